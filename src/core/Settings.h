@@ -1,0 +1,99 @@
+#pragma once
+// The user's main settings: "settings.ini" in the roaming folder of the program.
+
+#include <QString>
+#include <QStringList>
+
+namespace pelidor {
+
+class TAppSettings {
+public:
+    // Back end
+    QString Mode;
+    QString ServerUrl;
+    QString ServerToken;     // plain in memory, protected in the file
+    QString StandaloneData;
+    QString BackendUrl;      // derived by ApplyMode
+    QString ApiToken;        // derived by ApplyMode
+    double LastOnline = 0;   // day count since 30 Dec 1899, local time
+    QString LastOnlineUrl;
+    QString ServerAreas;
+    bool ServerAdmin = false;
+    // Remote control and RMM
+    QString SyncroSubdomain;
+    QString ScreenConnectServer;
+    QString FieldScreenConnect;
+    QString FieldSplashtop;
+    QString FieldRustDeskConnect;
+    QString FieldRustDeskId;
+    QString FieldRustDeskPassword;
+    QString LinkSyncroAsset;
+    QString LinkSyncroRemote;
+    QString LinkScreenConnect;
+    QString LinkSplashtop;
+    QString SyncroToken;            // plain in memory, protected in the file
+    QString ScreenConnectSecret;    // plain in memory, protected in the file
+    QString SyncroBitLockerPath;
+    // Main window rectangle
+    int WinLeft = 0, WinTop = 0, WinRight = 0, WinBottom = 0;
+    bool WinMaximized = false;
+    QString Hotkey;
+    // Computers table
+    int ComputerView = 0;
+    int TableSortColumn = 0;
+    bool TableSortDesc = false;
+    QString TableColumns;
+    // Refresh
+    int SyncroRefreshMinutes = 0;
+    int ListRefreshMinutes = 0;
+    int SyncroOnlineMinutes = 0;
+    int SearchAreas = 0;
+    QStringList Filters;
+    // Window behaviour
+    bool HideOnMinimize = false;
+    bool WindowsTitleBar = false;
+    bool QuickAppsTwoRows = false;
+    bool AutoRestartOutOfSync = false;
+    int StartPage = 0;
+    bool StartFollowLast = false;
+    int LastPage = 0;
+    bool HideEmptyBranches = false;
+    double LastAutoRestart = 0;
+    QString FieldBitLocker;
+    bool HoverActivate = false;
+    int TabKeySpaces = 0;
+    int Zoom = 0;
+    int StatusZoom = 0;
+    int DetailWidth = 0;
+    int DetailInfoHeight = 0;
+    int DetailTab = 0;
+    bool MenuCollapsed = false;
+    QString Theme;
+    bool Glossy = false;
+    bool Fluent = false;
+    // Health thresholds
+    bool HealthColors = false;
+    int HealthDiskPercent = 0;
+    int HealthDiskGB = 0;
+    int HealthOfflineDays = 0;
+    int HealthRamWindowsGB = 0;
+    int HealthRamServerGB = 0;
+    int HealthRamOldGB = 0;
+
+    bool ReadOnly = false;  // never stored; Save writes nothing when set
+
+    static QString FileName();
+    void Load();
+    void Save();
+    void SaveAreas(const QString& areas, bool admin);
+    void SaveLastOnline(const QString& serverUrl, double when);
+    void ApplyMode();
+    bool IsServer() const;
+    bool HasComputerData() const;
+    bool HasMsp() const;
+    bool HasOffice() const;
+    bool HasWindowPosition() const;
+    static bool AreaListHas(const QString& list, const QString& area);
+};
+
+}  // namespace pelidor

@@ -1,0 +1,72 @@
+#include "platform/Env.h"
+
+#include <QDir>
+#include <QHostInfo>
+
+#include <pwd.h>
+#include <unistd.h>
+
+namespace pelidor::Env {
+
+QString Variable(const char* name)
+{
+    return qEnvironmentVariable(name);
+}
+
+QString HomeFolder()
+{
+    QString home = Variable("HOME");
+    if (home.isEmpty()) {
+        if (const passwd* pw = getpwuid(getuid()))
+            home = QString::fromLocal8Bit(pw->pw_dir);
+    }
+    return home;
+}
+
+static QString XdgFolder(const char* variable, const char* fallback)
+{
+    const QString value = Variable(variable);
+    if (!value.isEmpty() && QDir::isAbsolutePath(value))
+        return QDir::cleanPath(value);
+    return QDir::cleanPath(HomeFolder() + QLatin1Char('/') + QLatin1String(fallback));
+}
+
+QString ConfigRoot() { return XdgFolder("XDG_CONFIG_HOME", ".config"); }
+QString DataRoot() { return XdgFolder("XDG_DATA_HOME", ".local/share"); }
+
+QString TempFolder()
+{
+    const QString value = Variable("TMPDIR");
+    return value.isEmpty() ? QStringLiteral("/tmp") : QDir::cleanPath(value);
+}
+
+QString AppConfigFolder() { return ConfigRoot() + QStringLiteral("/Quorvane/Pelidor"); }
+QString AppDataFolder() { return DataRoot() + QStringLiteral("/Quorvane/Pelidor"); }
+
+QString UserName()
+{
+    QString name = Variable("USER");
+    if (name.isEmpty()) {
+        if (const passwd* pw = getpwuid(getuid()))
+            name = QString::fromLocal8Bit(pw->pw_name);
+    }
+    return name;
+}
+
+QString UserDomain()
+{
+    char buffer[256] = {};
+    if (getdomainname(buffer, sizeof buffer - 1) == 0) {
+        QString domain = QString::fromLocal8Bit(buffer);
+        if (domain != QLatin1String("(none)"))
+            return domain;
+    }
+    return {};
+}
+
+QString ComputerName()
+{
+    return QHostInfo::localHostName();
+}
+
+}  // namespace pelidor::Env

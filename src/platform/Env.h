@@ -1,0 +1,21 @@
+#pragma once
+// The folders and names the program takes from its environment. Everything is read
+// from the environment at each call, so tests point it at temporary folders by
+// setting XDG_CONFIG_HOME, XDG_DATA_HOME and HOME.
+
+#include <QString>
+
+namespace pelidor::Env {
+
+QString Variable(const char* name);        // empty when unset
+QString HomeFolder();                      // $HOME (stands in for USERPROFILE)
+QString ConfigRoot();                      // $XDG_CONFIG_HOME or ~/.config (APPDATA)
+QString DataRoot();                        // $XDG_DATA_HOME or ~/.local/share (LOCALAPPDATA)
+QString TempFolder();                      // $TMPDIR or /tmp
+QString AppConfigFolder();                 // ConfigRoot/Quorvane/Pelidor: settings.ini and the roaming files
+QString AppDataFolder();                   // DataRoot/Quorvane/Pelidor: this-computer.ini and the local files
+QString UserName();                        // $USER (USERNAME), else the login name
+QString UserDomain();                      // the NIS domain, else empty (USERDOMAIN)
+QString ComputerName();                    // the host name (COMPUTERNAME)
+
+}  // namespace pelidor::Env

@@ -1,0 +1,105 @@
+#include "support/TestEnv.h"
+
+#include "platform/Env.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+
+namespace pelidor::test {
+
+static const char* const kVariables[3] = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"};
+
+TempEnv::TempEnv()
+{
+    for (int i = 0; i < 3; ++i) {
+        FHad[i] = qEnvironmentVariableIsSet(kVariables[i]);
+        FOld[i] = qgetenv(kVariables[i]);
+    }
+    const QString root = FDir.path();
+    QDir(root).mkpath(QStringLiteral("home"));
+    QDir(root).mkpath(QStringLiteral("config"));
+    QDir(root).mkpath(QStringLiteral("data"));
+    qputenv("HOME", QFile::encodeName(root + QStringLiteral("/home")));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(root + QStringLiteral("/config")));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(root + QStringLiteral("/data")));
+}
+
+TempEnv::~TempEnv()
+{
+    for (int i = 0; i < 3; ++i) {
+        if (FHad[i])
+            qputenv(kVariables[i], FOld[i]);
+        else
+            qunsetenv(kVariables[i]);
+    }
+}
+
+QString TempEnv::Home() const { return Root() + QStringLiteral("/home"); }
+QString TempEnv::ConfigFolder() const { return Env::AppConfigFolder(); }
+QString TempEnv::DataFolder() const { return Env::AppDataFolder(); }
+
+ManualClock::ManualClock(QDateTime start) : FNow(std::move(start)) {}
+
+QDateTime ManualClock::Now() const
+{
+    std::lock_guard guard(FLock);
+    return FNow;
+}
+
+void ManualClock::SleepMs(int milliseconds)
+{
+    {
+        std::lock_guard guard(FLock);
+        FSleeps.push_back(milliseconds);
+        FNow = FNow.addMSecs(milliseconds);
+    }
+    if (OnSleep)
+        OnSleep(milliseconds);
+}
+
+void ManualClock::Advance(qint64 milliseconds)
+{
+    std::lock_guard guard(FLock);
+    FNow = FNow.addMSecs(milliseconds);
+}
+
+std::vector<int> ManualClock::Sleeps() const
+{
+    std::lock_guard guard(FLock);
+    return FSleeps;
+}
+
+QByteArray ReadFileBytes(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+void WriteFileBytes(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw std::runtime_error("cannot write fixture file");
+    file.write(bytes);
+}
+
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+}  // namespace pelidor::test

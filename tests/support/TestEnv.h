@@ -1,0 +1,71 @@
+#pragma once
+// Test support: every test gets its own temporary home, config and data folders,
+// and may replace the clock with a manual one.
+
+#include "platform/Clock.h"
+
+#include <QString>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+namespace pelidor::test {
+
+// Points HOME, XDG_CONFIG_HOME and XDG_DATA_HOME at fresh temporary folders for the
+// lifetime of the object and restores the previous values afterwards.
+class TempEnv {
+public:
+    TempEnv();
+    ~TempEnv();
+    QString Root() const { return FDir.path(); }
+    QString Home() const;
+    QString ConfigFolder() const;  // the program's roaming folder (settings.ini)
+    QString DataFolder() const;    // the program's local folder (this-computer.ini)
+    QString Path(const QString& relative) const { return Root() + QLatin1Char('/') + relative; }
+
+private:
+    QTemporaryDir FDir;
+    QByteArray FOld[3];
+    bool FHad[3] = {};
+};
+
+// A fixture with a fresh TempEnv per test.
+class EnvTest : public ::testing::Test {
+protected:
+    TempEnv Env;
+};
+
+// A clock whose time moves only when told to and whose sleeps are recorded, not slept.
+class ManualClock : public Clock {
+public:
+    explicit ManualClock(QDateTime start = QDateTime(QDate(2026, 3, 14), QTime(9, 26, 53)));
+    QDateTime Now() const override;
+    void SleepMs(int milliseconds) override;  // records, advances the time, calls OnSleep
+    void Advance(qint64 milliseconds);
+    std::vector<int> Sleeps() const;
+    std::function<void(int)> OnSleep;  // called after each recorded sleep
+
+private:
+    mutable std::mutex FLock;
+    QDateTime FNow;
+    std::vector<int> FSleeps;
+};
+
+// Installs a clock for the test's lifetime.
+class ClockScope {
+public:
+    explicit ClockScope(std::shared_ptr<Clock> clock) { SetClock(std::move(clock)); }
+    ~ClockScope() { SetClock(nullptr); }
+};
+
+// Reads and writes whole files for fixtures.
+QByteArray ReadFileBytes(const QString& path);
+void WriteFileBytes(const QString& path, const QByteArray& bytes);
+
+// Runs the Qt event loop until the condition holds or the time is up (real time, for
+// queued deliveries only). Returns the condition's last value.
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
+
+}  // namespace pelidor::test
