@@ -71,6 +71,8 @@ public:
 namespace testing {
 // Clears the shutdown flag and the counter; only tests call this.
 void ResetProcessState();
+// How many entries of the code-unit range come from the accent table of the fold map.
+int AccentEntries(int from, int to);
 }
 
 }  // namespace pelidor

@@ -7,11 +7,12 @@
 
 namespace pelidor {
 
-// The vendors' domains inside the default link templates and the address rules.
-extern const QString kSyncroDomain;          // the RMM vendor's customer domain
-extern const QString kSyncroLiveHost;        // the RMM vendor's live-screen host
-extern const QString kScreenConnectDomain;   // the remote-support vendor's hosted instances
-extern const QString kSplashtopAppId;        // the Splashtop Business application identifier
+// The vendors' domains inside the default link templates and the address rules
+// (constant-initialised, so safe to use from any static initialiser).
+inline constexpr QLatin1String kSyncroDomain{"syncromsp.com"};              // the RMM vendor's customer domain
+inline constexpr QLatin1String kSyncroLiveHost{"live.syncromsp.com"};       // the RMM vendor's live-screen host
+inline constexpr QLatin1String kScreenConnectDomain{"screenconnect.com"};   // hosted remote-support instances
+inline constexpr QLatin1String kSplashtopAppId{"com.splashtop.business"};   // the Splashtop Business application id
 
 QString StripUrlScheme(const QString& text);
 QString SyncroSubdomainOf(const QString& text);

@@ -3,6 +3,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace pelidor {
 
@@ -94,6 +95,30 @@ public:
     bool HasOffice() const;
     bool HasWindowPosition() const;
     static bool AreaListHas(const QString& list, const QString& area);
+
+    // The three protected values. A stored value that cannot be unprotected (another
+    // user, another computer, damaged text) reads as empty, but Save writes the stored
+    // text back unchanged while the field stays empty, so a failure to read a credential
+    // never erases it. Setting a new non-empty value replaces it; ClearSecret empties the
+    // field and makes the next Save remove the key.
+    enum class TSecret { ServerToken, SyncroToken, ScreenConnectSecret };
+    void ClearSecret(TSecret which);
+    // True when the stored value of the last Load could not be unprotected and is kept.
+    bool SecretUnreadable(TSecret which) const;
+
+private:
+    struct TStoredSecret {
+        QString Stored;           // the protected text as read from the file
+        bool Unreadable = false;  // Stored is not empty and could not be unprotected
+    };
+    TStoredSecret FSecrets[3];
+    QString& SecretField(TSecret which);
 };
+
+namespace testing {
+// Replaces ProtectText for the settings while set (an empty function restores it);
+// only tests call this, to show how Save behaves when protection fails.
+void SetSettingsProtect(std::function<QString(const QString&)> protect);
+}
 
 }  // namespace pelidor

@@ -2,6 +2,8 @@
 
 #include <QLocale>
 #include <cmath>
+#include <cstring>
+#include <iterator>
 
 #include <rapidjson/error/en.h>
 #include <rapidjson/reader.h>
@@ -199,11 +201,54 @@ bool JsonValue::operator==(const JsonValue& other) const
 
 // ---- reading ---------------------------------------------------------------
 
+struct JsonAccess {
+    static auto* Items(JsonValue& value) { return value.FItems.get(); }
+};
+
 namespace {
 
+// Member names and short texts repeat throughout a list of records; sharing one
+// QString for each repeat saves an allocation and a conversion. A direct-mapped cache:
+// one hash and one comparison per lookup, a miss simply replaces the slot.
+class TextCache {
+public:
+    static constexpr size_t kShort = 32;  // longer texts are converted every time
+
+    QString Get(const char* str, size_t length)
+    {
+        uint32_t hash = 2166136261u;
+        for (size_t i = 0; i < length; ++i)
+            hash = (hash ^ uint8_t(str[i])) * 16777619u;
+        Slot& slot = FSlots[hash & (kSlots - 1)];
+        if (slot.Length == length && std::memcmp(slot.Bytes, str, length) == 0 && !slot.Text.isNull())
+            return slot.Text;
+        slot.Text = QString::fromUtf8(str, qsizetype(length));
+        slot.Length = length;
+        std::memcpy(slot.Bytes, str, length);
+        return slot.Text;
+    }
+
+private:
+    static constexpr size_t kSlots = 1024;
+    struct Slot {
+        size_t Length = 0;
+        char Bytes[kShort];
+        QString Text;
+    };
+    std::vector<Slot> FSlots = std::vector<Slot>(kSlots);
+};
+
+// Builds the document bottom-up: children gather on one scratch stack and move into
+// their container, sized exactly, when it closes.
 class DomBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, DomBuilder> {
 public:
     JsonValue Root;
+
+    DomBuilder()
+    {
+        FValues.reserve(1024);
+        FNames.reserve(256);
+    }
 
     bool Null() { return Put(JsonValue()); }
     bool Bool(bool b) { return Put(JsonValue::Bool(b)); }
@@ -213,48 +258,54 @@ public:
     }
     bool String(const char* str, rapidjson::SizeType length, bool)
     {
-        return Put(JsonValue::String(QString::fromUtf8(str, qsizetype(length))));
+        return Put(JsonValue::String(length <= TextCache::kShort ? FTexts.Get(str, length)
+                                                                  : QString::fromUtf8(str, qsizetype(length))));
     }
     bool Key(const char* str, rapidjson::SizeType length, bool)
     {
-        FKey = QString::fromUtf8(str, qsizetype(length));
+        FNames.push_back(length <= TextCache::kShort ? FTexts.Get(str, length) : QString::fromUtf8(str, qsizetype(length)));
         return true;
     }
-    bool StartObject() { return Open(JsonValue::Object()); }
-    bool EndObject(rapidjson::SizeType) { return Close(); }
-    bool StartArray() { return Open(JsonValue::Array()); }
-    bool EndArray(rapidjson::SizeType) { return Close(); }
+    bool StartObject() { return Open(true); }
+    bool EndObject(rapidjson::SizeType count) { return Close(JsonValue::Object(), count); }
+    bool StartArray() { return Open(false); }
+    bool EndArray(rapidjson::SizeType count) { return Close(JsonValue::Array(), count); }
 
 private:
-    JsonValue* Place(JsonValue value)
-    {
-        if (FStack.empty()) {
-            Root = std::move(value);
-            return &Root;
-        }
-        JsonValue* top = FStack.back();
-        if (top->IsArray())
-            return &top->Append(std::move(value));
-        return &top->Add(FKey, std::move(value));
-    }
     bool Put(JsonValue value)
     {
-        Place(std::move(value));
+        if (FOpen == 0)
+            Root = std::move(value);
+        else
+            FValues.push_back(std::move(value));
         return true;
     }
-    bool Open(JsonValue container)
+    bool Open(bool)
     {
-        FStack.push_back(Place(std::move(container)));
+        ++FOpen;
         return true;
     }
-    bool Close()
+    bool Close(JsonValue container, rapidjson::SizeType count)
     {
-        FStack.pop_back();
-        return true;
+        --FOpen;
+        auto& items = *JsonAccess::Items(container);
+        const size_t first = FValues.size() - count;
+        items.Values.reserve(count);
+        std::move(FValues.begin() + qsizetype(first), FValues.end(), std::back_inserter(items.Values));
+        FValues.resize(first);
+        if (container.IsObject()) {
+            const size_t firstName = FNames.size() - count;
+            items.Names.reserve(count);
+            std::move(FNames.begin() + qsizetype(firstName), FNames.end(), std::back_inserter(items.Names));
+            FNames.resize(firstName);
+        }
+        return Put(std::move(container));
     }
 
-    std::vector<JsonValue*> FStack;
-    QString FKey;
+    std::vector<JsonValue> FValues;
+    std::vector<QString> FNames;
+    int FOpen = 0;
+    TextCache FTexts;
 };
 
 }  // namespace

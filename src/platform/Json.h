@@ -85,6 +85,7 @@ public:
     bool operator!=(const JsonValue& other) const { return !(*this == other); }
 
 private:
+    friend struct JsonAccess;
     struct Container;
     void Write(QByteArray& out, int indent, bool asciiOnly) const;
 

@@ -1,0 +1,69 @@
+// Parsing a computer list of 20,000 records: the program's JSON document next to
+// QJsonDocument on the same bytes.
+
+#include "platform/Json.h"
+
+#include <QJsonDocument>
+#include <benchmark/benchmark.h>
+
+using namespace pelidor;
+
+static QByteArray ComputerList(int count)
+{
+    QByteArray out = "{\"computers\":[";
+    for (int i = 0; i < count; ++i) {
+        if (i)
+            out += ',';
+        out += QStringLiteral(
+                   R"({"id":%1,"name":"PC-%1","customer":"Müller & Söhne GmbH %2","os":"Windows 11 Pro 23H2",)"
+                   R"("online":%3,"last_seen":"2026-03-14T09:26:53.000Z","ram_gb":15.86,"disk_free_gb":123.50,)"
+                   R"("tags":["office","floor %4"],"remote":{"screenconnect":true,"splashtop":false},)"
+                   R"("custom_fields":{"ScreenConnect GUID":"5f2c9e1a-%1","BitLocker Recovery Key":null},)"
+                   R"("notes":{"tags":"","description":"Reception desk\nsecond line"}})")
+                   .arg(i)
+                   .arg(i % 300)
+                   .arg(i % 3 ? QStringLiteral("true") : QStringLiteral("false"))
+                   .arg(i % 7)
+                   .toUtf8();
+    }
+    out += "]}";
+    return out;
+}
+
+static const QByteArray& Sample()
+{
+    static const QByteArray bytes = ComputerList(20000);
+    return bytes;
+}
+
+static void ParseIntoDocument(benchmark::State& state)
+{
+    for (auto _ : state) {
+        JsonValue v = JsonValue::Parse(Sample());
+        benchmark::DoNotOptimize(v);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * Sample().size());
+}
+BENCHMARK(ParseIntoDocument)->Unit(benchmark::kMillisecond);
+
+static void ParseWithQJsonDocument(benchmark::State& state)
+{
+    for (auto _ : state) {
+        QJsonDocument d = QJsonDocument::fromJson(Sample());
+        benchmark::DoNotOptimize(d);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * Sample().size());
+}
+BENCHMARK(ParseWithQJsonDocument)->Unit(benchmark::kMillisecond);
+
+static void WriteCompact(benchmark::State& state)
+{
+    const JsonValue v = JsonValue::Parse(Sample());
+    for (auto _ : state) {
+        QByteArray out = v.ToCompact();
+        benchmark::DoNotOptimize(out);
+    }
+}
+BENCHMARK(WriteCompact)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

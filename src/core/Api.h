@@ -1,0 +1,146 @@
+#pragma once
+// The client of the program's own server. An instance is made for one piece of work
+// from a back-end address and a token and is used by one thread at a time. Its central
+// request decides between no back end, the in-process local back end ("demo",
+// "syncro") and HTTP; HTTP outcomes are recorded in the connection state
+// (core/ServerState.h) and every refusal becomes an EPelidorApi with a sentence for the
+// user. The key and the user's name travel only over https, or over plain http to this
+// computer.
+
+#include "core/Basics.h"
+#include "platform/Errors.h"
+#include "platform/Json.h"
+
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace pelidor {
+
+class THttpClient;
+
+class EPelidorApi : public Exception {
+public:
+    explicit EPelidorApi(QString message, int statusCode = 0, QString body = {})
+        : Exception(std::move(message)), StatusCode(statusCode), Body(std::move(body))
+    {
+    }
+    const char* ClassName() const noexcept override { return "EPelidorApi"; }
+
+    int StatusCode = 0;  // the HTTP status of a refused request; 0 for every other failure
+    QString Body;        // the answer text of a refused request
+};
+
+// The in-process back end: answers a request by its path; the answer text is read as JSON.
+using TLocalBackend = std::function<QString(const QString& path, const QString& body, bool syncro)>;
+// Adds the remote-control flags to a computer list answer.
+using TRemoteFlagsHook = std::function<void(JsonValue& answer)>;
+
+// The "X-Pelidor-User" text before URL encoding: "DOMAIN\user on COMPUTER", the domain
+// only when it is set and is not the computer's name; "unknown" when everything is empty.
+QString UserHeaderText();
+QString UserHeaderTextOf(const QString& user, const QString& domain, const QString& computer);
+
+// Letters, digits and ! $ ' ( ) * - . @ _ stay; a blank becomes "+"; everything else is
+// "%XX" per UTF-8 byte (upper-case hexadecimal).
+QString UrlEncode(const QString& text);
+
+// The JSON member readers of the server client; the same as JStr, JInt, JBool, JObj, JArr.
+inline QString JsonStr(const JsonValue* object, QStringView name) { return JStr(object, name); }
+inline qint32 JsonInt(const JsonValue* object, QStringView name) { return JInt(object, name); }
+inline bool JsonBool(const JsonValue* object, QStringView name) { return JBool(object, name); }
+inline const JsonValue* JsonObj(const JsonValue* object, QStringView name) { return JObj(object, name); }
+inline const JsonValue* JsonArr(const JsonValue* object, QStringView name) { return JArr(object, name); }
+inline QString JsonStr(const JsonValue& object, QStringView name) { return JStr(object, name); }
+inline qint32 JsonInt(const JsonValue& object, QStringView name) { return JInt(object, name); }
+inline bool JsonBool(const JsonValue& object, QStringView name) { return JBool(object, name); }
+inline const JsonValue* JsonObj(const JsonValue& object, QStringView name) { return JObj(object, name); }
+inline const JsonValue* JsonArr(const JsonValue& object, QStringView name) { return JArr(object, name); }
+
+class TPelidorApi {
+public:
+    // Trims both and removes every trailing "/" from the address. Cannot fail.
+    TPelidorApi(const QString& baseUrl, const QString& token);
+    ~TPelidorApi();
+    TPelidorApi(const TPelidorApi&) = delete;
+    TPelidorApi& operator=(const TPelidorApi&) = delete;
+
+    const QString& BaseUrl() const { return FBaseUrl; }
+
+    // Set once at start-up (and by tests), before any work runs.
+    static void SetLocalBackend(TLocalBackend backend);
+    static void SetRemoteFlagsHook(TRemoteFlagsHook hook);
+
+    // Request, and the answer must be a JSON object (an empty answer is an empty object).
+    JsonValue RequestObject(const QString& method, const QString& path, const QString& body = {});
+    // A quick GET of "/api/v1/me" whose answer goes to StoreServerMe; never raises.
+    void CheckConnection();
+
+    // ---- endpoints (each answer is a JSON object the caller keeps) ----------
+    JsonValue GetSummary();
+    JsonValue GetGroups(const QString& by, const QString& search);
+    JsonValue GetComputers();
+    JsonValue SaveNotes(qint32 computerId, const QString& body);
+    JsonValue GetCustomFields(qint32 computerId);
+    JsonValue GetBitLockerKey(qint32 computerId, const QString& action);
+    JsonValue GetBitLockerHistory(qint32 computerId);
+    void ReportBitLockerAccess(qint32 computerId, const QString& action, const QString& detail);
+    JsonValue GetBitLockerAccessLog();
+    JsonValue StartSync();
+    JsonValue QuickSync();
+    JsonValue ImportScreenConnect(const QString& body);
+    JsonValue GetScreenConnectMachines();
+    JsonValue SyncScreenConnect();
+    JsonValue LinkScreenConnect(const QString& body);
+    JsonValue ReloadComputer(qint32 computerId);
+    JsonValue GetMe();
+    JsonValue GetTechnicians();
+    JsonValue SetTechnicianAreas(qint32 id, bool msp, bool office);
+    JsonValue AddTechnician(const QString& name, const QString& email, bool msp, bool office, bool admin,
+                            bool canPublish);
+    // what: "admin", "can_publish" or "disabled"; any other word raises EPelidorApi.
+    JsonValue SetTechnicianFlag(qint32 id, const QString& what, bool on);
+    JsonValue NewTechnicianKey(qint32 id);
+    JsonValue GetAdminLog();
+    // None when the server does not know the setting (404).
+    std::optional<JsonValue> GetSetting(const QString& nameKey);
+    // A base version below 0 is sent as null (the first upload).
+    JsonValue PutSetting(const QString& nameKey, const QString& text, qint64 baseVersion);
+    JsonValue ListSettings();
+    JsonValue GetShared(const QString& kind);
+    JsonValue PutShared(const QString& id, const QString& body);
+    void StopSharing(const QString& id);
+    JsonValue PostChecklistRun(const QString& checklistId, const QString& body);
+    JsonValue GetChecklistRuns(const QString& checklistId);
+    JsonValue Call(const QString& method, const QString& path, const QString& body = {});
+
+    // ---- file transfers (they leave the connection state alone) -------------
+    void UploadChecklistFile(const QString& name, const QString& file);
+    void DownloadChecklistFile(const QString& name, const QString& file);
+    JsonValue GetLatestRelease();
+    void DownloadRelease(const QString& version, const QString& file);
+    JsonValue PublishRelease(const QString& file, const QString& version, const QString& notes);
+
+private:
+    JsonValue Request(const QString& method, const QString& path, const QString& body);
+    std::unique_ptr<THttpClient> NewFileClient() const;
+    // The address of a path, refused unless it is https or plain http to this computer.
+    QString SafeUrl(const QString& path) const;
+    [[noreturn]] static void RaiseHttpError(int status, const QString& text);
+
+    QString FBaseUrl;
+    QString FToken;
+    bool FQuick = false;
+};
+
+// The same as TPelidorApi::SetLocalBackend and TPelidorApi::SetRemoteFlagsHook.
+inline void SetLocalBackend(TLocalBackend backend) { TPelidorApi::SetLocalBackend(std::move(backend)); }
+inline void SetRemoteFlagsHook(TRemoteFlagsHook hook) { TPelidorApi::SetRemoteFlagsHook(std::move(hook)); }
+
+namespace testing {
+// Divides every time-out of the server client (1 restores them); only tests call this.
+void SetApiTimeoutDivisor(int divisor);
+}
+
+}  // namespace pelidor

@@ -1,0 +1,100 @@
+#include "core/Async.h"
+
+#include "core/Api.h"
+#include "core/Basics.h"
+#include "core/Settings.h"
+#include "platform/Clock.h"
+#include "platform/DateTime.h"
+
+#include <QCoreApplication>
+#include <QThreadPool>
+
+namespace pelidor {
+
+IAlivePtr NewAlive()
+{
+    return std::make_shared<TAlive>();
+}
+
+namespace {
+
+struct Outcome {
+    std::optional<JsonValue> Result;
+    QString Error;
+};
+
+void Deliver(const IAlivePtr& alive, const TApiDone& done, const TStatusProc& status, Outcome& outcome)
+{
+    if (ShuttingDown())
+        return;
+    if (alive && !alive->IsAlive())
+        return;
+    if (!outcome.Error.isEmpty()) {
+        if (status)
+            status(outcome.Error, true);
+        return;
+    }
+    if (status)
+        status(QStringLiteral("Updated ") + ClockText(CurrentClock()->Now()), false);
+    try {
+        done(outcome.Result ? &*outcome.Result : nullptr);
+    } catch (const std::exception& e) {
+        if (status)
+            status(QStringLiteral("Showing the answer: ") + ExceptionMessage(e), true);
+    } catch (...) {
+        if (status)
+            status(QStringLiteral("Showing the answer: an unknown error"), true);
+    }
+}
+
+}  // namespace
+
+void RunInBackground(IAlivePtr alive, TBackgroundWork work, TApiDone done, TStatusProc status)
+{
+    if (status)
+        status(QStringLiteral("Loading..."), false);
+    QThreadPool::globalInstance()->start([alive = std::move(alive), work = std::move(work), done = std::move(done),
+                                          status = std::move(status)]() mutable {
+        auto outcome = std::make_shared<Outcome>();
+        BeginBackgroundWork();
+        try {
+            if (ShuttingDown())
+                throw EAbort();
+            outcome->Result = work();
+        } catch (const EAbort&) {
+            outcome->Error = QStringLiteral("Stopped.");
+        } catch (const std::exception& e) {
+            outcome->Error = ExceptionMessage(e);
+            if (outcome->Error.isEmpty())
+                outcome->Error = ExceptionClassName(e);
+        } catch (...) {
+            outcome->Error = QStringLiteral("The work failed with an unknown error.");
+        }
+        outcome->Result = outcome->Error.isEmpty() ? std::move(outcome->Result) : std::nullopt;
+        EndBackgroundWork();
+        if (ShuttingDown())
+            return;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [alive = std::move(alive), done = std::move(done), status = std::move(status), outcome]() {
+                Deliver(alive, done, status, *outcome);
+                outcome->Result.reset();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void RunApi(const TAppSettings& settings, IAlivePtr alive, TApiWork work, TApiDone done, TStatusProc status)
+{
+    const QString base = settings.BackendUrl;
+    const QString token = settings.ApiToken;
+    RunInBackground(
+        std::move(alive),
+        [base, token, work = std::move(work)]() -> std::optional<JsonValue> {
+            TPelidorApi api(base, token);
+            return work(api);
+        },
+        std::move(done), std::move(status));
+}
+
+}  // namespace pelidor

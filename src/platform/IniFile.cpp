@@ -1,0 +1,339 @@
+#include "platform/IniFile.h"
+
+#include "platform/Errors.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+
+namespace pelidor {
+
+namespace {
+
+char16_t AsciiLower(char16_t c)
+{
+    return (c >= u'A' && c <= u'Z') ? char16_t(c + (u'a' - u'A')) : c;
+}
+
+bool SameName(const QString& a, const QString& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (AsciiLower(a[i].unicode()) != AsciiLower(b[i].unicode()))
+            return false;
+    }
+    return true;
+}
+
+// Removes every character up to U+0020 at both ends.
+QString Trim(QStringView text)
+{
+    qsizetype begin = 0, end = text.size();
+    while (begin < end && text[begin].unicode() <= 0x20)
+        ++begin;
+    while (end > begin && text[end - 1].unicode() <= 0x20)
+        --end;
+    return text.mid(begin, end - begin).toString();
+}
+
+QString OneLine(const QString& value)
+{
+    if (!value.contains(u'\n') && !value.contains(u'\r'))
+        return value;
+    QString result = value;
+    result.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    result.replace(u'\r', u' ');
+    result.replace(u'\n', u' ');
+    return result;
+}
+
+void CheckKeyName(const QString& key)
+{
+    const QString name = Trim(key);
+    if (name.isEmpty() || name != key || key.contains(u'=') || key.contains(u'\n') || key.contains(u'\r') ||
+        key.startsWith(u'[') || key.startsWith(u';') || key.startsWith(u'#'))
+        throw Exception(QStringLiteral("The text \"%1\" cannot be used as the name of a setting.").arg(OneLine(key)));
+}
+
+void CheckSectionName(const QString& section)
+{
+    if (section.contains(u'\n') || section.contains(u'\r') || Trim(section) != section)
+        throw Exception(QStringLiteral("The text \"%1\" cannot be used as the name of a settings section.")
+                            .arg(OneLine(section)));
+}
+
+bool ParseInt32(const QString& text, int& value)
+{
+    const QString t = Trim(text);
+    qsizetype i = 0;
+    bool negative = false;
+    if (i < t.size() && (t[i] == u'+' || t[i] == u'-')) {
+        negative = t[i] == u'-';
+        ++i;
+    }
+    if (i >= t.size())
+        return false;
+    qint64 result = 0;
+    for (; i < t.size(); ++i) {
+        const char16_t c = t[i].unicode();
+        if (c < u'0' || c > u'9')
+            return false;
+        result = result * 10 + (c - u'0');
+        if (result > qint64(2147483648LL))
+            return false;
+    }
+    if (negative)
+        result = -result;
+    if (result > 2147483647LL || result < -2147483648LL)
+        return false;
+    value = int(result);
+    return true;
+}
+
+}  // namespace
+
+IniFile::IniFile(const QString& fileName) : FFileName(fileName)
+{
+    struct stat info {};
+    const QByteArray native = QFile::encodeName(fileName);
+    if (::stat(native.constData(), &info) != 0) {
+        const int error = errno;
+        if (error == ENOENT || error == ENOTDIR)
+            return;  // a missing file reads as empty
+        throw EFileError(QStringLiteral("The file \"%1\" could not be read: %2.")
+                             .arg(fileName, QString::fromLocal8Bit(std::strerror(error))));
+    }
+    if (S_ISDIR(info.st_mode))
+        throw EFileError(QStringLiteral("The file \"%1\" could not be read: it is a folder.").arg(fileName));
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EFileError(QStringLiteral("The file \"%1\" could not be read: %2.").arg(fileName, file.errorString()));
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw EFileError(QStringLiteral("The file \"%1\" could not be read: %2.").arg(fileName, file.errorString()));
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    SetText(QString::fromUtf8(bytes));
+}
+
+IniFile IniFile::FromText(const QString& text)
+{
+    IniFile ini;
+    ini.SetText(text);
+    return ini;
+}
+
+void IniFile::SetText(const QString& text)
+{
+    FSections.clear();
+    Section* current = nullptr;
+    qsizetype pos = 0;
+    const qsizetype size = text.size();
+    while (pos < size) {
+        qsizetype end = pos;
+        while (end < size && text[end] != u'\n' && text[end] != u'\r')
+            ++end;
+        const QString line = Trim(QStringView(text).mid(pos, end - pos));
+        pos = end;
+        if (pos < size)
+            pos += (text[pos] == u'\r' && pos + 1 < size && text[pos + 1] == u'\n') ? 2 : 1;
+        if (line.isEmpty())
+            continue;
+        if (line.startsWith(u'[') && line.endsWith(u']') && line.size() >= 2) {
+            current = &SectionFor(Trim(QStringView(line).mid(1, line.size() - 2)));
+            continue;
+        }
+        if (!current)
+            current = &SectionFor(QString());
+        // Comment lines, lines without '=' and lines with an empty name are kept as they are.
+        Line entry{QString(), line};
+        const qsizetype equals = line.indexOf(u'=');
+        if (!line.startsWith(u';') && !line.startsWith(u'#') && equals > 0) {
+            const QString key = Trim(QStringView(line).left(equals));
+            if (!key.isEmpty())
+                entry = Line{key, Trim(QStringView(line).mid(equals + 1))};
+        }
+        current->Lines.push_back(std::move(entry));
+    }
+}
+
+QString IniFile::Text() const
+{
+    QString text;
+    bool first = true;
+    for (const Section& section : FSections) {
+        if (section.Name.isEmpty() && section.Lines.empty())
+            continue;
+        if (!first)
+            text += u'\n';
+        first = false;
+        if (!section.Name.isEmpty())
+            text += QLatin1Char('[') + section.Name + QLatin1String("]\n");
+        for (const Line& line : section.Lines) {
+            if (line.Key.isEmpty())
+                text += line.Value + u'\n';
+            else
+                text += line.Key + u'=' + line.Value + u'\n';
+        }
+    }
+    return text;
+}
+
+void IniFile::UpdateFile() const
+{
+    if (FFileName.isEmpty())
+        throw EFileError(QStringLiteral("The settings text has no file to be written to."));
+    QSaveFile file(FFileName);
+    if (!file.open(QIODevice::WriteOnly))
+        throw EFileError(QStringLiteral("The file \"%1\" could not be written: %2.").arg(FFileName, file.errorString()));
+    const QByteArray bytes = Text().toUtf8();
+    if (file.write(bytes) != bytes.size()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        throw EFileError(QStringLiteral("The file \"%1\" could not be written: %2.").arg(FFileName, reason));
+    }
+    if (!file.commit())
+        throw EFileError(QStringLiteral("The file \"%1\" could not be written: %2.").arg(FFileName, file.errorString()));
+}
+
+const IniFile::Section* IniFile::FindSection(const QString& name) const
+{
+    for (const Section& section : FSections) {
+        if (SameName(section.Name, name))
+            return &section;
+    }
+    return nullptr;
+}
+
+IniFile::Section* IniFile::FindSection(const QString& name)
+{
+    return const_cast<Section*>(std::as_const(*this).FindSection(name));
+}
+
+IniFile::Section& IniFile::SectionFor(const QString& name)
+{
+    if (Section* found = FindSection(name))
+        return *found;
+    Section section;
+    section.Name = name;
+    // The unnamed section has no header, so it must come first.
+    if (name.isEmpty())
+        return *FSections.insert(FSections.begin(), std::move(section));
+    FSections.push_back(std::move(section));
+    return FSections.back();
+}
+
+const IniFile::Line* IniFile::FindLine(const Section& section, const QString& key)
+{
+    if (key.isEmpty())
+        return nullptr;
+    for (const Line& line : section.Lines) {
+        if (!line.Key.isEmpty() && SameName(line.Key, key))
+            return &line;
+    }
+    return nullptr;
+}
+
+QString IniFile::ReadString(const QString& section, const QString& key, const QString& defaultValue) const
+{
+    const Section* s = FindSection(section);
+    const Line* line = s ? FindLine(*s, key) : nullptr;
+    return line ? line->Value : defaultValue;
+}
+
+int IniFile::ReadInteger(const QString& section, const QString& key, int defaultValue) const
+{
+    const Section* s = FindSection(section);
+    const Line* line = s ? FindLine(*s, key) : nullptr;
+    int value = 0;
+    if (line && ParseInt32(line->Value, value))
+        return value;
+    return defaultValue;
+}
+
+bool IniFile::ReadBool(const QString& section, const QString& key, bool defaultValue) const
+{
+    return ReadInteger(section, key, defaultValue ? 1 : 0) != 0;
+}
+
+void IniFile::WriteString(const QString& section, const QString& key, const QString& value)
+{
+    CheckSectionName(section);
+    CheckKeyName(key);
+    Section& s = SectionFor(section);
+    const QString stored = Trim(OneLine(value));
+    if (Line* line = const_cast<Line*>(FindLine(s, key))) {
+        line->Value = stored;
+        return;
+    }
+    s.Lines.push_back(Line{key, stored});
+}
+
+void IniFile::WriteInteger(const QString& section, const QString& key, int value)
+{
+    WriteString(section, key, QString::number(value));
+}
+
+void IniFile::WriteBool(const QString& section, const QString& key, bool value)
+{
+    WriteString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void IniFile::DeleteKey(const QString& section, const QString& key)
+{
+    Section* s = FindSection(section);
+    if (!s || key.isEmpty())
+        return;
+    std::erase_if(s->Lines, [&](const Line& line) { return !line.Key.isEmpty() && SameName(line.Key, key); });
+}
+
+void IniFile::EraseSection(const QString& section)
+{
+    std::erase_if(FSections, [&](const Section& s) { return SameName(s.Name, section); });
+}
+
+bool IniFile::SectionExists(const QString& section) const
+{
+    return FindSection(section) != nullptr;
+}
+
+bool IniFile::ValueExists(const QString& section, const QString& key) const
+{
+    const Section* s = FindSection(section);
+    return s && FindLine(*s, key);
+}
+
+QStringList IniFile::Sections() const
+{
+    QStringList names;
+    for (const Section& section : FSections) {
+        if (!section.Name.isEmpty() || !section.Lines.empty())
+            names << section.Name;
+    }
+    return names;
+}
+
+QStringList IniFile::Keys(const QString& section) const
+{
+    QStringList keys;
+    const Section* s = FindSection(section);
+    if (!s)
+        return keys;
+    for (const Line& line : s->Lines) {
+        if (line.Key.isEmpty())
+            continue;
+        bool seen = false;
+        for (const QString& k : keys)
+            seen = seen || SameName(k, line.Key);
+        if (!seen)
+            keys << line.Key;
+    }
+    return keys;
+}
+
+}  // namespace pelidor

@@ -1,0 +1,41 @@
+#pragma once
+// The RMM download object and its protected cache file "syncro-cache.bin" in the
+// folder of settings.ini. The download object is a list object: "computers" (the
+// records in download order), "customers" (number of distinct customer ids) and
+// "last_sync" ("status" "ok", "started_at" and "finished_at" as ISO 8601 UTC text with
+// milliseconds, "computers_seen", "error" empty). The file holds only the protected
+// bytes of the object's compact JSON text (ASCII, every other character escaped).
+
+#include "platform/Errors.h"
+#include "platform/Json.h"
+
+#include <QString>
+#include <mutex>
+#include <optional>
+
+namespace pelidor {
+
+// The failure of any RMM operation; the message is shown to the user unchanged.
+class ESyncroPoc : public Exception {
+public:
+    using Exception::Exception;
+    const char* ClassName() const noexcept override { return "ESyncroPoc"; }
+};
+
+// Guards every test, read and write of "syncro-cache.bin" (never held while the bytes
+// are protected or unprotected).
+std::mutex& SyncroCacheLock();
+
+QString SyncroCacheFileName();
+
+// Protects and writes the object (under a temporary name, renamed into place).
+// Raises ESyncroPoc when protection is not available or gives no bytes, EFileError
+// when the file cannot be written; the old file then stays as it was.
+void SaveSyncroCache(const JsonValue& download);
+
+// The stored download object; none when the file does not exist, cannot be
+// unprotected for this user, or does not hold a JSON object. Raises EFileError when an
+// existing file cannot be read.
+std::optional<JsonValue> LoadSyncroCache();
+
+}  // namespace pelidor

@@ -1,0 +1,183 @@
+#include "core/Async.h"
+
+#include "core/Api.h"
+#include "core/Basics.h"
+#include "core/Settings.h"
+#include "support/TestEnv.h"
+
+#include <QCoreApplication>
+#include <QRegularExpression>
+#include <QThread>
+#include <QThreadPool>
+#include <atomic>
+#include <semaphore>
+
+using namespace pelidor;
+using namespace pelidor::test;
+
+namespace {
+
+struct StatusLog {
+    std::vector<std::pair<QString, bool>> Lines;
+    TStatusProc Proc()
+    {
+        return [this](const QString& text, bool error) { Lines.emplace_back(text, error); };
+    }
+};
+
+class Async : public EnvTest {
+protected:
+    void SetUp() override { pelidor::testing::ResetProcessState(); }
+    void TearDown() override
+    {
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        pelidor::testing::ResetProcessState();
+    }
+};
+
+}  // namespace
+
+TEST_F(Async, ResultArrivesOnTheUiThreadAfterLoading)
+{
+    StatusLog status;
+    std::atomic<bool> workOnUiThread{true};
+    bool doneOnUiThread = false;
+    QString received;
+    RunInBackground(
+        nullptr,
+        [&]() -> std::optional<JsonValue> {
+            workOnUiThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+            return JsonValue::Parse(QByteArray(R"({"answer":42})"));
+        },
+        [&](JsonValue* result) {
+            doneOnUiThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+            received = JStr(result, u"answer");
+        },
+        status.Proc());
+    ASSERT_EQ(status.Lines.size(), 1u);
+    EXPECT_EQ(status.Lines[0], std::make_pair(QStringLiteral("Loading..."), false));
+    ASSERT_TRUE(WaitUntil([&] { return !received.isEmpty(); }));
+    EXPECT_FALSE(workOnUiThread);
+    EXPECT_TRUE(doneOnUiThread);
+    EXPECT_EQ(received, QStringLiteral("42"));
+    ASSERT_EQ(status.Lines.size(), 2u);
+    EXPECT_TRUE(status.Lines[1].first.contains(QRegularExpression(QStringLiteral("^Updated \\d\\d:\\d\\d:\\d\\d$"))));
+    EXPECT_FALSE(status.Lines[1].second);
+    EXPECT_EQ(BackgroundWorkCount(), 0);
+}
+
+TEST_F(Async, NoResultStillCallsDone)
+{
+    bool called = false;
+    JsonValue* seen = reinterpret_cast<JsonValue*>(1);
+    RunInBackground(nullptr, []() -> std::optional<JsonValue> { return std::nullopt; },
+                    [&](JsonValue* result) { called = true; seen = result; }, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return called; }));
+    EXPECT_EQ(seen, nullptr);
+}
+
+TEST_F(Async, FailuresBecomeTheStatusText)
+{
+    struct Case { std::function<void()> raise; QString text; };
+    const Case cases[] = {
+        {[] { throw EPelidorApi(QStringLiteral("The backend answered 500: boom"), 500, QStringLiteral("boom")); },
+         QStringLiteral("The backend answered 500: boom")},
+        {[] { throw EAbort(); }, QStringLiteral("Stopped.")},
+        {[] { throw std::runtime_error("plain failure"); }, QStringLiteral("plain failure")},
+        {[] { throw Exception(QString()); }, QStringLiteral("Exception")},  // never silent success
+    };
+    for (const Case& c : cases) {
+        StatusLog status;
+        bool done = false;
+        RunInBackground(nullptr, [&]() -> std::optional<JsonValue> { c.raise(); return JsonValue(); },
+                        [&](JsonValue*) { done = true; }, status.Proc());
+        ASSERT_TRUE(WaitUntil([&] { return status.Lines.size() == 2; }));
+        EXPECT_EQ(status.Lines[1], std::make_pair(c.text, true));
+        EXPECT_FALSE(done);
+    }
+    // and without a status callback nothing is shown at all
+    std::atomic<bool> ran{false};
+    RunInBackground(nullptr, [&]() -> std::optional<JsonValue> { ran = true; throw std::runtime_error("x"); },
+                    [](JsonValue*) { FAIL(); }, nullptr);
+    EXPECT_TRUE(WaitUntil([&] { return ran.load(); }));
+}
+
+TEST_F(Async, DoneCallbackErrorsAreShown)
+{
+    StatusLog status;
+    RunInBackground(nullptr, []() -> std::optional<JsonValue> { return JsonValue::Object(); },
+                    [](JsonValue*) { throw Exception(QStringLiteral("bad answer")); }, status.Proc());
+    ASSERT_TRUE(WaitUntil([&] { return status.Lines.size() == 3; }));
+    EXPECT_EQ(status.Lines[2], std::make_pair(QStringLiteral("Showing the answer: bad answer"), true));
+}
+
+TEST_F(Async, DeadTokenDropsTheResultQuietly)
+{
+    StatusLog status;
+    IAlivePtr alive = NewAlive();
+    std::binary_semaphore release(0);
+    std::atomic<bool> finished{false};
+    RunInBackground(
+        alive,
+        [&]() -> std::optional<JsonValue> {
+            release.acquire();
+            finished = true;
+            return JsonValue::Object();
+        },
+        [](JsonValue*) { FAIL() << "done called for a dead token"; }, status.Proc());
+    alive->Kill();
+    release.release();
+    ASSERT_TRUE(WaitUntil([&] { return finished.load() && BackgroundWorkCount() == 0; }));
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(status.Lines.size(), 1u);
+    EXPECT_EQ(status.Lines[0].first, QStringLiteral("Loading..."));
+}
+
+TEST_F(Async, ShutdownDropsWorkAndDeliveries)
+{
+    StatusLog status;
+    std::atomic<bool> ran{false};
+    // set while the work runs: nothing is queued
+    std::binary_semaphore release(0);
+    RunInBackground(nullptr, [&]() -> std::optional<JsonValue> { release.acquire(); return JsonValue(); },
+                    [](JsonValue*) { FAIL(); }, status.Proc());
+    SetShuttingDown();
+    release.release();
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    // started after the flag: the work does not run
+    RunInBackground(nullptr, [&]() -> std::optional<JsonValue> { ran = true; return JsonValue(); },
+                    [](JsonValue*) { FAIL(); }, status.Proc());
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(BackgroundWorkCount(), 0);
+    for (const auto& line : status.Lines)
+        EXPECT_EQ(line.first, QStringLiteral("Loading..."));
+}
+
+TEST_F(Async, ShutdownAfterQueueingDropsTheDelivery)
+{
+    std::atomic<bool> workDone{false};
+    RunInBackground(nullptr, [&]() -> std::optional<JsonValue> { workDone = true; return JsonValue(); },
+                    [](JsonValue*) { FAIL(); }, nullptr);
+    QThreadPool::globalInstance()->waitForDone();  // queued, not yet delivered
+    ASSERT_TRUE(workDone);
+    SetShuttingDown();
+    QCoreApplication::processEvents();
+}
+
+TEST_F(Async, RunApiKeepsTheBackEndOfItsStart)
+{
+    TAppSettings settings;
+    settings.BackendUrl = QStringLiteral("none");
+    StatusLog status;
+    RunApi(settings, nullptr, [](TPelidorApi& api) -> std::optional<JsonValue> { return api.GetMe(); },
+           [](JsonValue*) { FAIL(); }, status.Proc());
+    settings.BackendUrl = QStringLiteral("https://127.0.0.1:9");  // loopback, nothing listens
+    ASSERT_TRUE(WaitUntil([&] { return status.Lines.size() == 2; }));
+    EXPECT_EQ(status.Lines[1],
+              std::make_pair(QStringLiteral("Pelidorion is not connected to a server. Open Settings, Where Pelidorion works."), true));
+}
