@@ -4,7 +4,7 @@
 #include "platform/Json.h"
 
 #include <QJsonDocument>
-#include <benchmark/benchmark.h>
+#include "BenchMain.h"
 
 using namespace pelidor;
 
@@ -66,4 +66,4 @@ static void WriteCompact(benchmark::State& state)
 }
 BENCHMARK(WriteCompact)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+PELIDOR_BENCHMARK_MAIN()

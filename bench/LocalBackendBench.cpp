@@ -10,7 +10,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
-#include <benchmark/benchmark.h>
+#include "BenchMain.h"
 
 using namespace pelidor;
 
@@ -95,11 +95,4 @@ BENCHMARK(BM_AnswerLocallyRmmList)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+PELIDOR_BENCHMARK_MAIN()

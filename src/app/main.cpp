@@ -4,6 +4,7 @@
 #include "core/Api.h"
 #include "core/Basics.h"
 #include "core/Settings.h"
+#include "platform/DateTime.h"
 #include "sources/LocalBackend.h"
 
 #include <QApplication>
@@ -15,6 +16,7 @@ using namespace pelidor;
 
 int main(int argc, char** argv)
 {
+    SettleLocalTimeZone();
     QApplication app(argc, argv);
     const QString settingsFile = TAppSettings::FileName();
     QDir().mkpath(QFileInfo(settingsFile).absolutePath());

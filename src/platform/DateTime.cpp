@@ -2,7 +2,9 @@
 
 #include <QRegularExpression>
 #include <QTimeZone>
+#include <QFile>
 #include <cmath>
+#include <ctime>
 
 namespace pelidor {
 
@@ -25,9 +27,15 @@ QDateTime DateTimeFromDays(double days)
         return {};
     const double whole = std::trunc(days);
     const double fraction = std::fabs(days - whole);
-    const QDate date = kDayZero.addDays(qint64(whole));
-    const int ms = int(std::llround(fraction * 86400000.0));
-    return QDateTime(date, QTime(0, 0)).addMSecs(ms);
+    QDate date = kDayZero.addDays(qint64(whole));
+    qint64 ms = std::llround(fraction * 86400000.0);
+    if (ms >= 86400000) {  // rounded up to the next midnight
+        date = date.addDays(days < 0 ? -1 : 1);
+        ms = 0;
+    }
+    // The fraction is wall-clock time, so it is set as such (not added to midnight,
+    // which would be an hour off on the days the clocks change).
+    return QDateTime(date, QTime::fromMSecsSinceStartOfDay(int(ms)));
 }
 
 static QString OffsetText(int seconds)
@@ -88,6 +96,14 @@ bool ParseIso8601(const QString& text, QDateTime& local)
         return false;
     local = result.toLocalTime();
     return true;
+}
+
+void SettleLocalTimeZone()
+{
+    if (!qEnvironmentVariableIsSet("TZ") && QFile::exists(QStringLiteral("/etc/localtime"))) {
+        qputenv("TZ", ":/etc/localtime");
+        tzset();
+    }
 }
 
 QString LogTimeText(const QDateTime& when)

@@ -21,6 +21,10 @@ QString IsoUtcText(const QDateTime& when);
 // fractions of any length; a date alone). Gives the local time; false when unreadable.
 bool ParseIso8601(const QString& text, QDateTime& local);
 
+// Names the system's zone file in TZ when TZ is unset, so the C library stops checking
+// the zone file at every local-time conversion. Call once at start, before threads run.
+void SettleLocalTimeZone();
+
 // "yyyy-mm-dd hh:nn:ss" and "hh:nn:ss" (24-hour clock).
 QString LogTimeText(const QDateTime& when);
 QString ClockText(const QDateTime& when);

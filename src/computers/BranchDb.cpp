@@ -1,0 +1,622 @@
+#include "computers/BranchDb.h"
+
+#include "core/Basics.h"
+#include "core/Settings.h"
+#include "platform/Errors.h"
+#include "platform/Json.h"
+
+#include <QCollator>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QSet>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <cstdio>
+#include <unistd.h>
+
+namespace pelidor {
+
+namespace {
+
+// Every walk up the tree stops after this many branches, so that a cycle of parent ids
+// in a hand-edited file cannot hang the program.
+constexpr int MaxDepth = 100;
+
+QString TrimBlanks(QStringView text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text[begin].unicode() <= 0x20)
+        ++begin;
+    while (end > begin && text[end - 1].unicode() <= 0x20)
+        --end;
+    return text.mid(begin, end - begin).toString();
+}
+
+QString TrimBlanksRight(const QString& text)
+{
+    qsizetype end = text.size();
+    while (end > 0 && text[end - 1].unicode() <= 0x20)
+        --end;
+    return text.left(end);
+}
+
+QString LocaleLower(const QString& text)
+{
+    return QLocale().toLower(text);
+}
+
+char16_t AsciiUpper(char16_t c)
+{
+    return c >= u'a' && c <= u'z' ? char16_t(c - 32) : c;
+}
+
+// Order ignoring ASCII case: code units with a to z folded to upper case, a shorter
+// text before its longer continuation.
+int CompareAsciiNoCase(QStringView a, QStringView b)
+{
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t x = AsciiUpper(a[i].unicode());
+        const char16_t y = AsciiUpper(b[i].unicode());
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+QString NativePath(const QString& path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+// rename(2): replaces the target in one step, so there is always either the old or
+// the new file under its name.
+bool RenameReplacing(const QString& from, const QString& to)
+{
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+// Copies the file to "<path>.bad", replacing an older copy only once the new one is
+// complete. Returns whether the copy exists.
+bool CopyAside(const QString& path)
+{
+    const QString bad = path + QStringLiteral(".bad");
+    const QString part = bad + QStringLiteral(".part");
+    QFile::remove(part);
+    if (!QFile::copy(path, part))
+        return false;
+    if (!RenameReplacing(part, bad)) {
+        QFile::remove(part);
+        return false;
+    }
+    return true;
+}
+
+std::unique_ptr<TBranchDb>& Instance()
+{
+    static std::unique_ptr<TBranchDb> db = std::make_unique<TBranchDb>();
+    return db;
+}
+
+}  // namespace
+
+// ---- merges ----------------------------------------------------------------
+
+QStringList MergeKeyLists(const QStringList& AFirst, const QStringList& ASecond)
+{
+    QStringList result;
+    QSet<QString> seen;
+    for (const QStringList* list : {&AFirst, &ASecond})
+        for (const QString& item : *list) {
+            const QString trimmed = TrimBlanks(item);
+            if (trimmed.isEmpty())
+                continue;
+            const QString folded = LocaleLower(trimmed);
+            if (seen.contains(folded))
+                continue;
+            seen.insert(folded);
+            result.append(trimmed);
+        }
+    return result;
+}
+
+QString MergeTagText(const QString& AExisting, const QString& AAdded)
+{
+    const QString existing = TrimBlanks(AExisting);
+    const QString added = TrimBlanks(AAdded);
+    if (added.isEmpty())
+        return existing;
+    if (existing.isEmpty())
+        return added;
+    const QString existingLower = LocaleLower(existing);
+    const QString addedLower = LocaleLower(added);
+    if (existingLower.contains(addedLower))
+        return existing;
+    if (addedLower.contains(existingLower))
+        return added;
+    QString head = existing;
+    while (head.endsWith(u';'))
+        head.chop(1);
+    return head + QStringLiteral("; ") + added;
+}
+
+QString MergeNoteText(const QString& AExisting, const QString& AAdded)
+{
+    const QString added = TrimBlanks(AAdded);
+    if (added.isEmpty())
+        return AExisting;
+    const QString existing = TrimBlanks(AExisting);
+    if (existing.isEmpty())
+        return AAdded;
+    // Contains tests compare lower-cased texts: the whole existing text against the
+    // trimmed added one, the whole added text against the trimmed existing one.
+    if (LocaleLower(AExisting).contains(LocaleLower(added)))
+        return AExisting;
+    if (LocaleLower(AAdded).contains(LocaleLower(existing)))
+        return AAdded;
+    return TrimBlanksRight(AExisting) + QStringLiteral("\r\n\r\n") + added;
+}
+
+// ---- database --------------------------------------------------------------
+
+TBranchDb::TBranchDb() = default;
+TBranchDb::~TBranchDb() = default;
+
+QString TBranchDb::FileName()
+{
+    return QFileInfo(TAppSettings::FileName()).absolutePath() + QStringLiteral("/pelidor-db.json");
+}
+
+void TBranchDb::EnsureLoaded()
+{
+    if (!FLoaded)
+        Load();
+}
+
+void TBranchDb::Clear()
+{
+    FBranches.clear();
+    FTags.clear();
+    FNotes.clear();
+}
+
+void TBranchDb::Load()
+{
+    FLoaded = true;
+    FLoadFailed = false;
+    FSetAside = false;
+    Clear();
+    FNextId = 1;
+    const QString path = FileName();
+    if (!QFileInfo::exists(path))
+        return;
+    try {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            throw EFileError(QStringLiteral("Could not open %1 (%2).").arg(NativePath(path), file.errorString()));
+        const QByteArray bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError)
+            throw EFileError(QStringLiteral("Could not read %1 (%2).").arg(NativePath(path), file.errorString()));
+        file.close();
+        const JsonValue root = JsonValue::Parse(bytes);
+        if (!root.IsObject())
+            throw EJsonError(QStringLiteral("The file %1 does not hold a JSON object.").arg(NativePath(path)));
+        ReadObject(root);
+    } catch (const std::exception& e) {
+        Clear();
+        FLoadFailed = true;
+        FSetAside = CopyAside(path);
+        WriteLog(QStringLiteral("Branch database: %1 could not be read (%2); %3")
+                     .arg(NativePath(path), ExceptionMessage(e),
+                          FSetAside ? QStringLiteral("a copy was kept as %1.bad.").arg(NativePath(path))
+                                    : QStringLiteral("no copy could be made.")));
+    }
+}
+
+void TBranchDb::ReadObject(const JsonValue& root)
+{
+    if (const JsonValue* branches = JArr(root, u"branches"))
+        for (int i = 0; i < branches->Count(); ++i) {
+            const JsonValue& item = branches->At(i);
+            if (!item.IsObject())
+                continue;
+            const qint32 id = JInt(item, u"id");
+            const QString name = TrimBlanks(JStr(item, u"name"));
+            if (id <= 0 || name.isEmpty())
+                continue;
+            auto branch = std::make_unique<TBranch>();
+            branch->Id = id;
+            branch->ParentId = JInt(item, u"parent_id");
+            branch->Name = name;
+            if (id >= FNextId)
+                FNextId = id < INT32_MAX ? id + 1 : id;
+            FBranches.push_back(std::move(branch));
+        }
+
+    const qint32 nextId = JInt(root, u"next_id");
+    if (nextId > FNextId)
+        FNextId = nextId;
+
+    if (const JsonValue* tags = JArr(root, u"asset_branch_tags"))
+        for (int i = 0; i < tags->Count(); ++i) {
+            const JsonValue& item = tags->At(i);
+            if (!item.IsObject())
+                continue;
+            const QString key = JStr(item, u"asset_key");
+            const QString text = TrimBlanks(JStr(item, u"tags"));
+            if (!key.isEmpty() && !text.isEmpty())
+                FTags.insert(key, text);
+        }
+
+    if (const JsonValue* notes = JArr(root, u"asset_notes"))
+        for (int i = 0; i < notes->Count(); ++i) {
+            const JsonValue& item = notes->At(i);
+            if (!item.IsObject())
+                continue;
+            const QString key = JStr(item, u"asset_key");
+            if (key.isEmpty())
+                continue;
+            TAssetNote note;
+            if (const JsonValue* list = JArr(item, u"tags"))
+                for (int t = 0; t < list->Count(); ++t) {
+                    const QString tag = TrimBlanks(list->At(t).Text());
+                    if (!tag.isEmpty())
+                        note.Tags.append(tag);
+                }
+            note.Description = JStr(item, u"description");
+            if (!note.Tags.isEmpty() || !TrimBlanks(note.Description).isEmpty())
+                FNotes.insert(key, note);  // a later element with the key replaces an earlier one
+        }
+
+    for (const auto& branch : FBranches)
+        if (branch->ParentId != 0 && !FindBranch(branch->ParentId))
+            branch->ParentId = 0;
+}
+
+void TBranchDb::Save()
+{
+    JsonValue root = JsonValue::Object();
+    root.Add(QStringLiteral("version"), JsonValue::Number(qint64(1)));
+    root.Add(QStringLiteral("next_id"), JsonValue::Number(qint64(FNextId)));
+    JsonValue branches = JsonValue::Array();
+    for (const auto& branch : FBranches) {
+        JsonValue item = JsonValue::Object();
+        item.Add(QStringLiteral("id"), JsonValue::Number(qint64(branch->Id)));
+        item.Add(QStringLiteral("parent_id"), JsonValue::Number(qint64(branch->ParentId)));
+        item.Add(QStringLiteral("name"), JsonValue::String(branch->Name));
+        branches.Append(std::move(item));
+    }
+    root.Add(QStringLiteral("branches"), std::move(branches));
+    JsonValue tags = JsonValue::Array();
+    for (auto it = FTags.cbegin(); it != FTags.cend(); ++it) {
+        JsonValue item = JsonValue::Object();
+        item.Add(QStringLiteral("asset_key"), JsonValue::String(it.key()));
+        item.Add(QStringLiteral("tags"), JsonValue::String(it.value()));
+        tags.Append(std::move(item));
+    }
+    root.Add(QStringLiteral("asset_branch_tags"), std::move(tags));
+    JsonValue notes = JsonValue::Array();
+    for (auto it = FNotes.cbegin(); it != FNotes.cend(); ++it) {
+        JsonValue item = JsonValue::Object();
+        item.Add(QStringLiteral("asset_key"), JsonValue::String(it.key()));
+        JsonValue list = JsonValue::Array();
+        for (const QString& tag : it.value().Tags)
+            list.Append(JsonValue::String(tag));
+        item.Add(QStringLiteral("tags"), std::move(list));
+        item.Add(QStringLiteral("description"), JsonValue::String(it.value().Description));
+        notes.Append(std::move(item));
+    }
+    root.Add(QStringLiteral("asset_notes"), std::move(notes));
+
+    const QString path = FileName();
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder))
+        throw EFileError(QStringLiteral("Could not create the folder %1.").arg(NativePath(folder)));
+
+    const QString fresh = path + QStringLiteral(".new");
+    const QByteArray bytes = QByteArrayLiteral("\xEF\xBB\xBF") + root.ToIndented(false);
+    {
+        QFile file(fresh);
+        bool ok = file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size()
+                  && file.flush();
+        ok = ok && ::fsync(file.handle()) == 0;
+        const QString error = file.errorString();
+        file.close();
+        if (!ok) {
+            QFile::remove(fresh);
+            throw EFileError(QStringLiteral("Could not write %1 (%2).").arg(NativePath(fresh), error));
+        }
+    }
+
+    // The old file could not be read when the database was loaded and no copy of it
+    // could be made then: move it aside before it is replaced, or keep it.
+    if (FLoadFailed && !FSetAside && QFileInfo::exists(path)) {
+        if (!RenameReplacing(path, path + QStringLiteral(".bad"))) {
+            QFile::remove(fresh);
+            throw EFileError(QStringLiteral("The branch database %1 could not be read and could not be set aside "
+                                            "as %2, so it was not replaced. Move it away and try again.")
+                                 .arg(NativePath(path), NativePath(path + QStringLiteral(".bad"))));
+        }
+        FSetAside = true;
+    }
+
+    if (!RenameReplacing(fresh, path)) {
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        QFile::remove(fresh);
+        throw EFileError(QStringLiteral("Could not replace %1 (%2).").arg(NativePath(path), reason));
+    }
+    FLoadFailed = false;
+    FSetAside = false;
+}
+
+TBranch* TBranchDb::FindBranch(qint32 id) const
+{
+    if (id <= 0)
+        return nullptr;
+    for (const auto& branch : FBranches)
+        if (branch->Id == id)
+            return branch.get();
+    return nullptr;
+}
+
+bool TBranchDb::BranchInside(const TBranch* branch, qint32 ancestorId) const
+{
+    for (int depth = 0; branch && depth < MaxDepth; ++depth) {
+        if (branch->Id == ancestorId)
+            return true;
+        if (branch->ParentId == 0)
+            return false;
+        branch = FindBranch(branch->ParentId);
+    }
+    return false;
+}
+
+int TBranchDb::Count()
+{
+    EnsureLoaded();
+    return int(FBranches.size());
+}
+
+TBranch* TBranchDb::Find(qint32 AId)
+{
+    EnsureLoaded();
+    return FindBranch(AId);
+}
+
+const std::vector<std::unique_ptr<TBranch>>& TBranchDb::Branches()
+{
+    EnsureLoaded();
+    return FBranches;
+}
+
+QList<TBranch*> TBranchDb::Children(qint32 AParentId)
+{
+    EnsureLoaded();
+    QList<TBranch*> result;
+    for (const auto& branch : FBranches)
+        if (branch->ParentId == AParentId)
+            result.append(branch.get());
+    std::stable_sort(result.begin(), result.end(), [](const TBranch* a, const TBranch* b) {
+        return CompareAsciiNoCase(a->Name, b->Name) < 0;
+    });
+    return result;
+}
+
+QString TBranchDb::PathText(qint32 AId)
+{
+    EnsureLoaded();
+    const TBranch* branch = FindBranch(AId);
+    if (!branch)
+        return {};
+    QStringList names{branch->Name};
+    while (branch->ParentId != 0 && names.size() < MaxDepth) {
+        branch = FindBranch(branch->ParentId);
+        if (!branch)
+            break;
+        names.prepend(branch->Name);
+    }
+    return names.join(QStringLiteral(" > "));
+}
+
+bool TBranchDb::IsInside(qint32 AId, qint32 AAncestorId)
+{
+    EnsureLoaded();
+    return BranchInside(FindBranch(AId), AAncestorId);
+}
+
+int TBranchDb::DescendantCount(qint32 AId)
+{
+    EnsureLoaded();
+    int count = 0;
+    for (const auto& branch : FBranches)
+        if (branch->Id != AId && BranchInside(branch.get(), AId))
+            ++count;
+    return count;
+}
+
+bool TBranchDb::SiblingExists(qint32 AParentId, const QString& AName, qint32 AExceptId)
+{
+    EnsureLoaded();
+    const QString name = TrimBlanks(AName);
+    for (const auto& branch : FBranches)
+        if (branch->Id != AExceptId && branch->ParentId == AParentId && CompareAsciiNoCase(branch->Name, name) == 0)
+            return true;
+    return false;
+}
+
+int TBranchDb::NameCount(const QString& AName)
+{
+    EnsureLoaded();
+    const QString name = TrimBlanks(AName);
+    int count = 0;
+    for (const auto& branch : FBranches)
+        if (CompareAsciiNoCase(branch->Name, name) == 0)
+            ++count;
+    return count;
+}
+
+QStringList TBranchDb::BranchNames()
+{
+    EnsureLoaded();
+    QStringList names;
+    QSet<QString> seen;
+    for (const auto& branch : FBranches) {
+        const QString folded = LocaleLower(branch->Name);
+        if (seen.contains(folded))
+            continue;
+        seen.insert(folded);
+        names.append(branch->Name);
+    }
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::stable_sort(names.begin(), names.end(),
+                     [&collator](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
+    return names;
+}
+
+qint32 TBranchDb::AddBranch(qint32 AParentId, const QString& AName)
+{
+    return AddBranches({AParentId}, {AName}).value(0);
+}
+
+QList<qint32> TBranchDb::AddBranches(const QList<qint32>& AParents, const QStringList& ANames)
+{
+    EnsureLoaded();
+    QList<qint32> ids;
+    for (qsizetype i = 0; i < ANames.size(); ++i) {
+        const qint32 parent = AParents.value(i);
+        auto branch = std::make_unique<TBranch>();
+        branch->Id = FNextId;
+        if (FNextId < INT32_MAX)
+            ++FNextId;
+        branch->ParentId = FindBranch(parent) ? parent : 0;
+        branch->Name = TrimBlanks(ANames[i]);
+        ids.append(branch->Id);
+        FBranches.push_back(std::move(branch));
+    }
+    Save();
+    return ids;
+}
+
+void TBranchDb::RenameBranch(qint32 AId, const QString& ANewName)
+{
+    EnsureLoaded();
+    TBranch* branch = FindBranch(AId);
+    if (!branch)
+        return;
+    branch->Name = TrimBlanks(ANewName);
+    Save();
+}
+
+// Marks every branch inside one of the ids before removing any, so that each test
+// sees the whole tree whatever the order of the list.
+void TBranchDb::RemoveInside(const QList<qint32>& ancestorIds)
+{
+    std::vector<bool> remove(FBranches.size());
+    for (size_t i = 0; i < FBranches.size(); ++i)
+        for (const qint32 id : ancestorIds)
+            if (BranchInside(FBranches[i].get(), id)) {
+                remove[i] = true;
+                break;
+            }
+    for (size_t i = FBranches.size(); i-- > 0;)
+        if (remove[i])
+            FBranches.erase(FBranches.begin() + qsizetype(i));
+}
+
+void TBranchDb::DeleteBranch(qint32 AId)
+{
+    EnsureLoaded();
+    if (!FindBranch(AId))
+        return;
+    RemoveInside({AId});
+    Save();
+}
+
+void TBranchDb::DeleteBranches(const QList<qint32>& AIds)
+{
+    EnsureLoaded();
+    RemoveInside(AIds);
+    Save();
+}
+
+QString TBranchDb::TagsOf(const QString& AAssetKey)
+{
+    EnsureLoaded();
+    return FTags.value(AAssetKey);
+}
+
+void TBranchDb::SetTags(const QString& AAssetKey, const QString& ATags)
+{
+    EnsureLoaded();
+    const QString tags = TrimBlanks(ATags);
+    if (tags.isEmpty())
+        FTags.remove(AAssetKey);
+    else
+        FTags.insert(AAssetKey, tags);
+    Save();
+}
+
+bool TBranchDb::MoveTags(const QString& AFromKey, const QString& AToKey)
+{
+    EnsureLoaded();
+    if (AFromKey == AToKey || !FTags.contains(AFromKey))
+        return false;
+    const QString moved = FTags.take(AFromKey);
+    if (!TrimBlanks(moved).isEmpty())
+        FTags.insert(AToKey, MergeTagText(FTags.value(AToKey), moved));
+    Save();
+    return true;
+}
+
+bool TBranchDb::NoteOf(const QString& AAssetKey, TAssetNote& ANote)
+{
+    EnsureLoaded();
+    const auto it = FNotes.constFind(AAssetKey);
+    if (it == FNotes.cend()) {
+        ANote = TAssetNote();
+        return false;
+    }
+    ANote = it.value();
+    return true;
+}
+
+void TBranchDb::SetNote(const QString& AAssetKey, const QStringList& ATags, const QString& ADescription)
+{
+    EnsureLoaded();
+    TAssetNote note;
+    note.Tags = MergeKeyLists(ATags, {});
+    note.Description = TrimBlanks(ADescription);
+    if (note.Tags.isEmpty() && note.Description.isEmpty())
+        FNotes.remove(AAssetKey);
+    else
+        FNotes.insert(AAssetKey, note);
+    Save();
+}
+
+void TBranchDb::RemoveNote(const QString& AAssetKey)
+{
+    EnsureLoaded();
+    if (FNotes.remove(AAssetKey) == 0)
+        return;
+    Save();
+}
+
+TBranchDb& BranchDb()
+{
+    return *Instance();
+}
+
+namespace testing {
+void ResetBranchDb()
+{
+    Instance() = std::make_unique<TBranchDb>();
+}
+}  // namespace testing
+
+}  // namespace pelidor

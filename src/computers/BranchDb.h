@@ -1,0 +1,129 @@
+#pragma once
+// The branch database: what the technician keeps on this PC apart from any data
+// source. It holds the branch tree (named branches under named branches), the
+// branch-tags text of each computer and the local note (tags and description) of each
+// computer whose note lives here. Computers are named by their asset key (AssetKey.h).
+//
+// Everything lives in "pelidor-db.json" beside settings.ini: read once on first use,
+// rewritten whole after every change (UTF-8 with a byte-order mark, indented JSON):
+//   {"version": 1, "next_id": n,
+//    "branches": [{"id", "parent_id", "name"}...],
+//    "asset_branch_tags": [{"asset_key", "tags"}...],
+//    "asset_notes": [{"asset_key", "tags": [...], "description"}...]}
+//
+// A file that cannot be read or is not a JSON object is copied to "pelidor-db.json.bad"
+// and the database starts empty; the file itself is left alone until the first change
+// is saved. Should that copy fail, the first save moves the file aside to ".bad" instead,
+// and refuses to write when it cannot, so unread data is never written over.
+//
+// UI thread only; there is no lock.
+
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+namespace pelidor {
+
+class JsonValue;
+
+class TBranch {
+public:
+    qint32 Id = 0;        // above 0; not given again after a delete
+    qint32 ParentId = 0;  // 0 at the top level
+    QString Name;         // trimmed; not unique
+};
+
+// A computer's local note; a stored note never has both no tags and no description.
+struct TAssetNote {
+    QStringList Tags;
+    QString Description;
+};
+
+class TBranchDb {
+public:
+    TBranchDb();
+    ~TBranchDb();
+    TBranchDb(const TBranchDb&) = delete;
+    TBranchDb& operator=(const TBranchDb&) = delete;
+
+    // Full path of "pelidor-db.json" (the folder of settings.ini).
+    static QString FileName();
+
+    // Every operation loads the file first when that has not happened yet. Branch
+    // objects handed out stay owned by the database until their branch is deleted.
+    int Count();
+    TBranch* Find(qint32 AId);
+    // Sorted by name ignoring ASCII case.
+    QList<TBranch*> Children(qint32 AParentId);
+    // "Top > Middle > Branch"; empty for an id that names no branch.
+    QString PathText(qint32 AId);
+    // A branch is inside itself.
+    bool IsInside(qint32 AId, qint32 AAncestorId);
+    int DescendantCount(qint32 AId);
+    bool SiblingExists(qint32 AParentId, const QString& AName, qint32 AExceptId);
+    int NameCount(const QString& AName);
+    // Every name once (ignoring case in the user's locale), sorted in its collation.
+    QStringList BranchNames();
+    // All branches in the order they were made (file order).
+    const std::vector<std::unique_ptr<TBranch>>& Branches();
+
+    // Changes; each saves before it returns. When saving fails the error reaches the
+    // caller and the change stays in memory.
+    qint32 AddBranch(qint32 AParentId, const QString& AName);
+    // AParents[i] is the parent of ANames[i] (a missing entry means the top level).
+    QList<qint32> AddBranches(const QList<qint32>& AParents, const QStringList& ANames);
+    void RenameBranch(qint32 AId, const QString& ANewName);
+    void DeleteBranch(qint32 AId);
+    void DeleteBranches(const QList<qint32>& AIds);
+
+    QString TagsOf(const QString& AAssetKey);
+    void SetTags(const QString& AAssetKey, const QString& ATags);
+    // Moves the tags of one key onto another, merged with what that key holds; saves and
+    // returns true when something moved.
+    bool MoveTags(const QString& AFromKey, const QString& AToKey);
+    bool NoteOf(const QString& AAssetKey, TAssetNote& ANote);
+    void SetNote(const QString& AAssetKey, const QStringList& ATags, const QString& ADescription);
+    void RemoveNote(const QString& AAssetKey);
+
+private:
+    void EnsureLoaded();
+    void Load();
+    void Save();
+    void Clear();
+    void ReadObject(const JsonValue& root);
+    TBranch* FindBranch(qint32 id) const;
+    bool BranchInside(const TBranch* branch, qint32 ancestorId) const;
+    void RemoveInside(const QList<qint32>& ancestorIds);
+
+    std::vector<std::unique_ptr<TBranch>> FBranches;
+    QMap<QString, QString> FTags;
+    QMap<QString, TAssetNote> FNotes;
+    qint32 FNextId = 1;
+    bool FLoaded = false;
+    // The file exists but could not be read; FSetAside tells whether a ".bad" copy of it
+    // was made. Until both are settled the file is not written over.
+    bool FLoadFailed = false;
+    bool FSetAside = false;
+};
+
+// The program's one branch database.
+TBranchDb& BranchDb();
+
+// Text merges, each with what the target already holds first and what comes in second.
+// Items trimmed; empty items and items equal to an earlier one (ignoring case in the
+// user's locale) dropped; first-met form and order kept.
+QStringList MergeKeyLists(const QStringList& AFirst, const QStringList& ASecond);
+// Two branch-tags texts as one, always trimmed.
+QString MergeTagText(const QString& AExisting, const QString& AAdded);
+// Two descriptions as one, an empty line between them.
+QString MergeNoteText(const QString& AExisting, const QString& AAdded);
+
+namespace testing {
+// Replaces the branch database by a fresh, unloaded one; only tests call this.
+void ResetBranchDb();
+}
+
+}  // namespace pelidor

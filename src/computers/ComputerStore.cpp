@@ -1,0 +1,451 @@
+#include "computers/ComputerStore.h"
+
+#include "computers/AssetKey.h"
+#include "computers/BranchDb.h"
+#include "core/Basics.h"
+#include "core/Settings.h"
+#include "platform/Errors.h"
+#include "sources/ComputerRecord.h"
+#include "sources/ScreenConnectRows.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace pelidor {
+
+namespace {
+
+QString TrimBlanks(QStringView text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text[begin].unicode() <= 0x20)
+        ++begin;
+    while (end > begin && text[end - 1].unicode() <= 0x20)
+        --end;
+    return text.mid(begin, end - begin).toString();
+}
+
+char16_t AsciiUpper(char16_t c)
+{
+    return c >= u'a' && c <= u'z' ? char16_t(c - 32) : c;
+}
+
+int CompareAsciiNoCase(QStringView a, QStringView b)
+{
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t x = AsciiUpper(a[i].unicode());
+        const char16_t y = AsciiUpper(b[i].unicode());
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+// The trimmed, non-empty texts of the record's "tags".
+QStringList RecordTagsOf(const JsonValue& record)
+{
+    QStringList tags;
+    if (const JsonValue* list = JArr(record, u"tags"))
+        for (int i = 0; i < list->Count(); ++i) {
+            const QString tag = TrimBlanks(list->At(i).Text());
+            if (!tag.isEmpty())
+                tags.append(tag);
+        }
+    return tags;
+}
+
+void SetRecordNotes(JsonValue& record, const QStringList& tags, const QString& description)
+{
+    JsonValue list = JsonValue::Array();
+    for (const QString& tag : tags)
+        list.Append(JsonValue::String(tag));
+    ReplaceMember(record, QStringLiteral("tags"), std::move(list));
+    ReplaceMember(record, QStringLiteral("description"), JsonValue::String(description));
+}
+
+bool RenameReplacing(const QString& from, const QString& to)
+{
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+// Copies the file to "<path>.bad", replacing an older copy only once the new one is
+// complete.
+bool CopyAside(const QString& path)
+{
+    const QString bad = path + QStringLiteral(".bad");
+    const QString part = bad + QStringLiteral(".part");
+    QFile::remove(part);
+    if (!QFile::copy(path, part))
+        return false;
+    if (!RenameReplacing(part, bad)) {
+        QFile::remove(part);
+        return false;
+    }
+    return true;
+}
+
+std::unique_ptr<TComputerStore>& Instance()
+{
+    static std::unique_ptr<TComputerStore> store = std::make_unique<TComputerStore>();
+    return store;
+}
+
+}  // namespace
+
+TComputerStore::TComputerStore() = default;
+TComputerStore::~TComputerStore() = default;
+
+QString TComputerStore::FavoritesFileName()
+{
+    return QFileInfo(TAppSettings::FileName()).absolutePath() + QStringLiteral("/favorites.json");
+}
+
+QString TComputerStore::FavoriteKeyOf(const JsonValue& AComputer)
+{
+    return AssetKeyOf(AComputer);
+}
+
+// ---- the list ----------------------------------------------------------------
+
+void TComputerStore::Replace(JsonValue AData)
+{
+    FData = std::make_unique<JsonValue>(std::move(AData));
+    FCarried.clear();
+    JsonValue* computers = Computers();
+    try {
+        ApplyScreenConnectStore(computers);
+    } catch (const std::exception& e) {
+        WriteLog(QStringLiteral("Matching ScreenConnect machines: ") + ExceptionMessage(e));
+    }
+    if (computers)
+        for (int i = 0; i < computers->Count(); ++i) {
+            JsonValue& record = computers->At(i);
+            if (!record.IsObject())
+                continue;
+            try {
+                ApplyOwnData(record);
+            } catch (const std::exception& e) {
+                WriteLog(QStringLiteral("Our own data of a computer: ") + ExceptionClassName(e) + QStringLiteral(": ")
+                         + ExceptionMessage(e));
+            }
+        }
+    NotifyListeners(0);
+}
+
+JsonValue* TComputerStore::Computers()
+{
+    return FData ? ComputersOf(*FData) : nullptr;
+}
+
+JsonValue* TComputerStore::Find(int AId)
+{
+    if (AId == 0)
+        return nullptr;
+    JsonValue* computers = Computers();
+    if (!computers)
+        return nullptr;
+    for (int i = 0; i < computers->Count(); ++i) {
+        JsonValue& record = computers->At(i);
+        if (record.IsObject() && JInt(record, u"id") == AId)
+            return &record;
+    }
+    return nullptr;
+}
+
+void TComputerStore::ApplyOwnData(JsonValue& record)
+{
+    CarryOldKeys(record);
+    const QString key = AssetKeyOf(record);
+    ReplaceMember(record, QStringLiteral("branch_tags"), JsonValue::String(BranchDb().TagsOf(key)));
+    // Computers with an RMM id keep the tags and description their source sent.
+    if (HasSyncroId(record))
+        return;
+    TAssetNote note;
+    BranchDb().NoteOf(key, note);
+    SetRecordNotes(record, note.Tags, note.Description);
+}
+
+void TComputerStore::CarryOldKeys(JsonValue& record)
+{
+    const QString key = AssetKeyOf(record);
+    for (const QString& old : ExtraAssetKeys(record)) {
+        if (BranchDb().MoveTags(old, key))
+            WriteLog(QStringLiteral("Moved branch tags of ") + old + QStringLiteral(" to ") + key);
+
+        LoadFavorites();
+        const int index = FavoriteIndex(old);
+        if (index >= 0) {
+            FFavorites.removeAt(index);
+            AddFavorite(key);
+            SaveFavorites();
+        }
+
+        TAssetNote note;
+        if (!BranchDb().NoteOf(old, note))
+            continue;
+        if (HasSyncroId(record)) {
+            const QStringList tags = MergeKeyLists(RecordTagsOf(record), note.Tags);
+            const QString description = MergeNoteText(JStr(record, u"description"), note.Description);
+            SetRecordNotes(record, tags, description);
+            // The local note under the old key stays until CarriedNotesSaved.
+            FCarried.append(TCarriedNote{JInt(record, u"id"), old, tags, description});
+        } else {
+            TAssetNote current;
+            BranchDb().NoteOf(key, current);
+            BranchDb().SetNote(key, MergeKeyLists(current.Tags, note.Tags),
+                               MergeNoteText(current.Description, note.Description));
+            BranchDb().RemoveNote(old);
+        }
+    }
+}
+
+// ---- notes and branch tags ---------------------------------------------------
+
+void TComputerStore::ApplyNotes(int AId, const QStringList& ATags, const QString& ADescription)
+{
+    JsonValue* record = Find(AId);
+    if (!record)
+        return;
+    SetRecordNotes(*record, ATags, ADescription);
+    NotifyListeners(AId);
+}
+
+void TComputerStore::SaveLocalNotes(int AId, const QStringList& ATags, const QString& ADescription)
+{
+    JsonValue* record = Find(AId);
+    if (!record)
+        return;
+    BranchDb().SetNote(AssetKeyOf(*record), ATags, ADescription);
+    ApplyNotes(AId, ATags, ADescription);
+}
+
+QList<TCarriedNote> TComputerStore::TakeCarriedNotes()
+{
+    QList<TCarriedNote> notes;
+    notes.swap(FCarried);
+    return notes;
+}
+
+void TComputerStore::CarriedNotesSaved(const QString& AFromKey)
+{
+    BranchDb().RemoveNote(AFromKey);
+    WriteLog(QStringLiteral("Moved tags and description of ") + AFromKey + QStringLiteral(" to the Syncro computer"));
+}
+
+void TComputerStore::ComputerChanged(int AId)
+{
+    NotifyListeners(AId);
+}
+
+void TComputerStore::SetBranchTags(int AId, const QString& ATags)
+{
+    JsonValue* record = Find(AId);
+    if (!record)
+        return;
+    const QString key = AssetKeyOf(*record);
+    BranchDb().SetTags(key, ATags);
+    ReplaceMember(*record, QStringLiteral("branch_tags"), JsonValue::String(BranchDb().TagsOf(key)));
+    NotifyListeners(AId);
+}
+
+void TComputerStore::BranchesChanged()
+{
+    if (JsonValue* computers = Computers())
+        for (int i = 0; i < computers->Count(); ++i) {
+            JsonValue& record = computers->At(i);
+            if (record.IsObject())
+                ReplaceMember(record, QStringLiteral("branch_tags"),
+                              JsonValue::String(BranchDb().TagsOf(AssetKeyOf(record))));
+        }
+    NotifyListeners(0);
+}
+
+// ---- favourites ----------------------------------------------------------------
+
+int TComputerStore::FavoriteIndex(const QString& key) const
+{
+    const auto it = std::lower_bound(FFavorites.cbegin(), FFavorites.cend(), key,
+                                     [](const QString& a, const QString& b) { return CompareAsciiNoCase(a, b) < 0; });
+    if (it != FFavorites.cend() && CompareAsciiNoCase(*it, key) == 0)
+        return int(it - FFavorites.cbegin());
+    return -1;
+}
+
+bool TComputerStore::AddFavorite(const QString& key)
+{
+    const auto it = std::lower_bound(FFavorites.begin(), FFavorites.end(), key,
+                                     [](const QString& a, const QString& b) { return CompareAsciiNoCase(a, b) < 0; });
+    if (it != FFavorites.end() && CompareAsciiNoCase(*it, key) == 0)
+        return false;
+    FFavorites.insert(it, key);
+    return true;
+}
+
+void TComputerStore::LoadFavorites()
+{
+    if (FFavoritesLoaded)
+        return;
+    FFavoritesLoaded = true;
+    FFavoritesUnread = false;
+    FFavoritesSetAside = false;
+    FFavorites.clear();
+    const QString path = FavoritesFileName();
+    if (!QFileInfo::exists(path))
+        return;
+    try {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            throw EFileError(QStringLiteral("Could not open %1 (%2).").arg(QDir::toNativeSeparators(path),
+                                                                           file.errorString()));
+        const QByteArray bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError)
+            throw EFileError(QStringLiteral("Could not read %1 (%2).").arg(QDir::toNativeSeparators(path),
+                                                                           file.errorString()));
+        const JsonValue root = JsonValue::Parse(bytes);
+        if (!root.IsObject())
+            throw EJsonError(QStringLiteral("The favourites file does not hold a JSON object."));
+        if (const JsonValue* ids = JArr(root, u"syncro_ids"))
+            for (int i = 0; i < ids->Count(); ++i) {
+                const QString text = ids->At(i).Text();
+                if (text.startsWith(QStringLiteral("id:")))
+                    AddFavorite(text);
+                else if (!text.isEmpty())
+                    AddFavorite(QStringLiteral("syncro:") + text);
+            }
+        if (const JsonValue* keys = JArr(root, u"asset_keys"))
+            for (int i = 0; i < keys->Count(); ++i) {
+                const QString text = keys->At(i).Text();
+                if (!text.isEmpty())
+                    AddFavorite(text);
+            }
+    } catch (const std::exception&) {
+        FFavorites.clear();
+        FFavoritesUnread = true;
+        FFavoritesSetAside = CopyAside(path);
+    }
+}
+
+void TComputerStore::SaveFavorites()
+{
+    JsonValue keys = JsonValue::Array();
+    for (const QString& key : FFavorites)
+        keys.Append(JsonValue::String(key));
+    JsonValue root = JsonValue::Object();
+    root.Add(QStringLiteral("asset_keys"), std::move(keys));
+    const QByteArray bytes = QByteArrayLiteral("\xEF\xBB\xBF") + root.ToCompact();
+
+    const QString path = FavoritesFileName();
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder))
+        throw EFileError(QStringLiteral("Could not create the folder %1.").arg(QDir::toNativeSeparators(folder)));
+    // A file that could not be read, and of which no copy could be made, is moved aside
+    // before a new one takes its name.
+    if (FFavoritesUnread && !FFavoritesSetAside && QFileInfo::exists(path)) {
+        if (!RenameReplacing(path, path + QStringLiteral(".bad")))
+            throw EFileError(QStringLiteral("The favourites file %1 could not be read and could not be set aside, "
+                                            "so it was not replaced. Move it away and try again.")
+                                 .arg(QDir::toNativeSeparators(path)));
+        FFavoritesSetAside = true;
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw EFileError(QStringLiteral("Could not write %1 (%2).").arg(QDir::toNativeSeparators(path),
+                                                                        file.errorString()));
+    FFavoritesUnread = false;
+    FFavoritesSetAside = false;
+}
+
+bool TComputerStore::IsFavorite(const JsonValue* AComputer)
+{
+    if (!AComputer)
+        return false;
+    LoadFavorites();
+    return FavoriteIndex(FavoriteKeyOf(*AComputer)) >= 0;
+}
+
+bool TComputerStore::IsFavorite(int AId)
+{
+    return IsFavorite(Find(AId));
+}
+
+void TComputerStore::SetFavorite(int AId, bool AValue)
+{
+    const JsonValue* record = Find(AId);
+    if (!record)
+        return;
+    LoadFavorites();
+    const QString key = FavoriteKeyOf(*record);
+    const int index = FavoriteIndex(key);
+    if (AValue && index < 0)
+        AddFavorite(key);
+    else if (!AValue && index >= 0)
+        FFavorites.removeAt(index);
+    else
+        return;
+    SaveFavorites();
+    NotifyListeners(AId);
+}
+
+int TComputerStore::FavoriteCount()
+{
+    int count = 0;
+    if (JsonValue* computers = Computers())
+        for (int i = 0; i < computers->Count(); ++i) {
+            const JsonValue& record = computers->At(i);
+            if (record.IsObject() && IsFavorite(&record))
+                ++count;
+        }
+    return count;
+}
+
+// ---- listeners -----------------------------------------------------------------
+
+int TComputerStore::Subscribe(TStoreListener AListener)
+{
+    const int handle = ++FNextHandle;
+    FListeners.emplace(handle, std::move(AListener));
+    return handle;
+}
+
+void TComputerStore::Unsubscribe(int AHandle)
+{
+    FListeners.erase(AHandle);
+}
+
+void TComputerStore::NotifyListeners(int id)
+{
+    std::vector<int> handles;
+    handles.reserve(FListeners.size());
+    for (const auto& entry : FListeners)
+        handles.push_back(entry.first);
+    for (const int handle : handles) {
+        const auto it = FListeners.find(handle);
+        if (it == FListeners.end())
+            continue;
+        const TStoreListener listener = it->second;  // the listener may unsubscribe itself
+        if (listener)
+            listener(id);
+    }
+}
+
+TComputerStore& ComputerStore()
+{
+    return *Instance();
+}
+
+namespace testing {
+void ResetComputerStore()
+{
+    Instance() = std::make_unique<TComputerStore>();
+}
+}  // namespace testing
+
+}  // namespace pelidor

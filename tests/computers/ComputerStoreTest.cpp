@@ -1,0 +1,370 @@
+#include "computers/ComputerStore.h"
+
+#include "computers/BranchDb.h"
+#include "core/Basics.h"
+#include "platform/Errors.h"
+#include "sources/ScreenConnectRows.h"
+#include "sources/ScreenConnectStore.h"
+#include "support/TestEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+
+using namespace pelidor;
+using pelidor::test::ReadFileBytes;
+using pelidor::test::WriteFileBytes;
+
+namespace {
+
+class ComputerStoreTest : public pelidor::test::EnvTest {
+protected:
+    void SetUp() override
+    {
+        FOldLocale = QLocale();
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        pelidor::testing::ResetBranchDb();
+        pelidor::testing::ResetComputerStore();
+        pelidor::testing::ResetScreenConnectStores();
+        pelidor::testing::ResetScreenConnectFromSource();
+        SetLogPath(Env.Path(QStringLiteral("pelidor.log")));
+    }
+    void TearDown() override
+    {
+        SetLogPath(QString());
+        pelidor::testing::ResetComputerStore();
+        pelidor::testing::ResetBranchDb();
+        pelidor::testing::ResetScreenConnectStores();
+        pelidor::testing::ResetScreenConnectFromSource();
+        QLocale::setDefault(FOldLocale);
+    }
+    static JsonValue List(const char* computers)
+    {
+        return JsonValue::Parse(QByteArray("{\"computers\":") + computers + "}");
+    }
+    QByteArray Log() const { return ReadFileBytes(Env.Path(QStringLiteral("pelidor.log"))); }
+    static QString FavoritesPath() { return TComputerStore::FavoritesFileName(); }
+    static QStringList Tags(const JsonValue* record)
+    {
+        QStringList tags;
+        if (const JsonValue* list = JArr(record, u"tags"))
+            for (int i = 0; i < list->Count(); ++i)
+                tags << list->At(i).Text();
+        return tags;
+    }
+    // Records each notification of the store.
+    struct TRecorder {
+        std::vector<int> Calls;
+        int Handle = 0;
+        explicit TRecorder(TComputerStore& store)
+        {
+            Handle = store.Subscribe([this](int id) { Calls.push_back(id); });
+        }
+    };
+
+private:
+    QLocale FOldLocale;
+};
+
+}  // namespace
+
+TEST_F(ComputerStoreTest, ReplaceTakesTheListAndTellsTheListeners)
+{
+    TComputerStore& store = ComputerStore();
+    EXPECT_FALSE(store.HasData());
+    EXPECT_EQ(store.Computers(), nullptr);
+    EXPECT_EQ(store.Find(1), nullptr);
+    TRecorder recorder(store);
+
+    store.Replace(List(R"([{"id":1,"syncro_id":1,"name":"A","tags":["t"],"description":"RMM note"},
+                           "not a record", 17,
+                           {"id":"2","name":"B","tags":["stale"],"description":"stale","branch_tags":"stale"},
+                           {"id":2,"name":"B twin"}])"));
+    EXPECT_TRUE(store.HasData());
+    ASSERT_NE(store.Computers(), nullptr);
+    EXPECT_EQ(recorder.Calls, std::vector<int>{0});
+    EXPECT_EQ(JStr(store.Find(2), u"name"), QStringLiteral("B"));  // the first whose id reads as 2
+    EXPECT_EQ(store.Find(0), nullptr);
+    EXPECT_EQ(store.Find(3), nullptr);
+
+    // An RMM computer keeps the notes its source sent; another shows only its local note.
+    EXPECT_EQ(Tags(store.Find(1)), QStringList{"t"});
+    EXPECT_EQ(JStr(store.Find(1), u"description"), QStringLiteral("RMM note"));
+    EXPECT_EQ(Tags(store.Find(2)), QStringList());
+    EXPECT_EQ(JStr(store.Find(2), u"description"), QString());
+    EXPECT_EQ(JStr(store.Find(2), u"branch_tags"), QString());
+    ASSERT_NE(store.Find(1)->Find(u"branch_tags"), nullptr);
+
+    // A list without "computers" is a list without computers.
+    store.Replace(JsonValue::Parse(QByteArray(R"({"customers":3})")));
+    EXPECT_TRUE(store.HasData());
+    EXPECT_EQ(store.Computers(), nullptr);
+    EXPECT_EQ(store.Find(1), nullptr);
+    EXPECT_EQ(store.FavoriteCount(), 0);
+    EXPECT_EQ(recorder.Calls, (std::vector<int>{0, 0}));
+}
+
+TEST_F(ComputerStoreTest, ListenersBySubscriptionHandle)
+{
+    TComputerStore& store = ComputerStore();
+    store.Replace(List(R"([{"id":7,"name":"A"}])"));
+    std::vector<QString> calls;
+    int second = 0;
+    int late = 0;
+    const int first = store.Subscribe([&](int id) {
+        calls.push_back(QStringLiteral("first %1").arg(id));
+        store.Unsubscribe(second);  // removed during the pass: not called after that
+        if (!late)
+            late = store.Subscribe([&](int) { calls.push_back(QStringLiteral("late")); });
+    });
+    second = store.Subscribe([&](int) { calls.push_back(QStringLiteral("second")); });
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(second, 2);
+    store.ComputerChanged(7);
+    EXPECT_EQ(calls, std::vector<QString>{QStringLiteral("first 7")});  // "late" not called in this pass
+    EXPECT_EQ(late, 3);
+    store.Unsubscribe(first);
+    store.Unsubscribe(99);
+    calls.clear();
+    store.ComputerChanged(7);
+    EXPECT_EQ(calls, std::vector<QString>{QStringLiteral("late")});
+    EXPECT_EQ(store.Subscribe([](int) {}), 4);
+
+    // A listener that raises ends the pass; the error reaches the caller.
+    pelidor::testing::ResetComputerStore();
+    TComputerStore& fresh = ComputerStore();
+    fresh.Subscribe([](int) { throw EFileError(QStringLiteral("Listener failed.")); });
+    bool reached = false;
+    fresh.Subscribe([&](int) { reached = true; });
+    EXPECT_THROW(fresh.Replace(List("[]")), EFileError);
+    EXPECT_FALSE(reached);
+    EXPECT_TRUE(fresh.HasData());
+}
+
+TEST_F(ComputerStoreTest, FavouritesReadBothFormsAndWriteOnlyAssetKeys)
+{
+    WriteFileBytes(FavoritesPath(),
+                   "\xEF\xBB\xBF" R"({"syncro_ids":[5,"id:12","", "ID:3"],"asset_keys":["screenconnect:k","",7],"x":1})");
+    TComputerStore& store = ComputerStore();
+    EXPECT_EQ(store.FavoriteCount(), 0);  // no list yet
+    store.Replace(List(R"([{"id":5,"syncro_id":5},{"id":12},{"id":-4,"screenconnect_key":"K"},{"id":3},
+                           {"id":8,"syncro_id":8}])"));
+    EXPECT_TRUE(store.IsFavorite(5));
+    EXPECT_TRUE(store.IsFavorite(12));
+    EXPECT_TRUE(store.IsFavorite(-4));  // favourite keys are compared ignoring case
+    EXPECT_FALSE(store.IsFavorite(3));  // "ID:3" became "syncro:ID:3"
+    EXPECT_FALSE(store.IsFavorite(8));
+    EXPECT_FALSE(store.IsFavorite(nullptr));
+    EXPECT_EQ(store.FavoriteCount(), 3);
+
+    TRecorder recorder(store);
+    const QByteArray before = ReadFileBytes(FavoritesPath());
+    store.SetFavorite(5, true);   // already one: nothing written, nobody told
+    store.SetFavorite(8, false);  // not one
+    store.SetFavorite(99, true);  // no such computer
+    EXPECT_TRUE(recorder.Calls.empty());
+    EXPECT_EQ(ReadFileBytes(FavoritesPath()), before);
+
+    store.SetFavorite(8, true);
+    EXPECT_EQ(recorder.Calls, std::vector<int>{8});
+    EXPECT_EQ(ReadFileBytes(FavoritesPath()),
+              QByteArray("\xEF\xBB\xBF"
+                         R"({"asset_keys":["7","id:12","screenconnect:k","syncro:5","syncro:8","syncro:ID:3"]})"));
+    store.SetFavorite(12, false);
+    EXPECT_EQ(recorder.Calls, (std::vector<int>{8, 12}));
+
+    // The next run reads what was written.
+    pelidor::testing::ResetComputerStore();
+    ComputerStore().Replace(List(R"([{"id":12},{"id":8,"syncro_id":8}])"));
+    EXPECT_FALSE(ComputerStore().IsFavorite(12));
+    EXPECT_TRUE(ComputerStore().IsFavorite(8));
+}
+
+TEST_F(ComputerStoreTest, AnUnreadableFavouritesFileIsKeptAsideBeforeTheNextChange)
+{
+    const QByteArray cases[] = {QByteArray(R"({"asset_keys":["syncro:1",)"), QByteArray(R"(["syncro:1"])")};
+    for (const QByteArray& original : cases) {
+        SCOPED_TRACE(original.constData());
+        WriteFileBytes(FavoritesPath(), original);
+        QFile::remove(FavoritesPath() + QStringLiteral(".bad"));
+        pelidor::testing::ResetComputerStore();
+        TComputerStore& store = ComputerStore();
+        store.Replace(List(R"([{"id":1,"syncro_id":1},{"id":2,"syncro_id":2}])"));
+        EXPECT_FALSE(store.IsFavorite(1));
+        EXPECT_EQ(ReadFileBytes(FavoritesPath()), original);
+        EXPECT_EQ(ReadFileBytes(FavoritesPath() + QStringLiteral(".bad")), original);
+        store.SetFavorite(2, true);
+        EXPECT_EQ(ReadFileBytes(FavoritesPath()), QByteArray("\xEF\xBB\xBF" R"({"asset_keys":["syncro:2"]})"));
+        EXPECT_EQ(ReadFileBytes(FavoritesPath() + QStringLiteral(".bad")), original);
+    }
+
+    // When no copy can be made the file is moved aside, never written over.
+    QFile::remove(FavoritesPath());
+    QFile::remove(FavoritesPath() + QStringLiteral(".bad"));
+    ASSERT_TRUE(QDir().mkpath(FavoritesPath()));
+    WriteFileBytes(FavoritesPath() + QStringLiteral("/inside"), "kept");
+    pelidor::testing::ResetComputerStore();
+    ComputerStore().Replace(List(R"([{"id":2,"syncro_id":2}])"));
+    ComputerStore().SetFavorite(2, true);
+    EXPECT_EQ(ReadFileBytes(FavoritesPath() + QStringLiteral(".bad/inside")), QByteArray("kept"));
+    EXPECT_EQ(ReadFileBytes(FavoritesPath()), QByteArray("\xEF\xBB\xBF" R"({"asset_keys":["syncro:2"]})"));
+}
+
+TEST_F(ComputerStoreTest, NotesAndBranchTagsOfComputers)
+{
+    TComputerStore& store = ComputerStore();
+    BranchDb().SetTags(QStringLiteral("id:2"), QStringLiteral("Kunder > Lager"));
+    BranchDb().SetNote(QStringLiteral("id:2"), {QStringLiteral("local")}, QStringLiteral("Local note"));
+    store.Replace(List(R"([{"id":1,"syncro_id":1,"tags":["rmm"]},{"id":2,"tags":["server tag"],"description":"x"}])"));
+    EXPECT_EQ(JStr(store.Find(2), u"branch_tags"), QStringLiteral("Kunder > Lager"));
+    EXPECT_EQ(Tags(store.Find(2)), QStringList{"local"});
+    EXPECT_EQ(JStr(store.Find(2), u"description"), QStringLiteral("Local note"));
+    // Rewritten members move to the end of the record.
+    const JsonValue* record = store.Find(2);
+    EXPECT_EQ(record->NameAt(record->Count() - 1), QStringLiteral("description"));
+
+    TRecorder recorder(store);
+    store.SaveLocalNotes(2, {QStringLiteral(" a "), QStringLiteral("A")}, QStringLiteral("  New  "));
+    TAssetNote note;
+    ASSERT_TRUE(BranchDb().NoteOf(QStringLiteral("id:2"), note));
+    EXPECT_EQ(note.Tags, QStringList{"a"});
+    EXPECT_EQ(note.Description, QStringLiteral("New"));
+    EXPECT_EQ(Tags(store.Find(2)), (QStringList{" a ", "A"}));  // shown as given
+    store.ApplyNotes(1, {QStringLiteral("from server")}, QStringLiteral("saved"));
+    EXPECT_EQ(Tags(store.Find(1)), QStringList{"from server"});
+    EXPECT_FALSE(BranchDb().NoteOf(QStringLiteral("syncro:1"), note));
+
+    store.SetBranchTags(1, QStringLiteral("  Kunder > PCs  "));
+    EXPECT_EQ(JStr(store.Find(1), u"branch_tags"), QStringLiteral("Kunder > PCs"));
+    EXPECT_EQ(BranchDb().TagsOf(QStringLiteral("syncro:1")), QStringLiteral("Kunder > PCs"));
+    store.SetBranchTags(42, QStringLiteral("nowhere"));
+    store.SaveLocalNotes(42, {QStringLiteral("x")}, QString());
+    store.ApplyNotes(42, {}, QString());
+    EXPECT_EQ(recorder.Calls, (std::vector<int>{2, 1, 1}));
+
+    BranchDb().SetTags(QStringLiteral("id:2"), QString());
+    BranchDb().SetTags(QStringLiteral("syncro:1"), QStringLiteral("Moved"));
+    store.BranchesChanged();
+    EXPECT_EQ(JStr(store.Find(1), u"branch_tags"), QStringLiteral("Moved"));
+    EXPECT_EQ(JStr(store.Find(2), u"branch_tags"), QString());
+    EXPECT_EQ(recorder.Calls.back(), 0);
+}
+
+TEST_F(ComputerStoreTest, DataOfAScreenConnectRowMovesToTheComputerThatClaimsIt)
+{
+    const QString oldKey = QStringLiteral("screenconnect:k");
+    const struct {
+        const char* Claimer;
+        const char* NewKey;
+        bool Carried;
+    } cases[] = {
+        {R"({"id":77,"syncro_id":77,"screenconnect_keys":"k","tags":["rmm","LOCAL"],"description":"From RMM"})",
+         "syncro:77", true},
+        {R"({"id":9,"screenconnect_keys":" k ","tags":["server"],"description":"ignored"})", "id:9", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Claimer);
+        pelidor::testing::ResetComputerStore();
+        QFile::remove(FavoritesPath());
+        QFile::remove(TBranchDb::FileName());
+        pelidor::testing::ResetBranchDb();
+        const QString newKey = QString::fromUtf8(c.NewKey);
+        BranchDb().SetNote(newKey, {QStringLiteral("earlier")}, QStringLiteral("Earlier note"));
+
+        TComputerStore& store = ComputerStore();
+        store.Replace(List(R"([{"id":-5,"screenconnect_key":"k","name":"SC only"}])"));
+        store.SetFavorite(-5, true);
+        store.SetBranchTags(-5, QStringLiteral("Kunder > Lager"));
+        store.SaveLocalNotes(-5, {QStringLiteral("local"), QStringLiteral("kasse")}, QStringLiteral("Local note"));
+
+        store.Replace(List((QByteArray("[") + c.Claimer + "]").constData()));
+        const int id = JInt(store.Computers()->At(0), u"id");
+        EXPECT_TRUE(store.IsFavorite(id));
+        EXPECT_EQ(ReadFileBytes(FavoritesPath()).contains(oldKey.toUtf8()), false);
+        EXPECT_EQ(JStr(store.Find(id), u"branch_tags"), QStringLiteral("Kunder > Lager"));
+        EXPECT_EQ(BranchDb().TagsOf(oldKey), QString());
+        EXPECT_TRUE(Log().contains(("Moved branch tags of screenconnect:k to " + newKey).toUtf8()));
+
+        TAssetNote note;
+        QList<TCarriedNote> carried = store.TakeCarriedNotes();
+        if (c.Carried) {
+            // Shown merged at once, handed out, and kept under the old key until saved.
+            const QStringList merged{"rmm", "LOCAL", "kasse"};
+            EXPECT_EQ(Tags(store.Find(id)), merged);
+            EXPECT_EQ(JStr(store.Find(id), u"description"), QStringLiteral("From RMM\r\n\r\nLocal note"));
+            ASSERT_EQ(carried.size(), 1);
+            EXPECT_EQ(carried[0].Id, 77);
+            EXPECT_EQ(carried[0].FromKey, oldKey);
+            EXPECT_EQ(carried[0].Tags, merged);
+            EXPECT_EQ(carried[0].Description, QStringLiteral("From RMM\r\n\r\nLocal note"));
+            EXPECT_TRUE(store.TakeCarriedNotes().isEmpty());
+            EXPECT_TRUE(BranchDb().NoteOf(oldKey, note));
+            // Not saved yet: the next list carries it again.
+            store.Replace(List((QByteArray("[") + c.Claimer + "]").constData()));
+            EXPECT_EQ(store.TakeCarriedNotes().size(), 1);
+            store.CarriedNotesSaved(oldKey);
+            EXPECT_FALSE(BranchDb().NoteOf(oldKey, note));
+            EXPECT_TRUE(Log().contains("Moved tags and description of screenconnect:k to the Syncro computer"));
+            store.Replace(List((QByteArray("[") + c.Claimer + "]").constData()));
+            EXPECT_TRUE(store.TakeCarriedNotes().isEmpty());
+        } else {
+            // Merged into the new key's local note and removed from the old key at once.
+            EXPECT_TRUE(carried.isEmpty());
+            EXPECT_FALSE(BranchDb().NoteOf(oldKey, note));
+            ASSERT_TRUE(BranchDb().NoteOf(newKey, note));
+            EXPECT_EQ(note.Tags, (QStringList{"earlier", "local", "kasse"}));
+            EXPECT_EQ(note.Description, QStringLiteral("Earlier note\r\n\r\nLocal note"));
+            EXPECT_EQ(Tags(store.Find(id)), note.Tags);
+            EXPECT_EQ(JStr(store.Find(id), u"description"), note.Description);
+        }
+    }
+}
+
+TEST_F(ComputerStoreTest, AFailureWithOneRecordIsLoggedAndTheOthersGoOn)
+{
+    BranchDb().SetTags(QStringLiteral("screenconnect:k"), QStringLiteral("Old place"));
+    BranchDb().SetTags(QStringLiteral("id:2"), QStringLiteral("Two"));
+    ASSERT_TRUE(QDir().mkpath(TBranchDb::FileName() + QStringLiteral(".new")));  // saving fails
+    TComputerStore& store = ComputerStore();
+    TRecorder recorder(store);
+    store.Replace(List(R"([{"id":1,"syncro_id":1,"screenconnect_keys":"k"},{"id":2}])"));
+    EXPECT_TRUE(Log().contains("Our own data of a computer: EFileError: Could not write ")) << Log().constData();
+    EXPECT_EQ(JStr(store.Find(2), u"branch_tags"), QStringLiteral("Two"));
+    EXPECT_EQ(recorder.Calls, std::vector<int>{0});
+}
+
+TEST_F(ComputerStoreTest, StoredScreenConnectMachinesBecomeRowsAndFollowTheirComputer)
+{
+    SaveScreenConnectMachines(JsonValue::Parse(QByteArray(
+        R"([{"key":"id:abc","name":"ROGUE","host":"ROGUE","serial":"ABC12345","session_id":"abc"}])")));
+    TComputerStore& store = ComputerStore();
+    store.Replace(List(R"([{"id":77,"syncro_id":77,"name":"PC-77","serial":"OTHER-1","tags":[],"description":""}])"));
+    const int rowId = ScreenConnectRowId(QStringLiteral("id:abc"));
+    ASSERT_NE(store.Find(rowId), nullptr);
+    EXPECT_TRUE(JBool(store.Find(77), u"screenconnect_local"));
+    EXPECT_EQ(store.Computers()->Count(), 2);
+
+    // The technician keeps data under the row's key.
+    store.SetFavorite(rowId, true);
+    store.SetBranchTags(rowId, QStringLiteral("Kunder > Rogue"));
+    store.SaveLocalNotes(rowId, {QStringLiteral("rogue")}, QStringLiteral("Found under a desk"));
+    store.Replace(List(R"([{"id":77,"syncro_id":77,"name":"PC-77","serial":"OTHER-1","tags":[],"description":""}])"));
+    EXPECT_EQ(store.Computers()->Count(), 2);  // rebuilt, not added twice
+    EXPECT_EQ(JStr(store.Find(rowId), u"branch_tags"), QStringLiteral("Kunder > Rogue"));
+    EXPECT_EQ(JStr(store.Find(rowId), u"description"), QStringLiteral("Found under a desk"));
+    EXPECT_TRUE(store.IsFavorite(rowId));
+    EXPECT_TRUE(store.TakeCarriedNotes().isEmpty());
+
+    // The RMM now reports the machine's serial number: the row goes and its data follows.
+    store.Replace(List(R"([{"id":77,"syncro_id":77,"name":"PC-77","serial":"ABC12345","tags":["rmm"],"description":""}])"));
+    EXPECT_EQ(store.Find(rowId), nullptr);
+    EXPECT_EQ(JStr(store.Find(77), u"screenconnect_keys"), QStringLiteral("id:abc"));
+    EXPECT_TRUE(store.IsFavorite(77));
+    EXPECT_EQ(JStr(store.Find(77), u"branch_tags"), QStringLiteral("Kunder > Rogue"));
+    EXPECT_EQ(Tags(store.Find(77)), (QStringList{"rmm", "rogue"}));
+    const QList<TCarriedNote> carried = store.TakeCarriedNotes();
+    ASSERT_EQ(carried.size(), 1);
+    EXPECT_EQ(carried[0].FromKey, QStringLiteral("screenconnect:id:abc"));
+    EXPECT_EQ(carried[0].Description, QStringLiteral("Found under a desk"));
+}
