@@ -1,4 +1,5 @@
 #include "computers/AssetKey.h"
+#include "platform/Text.h"
 
 #include "core/Basics.h"
 
@@ -11,16 +12,6 @@ const QString ScreenConnectPrefix = QStringLiteral("screenconnect:");
 const QString IdPrefix = QStringLiteral("id:");
 
 // Removes every character up to U+0020 at both ends.
-QString TrimBlanks(QStringView text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text[begin].unicode() <= 0x20)
-        ++begin;
-    while (end > begin && text[end - 1].unicode() <= 0x20)
-        --end;
-    return text.mid(begin, end - begin).toString();
-}
 
 }  // namespace
 
@@ -43,7 +34,7 @@ QStringList ExtraAssetKeys(const JsonValue& record)
         return keys;
     const QString mainKey = AssetKeyOf(record);
     for (const QStringView piece : QStringView(joined).split(u',', Qt::SkipEmptyParts)) {
-        const QString key = ScreenConnectPrefix + TrimBlanks(piece);
+        const QString key = ScreenConnectPrefix + TrimText(piece);
         if (key != mainKey && !keys.contains(key))
             keys.append(key);
     }

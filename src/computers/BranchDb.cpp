@@ -1,4 +1,6 @@
 #include "computers/BranchDb.h"
+#include "platform/Files.h"
+#include "platform/Text.h"
 
 #include "core/Basics.h"
 #include "core/Settings.h"
@@ -26,24 +28,7 @@ namespace {
 // in a hand-edited file cannot hang the program.
 constexpr int MaxDepth = 100;
 
-QString TrimBlanks(QStringView text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text[begin].unicode() <= 0x20)
-        ++begin;
-    while (end > begin && text[end - 1].unicode() <= 0x20)
-        --end;
-    return text.mid(begin, end - begin).toString();
-}
 
-QString TrimBlanksRight(const QString& text)
-{
-    qsizetype end = text.size();
-    while (end > 0 && text[end - 1].unicode() <= 0x20)
-        --end;
-    return text.left(end);
-}
 
 QString LocaleLower(const QString& text)
 {
@@ -74,28 +59,7 @@ QString NativePath(const QString& path)
     return QDir::toNativeSeparators(path);
 }
 
-// rename(2): replaces the target in one step, so there is always either the old or
-// the new file under its name.
-bool RenameReplacing(const QString& from, const QString& to)
-{
-    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
-}
 
-// Copies the file to "<path>.bad", replacing an older copy only once the new one is
-// complete. Returns whether the copy exists.
-bool CopyAside(const QString& path)
-{
-    const QString bad = path + QStringLiteral(".bad");
-    const QString part = bad + QStringLiteral(".part");
-    QFile::remove(part);
-    if (!QFile::copy(path, part))
-        return false;
-    if (!RenameReplacing(part, bad)) {
-        QFile::remove(part);
-        return false;
-    }
-    return true;
-}
 
 std::unique_ptr<TBranchDb>& Instance()
 {
@@ -113,7 +77,7 @@ QStringList MergeKeyLists(const QStringList& AFirst, const QStringList& ASecond)
     QSet<QString> seen;
     for (const QStringList* list : {&AFirst, &ASecond})
         for (const QString& item : *list) {
-            const QString trimmed = TrimBlanks(item);
+            const QString trimmed = TrimText(item);
             if (trimmed.isEmpty())
                 continue;
             const QString folded = LocaleLower(trimmed);
@@ -127,8 +91,8 @@ QStringList MergeKeyLists(const QStringList& AFirst, const QStringList& ASecond)
 
 QString MergeTagText(const QString& AExisting, const QString& AAdded)
 {
-    const QString existing = TrimBlanks(AExisting);
-    const QString added = TrimBlanks(AAdded);
+    const QString existing = TrimText(AExisting);
+    const QString added = TrimText(AAdded);
     if (added.isEmpty())
         return existing;
     if (existing.isEmpty())
@@ -147,10 +111,10 @@ QString MergeTagText(const QString& AExisting, const QString& AAdded)
 
 QString MergeNoteText(const QString& AExisting, const QString& AAdded)
 {
-    const QString added = TrimBlanks(AAdded);
+    const QString added = TrimText(AAdded);
     if (added.isEmpty())
         return AExisting;
-    const QString existing = TrimBlanks(AExisting);
+    const QString existing = TrimText(AExisting);
     if (existing.isEmpty())
         return AAdded;
     // Contains tests compare lower-cased texts: the whole existing text against the
@@ -159,7 +123,7 @@ QString MergeNoteText(const QString& AExisting, const QString& AAdded)
         return AExisting;
     if (LocaleLower(AAdded).contains(LocaleLower(existing)))
         return AAdded;
-    return TrimBlanksRight(AExisting) + QStringLiteral("\r\n\r\n") + added;
+    return TrimTextRight(AExisting) + QStringLiteral("\r\n\r\n") + added;
 }
 
 // ---- database --------------------------------------------------------------
@@ -226,7 +190,7 @@ void TBranchDb::ReadObject(const JsonValue& root)
             if (!item.IsObject())
                 continue;
             const qint32 id = JInt(item, u"id");
-            const QString name = TrimBlanks(JStr(item, u"name"));
+            const QString name = TrimText(JStr(item, u"name"));
             if (id <= 0 || name.isEmpty())
                 continue;
             auto branch = std::make_unique<TBranch>();
@@ -248,7 +212,7 @@ void TBranchDb::ReadObject(const JsonValue& root)
             if (!item.IsObject())
                 continue;
             const QString key = JStr(item, u"asset_key");
-            const QString text = TrimBlanks(JStr(item, u"tags"));
+            const QString text = TrimText(JStr(item, u"tags"));
             if (!key.isEmpty() && !text.isEmpty())
                 FTags.insert(key, text);
         }
@@ -264,12 +228,12 @@ void TBranchDb::ReadObject(const JsonValue& root)
             TAssetNote note;
             if (const JsonValue* list = JArr(item, u"tags"))
                 for (int t = 0; t < list->Count(); ++t) {
-                    const QString tag = TrimBlanks(list->At(t).Text());
+                    const QString tag = TrimText(list->At(t).Text());
                     if (!tag.isEmpty())
                         note.Tags.append(tag);
                 }
             note.Description = JStr(item, u"description");
-            if (!note.Tags.isEmpty() || !TrimBlanks(note.Description).isEmpty())
+            if (!note.Tags.isEmpty() || !TrimText(note.Description).isEmpty())
                 FNotes.insert(key, note);  // a later element with the key replaces an earlier one
         }
 
@@ -442,7 +406,7 @@ int TBranchDb::DescendantCount(qint32 AId)
 bool TBranchDb::SiblingExists(qint32 AParentId, const QString& AName, qint32 AExceptId)
 {
     EnsureLoaded();
-    const QString name = TrimBlanks(AName);
+    const QString name = TrimText(AName);
     for (const auto& branch : FBranches)
         if (branch->Id != AExceptId && branch->ParentId == AParentId && CompareAsciiNoCase(branch->Name, name) == 0)
             return true;
@@ -452,7 +416,7 @@ bool TBranchDb::SiblingExists(qint32 AParentId, const QString& AName, qint32 AEx
 int TBranchDb::NameCount(const QString& AName)
 {
     EnsureLoaded();
-    const QString name = TrimBlanks(AName);
+    const QString name = TrimText(AName);
     int count = 0;
     for (const auto& branch : FBranches)
         if (CompareAsciiNoCase(branch->Name, name) == 0)
@@ -495,7 +459,7 @@ QList<qint32> TBranchDb::AddBranches(const QList<qint32>& AParents, const QStrin
         if (FNextId < INT32_MAX)
             ++FNextId;
         branch->ParentId = FindBranch(parent) ? parent : 0;
-        branch->Name = TrimBlanks(ANames[i]);
+        branch->Name = TrimText(ANames[i]);
         ids.append(branch->Id);
         FBranches.push_back(std::move(branch));
     }
@@ -509,7 +473,7 @@ void TBranchDb::RenameBranch(qint32 AId, const QString& ANewName)
     TBranch* branch = FindBranch(AId);
     if (!branch)
         return;
-    branch->Name = TrimBlanks(ANewName);
+    branch->Name = TrimText(ANewName);
     Save();
 }
 
@@ -554,7 +518,7 @@ QString TBranchDb::TagsOf(const QString& AAssetKey)
 void TBranchDb::SetTags(const QString& AAssetKey, const QString& ATags)
 {
     EnsureLoaded();
-    const QString tags = TrimBlanks(ATags);
+    const QString tags = TrimText(ATags);
     if (tags.isEmpty())
         FTags.remove(AAssetKey);
     else
@@ -568,7 +532,7 @@ bool TBranchDb::MoveTags(const QString& AFromKey, const QString& AToKey)
     if (AFromKey == AToKey || !FTags.contains(AFromKey))
         return false;
     const QString moved = FTags.take(AFromKey);
-    if (!TrimBlanks(moved).isEmpty())
+    if (!TrimText(moved).isEmpty())
         FTags.insert(AToKey, MergeTagText(FTags.value(AToKey), moved));
     Save();
     return true;
@@ -591,7 +555,7 @@ void TBranchDb::SetNote(const QString& AAssetKey, const QStringList& ATags, cons
     EnsureLoaded();
     TAssetNote note;
     note.Tags = MergeKeyLists(ATags, {});
-    note.Description = TrimBlanks(ADescription);
+    note.Description = TrimText(ADescription);
     if (note.Tags.isEmpty() && note.Description.isEmpty())
         FNotes.remove(AAssetKey);
     else

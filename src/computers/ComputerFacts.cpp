@@ -1,4 +1,5 @@
 #include "computers/ComputerFacts.h"
+#include "platform/Text.h"
 
 #include "core/Basics.h"
 #include "platform/DateTime.h"
@@ -14,16 +15,6 @@ namespace pelidor {
 
 namespace {
 
-QString TrimBlanks(QStringView text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text[begin].unicode() <= 0x20)
-        ++begin;
-    while (end > begin && text[end - 1].unicode() <= 0x20)
-        --end;
-    return text.mid(begin, end - begin).toString();
-}
 
 QString Lower(const QString& text)
 {
@@ -141,7 +132,7 @@ QString ComputerStatus(const JsonValue* record)
 
 QString ComputerKind(const JsonValue* record)
 {
-    const QString formFactor = TrimBlanks(JStr(record, u"form_factor"));
+    const QString formFactor = TrimText(JStr(record, u"form_factor"));
     if (!formFactor.isEmpty())
         return formFactor;
     const QString os = Lower(JStr(record, u"os"));
@@ -175,7 +166,7 @@ QString ComputerKind(const JsonValue* record)
 
 QString OsShortName(const QString& os)
 {
-    const QString t = TrimBlanks(os);
+    const QString t = TrimText(os);
     if (t.isEmpty())
         return QStringLiteral("(unknown)");
     const QString l = Lower(t);
@@ -207,7 +198,7 @@ QString OsShortName(const QString& os)
 
 QString CpuShortName(const QString& cpu)
 {
-    const QString t = TrimBlanks(cpu);
+    const QString t = TrimText(cpu);
     QString l = Lower(t);
     l.replace(QStringLiteral("(tm)"), QStringLiteral(" "));
     l.replace(QStringLiteral("(r)"), QStringLiteral(" "));
@@ -381,7 +372,7 @@ QStringList SplitTags(const QString& text)
     QSet<QString> seen;
     QString part;
     const auto take = [&] {
-        const QString tag = TrimBlanks(part);
+        const QString tag = TrimText(part);
         part.clear();
         if (tag.isEmpty())
             return;

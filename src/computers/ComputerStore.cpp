@@ -1,4 +1,6 @@
 #include "computers/ComputerStore.h"
+#include "platform/Files.h"
+#include "platform/Text.h"
 
 #include "computers/AssetKey.h"
 #include "computers/BranchDb.h"
@@ -21,16 +23,6 @@ namespace pelidor {
 
 namespace {
 
-QString TrimBlanks(QStringView text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text[begin].unicode() <= 0x20)
-        ++begin;
-    while (end > begin && text[end - 1].unicode() <= 0x20)
-        --end;
-    return text.mid(begin, end - begin).toString();
-}
 
 char16_t AsciiUpper(char16_t c)
 {
@@ -55,7 +47,7 @@ QStringList RecordTagsOf(const JsonValue& record)
     QStringList tags;
     if (const JsonValue* list = JArr(record, u"tags"))
         for (int i = 0; i < list->Count(); ++i) {
-            const QString tag = TrimBlanks(list->At(i).Text());
+            const QString tag = TrimText(list->At(i).Text());
             if (!tag.isEmpty())
                 tags.append(tag);
         }
@@ -71,26 +63,7 @@ void SetRecordNotes(JsonValue& record, const QStringList& tags, const QString& d
     ReplaceMember(record, QStringLiteral("description"), JsonValue::String(description));
 }
 
-bool RenameReplacing(const QString& from, const QString& to)
-{
-    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
-}
 
-// Copies the file to "<path>.bad", replacing an older copy only once the new one is
-// complete.
-bool CopyAside(const QString& path)
-{
-    const QString bad = path + QStringLiteral(".bad");
-    const QString part = bad + QStringLiteral(".part");
-    QFile::remove(part);
-    if (!QFile::copy(path, part))
-        return false;
-    if (!RenameReplacing(part, bad)) {
-        QFile::remove(part);
-        return false;
-    }
-    return true;
-}
 
 std::unique_ptr<TComputerStore>& Instance()
 {

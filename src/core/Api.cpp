@@ -1,4 +1,5 @@
 #include "core/Api.h"
+#include "platform/Text.h"
 
 #include "core/ServerState.h"
 #include "platform/Env.h"
@@ -30,16 +31,6 @@ int Scaled(int milliseconds)
     return std::max(1, milliseconds / std::max(1, gTimeoutDivisor.load()));
 }
 
-QString TrimText(const QString& text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text[begin].unicode() <= 0x20)
-        ++begin;
-    while (end > begin && text[end - 1].unicode() <= 0x20)
-        --end;
-    return text.mid(begin, end - begin);
-}
 
 bool SameAsciiNoCase(QStringView a, QStringView b)
 {

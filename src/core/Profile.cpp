@@ -1,4 +1,5 @@
 #include "core/Profile.h"
+#include "platform/Text.h"
 
 #include "core/Basics.h"
 #include "platform/Clock.h"
@@ -50,16 +51,6 @@ QString LowerAZ(QString text)
     return text;
 }
 
-QString Trim(const QString& text)
-{
-    qsizetype from = 0;
-    qsizetype to = text.size();
-    while (from < to && text.at(from).unicode() <= 0x20)
-        ++from;
-    while (to > from && text.at(to - 1).unicode() <= 0x20)
-        --to;
-    return (from == 0 && to == text.size()) ? text : text.mid(from, to - from);
-}
 
 QString DocKey(const QString& rootId, const QString& relPath)
 {
@@ -148,7 +139,7 @@ QString FilterWhatOf(const TDocRef& ref)
 
 QString WebLinkTitle(const TDocRef& ref)
 {
-    const QString name = docprofile::Trim(ref.WebName);
+    const QString name = TrimText(ref.WebName);
     if (!name.isEmpty())
         return name;
     QString rest = ref.WebUrl;
@@ -364,7 +355,7 @@ QStringList ParseExtList(const QString& text)
             c = u' ';
     QStringList result;
     for (const QString& piece : spaced.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        QString part = LowerAZ(docprofile::Trim(piece));
+        QString part = LowerAZ(TrimText(piece));
         if (part.startsWith(QLatin1Char('*')))
             part.remove(0, 1);
         if (part.isEmpty())
@@ -449,7 +440,7 @@ QString TDocProfile::NoteOf(const QString& rootId, const QString& relPath) const
 
 void TDocProfile::SetNote(const QString& rootId, const QString& relPath, const QString& text, const QString& by)
 {
-    const QString trimmed = docprofile::Trim(text);
+    const QString trimmed = TrimText(text);
     const qint32 index = NoteIndex(rootId, relPath);
     if (trimmed.isEmpty()) {
         if (index >= 0)

@@ -345,8 +345,6 @@ bool SameAZ(QStringView a, QStringView b);
 QString LowerAZ(QString text);
 // Paths are compared exactly on this system.
 inline bool SamePath(const QString& a, const QString& b) { return a == b; }
-// Removes every character up to U+0020 at both ends.
-QString Trim(const QString& text);
 // A hash key for a document: the root id with A to Z folded, and the exact path.
 QString DocKey(const QString& rootId, const QString& relPath);
 // The local time as a day count, through the program's clock.

@@ -1,3 +1,4 @@
+#include "platform/Text.h"
 #include "core/ProfileText.h"
 
 #include "core/Basics.h"
@@ -720,7 +721,7 @@ QString TDocProfile::ToText() const
 void TDocProfile::FromText(const QString& text)
 {
     TDocProfile p;  // cleared: the defaults
-    if (docprofile::Trim(text).isEmpty()) {
+    if (TrimText(text).isEmpty()) {
         *this = std::move(p);
         return;
     }

@@ -1,4 +1,5 @@
 #include "core/Remote.h"
+#include "platform/Text.h"
 
 #include <QClipboard>
 #include <QDesktopServices>
@@ -10,19 +11,10 @@
 
 namespace pelidor {
 
-static QString TrimControls(const QString& text)
-{
-    qsizetype begin = 0, end = text.size();
-    while (begin < end && text[begin].unicode() <= 32)
-        ++begin;
-    while (end > begin && text[end - 1].unicode() <= 32)
-        --end;
-    return text.mid(begin, end - begin);
-}
 
 QString StripUrlScheme(const QString& text)
 {
-    const QString t = TrimControls(text);
+    const QString t = TrimText(text);
     if (t.startsWith(QLatin1String("https://"), Qt::CaseInsensitive))
         return t.mid(8);
     if (t.startsWith(QLatin1String("http://"), Qt::CaseInsensitive))
@@ -39,7 +31,7 @@ QString SyncroSubdomainOf(const QString& text)
     const QString suffix = QLatin1Char('.') + kSyncroDomain;
     if (s.endsWith(suffix))
         s.chop(suffix.size());
-    return TrimControls(s);
+    return TrimText(s);
 }
 
 static void ReplaceAll(QString& text, QLatin1String placeholder, const QString& by)
@@ -61,7 +53,7 @@ QString BuildRemoteLink(const QString& linkTemplate, const QString& subdomainTex
     const QString subdomain = SyncroSubdomainOf(subdomainText);
     // Values that come with the computer's data are percent-encoded, so they cannot
     // leave their place in the link.
-    const auto encode = [](const QString& v) { return QString::fromLatin1(QUrl::toPercentEncoding(TrimControls(v))); };
+    const auto encode = [](const QString& v) { return QString::fromLatin1(QUrl::toPercentEncoding(TrimText(v))); };
     QString link = linkTemplate;
     ReplaceAll(link, QLatin1String("[subdomain]"), subdomain);
     ReplaceAll(link, QLatin1String("[asset_id]"), encode(assetId));
@@ -85,7 +77,7 @@ bool IsSplashtopUuid(const QString& text)
 
 QString SplashtopUuidFromLink(const QString& link)
 {
-    const QString l = TrimControls(link);
+    const QString l = TrimText(link);
     const qsizetype at = l.indexOf(QLatin1String("uuid="), 0, Qt::CaseInsensitive);
     if (at < 0)
         return {};
@@ -93,7 +85,7 @@ QString SplashtopUuidFromLink(const QString& link)
     const qsizetype amp = id.indexOf(QLatin1Char('&'));
     if (amp >= 0)
         id.truncate(amp);
-    id = TrimControls(id);
+    id = TrimText(id);
     return IsSplashtopUuid(id) ? id : QString();
 }
 
@@ -124,7 +116,7 @@ QStringList OpenUrlSchemes()
 
 QString SchemeOf(const QString& address)
 {
-    const QString t = TrimControls(address);
+    const QString t = TrimText(address);
     const qsizetype colon = t.indexOf(QLatin1Char(':'));
     if (colon <= 0)
         return {};
@@ -154,7 +146,7 @@ static bool Refuse(const QString& reason)
 
 bool OpenUrl(const QString& target)
 {
-    const QString t = TrimControls(target);
+    const QString t = TrimText(target);
     if (t.isEmpty())
         return Refuse(QStringLiteral("There is no address to open."));
     QUrl url;

@@ -1,6 +1,7 @@
 #include "core/Secrets.h"
 
 #include "platform/Protect.h"
+#include "platform/Text.h"
 
 namespace pelidor {
 
@@ -24,16 +25,10 @@ QString ProtectText(const QString& text)
 
 QString UnprotectText(const QString& text)
 {
-    // Trim blanks and control characters at both ends.
-    qsizetype begin = 0, end = text.size();
-    while (begin < end && text[begin].unicode() <= 32)
-        ++begin;
-    while (end > begin && text[end - 1].unicode() <= 32)
-        --end;
-    if (begin == end)
+    const QString trimmed = TrimText(text);
+    if (trimmed.isEmpty())
         return {};
-    const auto decoded = QByteArray::fromBase64Encoding(text.mid(begin, end - begin).toLatin1(),
-                                                        QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded = QByteArray::fromBase64Encoding(trimmed.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
         return {};
     const QByteArray plain = UnprotectBytes(*decoded);

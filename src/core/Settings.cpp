@@ -1,4 +1,5 @@
 #include "core/Settings.h"
+#include "platform/Text.h"
 
 #include "core/Remote.h"
 #include "core/Secrets.h"
@@ -56,15 +57,6 @@ bool SameText(QStringView a, QStringView b)
     return true;
 }
 
-QString Trim(QStringView text)
-{
-    qsizetype begin = 0, end = text.size();
-    while (begin < end && text[begin].unicode() <= 0x20)
-        ++begin;
-    while (end > begin && text[end - 1].unicode() <= 0x20)
-        --end;
-    return text.mid(begin, end - begin).toString();
-}
 
 QString DefaultLinkSyncroAsset()
 {
@@ -95,7 +87,7 @@ QString ThemeOfLook(int look)
 // A day count in the user's regional number format; the C form is read too.
 double ReadDayCount(const IniFile& ini, const QString& section, const QString& key)
 {
-    const QString text = Trim(ini.ReadString(section, key, QString()));
+    const QString text = TrimText(ini.ReadString(section, key, QString()));
     if (text.isEmpty())
         return 0;
     QLocale regional = QLocale::system();
@@ -195,7 +187,7 @@ void TAppSettings::Load()
         TStoredSecret& state = FSecrets[int(which)];
         state.Stored = ini.ReadString(section, key, QString());
         const QString plain = UnprotectText(state.Stored);
-        state.Unreadable = !Trim(state.Stored).isEmpty() && plain.isEmpty();
+        state.Unreadable = !TrimText(state.Stored).isEmpty() && plain.isEmpty();
         SecretField(which) = plain;
     };
     for (TStoredSecret& state : FSecrets)
@@ -207,7 +199,7 @@ void TAppSettings::Load()
         readSecret(TSecret::ServerToken, kServer, QStringLiteral("Token"));
         StandaloneData = ini.ReadString(kServer, QStringLiteral("StandaloneData"), QStringLiteral("none"));
     } else {
-        const QString url = Trim(ini.ReadString(kBackend, QStringLiteral("Url"), QString()));
+        const QString url = TrimText(ini.ReadString(kBackend, QStringLiteral("Url"), QString()));
         if (SameText(QStringView(url).left(4), u"http")) {
             Mode = QStringLiteral("server");
             ServerUrl = url;
@@ -245,7 +237,7 @@ void TAppSettings::Load()
     LinkScreenConnect =
         ini.ReadString(kRemote, QStringLiteral("LinkScreenConnect"), QStringLiteral("[server]/Host#Access///[value]/Join"));
     LinkSplashtop = ini.ReadString(kRemote, QStringLiteral("LinkSplashtop"), DefaultLinkSplashtop());
-    if (SameText(Trim(LinkSplashtop), QString(DefaultLinkSplashtop() + QStringLiteral("&sessiontype=remote"))))
+    if (SameText(TrimText(LinkSplashtop), QString(DefaultLinkSplashtop() + QStringLiteral("&sessiontype=remote"))))
         LinkSplashtop = DefaultLinkSplashtop();
 
     readSecret(TSecret::SyncroToken, kSyncroTest, QStringLiteral("Token"));
@@ -477,8 +469,8 @@ void TAppSettings::ApplyMode()
         StandaloneData = QStringLiteral("none");
     StandaloneData = StandaloneData.toLower();
     if (IsServer()) {
-        BackendUrl = Trim(ServerUrl);
-        ApiToken = Trim(ServerToken);
+        BackendUrl = TrimText(ServerUrl);
+        ApiToken = TrimText(ServerToken);
     } else {
         BackendUrl = StandaloneData;
         ApiToken.clear();
@@ -487,7 +479,7 @@ void TAppSettings::ApplyMode()
 
 bool TAppSettings::IsServer() const
 {
-    return SameText(Mode, u"server") && !Trim(ServerUrl).isEmpty();
+    return SameText(Mode, u"server") && !TrimText(ServerUrl).isEmpty();
 }
 
 bool TAppSettings::HasComputerData() const
@@ -514,11 +506,11 @@ bool TAppSettings::HasWindowPosition() const
 
 bool TAppSettings::AreaListHas(const QString& list, const QString& area)
 {
-    const QString trimmed = Trim(list);
+    const QString trimmed = TrimText(list);
     if (trimmed.isEmpty())
         return true;
     for (const QString& item : trimmed.split(u',')) {
-        if (SameText(Trim(item), area))
+        if (SameText(TrimText(item), area))
             return true;
     }
     return false;

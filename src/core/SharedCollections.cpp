@@ -1,3 +1,4 @@
+#include "platform/Text.h"
 #include "core/SharedCollections.h"
 
 #include "core/Basics.h"
@@ -444,7 +445,7 @@ void TDocProfile::ApplyShareBody(const QString& id, const QString& body)
                 here = ForeignNotes[*o].Text;
             if (here == theirs.Text)
                 continue;
-            const QString text = docprofile::Trim(theirs.Text);
+            const QString text = TrimText(theirs.Text);
             if (text.isEmpty()) {
                 if (mine >= 0)
                     removeOwn(key);

@@ -1,4 +1,5 @@
 #include "platform/IniFile.h"
+#include "platform/Text.h"
 
 #include "platform/Errors.h"
 
@@ -31,15 +32,6 @@ bool SameName(const QString& a, const QString& b)
 }
 
 // Removes every character up to U+0020 at both ends.
-QString Trim(QStringView text)
-{
-    qsizetype begin = 0, end = text.size();
-    while (begin < end && text[begin].unicode() <= 0x20)
-        ++begin;
-    while (end > begin && text[end - 1].unicode() <= 0x20)
-        --end;
-    return text.mid(begin, end - begin).toString();
-}
 
 QString OneLine(const QString& value)
 {
@@ -54,7 +46,7 @@ QString OneLine(const QString& value)
 
 void CheckKeyName(const QString& key)
 {
-    const QString name = Trim(key);
+    const QString name = TrimText(key);
     if (name.isEmpty() || name != key || key.contains(u'=') || key.contains(u'\n') || key.contains(u'\r') ||
         key.startsWith(u'[') || key.startsWith(u';') || key.startsWith(u'#'))
         throw Exception(QStringLiteral("The text \"%1\" cannot be used as the name of a setting.").arg(OneLine(key)));
@@ -62,14 +54,14 @@ void CheckKeyName(const QString& key)
 
 void CheckSectionName(const QString& section)
 {
-    if (section.contains(u'\n') || section.contains(u'\r') || Trim(section) != section)
+    if (section.contains(u'\n') || section.contains(u'\r') || TrimText(section) != section)
         throw Exception(QStringLiteral("The text \"%1\" cannot be used as the name of a settings section.")
                             .arg(OneLine(section)));
 }
 
 bool ParseInt32(const QString& text, int& value)
 {
-    const QString t = Trim(text);
+    const QString t = TrimText(text);
     qsizetype i = 0;
     bool negative = false;
     if (i < t.size() && (t[i] == u'+' || t[i] == u'-')) {
@@ -138,14 +130,14 @@ void IniFile::SetText(const QString& text)
         qsizetype end = pos;
         while (end < size && text[end] != u'\n' && text[end] != u'\r')
             ++end;
-        const QString line = Trim(QStringView(text).mid(pos, end - pos));
+        const QString line = TrimText(QStringView(text).mid(pos, end - pos));
         pos = end;
         if (pos < size)
             pos += (text[pos] == u'\r' && pos + 1 < size && text[pos + 1] == u'\n') ? 2 : 1;
         if (line.isEmpty())
             continue;
         if (line.startsWith(u'[') && line.endsWith(u']') && line.size() >= 2) {
-            current = &SectionFor(Trim(QStringView(line).mid(1, line.size() - 2)));
+            current = &SectionFor(TrimText(QStringView(line).mid(1, line.size() - 2)));
             continue;
         }
         if (!current)
@@ -154,9 +146,9 @@ void IniFile::SetText(const QString& text)
         Line entry{QString(), line};
         const qsizetype equals = line.indexOf(u'=');
         if (!line.startsWith(u';') && !line.startsWith(u'#') && equals > 0) {
-            const QString key = Trim(QStringView(line).left(equals));
+            const QString key = TrimText(QStringView(line).left(equals));
             if (!key.isEmpty())
-                entry = Line{key, Trim(QStringView(line).mid(equals + 1))};
+                entry = Line{key, TrimText(QStringView(line).mid(equals + 1))};
         }
         current->Lines.push_back(std::move(entry));
     }
@@ -266,7 +258,7 @@ void IniFile::WriteString(const QString& section, const QString& key, const QStr
     CheckSectionName(section);
     CheckKeyName(key);
     Section& s = SectionFor(section);
-    const QString stored = Trim(OneLine(value));
+    const QString stored = TrimText(OneLine(value));
     if (Line* line = const_cast<Line*>(FindLine(s, key))) {
         line->Value = stored;
         return;

@@ -1,4 +1,5 @@
 #include "sources/RemoteFlags.h"
+#include "platform/Text.h"
 
 #include "core/Basics.h"
 #include "platform/Env.h"
@@ -12,15 +13,6 @@ const QString kSplashtopLinkField = QStringLiteral("Splashtop UUID (Syncro link)
 namespace {
 
 // Removes every character up to U+0020 at both ends.
-QString TrimLow(const QString& text)
-{
-    qsizetype from = 0, to = text.size();
-    while (from < to && text.at(from).unicode() <= 0x20)
-        ++from;
-    while (to > from && text.at(to - 1).unicode() <= 0x20)
-        --to;
-    return text.mid(from, to - from);
-}
 
 QChar AsciiLower(QChar c)
 {
@@ -60,13 +52,13 @@ bool HasFieldValue(const JsonValue* fields, const QString& name)
 {
     if (!fields || !fields->IsObject())
         return false;
-    const QString wanted = TrimLow(name);
+    const QString wanted = TrimText(name);
     if (wanted.isEmpty())
         return false;
     for (int i = 0; i < fields->Count(); ++i) {
-        if (!SameTextAscii(TrimLow(fields->NameAt(i)), wanted))
+        if (!SameTextAscii(TrimText(fields->NameAt(i)), wanted))
             continue;
-        if (!TrimLow(fields->At(i).Text()).isEmpty())
+        if (!TrimText(fields->At(i).Text()).isEmpty())
             return true;
     }
     return false;
@@ -100,7 +92,7 @@ void AddRemoteFlags(JsonValue& answer)
         if (const JsonValue* fieldNames = JArr(record, u"field_names")) {
             for (int k = 0; k < fieldNames->Count(); ++k) {
                 const QString text = fieldNames->At(k).Text();
-                if (!TrimLow(text).isEmpty())
+                if (!TrimText(text).isEmpty())
                     fields.Add(text, JsonValue::String(QStringLiteral("x")));
             }
         }

@@ -1,4 +1,5 @@
 #include "sources/ScreenConnectReport.h"
+#include "platform/Text.h"
 
 #include "core/Basics.h"
 
@@ -14,15 +15,6 @@ namespace pelidor {
 
 // ---- text helpers -----------------------------------------------------------
 
-QString TrimText(const QString& text)
-{
-    qsizetype begin = 0, end = text.size();
-    while (begin < end && text[begin].unicode() <= 0x20)
-        ++begin;
-    while (end > begin && text[end - 1].unicode() <= 0x20)
-        --end;
-    return begin == 0 && end == text.size() ? text : text.mid(begin, end - begin);
-}
 
 QString AsciiLower(const QString& text)
 {

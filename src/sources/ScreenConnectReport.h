@@ -9,6 +9,7 @@
 // (distinct companies joined with " / ") and "last_seen" (ISO 8601 UTC text of the
 // fixed form 2024-03-05T14:22:16.000Z, so that times compare correctly as texts).
 
+#include "platform/Text.h"
 #include "platform/Errors.h"
 #include "platform/Json.h"
 
@@ -96,8 +97,6 @@ JsonValue* FindMachineByKey(JsonValue* machines, const QString& key);
 const JsonValue* FindMachineByKey(const JsonValue* machines, const QString& key);
 
 // Small text helpers shared by the ScreenConnect modules.
-// Removes every character up to U+0020 at both ends.
-QString TrimText(const QString& text);
 // Lower / upper case of the ASCII letters only.
 QString AsciiLower(const QString& text);
 QString AsciiUpper(const QString& text);

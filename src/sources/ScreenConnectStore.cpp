@@ -1,6 +1,7 @@
 #include "sources/ScreenConnectStore.h"
 
 #include "core/Basics.h"
+#include "platform/Files.h"
 #include "platform/Clock.h"
 #include "platform/DateTime.h"
 #include "platform/Env.h"
@@ -60,9 +61,7 @@ std::optional<QByteArray> ReadStoreBytes(const QString& fileName)
 // next save does not lose what it held. Marks the file blocked when no copy could be made.
 void KeepAside(const QString& fileName, const QString& shortName, TStoreFile& store)
 {
-    const QString copy = fileName + QStringLiteral(".bad");
-    QFile::remove(copy);
-    if (QFile::copy(fileName, copy)) {
+    if (CopyAside(fileName)) {
         WriteLog(QStringLiteral("Reading %1: the file holds no %2 data; a copy was kept as %3")
                      .arg(shortName, QStringLiteral("ScreenConnect"), shortName + QStringLiteral(".bad")));
         return;

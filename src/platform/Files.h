@@ -1,0 +1,15 @@
+#pragma once
+// File steps shared by the modules that keep files of their own.
+
+#include <QString>
+
+namespace pelidor {
+
+// rename(2): replaces the target in one step, so there is always either the old or the
+// new file under the target's name.
+bool RenameReplacing(const QString& from, const QString& to);
+// Copies the file to "<path>.bad", replacing an older copy only once the new one is
+// complete. Returns whether the copy exists.
+bool CopyAside(const QString& path);
+
+}  // namespace pelidor
