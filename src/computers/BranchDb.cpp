@@ -147,6 +147,64 @@ void TBranchDb::Clear()
     FBranches.clear();
     FTags.clear();
     FNotes.clear();
+    Changed();
+}
+
+// ---- index -------------------------------------------------------------------
+
+void TBranchDb::Changed()
+{
+    FIndexValid = false;
+    FIdPositions.clear();
+    FNamePositions.clear();
+    FLowerNames.clear();
+    FParentPositions.clear();
+    FPositions.clear();
+    FPlacementMemo.clear();
+    FPlacementMemoSize = 0;
+}
+
+void TBranchDb::IndexAppended(int position) const
+{
+    const TBranch* branch = FBranches[size_t(position)].get();
+    if (!FIdPositions.contains(branch->Id))
+        FIdPositions.insert(branch->Id, position);
+    QString key = branch->Name;
+    for (QChar& c : key)
+        c = QChar(AsciiUpper(c.unicode()));
+    FNamePositions[key].append(position);
+    FLowerNames.push_back(LocaleLower(branch->Name));
+    FParentPositions.push_back(branch->ParentId > 0 ? FIdPositions.value(branch->ParentId, -1) : -1);
+    FPositions.insert(branch, position);
+}
+
+void TBranchDb::EnsureIndex() const
+{
+    if (FIndexValid)
+        return;
+    FIdPositions.reserve(qsizetype(FBranches.size()));
+    FPositions.reserve(qsizetype(FBranches.size()));
+    FLowerNames.reserve(FBranches.size());
+    FParentPositions.reserve(FBranches.size());
+    for (size_t i = 0; i < FBranches.size(); ++i)
+        IndexAppended(int(i));
+    // A hand-edited file may list a child before its parent.
+    for (size_t i = 0; i < FBranches.size(); ++i) {
+        const qint32 parent = FBranches[i]->ParentId;
+        FParentPositions[i] = parent > 0 ? FIdPositions.value(parent, -1) : -1;
+    }
+    FIndexValid = true;
+}
+
+int TBranchDb::PositionOf(const TBranch* branch) const
+{
+    EnsureIndex();
+    return FPositions.value(branch, -1);
+}
+
+int TBranchDb::ParentPosition(int position) const
+{
+    return FParentPositions[size_t(position)];
 }
 
 void TBranchDb::Load()
@@ -240,6 +298,7 @@ void TBranchDb::ReadObject(const JsonValue& root)
     for (const auto& branch : FBranches)
         if (branch->ParentId != 0 && !FindBranch(branch->ParentId))
             branch->ParentId = 0;
+    Changed();
 }
 
 void TBranchDb::Save()
@@ -322,10 +381,9 @@ TBranch* TBranchDb::FindBranch(qint32 id) const
 {
     if (id <= 0)
         return nullptr;
-    for (const auto& branch : FBranches)
-        if (branch->Id == id)
-            return branch.get();
-    return nullptr;
+    EnsureIndex();
+    const int position = FIdPositions.value(id, -1);
+    return position < 0 ? nullptr : FBranches[size_t(position)].get();
 }
 
 bool TBranchDb::BranchInside(const TBranch* branch, qint32 ancestorId) const
@@ -462,6 +520,10 @@ QList<qint32> TBranchDb::AddBranches(const QList<qint32>& AParents, const QStrin
         branch->Name = TrimText(ANames[i]);
         ids.append(branch->Id);
         FBranches.push_back(std::move(branch));
+        FPlacementMemo.clear();
+        FPlacementMemoSize = 0;
+        if (FIndexValid)
+            IndexAppended(int(FBranches.size()) - 1);
     }
     Save();
     return ids;
@@ -474,6 +536,7 @@ void TBranchDb::RenameBranch(qint32 AId, const QString& ANewName)
     if (!branch)
         return;
     branch->Name = TrimText(ANewName);
+    Changed();
     Save();
 }
 
@@ -491,6 +554,7 @@ void TBranchDb::RemoveInside(const QList<qint32>& ancestorIds)
     for (size_t i = FBranches.size(); i-- > 0;)
         if (remove[i])
             FBranches.erase(FBranches.begin() + qsizetype(i));
+    Changed();
 }
 
 void TBranchDb::DeleteBranch(qint32 AId)

@@ -16,8 +16,14 @@
 // is saved. Should that copy fail, the first save moves the file aside to ".bad" instead,
 // and refuses to write when it cannot, so unread data is never written over.
 //
-// UI thread only; there is no lock.
+// UI thread only; there is no lock. Change branches only through the operations below:
+// the database keeps an index of ids and names, and remembers placements, until the
+// next change.
 
+#include "computers/BranchTags.h"
+#include "computers/TagGuess.h"
+
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -88,6 +94,19 @@ public:
     void SetNote(const QString& AAssetKey, const QStringList& ATags, const QString& ADescription);
     void RemoveNote(const QString& AAssetKey);
 
+    // Placement (BranchTags.h): the ids of the branches a branch-tags text places a
+    // computer with these variable values in, each once, in order of first finding.
+    QList<qint32> Placements(const QString& ATags, const TBranchVarValues& AValues);
+    // One tag in top-down form when that places the computer in the same branches; else
+    // the tag unchanged.
+    QString AsTopDown(const QString& ATag, const TBranchVarValues& AValues);
+    // The number of asset keys whose branch-tags text uses the name.
+    int CountTagsUsing(const QString& AName);
+    // Follows a branch rename through every stored branch-tags text; saves.
+    void RenameTagsEverywhere(const QString& AOld, const QString& ANew);
+    // What a tag that places nowhere was meant to say (TagGuess.h); changes nothing.
+    TTagGuess GuessTag(const QString& ATag, const TBranchVarValues& AValues);
+
 private:
     void EnsureLoaded();
     void Load();
@@ -98,6 +117,21 @@ private:
     bool BranchInside(const TBranch* branch, qint32 ancestorId) const;
     void RemoveInside(const QList<qint32>& ancestorIds);
 
+    // Placement helpers; each walks up at most 100 ancestors, starting at the parent.
+    bool MatchesPath(const TBranch* branch, const QStringList& selectors, bool fromTop) const;
+    bool AncestorContains(const TBranch* branch, const QString& text) const;
+    bool HasAncestorNamed(const TBranch* branch, const QString& text) const;
+    bool MatchesPathAt(int position, const QStringList& selectors, bool fromTop) const;
+    bool AncestorContainsAt(int position, const QString& text) const;
+    bool HasAncestorNamedAt(int position, const QString& text) const;
+    QList<qint32> ComputePlacements(const QString& ATags, const TBranchVarValues& AValues) const;
+    // Index of the branch list: rebuilt after a change, extended by appends.
+    void Changed();
+    void EnsureIndex() const;
+    void IndexAppended(int position) const;
+    int PositionOf(const TBranch* branch) const;
+    int ParentPosition(int position) const;
+
     std::vector<std::unique_ptr<TBranch>> FBranches;
     QMap<QString, QString> FTags;
     QMap<QString, TAssetNote> FNotes;
@@ -107,6 +141,20 @@ private:
     // was made. Until both are settled the file is not written over.
     bool FLoadFailed = false;
     bool FSetAside = false;
+
+    mutable bool FIndexValid = false;
+    mutable QHash<qint32, int> FIdPositions;           // id -> first position with it
+    mutable QHash<QString, QList<int>> FNamePositions;  // name with a-z upper-cased -> positions
+    mutable std::vector<QString> FLowerNames;           // locale lower case, by position
+    mutable std::vector<int> FParentPositions;          // the parent's position, -1 at the top
+    mutable QHash<const TBranch*, int> FPositions;
+    // Placements remembered per branch-tags text, then per the values that text uses.
+    struct TPlacementMemo {
+        QList<int> UsedVars;
+        QHash<QString, QList<qint32>> Results;
+    };
+    mutable QHash<QString, TPlacementMemo> FPlacementMemo;
+    mutable qsizetype FPlacementMemoSize = 0;
 };
 
 // The program's one branch database.

@@ -1,0 +1,522 @@
+#include "computers/SearchQuery.h"
+
+#include "computers/BranchTags.h"
+#include "computers/HealthFindings.h"
+#include "core/Basics.h"
+#include "platform/Text.h"
+
+#include <QLocale>
+
+#include <cstring>
+
+namespace pelidor {
+
+namespace {
+
+QString Lower(const QString& text)
+{
+    return QLocale().toLower(text);
+}
+
+QString AsciiLowered(const QString& text)
+{
+    QString result = text;
+    for (QChar& c : result)
+        if (c >= u'A' && c <= u'Z')
+            c = QChar(c.unicode() + 32);
+    return result;
+}
+
+bool IsJoiner(QChar c)
+{
+    return c == u' ' || c == u'\t' || c == u'&';
+}
+
+bool ShowsCaption(TFilterKind kind)
+{
+    return kind == TFilterKind::fkRemote || kind == TFilterKind::fkBitLocker || kind == TFilterKind::fkSyncro
+           || kind == TFilterKind::fkScreenConnect;
+}
+
+}  // namespace
+
+// ---- query ------------------------------------------------------------------
+
+TSearchQuery ParseSearchQuery(const QString& text, bool fold)
+{
+    const QString s = fold ? FoldText(text) : AsciiLowered(text);
+    TSearchQuery query;
+    QStringList group;
+    const qsizetype n = s.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = s[i];
+        if (IsJoiner(c)) {
+            ++i;
+            continue;
+        }
+        if (c == u'|') {
+            if (!group.isEmpty())
+                query.Includes.append(group);
+            group.clear();
+            ++i;
+            continue;
+        }
+        bool excluded = false;
+        if (c == u'!') {
+            excluded = true;
+            ++i;
+        }
+        QString word;
+        while (i < n) {
+            const QChar d = s[i];
+            if (IsJoiner(d) || d == u'|')
+                break;
+            if (d == u'"') {
+                const qsizetype close = s.indexOf(u'"', i + 1);
+                const qsizetype end = close < 0 ? n : close;
+                word += QStringView(s).mid(i + 1, end - i - 1);
+                i = close < 0 ? n : close + 1;
+                continue;
+            }
+            word += d;
+            ++i;
+        }
+        if (word.isEmpty())
+            continue;
+        if (excluded)
+            query.Excludes.append(word);
+        else
+            group.append(word);
+    }
+    if (!group.isEmpty())
+        query.Includes.append(group);
+    return query;
+}
+
+bool MatchSearchQuery(const QString& text, const TSearchQuery& query)
+{
+    for (const QString& word : query.Excludes)
+        if (text.contains(word))
+            return false;
+    if (query.Includes.isEmpty())
+        return true;
+    for (const QStringList& group : query.Includes) {
+        bool all = true;
+        for (const QString& word : group)
+            if (!text.contains(word)) {
+                all = false;
+                break;
+            }
+        if (all)
+            return true;
+    }
+    return false;
+}
+
+// ---- chips --------------------------------------------------------------------
+
+QString FilterKindCaptions(TFilterKind kind)
+{
+    switch (kind) {
+    case TFilterKind::fkCustomer: return QStringLiteral("Customer");
+    case TFilterKind::fkStatus: return QStringLiteral("Status");
+    case TFilterKind::fkOs: return QStringLiteral("OS");
+    case TFilterKind::fkCpu: return QStringLiteral("CPU");
+    case TFilterKind::fkRemote: return QStringLiteral("Remote");
+    case TFilterKind::fkBitLocker: return QStringLiteral("BitLocker");
+    case TFilterKind::fkSyncro: return QStringLiteral("In Syncro");
+    case TFilterKind::fkScreenConnect: return QStringLiteral("In ScreenConnect");
+    case TFilterKind::fkProblem: return QStringLiteral("Problem");
+    }
+    return {};
+}
+
+const std::array<TFilterKind, FilterKindCount> FilterKindOrder = {
+    TFilterKind::fkCustomer, TFilterKind::fkOs,     TFilterKind::fkStatus,
+    TFilterKind::fkProblem,  TFilterKind::fkCpu,    TFilterKind::fkRemote,
+    TFilterKind::fkBitLocker, TFilterKind::fkSyncro, TFilterKind::fkScreenConnect,
+};
+
+QString ChipGroupValueOf(const JsonValue* record, TFilterKind kind)
+{
+    switch (kind) {
+    case TFilterKind::fkCustomer: {
+        const QString customer = TrimText(JStr(record, u"customer"));
+        return customer.isEmpty() ? QStringLiteral("(no customer)") : customer;
+    }
+    case TFilterKind::fkStatus: return ComputerStatus(record);
+    case TFilterKind::fkOs: return OsShortName(JStr(record, u"os"));
+    case TFilterKind::fkCpu: return CpuShortName(JStr(record, u"cpu"));
+    case TFilterKind::fkRemote:
+    case TFilterKind::fkProblem: return ChipValuesOf(record, kind).constFirst();
+    case TFilterKind::fkBitLocker: return BitLockerKeyText(record);
+    case TFilterKind::fkSyncro: return PresenceLabel(record, QStringLiteral("syncro"));
+    case TFilterKind::fkScreenConnect: return PresenceLabel(record, QStringLiteral("screenconnect"));
+    }
+    return {};
+}
+
+QStringList ChipValuesOf(const JsonValue* record, TFilterKind kind)
+{
+    QStringList values;
+    if (kind == TFilterKind::fkProblem) {
+        values = HealthFindingNames(record);
+        if (values.isEmpty())
+            values.append(QStringLiteral("(no problem)"));
+    } else if (kind == TFilterKind::fkRemote) {
+        for (int tool = 0; tool < RemoteToolCount; ++tool)
+            if (HasRemoteTool(record, tool))
+                values.append(RemoteToolCaptions(tool));
+        if (values.isEmpty())
+            values.append(QStringLiteral("(no remote access)"));
+    } else {
+        values.append(ChipGroupValueOf(record, kind));
+    }
+    return values;
+}
+
+QString ChipTextOf(const JsonValue* record, TFilterKind kind)
+{
+    switch (kind) {
+    case TFilterKind::fkOs: return TrimText(JStr(record, u"os"));
+    case TFilterKind::fkCpu: return TrimText(JStr(record, u"cpu"));
+    case TFilterKind::fkRemote:
+    case TFilterKind::fkProblem: return ChipValuesOf(record, kind).join(QStringLiteral(", "));
+    default: return ChipGroupValueOf(record, kind);
+    }
+}
+
+bool MatchesChip(const JsonValue* record, const TFilterChip& chip)
+{
+    switch (chip.Match) {
+    case TChipMatch::cmExact: return SameTextAsciiCase(ChipTextOf(record, chip.Kind), chip.Value);
+    case TChipMatch::cmContains: {
+        const QString needle = Lower(TrimText(chip.Value));
+        if (needle.isEmpty())
+            return false;
+        return Lower(ChipTextOf(record, chip.Kind)).contains(needle)
+               || Lower(ChipGroupValueOf(record, chip.Kind)).contains(needle);
+    }
+    case TChipMatch::cmGroup:
+        for (const QString& value : ChipValuesOf(record, chip.Kind))
+            if (SameTextAsciiCase(value, chip.Value))
+                return true;
+        return false;
+    }
+    return false;
+}
+
+bool MatchesChips(const JsonValue* record, const QList<TFilterChip>& chips)
+{
+    for (int k = 0; k < FilterKindCount; ++k) {
+        bool any = false;
+        bool matched = false;
+        for (const TFilterChip& chip : chips) {
+            if (!chip.Active || int(chip.Kind) != k)
+                continue;
+            any = true;
+            if (MatchesChip(record, chip)) {
+                matched = true;
+                break;
+            }
+        }
+        if (any && !matched)
+            return false;
+    }
+    return true;
+}
+
+bool AnyChipActive(const QList<TFilterChip>& chips)
+{
+    for (const TFilterChip& chip : chips)
+        if (chip.Active)
+            return true;
+    return false;
+}
+
+QString ChipsSummary(const QList<TFilterChip>& chips)
+{
+    for (const TFilterKind kind : FilterKindOrder) {
+        QStringList texts;
+        for (const TFilterChip& chip : chips) {
+            if (!chip.Active || chip.Kind != kind)
+                continue;
+            QString text = TrimText(chip.Value);
+            if (chip.Match == TChipMatch::cmContains)
+                text = QLatin1Char('"') + text + QLatin1Char('"');
+            if (ShowsCaption(kind))
+                text = FilterKindCaptions(kind) + QStringLiteral(": ") + text;
+            texts.append(text);
+        }
+        if (texts.isEmpty())
+            continue;
+        if (texts.size() == 1)
+            return texts[0];
+        if (texts.size() == 2)
+            return texts[0] + QStringLiteral(", ") + texts[1];
+        return texts[0] + QStringLiteral(" + ") + QString::number(texts.size() - 1) + QStringLiteral(" more");
+    }
+    return {};
+}
+
+QString FilterChipCaption(const TFilterChip& chip)
+{
+    const QString caption = FilterKindCaptions(chip.Kind);
+    switch (chip.Match) {
+    case TChipMatch::cmExact: return caption + QStringLiteral(": ") + chip.Value;
+    case TChipMatch::cmContains: return caption + QStringLiteral(" contains: ") + chip.Value;
+    case TChipMatch::cmGroup: break;
+    }
+    QString text = caption + QStringLiteral(": ") + chip.Value;
+    if (chip.Kind == TFilterKind::fkOs || chip.Kind == TFilterKind::fkCpu)
+        text += QStringLiteral(" (all)");
+    return text;
+}
+
+QString FilterChipText(const TFilterChip& chip)
+{
+    QString text = chip.Active ? QStringLiteral("on|") : QStringLiteral("off|");
+    text += FilterKindCaptions(chip.Kind);
+    text += QLatin1Char('|');
+    if (chip.Match == TChipMatch::cmExact)
+        text += QLatin1Char('=');
+    else if (chip.Match == TChipMatch::cmContains)
+        text += QLatin1Char('~');
+    return text + chip.Value;
+}
+
+bool ParseFilterChip(const QString& text, TFilterChip& chip)
+{
+    chip = TFilterChip();
+    const qsizetype first = text.indexOf(u'|');
+    if (first < 0)
+        return false;
+    const qsizetype second = text.indexOf(u'|', first + 1);
+    if (second < 0)
+        return false;
+    const QString state = text.left(first);
+    const QString caption = text.mid(first + 1, second - first - 1);
+    QString value = text.mid(second + 1);
+    if (value.startsWith(u'~')) {
+        chip.Match = TChipMatch::cmContains;
+        value.remove(0, 1);
+    } else if (value.startsWith(u'=')) {
+        chip.Match = TChipMatch::cmExact;
+        value.remove(0, 1);
+    }
+    if (value.isEmpty())
+        return false;
+    chip.Value = value;
+    chip.Active = SameTextAsciiCase(state, u"on");
+    for (int k = 0; k < FilterKindCount; ++k)
+        if (SameTextAsciiCase(FilterKindCaptions(TFilterKind(k)), caption)) {
+            chip.Kind = TFilterKind(k);
+            return true;
+        }
+    return false;
+}
+
+// ---- the filter state of a list ---------------------------------------------------
+
+namespace {
+
+bool HasSurrogate(QStringView text)
+{
+    for (const QChar c : text)
+        if (c.isSurrogate())
+            return true;
+    return false;
+}
+
+bool Holds(const char* text, qsizetype size, const QByteArray& word)
+{
+    return ::memmem(text, size_t(size), word.constData(), size_t(word.size())) != nullptr;
+}
+
+}  // namespace
+
+void TComputerFilter::Clear()
+{
+    FRows.clear();
+    FTexts.clear();
+    FBytes.clear();
+    FSpans.clear();
+    FWide.clear();
+    for (auto& cells : FCells)
+        cells.clear();
+    FHasCells.fill(false);
+    FShared.clear();
+}
+
+void TComputerFilter::StoreText(int row, const QString& text)
+{
+    // A changed row's bytes go to the end; the old ones stay until the next Build.
+    const QByteArray bytes = text.toUtf8();
+    FSpans[size_t(row)] = {FBytes.size(), bytes.size()};
+    FBytes += bytes;
+    FWide[size_t(row)] = HasSurrogate(text);
+    FTexts[size_t(row)] = text;
+}
+
+void TComputerFilter::Build(const JsonValue* computers, TSearchAreas areas)
+{
+    Clear();
+    FAreas = areas;
+    if (!computers || !computers->IsArray())
+        return;
+    const int count = computers->Count();
+    FRows.reserve(size_t(count));
+    FTexts.resize(size_t(count));
+    FSpans.resize(size_t(count));
+    FWide.resize(size_t(count));
+    FBytes.reserve(qsizetype(count) * 256);
+    for (int i = 0; i < count; ++i) {
+        const JsonValue* record = &computers->At(i);
+        FRows.push_back(record);
+        StoreText(i, SearchTextOf(record, areas));
+    }
+}
+
+void TComputerFilter::Update(int row)
+{
+    const JsonValue* record = FRows[size_t(row)];
+    StoreText(row, SearchTextOf(record, FAreas));
+    for (int k = 0; k < FilterKindCount; ++k)
+        if (FHasCells[size_t(k)])
+            FCells[size_t(k)][size_t(row)] = MakeCell(record, TFilterKind(k));
+}
+
+TComputerFilter::TCell TComputerFilter::MakeCell(const JsonValue* record, TFilterKind kind)
+{
+    const auto shared = [this](const QString& text) -> QString {
+        const auto it = FShared.constFind(text);
+        if (it != FShared.cend())
+            return it.value();
+        FShared.insert(text, text);
+        return text;
+    };
+    TCell cell;
+    for (const QString& value : ChipValuesOf(record, kind))
+        cell.Values.append(shared(value));
+    cell.Text = shared(ChipTextOf(record, kind));
+    cell.LowerText = shared(Lower(cell.Text));
+    cell.LowerGroup = shared(Lower(ChipGroupValueOf(record, kind)));
+    return cell;
+}
+
+const TComputerFilter::TCell& TComputerFilter::Cell(int row, TFilterKind kind)
+{
+    const size_t k = size_t(kind);
+    if (!FHasCells[k]) {
+        std::vector<TCell>& cells = FCells[k];
+        cells.reserve(FRows.size());
+        for (const JsonValue* record : FRows)
+            cells.push_back(MakeCell(record, kind));
+        FHasCells[k] = true;
+    }
+    return FCells[k][size_t(row)];
+}
+
+TComputerFilter::TActiveChips TComputerFilter::PrepareChips(const QList<TFilterChip>& chips)
+{
+    TActiveChips active(FilterKindCount);
+    for (const TFilterChip& chip : chips)
+        if (chip.Active)
+            active[size_t(chip.Kind)].push_back(
+                {&chip, chip.Match == TChipMatch::cmContains ? Lower(TrimText(chip.Value)) : QString()});
+    return active;
+}
+
+TComputerFilter::TByteQuery TComputerFilter::ToBytes(const TSearchQuery& query)
+{
+    TByteQuery bytes;
+    const auto word = [&bytes](const QString& text) {
+        bytes.Wide = bytes.Wide || HasSurrogate(text);
+        return text.toUtf8();
+    };
+    for (const QString& text : query.Excludes)
+        bytes.Excludes.push_back(word(text));
+    for (const QStringList& group : query.Includes) {
+        std::vector<QByteArray> words;
+        for (const QString& text : group)
+            words.push_back(word(text));
+        bytes.Includes.push_back(std::move(words));
+    }
+    return bytes;
+}
+
+bool TComputerFilter::TextPasses(int row, const TSearchQuery& query, const TByteQuery& bytes) const
+{
+    if (bytes.Wide || FWide[size_t(row)])
+        return MatchSearchQuery(FTexts[size_t(row)], query);
+    const auto [offset, size] = FSpans[size_t(row)];
+    const char* text = FBytes.constData() + offset;
+    for (const QByteArray& word : bytes.Excludes)
+        if (Holds(text, size, word))
+            return false;
+    if (bytes.Includes.empty())
+        return true;
+    for (const std::vector<QByteArray>& group : bytes.Includes) {
+        bool all = true;
+        for (const QByteArray& word : group)
+            if (!Holds(text, size, word)) {
+                all = false;
+                break;
+            }
+        if (all)
+            return true;
+    }
+    return false;
+}
+
+bool TComputerFilter::ChipsPass(int row, const TActiveChips& active)
+{
+    for (int k = 0; k < FilterKindCount; ++k) {
+        const std::vector<TActiveChip>& kindChips = active[size_t(k)];
+        if (kindChips.empty())
+            continue;
+        const TCell& cell = Cell(row, TFilterKind(k));
+        bool matched = false;
+        for (const TActiveChip& a : kindChips) {
+            switch (a.Chip->Match) {
+            case TChipMatch::cmExact: matched = SameTextAsciiCase(cell.Text, a.Chip->Value); break;
+            case TChipMatch::cmContains:
+                matched = !a.Needle.isEmpty() && (cell.LowerText.contains(a.Needle) || cell.LowerGroup.contains(a.Needle));
+                break;
+            case TChipMatch::cmGroup:
+                for (const QString& value : cell.Values)
+                    if (SameTextAsciiCase(value, a.Chip->Value)) {
+                        matched = true;
+                        break;
+                    }
+                break;
+            }
+            if (matched)
+                break;
+        }
+        if (!matched)
+            return false;
+    }
+    return true;
+}
+
+bool TComputerFilter::Matches(int row, const TSearchQuery& query, const QList<TFilterChip>& chips)
+{
+    return ChipsPass(row, PrepareChips(chips)) && TextPasses(row, query, ToBytes(query));
+}
+
+std::vector<int> TComputerFilter::Filter(const TSearchQuery& query, const QList<TFilterChip>& chips)
+{
+    const TActiveChips active = PrepareChips(chips);
+    const TByteQuery bytes = ToBytes(query);
+    std::vector<int> rows;
+    rows.reserve(FRows.size());
+    // The chips first: they look up values kept per row and turn most rows away cheaply.
+    for (int row = 0; row < Count(); ++row)
+        if (ChipsPass(row, active) && TextPasses(row, query, bytes))
+            rows.push_back(row);
+    return rows;
+}
+
+}  // namespace pelidor

@@ -1,0 +1,146 @@
+#pragma once
+// The search language and the filter chips of the Computers page.
+//
+// A search text is parsed once into a TSearchQuery: blanks and "&" join words that must
+// all occur, "|" separates alternative groups, "!" excludes a word, and double quotes
+// keep blanks inside a word. It is matched against a record's folded search text
+// (SearchTextOf). Filter chips pick records by a kind of fact and a value; chips of one
+// kind widen the selection, chips of different kinds narrow it. A chip is stored as
+// "on|" or "off|", the kind caption, "|", "=" (exact) or "~" (contains) or nothing
+// (group), then the value.
+//
+// TComputerFilter is what a page keeps between keystrokes: the folded search text of
+// every computer and, for each chip kind in use, the values its chips look at.
+
+#include "computers/ComputerFacts.h"
+#include "platform/Json.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <utility>
+#include <vector>
+
+namespace pelidor {
+
+struct TSearchQuery {
+    QList<QStringList> Includes;  // a text matches when it holds every word of one group
+    QStringList Excludes;         // words that must not occur
+    bool IsEmpty() const { return Includes.isEmpty() && Excludes.isEmpty(); }
+};
+
+enum class TFilterKind { fkCustomer, fkStatus, fkOs, fkCpu, fkRemote, fkBitLocker, fkSyncro, fkScreenConnect, fkProblem };
+constexpr int FilterKindCount = 9;
+
+// "Customer", "Status", "OS", "CPU", "Remote", "BitLocker", "In Syncro",
+// "In ScreenConnect", "Problem".
+QString FilterKindCaptions(TFilterKind kind);
+// Customer, OS, Status, Problem, CPU, Remote, BitLocker, In Syncro, In ScreenConnect.
+extern const std::array<TFilterKind, FilterKindCount> FilterKindOrder;
+
+enum class TChipMatch {
+    cmGroup,     // the value is one of the record's group values
+    cmExact,     // the value equals the record's full text for the kind
+    cmContains,  // the value occurs in it
+};
+
+struct TFilterChip {
+    TFilterKind Kind = TFilterKind::fkCustomer;
+    QString Value;
+    bool Active = false;
+    TChipMatch Match = TChipMatch::cmGroup;
+    bool operator==(const TFilterChip&) const = default;
+};
+
+// fold: FoldText the text (matched against folded search texts); else only the ASCII
+// letters are lower-cased (the caller has folded the text itself).
+TSearchQuery ParseSearchQuery(const QString& text, bool fold);
+// The text in the same form as the query; an empty query matches every text.
+bool MatchSearchQuery(const QString& text, const TSearchQuery& query);
+
+QString ChipGroupValueOf(const JsonValue* record, TFilterKind kind);
+// Never empty: the Problem and Remote kinds give one value per finding or tool, or
+// "(no problem)" / "(no remote access)".
+QStringList ChipValuesOf(const JsonValue* record, TFilterKind kind);
+// The full text a contains or exact chip looks at.
+QString ChipTextOf(const JsonValue* record, TFilterKind kind);
+bool MatchesChip(const JsonValue* record, const TFilterChip& chip);
+// Every kind with active chips needs one of them to match.
+bool MatchesChips(const JsonValue* record, const QList<TFilterChip>& chips);
+bool AnyChipActive(const QList<TFilterChip>& chips);
+// The page header's summary of the first kind (in display order) with active chips;
+// empty when no chip is active.
+QString ChipsSummary(const QList<TFilterChip>& chips);
+// The chip's label.
+QString FilterChipCaption(const TFilterChip& chip);
+// The stored form.
+QString FilterChipText(const TFilterChip& chip);
+// Reads the stored form; false for a text without two "|", an empty value or an
+// unknown caption.
+bool ParseFilterChip(const QString& text, TFilterChip& chip);
+
+// The filter state of one computer list, kept between keystrokes. Build it when the list
+// or the search areas change; Update a row when its record changes. The chip values of
+// a kind are taken from the records the first time a chip of that kind is active (for
+// the Problem kind: the health findings at that moment); Build again when the health
+// settings change. The records must outlive the object or the next Build. UI thread only.
+class TComputerFilter {
+public:
+    // computers: the "computers" array of a list (nullptr: no rows).
+    void Build(const JsonValue* computers, TSearchAreas areas);
+    void Clear();
+    int Count() const { return int(FRows.size()); }
+    const JsonValue* Record(int row) const { return FRows[size_t(row)]; }
+    // The folded search text of a row (SearchTextOf).
+    const QString& SearchText(int row) const { return FTexts[size_t(row)]; }
+    // Takes the row's record again.
+    void Update(int row);
+
+    // Whether the row passes the query and the chips, as MatchSearchQuery of its search
+    // text and MatchesChips of its record would say.
+    bool Matches(int row, const TSearchQuery& query, const QList<TFilterChip>& chips);
+    // The rows that pass, in list order.
+    std::vector<int> Filter(const TSearchQuery& query, const QList<TFilterChip>& chips);
+
+private:
+    struct TCell {
+        QStringList Values;  // ChipValuesOf
+        QString Text;        // ChipTextOf
+        QString LowerText;   // lower-cased ChipTextOf
+        QString LowerGroup;  // lower-cased ChipGroupValueOf
+    };
+    // The query as UTF-8, matched with memmem against the rows' UTF-8 texts: the same
+    // answer as matching the UTF-16 texts, as long as no surrogate is involved.
+    struct TByteQuery {
+        std::vector<std::vector<QByteArray>> Includes;
+        std::vector<QByteArray> Excludes;
+        bool Wide = false;  // a word holds a surrogate: match the UTF-16 texts
+    };
+    struct TActiveChip {
+        const TFilterChip* Chip;
+        QString Needle;  // contains chips: trimmed, lower-cased value
+    };
+    using TActiveChips = std::vector<std::vector<TActiveChip>>;
+
+    TCell MakeCell(const JsonValue* record, TFilterKind kind);
+    const TCell& Cell(int row, TFilterKind kind);
+    TActiveChips PrepareChips(const QList<TFilterChip>& chips);
+    static TByteQuery ToBytes(const TSearchQuery& query);
+    void StoreText(int row, const QString& text);
+    bool TextPasses(int row, const TSearchQuery& query, const TByteQuery& bytes) const;
+    bool ChipsPass(int row, const TActiveChips& active);
+
+    TSearchAreas FAreas;
+    std::vector<const JsonValue*> FRows;
+    std::vector<QString> FTexts;
+    QByteArray FBytes;                     // the UTF-8 texts, one after another
+    std::vector<std::pair<qsizetype, qsizetype>> FSpans;  // each row's offset and length in FBytes
+    std::vector<bool> FWide;               // the row's text holds a surrogate
+    std::array<std::vector<TCell>, FilterKindCount> FCells;
+    std::array<bool, FilterKindCount> FHasCells{};
+    QHash<QString, QString> FShared;  // one copy of each distinct text of the cells
+};
+
+}  // namespace pelidor

@@ -1,0 +1,302 @@
+#include "computers/SearchQuery.h"
+
+#include "computers/HealthFindings.h"
+#include "core/Basics.h"
+#include "core/Settings.h"
+#include "fixtures/SyntheticComputers.h"
+#include "support/TestEnv.h"
+
+#include <QLocale>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace pelidor;
+
+namespace {
+
+QString U(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+JsonValue Record(const char* json)
+{
+    return JsonValue::Parse(QByteArray(json));
+}
+
+TFilterChip Chip(TFilterKind kind, const char* value, TChipMatch match = TChipMatch::cmGroup, bool active = true)
+{
+    TFilterChip chip;
+    chip.Kind = kind;
+    chip.Value = U(value);
+    chip.Match = match;
+    chip.Active = active;
+    return chip;
+}
+
+TAppSettings DefaultHealth()
+{
+    TAppSettings s;
+    s.HealthColors = true;
+    s.HealthDiskPercent = 10;
+    s.HealthDiskGB = 10;
+    s.HealthOfflineDays = 30;
+    s.HealthRamWindowsGB = 8;
+    s.HealthRamServerGB = 8;
+    s.HealthRamOldGB = 4;
+    return s;
+}
+
+class SearchQueryTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        FOldLocale = QLocale();
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        SetHealthSettings(nullptr);
+    }
+    void TearDown() override
+    {
+        SetHealthSettings(nullptr);
+        QLocale::setDefault(FOldLocale);
+    }
+
+private:
+    QLocale FOldLocale;
+};
+
+}  // namespace
+
+TEST_F(SearchQueryTest, ParsesWordsGroupsExclusionsAndQuotes)
+{
+    struct Case {
+        const char* Text;
+        bool Fold;
+        QList<QStringList> Includes;
+        QStringList Excludes;
+    } const cases[] = {
+        {"fjord | berg !backup", true, {{"fjord"}, {"berg"}}, {"backup"}},
+        {"\"main clinic\" xray", true, {{"main clinic", "xray"}}, {}},
+        {"x \"main clinic", true, {{"x", "main clinic"}}, {}},  // an unclosed quote takes the rest
+        {"a\"b c\"d", true, {{"ab cd"}}, {}},                   // a quote inside a word
+        {"a&b", true, {{"a", "b"}}, {}},
+        {"|a", true, {{"a"}}, {}},
+        {"a||b|", true, {{"a"}, {"b"}}, {}},
+        {"!", true, {}, {}},
+        {"! a", true, {{"a"}}, {}},
+        {"!!x", true, {}, {"!x"}},
+        {"!\"two words\" rest", true, {{"rest"}}, {"two words"}},
+        {"  \t & | \"\" \"\" ", true, {}, {}},
+        {"Ærø Müller", true, {{"aero", "muller"}}, {}},
+        {"Ærø Müller", false, {{"Ærø", "müller"}}, {}},  // only A to Z lower-cased
+        {"PC-01\tHOST", false, {{"pc-01", "host"}}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Text);
+        const TSearchQuery q = ParseSearchQuery(U(c.Text), c.Fold);
+        EXPECT_EQ(q.Includes, c.Includes);
+        EXPECT_EQ(q.Excludes, c.Excludes);
+        EXPECT_EQ(q.IsEmpty(), c.Includes.isEmpty() && c.Excludes.isEmpty());
+    }
+}
+
+TEST_F(SearchQueryTest, MatchesRecordSearchTexts)
+{
+    const JsonValue fjord = Record(R"({"name":"PC-Fjord","customer":"Nordsjø AS","description":"Backup server"})");
+    const JsonValue berg = Record(R"({"name":"PC-Berg","customer":"Bergen Røntgen","syncro_notes":"daily backup"})");
+    const JsonValue clinic = Record(R"({"name":"XRAY-1","location":"Main Clinic","os":"Windows 11 Pro"})");
+    struct Case {
+        const char* Query;
+        const JsonValue* Record;
+        bool Match;
+    } const cases[] = {
+        {"fjord | berg !backup", &fjord, false},  // fjord passes, but backup is excluded
+        {"fjord | berg !backup", &berg, false},
+        {"fjord | berg", &berg, true},
+        {"fjord berg", &berg, false},
+        {"\"main clinic\" xray", &clinic, true},
+        {"\"clinic main\" xray", &clinic, false},
+        {"nordsjo", &fjord, true},   // folded on both sides
+        {"RØNTGEN", &berg, true},
+        {"!berg", &fjord, true},
+        {"!berg", &berg, false},
+        {"", &clinic, true},
+        {"windows 11 | nothing", &clinic, true},
+        {"pc- !fjord", &berg, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Query);
+        EXPECT_EQ(MatchSearchQuery(SearchTextOf(c.Record, AllSearchAreas), ParseSearchQuery(U(c.Query), true)), c.Match);
+    }
+}
+
+TEST_F(SearchQueryTest, ChipValuesOfRecords)
+{
+    const JsonValue r = Record(R"({"customer":"  ","os":" Windows 11 Pro ","cpu":"Intel(R) Core(TM) i7-8700 CPU",
+        "online":true,"remote":{"syncro":false,"splashtop":true,"rustdesk":true},"bitlocker_state":"key"})");
+    EXPECT_EQ(ChipGroupValueOf(&r, TFilterKind::fkCustomer), QStringLiteral("(no customer)"));
+    EXPECT_EQ(ChipGroupValueOf(&r, TFilterKind::fkStatus), QStringLiteral("online"));
+    EXPECT_EQ(ChipGroupValueOf(&r, TFilterKind::fkOs), QStringLiteral("Windows 11"));
+    EXPECT_EQ(ChipTextOf(&r, TFilterKind::fkOs), QStringLiteral("Windows 11 Pro"));
+    EXPECT_EQ(ChipGroupValueOf(&r, TFilterKind::fkCpu), QStringLiteral("Core i7"));
+    EXPECT_EQ(ChipValuesOf(&r, TFilterKind::fkRemote), (QStringList{"Splashtop", "RustDesk"}));
+    EXPECT_EQ(ChipGroupValueOf(&r, TFilterKind::fkRemote), QStringLiteral("Splashtop"));
+    EXPECT_EQ(ChipTextOf(&r, TFilterKind::fkRemote), QStringLiteral("Splashtop, RustDesk"));
+    EXPECT_EQ(ChipGroupValueOf(&r, TFilterKind::fkBitLocker), QStringLiteral("Key in Syncro"));
+    EXPECT_EQ(ChipGroupValueOf(&r, TFilterKind::fkSyncro), QStringLiteral("Yes"));
+    EXPECT_EQ(ChipGroupValueOf(&r, TFilterKind::fkScreenConnect), QStringLiteral("No"));
+    EXPECT_EQ(ChipValuesOf(&r, TFilterKind::fkProblem), QStringList{"(no problem)"});
+
+    const JsonValue bare = Record(R"({"os":"Microsoft Windows 10 Pro","bitlocker_state":"no key"})");
+    EXPECT_EQ(ChipValuesOf(&bare, TFilterKind::fkRemote), QStringList{"(no remote access)"});
+    EXPECT_EQ(ChipValuesOf(&bare, TFilterKind::fkProblem), QStringList{"BitLocker key missing"});
+    const TAppSettings s = DefaultHealth();
+    SetHealthSettings(&s);
+    EXPECT_EQ(ChipTextOf(&bare, TFilterKind::fkProblem), QStringLiteral("BitLocker key missing, Old Windows"));
+}
+
+TEST_F(SearchQueryTest, MatchesChipsByKindAndMatch)
+{
+    const JsonValue r = Record(R"({"customer":"Acme","os":"Windows 11 Pro","status":"detecting"})");
+    using K = TFilterKind;
+    using M = TChipMatch;
+    struct Case {
+        const char* Name;
+        QList<TFilterChip> Chips;
+        bool Match;
+    } const cases[] = {
+        {"group OS", {Chip(K::fkOs, "Windows 11")}, true},
+        {"group OS, other case", {Chip(K::fkOs, "WINDOWS 11")}, true},
+        {"exact OS against the full text", {Chip(K::fkOs, "Windows 11", M::cmExact)}, false},
+        {"exact OS, full text", {Chip(K::fkOs, "windows 11 pro", M::cmExact)}, true},
+        {"contains OS", {Chip(K::fkOs, " 11 PRO ", M::cmContains)}, true},
+        {"contains blank value", {Chip(K::fkOs, "  ", M::cmContains)}, false},
+        {"contains in the group value", {Chip(K::fkCustomer, "cm", M::cmContains)}, true},
+        {"inactive chips never matter", {Chip(K::fkOs, "Linux", M::cmGroup, false)}, true},
+        {"no chips", {}, true},
+        {"two customers widen", {Chip(K::fkCustomer, "Bolt"), Chip(K::fkCustomer, "acme")}, true},
+        {"kinds narrow", {Chip(K::fkCustomer, "Bolt"), Chip(K::fkCustomer, "Acme"), Chip(K::fkStatus, "online")}, false},
+        {"kinds narrow, both hold",
+         {Chip(K::fkCustomer, "Bolt"), Chip(K::fkCustomer, "Acme"), Chip(K::fkStatus, "Detecting")}, true},
+        {"problem chip", {Chip(K::fkProblem, "(no problem)")}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(MatchesChips(&r, c.Chips), c.Match);
+        EXPECT_EQ(AnyChipActive(c.Chips), std::any_of(c.Chips.begin(), c.Chips.end(), [](auto& x) { return x.Active; }));
+    }
+    // ASCII letters only: an accented capital is another letter.
+    const JsonValue accented = Record(R"({"customer":"Åsen"})");
+    EXPECT_FALSE(MatchesChip(&accented, Chip(K::fkCustomer, "åsen")));
+    EXPECT_TRUE(MatchesChip(&accented, Chip(K::fkCustomer, "ÅSEN")));
+}
+
+TEST_F(SearchQueryTest, SummaryAndCaptions)
+{
+    using K = TFilterKind;
+    using M = TChipMatch;
+    struct Case {
+        QList<TFilterChip> Chips;
+        const char* Summary;
+    } const cases[] = {
+        {{}, ""},
+        {{Chip(K::fkCustomer, "A", M::cmGroup, false)}, ""},
+        {{Chip(K::fkCustomer, " A "), Chip(K::fkCustomer, "B"), Chip(K::fkCustomer, "C")}, "A + 2 more"},
+        {{Chip(K::fkCustomer, "A"), Chip(K::fkCustomer, "B", M::cmContains)}, "A, \"B\""},
+        {{Chip(K::fkSyncro, "No")}, "In Syncro: No"},
+        {{Chip(K::fkRemote, "RustDesk"), Chip(K::fkOs, "Windows 11")}, "Windows 11"},  // the first kind in display order
+        {{Chip(K::fkProblem, "Old Windows"), Chip(K::fkStatus, "online", M::cmGroup, false)}, "Old Windows"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ChipsSummary(c.Chips), U(c.Summary));
+
+    EXPECT_EQ(FilterChipCaption(Chip(K::fkOs, "Windows 11")), QStringLiteral("OS: Windows 11 (all)"));
+    EXPECT_EQ(FilterChipCaption(Chip(K::fkCpu, "i7", M::cmContains)), QStringLiteral("CPU contains: i7"));
+    EXPECT_EQ(FilterChipCaption(Chip(K::fkOs, "Windows 11 Pro", M::cmExact)), QStringLiteral("OS: Windows 11 Pro"));
+    EXPECT_EQ(FilterChipCaption(Chip(K::fkCustomer, "Acme")), QStringLiteral("Customer: Acme"));
+}
+
+TEST_F(SearchQueryTest, StoredChipsRoundTripAndBadTextsFail)
+{
+    using K = TFilterKind;
+    using M = TChipMatch;
+    for (const TFilterChip& chip : {Chip(K::fkCpu, "i7", M::cmContains, false), Chip(K::fkScreenConnect, "Yes"),
+                                    Chip(K::fkOs, "Windows 11 Pro", M::cmExact), Chip(K::fkCustomer, "A|B")}) {
+        const QString text = FilterChipText(chip);
+        TFilterChip back;
+        EXPECT_TRUE(ParseFilterChip(text, back)) << text.toStdString();
+        EXPECT_EQ(back, chip) << text.toStdString();
+    }
+    EXPECT_EQ(FilterChipText(Chip(K::fkCpu, "i7", M::cmContains, false)), QStringLiteral("off|CPU|~i7"));
+
+    TFilterChip chip;
+    EXPECT_TRUE(ParseFilterChip(QStringLiteral("ON|in syncro|No"), chip));
+    EXPECT_TRUE(chip.Active);
+    EXPECT_EQ(chip.Kind, K::fkSyncro);
+
+    for (const char* bad : {"on|Nonsense|x", "on|OS|", "on|OS|~", "on|OS", "nothing"}) {
+        EXPECT_FALSE(ParseFilterChip(U(bad), chip)) << bad;
+    }
+    // An unknown caption leaves the other fields filled.
+    ParseFilterChip(QStringLiteral("on|Nonsense|=x"), chip);
+    EXPECT_EQ(chip.Value, QStringLiteral("x"));
+    EXPECT_EQ(chip.Match, M::cmExact);
+    EXPECT_TRUE(chip.Active);
+}
+
+// The filter a page keeps between keystrokes gives what the record functions give.
+TEST_F(SearchQueryTest, KeptFilterAgreesWithTheRecordFunctions)
+{
+    test::ClockScope clock(std::make_shared<test::ManualClock>(QDateTime(QDate(2026, 3, 20), QTime(12, 0))));
+    const TAppSettings s = DefaultHealth();
+    SetHealthSettings(&s);
+    JsonValue list = test::SyntheticComputerList(1500);
+    JsonValue* computers = JArr(&list, u"computers");
+    // Texts beyond the first plane take the UTF-16 way; both ways must agree.
+    computers->At(3).Set(QStringLiteral("name"), JsonValue::String(U("PC-\xF0\x9F\x98\x80 Søren")));
+    computers->At(4).Set(QStringLiteral("description"), JsonValue::String(U("Laptop \xF0\x9F\x98\x80")));
+    const TSearchAreas areas{TSearchArea::saName, TSearchArea::saCustomer, TSearchArea::saOS, TSearchArea::saTags,
+                             TSearchArea::saDescription};
+    TComputerFilter filter;
+    filter.Build(computers, areas);
+    ASSERT_EQ(filter.Count(), computers->Count());
+
+    using K = TFilterKind;
+    using M = TChipMatch;
+    const QList<QList<TFilterChip>> chipSets = {
+        {},
+        {Chip(K::fkProblem, "Low disk space"), Chip(K::fkProblem, "offline a long time")},
+        {Chip(K::fkOs, "Windows 11"), Chip(K::fkRemote, "splashtop", M::cmContains), Chip(K::fkStatus, "online")},
+        {Chip(K::fkCpu, "Intel(R) Core(TM) Ultra 7 155H", M::cmExact), Chip(K::fkBitLocker, "no", M::cmContains)},
+        {Chip(K::fkCustomer, "Kunde 7 Müller & Co"), Chip(K::fkCustomer, "kunde 1", M::cmContains),
+         Chip(K::fkScreenConnect, "Yes", M::cmGroup, false), Chip(K::fkSyncro, "No")},
+    };
+    const char* const queries[] = {"", "kunde 1 | muller !spare", "\"pc-01\" windows", "!laptop", "søren|århus", "\xF0\x9F\x98\x80",
+                                   "laptop !\xF0\x9F\x98\x80"};
+    int passed = 0;
+    for (const char* text : queries)
+        for (const QList<TFilterChip>& chips : chipSets) {
+            const TSearchQuery query = ParseSearchQuery(U(text), true);
+            std::vector<int> expected;
+            for (int i = 0; i < computers->Count(); ++i) {
+                const JsonValue* record = &computers->At(i);
+                if (MatchSearchQuery(SearchTextOf(record, areas), query) && MatchesChips(record, chips))
+                    expected.push_back(i);
+            }
+            EXPECT_EQ(filter.Filter(query, chips), expected) << text;
+            passed += int(expected.size());
+        }
+    EXPECT_GT(passed, 1500);  // the cases select something
+    EXPECT_EQ(filter.Filter(ParseSearchQuery(U("\xF0\x9F\x98\x80"), true), {}), (std::vector<int>{3, 4}));
+
+    // A record that changes is taken again by Update.
+    JsonValue& first = computers->At(0);
+    first.Set(QStringLiteral("customer"), JsonValue::String(QStringLiteral("Zebra Ltd")));
+    const TSearchQuery zebra = ParseSearchQuery(QStringLiteral("zebra"), true);
+    const QList<TFilterChip> chip{Chip(K::fkCustomer, "Zebra Ltd")};
+    EXPECT_FALSE(filter.Matches(0, zebra, chip));
+    filter.Update(0);
+    EXPECT_TRUE(filter.Matches(0, zebra, chip));
+    EXPECT_EQ(filter.Filter(zebra, chip), std::vector<int>{0});
+}
