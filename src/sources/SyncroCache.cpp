@@ -21,15 +21,21 @@ QString SyncroCacheFileName()
     return Env::AppConfigFolder() + QStringLiteral("/syncro-cache.bin");
 }
 
-void SaveSyncroCache(const JsonValue& download)
+namespace {
+
+QByteArray SealDownload(const JsonValue& download)
 {
     if (!CanProtect())
         throw ESyncroPoc(QStringLiteral("The Syncro test sync can only save its data on Windows for now."));
     const QByteArray sealed = ProtectBytes(download.ToCompact());
     if (sealed.isEmpty())
         throw ESyncroPoc(QStringLiteral("Could not encrypt the Syncro data with Windows DPAPI."));
+    return sealed;
+}
 
-    std::lock_guard guard(SyncroCacheLock());
+// Both below are called holding SyncroCacheLock.
+void WriteSealed(const QByteArray& sealed)
+{
     const QString fileName = SyncroCacheFileName();
     const QString folder = QFileInfo(fileName).absolutePath();
     if (!QDir().mkpath(folder))
@@ -40,23 +46,25 @@ void SaveSyncroCache(const JsonValue& download)
                              .arg(QDir::toNativeSeparators(fileName), file.errorString()));
 }
 
-std::optional<JsonValue> LoadSyncroCache()
+// False when there is no file.
+bool ReadSealed(QByteArray& sealed)
 {
-    QByteArray sealed;
-    {
-        std::lock_guard guard(SyncroCacheLock());
-        const QString fileName = SyncroCacheFileName();
-        QFile file(fileName);
-        if (!file.exists())
-            return std::nullopt;
-        if (!file.open(QIODevice::ReadOnly))
-            throw EFileError(QStringLiteral("Could not read %1 (%2).")
-                                 .arg(QDir::toNativeSeparators(fileName), file.errorString()));
-        sealed = file.readAll();
-        if (file.error() != QFileDevice::NoError)
-            throw EFileError(QStringLiteral("Could not read %1 (%2).")
-                                 .arg(QDir::toNativeSeparators(fileName), file.errorString()));
-    }
+    const QString fileName = SyncroCacheFileName();
+    QFile file(fileName);
+    if (!file.exists())
+        return false;
+    if (!file.open(QIODevice::ReadOnly))
+        throw EFileError(QStringLiteral("Could not read %1 (%2).")
+                             .arg(QDir::toNativeSeparators(fileName), file.errorString()));
+    sealed = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw EFileError(QStringLiteral("Could not read %1 (%2).")
+                             .arg(QDir::toNativeSeparators(fileName), file.errorString()));
+    return true;
+}
+
+std::optional<JsonValue> OpenDownload(const QByteArray& sealed)
+{
     const QByteArray plain = UnprotectBytes(sealed);
     if (plain.isEmpty())
         return std::nullopt;
@@ -67,6 +75,40 @@ std::optional<JsonValue> LoadSyncroCache()
     } catch (const EJsonError&) {
     }
     return std::nullopt;
+}
+
+}  // namespace
+
+void SaveSyncroCache(const JsonValue& download)
+{
+    const QByteArray sealed = SealDownload(download);
+    std::lock_guard guard(SyncroCacheLock());
+    WriteSealed(sealed);
+}
+
+std::optional<JsonValue> LoadSyncroCache()
+{
+    QByteArray sealed;
+    {
+        std::lock_guard guard(SyncroCacheLock());
+        if (!ReadSealed(sealed))
+            return std::nullopt;
+    }
+    return OpenDownload(sealed);
+}
+
+bool UpdateSyncroCache(const std::function<void(JsonValue& download)>& change)
+{
+    std::lock_guard guard(SyncroCacheLock());
+    QByteArray sealed;
+    if (!ReadSealed(sealed))
+        return false;
+    std::optional<JsonValue> download = OpenDownload(sealed);
+    if (!download)
+        return false;
+    change(*download);
+    WriteSealed(SealDownload(*download));
+    return true;
 }
 
 }  // namespace pelidor

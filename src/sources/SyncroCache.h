@@ -10,6 +10,7 @@
 #include "platform/Json.h"
 
 #include <QString>
+#include <functional>
 #include <mutex>
 #include <optional>
 
@@ -37,5 +38,11 @@ void SaveSyncroCache(const JsonValue& download);
 // unprotected for this user, or does not hold a JSON object. Raises EFileError when an
 // existing file cannot be read.
 std::optional<JsonValue> LoadSyncroCache();
+
+// Reads the stored download, lets the change work on it and writes it back, holding
+// SyncroCacheLock over the whole step, so that a download saved meanwhile is never
+// replaced by an older copy. False (nothing written) when there is no stored download;
+// failures of the change and of the write pass through, the file then stays as it was.
+bool UpdateSyncroCache(const std::function<void(JsonValue& download)>& change);
 
 }  // namespace pelidor
