@@ -180,7 +180,16 @@ bool TAppSettings::SecretUnreadable(TSecret which) const
 
 void TAppSettings::Load()
 {
-    const IniFile ini(FileName());
+    ReadFrom(IniFile(FileName()));
+}
+
+void TAppSettings::LoadDefaults()
+{
+    ReadFrom(IniFile::FromText(QString()));
+}
+
+void TAppSettings::ReadFrom(const IniFile& ini)
+{
 
     // Reads a protected value and remembers a stored text that could not be unprotected.
     auto readSecret = [&](TSecret which, const QString& section, const QString& key) {

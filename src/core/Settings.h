@@ -7,6 +7,8 @@
 
 namespace pelidor {
 
+class IniFile;
+
 class TAppSettings {
 public:
     // Back end
@@ -85,6 +87,8 @@ public:
 
     static QString FileName();
     void Load();
+    // Every field as a missing file gives it (the defaults), without touching the file.
+    void LoadDefaults();
     void Save();
     void SaveAreas(const QString& areas, bool admin);
     void SaveLastOnline(const QString& serverUrl, double when);
@@ -107,6 +111,7 @@ public:
     bool SecretUnreadable(TSecret which) const;
 
 private:
+    void ReadFrom(const IniFile& ini);
     struct TStoredSecret {
         QString Stored;           // the protected text as read from the file
         bool Unreadable = false;  // Stored is not empty and could not be unprotected

@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Starts Pelidorion under Xvfb with its own temporary home and settings folders and
+# writes a PNG of the screen once the main window is shown.
+#
+#   scripts/screenshot.sh [out.png] [look key] [build folder]
+#
+# The look key (for example graphite or light) goes into [View] Theme of the temporary
+# settings.ini; without one the program starts on its defaults. The log of the run is
+# printed afterwards.
+set -euo pipefail
+out=$(realpath -m "${1:-pelidor-window.png}")
+look=${2:-}
+build=${3:-build}
+root=$(cd "$(dirname "$0")/.." && pwd)
+program="$root/$build/pelidor"
+[ -x "$program" ] || { echo "No program at $program; build it first (make build)." >&2; exit 1; }
+command -v Xvfb >/dev/null || { echo "Xvfb is not installed." >&2; exit 1; }
+command -v import >/dev/null || { echo "ImageMagick's import is not installed." >&2; exit 1; }
+
+tmp=$(mktemp -d)
+xvfb_pid=""
+app_pid=""
+cleanup() {
+  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  wait 2>/dev/null || true
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+
+# A free display number.
+display=99
+while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
+Xvfb ":$display" -screen 0 1440x900x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 1 100); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.05; done
+
+config="$tmp/config/Quorvane/Pelidor"
+mkdir -p "$config" "$tmp/home" "$tmp/data"
+if [ -n "$look" ]; then printf '[View]\nTheme=%s\n' "$look" >"$config/settings.ini"; fi
+
+DISPLAY=":$display" HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/config" XDG_DATA_HOME="$tmp/data" \
+  QT_QPA_PLATFORM=xcb "$program" >"$tmp/out.txt" 2>&1 &
+app_pid=$!
+for _ in $(seq 1 300); do
+  grep -q "Window shown." "$config/pelidor.log" 2>/dev/null && break
+  kill -0 "$app_pid" 2>/dev/null || { echo "The program ended:" >&2; cat "$tmp/out.txt" >&2; exit 1; }
+  sleep 0.05
+done
+sleep 1  # let the first paint finish
+DISPLAY=":$display" import -window root "$out"
+echo "Wrote $out"
+echo "--- pelidor.log"
+cat "$config/pelidor.log"

@@ -1,0 +1,963 @@
+#include "app/MainForm.h"
+
+#include "app/ErrorReports.h"
+#include "app/Startup.h"
+#include "computers/ComputerStore.h"
+#include "computers/HealthFindings.h"
+#include "core/Api.h"
+#include "core/Basics.h"
+#include "core/ServerState.h"
+#include "platform/Env.h"
+#include "platform/Errors.h"
+#include "platform/Text.h"
+#include "sources/MainHooks.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QSizeGrip>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <climits>
+#include <unistd.h>
+
+namespace pelidor {
+
+namespace {
+
+TAppSettings*& PublishedSettings()
+{
+    static TAppSettings* settings = nullptr;
+    return settings;
+}
+
+struct TPageRow {
+    const char* Title;
+    int MenuPosition;
+};
+
+const TPageRow kPages[piPageCount] = {
+    {"Today", 0}, {"Computers", 2}, {"Alerts", 3}, {"Apps", 4}, {"Documents", 5}, {"Settings", 6}, {"Customers", 1},
+};
+
+bool SameAscii(const QString& a, const char* b)
+{
+    return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0 && a.size() == qsizetype(qstrlen(b));
+}
+
+// The defaults of every setting: what Load gives for a missing settings.ini.
+void LoadDefaultSettings(TAppSettings& settings)
+{
+    const bool readOnly = settings.ReadOnly;
+    settings = TAppSettings();
+    settings.LoadDefaults();
+    settings.ReadOnly = readOnly;
+}
+
+// The restart hand-over of the single-instance service: "--restart" alone (any case).
+bool HasRestartSwitch()
+{
+    if (!QCoreApplication::instance())
+        return false;
+    const QStringList arguments = QCoreApplication::arguments();
+    for (qsizetype i = 1; i < arguments.size(); ++i)
+        if (arguments[i].compare(QLatin1String("--restart"), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+QString VersionText()
+{
+    return QLatin1String(ProgramVersionText);
+}
+
+}  // namespace
+
+// ---- shared helpers -------------------------------------------------------------
+
+TMainFormParts& MainFormParts()
+{
+    static TMainFormParts parts;
+    return parts;
+}
+
+TAppSettings* ProcessSettings()
+{
+    return PublishedSettings();
+}
+
+QString PageTitle(int index)
+{
+    if (index < 0 || index >= piPageCount)
+        return QString();
+    return QLatin1String(kPages[index].Title);
+}
+
+int PageAtMenuPosition(int position)
+{
+    for (int i = 0; i < piPageCount; ++i)
+        if (kPages[i].MenuPosition == position)
+            return i;
+    return position;
+}
+
+QColor ToQColor(TAlphaColor colour)
+{
+    return QColor(RedOf(colour), GreenOf(colour), BlueOf(colour), AlphaOf(colour));
+}
+
+void SetLabelColor(QLabel* label, TAlphaColor colour)
+{
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, ToQColor(colour));
+    label->setPalette(palette);
+}
+
+QLabel* NewLabel(QWidget* parent, const QString& text, int size, TAlphaColor colour, bool bold)
+{
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    QFont font = label->font();
+    font.setPixelSize(size);
+    font.setBold(bold);
+    label->setFont(font);
+    SetLabelColor(label, colour);
+    label->setFixedHeight(size * 2);
+    label->setFocusPolicy(Qt::NoFocus);
+    label->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    return label;
+}
+
+static void FillBackground(QWidget* widget, TAlphaColor colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, ToQColor(colour));
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
+
+// ---- construction ----------------------------------------------------------------
+
+TMainForm::TMainForm() : TMainForm(-1) {}
+
+TMainForm::TMainForm(int popOutPage) : QWidget(nullptr), FSoloPage(popOutPage)
+{
+    FormCreate();
+}
+
+void TMainForm::RunPart(const TMainFormParts::TStep& part)
+{
+    if (part)
+        part(*this);
+}
+
+void TMainForm::FormCreate()
+{
+    TMainFormParts& parts = MainFormParts();
+
+    // 1. Identity.
+    if (IsPopOut()) {
+        AppendMainLog(QStringLiteral("Pop-out window: building it (page %1)...").arg(FSoloPage));
+        setWindowFlag(Qt::FramelessWindowHint, true);
+        setAttribute(Qt::WA_DeleteOnClose, true);
+    } else {
+        AppendMainLog(QStringLiteral("Start: building the window, version ") + VersionText() + QStringLiteral("..."));
+        SetAppExceptionHandler([this](QObject* sender, const std::exception& e) { AppException(sender, e); });
+        FStartCentered = QGuiApplication::queryKeyboardModifiers() & (Qt::ControlModifier | Qt::ShiftModifier);
+    }
+
+    // 3. Settings.
+    LoadSettings();
+
+    // 4.
+    if (!IsPopOut() && HasRestartSwitch())
+        LogLine(QStringLiteral("Started (restarted after self-check), version ") + VersionText() + QStringLiteral("."));
+    LogLine(QStringLiteral("Start: settings read."));
+
+    // 5. The server link, for the parts that talk to the server.
+    if (!IsPopOut()) {
+        SetServerLink(FSettings->IsServer(), FSettings->ServerUrl, FSettings->ServerToken);
+        SetHealthSettings(FSettings.get());
+    }
+
+    // 6. Lists and the window's state.
+    FAlive = NewAlive();
+    FLastGroupBy = -1;
+    FHoverRow = -1;
+    FSortCol = FSettings->TableSortColumn;
+    FSortDesc = FSettings->TableSortDesc;
+
+    // 8./9. The zoom root (plain: 100 %) with the panel colour behind everything.
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    FZoomRoot = new QWidget(this);
+    FZoomRoot->setObjectName(QStringLiteral("ZoomRoot"));
+    FillBackground(FZoomRoot, ThemePanelColor());
+    outer->addWidget(FZoomRoot);
+    auto* rootLayout = new QVBoxLayout(FZoomRoot);
+    rootLayout->setContentsMargins(0, 0, 0, 0);
+    rootLayout->setSpacing(0);
+    if (IsPopOut()) {
+        outer->setContentsMargins(2, 2, 2, 2);
+        FillBackground(this, ThemeLineColor());
+    }
+    FBody = new QWidget(FZoomRoot);
+    FBody->setObjectName(QStringLiteral("Body"));
+    auto* bodyLayout = new QHBoxLayout(FBody);
+    bodyLayout->setContentsMargins(0, 0, 0, 0);
+    bodyLayout->setSpacing(0);
+    rootLayout->addWidget(FBody, 1);
+
+    // 10.
+    setWindowTitle(QStringLiteral("Pelidorion ") + VersionText());
+
+    // 11. The status row.
+    BuildStatusRow();
+    UpdateVersionLabel();
+    if (FSettingsUnread) {
+        const QString text = QStringLiteral(
+            "settings.ini could not be read, so Pelidorion works with the default settings and leaves the file as it "
+            "is until you change a setting.");
+        ShowStatus(text, true);
+        LogLine(QStringLiteral("Start: ") + text);
+    }
+
+    // 12. The connection timer.
+    FConnTimer = new QTimer(this);
+    FConnTimer->setInterval(2000);
+    connect(FConnTimer, &QTimer::timeout, this, [this] { ConnTimerTick(); });
+    if (IsPopOut())
+        ShowConnState();
+    else
+        ResetConnection();
+    FConnTimer->start();
+
+    // 13. The start check.
+    FStartCheck = new QTimer(this);
+    FStartCheck->setInterval(4000);
+    connect(FStartCheck, &QTimer::timeout, this, [this] { StartCheck(); });
+    if (!IsPopOut())
+        FStartCheck->start();
+
+    // 14.
+    RunStartStep(QStringLiteral("the menu"), [&] {
+        if (parts.BuildMenu)
+            parts.BuildMenu(*this);
+        else
+            BuildPlainMenu();
+    });
+    if (IsPopOut() && FMenuPanel)
+        FMenuPanel->hide();
+    RunStartStep(QStringLiteral("the update bar"), [&] { RunPart(parts.BuildUpdateBar); });
+
+    // 15. The pages' tab control, its headers hidden.
+    FTabs = new QTabWidget(FBody);
+    FTabs->setObjectName(QStringLiteral("Pages"));
+    FTabs->tabBar()->hide();
+    FTabs->setDocumentMode(true);
+    bodyLayout->addWidget(FTabs, 1);
+
+    auto pageStep = [&](const QString& name, const TMainFormParts::TStep& part, int index) {
+        RunStartStep(name, [&] {
+            if (part)
+                part(*this);
+            else
+                BuildPlainPage(PageTitle(index));
+        });
+        // A page that failed before making its tab still gets an empty one, so that every
+        // later page keeps its index (menu, access rule, stored start page).
+        if (FTabs->count() == index)
+            BuildPlainPage(PageTitle(index));
+    };
+    // 16.
+    pageStep(QStringLiteral("the Today page"), parts.BuildToday, piToday);
+    pageStep(QStringLiteral("the Computers page"), parts.BuildComputers, piComputers);
+    if (!IsPopOut() || FSoloPage == piComputers)
+        FStoreListener = ComputerStore().Subscribe([this](int what) { StoreChanged(what); });
+    // 17.
+    pageStep(QStringLiteral("the Alerts page"), parts.BuildAlerts, piAlerts);
+    pageStep(QStringLiteral("the Apps page"), parts.BuildApps, piApps);
+    pageStep(QStringLiteral("the Documents page"), parts.BuildDocuments, piDocuments);
+    pageStep(QStringLiteral("the Settings page"), parts.BuildSettings, piSettings);
+    pageStep(QStringLiteral("the Customers page"), parts.BuildCustomers, piCustomers);
+    RunStartStep(QStringLiteral("the Connect to a server covers"), [this] { BuildConnectCovers(); });
+    RunStartStep(QStringLiteral("the top bar"), [&] { RunPart(parts.BuildTopBar); });
+    RunStartStep(QStringLiteral("the hover hints"), [&] { RunPart(parts.SetUpHover); });
+
+    // 18. A pop-out window ends here.
+    if (IsPopOut()) {
+        RunStartStep(QStringLiteral("the pop-out page"), [this] { BuildPopOutPage(); });
+        FRefreshTimer = new QTimer(this);
+        FIconTimer = new QTimer(this);
+        FScTimer = new QTimer(this);
+        FUpdTimer = new QTimer(this);
+        RunPart(parts.RefreshButtonIcons);
+        if (!FStartupErrors.isEmpty()) {
+            QString text = FStartupErrors;
+            text.replace(QLatin1String("\r\n"), QLatin1String(" ")).replace(QLatin1Char('\n'), QLatin1Char(' '));
+            ShowStatus(QStringLiteral("Part of this window could not be built: ") + TrimText(text), true);
+            FStartupErrors.clear();
+        }
+        FStartDone = true;
+        LogLine(QStringLiteral("Pop-out window built."));
+        return;
+    }
+
+    // 19.
+    RunStartStep(QStringLiteral("the start page"), [this] { BuildStartPage(); });
+
+    // 20. The first RMM download, queued so that it begins after construction.
+    if (SameAscii(FSettings->BackendUrl, "syncro") && !FSettings->SyncroToken.isEmpty() &&
+        !TrimText(FSettings->SyncroSubdomain).isEmpty()) {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!FSyncroBusy)
+                    StartSyncroDownload(true);
+            },
+            Qt::QueuedConnection);
+    } else {
+        ClearSyncroFirstLoadPending();
+    }
+
+    // 21. The list-refresh timer.
+    FRefreshTimer = new QTimer(this);
+    connect(FRefreshTimer, &QTimer::timeout, this, [this] { ListRefreshTick(); });
+    ArmListRefresh();
+
+    // 22. The icon and look pass, now and every 800 ms.
+    RunPart(parts.RefreshButtonIcons);
+    FIconTimer = new QTimer(this);
+    FIconTimer->setInterval(800);
+    connect(FIconTimer, &QTimer::timeout, this, [this] { RunPart(MainFormParts().RefreshButtonIcons); });
+    FIconTimer->start();
+
+    // 23. ScreenConnect, first after 20 s, then hourly.
+    FScTimer = new QTimer(this);
+    FScTimer->setInterval(20000);
+    connect(FScTimer, &QTimer::timeout, this, [this] { ScTimerTick(); });
+    FScTimer->start();
+
+    // 24. Updates, first after 60 s.
+    FUpdTimer = new QTimer(this);
+    FUpdTimer->setInterval(60000);
+    connect(FUpdTimer, &QTimer::timeout, this, [this] { UpdateTimerTick(); });
+    FUpdTimer->start();
+
+    // 25.
+    LogLine(QStringLiteral("Start: tray icon, hotkey and watchdog..."));
+    if (::geteuid() == 0)
+        LogLine(QStringLiteral("Pelidorion runs with administrator rights. Hotkeys of other programs that run without "
+                               "them may not work while Pelidorion is the window in use."));
+
+    // 26./27.
+    RunPart(parts.CreateShell);
+    RunPart(parts.ApplyHotkey);
+    RunPart(parts.StartWatchdog);
+    LogLine(QStringLiteral("Window built."));
+
+    resize(1200, 760);
+}
+
+void TMainForm::LoadSettings()
+{
+    FSettings = std::make_unique<TAppSettings>();
+    FSettings->ReadOnly = IsPopOut();
+    if (!IsPopOut())
+        PublishedSettings() = FSettings.get();
+    try {
+        FSettings->Load();
+        SetLogPath(QFileInfo(TAppSettings::FileName()).absolutePath() + QStringLiteral("/pelidor.log"));
+    } catch (const std::exception& e) {
+        ReportError(QStringLiteral("Loading settings"), e);
+        LoadDefaultSettings(*FSettings);
+        // The file is there but unreadable: the defaults must never be saved over it.
+        FSettingsUnread = !IsPopOut() && QFileInfo::exists(TAppSettings::FileName());
+    }
+}
+
+TMainForm::~TMainForm()
+{
+    // The plain form of the window's destruction: stop what runs, unsubscribe, let go.
+    for (QTimer* timer : {FConnTimer, FStartCheck, FRefreshTimer, FIconTimer, FScTimer, FUpdTimer})
+        if (timer)
+            timer->stop();
+    if (FAlive)
+        FAlive->Kill();
+    if (!IsPopOut()) {
+        SetAppExceptionHandler({});
+        SetShuttingDown();
+    }
+    try {
+        if (FStoreListener)
+            ComputerStore().Unsubscribe(FStoreListener);
+    } catch (...) {
+    }
+    FStoreListener = 0;
+    FShell.reset();
+    if (!IsPopOut()) {
+        SetHealthSettings(nullptr);
+        if (PublishedSettings() == FSettings.get())
+            PublishedSettings() = nullptr;
+    }
+}
+
+// ---- the status row ------------------------------------------------------------
+
+void TMainForm::BuildStatusRow()
+{
+    FStatusOuter = new QWidget(FZoomRoot);
+    FStatusOuter->setObjectName(QStringLiteral("StatusRowRoom"));
+    FStatusOuter->setFixedHeight(26);
+    static_cast<QVBoxLayout*>(FZoomRoot->layout())->addWidget(FStatusOuter);
+    auto* outerLayout = new QHBoxLayout(FStatusOuter);
+    outerLayout->setContentsMargins(0, 0, 0, 0);
+    FStatusRow = new QWidget(FStatusOuter);
+    FStatusRow->setObjectName(QStringLiteral("StatusRow"));
+    outerLayout->addWidget(FStatusRow);
+    auto* row = new QHBoxLayout(FStatusRow);
+    row->setContentsMargins(12, 0, 0, 0);
+    row->setSpacing(0);
+
+    FConnLabel = NewLabel(FStatusRow, QString(), 12, ThemeMutedTextColor(), false);
+    FConnLabel->setObjectName(QStringLiteral("ConnectionState"));
+    FConnLabel->setFixedSize(120, 26);
+    FConnLabel->setCursor(Qt::PointingHandCursor);
+    FConnLabel->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    row->addWidget(FConnLabel);
+    row->addSpacing(12);
+
+    FStatus = NewLabel(FStatusRow, QStringLiteral("Ready"), 12, ThemeMutedTextColor(), false);
+    FStatus->setObjectName(QStringLiteral("StatusText"));
+    FStatus->setFixedHeight(26);
+    FStatus->setMinimumWidth(40);
+    FStatus->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    row->addWidget(FStatus, 1);
+
+    auto progressBox = [&](const QString& caption, const QString& barName, QWidget*& box, QLabel*& label,
+                           QProgressBar*& bar) {
+        box = new QWidget(FStatusRow);
+        box->setFixedWidth(200);
+        auto* layout = new QHBoxLayout(box);
+        layout->setContentsMargins(0, 7, 0, 7);
+        label = NewLabel(box, caption, 12, ThemeMutedTextColor(), false);
+        label->setFixedSize(74, 12);
+        bar = new QProgressBar(box);
+        bar->setObjectName(barName);
+        bar->setRange(0, 100);
+        bar->setValue(0);
+        bar->setTextVisible(false);
+        layout->addWidget(label);
+        layout->addWidget(bar, 1);
+        box->hide();
+        row->addWidget(box);
+        row->addSpacing(8);
+    };
+    progressBox(QStringLiteral("File names"), QStringLiteral("FileScanProgress"), FScanBox, FScanLabel, FScanBar);
+    progressBox(QStringLiteral("Assets"), QStringLiteral("RefreshProgress"), FAssetBox, FAssetLabel, FProgress);
+    const QString assetHint = QStringLiteral("Refreshing the computers from Syncro");
+    FAssetLabel->setToolTip(assetHint);
+    FProgress->setToolTip(assetHint);
+
+    FVersionLabel = NewLabel(FStatusRow, QString(), 12, ThemeMutedTextColor(), false);
+    FVersionLabel->setObjectName(QStringLiteral("VersionLabel"));
+    FVersionLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    FVersionLabel->setFixedHeight(26);
+    FVersionLabel->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    row->addWidget(FVersionLabel);
+    row->addSpacing(8);
+
+    FGrip = new QSizeGrip(FStatusRow);
+    FGrip->setObjectName(QStringLiteral("ResizeCorner"));
+    FGrip->setFixedSize(26, 26);
+    FGrip->setToolTip(QStringLiteral("Drag to make the window bigger or smaller"));
+    row->addWidget(FGrip, 0, Qt::AlignRight | Qt::AlignBottom);
+}
+
+void TMainForm::UpdateVersionLabel()
+{
+    if (!FVersionLabel)
+        return;
+    QString text = QStringLiteral("Version ") + VersionText();
+    if (!FLastRefresh.isEmpty())
+        text = QStringLiteral("Assets refreshed ") + FLastRefresh + QStringLiteral("    ") + text;
+    if (!FFilesInfo.isEmpty())
+        text = FFilesInfo + QStringLiteral("    ") + text;
+    FVersionLabel->setText(text);
+    FVersionLabel->setToolTip(QStringLiteral("Files read: when Documents last read your folders. Assets refreshed: when "
+                                             "the computer list was last refreshed."));
+    FVersionLabel->setFixedWidth(int(MeasureTextWidth(text, 8, 120, false)));
+}
+
+void TMainForm::ShowStatus(const QString& text, bool isError)
+{
+    if (!FStatus)
+        return;
+    FStatus->setText(text);
+    SetLabelColor(FStatus, isError ? ThemeBadColor() : ThemeMutedTextColor());
+}
+
+QString TMainForm::StatusText() const
+{
+    return FStatus ? FStatus->text() : QString();
+}
+
+void TMainForm::RunApi(TApiWork work, TApiDone done)
+{
+    pelidor::RunApi(*FSettings, FAlive, std::move(work), std::move(done),
+                    [this](const QString& text, bool isError) { ShowStatus(text, isError); });
+}
+
+// ---- the connection label (plain form) ------------------------------------------
+
+void TMainForm::ResetConnection()
+{
+    if (MainFormParts().ResetConnection) {
+        MainFormParts().ResetConnection(*this);
+        return;
+    }
+    ResetServerConn(FSettings->IsServer() ? FSettings->ServerUrl : QString());
+    FConnSeen = -1;
+    ShowConnState();
+}
+
+void TMainForm::ShowConnState()
+{
+    if (!FConnLabel)
+        return;
+    const TServerConn conn = GetServerConn();
+    FConnSeen = conn.Changes;
+    QString text;
+    TAlphaColor colour = ThemeMutedTextColor();
+    if (FSettings->IsServer()) {
+        switch (conn.State) {
+        case ssUnknown: text = QStringLiteral("Server: checking..."); break;
+        case ssOnline:
+            text = QStringLiteral("Server: online");
+            colour = ThemeGoodColor();
+            break;
+        case ssKeyRejected:
+            text = QStringLiteral("Server: key not accepted");
+            colour = ThemeWarnColor();
+            break;
+        default:
+            text = QStringLiteral("Server: offline");
+            colour = ThemeBadColor();
+            break;
+        }
+    } else if (SameAscii(FSettings->StandaloneData, "demo")) {
+        text = QStringLiteral("Standalone (sample data)");
+    } else if (SameAscii(FSettings->StandaloneData, "syncro")) {
+        text = QStringLiteral("Standalone (Syncro test)");
+    } else {
+        text = QStringLiteral("Standalone");
+    }
+    FConnLabel->setText(text);
+    SetLabelColor(FConnLabel, colour);
+    FConnLabel->setFixedWidth(int(MeasureTextWidth(text, 8, 60, false)));
+}
+
+void TMainForm::ConnTimerTick()
+{
+    if (MainFormParts().ConnTimerTick) {
+        MainFormParts().ConnTimerTick(*this);
+        return;
+    }
+    ++FConnTicks;
+    const TServerConn conn = GetServerConn();
+    if (conn.Changes != FConnSeen || FConnTicks % 15 == 0)
+        ShowConnState();
+}
+
+// ---- the plain menu and pages --------------------------------------------------------
+
+void TMainForm::BuildPlainMenu()
+{
+    auto* panel = new QWidget(FBody);
+    panel->setObjectName(QStringLiteral("MenuPanel"));
+    panel->setFixedWidth(226);
+    FillBackground(panel, ThemeWindowColor());
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(12, 16, 12, 16);
+    layout->setSpacing(4);
+    QLabel* title = NewLabel(panel, QStringLiteral("Pelidorion"), 20, ThemeAccentColor(), true);
+    title->setFixedHeight(44);
+    layout->addWidget(title);
+    layout->addSpacing(12);
+    FMenuButtons.clear();
+    for (int i = 0; i < piPageCount; ++i)
+        FMenuButtons << nullptr;
+    for (int position = 0; position < piPageCount; ++position) {
+        const int index = PageAtMenuPosition(position);
+        auto* button = new QPushButton(PageTitle(index), panel);
+        button->setObjectName(QStringLiteral("Menu") + PageTitle(index));
+        button->setCheckable(true);
+        button->setFixedHeight(40);
+        button->setFocusPolicy(Qt::NoFocus);
+        button->setProperty("Tag", index);
+        button->setStyleSheet(QStringLiteral("text-align: left; padding-left: 12px;"));
+        connect(button, &QPushButton::clicked, this, [this, index] {
+            MarkMenuButton(FTabs ? FTabs->currentIndex() : index);
+            MenuGo(index);
+        });
+        layout->addWidget(button);
+        FMenuButtons[index] = button;
+    }
+    layout->addStretch(1);
+    static_cast<QHBoxLayout*>(FBody->layout())->insertWidget(0, panel);
+    FMenuPanel = panel;
+}
+
+QWidget* TMainForm::AddPage(const QString& title)
+{
+    auto* tab = new QWidget(FTabs);
+    tab->setObjectName(QStringLiteral("Page") + QString(title).remove(QLatin1Char(' ')));
+    FillBackground(tab, ThemePanelColor());
+    auto* layout = new QVBoxLayout(tab);
+    layout->setContentsMargins(24, 16, 24, 16);
+    layout->setSpacing(0);
+    QLabel* header = NewLabel(tab, title, 24, ThemeTextColor(), true);
+    header->setObjectName(QStringLiteral("PageTitle"));
+    header->setFixedHeight(48);
+    layout->addWidget(header);
+    FTabs->addTab(tab, title);
+    return tab;
+}
+
+void TMainForm::BuildPlainPage(const QString& title)
+{
+    QWidget* tab = AddPage(title);
+    static_cast<QVBoxLayout*>(tab->layout())->addStretch(1);
+}
+
+void TMainForm::ShowPage(int index)
+{
+    if (!FTabs)
+        return;
+    if (!PageUsable(index))
+        index = FirstUsablePage();
+    FTabs->setCurrentIndex(index);
+    MarkMenuButton(index);
+    if (MainFormParts().PageShown)
+        MainFormParts().PageShown(*this, index);
+}
+
+void TMainForm::MenuGo(int index)
+{
+    QMetaObject::invokeMethod(this, [this, index] { ShowPage(index); }, Qt::QueuedConnection);
+}
+
+void TMainForm::MarkMenuButton(int index)
+{
+    for (int i = 0; i < FMenuButtons.size(); ++i)
+        if (FMenuButtons[i])
+            FMenuButtons[i]->setChecked(i == index);
+}
+
+bool TMainForm::PageUsable(int index) const
+{
+    if (!FTabs || index < 0 || index >= FTabs->count())
+        return false;
+    switch (index) {
+    case piToday:
+    case piComputers:
+    case piAlerts:
+    case piCustomers: return FSettings->HasMsp();
+    case piApps:
+    case piDocuments: return FSettings->HasOffice();
+    default: return true;
+    }
+}
+
+int TMainForm::FirstUsablePage() const
+{
+    const int count = FTabs ? FTabs->count() : 0;
+    for (int i = 0; i < count; ++i)
+        if (PageUsable(i))
+            return i;
+    return count - 1;
+}
+
+// ---- data --------------------------------------------------------------------------
+
+void TMainForm::StoreChanged(int what)
+{
+    if (MainFormParts().StoreChanged)
+        MainFormParts().StoreChanged(*this, what);
+}
+
+void TMainForm::RefreshComputers()
+{
+    if (!FSettings->HasComputerData())
+        return;
+    RunApi([](TPelidorApi& api) -> std::optional<JsonValue> { return api.GetComputers(); },
+           [this](JsonValue* answer) {
+               if (!answer)
+                   return;
+               QElapsedTimer watch;
+               watch.start();
+               FLastListText = answer->ToCompactText();
+               ComputerStore().Replace(*answer);
+               LogIfSlow(QStringLiteral("Showing the new computer list everywhere"), watch.elapsed());
+               SaveCarriedNotes();
+           });
+}
+
+void TMainForm::SaveCarriedNotes()
+{
+    for (const TCarriedNote& note : ComputerStore().TakeCarriedNotes())
+        SaveCarriedNote(note);
+}
+
+void TMainForm::SaveCarriedNote(const TCarriedNote& note)
+{
+    JsonValue tags = JsonValue::Array();
+    for (const QString& tag : note.Tags)
+        tags.Append(JsonValue::String(tag));
+    JsonValue body = JsonValue::Object();
+    body.Add(QStringLiteral("tags"), std::move(tags));
+    body.Add(QStringLiteral("description"), JsonValue::String(note.Description));
+    const QString text = QString::fromUtf8(body.ToCompact());
+    const int id = note.Id;
+    const QString fromKey = note.FromKey;
+    RunApi([id, text](TPelidorApi& api) -> std::optional<JsonValue> { return api.SaveNotes(id, text); },
+           [fromKey](JsonValue*) { ComputerStore().CarriedNotesSaved(fromKey); });
+}
+
+void TMainForm::ArmListRefresh()
+{
+    if (!FRefreshTimer)
+        return;
+    FRefreshTimer->stop();
+    // Minutes beyond what a timer can count are held to its longest interval.
+    auto start = [this](int minutes) {
+        FRefreshTimer->setInterval(int(std::min<qint64>(qint64(minutes) * 60000, INT_MAX)));
+        FRefreshTimer->start();
+    };
+    if (FSettings->IsServer()) {
+        if (IsPopOut() || FSettings->ListRefreshMinutes < 1)
+            return;
+        start(FSettings->ListRefreshMinutes);
+    } else {
+        if (FSettings->SyncroRefreshMinutes < 1)
+            return;
+        start(FSettings->SyncroRefreshMinutes);
+    }
+}
+
+void TMainForm::ListRefreshTick()
+{
+    if (FSettings->IsServer()) {
+        QuietListRefresh();
+        return;
+    }
+    if (SameAscii(FSettings->BackendUrl, "syncro") && !FSettings->SyncroToken.isEmpty() &&
+        !TrimText(FSettings->SyncroSubdomain).isEmpty() && !FSyncroBusy)
+        StartSyncroDownload(true);
+}
+
+void TMainForm::QuietListRefresh()
+{
+    if (IsPopOut() || FListRefreshing || FComputersReloading || !FSettings->HasComputerData())
+        return;
+    FListRefreshing = true;
+    pelidor::RunApi(
+        *FSettings, FAlive, [](TPelidorApi& api) -> std::optional<JsonValue> { return api.GetComputers(); },
+        [this](JsonValue* answer) {
+            FListRefreshing = false;
+            if (FComputersReloading || !answer)
+                return;
+            const QString text = answer->ToCompactText();
+            if (text == FLastListText)
+                return;
+            FLastListText = text;
+            ComputerStore().Replace(*answer);
+            SaveCarriedNotes();
+        },
+        [this](const QString& text, bool isError) {
+            if (!isError)
+                return;
+            FListRefreshing = false;
+            LogLine(QStringLiteral("Reading the computer list again (every few minutes): ") + text);
+        });
+}
+
+void TMainForm::StartSyncroDownload(bool quiet)
+{
+    if (MainFormParts().StartSyncroDownload) {
+        MainFormParts().StartSyncroDownload(*this, quiet);
+        return;
+    }
+    // Plain form: no download runs, so the cached list is what there is; it stops
+    // counting as not yet known and is read again.
+    ClearSyncroFirstLoadPending();
+    RefreshComputers();
+}
+
+void TMainForm::ScTimerTick()
+{
+    FScTimer->setInterval(3600000);
+    if (FSettings->ScreenConnectSecret.isEmpty() || !MainFormParts().StartScreenConnectPull)
+        return;
+    try {
+        MainFormParts().StartScreenConnectPull(*this, true);
+    } catch (const std::exception& e) {
+        ReportError(QStringLiteral("Reading ScreenConnect"), e);
+    }
+}
+
+void TMainForm::UpdateTimerTick()
+{
+    if (MainFormParts().UpdateTimerTick) {
+        MainFormParts().UpdateTimerTick(*this);
+        return;
+    }
+    FUpdTimer->setInterval(30 * 60000);
+}
+
+bool TMainForm::SaveSettings(bool userChanged)
+{
+    if (FSettingsUnread && !userChanged) {
+        if (!FToldSettingsUnread) {
+            FToldSettingsUnread = true;
+            LogLine(QStringLiteral("Settings: not saved, because settings.ini could not be read at the start; the file "
+                                   "stays as it is until a setting is changed."));
+        }
+        return false;
+    }
+    FSettings->Save();
+    FSettingsUnread = false;
+    return true;
+}
+
+// ---- window events --------------------------------------------------------------------
+
+void TMainForm::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    FormShow();
+}
+
+void TMainForm::FormShow()
+{
+    setMinimumSize(800, 600);
+    TMainFormParts& parts = MainFormParts();
+    if (IsPopOut()) {
+        CheckWindowHandle(QStringLiteral("when the pop-out window was shown"));
+        return;
+    }
+    CheckWindowHandle(QStringLiteral("when the window was shown"));
+    try {
+        RunPart(parts.ApplyTopBar);
+    } catch (const std::exception& e) {
+        ReportError(QStringLiteral("Setting up the top bar"), e);
+    }
+    if (parts.CheckWindowMapping)
+        parts.CheckWindowMapping(*this, QStringLiteral("when the window was shown"));
+    if (!FPlaced) {
+        FPlaced = true;
+        LogLine(QStringLiteral("Window shown."));
+        // Plain placement: centred on the main screen, as large as fits up to 1200 x 760.
+        if (QScreen* screen = QGuiApplication::primaryScreen()) {
+            const QRect room = screen->availableGeometry();
+            resize(std::max(minimumWidth(), std::min(width(), room.width())),
+                   std::max(minimumHeight(), std::min(height(), room.height())));
+            QRect box = frameGeometry();
+            box.moveCenter(room.center());
+            box.moveLeft(std::max(box.left(), room.left()));
+            box.moveTop(std::max(box.top(), room.top()));
+            move(box.topLeft());
+        }
+    }
+}
+
+void TMainForm::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        FormActivate();
+}
+
+void TMainForm::FormActivate()
+{
+    try {
+        CheckWindowHandle(QStringLiteral("when the window became active"));
+        TMainFormParts& parts = MainFormParts();
+        if (parts.CheckWindowMapping && !IsPopOut())
+            parts.CheckWindowMapping(*this, QStringLiteral("when the window became active"));
+        update();
+        if (FTabs && parts.WindowActivated &&
+            (FTabs->currentIndex() == piDocuments || FTabs->currentIndex() == piApps))
+            parts.WindowActivated(*this, FTabs->currentIndex());
+    } catch (const std::exception& e) {
+        ReportError(QStringLiteral("Activating the window"), e);
+    }
+}
+
+void TMainForm::CheckWindowHandle(const QString& when)
+{
+    const quint64 current = quint64(internalWinId());
+    if (FMainWnd != 0 && current != 0 && FMainWnd != current) {
+        LogLine(QStringLiteral("The main window got a new Windows handle (%1, was %2), noticed %3.")
+                    .arg(current, 0, 16)
+                    .arg(FMainWnd, 0, 16)
+                    .arg(when));
+        FMainWnd = current;
+        try {
+            RunPart(MainFormParts().ApplyTopBar);
+        } catch (const std::exception& e) {
+            ReportError(QStringLiteral("Setting up the top bar again"), e);
+        }
+    }
+    if (current != 0)
+        FMainWnd = current;
+}
+
+void TMainForm::HotkeyPressed()
+{
+    LogLine(QStringLiteral("Hotkey ") + FSettings->Hotkey + QStringLiteral(" pressed."));
+    ShowFromTray();
+}
+
+void TMainForm::ShowFromTray()
+{
+    show();
+    if (isMinimized())
+        showNormal();
+    raise();
+    activateWindow();
+}
+
+void TMainForm::closeEvent(QCloseEvent* event)
+{
+    if (MainFormParts().CloseQuery) {
+        if (!MainFormParts().CloseQuery(*this)) {
+            event->ignore();
+            return;
+        }
+        event->accept();
+        return;
+    }
+    // Plain form: without a tray icon every close is a real quit.
+    if (!IsPopOut()) {
+        if (FRefreshTimer)
+            FRefreshTimer->stop();
+        FAlive->Kill();
+        SetShuttingDown();
+        WaitForBackgroundWork(5000);
+    }
+    event->accept();
+}
+
+}  // namespace pelidor

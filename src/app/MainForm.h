@@ -1,0 +1,270 @@
+#pragma once
+// The main window. It builds itself in code, in a fixed order of named, timed steps,
+// and wires itself to the rest of the program: the settings, the server link, the
+// computer store, its timers, and the hooks that lower modules declare. A pop-out
+// window is the same class made for one page.
+//
+// The pages, the menu frame, the top bar, the tray and the other pieces that later
+// parts of the program build are reached through TMainFormParts; a piece that is not
+// there yet gets its plain form (named beside each seam), so the window is whole and
+// usable meanwhile.
+
+#include "core/Async.h"
+#include "core/Settings.h"
+#include "look/Palette.h"
+
+#include <QColor>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+#include <exception>
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QSizeGrip;
+class QTabWidget;
+class QTimer;
+
+namespace pelidor {
+
+class TMainForm;
+struct TCarriedNote;
+
+// Page indexes: a page's tab index everywhere (StartPage, LastPage, pop-outs, access).
+enum TPageIndex { piToday = 0, piComputers, piAlerts, piApps, piDocuments, piSettings, piCustomers, piPageCount };
+
+// The title of a page ("Today" ... "Customers"); empty for any other index.
+QString PageTitle(int index);
+// The page at a menu position (0 at the top); a position outside the table gives itself.
+int PageAtMenuPosition(int position);
+
+// The seams of the window. Each one left empty gives the plain form written beside it.
+struct TMainFormParts {
+    using TStep = std::function<void(TMainForm&)>;
+    TStep BuildMenu;          // plain: a menu panel with one button per page
+    TStep BuildUpdateBar;     // plain: none
+    TStep BuildToday;         // plain, like every page below: an empty page under its title
+    TStep BuildComputers;
+    TStep BuildAlerts;
+    TStep BuildApps;
+    TStep BuildDocuments;
+    TStep BuildSettings;
+    TStep BuildCustomers;
+    std::function<void(TMainForm&, QWidget* tab)> AddConnectCover;  // plain: no cover
+    TStep ApplyPageAccess;    // plain: nothing (every menu button stays)
+    TStep LoadServerUser;     // plain: nothing
+    TStep BuildTopBar;        // plain: the system's own title bar
+    TStep SetUpHover;         // plain: no hover helper
+    TStep BuildPopOutPage;    // plain: see TMainForm::BuildPopOutPage
+    std::function<void(TMainForm&, int page)> PageShown;  // plain: nothing
+    std::function<void(TMainForm&, int page)> WindowActivated;  // plain: nothing
+    TStep RefreshToday;       // plain: nothing
+    std::function<void(TMainForm&, int what)> StoreChanged;  // plain: nothing
+    TStep RefreshButtonIcons;  // plain: nothing
+    TStep ResetConnection;     // plain: resets the connection state and paints the label
+    TStep ConnTimerTick;       // plain: paints the label when the state changed
+    std::function<void(TMainForm&, bool quiet)> StartSyncroDownload;  // plain: the list is read again
+    std::function<void(TMainForm&, bool quiet)> StartScreenConnectPull;  // plain: nothing
+    TStep UpdateTimerTick;    // plain: the next check in 30 minutes, nothing else
+    TStep CreateShell;        // plain: no tray icon and no hot key
+    TStep ApplyHotkey;        // plain: nothing
+    TStep StartWatchdog;      // plain: no watchdog
+    TStep ApplyTopBar;        // plain: nothing
+    std::function<void(TMainForm&, const QString& when)> CheckWindowMapping;  // plain: nothing
+    std::function<QString(TMainForm&)> TopBarReport;  // plain: the frame's place and size
+    std::function<bool(TMainForm&)> EnsureOnScreen;   // plain: moved onto the main screen when on none
+    std::function<bool(TMainForm&)> CloseQuery;       // plain: a real quit
+};
+TMainFormParts& MainFormParts();
+
+// The settings object of the main window, for the parts of the program that read it;
+// null while no main window exists.
+TAppSettings* ProcessSettings();
+
+// A label with its own font size (device-independent pixels), colour and weight, plain
+// text, no focus.
+QLabel* NewLabel(QWidget* parent, const QString& text, int size, TAlphaColor colour, bool bold);
+void SetLabelColor(QLabel* label, TAlphaColor colour);
+QColor ToQColor(TAlphaColor colour);
+
+class TMainForm : public QWidget {
+public:
+    // The main window.
+    TMainForm();
+    // A pop-out window of one page.
+    explicit TMainForm(int popOutPage);
+    ~TMainForm() override;
+
+    bool IsPopOut() const { return FSoloPage >= 0; }
+    TAppSettings& Settings() { return *FSettings; }
+    const IAlivePtr& Alive() const { return FAlive; }
+
+    // ---- reports and log (ErrorReports.cpp) --------------------------------
+    void LogLine(const QString& text);
+    void ReportError(const QString& what, const std::exception& e);
+    void LogIfSlow(const QString& what, qint64 milliseconds);
+    void AppException(QObject* sender, const std::exception& e);
+
+    // ---- build steps and the start check (BuildSteps.cpp) ------------------
+    void RunStartStep(const QString& name, const std::function<void()>& action);
+    void StartCheck();
+    QString StartupErrors() const { return FStartupErrors; }
+    bool StartDone() const { return FStartDone; }
+
+    // ---- status line and background calls --------------------------------
+    void ShowStatus(const QString& text, bool isError);
+    QString StatusText() const;
+    void RunApi(TApiWork work, TApiDone done);
+
+    // ---- pages ---------------------------------------------------------------
+    // The zoom root holds everything; the body row holds the menu panel and the pages.
+    QWidget* ZoomRoot() const { return FZoomRoot; }
+    QWidget* Body() const { return FBody; }
+    QTabWidget* Tabs() const { return FTabs; }
+    void SetMenuPanel(QWidget* panel) { FMenuPanel = panel; }
+    QWidget* MenuPanel() const { return FMenuPanel; }
+    // A tab with the page's header; the page puts its content below it.
+    QWidget* AddPage(const QString& title);
+    void ShowPage(int index);
+    void MenuGo(int index);
+    void MarkMenuButton(int index);
+    bool PageUsable(int index) const;
+    int FirstUsablePage() const;
+    void UpdateConnectCovers();
+    QList<QWidget*>& ConnectCovers() { return FConnectCovers; }
+    QList<QPushButton*>& MenuButtons() { return FMenuButtons; }
+
+    // ---- data ----------------------------------------------------------------
+    void RefreshComputers();
+    void SaveCarriedNotes();
+    void SaveCarriedNote(const TCarriedNote& note);
+    void ArmListRefresh();
+    void ListRefreshTick();
+    void QuietListRefresh();
+    QTimer* RefreshTimer() const { return FRefreshTimer; }
+    bool SyncroBusy() const { return FSyncroBusy; }
+    void SetSyncroBusy(bool busy) { FSyncroBusy = busy; }
+
+    // Saves settings.ini. While the file that exists could not be read at the start,
+    // only a save that follows a change by the user writes it; other saves are skipped
+    // (logged once) so that the defaults never replace the user's file. Raises when
+    // the file cannot be written. Returns whether it was written.
+    bool SaveSettings(bool userChanged);
+    bool SettingsUnread() const { return FSettingsUnread; }
+
+    // ---- window events -------------------------------------------------------
+    void CheckWindowHandle(const QString& when);
+    void HotkeyPressed();
+    void ShowFromTray();
+
+    // Timers, for the parts that drive them.
+    QTimer* ConnTimer() const { return FConnTimer; }
+    QTimer* StartCheckTimer() const { return FStartCheck; }
+    QTimer* IconTimer() const { return FIconTimer; }
+    QTimer* ScTimer() const { return FScTimer; }
+    QTimer* UpdateTimer() const { return FUpdTimer; }
+    int StoreListener() const { return FStoreListener; }
+    QLabel* ConnLabel() const { return FConnLabel; }
+    QLabel* VersionLabel() const { return FVersionLabel; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void FormCreate();
+    void LoadSettings();
+    void BuildStatusRow();
+    void ResetConnection();
+    void ShowConnState();
+    void ConnTimerTick();
+    void ScTimerTick();
+    void UpdateTimerTick();
+    void BuildPlainMenu();
+    void BuildPlainPage(const QString& title);
+    void BuildConnectCovers();
+    void BuildStartPage();
+    void BuildPopOutPage();
+    void StartSyncroDownload(bool quiet);
+    void StoreChanged(int what);
+    void FormShow();
+    void FormActivate();
+    void UpdateVersionLabel();
+    void RunPart(const TMainFormParts::TStep& part);
+
+    // Fields in the order the window's parts own them.
+    std::unique_ptr<TAppSettings> FSettings;
+    QTabWidget* FTabs = nullptr;
+    QLabel* FStatus = nullptr;
+    QList<QPushButton*> FMenuButtons;
+    QWidget* FMenuPanel = nullptr;
+    bool FModalDialog = false;
+    QTimer* FScTimer = nullptr;
+    QTimer* FIconTimer = nullptr;
+    int FVisitListener = 0;
+    QString FStartupErrors;
+    bool FStartDone = false;
+    QTimer* FStartCheck = nullptr;
+    QTimer* FUpdTimer = nullptr;
+    int FStoreListener = 0;
+    int FHoverRow = -1;
+    int FSortCol = 0;
+    bool FSortDesc = false;
+    QStringList FToggled;  // kept sorted, each text once (the Computers page keeps it)
+    int FLastGroupBy = -1;
+    IAlivePtr FAlive;
+    QList<QWidget*> FServerCtrls;
+    QList<QWidget*> FStandaloneCtrls;
+    QList<QWidget*> FConnectCovers;
+    QSizeGrip* FGrip = nullptr;
+    QWidget* FZoomRoot = nullptr;
+    QWidget* FBody = nullptr;
+    QList<QLabel*> FZoomLabels;
+    int FZoomSub = 0;
+    QWidget* FStatusOuter = nullptr;
+    QWidget* FStatusRow = nullptr;
+    bool FPlacingStatus = false;
+    QTimer* FRefreshTimer = nullptr;
+    QString FLastRefresh;
+    QLabel* FVersionLabel = nullptr;
+    QLabel* FConnLabel = nullptr;
+    QTimer* FConnTimer = nullptr;
+    QProgressBar* FProgress = nullptr;
+    QProgressBar* FScanBar = nullptr;
+    QLabel* FScanLabel = nullptr;
+    QWidget* FScanBox = nullptr;
+    QWidget* FAssetBox = nullptr;
+    QLabel* FAssetLabel = nullptr;
+    QString FFilesInfo;
+    std::unique_ptr<QObject> FShell;
+    bool FStartCentered = false;
+    bool FPlaced = false;
+    bool FReallyQuit = false;
+    bool FToldAboutTray = false;
+    quint64 FMainWnd = 0;
+    bool FMappingBad = false;
+    int FBadChecks = 0;
+    bool FRelaunching = false;
+    int FSoloPage = -1;
+
+    // The computer list (data refresh).
+    QString FLastListText;
+    bool FComputersReloading = false;
+    bool FListRefreshing = false;
+    bool FSyncroBusy = false;
+    // The connection label.
+    int FConnSeen = -1;
+    int FConnTicks = 0;
+    // settings.ini exists but could not be read at the start.
+    bool FSettingsUnread = false;
+    bool FToldSettingsUnread = false;
+
+    friend class TMainFormTestAccess;
+};
+
+}  // namespace pelidor

@@ -1,0 +1,129 @@
+#include "app/Startup.h"
+
+#include "app/ErrorReports.h"
+#include "app/MainForm.h"
+#include "core/Basics.h"
+#include "core/Settings.h"
+#include "look/Palette.h"
+#include "platform/DateTime.h"
+#include "computers/ComputerFacts.h"
+#include "sources/LocalBackend.h"
+#include "sources/SyncroFieldReport.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace pelidor {
+
+namespace {
+
+std::function<bool()>& InstallStepHook()
+{
+    static std::function<bool()> hook;
+    return hook;
+}
+
+std::function<bool()>& SingleInstanceHook()
+{
+    static std::function<bool()> hook;
+    return hook;
+}
+
+}  // namespace
+
+bool RunInstallStep()
+{
+    return InstallStepHook() ? InstallStepHook()() : false;
+}
+
+void SetInstallStep(std::function<bool()> step)
+{
+    InstallStepHook() = std::move(step);
+}
+
+bool CheckSingleInstance()
+{
+    return SingleInstanceHook() ? SingleInstanceHook()() : false;
+}
+
+void SetSingleInstanceCheck(std::function<bool()> check)
+{
+    SingleInstanceHook() = std::move(check);
+}
+
+QString StartFailureText(const Exception& e)
+{
+    return QStringLiteral("Pelidorion could not start.\r\n\r\n") + QString::fromLatin1(e.ClassName()) +
+           QStringLiteral(": ") + e.Message() + QStringLiteral("\r\n\r\nMore in pelidor.log, next to settings.ini.");
+}
+
+int RunStartup(const TStartupStages& stages)
+{
+    const QString folder = QFileInfo(TAppSettings::FileName()).absolutePath();
+    QDir().mkpath(folder);  // a folder that cannot be made only loses the log lines
+    SetLogPath(folder + QStringLiteral("/pelidor.log"));
+    WriteLog(QStringLiteral("Start: program started, version %1 (Release build).").arg(QLatin1String(ProgramVersionText)));
+
+    if (stages.InstallStep && stages.InstallStep()) {
+        WriteLog(QStringLiteral("Start: install step done; this copy stops here."));
+        return 0;
+    }
+    if (stages.SingleInstance && stages.SingleInstance()) {
+        WriteLog(QStringLiteral("Start: another copy is already running; asked it to show itself."));
+        return 0;
+    }
+
+    try {
+        WriteLog(QStringLiteral("Start: no other copy running; creating the window..."));
+        stages.InitApplication();
+        WriteLog(QStringLiteral("Start: setting the look..."));
+        stages.ApplyLook();
+        std::shared_ptr<QWidget> window = stages.CreateMainWindow();
+        WriteLog(QStringLiteral("Start: running."));
+        const int code = stages.RunMessageLoop(*window);
+        // An exception that left the loop without a handler to take it.
+        if (std::exception_ptr escaped = TakeEscapedException())
+            std::rethrow_exception(escaped);
+        return code;
+    } catch (const Exception& e) {
+        stages.ShowErrorBox(StartFailureText(e));
+        return 1;
+    }
+}
+
+TStartupStages DefaultStartupStages(int& argc, char** argv)
+{
+    auto app = std::make_shared<std::unique_ptr<TPelidorApplication>>();
+    TStartupStages stages;
+    stages.InstallStep = [] { return RunInstallStep(); };
+    stages.SingleInstance = [] { return CheckSingleInstance(); };
+    stages.InitApplication = [app, &argc, argv] {
+        *app = std::make_unique<TPelidorApplication>(argc, argv);
+        QApplication::setApplicationName(QStringLiteral("Pelidorion"));
+        QApplication::setApplicationVersion(QLatin1String(ProgramVersion));
+        QApplication::setQuitOnLastWindowClosed(true);
+        InstallLocalBackend();
+        SetSyncroBytesFormatter([](qint64 count) { return FormatBytes(count); });
+    };
+    stages.ApplyLook = [] { ApplyStartupLook(); };
+    stages.CreateMainWindow = [app]() -> std::shared_ptr<QWidget> {
+        Q_UNUSED(app);
+        return std::make_shared<TMainForm>();
+    };
+    stages.RunMessageLoop = [app](QWidget& window) {
+        Q_UNUSED(app);
+        window.show();
+        return QApplication::exec();
+    };
+    stages.ShowErrorBox = [](const QString& text) { ShowErrorBox(text); };
+    return stages;
+}
+
+int RunPelidor(int& argc, char** argv)
+{
+    SettleLocalTimeZone();
+    TStartupStages stages = DefaultStartupStages(argc, argv);
+    return RunStartup(stages);
+}
+
+}  // namespace pelidor

@@ -1,0 +1,341 @@
+#include "app/MainForm.h"
+
+#include "app/ErrorReports.h"
+#include "computers/ComputerStore.h"
+#include "computers/HealthFindings.h"
+#include "core/Basics.h"
+#include "core/ServerState.h"
+#include "platform/Json.h"
+#include "sources/LocalBackend.h"
+#include "sources/MainHooks.h"
+#include "support/TestEnv.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+
+namespace pelidor {
+// Reads the window's private state for the tests.
+class TMainFormTestAccess {
+public:
+    static bool ListRefreshing(const TMainForm& form) { return form.FListRefreshing; }
+};
+}  // namespace pelidor
+
+using namespace pelidor;
+using pelidor::test::EnvTest;
+using pelidor::test::ReadFileBytes;
+using pelidor::test::WaitUntil;
+using pelidor::test::WriteFileBytes;
+
+namespace {
+
+class MainFormTest : public EnvTest {
+protected:
+    void SetUp() override
+    {
+        Reset();
+        InstallLocalBackend();
+        pelidor::testing::SetErrorBoxHook([this](const QString& text) { Boxes << text; });
+    }
+    void TearDown() override
+    {
+        WaitUntil([] { return BackgroundWorkCount() == 0; }, 5000);
+        Reset();
+        pelidor::testing::SetErrorBoxHook({});
+    }
+    static void Reset()
+    {
+        MainFormParts() = TMainFormParts();
+        pelidor::testing::ResetProcessState();
+        pelidor::testing::ResetComputerStore();
+        pelidor::testing::ResetServerState();
+        SetSyncroFirstLoadPending(true);
+        SetLogPath(QString());
+    }
+    QString SettingsFile() const { return Env.ConfigFolder() + QStringLiteral("/settings.ini"); }
+    QString LogFile() const { return Env.ConfigFolder() + QStringLiteral("/pelidor.log"); }
+    QStringList LogLines() const
+    {
+        QStringList lines;
+        for (const QString& line : QString::fromUtf8(ReadFileBytes(LogFile())).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+            lines << line.mid(21);
+        return lines;
+    }
+    void SaveSettings(const std::function<void(TAppSettings&)>& change)
+    {
+        TAppSettings settings;
+        settings.Load();
+        change(settings);
+        settings.Save();
+    }
+    QStringList Boxes;
+};
+
+}  // namespace
+
+TEST_F(MainFormTest, BuildsItsPagesStatusRowAndTimers)
+{
+    TMainForm form;
+    EXPECT_EQ(form.windowTitle(), QLatin1String("Pelidorion 0.1.255-R"));
+    ASSERT_EQ(form.Tabs()->count(), 7);
+    const QStringList titles = {"Today", "Computers", "Alerts", "Apps", "Documents", "Settings", "Customers"};
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(form.Tabs()->tabText(i), titles[i]);
+    EXPECT_FALSE(form.Tabs()->tabBar()->isVisible());
+    // The menu lists the pages in menu order, Customers second.
+    ASSERT_EQ(form.MenuButtons().size(), 7);
+    EXPECT_EQ(form.MenuPanel()->findChildren<QPushButton*>().at(1)->text(), QLatin1String("Customers"));
+    EXPECT_TRUE(form.MenuButtons()[piToday]->isChecked());
+    EXPECT_EQ(form.StatusText(), QLatin1String("Ready"));
+    EXPECT_EQ(form.ConnLabel()->text(), QLatin1String("Standalone"));
+    EXPECT_EQ(form.VersionLabel()->text(), QLatin1String("Version 0.1.255-R"));
+    EXPECT_GE(form.VersionLabel()->width(), 120);
+
+    EXPECT_EQ(form.ConnTimer()->interval(), 2000);
+    EXPECT_TRUE(form.ConnTimer()->isActive());
+    EXPECT_EQ(form.StartCheckTimer()->interval(), 4000);
+    EXPECT_TRUE(form.StartCheckTimer()->isActive());
+    EXPECT_EQ(form.IconTimer()->interval(), 800);
+    EXPECT_EQ(form.ScTimer()->interval(), 20000);
+    EXPECT_EQ(form.UpdateTimer()->interval(), 60000);
+    // Standalone: the refresh follows [SyncroTest] RefreshMinutes (2 by default).
+    EXPECT_TRUE(form.RefreshTimer()->isActive());
+    EXPECT_EQ(form.RefreshTimer()->interval(), 120000);
+    EXPECT_NE(form.StoreListener(), 0);
+    EXPECT_EQ(ProcessSettings(), &form.Settings());
+    EXPECT_EQ(HealthSettings(), &form.Settings());
+    // No RMM download is queued, so the RMM computers no longer count as not yet known.
+    EXPECT_FALSE(SyncroFirstLoadPending());
+
+    // Later ticks of the ScreenConnect and update timers.
+    QMetaObject::invokeMethod(form.ScTimer(), "timeout", Qt::DirectConnection);
+    EXPECT_EQ(form.ScTimer()->interval(), 3600000);
+    QMetaObject::invokeMethod(form.UpdateTimer(), "timeout", Qt::DirectConnection);
+    EXPECT_EQ(form.UpdateTimer()->interval(), 1800000);
+}
+
+TEST_F(MainFormTest, AFailingStepIsReportedSkippedAndListedForTheStartCheck)
+{
+    MainFormParts().BuildAlerts = [](TMainForm&) { throw Exception(QStringLiteral("The alerts could not be drawn.")); };
+    TMainForm form;
+    const QStringList lines = LogLines();
+    const qsizetype building = lines.indexOf(QStringLiteral("Start: building the Alerts page..."));
+    ASSERT_GE(building, 0);
+    EXPECT_EQ(lines[building + 1], QLatin1String("Building the Alerts page: The alerts could not be drawn. (Exception)"));
+    EXPECT_EQ(lines[building + 2], QLatin1String("Start: building the Apps page..."));
+    EXPECT_TRUE(lines.filter(QStringLiteral("Start: the Alerts page done")).isEmpty());
+    EXPECT_TRUE(lines.contains(QStringLiteral("Window built.")));
+    EXPECT_EQ(form.StatusText(), QLatin1String("Building the Alerts page: The alerts could not be drawn. (Exception)"));
+    // The failed page keeps an empty tab, so every later page keeps its index.
+    ASSERT_EQ(form.Tabs()->count(), 7);
+    EXPECT_EQ(form.Tabs()->tabText(piAlerts), QLatin1String("Alerts"));
+    EXPECT_EQ(form.Tabs()->tabText(piApps), QLatin1String("Apps"));
+
+    // An unexpected error before the start check joins the list; one after it is only reported.
+    AppendMainLog(QStringLiteral("(marker)"));
+    DeliverGuarded(nullptr, []() -> bool { throw EFileError(QStringLiteral("A timer failed.")); });
+    EXPECT_EQ(LogLines().last(), QLatin1String("Unexpected error: A timer failed. (EFileError)"));
+    EXPECT_EQ(form.StatusText(), QLatin1String("Unexpected error: A timer failed. (EFileError)"));
+
+    form.StartCheck();
+    EXPECT_TRUE(form.StartDone());
+    EXPECT_FALSE(form.StartCheckTimer()->isActive());
+    EXPECT_TRUE(form.StartupErrors().isEmpty());
+    ASSERT_EQ(Boxes.size(), 1);
+    EXPECT_EQ(Boxes[0], QStringLiteral("Something went wrong while Pelidorion started. It may still work in part.\r\n\r\n"
+                                       "Building the Alerts page: Exception: The alerts could not be drawn.\r\n"
+                                       "EFileError: A timer failed.\r\n\r\nLog file: ") +
+                            LogFile());
+    EXPECT_TRUE(LogLines().contains(QStringLiteral("The window was not shown at the start; showing it now.")));
+    EXPECT_TRUE(form.isVisible());
+
+    DeliverGuarded(nullptr, []() -> bool { throw Exception(QStringLiteral("Later.")); });
+    EXPECT_TRUE(form.StartupErrors().isEmpty());
+    EXPECT_EQ(LogLines().last(), QLatin1String("Unexpected error: Later. (Exception)"));
+}
+
+TEST_F(MainFormTest, StartCheckWithoutFailuresShowsNoBoxEvenWhenItHadToShowTheWindow)
+{
+    TMainForm form;
+    form.StartCheck();
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_TRUE(Boxes.isEmpty());
+    EXPECT_EQ(LogLines().filter(QStringLiteral("Top bar a few seconds after the start: ")).size(), 1);
+    EXPECT_TRUE(LogLines().contains(QStringLiteral("The window was not shown at the start; showing it now.")));
+}
+
+TEST_F(MainFormTest, UnreadableSettingsAreNeverOverwrittenByTheDefaults)
+{
+    QDir().mkpath(SettingsFile());  // exists, cannot be read
+    {
+        TMainForm form;
+        const QStringList loading = LogLines().filter(QStringLiteral("Loading settings: "));
+        ASSERT_EQ(loading.size(), 1);
+        EXPECT_TRUE(loading[0].endsWith(QLatin1String("(EFileError)")));
+        EXPECT_TRUE(form.SettingsUnread());
+        EXPECT_TRUE(form.StatusText().startsWith(QLatin1String("settings.ini could not be read, so Pelidorion works with the default settings")));
+        // The real defaults, not empty fields.
+        EXPECT_EQ(form.Settings().Hotkey, QLatin1String("Ctrl+Alt+S"));
+        EXPECT_EQ(form.Settings().Zoom, 100);
+        EXPECT_EQ(form.Settings().ListRefreshMinutes, 5);
+        EXPECT_TRUE(form.Settings().HealthColors);
+
+        // The file becomes readable while the window runs (a slow network home, a fixed
+        // permission): automatic saves leave it alone; a change by the user writes it.
+        QDir().rmdir(SettingsFile());
+        const QByteArray kept = "[Server]\nMode=server\nUrl=https://pelidor.example\nToken=kept\n";
+        WriteFileBytes(SettingsFile(), kept);
+        EXPECT_FALSE(form.SaveSettings(false));
+        EXPECT_FALSE(form.SaveSettings(false));
+        EXPECT_EQ(ReadFileBytes(SettingsFile()), kept);
+        EXPECT_EQ(LogLines().filter(QStringLiteral("Settings: not saved")).size(), 1);
+        form.Settings().Zoom = 120;
+        EXPECT_TRUE(form.SaveSettings(true));
+        EXPECT_TRUE(ReadFileBytes(SettingsFile()).contains("Zoom=120"));
+        EXPECT_FALSE(form.SettingsUnread());
+        EXPECT_TRUE(form.SaveSettings(false));
+    }
+
+    // A missing file is no reason to hold back.
+    QFile::remove(SettingsFile());
+    TMainForm fresh;
+    EXPECT_FALSE(fresh.SettingsUnread());
+    EXPECT_TRUE(fresh.SaveSettings(false));
+    EXPECT_TRUE(QFileInfo::exists(SettingsFile()));
+}
+
+TEST_F(MainFormTest, FirstRmmDownloadIsQueuedOnlyWithTokenAndSubdomain)
+{
+    SaveSettings([](TAppSettings& s) {
+        s.StandaloneData = QStringLiteral("syncro");
+        s.SyncroToken = QStringLiteral("token");
+        s.SyncroSubdomain = QStringLiteral("  ");
+    });
+    {
+        TMainForm form;
+        EXPECT_FALSE(SyncroFirstLoadPending());
+    }
+    pelidor::testing::ResetProcessState();
+    SetSyncroFirstLoadPending(true);
+    SaveSettings([](TAppSettings& s) { s.SyncroSubdomain = QStringLiteral("acme"); });
+    int downloads = 0;
+    MainFormParts().StartSyncroDownload = [&downloads](TMainForm&, bool quiet) {
+        EXPECT_TRUE(quiet);
+        ++downloads;
+    };
+    TMainForm form;
+    // Queued: it begins only after the window is built.
+    EXPECT_EQ(downloads, 0);
+    EXPECT_TRUE(SyncroFirstLoadPending());
+    EXPECT_TRUE(WaitUntil([&] { return downloads == 1; }));
+}
+
+TEST_F(MainFormTest, ListRefreshTimerFollowsModeAndMinutes)
+{
+    TMainForm form;
+    TAppSettings& s = form.Settings();
+    struct Case {
+        bool Server;
+        int ListMinutes, SyncroMinutes;
+        bool Active;
+        int Interval;
+    } cases[] = {
+        {true, 5, 2, true, 300000}, {true, 0, 2, false, 0},   {true, -3, 2, false, 0},
+        {false, 0, 3, true, 180000}, {false, 5, 0, false, 0}, {false, 5, 1000000, true, INT_MAX},
+    };
+    for (const Case& c : cases) {
+        s.Mode = c.Server ? QStringLiteral("server") : QStringLiteral("standalone");
+        s.ServerUrl = QStringLiteral("http://127.0.0.1:9");
+        s.ApplyMode();
+        s.ListRefreshMinutes = c.ListMinutes;
+        s.SyncroRefreshMinutes = c.SyncroMinutes;
+        form.ArmListRefresh();
+        EXPECT_EQ(form.RefreshTimer()->isActive(), c.Active) << c.Server << " " << c.ListMinutes << " " << c.SyncroMinutes;
+        if (c.Active) {
+            EXPECT_EQ(form.RefreshTimer()->interval(), c.Interval);
+        }
+    }
+}
+
+TEST_F(MainFormTest, ComputerListReachesTheStoreAndAnUnchangedReReadLeavesItAlone)
+{
+    SaveSettings([](TAppSettings& s) { s.StandaloneData = QStringLiteral("demo"); });
+    TMainForm form;
+    EXPECT_EQ(form.ConnLabel()->text(), QLatin1String("Standalone (sample data)"));
+    ASSERT_TRUE(WaitUntil([] { return ComputerStore().HasData(); }));
+    EXPECT_TRUE(form.StatusText().startsWith(QLatin1String("Updated ")));
+    int changes = 0;
+    const int handle = ComputerStore().Subscribe([&changes](int) { ++changes; });
+    form.QuietListRefresh();
+    EXPECT_TRUE(TMainFormTestAccess::ListRefreshing(form));
+    ASSERT_TRUE(WaitUntil([&] { return !TMainFormTestAccess::ListRefreshing(form); }));
+    EXPECT_EQ(changes, 0);
+    ComputerStore().Unsubscribe(handle);
+}
+
+TEST_F(MainFormTest, CarriedNoteIsSavedThenTheOldKeyLetGo)
+{
+    SaveSettings([](TAppSettings& s) { s.StandaloneData = QStringLiteral("demo"); });
+    TMainForm form;
+    ASSERT_TRUE(WaitUntil([] { return ComputerStore().HasData(); }));
+    const int id = JInt(ComputerStore().Computers()->At(0), u"id");
+    TCarriedNote note;
+    note.Id = id;
+    note.FromKey = QStringLiteral("OLD-KEY-1");
+    note.Tags = QStringList({"front desk", "printer"});
+    note.Description = QStringLiteral("Reception PC");
+    form.SaveCarriedNote(note);
+    ASSERT_TRUE(WaitUntil([&] { return ReadFileBytes(LogFile()).contains("Moved tags and description of OLD-KEY-1"); }));
+    const QByteArray notes = ReadFileBytes(NotesFilePath(false));
+    EXPECT_TRUE(notes.contains("Reception PC"));
+    EXPECT_TRUE(notes.contains("front desk"));
+}
+
+TEST_F(MainFormTest, PopOutWindows)
+{
+    MainFormParts().BuildDocuments = [](TMainForm&) { throw Exception(QStringLiteral("No profile.")); };
+    TMainForm documents(piDocuments);
+    EXPECT_TRUE(documents.IsPopOut());
+    EXPECT_EQ(documents.StoreListener(), 0);
+    EXPECT_FALSE(documents.StartCheckTimer()->isActive());
+    EXPECT_TRUE(documents.Settings().ReadOnly);
+    EXPECT_FALSE(documents.MenuPanel()->isVisibleTo(&documents));
+    EXPECT_EQ(documents.StatusText(),
+              QLatin1String("Part of this window could not be built: Building the Documents page: Exception: No profile."));
+    EXPECT_TRUE(documents.StartupErrors().isEmpty());
+    EXPECT_TRUE(LogLines().contains(QStringLiteral("Pop-out window: building it (page 4)...")));
+    EXPECT_EQ(LogLines().last(), QLatin1String("Pop-out window built."));
+    EXPECT_EQ(ProcessSettings(), nullptr);
+
+    MainFormParts() = TMainFormParts();
+    TMainForm computers(piComputers);
+    EXPECT_NE(computers.StoreListener(), 0);
+    EXPECT_EQ(computers.windowTitle(), QLatin1String("Computers - Pelidorion"));
+    EXPECT_EQ(computers.Tabs()->currentIndex(), int(piComputers));
+}
+
+TEST_F(MainFormTest, ReportsAndSlowLines)
+{
+    TMainForm form;
+    form.ReportError(QStringLiteral("Saving settings"), Exception(QString()));
+    EXPECT_EQ(form.StatusText(), QLatin1String("Saving settings:  (Exception)"));
+    EXPECT_EQ(LogLines().last(), QLatin1String("Saving settings:  (Exception)"));
+    const QString stamp = QString::fromUtf8(ReadFileBytes(LogFile())).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts).last().left(21);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d  $")).match(stamp).hasMatch());
+
+    form.LogIfSlow(QStringLiteral("Building the computer list"), 249);
+    EXPECT_EQ(LogLines().last(), QLatin1String("Saving settings:  (Exception)"));
+    form.LogIfSlow(QStringLiteral("Building the computer list"), 250);
+    EXPECT_EQ(LogLines().last(), QLatin1String("Slow: Building the computer list took 250 ms"));
+
+    // The settings folder deleted while the program runs: the next line makes it again.
+    QDir(Env.ConfigFolder()).removeRecursively();
+    form.LogLine(QStringLiteral("Still here."));
+    EXPECT_EQ(LogLines(), QStringList({"Still here."}));
+}

@@ -1,0 +1,244 @@
+#include "app/Startup.h"
+
+#include "app/ErrorReports.h"
+#include "core/Basics.h"
+#include "core/Settings.h"
+#include "support/TestEnv.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QWidget>
+#include <stdexcept>
+#include <unistd.h>
+
+using namespace pelidor;
+using pelidor::test::EnvTest;
+using pelidor::test::ReadFileBytes;
+using pelidor::test::WaitUntil;
+using pelidor::test::WriteFileBytes;
+
+namespace {
+
+class StartupTest : public EnvTest {
+protected:
+    void TearDown() override { SetLogPath(QString()); }
+    QString LogFile() const { return Env.ConfigFolder() + QStringLiteral("/pelidor.log"); }
+    // The log's lines without their time stamps.
+    QStringList LogLines() const
+    {
+        QStringList lines;
+        const QString text = QString::fromUtf8(ReadFileBytes(LogFile()));
+        for (const QString& line : text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
+            EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d  ")).match(line).hasMatch())
+                << line.toStdString();
+            lines << line.mid(21);
+        }
+        return lines;
+    }
+
+    // Stages that record their calls; each can be told to do something else.
+    TStartupStages RecordingStages(QStringList& calls)
+    {
+        TStartupStages stages;
+        stages.InstallStep = [&calls] { calls << QStringLiteral("install"); return false; };
+        stages.SingleInstance = [&calls] { calls << QStringLiteral("single"); return false; };
+        stages.InitApplication = [&calls] { calls << QStringLiteral("init"); };
+        stages.ApplyLook = [&calls] { calls << QStringLiteral("look"); };
+        stages.CreateMainWindow = [&calls]() -> std::shared_ptr<QWidget> {
+            calls << QStringLiteral("window");
+            return std::make_shared<QWidget>();
+        };
+        stages.RunMessageLoop = [&calls](QWidget&) {
+            calls << QStringLiteral("loop");
+            return 7;
+        };
+        stages.ShowErrorBox = [&calls](const QString& text) { calls << QStringLiteral("box:") + text; };
+        return stages;
+    }
+
+    const QString kFirst = QStringLiteral("Start: program started, version 0.1.255-R (Release build).");
+};
+
+}  // namespace
+
+TEST_F(StartupTest, StagesRunInOrderAndLogEachStage)
+{
+    QStringList calls;
+    EXPECT_EQ(RunStartup(RecordingStages(calls)), 7);
+    EXPECT_EQ(calls, QStringList({"install", "single", "init", "look", "window", "loop"}));
+    EXPECT_EQ(LogLines(), QStringList({kFirst, "Start: no other copy running; creating the window...",
+                                       "Start: setting the look...", "Start: running."}));
+    EXPECT_EQ(LogPath(), LogFile());
+}
+
+TEST_F(StartupTest, InstallStepAndSecondCopyEndTheStartEarly)
+{
+    QStringList calls;
+    TStartupStages stages = RecordingStages(calls);
+    stages.InstallStep = [&calls] { calls << QStringLiteral("install"); return true; };
+    EXPECT_EQ(RunStartup(stages), 0);
+    EXPECT_EQ(calls, QStringList({"install"}));
+    EXPECT_EQ(LogLines(), QStringList({kFirst, "Start: install step done; this copy stops here."}));
+
+    QFile::remove(LogFile());
+    calls.clear();
+    stages = RecordingStages(calls);
+    stages.SingleInstance = [&calls] { calls << QStringLiteral("single"); return true; };
+    EXPECT_EQ(RunStartup(stages), 0);
+    EXPECT_EQ(calls, QStringList({"install", "single"}));
+    EXPECT_EQ(LogLines(), QStringList({kFirst, "Start: another copy is already running; asked it to show itself."}));
+
+    // Until the installer and the single-instance service exist, neither stops a start.
+    EXPECT_FALSE(RunInstallStep());
+    EXPECT_FALSE(CheckSingleInstance());
+}
+
+TEST_F(StartupTest, FailureWhileTheWindowIsMadeShowsTheBoxAndLogsNothingMore)
+{
+    QStringList calls;
+    TStartupStages stages = RecordingStages(calls);
+    stages.CreateMainWindow = []() -> std::shared_ptr<QWidget> { throw EFileError(QStringLiteral("The disk is full.")); };
+    EXPECT_EQ(RunStartup(stages), 1);
+    EXPECT_EQ(calls.last(), QStringLiteral("box:Pelidorion could not start.\r\n\r\nEFileError: The disk is full.\r\n\r\n"
+                                           "More in pelidor.log, next to settings.ini."));
+    EXPECT_EQ(LogLines().last(), QStringLiteral("Start: setting the look..."));
+
+    // The message loop is inside the guard too.
+    calls.clear();
+    stages = RecordingStages(calls);
+    stages.RunMessageLoop = [](QWidget&) -> int { throw Exception(QStringLiteral("The loop broke.")); };
+    EXPECT_EQ(RunStartup(stages), 1);
+    EXPECT_EQ(calls.last(), QStringLiteral("box:Pelidorion could not start.\r\n\r\nException: The loop broke.\r\n\r\n"
+                                           "More in pelidor.log, next to settings.ini."));
+
+    // An exception kept by the event delivery (no window handler) reaches the box when the loop ends.
+    calls.clear();
+    stages = RecordingStages(calls);
+    stages.RunMessageLoop = [](QWidget&) {
+        DeliverGuarded(nullptr, []() -> bool { throw Exception(QStringLiteral("A timer failed.")); });
+        return 0;
+    };
+    EXPECT_EQ(RunStartup(stages), 1);
+    EXPECT_TRUE(calls.last().contains(QLatin1String("Exception: A timer failed.")));
+
+    // Outside the program's family nothing is caught; the install step is outside the guard.
+    stages = RecordingStages(calls);
+    stages.ApplyLook = [] { throw std::runtime_error("not ours"); };
+    EXPECT_THROW(RunStartup(stages), std::runtime_error);
+    stages = RecordingStages(calls);
+    stages.InstallStep = []() -> bool { throw Exception(QStringLiteral("install failed")); };
+    EXPECT_THROW(RunStartup(stages), Exception);
+}
+
+TEST_F(StartupTest, StartsWhenTheSettingsFolderCannotBeWritten)
+{
+    // A file stands where the settings folder belongs: the log lines are lost, the start goes on.
+    QDir().mkpath(QFileInfo(Env.ConfigFolder()).absolutePath());
+    WriteFileBytes(Env.ConfigFolder(), "in the way");
+    QStringList calls;
+    EXPECT_EQ(RunStartup(RecordingStages(calls)), 7);
+    EXPECT_EQ(calls.last(), QStringLiteral("loop"));
+}
+
+// ---- the program itself ----------------------------------------------------------
+
+namespace {
+
+// Runs the built program with this test's folders until its log holds the text.
+QStringList RunProgramUntil(const QString& logFile, const QString& text, QString* error)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process.setProcessEnvironment(env);
+    process.setProgram(QStringLiteral(PELIDOR_PROGRAM));
+    process.start();
+    if (!process.waitForStarted(10000)) {
+        *error = QStringLiteral("the program did not start");
+        return {};
+    }
+    const bool reached = WaitUntil(
+        [&] { return QString::fromUtf8(ReadFileBytes(logFile)).contains(text) || process.state() == QProcess::NotRunning; },
+        30000);
+    if (process.state() == QProcess::NotRunning)
+        *error = QStringLiteral("the program ended: ") + QString::fromUtf8(process.readAllStandardError());
+    else if (!reached)
+        *error = QStringLiteral("the log never showed ") + text;
+    process.kill();
+    process.waitForFinished(5000);
+    QStringList lines;
+    for (const QString& line : QString::fromUtf8(ReadFileBytes(logFile)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+        lines << line.mid(21);
+    return lines;
+}
+
+// Replaces every "(N ms)" by "(n ms)" so that durations compare.
+QStringList WithoutDurations(QStringList lines)
+{
+    static const QRegularExpression ms(QStringLiteral("\\(\\d+ ms\\)$"));
+    for (QString& line : lines)
+        line.replace(ms, QStringLiteral("(n ms)"));
+    return lines;
+}
+
+}  // namespace
+
+TEST_F(StartupTest, TheProgramLogsItsStartInOrder)
+{
+    QString error;
+    const QStringList lines = WithoutDurations(RunProgramUntil(LogFile(), QStringLiteral("Window shown."), &error));
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    QStringList expected = {kFirst,
+                            "Start: no other copy running; creating the window...",
+                            "Start: setting the look...",
+                            "Look: Classic.",
+                            "Start: building the window, version 0.1.255-R...",
+                            "Start: settings read."};
+    for (const char* step : {"the menu", "the update bar", "the Today page", "the Computers page", "the Alerts page",
+                             "the Apps page", "the Documents page", "the Settings page", "the Customers page",
+                             "the Connect to a server covers", "the top bar", "the hover hints", "the start page"}) {
+        expected << QStringLiteral("Start: building %1...").arg(QLatin1String(step));
+        expected << QStringLiteral("Start: %1 done (n ms)").arg(QLatin1String(step));
+    }
+    expected << "Start: tray icon, hotkey and watchdog...";
+    if (::geteuid() == 0)
+        expected << "Pelidorion runs with administrator rights. Hotkeys of other programs that run without them may "
+                    "not work while Pelidorion is the window in use.";
+    expected << "Window built." << "Start: running." << "Window shown.";
+    EXPECT_EQ(lines, expected);
+    // Starting writes no settings.
+    EXPECT_FALSE(QFile::exists(Env.ConfigFolder() + QStringLiteral("/settings.ini")));
+}
+
+TEST_F(StartupTest, TheProgramStartsInTheConfiguredLookAndKeepsAnUnreadableSettingsFile)
+{
+    QDir().mkpath(Env.ConfigFolder());
+    WriteFileBytes(Env.ConfigFolder() + QStringLiteral("/settings.ini"), "[View]\nTheme=midnight\n");
+    QString error;
+    QStringList lines = RunProgramUntil(LogFile(), QStringLiteral("Window shown."), &error);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    const QString style = Env.ConfigFolder() + QStringLiteral("/Styles/midnight-F0A2FA1F-pelidor4.style");
+    const qsizetype look = lines.indexOf(QStringLiteral("Start: setting the look..."));
+    ASSERT_GE(look, 0);
+    EXPECT_EQ(lines.mid(look + 1, 4),
+              QStringList({"Look: making the Midnight Blue theme from the style built into Pelidor.exe...",
+                           "Look: made " + style + ".", "Look: Midnight Blue from " + style + ".",
+                           "Start: building the window, version 0.1.255-R..."}));
+
+    // settings.ini that exists but cannot be read: defaults, said so, and the file is left alone.
+    QFile::remove(LogFile());
+    QFile::remove(Env.ConfigFolder() + QStringLiteral("/settings.ini"));
+    QDir().mkpath(Env.ConfigFolder() + QStringLiteral("/settings.ini"));
+    lines = RunProgramUntil(LogFile(), QStringLiteral("Window shown."), &error);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("Look: Classic.")));
+    const QStringList loading = lines.filter(QStringLiteral("Loading settings: "));
+    ASSERT_EQ(loading.size(), 1);
+    EXPECT_TRUE(loading[0].endsWith(QLatin1String("(EFileError)")));
+    EXPECT_TRUE(lines.contains(QStringLiteral(
+        "Start: settings.ini could not be read, so Pelidorion works with the default settings and leaves the file as "
+        "it is until you change a setting.")));
+    EXPECT_TRUE(QFileInfo(Env.ConfigFolder() + QStringLiteral("/settings.ini")).isDir());
+}
