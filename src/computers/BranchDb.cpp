@@ -35,24 +35,7 @@ QString LocaleLower(const QString& text)
     return QLocale().toLower(text);
 }
 
-char16_t AsciiUpper(char16_t c)
-{
-    return c >= u'a' && c <= u'z' ? char16_t(c - 32) : c;
-}
 
-// Order ignoring ASCII case: code units with a to z folded to upper case, a shorter
-// text before its longer continuation.
-int CompareAsciiNoCase(QStringView a, QStringView b)
-{
-    const qsizetype n = std::min(a.size(), b.size());
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t x = AsciiUpper(a[i].unicode());
-        const char16_t y = AsciiUpper(b[i].unicode());
-        if (x != y)
-            return x < y ? -1 : 1;
-    }
-    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
-}
 
 QString NativePath(const QString& path)
 {
@@ -171,7 +154,7 @@ void TBranchDb::IndexAppended(int position) const
         FIdPositions.insert(branch->Id, position);
     QString key = branch->Name;
     for (QChar& c : key)
-        c = QChar(AsciiUpper(c.unicode()));
+        c = QChar(AsciiUpperChar(c.unicode()));
     FNamePositions[key].append(position);
     FLowerNames.push_back(LocaleLower(branch->Name));
     FParentPositions.push_back(branch->ParentId > 0 ? FIdPositions.value(branch->ParentId, -1) : -1);
@@ -424,7 +407,7 @@ QList<TBranch*> TBranchDb::Children(qint32 AParentId)
         if (branch->ParentId == AParentId)
             result.append(branch.get());
     std::stable_sort(result.begin(), result.end(), [](const TBranch* a, const TBranch* b) {
-        return CompareAsciiNoCase(a->Name, b->Name) < 0;
+        return CompareTextAscii(a->Name, b->Name) < 0;
     });
     return result;
 }
@@ -466,7 +449,7 @@ bool TBranchDb::SiblingExists(qint32 AParentId, const QString& AName, qint32 AEx
     EnsureLoaded();
     const QString name = TrimText(AName);
     for (const auto& branch : FBranches)
-        if (branch->Id != AExceptId && branch->ParentId == AParentId && CompareAsciiNoCase(branch->Name, name) == 0)
+        if (branch->Id != AExceptId && branch->ParentId == AParentId && CompareTextAscii(branch->Name, name) == 0)
             return true;
     return false;
 }
@@ -477,7 +460,7 @@ int TBranchDb::NameCount(const QString& AName)
     const QString name = TrimText(AName);
     int count = 0;
     for (const auto& branch : FBranches)
-        if (CompareAsciiNoCase(branch->Name, name) == 0)
+        if (CompareTextAscii(branch->Name, name) == 0)
             ++count;
     return count;
 }

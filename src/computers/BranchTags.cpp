@@ -27,16 +27,12 @@ QString LocaleLower(const QString& text)
     return QLocale().toLower(text);
 }
 
-char16_t AsciiUpper(char16_t c)
-{
-    return c >= u'a' && c <= u'z' ? char16_t(c - 32) : c;
-}
 
 QString NameKey(const QString& name)
 {
     QString key = name;
     for (QChar& c : key)
-        c = QChar(AsciiUpper(c.unicode()));
+        c = QChar(AsciiUpperChar(c.unicode()));
     return key;
 }
 
@@ -70,7 +66,7 @@ bool SameTextAsciiCase(QStringView a, QStringView b)
     if (a.size() != b.size())
         return false;
     for (qsizetype i = 0; i < a.size(); ++i)
-        if (AsciiUpper(a[i].unicode()) != AsciiUpper(b[i].unicode()))
+        if (AsciiUpperChar(a[i].unicode()) != AsciiUpperChar(b[i].unicode()))
             return false;
     return true;
 }

@@ -44,15 +44,6 @@ bool IsDigit(QChar c)
     return c >= u'0' && c <= u'9';
 }
 
-// Lower case of the ASCII letters only.
-QString AsciiLower(const QString& text)
-{
-    QString result = text;
-    for (QChar& c : result)
-        if (c >= u'A' && c <= u'Z')
-            c = QChar(c.unicode() + 32);
-    return result;
-}
 
 QString S(const char16_t* text)
 {

@@ -24,22 +24,7 @@ namespace pelidor {
 namespace {
 
 
-char16_t AsciiUpper(char16_t c)
-{
-    return c >= u'a' && c <= u'z' ? char16_t(c - 32) : c;
-}
 
-int CompareAsciiNoCase(QStringView a, QStringView b)
-{
-    const qsizetype n = std::min(a.size(), b.size());
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t x = AsciiUpper(a[i].unicode());
-        const char16_t y = AsciiUpper(b[i].unicode());
-        if (x != y)
-            return x < y ? -1 : 1;
-    }
-    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
-}
 
 // The trimmed, non-empty texts of the record's "tags".
 QStringList RecordTagsOf(const JsonValue& record)
@@ -246,8 +231,8 @@ void TComputerStore::BranchesChanged()
 int TComputerStore::FavoriteIndex(const QString& key) const
 {
     const auto it = std::lower_bound(FFavorites.cbegin(), FFavorites.cend(), key,
-                                     [](const QString& a, const QString& b) { return CompareAsciiNoCase(a, b) < 0; });
-    if (it != FFavorites.cend() && CompareAsciiNoCase(*it, key) == 0)
+                                     [](const QString& a, const QString& b) { return CompareTextAscii(a, b) < 0; });
+    if (it != FFavorites.cend() && CompareTextAscii(*it, key) == 0)
         return int(it - FFavorites.cbegin());
     return -1;
 }
@@ -255,8 +240,8 @@ int TComputerStore::FavoriteIndex(const QString& key) const
 bool TComputerStore::AddFavorite(const QString& key)
 {
     const auto it = std::lower_bound(FFavorites.begin(), FFavorites.end(), key,
-                                     [](const QString& a, const QString& b) { return CompareAsciiNoCase(a, b) < 0; });
-    if (it != FFavorites.end() && CompareAsciiNoCase(*it, key) == 0)
+                                     [](const QString& a, const QString& b) { return CompareTextAscii(a, b) < 0; });
+    if (it != FFavorites.end() && CompareTextAscii(*it, key) == 0)
         return false;
     FFavorites.insert(it, key);
     return true;

@@ -32,31 +32,20 @@ int Scaled(int milliseconds)
 }
 
 
-bool SameAsciiNoCase(QStringView a, QStringView b)
-{
-    if (a.size() != b.size())
-        return false;
-    auto lower = [](char16_t c) { return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c; };
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        if (lower(a[i].unicode()) != lower(b[i].unicode()))
-            return false;
-    }
-    return true;
-}
 
 bool IsNoServer(const QString& base)
 {
-    return base.isEmpty() || SameAsciiNoCase(base, u"none");
+    return base.isEmpty() || SameTextAscii(base, u"none");
 }
 
 bool IsLocalWord(const QString& base)
 {
-    return SameAsciiNoCase(base, u"demo") || SameAsciiNoCase(base, u"syncro");
+    return SameTextAscii(base, u"demo") || SameTextAscii(base, u"syncro");
 }
 
 bool IsLoopbackHost(const QString& host)
 {
-    if (SameAsciiNoCase(host, u"localhost"))
+    if (SameTextAscii(host, u"localhost"))
         return true;
     QHostAddress address;
     return address.setAddress(host) && address.isLoopback();
@@ -109,7 +98,7 @@ void CloseTarget(QFile& file)
 QString UserHeaderTextOf(const QString& user, const QString& domain, const QString& computer)
 {
     QString text = user;
-    if (!domain.isEmpty() && !SameAsciiNoCase(domain, computer))
+    if (!domain.isEmpty() && !SameTextAscii(domain, computer))
         text = domain + QLatin1Char('\\') + text;
     if (!computer.isEmpty())
         text += QStringLiteral(" on ") + computer;
@@ -203,7 +192,7 @@ JsonValue TPelidorApi::Request(const QString& method, const QString& path, const
         }
         if (!backend)
             throw EPelidorApi(QStringLiteral("The local answer was not JSON."));
-        const QString answer = backend(path, body, SameAsciiNoCase(FBaseUrl, u"syncro"));
+        const QString answer = backend(path, body, SameTextAscii(FBaseUrl, u"syncro"));
         try {
             return JsonValue::Parse(answer);
         } catch (const EJsonError&) {

@@ -35,15 +35,6 @@ std::mutex gIniLock;
 std::mutex gProbeLock;
 std::function<void(const QString&)> gProbe;
 
-QString AsciiLower(const QString& text)
-{
-    QString out = text;
-    for (QChar& c : out) {
-        if (c.unicode() >= 'A' && c.unicode() <= 'Z')
-            c = QChar(char16_t(c.unicode() + 32));
-    }
-    return out;
-}
 
 QString MarkerPath(const QString& folder)
 {

@@ -19,22 +19,6 @@ namespace pelidor {
 
 namespace {
 
-bool SameAsciiNoCase(const QString& a, const QString& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        char16_t x = a[i].unicode();
-        char16_t y = b[i].unicode();
-        if (x >= 'A' && x <= 'Z')
-            x = char16_t(x + 32);
-        if (y >= 'A' && y <= 'Z')
-            y = char16_t(y + 32);
-        if (x != y)
-            return false;
-    }
-    return true;
-}
 
 bool IsFolder(const QString& path)
 {
@@ -280,9 +264,9 @@ bool DiskMatches(const TVolumeEntry* volume, const TDocRoot& root)
     if (!volume)
         return false;
     if (!root.VolumeSerial.isEmpty() && (root.BySerial || IsGenericDiscLabel(root.VolumeLabel)))
-        return SameAsciiNoCase(volume->Serial, root.VolumeSerial);
+        return SameTextAscii(volume->Serial, root.VolumeSerial);
     if (!root.VolumeLabel.isEmpty())
-        return SameAsciiNoCase(volume->Label, root.VolumeLabel);
+        return SameTextAscii(volume->Label, root.VolumeLabel);
     return false;
 }
 
@@ -576,7 +560,7 @@ QString FindDriveByLabel(const QString& label)
         return {};
     const QList<TVolumeEntry> volumes = Snapshot();
     for (const TVolumeEntry* v : Drives(volumes)) {
-        if (SameAsciiNoCase(TrimText(v->Label), wanted))
+        if (SameTextAscii(TrimText(v->Label), wanted))
             return v->Root;
     }
     return {};
@@ -657,7 +641,7 @@ QString FindDriveOfRoot(const TDocRoot& root)
     for (const TVolumeEntry* v : Drives(volumes)) {
         if (!DiskMatches(v, root))
             continue;
-        if (root.VolumeSerial.isEmpty() || SameAsciiNoCase(v->Serial, root.VolumeSerial))
+        if (root.VolumeSerial.isEmpty() || SameTextAscii(v->Serial, root.VolumeSerial))
             return v->Root;
         if (byLabel.isEmpty())
             byLabel = v->Root;

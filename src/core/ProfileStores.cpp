@@ -24,22 +24,6 @@ QString gSignedInName;
 
 const QByteArray kBom = QByteArrayLiteral("\xEF\xBB\xBF");
 
-bool SameAsciiNoCase(const QString& a, const QString& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        char16_t x = a[i].unicode();
-        char16_t y = b[i].unicode();
-        if (x >= 'A' && x <= 'Z')
-            x = char16_t(x + 32);
-        if (y >= 'A' && y <= 'Z')
-            y = char16_t(y + 32);
-        if (x != y)
-            return false;
-    }
-    return true;
-}
 
 // An ISO 8601 text from the server or the copy as a local day count; 0 when unreadable.
 double ServerTime(const QString& text)
@@ -168,7 +152,7 @@ TLocalCopy TServerStore::ReadLocalCopy() const
         if (!bytes)
             return copy;
         const JsonValue object = JsonValue::Parse(DecodeFileText(*bytes));
-        if (!object.IsObject() || !SameAsciiNoCase(JStr(object, u"server"), FLink.Url))
+        if (!object.IsObject() || !SameTextAscii(JStr(object, u"server"), FLink.Url))
             return copy;
         copy.Text = JStr(object, u"text");
         copy.Version = JsonInt64(object, u"version");
@@ -197,7 +181,7 @@ void TServerStore::WriteLocalCopy(const QString& text, qint64 version, double up
             const JsonValue old = JsonValue::Parse(DecodeFileText(bytes.value_or(QByteArray())));
             if (!old.IsObject())
                 why = QStringLiteral("could not be used");
-            else if (!SameAsciiNoCase(JStr(old, u"server"), FLink.Url) && JBool(old, u"not_uploaded"))
+            else if (!SameTextAscii(JStr(old, u"server"), FLink.Url) && JBool(old, u"not_uploaded"))
                 why = QStringLiteral("held changes not yet uploaded to ") + JStr(old, u"server");
         } catch (const std::exception&) {
             why = QStringLiteral("could not be used");
@@ -373,7 +357,7 @@ double TServerStore::ChangedAt()
         if (const JsonValue* settings = JArr(list, u"settings")) {
             for (int i = 0; i < settings->Count(); ++i) {
                 const JsonValue& entry = settings->At(i);
-                if (entry.IsObject() && SameAsciiNoCase(JStr(entry, u"name"), FName))
+                if (entry.IsObject() && SameTextAscii(JStr(entry, u"name"), FName))
                     result = ServerTime(JStr(entry, u"updated_at"));
             }
         }

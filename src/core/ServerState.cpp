@@ -1,4 +1,5 @@
 #include "core/ServerState.h"
+#include "platform/Text.h"
 
 #include "core/Basics.h"
 #include "platform/Clock.h"
@@ -33,17 +34,6 @@ QString TrimText(const QString& text)
     return text.mid(begin, end - begin);
 }
 
-bool SameAsciiNoCase(const QString& a, const QString& b)
-{
-    if (a.size() != b.size())
-        return false;
-    auto lower = [](char16_t c) { return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c; };
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        if (lower(a[i].unicode()) != lower(b[i].unicode()))
-            return false;
-    }
-    return true;
-}
 
 double Now()
 {
@@ -81,7 +71,7 @@ void RecordServerResult(const QString& address, TServerState state, const QStrin
     const double now = Now();
     const QString url = NormalizeServerUrl(address);
     std::lock_guard guard(gConnLock);
-    if (gConn.Url.isEmpty() || !SameAsciiNoCase(gConn.Url, url))
+    if (gConn.Url.isEmpty() || !SameTextAscii(gConn.Url, url))
         return;
     gConn.LastTry = now;
     if (state == ssOnline) {

@@ -41,21 +41,7 @@ QString Protect(const QString& text)
     return ProtectText(text);
 }
 
-char16_t AsciiLower(char16_t c)
-{
-    return (c >= u'A' && c <= u'Z') ? char16_t(c + (u'a' - u'A')) : c;
-}
 
-bool SameText(QStringView a, QStringView b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        if (AsciiLower(a[i].unicode()) != AsciiLower(b[i].unicode()))
-            return false;
-    }
-    return true;
-}
 
 
 QString DefaultLinkSyncroAsset()
@@ -116,7 +102,7 @@ QStringList ReadFilters(const IniFile& ini)
     const int count = ini.ReadInteger(kFilters, QStringLiteral("Count"), 0);
     std::vector<int> numbers;
     for (const QString& key : ini.Keys(kFilters)) {
-        if (key.size() < 7 || !SameText(QStringView(key).left(6), u"Filter"))
+        if (key.size() < 7 || !SameTextAscii(QStringView(key).left(6), u"Filter"))
             continue;
         bool ok = false;
         const int n = QStringView(key).mid(6).toInt(&ok);
@@ -209,7 +195,7 @@ void TAppSettings::ReadFrom(const IniFile& ini)
         StandaloneData = ini.ReadString(kServer, QStringLiteral("StandaloneData"), QStringLiteral("none"));
     } else {
         const QString url = TrimText(ini.ReadString(kBackend, QStringLiteral("Url"), QString()));
-        if (SameText(QStringView(url).left(4), u"http")) {
+        if (SameTextAscii(QStringView(url).left(4), u"http")) {
             Mode = QStringLiteral("server");
             ServerUrl = url;
             ServerToken = ini.ReadString(kBackend, QStringLiteral("Token"), QString());
@@ -246,7 +232,7 @@ void TAppSettings::ReadFrom(const IniFile& ini)
     LinkScreenConnect =
         ini.ReadString(kRemote, QStringLiteral("LinkScreenConnect"), QStringLiteral("[server]/Host#Access///[value]/Join"));
     LinkSplashtop = ini.ReadString(kRemote, QStringLiteral("LinkSplashtop"), DefaultLinkSplashtop());
-    if (SameText(TrimText(LinkSplashtop), QString(DefaultLinkSplashtop() + QStringLiteral("&sessiontype=remote"))))
+    if (SameTextAscii(TrimText(LinkSplashtop), QString(DefaultLinkSplashtop() + QStringLiteral("&sessiontype=remote"))))
         LinkSplashtop = DefaultLinkSplashtop();
 
     readSecret(TSecret::SyncroToken, kSyncroTest, QStringLiteral("Token"));
@@ -472,9 +458,9 @@ void TAppSettings::SaveLastOnline(const QString& serverUrl, double when)
 
 void TAppSettings::ApplyMode()
 {
-    if (!SameText(Mode, u"server"))
+    if (!SameTextAscii(Mode, u"server"))
         Mode = QStringLiteral("standalone");
-    if (!SameText(StandaloneData, u"demo") && !SameText(StandaloneData, u"syncro"))
+    if (!SameTextAscii(StandaloneData, u"demo") && !SameTextAscii(StandaloneData, u"syncro"))
         StandaloneData = QStringLiteral("none");
     StandaloneData = StandaloneData.toLower();
     if (IsServer()) {
@@ -488,14 +474,14 @@ void TAppSettings::ApplyMode()
 
 bool TAppSettings::IsServer() const
 {
-    return SameText(Mode, u"server") && !TrimText(ServerUrl).isEmpty();
+    return SameTextAscii(Mode, u"server") && !TrimText(ServerUrl).isEmpty();
 }
 
 bool TAppSettings::HasComputerData() const
 {
     if (IsServer())
         return HasMsp();
-    return SameText(BackendUrl, u"demo") || SameText(BackendUrl, u"syncro");
+    return SameTextAscii(BackendUrl, u"demo") || SameTextAscii(BackendUrl, u"syncro");
 }
 
 bool TAppSettings::HasMsp() const
@@ -519,7 +505,7 @@ bool TAppSettings::AreaListHas(const QString& list, const QString& area)
     if (trimmed.isEmpty())
         return true;
     for (const QString& item : trimmed.split(u',')) {
-        if (SameText(TrimText(item), area))
+        if (SameTextAscii(TrimText(item), area))
             return true;
     }
     return false;

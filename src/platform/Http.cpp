@@ -1,4 +1,5 @@
 #include "platform/Http.h"
+#include "platform/Text.h"
 
 #include <QIODevice>
 
@@ -23,28 +24,14 @@ void GlobalInit()
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-char16_t AsciiLower(char16_t c)
-{
-    return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c;
-}
 
-bool SameAsciiNoCase(QStringView a, QStringView b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        if (AsciiLower(a[i].unicode()) != AsciiLower(b[i].unicode()))
-            return false;
-    }
-    return true;
-}
 
 bool SameHeaderName(const QByteArray& a, QStringView b)
 {
     if (a.size() != b.size())
         return false;
     for (qsizetype i = 0; i < a.size(); ++i) {
-        if (AsciiLower(char16_t(uchar(a[i]))) != AsciiLower(b[i].unicode()))
+        if (AsciiLowerChar(char16_t(uchar(a[i]))) != AsciiLowerChar(b[i].unicode()))
             return false;
     }
     return true;
@@ -247,7 +234,7 @@ struct Transfer {
             if (name.contains(QLatin1Char('\r')) || name.contains(QLatin1Char('\n')) || name.contains(QLatin1Char(':'))
                 || value.contains(QLatin1Char('\r')) || value.contains(QLatin1Char('\n')))
                 throw EHttpError(QStringLiteral("The request header \"%1\" holds a line break or a colon in the wrong place.").arg(name));
-            if (SameAsciiNoCase(name, u"Content-Type"))
+            if (SameTextAscii(name, u"Content-Type"))
                 hasContentType = true;
             // "Name;" is curl's way of sending a header with an empty value.
             AddHeader(value.isEmpty() ? name.toUtf8() + ';' : name.toUtf8() + ": " + value.toUtf8());
@@ -356,7 +343,7 @@ THttpClient& THttpClient::operator=(const THttpClient&) = default;
 void THttpClient::SetHeader(const QString& name, const QString& value)
 {
     for (auto& header : FHeaders) {
-        if (SameAsciiNoCase(header.first, name)) {
+        if (SameTextAscii(header.first, name)) {
             header.second = value;
             return;
         }
@@ -366,13 +353,13 @@ void THttpClient::SetHeader(const QString& name, const QString& value)
 
 void THttpClient::RemoveHeader(const QString& name)
 {
-    std::erase_if(FHeaders, [&](const auto& h) { return SameAsciiNoCase(h.first, name); });
+    std::erase_if(FHeaders, [&](const auto& h) { return SameTextAscii(h.first, name); });
 }
 
 QString THttpClient::Header(const QString& name) const
 {
     for (const auto& header : FHeaders) {
-        if (SameAsciiNoCase(header.first, name))
+        if (SameTextAscii(header.first, name))
             return header.second;
     }
     return {};

@@ -15,17 +15,13 @@ namespace pelidor {
 
 namespace {
 
-char16_t AsciiLower(char16_t c)
-{
-    return (c >= u'A' && c <= u'Z') ? char16_t(c + (u'a' - u'A')) : c;
-}
 
 bool SameName(const QString& a, const QString& b)
 {
     if (a.size() != b.size())
         return false;
     for (qsizetype i = 0; i < a.size(); ++i) {
-        if (AsciiLower(a[i].unicode()) != AsciiLower(b[i].unicode()))
+        if (AsciiLowerChar(a[i].unicode()) != AsciiLowerChar(b[i].unicode()))
             return false;
     }
     return true;

@@ -10,4 +10,13 @@ namespace pelidor {
 QString TrimText(QStringView text);
 QString TrimTextRight(QStringView text);
 
+// "Without regard to case" in its default meaning: the ASCII letters only.
+inline char16_t AsciiLowerChar(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; }
+inline char16_t AsciiUpperChar(char16_t c) { return c >= u'a' && c <= u'z' ? char16_t(c - 32) : c; }
+QString AsciiLower(QStringView text);
+QString AsciiUpper(QStringView text);
+bool SameTextAscii(QStringView a, QStringView b);
+// Order with a to z folded to upper case; a text sorts before its longer continuation.
+int CompareTextAscii(QStringView a, QStringView b);
+
 }  // namespace pelidor

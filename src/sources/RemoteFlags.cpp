@@ -10,27 +10,6 @@ namespace pelidor {
 
 const QString kSplashtopLinkField = QStringLiteral("Splashtop UUID (Syncro link)");
 
-namespace {
-
-// Removes every character up to U+0020 at both ends.
-
-QChar AsciiLower(QChar c)
-{
-    const char16_t u = c.unicode();
-    return (u >= u'A' && u <= u'Z') ? QChar(char16_t(u + 32)) : c;
-}
-
-bool SameTextAscii(const QString& a, const QString& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i)
-        if (AsciiLower(a.at(i)) != AsciiLower(b.at(i)))
-            return false;
-    return true;
-}
-
-}  // namespace
 
 TRemoteFieldNames ReadRemoteFieldNames()
 {

@@ -16,35 +16,7 @@ namespace pelidor {
 // ---- text helpers -----------------------------------------------------------
 
 
-QString AsciiLower(const QString& text)
-{
-    QString result = text;
-    QChar* data = nullptr;
-    for (qsizetype i = 0; i < result.size(); ++i) {
-        const char16_t c = result.at(i).unicode();
-        if (c >= u'A' && c <= u'Z') {
-            if (!data)
-                data = result.data();
-            data[i] = QChar(char16_t(c + 32));
-        }
-    }
-    return result;
-}
 
-QString AsciiUpper(const QString& text)
-{
-    QString result = text;
-    QChar* data = nullptr;
-    for (qsizetype i = 0; i < result.size(); ++i) {
-        const char16_t c = result.at(i).unicode();
-        if (c >= u'a' && c <= u'z') {
-            if (!data)
-                data = result.data();
-            data[i] = QChar(char16_t(c - 32));
-        }
-    }
-    return result;
-}
 
 namespace {
 
@@ -54,26 +26,7 @@ bool IsHex(QChar c)
     return (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'f') || (u >= u'A' && u <= u'F');
 }
 
-// Ordinal comparison of the ASCII upper-case forms.
-int CompareAsciiNoCase(const QString& a, const QString& b)
-{
-    const qsizetype n = std::min(a.size(), b.size());
-    for (qsizetype i = 0; i < n; ++i) {
-        char16_t x = a[i].unicode(), y = b[i].unicode();
-        if (x >= u'a' && x <= u'z')
-            x -= 32;
-        if (y >= u'a' && y <= u'z')
-            y -= 32;
-        if (x != y)
-            return x < y ? -1 : 1;
-    }
-    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
-}
 
-bool SameAsciiNoCase(const QString& a, const QString& b)
-{
-    return a.size() == b.size() && CompareAsciiNoCase(a, b) == 0;
-}
 
 }  // namespace
 
@@ -446,7 +399,7 @@ void ApplyRowToMachine(JsonValue& machine, const TReportRow& row)
 
     const QString& connected = row.Values[rgConnected];
     if (!connected.isEmpty() && JStr(machine, u"online").isEmpty()) {
-        const bool yes = SameAsciiNoCase(connected, QStringLiteral("yes")) || SameAsciiNoCase(connected, QStringLiteral("true"))
+        const bool yes = SameTextAscii(connected, QStringLiteral("yes")) || SameTextAscii(connected, QStringLiteral("true"))
             || connected == QLatin1String("1");
         machine.Set(QStringLiteral("online"), JsonValue::String(yes ? QStringLiteral("yes") : QStringLiteral("no")));
     }
@@ -560,10 +513,10 @@ JsonValue MergeRows(const std::vector<TReportRow>& rows)
     for (size_t i = 0; i < order.size(); ++i)
         order[i] = i;
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-        const int byCompany = CompareAsciiNoCase(sortKeys[a].first, sortKeys[b].first);
+        const int byCompany = CompareTextAscii(sortKeys[a].first, sortKeys[b].first);
         if (byCompany != 0)
             return byCompany < 0;
-        return CompareAsciiNoCase(sortKeys[a].second, sortKeys[b].second) < 0;
+        return CompareTextAscii(sortKeys[a].second, sortKeys[b].second) < 0;
     });
 
     JsonValue result = JsonValue::Array();

@@ -96,9 +96,4 @@ QString UtcTimeText(const QDateTime& when);
 JsonValue* FindMachineByKey(JsonValue* machines, const QString& key);
 const JsonValue* FindMachineByKey(const JsonValue* machines, const QString& key);
 
-// Small text helpers shared by the ScreenConnect modules.
-// Lower / upper case of the ASCII letters only.
-QString AsciiLower(const QString& text);
-QString AsciiUpper(const QString& text);
-
 }  // namespace pelidor
