@@ -1,3 +1,4 @@
+#include "platform/Text.h"
 #include "core/DocTrash.h"
 
 #include <QSet>
@@ -6,8 +7,6 @@
 
 namespace pelidor {
 
-using docprofile::LowerAZ;
-using docprofile::SameAZ;
 
 void TDocProfile::TrashCollection(const QString& id)
 {
@@ -42,10 +41,10 @@ void TDocProfile::TrashCollection(const QString& id)
     for (const TDocCollection& c : std::as_const(Collections))
         for (const TDocRef& item : c.Items)
             if (!item.ChecklistId.isEmpty())
-                used.insert(LowerAZ(item.ChecklistId));
+                used.insert(AsciiLower(item.ChecklistId));
     for (const TDocCollection& c : entry.Collections)
         for (const TDocRef& item : c.Items) {
-            if (item.ChecklistId.isEmpty() || used.contains(LowerAZ(item.ChecklistId)))
+            if (item.ChecklistId.isEmpty() || used.contains(AsciiLower(item.ChecklistId)))
                 continue;
             const qint32 at = ChecklistIndex(item.ChecklistId);
             if (at < 0 || !Checklists[at].Owner.isEmpty())
@@ -72,10 +71,10 @@ void TDocProfile::TrashChecklist(const QString& id, const QString& collectionId)
 
     for (TDocCollection& c : Collections)
         if (c.Owner.isEmpty())
-            c.Items.removeIf([&](const TDocRef& item) { return SameAZ(item.ChecklistId, id); });
+            c.Items.removeIf([&](const TDocRef& item) { return SameTextAscii(item.ChecklistId, id); });
 
     Checklists.removeAt(index);
-    Ticks.remove(LowerAZ(id));
+    Ticks.remove(AsciiLower(id));
     Trash.prepend(entry);
 }
 

@@ -13,48 +13,15 @@
 namespace pelidor {
 
 using docprofile::DocKey;
-using docprofile::LowerAZ;
-using docprofile::SameAZ;
 using docprofile::SamePath;
 
 // ---- comparison rules --------------------------------------------------------
 
 namespace docprofile {
 
-static inline char16_t FoldAZ(char16_t c)
-{
-    return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c;
-}
-
-bool SameAZ(QStringView a, QStringView b)
-{
-    if (a.size() != b.size())
-        return false;
-    const QChar* pa = a.data();
-    const QChar* pb = b.data();
-    for (qsizetype i = 0, n = a.size(); i < n; ++i) {
-        const char16_t x = pa[i].unicode();
-        const char16_t y = pb[i].unicode();
-        if (x != y && FoldAZ(x) != FoldAZ(y))
-            return false;
-    }
-    return true;
-}
-
-QString LowerAZ(QString text)
-{
-    for (qsizetype i = 0, n = text.size(); i < n; ++i) {
-        const char16_t c = text.at(i).unicode();
-        if (c >= u'A' && c <= u'Z')
-            text[i] = QChar(char16_t(c + 32));
-    }
-    return text;
-}
-
-
 QString DocKey(const QString& rootId, const QString& relPath)
 {
-    return LowerAZ(rootId) + QChar(u'\0') + relPath;
+    return AsciiLower(rootId) + QChar(u'\0') + relPath;
 }
 
 double NowDays()
@@ -85,14 +52,14 @@ QString RootKindText(TRootKind kind)
 TRootKind RootKindOf(const QString& text)
 {
     for (int i = 0; i <= int(rkRemovable); ++i)
-        if (SameAZ(text, QString::fromLatin1(kRootKindTexts[i])))
+        if (SameTextAscii(text, QString::fromLatin1(kRootKindTexts[i])))
             return TRootKind(i);
     return rkFolder;
 }
 
 static bool StartsWithAZ(const QString& text, QStringView prefix)
 {
-    return text.size() >= prefix.size() && SameAZ(QStringView(text).left(prefix.size()), prefix);
+    return text.size() >= prefix.size() && SameTextAscii(QStringView(text).left(prefix.size()), prefix);
 }
 
 bool IsComputersRef(const QString& text)
@@ -169,7 +136,7 @@ bool IsPlainFileRef(const TDocRef& ref)
 qint32 TCompRun::StepIndex(const QString& stepId) const
 {
     for (qsizetype i = 0; i < Steps.size(); ++i)
-        if (SameAZ(Steps[i].StepId, stepId))
+        if (SameTextAscii(Steps[i].StepId, stepId))
             return qint32(i);
     return -1;
 }
@@ -229,44 +196,44 @@ static qint32 FirstIndex(const QList<T>& list, Pred pred)
 
 qint32 TDocProfile::RootIndex(const QString& id) const
 {
-    return FirstIndex(Roots, [&](const TDocRoot& r) { return SameAZ(r.Id, id); });
+    return FirstIndex(Roots, [&](const TDocRoot& r) { return SameTextAscii(r.Id, id); });
 }
 
 qint32 TDocProfile::LinkIndex(const QString& id) const
 {
-    return FirstIndex(Links, [&](const TDocRoot& r) { return SameAZ(r.Id, id); });
+    return FirstIndex(Links, [&](const TDocRoot& r) { return SameTextAscii(r.Id, id); });
 }
 
 qint32 TDocProfile::ChecklistIndex(const QString& id) const
 {
-    return FirstIndex(Checklists, [&](const TChecklist& c) { return SameAZ(c.Id, id); });
+    return FirstIndex(Checklists, [&](const TChecklist& c) { return SameTextAscii(c.Id, id); });
 }
 
 qint32 TDocProfile::CollectionIndex(const QString& id) const
 {
-    return FirstIndex(Collections, [&](const TDocCollection& c) { return SameAZ(c.Id, id); });
+    return FirstIndex(Collections, [&](const TDocCollection& c) { return SameTextAscii(c.Id, id); });
 }
 
 qint32 TDocProfile::FavoriteIndex(const QString& rootId, const QString& relPath) const
 {
     return FirstIndex(Favorites,
-                      [&](const TDocRef& r) { return SameAZ(r.RootId, rootId) && SamePath(r.RelPath, relPath); });
+                      [&](const TDocRef& r) { return SameTextAscii(r.RootId, rootId) && SamePath(r.RelPath, relPath); });
 }
 
 qint32 TDocProfile::NoteIndex(const QString& rootId, const QString& relPath) const
 {
     return FirstIndex(Notes, [&](const TDocNote& n) {
-        return SameAZ(n.Ref.RootId, rootId) && SamePath(n.Ref.RelPath, relPath);
+        return SameTextAscii(n.Ref.RootId, rootId) && SamePath(n.Ref.RelPath, relPath);
     });
 }
 
 qint32 TDocProfile::SameLinkIndex(const TDocRoot& root) const
 {
     return FirstIndex(Links, [&](const TDocRoot& l) {
-        if (SameAZ(l.Id, root.Id))
+        if (SameTextAscii(l.Id, root.Id))
             return true;
         if (l.Kind == root.Kind && l.Kind != rkFolder && SamePath(l.SubPath, root.SubPath)
-            && (l.Kind != rkRemovable || SameAZ(l.VolumeLabel, root.VolumeLabel)))
+            && (l.Kind != rkRemovable || SameTextAscii(l.VolumeLabel, root.VolumeLabel)))
             return true;
         return SamePath(l.FullPath, root.FullPath);
     });
@@ -284,14 +251,14 @@ QStringList TDocProfile::CollectionTree(const QString& id) const
     children.reserve(Collections.size());
     for (qsizetype i = 0; i < Collections.size(); ++i)
         if (!Collections[i].ParentId.isEmpty())
-            children[LowerAZ(Collections[i].ParentId)].append(i);
+            children[AsciiLower(Collections[i].ParentId)].append(i);
 
     QStringList result{id};
     QSet<QString> seen{id.toCaseFolded()};
     qsizetype read = 0;
     while (read < result.size() && result.size() <= Collections.size()) {
         const QString current = result[read++];
-        const auto found = children.constFind(LowerAZ(current));
+        const auto found = children.constFind(AsciiLower(current));
         if (found == children.constEnd())
             continue;
         for (const qsizetype i : *found) {
@@ -324,14 +291,14 @@ bool TDocProfile::ChecklistUsed(const QString& id) const
 {
     for (const TDocCollection& c : Collections)
         for (const TDocRef& item : c.Items)
-            if (SameAZ(item.ChecklistId, id))
+            if (SameTextAscii(item.ChecklistId, id))
                 return true;
     return false;
 }
 
 void TDocProfile::AddRecent(const QString& rootId, const QString& relPath)
 {
-    Recent.removeIf([&](const TDocRef& r) { return SameAZ(r.RootId, rootId) && SamePath(r.RelPath, relPath); });
+    Recent.removeIf([&](const TDocRef& r) { return SameTextAscii(r.RootId, rootId) && SamePath(r.RelPath, relPath); });
     TDocRef ref;
     ref.RootId = rootId;
     ref.RelPath = relPath;
@@ -355,7 +322,7 @@ QStringList ParseExtList(const QString& text)
             c = u' ';
     QStringList result;
     for (const QString& piece : spaced.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        QString part = LowerAZ(TrimText(piece));
+        QString part = AsciiLower(TrimText(piece));
         if (part.startsWith(QLatin1Char('*')))
             part.remove(0, 1);
         if (part.isEmpty())
@@ -385,12 +352,12 @@ QStringList TDocProfile::ExtList() const
 
 QStringList TDocProfile::TicksOf(const QString& checklistId) const
 {
-    return Ticks.value(LowerAZ(checklistId)).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    return Ticks.value(AsciiLower(checklistId)).split(QLatin1Char(','), Qt::SkipEmptyParts);
 }
 
 void TDocProfile::SetTicks(const QString& checklistId, const QStringList& steps)
 {
-    const QString key = LowerAZ(checklistId);
+    const QString key = AsciiLower(checklistId);
     if (steps.isEmpty())
         Ticks.remove(key);
     else
@@ -402,9 +369,9 @@ void TDocProfile::SetForeignChecklists(const QList<TChecklist>& list)
     Checklists.removeIf([](const TChecklist& c) { return !c.Owner.isEmpty(); });
     QSet<QString> ids;
     for (const TChecklist& c : Checklists)
-        ids.insert(LowerAZ(c.Id));
+        ids.insert(AsciiLower(c.Id));
     for (const TChecklist& c : list) {
-        const QString key = LowerAZ(c.Id);
+        const QString key = AsciiLower(c.Id);
         if (ids.contains(key))
             continue;
         ids.insert(key);
@@ -425,7 +392,7 @@ bool TDocProfile::NoteInfo(const QString& rootId, const QString& relPath, TDocNo
     if (rootId.isEmpty())
         return false;
     for (const TDocNote& n : ForeignNotes)
-        if (SameAZ(n.Ref.RootId, rootId) && SamePath(n.Ref.RelPath, relPath)) {
+        if (SameTextAscii(n.Ref.RootId, rootId) && SamePath(n.Ref.RelPath, relPath)) {
             note = n;
             return true;
         }

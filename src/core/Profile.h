@@ -16,6 +16,8 @@
 // wins. Paths (RelPath, SubPath, FullPath) are compared exactly: two files whose names
 // differ only in case are two files on this system.
 
+#include "platform/Text.h"
+
 #include <QHash>
 #include <QList>
 #include <QMap>
@@ -339,10 +341,6 @@ QStringList ParseExtList(const QString& text);
 
 // Comparison rules of the documents side.
 namespace docprofile {
-// Equal after folding A to Z to lower case (no other letters are folded).
-bool SameAZ(QStringView a, QStringView b);
-// Lower-cases A to Z only.
-QString LowerAZ(QString text);
 // Paths are compared exactly on this system.
 inline bool SamePath(const QString& a, const QString& b) { return a == b; }
 // A hash key for a document: the root id with A to Z folded, and the exact path.

@@ -11,8 +11,6 @@
 namespace pelidor {
 
 using docprofile::DocKey;
-using docprofile::LowerAZ;
-using docprofile::SameAZ;
 
 namespace ProfileJson {
 
@@ -441,7 +439,7 @@ TCheckStep StepFromJson(const JsonValue& object)
         }
     EachObject(object, u"webs", [&](const JsonValue& e) {
         TWebLink w{JStr(e, u"url"), JStr(e, u"title")};
-        const QString lower = LowerAZ(w.Url);
+        const QString lower = AsciiLower(w.Url);
         if (lower.startsWith(QLatin1String("https://")) || lower.startsWith(QLatin1String("http://")))
             s.Webs.append(w);
     });
@@ -757,7 +755,7 @@ void TDocProfile::FromText(const QString& text)
     EachObject(root, u"recent", [&](const JsonValue& e) { p.Recent.append(RefFromJson(e)); });
 
     EachObject(root, u"openWith", [&](const JsonValue& e) {
-        TOpenWithApp app{LowerAZ(JStr(e, u"ext")), JStr(e, u"name"), JStr(e, u"exe")};
+        TOpenWithApp app{AsciiLower(JStr(e, u"ext")), JStr(e, u"name"), JStr(e, u"exe")};
         if (!app.Ext.isEmpty() && !app.ExePath.isEmpty())
             p.OpenWith.append(app);
     });
@@ -777,7 +775,7 @@ void TDocProfile::FromText(const QString& text)
     seen.clear();
     EachObject(root, u"folderLinks", [&](const JsonValue& e) {
         TDocRoot r = RootFromJson(e);
-        const QString key = LowerAZ(r.Id);
+        const QString key = AsciiLower(r.Id);
         if (r.Id.isEmpty() || seen.contains(key))
             return;
         seen.insert(key);
@@ -787,7 +785,7 @@ void TDocProfile::FromText(const QString& text)
     seen.clear();
     EachObject(root, u"checklists", [&](const JsonValue& e) {
         TChecklist c = ChecklistFromJson(e);
-        const QString key = LowerAZ(c.Id);
+        const QString key = AsciiLower(c.Id);
         if (c.Id.isEmpty() || seen.contains(key))
             return;
         seen.insert(key);
@@ -828,7 +826,7 @@ void TDocProfile::FromText(const QString& text)
     });
 
     const QString fileTypes = JStr(root, u"fileTypes");
-    p.ExtMode = SameAZ(fileTypes, u"common") ? emCommon : SameAZ(fileTypes, u"custom") ? emCustom : emAll;
+    p.ExtMode = SameTextAscii(fileTypes, u"common") ? emCommon : SameTextAscii(fileTypes, u"custom") ? emCustom : emAll;
     p.CustomExts = JStr(root, u"customTypes");
     p.HiddenTypes = JStr(root, u"hiddenTypes");
     if (root.Find(u"matchFolders"))

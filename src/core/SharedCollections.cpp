@@ -12,15 +12,13 @@
 namespace pelidor {
 
 using docprofile::DocKey;
-using docprofile::LowerAZ;
-using docprofile::SameAZ;
 using namespace ProfileJson;
 
 // ---- outside data ------------------------------------------------------------------
 
 bool IsWebLinkAddress(const QString& url)
 {
-    const QString lower = LowerAZ(url);
+    const QString lower = AsciiLower(url);
     return lower.startsWith(QLatin1String("https://")) || lower.startsWith(QLatin1String("http://"));
 }
 
@@ -147,7 +145,7 @@ bool TDocProfile::SameOwnerTree(qint32 a, qint32 b) const
         return true;
     if (ownA || ownB)
         return false;
-    return SameAZ(TreeTopOf(Collections[a].Id), TreeTopOf(Collections[b].Id));
+    return SameTextAscii(TreeTopOf(Collections[a].Id), TreeTopOf(Collections[b].Id));
 }
 
 QString TDocProfile::SharedTopOf(const QString& id) const
@@ -211,11 +209,11 @@ QString TDocProfile::CollectionShareBody(const QString& id, const QList<TDocRoot
         collections.Append(CollectionToJson(c));
         for (const TDocRef& item : c.Items) {
             if (!item.RootId.isEmpty()) {
-                const QString key = LowerAZ(item.RootId);
+                const QString key = AsciiLower(item.RootId);
                 if (!rootIds.contains(key))
                     rootIds.insert(key, item.RootId);
             } else if (!item.ChecklistId.isEmpty()) {
-                const QString key = LowerAZ(item.ChecklistId);
+                const QString key = AsciiLower(item.ChecklistId);
                 if (!checklistIds.contains(key))
                     checklistIds.insert(key, item.ChecklistId);
             }
@@ -230,7 +228,7 @@ QString TDocProfile::CollectionShareBody(const QString& id, const QList<TDocRoot
         if (at >= 0)
             return &Links[at];
         for (const TDocRoot& r : extraRoots)
-            if (SameAZ(r.Id, rootId))
+            if (SameTextAscii(r.Id, rootId))
                 return &r;
         return nullptr;
     };
@@ -242,14 +240,14 @@ QString TDocProfile::CollectionShareBody(const QString& id, const QList<TDocRoot
 
     JsonValue checklists = JsonValue::Array();
     for (const TChecklist& c : Checklists) {
-        if ((!c.Owner.isEmpty() && !foreignTop) || !checklistIds.contains(LowerAZ(c.Id)))
+        if ((!c.Owner.isEmpty() && !foreignTop) || !checklistIds.contains(AsciiLower(c.Id)))
             continue;
         checklists.Append(ChecklistToJson(c));
         for (const TCheckStep& step : c.Steps)
             for (const TDocRef& link : step.Links) {
                 if (link.RootId.isEmpty())
                     continue;
-                const QString key = LowerAZ(link.RootId);
+                const QString key = AsciiLower(link.RootId);
                 if (rootIds.contains(key))
                     continue;
                 rootIds.insert(key, link.RootId);
@@ -308,9 +306,9 @@ void TDocProfile::ApplyShareBody(const QString& id, const QString& body)
     QSet<QString> incomingKeys;
     for (const TDocCollection& c : inCollections) {
         incomingIds.append(c.Id);
-        incomingKeys.insert(LowerAZ(c.Id));
+        incomingKeys.insert(AsciiLower(c.Id));
     }
-    if (!incomingKeys.contains(LowerAZ(id)))
+    if (!incomingKeys.contains(AsciiLower(id)))
         return;
 
     // The tree and the checklists its items opened before the merge.
@@ -327,7 +325,7 @@ void TDocProfile::ApplyShareBody(const QString& id, const QString& body)
 
     // Sub-collections the body no longer lists go to the trash with what lies below them.
     for (const QString& treeId : oldTree)
-        if (!SameAZ(treeId, id) && !incomingKeys.contains(LowerAZ(treeId)) && CollectionIndex(treeId) >= 0)
+        if (!SameTextAscii(treeId, id) && !incomingKeys.contains(AsciiLower(treeId)) && CollectionIndex(treeId) >= 0)
             TrashCollection(treeId);
 
     // Take in the body's collections; the top keeps its local name, place and sharing.
@@ -336,7 +334,7 @@ void TDocProfile::ApplyShareBody(const QString& id, const QString& body)
         c.Shared = false;
         c.ShareEdit = false;
         c.CanEdit = false;
-        if (SameAZ(c.Id, id)) {
+        if (SameTextAscii(c.Id, id)) {
             c.Id = localTop.Id;
             c.Name = localTop.Name;
             c.ParentId = localTop.ParentId;
@@ -356,7 +354,7 @@ void TDocProfile::ApplyShareBody(const QString& id, const QString& body)
     QList<TDocCollection> block;
     QSet<QString> placed;
     for (const QString& inId : std::as_const(incomingIds)) {
-        const QString key = LowerAZ(inId);
+        const QString key = AsciiLower(inId);
         if (placed.contains(key))
             continue;
         placed.insert(key);
@@ -367,7 +365,7 @@ void TDocProfile::ApplyShareBody(const QString& id, const QString& body)
     qsizetype p = CollectionIndex(id);
     for (qsizetype i = Collections.size() - 1; i >= 0; --i) {
         const TDocCollection& c = Collections[i];
-        if (c.Owner.isEmpty() && incomingKeys.contains(LowerAZ(c.Id))) {
+        if (c.Owner.isEmpty() && incomingKeys.contains(AsciiLower(c.Id))) {
             Collections.removeAt(i);
             if (i < p)
                 --p;
@@ -394,9 +392,9 @@ void TDocProfile::ApplyShareBody(const QString& id, const QString& body)
     for (const TDocCollection& c : std::as_const(Collections))
         for (const TDocRef& item : c.Items)
             if (!item.ChecklistId.isEmpty())
-                used.insert(LowerAZ(item.ChecklistId));
+                used.insert(AsciiLower(item.ChecklistId));
     for (const QString& checklistId : std::as_const(oldChecklists))
-        if (!used.contains(LowerAZ(checklistId)) && ChecklistIndex(checklistId) >= 0)
+        if (!used.contains(AsciiLower(checklistId)) && ChecklistIndex(checklistId) >= 0)
             TrashChecklist(checklistId, id);
 
     // Folders the items refer to that this profile does not know yet.
@@ -481,9 +479,9 @@ void TDocProfile::SetForeignCollections(const QList<TDocCollection>& collections
     Collections.removeIf([](const TDocCollection& c) { return !c.Owner.isEmpty(); });
     QSet<QString> ids;
     for (const TDocCollection& c : Collections)
-        ids.insert(LowerAZ(c.Id));
+        ids.insert(AsciiLower(c.Id));
     for (const TDocCollection& c : collections) {
-        const QString key = LowerAZ(c.Id);
+        const QString key = AsciiLower(c.Id);
         if (ids.contains(key))
             continue;
         ids.insert(key);
