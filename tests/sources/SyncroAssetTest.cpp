@@ -109,6 +109,9 @@ struct AssetCase {
     std::vector<std::pair<const char*, const char*>> Members;  // member -> compact JSON; nullptr: absent
 };
 
+// Test names and failure reports name the case, not its bytes.
+void PrintTo(const AssetCase& c, std::ostream* out) { *out << c.What; }
+
 class SyncroAssetRecordTest : public SyncroAssetTest, public ::testing::WithParamInterface<AssetCase> {};
 
 }  // namespace
