@@ -63,15 +63,26 @@ void TMainForm::RunStartStep(const QString& name, const std::function<void()>& a
 void TMainForm::BuildConnectCovers()
 {
     TMainFormParts& parts = MainFormParts();
-    if (parts.AddConnectCover && FTabs) {
+    if (FTabs) {
         for (int index : {int(piToday), int(piComputers), int(piAlerts), int(piCustomers)})
-            if (QWidget* tab = FTabs->widget(index))
-                parts.AddConnectCover(*this, tab);
+            if (QWidget* tab = FTabs->widget(index)) {
+                if (parts.AddConnectCover)
+                    parts.AddConnectCover(*this, tab);
+                else
+                    AddConnectCover(tab);
+            }
     }
     UpdateConnectCovers();
-    RunPart(parts.ApplyPageAccess);
-    if (!IsPopOut())
-        RunPart(parts.LoadServerUser);
+    if (parts.ApplyPageAccess)
+        parts.ApplyPageAccess(*this);
+    else
+        ApplyAreas(false);
+    if (!IsPopOut()) {
+        if (parts.LoadServerUser)
+            parts.LoadServerUser(*this);
+        else
+            LoadServerUser();
+    }
 }
 
 void TMainForm::UpdateConnectCovers()
@@ -93,7 +104,7 @@ void TMainForm::BuildStartPage()
     if (page < FTabs->count())
         FTabs->setCurrentIndex(page);
     MarkMenuButton(page);
-    RunPart(MainFormParts().RefreshToday);
+    RefreshToday();
     if ((page == piDocuments || page == piApps || page == piCustomers) && MainFormParts().PageShown)
         MainFormParts().PageShown(*this, page);
     RefreshComputers();

@@ -1,9 +1,12 @@
 #include "app/MainForm.h"
 
 #include "app/ErrorReports.h"
+#include "app/ServerConnection.h"
 #include "app/Startup.h"
+#include "app/StatusRow.h"
 #include "computers/ComputerStore.h"
 #include "computers/HealthFindings.h"
+#include "computers/NextVisit.h"
 #include "core/Api.h"
 #include "core/Basics.h"
 #include "core/ServerState.h"
@@ -138,7 +141,7 @@ QLabel* NewLabel(QWidget* parent, const QString& text, int size, TAlphaColor col
     return label;
 }
 
-static void FillBackground(QWidget* widget, TAlphaColor colour)
+void FillBackground(QWidget* widget, TAlphaColor colour)
 {
     QPalette palette = widget->palette();
     palette.setColor(QPalette::Window, ToQColor(colour));
@@ -259,6 +262,9 @@ void TMainForm::FormCreate()
     });
     if (IsPopOut() && FMenuPanel)
         FMenuPanel->hide();
+    if (!IsPopOut())
+        FVisitListener = SubscribeVisitItems(
+            [this] { QMetaObject::invokeMethod(this, [this] { UpdateMenuBadge(); }, Qt::QueuedConnection); });
     RunStartStep(QStringLiteral("the update bar"), [&] { RunPart(parts.BuildUpdateBar); });
 
     // 15. The pages' tab control, its headers hidden.
@@ -337,10 +343,10 @@ void TMainForm::FormCreate()
     ArmListRefresh();
 
     // 22. The icon and look pass, now and every 800 ms.
-    RunPart(parts.RefreshButtonIcons);
     FIconTimer = new QTimer(this);
     FIconTimer->setInterval(800);
-    connect(FIconTimer, &QTimer::timeout, this, [this] { RunPart(MainFormParts().RefreshButtonIcons); });
+    RefreshButtonIcons();
+    connect(FIconTimer, &QTimer::timeout, this, [this] { RefreshButtonIcons(); });
     FIconTimer->start();
 
     // 23. ScreenConnect, first after 20 s, then hourly.
@@ -405,6 +411,9 @@ TMainForm::~TMainForm()
     } catch (...) {
     }
     FStoreListener = 0;
+    if (FVisitListener)
+        UnsubscribeVisitItems(FVisitListener);
+    FVisitListener = 0;
     FShell.reset();
     if (!IsPopOut()) {
         SetHealthSettings(nullptr);
@@ -435,6 +444,7 @@ void TMainForm::BuildStatusRow()
     FConnLabel->setFixedSize(120, 26);
     FConnLabel->setCursor(Qt::PointingHandCursor);
     FConnLabel->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    FConnLabel->installEventFilter(this);
     row->addWidget(FConnLabel);
     row->addSpacing(12);
 
@@ -489,14 +499,9 @@ void TMainForm::UpdateVersionLabel()
 {
     if (!FVersionLabel)
         return;
-    QString text = QStringLiteral("Version ") + VersionText();
-    if (!FLastRefresh.isEmpty())
-        text = QStringLiteral("Assets refreshed ") + FLastRefresh + QStringLiteral("    ") + text;
-    if (!FFilesInfo.isEmpty())
-        text = FFilesInfo + QStringLiteral("    ") + text;
+    const QString text = VersionLabelText(FFilesInfo, FLastRefresh, VersionText());
     FVersionLabel->setText(text);
-    FVersionLabel->setToolTip(QStringLiteral("Files read: when Documents last read your folders. Assets refreshed: when "
-                                             "the computer list was last refreshed."));
+    FVersionLabel->setToolTip(VersionLabelHint(FFilesInfo));
     FVersionLabel->setFixedWidth(int(MeasureTextWidth(text, 8, 120, false)));
 }
 
@@ -519,180 +524,17 @@ void TMainForm::RunApi(TApiWork work, TApiDone done)
                     [this](const QString& text, bool isError) { ShowStatus(text, isError); });
 }
 
-// ---- the connection label (plain form) ------------------------------------------
-
-void TMainForm::ResetConnection()
-{
-    if (MainFormParts().ResetConnection) {
-        MainFormParts().ResetConnection(*this);
-        return;
-    }
-    ResetServerConn(FSettings->IsServer() ? FSettings->ServerUrl : QString());
-    FConnSeen = -1;
-    ShowConnState();
-}
-
-void TMainForm::ShowConnState()
-{
-    if (!FConnLabel)
-        return;
-    const TServerConn conn = GetServerConn();
-    FConnSeen = conn.Changes;
-    QString text;
-    TAlphaColor colour = ThemeMutedTextColor();
-    if (FSettings->IsServer()) {
-        switch (conn.State) {
-        case ssUnknown: text = QStringLiteral("Server: checking..."); break;
-        case ssOnline:
-            text = QStringLiteral("Server: online");
-            colour = ThemeGoodColor();
-            break;
-        case ssKeyRejected:
-            text = QStringLiteral("Server: key not accepted");
-            colour = ThemeWarnColor();
-            break;
-        default:
-            text = QStringLiteral("Server: offline");
-            colour = ThemeBadColor();
-            break;
-        }
-    } else if (SameAscii(FSettings->StandaloneData, "demo")) {
-        text = QStringLiteral("Standalone (sample data)");
-    } else if (SameAscii(FSettings->StandaloneData, "syncro")) {
-        text = QStringLiteral("Standalone (Syncro test)");
-    } else {
-        text = QStringLiteral("Standalone");
-    }
-    FConnLabel->setText(text);
-    SetLabelColor(FConnLabel, colour);
-    FConnLabel->setFixedWidth(int(MeasureTextWidth(text, 8, 60, false)));
-}
-
-void TMainForm::ConnTimerTick()
-{
-    if (MainFormParts().ConnTimerTick) {
-        MainFormParts().ConnTimerTick(*this);
-        return;
-    }
-    ++FConnTicks;
-    const TServerConn conn = GetServerConn();
-    if (conn.Changes != FConnSeen || FConnTicks % 15 == 0)
-        ShowConnState();
-}
-
 // ---- the plain menu and pages --------------------------------------------------------
-
-void TMainForm::BuildPlainMenu()
-{
-    auto* panel = new QWidget(FBody);
-    panel->setObjectName(QStringLiteral("MenuPanel"));
-    panel->setFixedWidth(226);
-    FillBackground(panel, ThemeWindowColor());
-    auto* layout = new QVBoxLayout(panel);
-    layout->setContentsMargins(12, 16, 12, 16);
-    layout->setSpacing(4);
-    QLabel* title = NewLabel(panel, QStringLiteral("Pelidorion"), 20, ThemeAccentColor(), true);
-    title->setFixedHeight(44);
-    layout->addWidget(title);
-    layout->addSpacing(12);
-    FMenuButtons.clear();
-    for (int i = 0; i < piPageCount; ++i)
-        FMenuButtons << nullptr;
-    for (int position = 0; position < piPageCount; ++position) {
-        const int index = PageAtMenuPosition(position);
-        auto* button = new QPushButton(PageTitle(index), panel);
-        button->setObjectName(QStringLiteral("Menu") + PageTitle(index));
-        button->setCheckable(true);
-        button->setFixedHeight(40);
-        button->setFocusPolicy(Qt::NoFocus);
-        button->setProperty("Tag", index);
-        button->setStyleSheet(QStringLiteral("text-align: left; padding-left: 12px;"));
-        connect(button, &QPushButton::clicked, this, [this, index] {
-            MarkMenuButton(FTabs ? FTabs->currentIndex() : index);
-            MenuGo(index);
-        });
-        layout->addWidget(button);
-        FMenuButtons[index] = button;
-    }
-    layout->addStretch(1);
-    static_cast<QHBoxLayout*>(FBody->layout())->insertWidget(0, panel);
-    FMenuPanel = panel;
-}
-
-QWidget* TMainForm::AddPage(const QString& title)
-{
-    auto* tab = new QWidget(FTabs);
-    tab->setObjectName(QStringLiteral("Page") + QString(title).remove(QLatin1Char(' ')));
-    FillBackground(tab, ThemePanelColor());
-    auto* layout = new QVBoxLayout(tab);
-    layout->setContentsMargins(24, 16, 24, 16);
-    layout->setSpacing(0);
-    QLabel* header = NewLabel(tab, title, 24, ThemeTextColor(), true);
-    header->setObjectName(QStringLiteral("PageTitle"));
-    header->setFixedHeight(48);
-    layout->addWidget(header);
-    FTabs->addTab(tab, title);
-    return tab;
-}
-
-void TMainForm::BuildPlainPage(const QString& title)
-{
-    QWidget* tab = AddPage(title);
-    static_cast<QVBoxLayout*>(tab->layout())->addStretch(1);
-}
-
-void TMainForm::ShowPage(int index)
-{
-    if (!FTabs)
-        return;
-    if (!PageUsable(index))
-        index = FirstUsablePage();
-    FTabs->setCurrentIndex(index);
-    MarkMenuButton(index);
-    if (MainFormParts().PageShown)
-        MainFormParts().PageShown(*this, index);
-}
-
-void TMainForm::MenuGo(int index)
-{
-    QMetaObject::invokeMethod(this, [this, index] { ShowPage(index); }, Qt::QueuedConnection);
-}
-
-void TMainForm::MarkMenuButton(int index)
-{
-    for (int i = 0; i < FMenuButtons.size(); ++i)
-        if (FMenuButtons[i])
-            FMenuButtons[i]->setChecked(i == index);
-}
-
-bool TMainForm::PageUsable(int index) const
-{
-    if (!FTabs || index < 0 || index >= FTabs->count())
-        return false;
-    switch (index) {
-    case piToday:
-    case piComputers:
-    case piAlerts:
-    case piCustomers: return FSettings->HasMsp();
-    case piApps:
-    case piDocuments: return FSettings->HasOffice();
-    default: return true;
-    }
-}
-
-int TMainForm::FirstUsablePage() const
-{
-    const int count = FTabs ? FTabs->count() : 0;
-    for (int i = 0; i < count; ++i)
-        if (PageUsable(i))
-            return i;
-    return count - 1;
-}
 
 // ---- data --------------------------------------------------------------------------
 
 void TMainForm::StoreChanged(int what)
 {
+    // A list that reached the store by another road (a mode change, a download) makes
+    // the next quiet re-read hand over its answer, whatever the text last seen here.
+    if (what == 0 && !FReplacingStore)
+        FLastListText.clear();
+    FillCountLabels();
     if (MainFormParts().StoreChanged)
         MainFormParts().StoreChanged(*this, what);
 }
@@ -708,10 +550,22 @@ void TMainForm::RefreshComputers()
                QElapsedTimer watch;
                watch.start();
                FLastListText = answer->ToCompactText();
-               ComputerStore().Replace(*answer);
+               ReplaceStore(*answer);
                LogIfSlow(QStringLiteral("Showing the new computer list everywhere"), watch.elapsed());
                SaveCarriedNotes();
            });
+}
+
+void TMainForm::ReplaceStore(const JsonValue& answer)
+{
+    FReplacingStore = true;
+    try {
+        ComputerStore().Replace(answer);
+    } catch (...) {
+        FReplacingStore = false;
+        throw;
+    }
+    FReplacingStore = false;
 }
 
 void TMainForm::SaveCarriedNotes()
@@ -782,7 +636,7 @@ void TMainForm::QuietListRefresh()
             if (text == FLastListText)
                 return;
             FLastListText = text;
-            ComputerStore().Replace(*answer);
+            ReplaceStore(*answer);
             SaveCarriedNotes();
         },
         [this](const QString& text, bool isError) {

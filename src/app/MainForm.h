@@ -9,11 +9,14 @@
 // there yet gets its plain form (named beside each seam), so the window is whole and
 // usable meanwhile.
 
+#include "app/PageHistory.h"
 #include "core/Async.h"
 #include "core/Settings.h"
 #include "look/Palette.h"
 
 #include <QColor>
+#include <QDateTime>
+#include <QPoint>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -22,7 +25,9 @@
 #include <functional>
 #include <memory>
 
+class QKeyEvent;
 class QLabel;
+class QMouseEvent;
 class QProgressBar;
 class QPushButton;
 class QSizeGrip;
@@ -78,6 +83,16 @@ struct TMainFormParts {
     std::function<QString(TMainForm&)> TopBarReport;  // plain: the frame's place and size
     std::function<bool(TMainForm&)> EnsureOnScreen;   // plain: moved onto the main screen when on none
     std::function<bool(TMainForm&)> CloseQuery;       // plain: a real quit
+    TStep CheckForUpdate;     // plain: nothing (an update check that is not a manual one)
+    std::function<bool(TMainForm&)> CloseOverlays;    // plain: nothing open, false
+    TStep RefreshModeSection;  // plain: nothing
+    TStep ApplySettingsPage;   // plain: nothing (the Settings page takes its text boxes over)
+    std::function<void(TMainForm&, int tab)> SelectSettingsTab;  // plain: nothing
+    // The window's own popup menu of captions and actions at a point of the window.
+    std::function<void(TMainForm&, const QStringList& items, const QList<std::function<void()>>& actions,
+                       const QPoint& at)>
+        ShowTextMenu;                // plain: no menu is shown
+    TStep ReloadProfilePages;        // plain: nothing (Documents and Apps read their settings again)
 };
 TMainFormParts& MainFormParts();
 
@@ -90,6 +105,7 @@ TAppSettings* ProcessSettings();
 QLabel* NewLabel(QWidget* parent, const QString& text, int size, TAlphaColor colour, bool bold);
 void SetLabelColor(QLabel* label, TAlphaColor colour);
 QColor ToQColor(TAlphaColor colour);
+void FillBackground(QWidget* widget, TAlphaColor colour);
 
 class TMainForm : public QWidget {
 public:
@@ -129,7 +145,53 @@ public:
     QWidget* MenuPanel() const { return FMenuPanel; }
     // A tab with the page's header; the page puts its content below it.
     QWidget* AddPage(const QString& title);
+    // The area below a tab's header for the page's content.
+    QWidget* AddPageBody(QWidget* tab);
+    QLabel* PageHeader() const { return FPageHeader; }
+    QList<QLabel*>& PageHeaders() { return FPageHeaders; }
     void ShowPage(int index);
+    void ShowSettingsTab(int tab);
+    void SetSettingsTab(int tab) { FSetTab = tab; }
+    int SettingsTab() const { return FSetTab; }
+    void SetModalDialog(bool modal) { FModalDialog = modal; }
+    void ApplyMenuFold();
+    void MenuFoldClick();
+    void UpdateMenuBadge();
+    QPushButton* MenuFold() const { return FMenuFold; }
+    QWidget* MenuBadge() const { return FMenuBadge; }
+    void RefreshButtonIcons();
+    void CoverConnectClick();
+    void CoverSampleClick();
+    bool ShowServerFields() const { return FShowServerFields; }
+
+    // ---- page history ----------------------------------------------------------
+    TNavPlace CurrentPlace() const;
+    void RememberPlace();
+    void GoToPlace(const TNavPlace& place);
+    bool CloseOverlays();
+    void HistoryStep(bool back);
+    TPageHistory& History() { return FNav; }
+
+    // ---- the server connection and signing in ---------------------------------
+    void ResetConnection();
+    void ShowConnState();
+    void ConnTimerTick();  // the connection timer's handler, every 2 s
+    void ConnCheckNow();
+    void ConnLabelClick();
+    bool ConnChecking() const { return FConnChecking; }
+    void ConnectToServer(const QString& address, const QString& key);
+    void LoadServerUser();
+    void ApplyServerMe();
+    bool PageAllowed(int index) const;
+    void ApplyAreas(bool goUsable);
+    // After the mode, the server or the standalone data changed: the link, the
+    // connection display, the areas, and the data read again.
+    void AfterModeChange(const QString& statusText);
+    bool CanPublish() const { return FCanPublish; }
+    // "Upload this computer's settings": asks, then copies the local Documents and Apps
+    // profiles up to the server.
+    void UploadLocalClick(QWidget* sender);
+    void UploadLocalProfilesNow(const QString& folder);
     void MenuGo(int index);
     void MarkMenuButton(int index);
     bool PageUsable(int index) const;
@@ -140,6 +202,8 @@ public:
 
     // ---- data ----------------------------------------------------------------
     void RefreshComputers();
+    void RefreshToday();
+    QString LastListText() const { return FLastListText; }
     void SaveCarriedNotes();
     void SaveCarriedNote(const TCarriedNote& note);
     void ArmListRefresh();
@@ -172,6 +236,9 @@ public:
     QLabel* VersionLabel() const { return FVersionLabel; }
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -180,9 +247,9 @@ private:
     void FormCreate();
     void LoadSettings();
     void BuildStatusRow();
-    void ResetConnection();
-    void ShowConnState();
-    void ConnTimerTick();
+    void ReplaceStore(const JsonValue& answer);
+    void FillCountLabels();
+    void AddConnectCover(QWidget* tab);
     void ScTimerTick();
     void UpdateTimerTick();
     void BuildPlainMenu();
@@ -257,9 +324,29 @@ private:
     bool FComputersReloading = false;
     bool FListRefreshing = false;
     bool FSyncroBusy = false;
+    bool FReplacingStore = false;
     // The connection label.
     int FConnSeen = -1;
     int FConnTicks = 0;
+    int FConnState = -1;
+    bool FConnChecking = false;
+    QDateTime FConnCheckStarted;
+    QDateTime FUpdLastCheck;
+    // Signing in.
+    qint32 FMeStamp = 0;
+    bool FCanPublish = false;
+    bool FShowServerFields = false;
+    // The page frame.
+    QLabel* FPageHeader = nullptr;
+    QList<QLabel*> FPageHeaders;
+    QLabel* FMenuTitle = nullptr;
+    QPushButton* FMenuFold = nullptr;
+    QWidget* FMenuBadge = nullptr;
+    QLabel* FMenuBadgeText = nullptr;
+    QList<QLabel*> FCountLabels;  // the computer count under the Today and Computers headers
+    int FSetTab = 0;
+    TPageHistory FNav;
+    bool FNavRestoring = false;
     // settings.ini exists but could not be read at the start.
     bool FSettingsUnread = false;
     bool FToldSettingsUnread = false;

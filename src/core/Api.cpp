@@ -229,6 +229,8 @@ JsonValue TPelidorApi::Request(const QString& method, const QString& path, const
     RecordServerResult(FBaseUrl, StateOfStatus(status, text), QStringLiteral("HTTP ") + QString::number(status));
 
     if (status >= 400) {
+        if (status == 426)
+            ServerRefusedVersion().store(true);
         if (status == 401)
             throw EPelidorApi(kTokenRefused, status, text);
         throw EPelidorApi(AnsweredText(status, text), status, text);

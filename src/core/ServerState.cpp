@@ -167,4 +167,10 @@ void ResetServerState()
 }
 }  // namespace testing
 
+std::atomic<bool>& ServerRefusedVersion()
+{
+    static std::atomic<bool> refused{false};
+    return refused;
+}
+
 }  // namespace pelidor

@@ -7,6 +7,7 @@
 #include "platform/Json.h"
 
 #include <QString>
+#include <atomic>
 
 namespace pelidor {
 
@@ -69,5 +70,9 @@ namespace testing {
 // Empties the connection state, the technician's rights and the server link.
 void ResetServerState();
 }
+
+// Set by any request the server answered with 426 (it no longer accepts this program
+// version); the main window's connection tick answers it with an update check and clears it.
+std::atomic<bool>& ServerRefusedVersion();
 
 }  // namespace pelidor

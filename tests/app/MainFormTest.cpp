@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTabBar>
@@ -90,7 +91,11 @@ TEST_F(MainFormTest, BuildsItsPagesStatusRowAndTimers)
     EXPECT_FALSE(form.Tabs()->tabBar()->isVisible());
     // The menu lists the pages in menu order, Customers second.
     ASSERT_EQ(form.MenuButtons().size(), 7);
-    EXPECT_EQ(form.MenuPanel()->findChildren<QPushButton*>().at(1)->text(), QLatin1String("Customers"));
+    QLayout* menu = form.MenuPanel()->layout();
+    for (int position = 0; position + 1 < 7; ++position)
+        EXPECT_LT(menu->indexOf(form.MenuButtons()[PageAtMenuPosition(position)]),
+                  menu->indexOf(form.MenuButtons()[PageAtMenuPosition(position + 1)]));
+    EXPECT_EQ(PageAtMenuPosition(1), int(piCustomers));
     EXPECT_TRUE(form.MenuButtons()[piToday]->isChecked());
     EXPECT_EQ(form.StatusText(), QLatin1String("Ready"));
     EXPECT_EQ(form.ConnLabel()->text(), QLatin1String("Standalone"));
@@ -269,6 +274,12 @@ TEST_F(MainFormTest, ComputerListReachesTheStoreAndAnUnchangedReReadLeavesItAlon
     TMainForm form;
     EXPECT_EQ(form.ConnLabel()->text(), QLatin1String("Standalone (sample data)"));
     ASSERT_TRUE(WaitUntil([] { return ComputerStore().HasData(); }));
+    // The start also reads the Today counts, which may read the list once more: let every
+    // answer of the start arrive first.
+    ASSERT_TRUE(WaitUntil([] { return BackgroundWorkCount() == 0; }));
+    WaitUntil([] { return false; }, 150);
+    ASSERT_TRUE(WaitUntil([] { return BackgroundWorkCount() == 0; }));
+    QCoreApplication::processEvents();
     EXPECT_TRUE(form.StatusText().startsWith(QLatin1String("Updated ")));
     int changes = 0;
     const int handle = ComputerStore().Subscribe([&changes](int) { ++changes; });

@@ -202,8 +202,10 @@ TEST_F(ApiTest, RefusalsCarryTheirSentenceStatusAndState)
         SCOPED_TRACE(c.Status);
         SCOPED_TRACE(c.Body.toStdString());
         ResetServerConn(Server.BaseUrl());
+        ServerRefusedVersion().store(false);
         Server.SetDefault(FixtureAnswer::Json(c.Status, c.Body));
         const EPelidorApi e = Refusal([&] { api.GetSummary(); });
+        EXPECT_EQ(ServerRefusedVersion().load(), c.Status == 426);  // the main window answers it with an update check
         EXPECT_EQ(e.Message(), c.Message);
         EXPECT_EQ(e.StatusCode, c.StatusCode);
         EXPECT_EQ(e.Body, c.StatusCode ? QString::fromUtf8(c.Body) : QString());
@@ -212,6 +214,7 @@ TEST_F(ApiTest, RefusalsCarryTheirSentenceStatusAndState)
         EXPECT_EQ(conn.Detail, c.State == ssOnline ? QString() : QStringLiteral("HTTP %1").arg(c.Status));
         EXPECT_NE(conn.LastTry, 0);
     }
+    ServerRefusedVersion().store(false);
 }
 
 TEST_F(ApiTest, NoAnswerIsRecordedAndReported)

@@ -1,0 +1,609 @@
+// The page frame of the main window: the menu panel, the page headers, the covers over
+// the computer pages, page switching and the page history.
+
+#include "app/MainForm.h"
+#include "app/PageFrame.h"
+
+#include "computers/ComputerStore.h"
+#include "computers/NextVisit.h"
+#include "core/Api.h"
+#include "core/Basics.h"
+#include "core/ServerState.h"
+#include "platform/Errors.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace pelidor {
+
+namespace {
+
+QString CountText(int count)
+{
+    return count == 1 ? QStringLiteral("1 computer") : QString::number(count) + QStringLiteral(" computers");
+}
+
+}  // namespace
+
+// ---- the menu panel -------------------------------------------------------------
+
+void TMainForm::BuildPlainMenu()
+{
+    auto* panel = new QWidget(FBody);
+    panel->setObjectName(QStringLiteral("MenuPanel"));
+    panel->setFixedWidth(226);
+    FillBackground(panel, ThemeWindowColor());
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(12, 16, 12, 16);
+    layout->setSpacing(4);
+
+    auto* top = new QWidget(panel);
+    top->setFixedHeight(44);
+    auto* topLayout = new QHBoxLayout(top);
+    topLayout->setContentsMargins(0, 0, 0, 0);
+    FMenuTitle = NewLabel(top, QStringLiteral("Pelidorion"), 20, ThemeAccentColor(), true);
+    FMenuTitle->setFixedHeight(44);
+    FMenuTitle->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    FMenuTitle->setToolTip(QStringLiteral("Pelidorion. Drag the top of the window to move it."));
+    topLayout->addWidget(FMenuTitle, 1);
+    FMenuFold = new QPushButton(QStringLiteral("\u2261"), top);
+    FMenuFold->setObjectName(QStringLiteral("MenuFold"));
+    FMenuFold->setFixedSize(32, 32);
+    FMenuFold->setFocusPolicy(Qt::NoFocus);
+    connect(FMenuFold, &QPushButton::clicked, this, [this] { MenuFoldClick(); });
+    topLayout->addWidget(FMenuFold);
+    layout->addWidget(top);
+    layout->addSpacing(12);
+
+    FMenuButtons.clear();
+    for (int i = 0; i < piPageCount; ++i)
+        FMenuButtons << nullptr;
+    for (int position = 0; position < piPageCount; ++position) {
+        const int index = PageAtMenuPosition(position);
+        auto* button = new QPushButton(PageTitle(index), panel);
+        button->setObjectName(QStringLiteral("Menu") + PageTitle(index));
+        button->setCheckable(true);
+        button->setFixedHeight(40);
+        button->setFocusPolicy(Qt::NoFocus);
+        button->setProperty("Tag", index);
+        button->setToolTip(MenuHint(index));
+        button->setStyleSheet(QStringLiteral("text-align: left; padding-left: 12px;"));
+        connect(button, &QPushButton::clicked, this, [this, index] {
+            QMetaObject::invokeMethod(
+                this, [this] { MarkMenuButton(FTabs ? FTabs->currentIndex() : -1); }, Qt::QueuedConnection);
+            MenuGo(index);
+        });
+        layout->addWidget(button);
+        FMenuButtons[index] = button;
+    }
+    layout->addStretch(1);
+
+    // The Next-visit badge on the Customers button.
+    QPushButton* customers = FMenuButtons[piCustomers];
+    FMenuBadge = new QWidget(customers);
+    FMenuBadge->setObjectName(QStringLiteral("MenuBadge"));
+    FMenuBadge->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    FMenuBadge->setAttribute(Qt::WA_StyledBackground, true);
+    FMenuBadge->resize(22, 18);
+    FMenuBadgeText = NewLabel(FMenuBadge, QString(), 11, ThemeBadgeTextColor(), true);
+    FMenuBadgeText->setAlignment(Qt::AlignCenter);
+    FMenuBadgeText->setFixedHeight(18);
+    auto* badgeLayout = new QHBoxLayout(FMenuBadge);
+    badgeLayout->setContentsMargins(0, 0, 0, 0);
+    badgeLayout->addWidget(FMenuBadgeText);
+    FMenuBadge->hide();
+
+    static_cast<QHBoxLayout*>(FBody->layout())->insertWidget(0, panel);
+    FMenuPanel = panel;
+    ApplyMenuFold();
+}
+
+void TMainForm::ApplyMenuFold()
+{
+    if (!FMenuPanel)
+        return;
+    const bool collapsed = FSettings->MenuCollapsed;
+    FMenuPanel->setUpdatesEnabled(false);
+    const int pad = collapsed ? 8 : 12;
+    FMenuPanel->layout()->setContentsMargins(pad, 16, pad, 16);
+    FMenuPanel->setFixedWidth(collapsed ? 56 : 226);
+    if (FMenuTitle)
+        FMenuTitle->setVisible(!collapsed);
+    if (FMenuFold) {
+        FMenuFold->setFixedWidth(collapsed ? 40 : 32);
+        FMenuFold->setToolTip(collapsed ? QStringLiteral("Show the menu with words (the menu shows only icons now)")
+                                        : QStringLiteral("Fold the menu so it shows only icons, for more room on the page"));
+    }
+    for (int i = 0; i < FMenuButtons.size(); ++i) {
+        QPushButton* button = FMenuButtons[i];
+        if (!button)
+            continue;
+        if (collapsed) {
+            button->setText(PageTitle(i).left(1));
+            button->setToolTip(PageTitle(i) + QStringLiteral(": ") + MenuHint(i));
+            button->setStyleSheet(QStringLiteral("text-align: center; padding: 0px;"));
+        } else {
+            button->setText(PageTitle(i));
+            button->setToolTip(MenuHint(i));
+            button->setStyleSheet(QStringLiteral("text-align: left; padding-left: 12px;"));
+        }
+    }
+    FMenuPanel->setUpdatesEnabled(true);
+    QMetaObject::invokeMethod(this, [this] { UpdateMenuBadge(); }, Qt::QueuedConnection);
+}
+
+void TMainForm::MenuFoldClick()
+{
+    FSettings->MenuCollapsed = !FSettings->MenuCollapsed;
+    try {
+        SaveSettings(true);
+    } catch (const std::exception& e) {
+        ReportError(QStringLiteral("Saving the menu fold"), e);
+    }
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            try {
+                ApplyMenuFold();
+            } catch (const std::exception& e) {
+                ReportError(QStringLiteral("Folding the menu"), e);
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void TMainForm::UpdateMenuBadge()
+{
+    if (!FMenuBadge || FMenuButtons.size() < piPageCount || !FMenuButtons[piCustomers])
+        return;
+    try {
+        qint32 customers = 0;
+        const qint32 n = OpenVisitCounts(customers);
+        QPushButton* button = FMenuButtons[piCustomers];
+        const bool collapsed = FSettings->MenuCollapsed;
+        FMenuBadge->setVisible(n > 0);
+        if (n > 0) {
+            const QString text = BadgeText(n);
+            FMenuBadgeText->setText(text);
+            FMenuBadge->setStyleSheet(QStringLiteral("#MenuBadge { background: %1; border-radius: 9px; }")
+                                          .arg(ToQColor(ThemeBadgeColor()).name()));
+            const int width = int(MeasureTextWidth(text, 10, 18, true));
+            FMenuBadge->resize(width, 18);
+            if (collapsed)
+                FMenuBadge->move(button->width() - width + 2, -2);
+            else
+                FMenuBadge->move(button->width() - width - 8, (button->height() - 18) / 2);
+            FMenuBadge->raise();
+        }
+        if (n >= 1)
+            button->setToolTip(QStringLiteral("%1 open Next visit items at %2 customers. ").arg(n).arg(customers) +
+                               MenuHint(piCustomers));
+        else if (collapsed)
+            button->setToolTip(QStringLiteral("Customers: ") + MenuHint(piCustomers));
+        else
+            button->setToolTip(MenuHint(piCustomers));
+    } catch (const std::exception& e) {
+        ReportError(QStringLiteral("The number on Customers"), e);
+    }
+}
+
+void TMainForm::RefreshButtonIcons()
+{
+    if (!MainFormParts().RefreshButtonIcons)
+        return;
+    try {
+        MainFormParts().RefreshButtonIcons(*this);
+    } catch (const std::exception& e) {
+        if (FIconTimer)
+            FIconTimer->stop();
+        ReportError(QStringLiteral("Button icons"), e);
+    }
+}
+
+// ---- pages ---------------------------------------------------------------------
+
+QWidget* TMainForm::AddPage(const QString& title)
+{
+    auto* tab = new QWidget(FTabs);
+    tab->setObjectName(QStringLiteral("Page") + QString(title).remove(QLatin1Char(' ')));
+    FillBackground(tab, ThemePanelColor());
+    auto* layout = new QVBoxLayout(tab);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    QLabel* header = nullptr;
+    if (IsFluentLook()) {
+        auto* box = new QWidget(tab);
+        box->setFixedHeight(64);
+        auto* boxLayout = new QVBoxLayout(box);
+        boxLayout->setContentsMargins(24, 14, 0, 8);
+        boxLayout->setSpacing(0);
+        header = NewLabel(box, title, 26, ThemeTextColor(), true);
+        header->setFixedHeight(40);
+        boxLayout->addWidget(header);
+        QLabel* description = NewLabel(box, PageDescription(title), 13, ThemeMutedTextColor(), false);
+        description->setFixedHeight(22);
+        description->setContentsMargins(1, 0, 0, 0);
+        description->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+        description->setToolTip(PageDescription(title));
+        boxLayout->addWidget(description);
+        layout->addWidget(box);
+    } else {
+        header = NewLabel(tab, title, 24, ThemeTextColor(), true);
+        header->setFixedHeight(IsGlossLook() ? 56 : 64);
+        header->setContentsMargins(24, 16, 0, 0);
+        layout->addWidget(header);
+    }
+    header->setObjectName(QStringLiteral("PageTitle"));
+    header->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    header->setToolTip(title);
+    FPageHeader = header;
+    FPageHeaders << header;
+    FTabs->addTab(tab, title);
+    return tab;
+}
+
+QWidget* TMainForm::AddPageBody(QWidget* tab)
+{
+    auto* body = new QWidget(tab);
+    body->setObjectName(QStringLiteral("PageBody"));
+    auto* layout = new QVBoxLayout(body);
+    layout->setContentsMargins(24, 0, 24, 16);
+    layout->setSpacing(8);
+    static_cast<QVBoxLayout*>(tab->layout())->addWidget(body, 1);
+    return body;
+}
+
+void TMainForm::BuildPlainPage(const QString& title)
+{
+    QWidget* tab = AddPage(title);
+    QWidget* body = AddPageBody(tab);
+    if (title == PageTitle(piToday) || title == PageTitle(piComputers)) {
+        QLabel* count = NewLabel(body, QString(), 14, ThemeMutedTextColor(), false);
+        count->setObjectName(QStringLiteral("ComputerCount"));
+        body->layout()->addWidget(count);
+        FCountLabels << count;
+    }
+    static_cast<QVBoxLayout*>(body->layout())->addStretch(1);
+    FillCountLabels();
+}
+
+void TMainForm::FillCountLabels()
+{
+    if (FCountLabels.isEmpty())
+        return;
+    QString text;
+    if (ComputerStore().HasData()) {
+        const JsonValue* list = ComputerStore().Computers();
+        text = CountText(list ? int(list->Count()) : 0);
+    }
+    for (QLabel* label : FCountLabels)
+        label->setText(text);
+}
+
+void TMainForm::ShowPage(int index)
+{
+    if (!FTabs)
+        return;
+    if (IsPopOut()) {
+        if (index != FSoloPage) {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                auto* form = dynamic_cast<TMainForm*>(top);
+                if (form && !form->IsPopOut()) {
+                    form->ShowFromTray();
+                    form->ShowPage(index);
+                    break;
+                }
+            }
+        }
+        return;
+    }
+    QElapsedTimer watch;
+    watch.start();
+    const bool leavingSettings = FTabs->currentIndex() == piSettings;
+    if (index < 0 || index >= FTabs->count())
+        return;
+    if (!PageUsable(index))
+        index = FirstUsablePage();
+    try {
+        if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
+            focused->clearFocus();
+    } catch (const std::exception& e) {
+        ReportError(QStringLiteral("Menu"), e);
+    }
+    if (index != FTabs->currentIndex())
+        RememberPlace();
+    FTabs->setCurrentIndex(index);
+    MarkMenuButton(index);
+    if (index != piSettings && index != FSettings->LastPage) {
+        FSettings->LastPage = index;
+        try {
+            SaveSettings(false);
+        } catch (const std::exception& e) {
+            ReportError(QStringLiteral("Saving the last page"), e);
+        }
+    }
+    if (FTabs->currentIndex() != index)
+        LogLine(QStringLiteral("Menu: page %1 did not open, still on %2").arg(index).arg(PageTitle(FTabs->currentIndex())));
+    if (leavingSettings && index != piSettings) {
+        // The Settings page takes its text boxes over when it is left.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                try {
+                    RunPart(MainFormParts().ApplySettingsPage);
+                } catch (const std::exception& e) {
+                    ReportError(QStringLiteral("Applying settings"), e);
+                }
+            },
+            Qt::QueuedConnection);
+    }
+    const QString title = PageTitle(index);
+    try {
+        switch (index) {
+        case piToday: RefreshToday(); break;
+        case piComputers:
+        case piAlerts:
+            if (!ComputerStore().HasData())
+                RefreshComputers();
+            break;
+        default: break;
+        }
+        if (MainFormParts().PageShown)
+            MainFormParts().PageShown(*this, index);
+    } catch (const std::exception& e) {
+        ReportError(QStringLiteral("Showing the page"), e);
+    }
+    auto shared = std::make_shared<QElapsedTimer>(watch);
+    QMetaObject::invokeMethod(
+        this,
+        [this, title, shared] {
+            LogIfSlow(QStringLiteral("Opening the ") + title + QStringLiteral(" page"), shared->elapsed());
+        },
+        Qt::QueuedConnection);
+}
+
+void TMainForm::MenuGo(int index)
+{
+    QMetaObject::invokeMethod(this, [this, index] { ShowPage(index); }, Qt::QueuedConnection);
+}
+
+void TMainForm::MarkMenuButton(int index)
+{
+    for (int i = 0; i < FMenuButtons.size(); ++i)
+        if (FMenuButtons[i])
+            FMenuButtons[i]->setChecked(i == index);
+}
+
+bool TMainForm::PageUsable(int index) const
+{
+    return PageAllowed(index);
+}
+
+bool TMainForm::PageAllowed(int index) const
+{
+    if (!FTabs || index < 0 || index >= FTabs->count())
+        return false;
+    switch (index) {
+    case piToday:
+    case piComputers:
+    case piAlerts:
+    case piCustomers: return FSettings->HasMsp();
+    case piApps:
+    case piDocuments: return FSettings->HasOffice();
+    default: return true;
+    }
+}
+
+int TMainForm::FirstUsablePage() const
+{
+    const int count = FTabs ? FTabs->count() : 0;
+    for (int i = 0; i < count; ++i)
+        if (PageUsable(i))
+            return i;
+    return count - 1;
+}
+
+void TMainForm::ShowSettingsTab(int tab)
+{
+    if (IsPopOut()) {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            auto* form = dynamic_cast<TMainForm*>(top);
+            if (form && !form->IsPopOut()) {
+                form->ShowFromTray();
+                form->ShowSettingsTab(tab);
+                return;
+            }
+        }
+        return;
+    }
+    FSetTab = tab;
+    if (MainFormParts().SelectSettingsTab)
+        MainFormParts().SelectSettingsTab(*this, tab);
+    MenuGo(piSettings);
+}
+
+// ---- covers over the computer pages ----------------------------------------------
+
+void TMainForm::AddConnectCover(QWidget* tab)
+{
+    if (!tab)
+        return;
+    auto* cover = new QWidget(tab);
+    cover->setObjectName(QStringLiteral("ConnectCover"));
+    FillBackground(cover, ThemePanelColor());
+    cover->setToolTip(QStringLiteral("This page needs the Pelidorion server"));
+    auto* layout = new QVBoxLayout(cover);
+    layout->setContentsMargins(24, 16, 24, 16);
+    layout->setSpacing(0);
+    const int index = FTabs->indexOf(tab);
+    QLabel* name = NewLabel(cover, FTabs->tabText(index), 24, ThemeTextColor(), true);
+    name->setFixedHeight(48);
+    layout->addWidget(name);
+    QLabel* heading = NewLabel(cover, QStringLiteral("Connect to a server"), 18, ThemeTextColor(), true);
+    heading->setFixedHeight(36);
+    layout->addWidget(heading);
+    QLabel* text = NewLabel(cover,
+                            QStringLiteral("Pelidorion is in Standalone mode. Computers, alerts and BitLocker keys come "
+                                           "from the company's Pelidorion server, so this page needs one. Documents, "
+                                           "Apps and Appearance work without it."),
+                            13, ThemeMutedTextColor(), false);
+    text->setWordWrap(true);
+    text->setFixedHeight(44);
+    text->setContentsMargins(0, 0, 200, 0);
+    layout->addWidget(text);
+    auto* row = new QWidget(cover);
+    row->setFixedHeight(48);
+    auto* rowLayout = new QHBoxLayout(row);
+    rowLayout->setContentsMargins(0, 12, 0, 0);
+    rowLayout->setSpacing(8);
+    auto addButton = [&](const QString& caption, int minimum, const QString& hint) {
+        auto* button = new QPushButton(caption, row);
+        button->setObjectName(caption);
+        button->setFixedWidth(int(MeasureTextWidth(caption, 28, minimum, false)));
+        button->setToolTip(hint);
+        rowLayout->addWidget(button);
+        return button;
+    };
+    QPushButton* connectButton = addButton(
+        QStringLiteral("Connect to a server"), 160,
+        QStringLiteral("Opens Settings, Where Pelidorion works, to type the server address and your key"));
+    QPushButton* sample = addButton(
+        QStringLiteral("Show sample data"), 150,
+        QStringLiteral("Fills Today, Computers and Alerts with made-up sample computers, to look around"));
+    rowLayout->addStretch(1);
+    layout->addWidget(row);
+    layout->addStretch(1);
+    connect(connectButton, &QPushButton::clicked, this,
+            [this] { QMetaObject::invokeMethod(this, [this] { CoverConnectClick(); }, Qt::QueuedConnection); });
+    connect(sample, &QPushButton::clicked, this,
+            [this] { QMetaObject::invokeMethod(this, [this] { CoverSampleClick(); }, Qt::QueuedConnection); });
+    // The cover lies over the whole page and follows its size.
+    cover->setGeometry(tab->rect());
+    tab->installEventFilter(this);
+    cover->hide();
+    FConnectCovers << cover;
+}
+
+void TMainForm::CoverConnectClick()
+{
+    FShowServerFields = true;
+    RunPart(MainFormParts().RefreshModeSection);
+    ShowSettingsTab(0);
+}
+
+void TMainForm::CoverSampleClick()
+{
+    FSettings->StandaloneData = QStringLiteral("demo");
+    FSettings->ApplyMode();
+    try {
+        SaveSettings(true);
+    } catch (const std::exception& e) {
+        ReportError(QStringLiteral("Saving settings"), e);
+    }
+    SetServerLink(FSettings->IsServer(), FSettings->ServerUrl, FSettings->ServerToken);
+    RunPart(MainFormParts().RefreshModeSection);
+    UpdateConnectCovers();
+    ShowConnState();
+    RefreshComputers();
+    RefreshToday();
+}
+
+// ---- page history ----------------------------------------------------------------
+
+TNavPlace TMainForm::CurrentPlace() const
+{
+    TNavPlace place;
+    if (!FTabs)
+        return place;
+    place.Page = FTabs->currentIndex();
+    if (place.Page == piSettings)
+        place.Sub = QString::number(FSetTab);
+    return place;
+}
+
+void TMainForm::RememberPlace()
+{
+    if (FNavRestoring)
+        return;
+    try {
+        FNav.Remember(CurrentPlace());
+    } catch (const std::exception& e) {
+        ReportError(QStringLiteral("Page history"), e);
+    }
+}
+
+void TMainForm::GoToPlace(const TNavPlace& place)
+{
+    if (!FTabs || place.Page < 0 || place.Page >= FTabs->count() || !PageUsable(place.Page))
+        return;
+    FNavRestoring = true;
+    try {
+        if (FTabs->currentIndex() != place.Page)
+            ShowPage(place.Page);
+        if (place.Page == piSettings && !place.Sub.isEmpty()) {
+            bool ok = false;
+            const int tab = place.Sub.toInt(&ok);
+            FSetTab = ok ? tab : FSetTab;
+            if (MainFormParts().SelectSettingsTab)
+                MainFormParts().SelectSettingsTab(*this, FSetTab);
+        }
+    } catch (...) {
+        FNavRestoring = false;
+        throw;
+    }
+    FNavRestoring = false;
+}
+
+bool TMainForm::CloseOverlays()
+{
+    return MainFormParts().CloseOverlays && MainFormParts().CloseOverlays(*this);
+}
+
+void TMainForm::HistoryStep(bool back)
+{
+    if (FModalDialog || !FTabs)
+        return;
+    try {
+        if (CloseOverlays())
+            return;
+        const TNavPlace current = CurrentPlace();
+        const std::optional<TNavPlace> place = FNav.Step(back, current);
+        if (place)
+            GoToPlace(*place);
+        else
+            ShowStatus(back ? QStringLiteral("Nothing to go back to.") : QStringLiteral("Nothing to go forward to."), false);
+    } catch (const std::exception& e) {
+        ReportError(QStringLiteral("Page history"), e);
+    }
+}
+
+void TMainForm::keyPressEvent(QKeyEvent* event)
+{
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    if (mods == Qt::AltModifier && (event->key() == Qt::Key_Left || event->key() == Qt::Key_Right)) {
+        HistoryStep(event->key() == Qt::Key_Left);
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void TMainForm::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::BackButton || event->button() == Qt::ForwardButton) {
+        HistoryStep(event->button() == Qt::BackButton);
+        event->accept();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+}  // namespace pelidor

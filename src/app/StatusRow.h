@@ -1,0 +1,19 @@
+#pragma once
+// Texts of the window's status row: the version label and the two small time formats
+// that the connection label uses.
+
+#include <QDateTime>
+#include <QString>
+
+namespace pelidor {
+
+// How long ago then was, seen from now: "under a minute", "12 min", "1 h 1 min", "3 days".
+QString TimeAgoText(const QDateTime& then, const QDateTime& now);
+// "hh:nn" on today's date (the current clock's), else "d mmm hh:nn".
+QString ShortTimeText(const QDateTime& when);
+
+// The version label: files read, assets refreshed, version, each followed by four blanks.
+QString VersionLabelText(const QString& filesInfo, const QString& lastRefresh, const QString& version);
+QString VersionLabelHint(const QString& filesInfo);
+
+}  // namespace pelidor

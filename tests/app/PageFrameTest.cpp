@@ -1,0 +1,367 @@
+#include "app/MainForm.h"
+#include "app/PageFrame.h"
+#include "app/PageHistory.h"
+#include "app/StatusRow.h"
+
+#include "computers/ComputerStore.h"
+#include "computers/NextVisit.h"
+#include "core/Api.h"
+#include "core/Basics.h"
+#include "platform/Errors.h"
+#include "core/ServerState.h"
+#include "sources/LocalBackend.h"
+#include "sources/MainHooks.h"
+#include "support/TestEnv.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTabWidget>
+
+using namespace pelidor;
+using pelidor::test::ClockScope;
+using pelidor::test::EnvTest;
+using pelidor::test::ManualClock;
+using pelidor::test::ReadFileBytes;
+using pelidor::test::WaitUntil;
+
+namespace {
+
+// ---- texts of the status row --------------------------------------------------------
+
+TEST(StatusRowTexts, TimeAgoRoundsDownWholeMinutesEitherWay)
+{
+    const QDateTime base(QDate(2026, 3, 14), QTime(9, 0, 0));
+    const struct {
+        qint64 Seconds;
+        const char* Text;
+    } cases[] = {
+        {0, "under a minute"}, {59, "under a minute"}, {60, "1 min"},          {59 * 60 + 59, "59 min"},
+        {60 * 60, "1 h"},      {61 * 60, "1 h 1 min"}, {120 * 60, "2 h"},       {2879 * 60, "47 h 59 min"},
+        {2880 * 60, "2 days"}, {4319 * 60, "2 days"},  {-61 * 60, "1 h 1 min"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TimeAgoText(base, base.addSecs(c.Seconds)), QLatin1String(c.Text)) << c.Seconds;
+}
+
+TEST(StatusRowTexts, ShortTimeShowsTheDayOnlyWhenItIsNotToday)
+{
+    auto clock = std::make_shared<ManualClock>(QDateTime(QDate(2026, 3, 14), QTime(9, 26, 53)));
+    ClockScope scope(clock);
+    EXPECT_EQ(ShortTimeText(QDateTime(QDate(2026, 3, 14), QTime(0, 5))), QLatin1String("00:05"));
+    EXPECT_EQ(ShortTimeText(QDateTime(QDate(2026, 3, 13), QTime(23, 59))), QLatin1String("13 Mar 23:59"));
+}
+
+TEST(StatusRowTexts, VersionLabelReadsFilesThenAssetsThenVersion)
+{
+    EXPECT_EQ(VersionLabelText({}, {}, "0.1.255-R"), QLatin1String("Version 0.1.255-R"));
+    EXPECT_EQ(VersionLabelText("Files read 09:12", "09:30", "0.1.255-R"),
+              QLatin1String("Files read 09:12    Assets refreshed 09:30    Version 0.1.255-R"));
+    EXPECT_TRUE(VersionLabelHint({}).startsWith(QLatin1String("Files read: when Documents")));
+    EXPECT_TRUE(VersionLabelHint("12 of your types").contains(QLatin1String("Choose \"All files\" there")));
+}
+
+TEST(PageFrameTexts, BadgeAndAccessMessages)
+{
+    EXPECT_EQ(BadgeText(99), QLatin1String("99"));
+    EXPECT_EQ(BadgeText(100), QLatin1String("99+"));
+    EXPECT_EQ(PageDescription("Alerts"), QLatin1String("Computers that need a look"));
+    EXPECT_TRUE(PageDescription("Nothing").isEmpty());
+    EXPECT_EQ(AccessChangeMessage(false, true, true, true),
+              QLatin1String("Your access changed: Today, Computers and Alerts are now in the menu."));
+    EXPECT_EQ(AccessChangeMessage(true, true, true, false),
+              QLatin1String("Documents and Apps are no longer available to you."));
+    EXPECT_EQ(AccessChangeMessage(true, false, false, true),
+              QLatin1String("Your access changed: Today, Computers and Alerts are no longer available to you. "
+                            "Documents and Apps are now in the menu."));
+    EXPECT_TRUE(AccessChangeMessage(true, true, false, false).isEmpty());
+}
+
+// ---- page history ---------------------------------------------------------------------
+
+TEST(PageHistory, KeepsFiftyPlacesWithoutRepeatsAndStepsOverTheCurrentOne)
+{
+    TPageHistory history;
+    history.Remember({0, {}});
+    history.Remember({0, {}});
+    EXPECT_EQ(history.Back().size(), 1);
+    for (int i = 1; i <= 50; ++i)
+        history.Remember({i % 2 ? 5 : 1, QString::number(i)});
+    ASSERT_EQ(history.Back().size(), 50);
+    EXPECT_EQ(history.Back().first().Sub, QLatin1String("1"));  // the first place was pushed out
+
+    TPageHistory steps;
+    steps.Remember({0, {}});
+    steps.Remember({1, {}});
+    // Back from page 1: the entry equal to where we are is dropped on the way.
+    std::optional<TNavPlace> place = steps.Step(true, {1, {}});
+    ASSERT_TRUE(place);
+    EXPECT_EQ(place->Page, 0);
+    EXPECT_EQ(steps.Forward().size(), 1);
+    place = steps.Step(false, {0, {}});
+    ASSERT_TRUE(place);
+    EXPECT_EQ(place->Page, 1);
+    EXPECT_FALSE(steps.Step(false, {1, {}}));
+    steps.Remember({3, {}});
+    EXPECT_TRUE(steps.Forward().isEmpty());
+}
+
+// ---- the window -----------------------------------------------------------------------
+
+class PageFrameTest : public EnvTest {
+protected:
+    void SetUp() override
+    {
+        Reset();
+        InstallLocalBackend();
+    }
+    void TearDown() override
+    {
+        WaitUntil([] { return BackgroundWorkCount() == 0; }, 5000);
+        Reset();
+    }
+    static void Reset()
+    {
+        MainFormParts() = TMainFormParts();
+        pelidor::testing::ResetProcessState();
+        pelidor::testing::ResetComputerStore();
+        pelidor::testing::ResetServerState();
+        pelidor::testing::ResetNextVisit();
+        SetSyncroFirstLoadPending(true);
+        SetLogPath(QString());
+    }
+    // Lets every answer on its way arrive, also those whose done step asks again (the
+    // Today counts read the list when the store has none yet).
+    static void Settle()
+    {
+        for (int round = 0; round < 2; ++round) {
+            WaitUntil([] { return BackgroundWorkCount() == 0; }, 5000);
+            WaitUntil([] { return false; }, 100);
+        }
+        QApplication::processEvents();
+    }
+    void SaveSettings(const std::function<void(TAppSettings&)>& change)
+    {
+        TAppSettings settings;
+        settings.Load();
+        change(settings);
+        settings.Save();
+    }
+    static QLabel* CountLabel(TMainForm& form, int page)
+    {
+        return form.Tabs()->widget(page)->findChild<QLabel*>(QStringLiteral("ComputerCount"));
+    }
+    static int VisibleCovers(TMainForm& form)
+    {
+        int shown = 0;
+        for (QWidget* cover : form.ConnectCovers())
+            shown += cover->isVisibleTo(form.Tabs()->widget(form.Tabs()->indexOf(cover->parentWidget())));
+        return shown;
+    }
+};
+
+TEST_F(PageFrameTest, SampleDataFillsTheStoreAndThePagesShowIt)
+{
+    SaveSettings([](TAppSettings& s) { s.StandaloneData = QStringLiteral("demo"); });
+    TMainForm form;
+    ASSERT_TRUE(WaitUntil([] { return ComputerStore().HasData(); }));
+    Settle();
+    const int count = ComputerStore().Computers()->Count();
+    ASSERT_GT(count, 0);
+    EXPECT_EQ(CountLabel(form, piToday)->text(), QString::number(count) + QStringLiteral(" computers"));
+    EXPECT_EQ(CountLabel(form, piComputers)->text(), QString::number(count) + QStringLiteral(" computers"));
+    EXPECT_EQ(VisibleCovers(form), 0);
+    EXPECT_EQ(form.ConnectCovers().size(), 4);
+}
+
+TEST_F(PageFrameTest, WithoutDataTheCoversShowAndShowSampleDataSwitchesToIt)
+{
+    TMainForm form;
+    Settle();
+    EXPECT_FALSE(ComputerStore().HasData());
+    EXPECT_EQ(VisibleCovers(form), 4);
+    QPushButton* sample = form.ConnectCovers()[0]->findChild<QPushButton*>(QStringLiteral("Show sample data"));
+    ASSERT_NE(sample, nullptr);
+    EXPECT_TRUE(sample->toolTip().startsWith(QLatin1String("Fills Today, Computers and Alerts")));
+    sample->click();
+    ASSERT_TRUE(WaitUntil([] { return ComputerStore().HasData(); }));
+    Settle();
+    EXPECT_EQ(VisibleCovers(form), 0);
+    EXPECT_EQ(form.ConnLabel()->text(), QLatin1String("Standalone (sample data)"));
+    EXPECT_TRUE(ReadFileBytes(TAppSettings::FileName()).contains("demo"));
+    EXPECT_FALSE(CountLabel(form, piComputers)->text().isEmpty());
+
+    // "Connect to a server" opens Settings on its first tab.
+    form.ConnectCovers()[1]->findChild<QPushButton*>(QStringLiteral("Connect to a server"))->click();
+    ASSERT_TRUE(WaitUntil([&] { return form.Tabs()->currentIndex() == piSettings; }));
+    EXPECT_TRUE(form.ShowServerFields());
+    EXPECT_EQ(form.SettingsTab(), 0);
+}
+
+TEST_F(PageFrameTest, ShowPageKeepsTheLastPageAppliesAccessAndRunsTheHooks)
+{
+    QList<int> shown;
+    int applied = 0;
+    MainFormParts().PageShown = [&shown](TMainForm&, int page) { shown << page; };
+    MainFormParts().ApplySettingsPage = [&applied](TMainForm&) { ++applied; };
+    TMainForm form;
+    Settle();
+    shown.clear();
+
+    form.ShowPage(-1);
+    form.ShowPage(form.Tabs()->count());
+    EXPECT_TRUE(shown.isEmpty());
+    EXPECT_TRUE(form.History().Back().isEmpty());
+
+    form.ShowPage(piApps);
+    EXPECT_EQ(form.Tabs()->currentIndex(), int(piApps));
+    EXPECT_TRUE(form.MenuButtons()[piApps]->isChecked());
+    EXPECT_FALSE(form.MenuButtons()[piToday]->isChecked());
+    form.ShowPage(piApps);  // again: the hook runs, no history entry
+    EXPECT_EQ(shown, QList<int>({piApps, piApps}));
+    EXPECT_EQ(form.History().Back().size(), 1);
+    TAppSettings saved;
+    saved.Load();
+    EXPECT_EQ(saved.LastPage, int(piApps));
+
+    form.ShowPage(piSettings);
+    form.ShowPage(piDocuments);
+    Settle();
+    EXPECT_EQ(applied, 1);
+    saved.Load();
+    EXPECT_EQ(saved.LastPage, int(piDocuments));
+
+    // Server mode with the areas "none": only Settings is open.
+    form.Settings().Mode = QStringLiteral("server");
+    form.Settings().ServerUrl = QStringLiteral("http://127.0.0.1:9");
+    form.Settings().ServerAreas = QStringLiteral("none");
+    form.Settings().ApplyMode();
+    form.ApplyAreas(true);
+    EXPECT_EQ(form.Tabs()->currentIndex(), int(piSettings));
+    EXPECT_FALSE(form.MenuButtons()[piToday]->isVisibleTo(form.MenuPanel()));
+    EXPECT_TRUE(form.MenuButtons()[piSettings]->isVisibleTo(form.MenuPanel()));
+    form.ShowPage(piComputers);
+    EXPECT_EQ(form.Tabs()->currentIndex(), int(piSettings));
+    form.Settings().ServerAdmin = true;  // an administrator sees every page
+    form.ShowPage(piComputers);
+    EXPECT_EQ(form.Tabs()->currentIndex(), int(piComputers));
+}
+
+TEST_F(PageFrameTest, HistoryStepsWithKeysAndMouseButtons)
+{
+    bool overlayOpen = false;
+    MainFormParts().CloseOverlays = [&overlayOpen](TMainForm&) {
+        const bool was = overlayOpen;
+        overlayOpen = false;
+        return was;
+    };
+    TMainForm form;
+    Settle();
+    QKeyEvent altLeft(QEvent::KeyPress, Qt::Key_Left, Qt::AltModifier);
+    QApplication::sendEvent(&form, &altLeft);
+    EXPECT_EQ(form.StatusText(), QLatin1String("Nothing to go back to."));
+
+    form.ShowPage(piApps);
+    form.ShowSettingsTab(3);
+    Settle();
+    ASSERT_EQ(form.Tabs()->currentIndex(), int(piSettings));
+
+    QApplication::sendEvent(&form, &altLeft);
+    EXPECT_EQ(form.Tabs()->currentIndex(), int(piApps));
+    overlayOpen = true;  // a back step with an overlay open only closes it
+    QApplication::sendEvent(&form, &altLeft);
+    EXPECT_EQ(form.Tabs()->currentIndex(), int(piApps));
+    QMouseEvent back(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::BackButton, Qt::BackButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(&form, &back);
+    EXPECT_EQ(form.Tabs()->currentIndex(), int(piToday));
+
+    QMouseEvent forward(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::ForwardButton,
+                        Qt::ForwardButton, Qt::NoModifier);
+    QApplication::sendEvent(&form, &forward);
+    QKeyEvent altRight(QEvent::KeyPress, Qt::Key_Right, Qt::AltModifier);
+    QApplication::sendEvent(&form, &altRight);
+    EXPECT_EQ(form.Tabs()->currentIndex(), int(piSettings));
+    EXPECT_EQ(form.SettingsTab(), 3);
+    QApplication::sendEvent(&form, &altRight);
+    EXPECT_EQ(form.StatusText(), QLatin1String("Nothing to go forward to."));
+
+    form.SetModalDialog(true);  // a page's dialog keeps the history keys
+    QApplication::sendEvent(&form, &altLeft);
+    EXPECT_EQ(form.Tabs()->currentIndex(), int(piSettings));
+}
+
+TEST_F(PageFrameTest, MenuFoldIsSavedAndTheBadgeFollowsNextVisitItems)
+{
+    TMainForm form;
+    Settle();
+    EXPECT_EQ(form.MenuPanel()->width(), 226);
+    form.MenuFold()->click();
+    Settle();
+    EXPECT_TRUE(form.Settings().MenuCollapsed);
+    EXPECT_EQ(form.MenuPanel()->minimumWidth(), 56);
+    EXPECT_TRUE(form.MenuButtons()[piApps]->toolTip().startsWith(QLatin1String("Apps: Start your programs")));
+    TAppSettings saved;
+    saved.Load();
+    EXPECT_TRUE(saved.MenuCollapsed);
+    QPushButton* customers = form.MenuButtons()[piCustomers];
+    EXPECT_FALSE(form.MenuBadge()->isVisibleTo(customers));
+    EXPECT_EQ(customers->toolTip(), QStringLiteral("Customers: ") + MenuHint(piCustomers));
+
+    for (int i = 0; i < 2; ++i) {
+        TVisitItem item;
+        item.Id = QStringLiteral("0000000%1-0000-0000-0000-000000000000").arg(i);
+        item.CustomerKey = QStringLiteral("acme");
+        item.CustomerName = QStringLiteral("Acme");
+        item.Title = QStringLiteral("Swap the toner");
+        item.Status = QStringLiteral("open");
+        AddVisitItem(item);
+    }
+    ASSERT_TRUE(WaitUntil([&] { return form.MenuBadge()->isVisibleTo(customers); }));
+    EXPECT_EQ(form.MenuBadge()->findChild<QLabel*>()->text(), QLatin1String("2"));
+    EXPECT_TRUE(customers->toolTip().startsWith(QLatin1String("2 open Next visit items at 1 customers. ")));
+    EXPECT_EQ(form.MenuBadge()->x(), customers->width() - form.MenuBadge()->width() + 2);  // on the icon's corner
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PageFrameTest, StatusLineAndBackgroundCalls)
+{
+    TMainForm form;
+    Settle();
+    QLabel* status = form.findChild<QLabel*>(QStringLiteral("StatusText"));
+    ASSERT_NE(status, nullptr);
+    form.ShowStatus(QStringLiteral("First"), true);
+    form.ShowStatus(QStringLiteral("Second"), true);
+    EXPECT_EQ(form.StatusText(), QLatin1String("Second"));
+    EXPECT_EQ(status->palette().color(QPalette::WindowText), ToQColor(ThemeBadColor()));
+    form.ShowStatus(QStringLiteral("Fine"), false);
+    EXPECT_EQ(status->palette().color(QPalette::WindowText), ToQColor(ThemeMutedTextColor()));
+
+    // A failing call: its message in the error colour, and no done step.
+    bool done = false;
+    form.RunApi([](TPelidorApi&) -> std::optional<JsonValue> { throw Exception(QStringLiteral("The server is away.")); },
+                [&done](JsonValue*) { done = true; });
+    EXPECT_EQ(form.StatusText(), QLatin1String("Loading..."));
+    ASSERT_TRUE(WaitUntil([&] { return form.StatusText() != QLatin1String("Loading..."); }));
+    EXPECT_EQ(form.StatusText(), QLatin1String("The server is away."));
+    EXPECT_EQ(status->palette().color(QPalette::WindowText), ToQColor(ThemeBadColor()));
+    EXPECT_FALSE(done);
+
+    // A call whose window went away before the answer: nothing shown, no done step.
+    form.ShowStatus(QStringLiteral("Before"), false);
+    {
+        TMainForm other(piComputers);
+        other.RunApi([](TPelidorApi&) -> std::optional<JsonValue> { return JsonValue::Object(); },
+                     [&done](JsonValue*) { done = true; });
+    }
+    Settle();
+    EXPECT_FALSE(done);
+    EXPECT_EQ(form.StatusText(), QLatin1String("Before"));
+}
+
+}  // namespace
