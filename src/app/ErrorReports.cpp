@@ -1,5 +1,7 @@
 #include "app/ErrorReports.h"
 
+#include "platform/Files.h"
+
 #include "app/MainForm.h"
 #include "core/Settings.h"
 #include "platform/Clock.h"
@@ -54,18 +56,7 @@ void AppendMainLogLine(const QString& text)
         const QString path = MainLogFilePath();
         QDir().mkpath(QFileInfo(path).absolutePath());
         const QByteArray line = (text + QStringLiteral("\r\n")).toUtf8();
-        // One append-mode write per line, like the core's log, so lines never mix.
-        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-        if (fd < 0)
-            return;
-        qsizetype written = 0;
-        while (written < line.size()) {
-            const ssize_t n = ::write(fd, line.constData() + written, size_t(line.size() - written));
-            if (n <= 0)
-                break;
-            written += n;
-        }
-        ::close(fd);
+        AppendToFile(path, line);  // one append-mode write per line, like the core's log
     } catch (...) {
         // The line is lost; the log never raises.
     }

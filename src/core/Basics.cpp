@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 #include "platform/DateTime.h"
+#include "platform/Files.h"
 
 #include <QFileInfo>
 #include <atomic>
@@ -40,17 +41,7 @@ void WriteLog(const QString& text)
         const QByteArray line =
             (LogTimeText(CurrentClock()->Now()) + QStringLiteral("  ") + text + QStringLiteral("\r\n")).toUtf8();
         // One append-mode write per line: lines of concurrent writers never interleave or overwrite.
-        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-        if (fd < 0)
-            return;
-        qsizetype written = 0;
-        while (written < line.size()) {
-            const ssize_t n = ::write(fd, line.constData() + written, size_t(line.size() - written));
-            if (n <= 0)
-                break;
-            written += n;
-        }
-        ::close(fd);
+        AppendToFile(path, line);
     } catch (...) {
         // The log never raises; the line is lost.
     }
@@ -71,33 +62,6 @@ QString JStr(const JsonValue* object, QStringView name)
     return v ? v->Text() : QString();
 }
 
-bool TextToInt32(const QString& text, qint32& value)
-{
-    const qsizetype n = text.size();
-    qsizetype i = 0;
-    bool negative = false;
-    if (i < n && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+'))) {
-        negative = text[i] == QLatin1Char('-');
-        ++i;
-    }
-    if (i == n)
-        return false;
-    qint64 result = 0;
-    for (; i < n; ++i) {
-        const char16_t c = text[i].unicode();
-        if (c < u'0' || c > u'9')
-            return false;
-        result = result * 10 + (c - u'0');
-        if (result > qint64(2147483648LL))
-            return false;
-    }
-    if (negative)
-        result = -result;
-    if (result > 2147483647LL || result < -2147483648LL)
-        return false;
-    value = qint32(result);
-    return true;
-}
 
 qint32 JInt(const JsonValue* object, QStringView name)
 {

@@ -4,6 +4,7 @@
 // the counter of running background work. All of them may be called from any thread.
 
 #include "platform/Json.h"
+#include "platform/Text.h"
 
 #include <QFile>
 #include <QString>
@@ -33,8 +34,6 @@ inline bool JBool(const JsonValue& object, QStringView name) { return JBool(&obj
 inline const JsonValue* JObj(const JsonValue& object, QStringView name) { return JObj(&object, name); }
 inline const JsonValue* JArr(const JsonValue& object, QStringView name) { return JArr(&object, name); }
 
-// The text as a signed 32-bit integer (optional sign and decimal digits only); false otherwise.
-bool TextToInt32(const QString& text, qint32& value);
 
 // ---- folding ---------------------------------------------------------------
 // Lower case, diacritics of Latin letters removed, æ/œ/ß written as two letters.

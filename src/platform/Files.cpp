@@ -3,6 +3,9 @@
 #include <QFile>
 #include <cstdio>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace pelidor {
 
 bool RenameReplacing(const QString& from, const QString& to)
@@ -22,6 +25,22 @@ bool CopyAside(const QString& path)
         return false;
     }
     return true;
+}
+
+bool AppendToFile(const QString& path, const QByteArray& bytes)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
+        if (n <= 0)
+            break;
+        written += n;
+    }
+    ::close(fd);
+    return written == bytes.size();
 }
 
 }  // namespace pelidor

@@ -12,4 +12,8 @@ bool RenameReplacing(const QString& from, const QString& to);
 // complete. Returns whether the copy exists.
 bool CopyAside(const QString& path);
 
+// Appends the bytes with one append-mode write (creating the file, not its folder), so
+// lines of concurrent writers never interleave. False when the file cannot be written.
+bool AppendToFile(const QString& path, const QByteArray& bytes);
+
 }  // namespace pelidor

@@ -55,33 +55,6 @@ void CheckSectionName(const QString& section)
                             .arg(OneLine(section)));
 }
 
-bool ParseInt32(const QString& text, int& value)
-{
-    const QString t = TrimText(text);
-    qsizetype i = 0;
-    bool negative = false;
-    if (i < t.size() && (t[i] == u'+' || t[i] == u'-')) {
-        negative = t[i] == u'-';
-        ++i;
-    }
-    if (i >= t.size())
-        return false;
-    qint64 result = 0;
-    for (; i < t.size(); ++i) {
-        const char16_t c = t[i].unicode();
-        if (c < u'0' || c > u'9')
-            return false;
-        result = result * 10 + (c - u'0');
-        if (result > qint64(2147483648LL))
-            return false;
-    }
-    if (negative)
-        result = -result;
-    if (result > 2147483647LL || result < -2147483648LL)
-        return false;
-    value = int(result);
-    return true;
-}
 
 }  // namespace
 
@@ -239,7 +212,7 @@ int IniFile::ReadInteger(const QString& section, const QString& key, int default
     const Section* s = FindSection(section);
     const Line* line = s ? FindLine(*s, key) : nullptr;
     int value = 0;
-    if (line && ParseInt32(line->Value, value))
+    if (line && TextToInt32(TrimText(line->Value), value))
         return value;
     return defaultValue;
 }

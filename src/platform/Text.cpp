@@ -64,4 +64,32 @@ int CompareTextAscii(QStringView a, QStringView b)
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
+bool TextToInt32(QStringView text, qint32& value)
+{
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    bool negative = false;
+    if (i < n && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+'))) {
+        negative = text[i] == QLatin1Char('-');
+        ++i;
+    }
+    if (i == n)
+        return false;
+    qint64 result = 0;
+    for (; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < u'0' || c > u'9')
+            return false;
+        result = result * 10 + (c - u'0');
+        if (result > qint64(2147483648LL))
+            return false;
+    }
+    if (negative)
+        result = -result;
+    if (result > 2147483647LL || result < -2147483648LL)
+        return false;
+    value = qint32(result);
+    return true;
+}
+
 }  // namespace pelidor

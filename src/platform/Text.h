@@ -19,4 +19,7 @@ bool SameTextAscii(QStringView a, QStringView b);
 // Order with a to z folded to upper case; a text sorts before its longer continuation.
 int CompareTextAscii(QStringView a, QStringView b);
 
+// The text as a signed 32-bit integer (optional sign and decimal digits only); false otherwise.
+bool TextToInt32(QStringView text, qint32& value);
+
 }  // namespace pelidor

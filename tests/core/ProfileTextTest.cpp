@@ -19,27 +19,6 @@ static void PrintTo(const QString& text, std::ostream* os)
 
 namespace {
 
-// Sets the process time zone for the lifetime of the object.
-class TimeZoneScope {
-public:
-    explicit TimeZoneScope(const char* zone) : FHad(qEnvironmentVariableIsSet("TZ")), FOld(qgetenv("TZ"))
-    {
-        qputenv("TZ", zone);
-        tzset();
-    }
-    ~TimeZoneScope()
-    {
-        if (FHad)
-            qputenv("TZ", FOld);
-        else
-            qunsetenv("TZ");
-        tzset();
-    }
-
-private:
-    bool FHad;
-    QByteArray FOld;
-};
 
 QString FixtureText()
 {
@@ -287,7 +266,7 @@ void ExpectSameProfile(const TDocProfile& a, const TDocProfile& b)
 
 TEST(ProfileText, EveryRecordKindRoundTripsByteForByteAgainstTheFixture)
 {
-    TimeZoneScope zone("Europe/Prague");
+    pelidor::test::ZoneScope zone("Europe/Prague");
     const QString fixture = FixtureText();
     const TDocProfile built = FullProfile();
     EXPECT_EQ(built.ToText().toStdString(), fixture.toStdString());
@@ -300,7 +279,7 @@ TEST(ProfileText, EveryRecordKindRoundTripsByteForByteAgainstTheFixture)
 
 TEST(ProfileText, ReceivedRecordsAndMemoryOnlyStateAreNotWritten)
 {
-    TimeZoneScope zone("Europe/Prague");
+    pelidor::test::ZoneScope zone("Europe/Prague");
     TDocProfile p = FullProfile();
     TDocCollection theirs;
     theirs.Id = QStringLiteral("{C0000000-0000-0000-0000-0000000000FF}");
@@ -367,7 +346,7 @@ TEST(ProfileText, TextThatIsNoJsonObjectRaisesAndKeepsTheProfile)
 // end), and nothing of the profile read before survives.
 TEST(ProfileText, DamagedTextsGiveTheReadersValuesAndNeverAPartialProfile)
 {
-    TimeZoneScope zone("Europe/Prague");
+    pelidor::test::ZoneScope zone("Europe/Prague");
     using Check = std::function<void(const TDocProfile&)>;
     const struct {
         const char* what;
@@ -565,10 +544,10 @@ TEST(ProfileText, ReferenceFormsWhenWritten)
 TEST(ProfileText, DatesAreLocalIsoTextWithTheOffset)
 {
     {
-        TimeZoneScope zone("UTC");
+        pelidor::test::ZoneScope zone("UTC");
         EXPECT_EQ(ProfileDateText(At(2026, 3, 14, 9, 26, 53, 7)), QStringLiteral("2026-03-14T09:26:53.007Z"));
     }
-    TimeZoneScope zone("America/New_York");
+    pelidor::test::ZoneScope zone("America/New_York");
     EXPECT_EQ(ProfileDateText(0), QString());
     EXPECT_EQ(ProfileDateValue(QString()), 0);
     EXPECT_EQ(ProfileDateValue(QStringLiteral("14.03.2026")), 0);
@@ -580,7 +559,7 @@ TEST(ProfileText, DatesAreLocalIsoTextWithTheOffset)
 
 TEST(ProfileText, DatesOnDaysWhenTheClocksChangeKeepTheirWallClockTime)
 {
-    TimeZoneScope zone("Europe/Prague");
+    pelidor::test::ZoneScope zone("Europe/Prague");
     const struct {
         double days;
         const char* text;

@@ -1,33 +1,12 @@
 #include "platform/DateTime.h"
 
+#include "support/TestEnv.h"
+
 #include <gtest/gtest.h>
-#include <ctime>
 
 using namespace pelidor;
+using pelidor::test::ZoneScope;
 
-namespace {
-// Runs the test body in a fixed time zone.
-class ZoneScope {
-public:
-    explicit ZoneScope(const char* zone) : FHad(qEnvironmentVariableIsSet("TZ")), FOld(qgetenv("TZ"))
-    {
-        qputenv("TZ", zone);
-        tzset();
-    }
-    ~ZoneScope()
-    {
-        if (FHad)
-            qputenv("TZ", FOld);
-        else
-            qunsetenv("TZ");
-        tzset();
-    }
-
-private:
-    bool FHad;
-    QByteArray FOld;
-};
-}  // namespace
 
 TEST(DateTime, DayCountsRoundTripAcrossClockChanges)
 {

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
+#include <ctime>
 
 namespace pelidor::test {
 
@@ -71,6 +72,21 @@ std::vector<int> ManualClock::Sleeps() const
 {
     std::lock_guard guard(FLock);
     return FSleeps;
+}
+
+ZoneScope::ZoneScope(const char* zone) : FHad(qEnvironmentVariableIsSet("TZ")), FOld(qgetenv("TZ"))
+{
+    qputenv("TZ", zone);
+    tzset();
+}
+
+ZoneScope::~ZoneScope()
+{
+    if (FHad)
+        qputenv("TZ", FOld);
+    else
+        qunsetenv("TZ");
+    tzset();
 }
 
 QByteArray ReadFileBytes(const QString& path)

@@ -60,6 +60,19 @@ public:
     ~ClockScope() { SetClock(nullptr); }
 };
 
+// Sets the process time zone (TZ) for the lifetime of the object.
+class ZoneScope {
+public:
+    explicit ZoneScope(const char* zone);
+    ~ZoneScope();
+    ZoneScope(const ZoneScope&) = delete;
+    ZoneScope& operator=(const ZoneScope&) = delete;
+
+private:
+    bool FHad;
+    QByteArray FOld;
+};
+
 // Reads and writes whole files for fixtures.
 QByteArray ReadFileBytes(const QString& path);
 void WriteFileBytes(const QString& path, const QByteArray& bytes);
