@@ -13,8 +13,6 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace pelidor {
 

@@ -8,8 +8,6 @@
 #include <atomic>
 #include <mutex>
 
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace pelidor {
 
