@@ -21,13 +21,7 @@ constexpr qint64 GiB = qint64(1) << 30;
 TAppSettings DefaultHealth()
 {
     TAppSettings s;
-    s.HealthColors = true;
-    s.HealthDiskPercent = 10;
-    s.HealthDiskGB = 10;
-    s.HealthOfflineDays = 30;
-    s.HealthRamWindowsGB = 8;
-    s.HealthRamServerGB = 8;
-    s.HealthRamOldGB = 4;
+    s.LoadDefaults();
     return s;
 }
 

@@ -35,16 +35,11 @@ TFilterChip Chip(TFilterKind kind, const char* value, TChipMatch match = TChipMa
     return chip;
 }
 
+// The limits of settings.ini [Health] when nothing is set.
 TAppSettings DefaultHealth()
 {
     TAppSettings s;
-    s.HealthColors = true;
-    s.HealthDiskPercent = 10;
-    s.HealthDiskGB = 10;
-    s.HealthOfflineDays = 30;
-    s.HealthRamWindowsGB = 8;
-    s.HealthRamServerGB = 8;
-    s.HealthRamOldGB = 4;
+    s.LoadDefaults();
     return s;
 }
 
