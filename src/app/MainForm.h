@@ -93,6 +93,8 @@ struct TMainFormParts {
                        const QPoint& at)>
         ShowTextMenu;                // plain: no menu is shown
     TStep ReloadProfilePages;        // plain: nothing (Documents and Apps read their settings again)
+    // A key that reached the window itself (no control took it); true when handled.
+    std::function<bool(TMainForm&, QKeyEvent* event)> KeyDown;  // plain: not handled
 };
 TMainFormParts& MainFormParts();
 

@@ -593,6 +593,16 @@ void TMainForm::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
+    if (MainFormParts().KeyDown && !FModalDialog) {
+        try {
+            if (MainFormParts().KeyDown(*this, event)) {
+                event->accept();
+                return;
+            }
+        } catch (const std::exception& e) {
+            ReportError(QStringLiteral("Typing into the page"), e);
+        }
+    }
     QWidget::keyPressEvent(event);
 }
 

@@ -1,0 +1,4 @@
+#include "workbench/ComputerTree.h"
+
+namespace pelidor {
+}  // namespace pelidor

@@ -1,0 +1,152 @@
+#pragma once
+// The Computers page of a window: the toolbar with the three views, the search box
+// and its buttons, the filter pickers and chip rows, the help line, the computer list
+// (a tree grouped by customer or by branch), the count line, and the detail panel at
+// the right behind a splitter. The page never changes the computer store; it follows
+// it.
+
+#include "computers/HealthFindings.h"
+#include "computers/SearchQuery.h"
+#include "workbench/ComputerTree.h"
+#include "workbench/TodayGo.h"
+
+#include <QList>
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+#include <functional>
+
+class QCheckBox;
+class QKeyEvent;
+class QLabel;
+class QLineEdit;
+class QListView;
+class QPushButton;
+class QSplitter;
+class QTimer;
+
+namespace pelidor {
+
+class TMainForm;
+class TDetailPanel;
+class TTreeModel;
+
+// The views of the Computers page, as kept in the setting ComputerView.
+enum TComputerView { cvCustomers = 0, cvBranches = 1, cvTable = 2 };
+
+class TComputersPage : public QWidget {
+public:
+    // Adds the page's tab and body to the window and builds the page.
+    static TComputersPage* Build(TMainForm& form);
+
+    TMainForm& Form() const { return FForm; }
+    int ViewIndex() const { return FViewIndex; }
+
+    // ---- the toolbar and the search ------------------------------------------------
+    void ViewButtonClick(int view);
+    void SearchTyping();
+    void SearchTimerTick();
+    // Enter rebuilds at once, Esc empties the search; true when the key was taken.
+    bool SearchKeyDown(QKeyEvent* event);
+    void ClearSearchClick();
+    // A printable key typed into the window while no text box has the focus goes to the
+    // end of the search; true when taken.
+    bool TypeIntoSearch(QKeyEvent* event);
+    void KeepDetailWidth();
+
+    // ---- the list ----------------------------------------------------------------------
+    // The window's listener on the computer store: 0 for a whole new list, else the id of
+    // the one computer that changed.
+    void StoreChanged(int id);
+    void BuildTree();
+    int RowIndexOfId(int id) const;
+    QString ComputerRowText(const JsonValue& record);
+    void TreeChange();
+    void TreeItemClick(int row);
+    // The list of the shown computers must be worked out again (search areas or health
+    // settings changed).
+    void InvalidateFilter() { FFilterDirty = true; }
+
+    // Opens this page for a Today card or row: search and chips cleared, the target's
+    // chip set, the computer shown in the detail panel when id is not 0.
+    void ShowComputersFor(TTodayGo go, int id);
+    void ShowComputerWindow(int id);
+    void UpdateComputersHeader();
+
+    // ---- the filter chips --------------------------------------------------------------
+    QList<TFilterChip>& Chips() { return FChips; }
+    void LoadChips();
+    void SaveChips();
+    void FillChipBar();
+    void HidePickPanel();
+
+    // ---- parts, for the window and the tests --------------------------------------------
+    TDetailPanel* Detail() const { return FDetail; }
+    QLineEdit* Search() const { return FSearch; }
+    QCheckBox* OnlyFav() const { return FOnlyFav; }
+    QListView* List() const { return FList; }
+    TTreeModel* Model() const { return FModel; }
+    QLabel* CountLabel() const { return FCountLabel; }
+    QTimer* SearchTimer() const { return FSearchTimer; }
+    QList<QPushButton*> ViewButtons() const { return FViewButtons; }
+    TTreeState& TreeState() { return FTree; }
+    const QList<int>& RowIds() const { return FRowIds; }
+    const QStringList& RowKeys() const { return FRowKeys; }
+    TSearchAreas Areas() const { return FAreas; }
+    // How many full rebuilds of the list have run (the tests count them).
+    int BuildCount() const { return FBuildCount; }
+
+private:
+    TComputersPage(TMainForm& form, QWidget* parent);
+    void BuildParts();
+    void BuildToolbar();
+    void BuildFilterRow();
+    void ArrangeToolbar();
+    void EnsureFilter();
+    void ShowTreeSelection(int detailId, bool detailShown, int scroll);
+
+    TMainForm& FForm;
+    QLabel* FComputersHeader = nullptr;
+    int FViewIndex = 0;
+    QList<QPushButton*> FViewButtons;
+    QLineEdit* FSearch = nullptr;
+    QTimer* FSearchTimer = nullptr;
+    QCheckBox* FOnlyFav = nullptr;
+    QPushButton* FAreaButton = nullptr;
+    QPushButton* FSaveFilterBtn = nullptr;
+    QPushButton* FClearBtn = nullptr;
+    QPushButton* FHelpBtn = nullptr;
+    QPushButton* FComputersReloadBtn = nullptr;
+    QWidget* FCompBar = nullptr;
+    QWidget* FCompBar2 = nullptr;
+    QList<QWidget*> FCompFixed;
+    QList<QWidget*> FCompMoving;
+    bool FCompWrapped = false;
+    QWidget* FFilterBar = nullptr;
+    QList<QLineEdit*> FPickEdits;
+    QWidget* FChipBox = nullptr;
+    QListView* FList = nullptr;
+    TTreeModel* FModel = nullptr;
+    QWidget* FTableArea = nullptr;
+    QLabel* FCountLabel = nullptr;
+    TDetailPanel* FDetail = nullptr;
+    QSplitter* FSplitter = nullptr;
+    QWidget* FBranchBar = nullptr;
+
+    QList<TFilterChip> FChips;
+    TSearchAreas FAreas = AllSearchAreas;
+    TTreeState FTree;
+    QList<int> FRowIds;
+    QStringList FRowKeys;
+    int FLastClickId = 0;
+    qint64 FLastClickAt = 0;
+
+    // The kept filter of the current list.
+    TComputerFilter FFilter;
+    const JsonValue* FFilterFor = nullptr;
+    bool FFilterDirty = true;
+    int FBuildCount = 0;
+    bool FFilling = false;
+};
+
+}  // namespace pelidor

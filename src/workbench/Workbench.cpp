@@ -1,0 +1,47 @@
+#include "workbench/Workbench.h"
+
+#include "app/MainForm.h"
+#include "workbench/ComputersPage.h"
+#include "workbench/TodayPage.h"
+
+#include <QKeyEvent>
+#include <QTabWidget>
+
+namespace pelidor {
+
+TWorkbench::TWorkbench(TMainForm& form) : QObject(&form), FForm(form)
+{
+    setObjectName(QStringLiteral("Workbench"));
+}
+
+TWorkbench& WorkbenchOf(TMainForm& form)
+{
+    if (auto* found = form.findChild<TWorkbench*>(QStringLiteral("Workbench"), Qt::FindDirectChildrenOnly))
+        return *found;
+    return *new TWorkbench(form);
+}
+
+void InstallWorkbench()
+{
+    TMainFormParts& parts = MainFormParts();
+    parts.BuildToday = [](TMainForm& form) { WorkbenchOf(form).Today = TTodayPage::Build(form); };
+    parts.BuildComputers = [](TMainForm& form) { WorkbenchOf(form).Computers = TComputersPage::Build(form); };
+    parts.RefreshToday = [](TMainForm& form) {
+        if (TTodayPage* today = WorkbenchOf(form).Today)
+            today->Refresh();
+    };
+    parts.StoreChanged = [](TMainForm& form, int id) {
+        TWorkbench& bench = WorkbenchOf(form);
+        const bool todayShown = form.Tabs() && form.Tabs()->currentIndex() == piToday;
+        if (id == 0 && !form.IsPopOut() && todayShown)
+            form.RefreshToday();
+        if (bench.Computers)
+            bench.Computers->StoreChanged(id);
+    };
+    parts.KeyDown = [](TMainForm& form, QKeyEvent* event) {
+        TComputersPage* page = WorkbenchOf(form).Computers;
+        return page && form.Tabs() && form.Tabs()->currentIndex() == piComputers && page->TypeIntoSearch(event);
+    };
+}
+
+}  // namespace pelidor
