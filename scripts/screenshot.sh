@@ -2,17 +2,19 @@
 # Starts Pelidorion under Xvfb with its own temporary home and settings folders and
 # writes a PNG of the screen once the main window is shown.
 #
-#   scripts/screenshot.sh [out.png] [look key] [build folder] [standalone data]
+#   scripts/screenshot.sh [out.png] [look key] [build folder] [standalone data] [start page]
 #
 # The look key (for example graphite or light) goes into [View] Theme of the temporary
 # settings.ini; without one the program starts on its defaults. The log of the run is
 # printed afterwards. The standalone data (for example demo) goes into [Server]
-# StandaloneData.
+# StandaloneData. The start page is a page index (0 Today, 1 Computers, ...) for [Window]
+# StartPage.
 set -euo pipefail
 out=$(realpath -m "${1:-pelidor-window.png}")
 look=${2:-}
 build=${3:-build}
 data=${4:-}
+page=${5:-}
 root=$(cd "$(dirname "$0")/.." && pwd)
 program="$root/$build/pelidor"
 [ -x "$program" ] || { echo "No program at $program; build it first (make build)." >&2; exit 1; }
@@ -25,6 +27,7 @@ config="$tmp/config/Quorvane/Pelidor"
 mkdir -p "$config" "$tmp/home" "$tmp/data"
 if [ -n "$look" ]; then printf '[View]\nTheme=%s\n' "$look" >>"$config/settings.ini"; fi
 if [ -n "$data" ]; then printf '[Server]\nMode=standalone\nStandaloneData=%s\n' "$data" >>"$config/settings.ini"; fi
+if [ -n "$page" ]; then printf '[Window]\nStartPage=%s\n' "$page" >>"$config/settings.ini"; fi
 
 DISPLAY=":$display" HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/config" XDG_DATA_HOME="$tmp/data" \
   QT_QPA_PLATFORM=xcb "$program" >"$tmp/out.txt" 2>&1 &

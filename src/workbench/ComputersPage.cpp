@@ -1,33 +1,740 @@
 #include "workbench/ComputersPage.h"
 
 #include "app/MainForm.h"
+#include "computers/BranchDb.h"
+#include "computers/ComputerStore.h"
+#include "core/Basics.h"
+#include "look/Palette.h"
+#include "platform/Clock.h"
+#include "platform/Text.h"
+#include "workbench/DetailPanel.h"
+#include "workbench/TreeModel.h"
 
-#include <QLayout>
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
 
 namespace pelidor {
+
+namespace {
+
+struct TViewRow {
+    const char* Caption;
+    int MinWidth;
+    const char* Hint;
+};
+const TViewRow kViews[3] = {
+    {"Customers", 90, "Computers grouped by customer"},
+    {"Branches", 80, "Computers in your own tree of branches (set with Branch tags in the details)"},
+    {"Table", 70, "One row per computer with sortable columns: click a column title to sort"},
+};
+
+struct TPickerRow {
+    const char* Caption;
+    int Width;
+    const char* Hint;
+};
+const TPickerRow kPickers[FilterKindCount] = {
+    {"Customer...", 190, "Show only some customers: pick one or more from the list, or type part of a name"},
+    {"Status...", 120, "Show only online or offline computers"},
+    {"OS...", 160, "Show only some operating systems, such as Windows 11"},
+    {"CPU...", 140, "Show only some processors"},
+    {"Remote...", 140, "Show only computers with a certain remote tool"},
+    {"BitLocker...", 140, "Show only computers with or without a BitLocker key"},
+    {"In Syncro...", 120,
+     "Show only devices that are (Yes) or are not (No) in Syncro; Check = several Syncro computers could be it"},
+    {"In ScreenConnect...", 150, "Show only devices that are (Yes) or are not (No) in ScreenConnect"},
+    {"Problem...", 140,
+     "Show only computers with a possible problem: low disk space, little memory, offline a long time, BitLocker key "
+     "missing or old Windows (limits in Settings)"},
+};
+
+// Side margins of a toolbar control: they travel with it between the two rows.
+const char* const kLeftMargin = "LeftMargin";
+
+QPushButton* ToolButton(QWidget* parent, const QString& caption, int width, const QString& hint)
+{
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(caption);
+    button->setFixedWidth(width);
+    button->setToolTip(hint);
+    return button;
+}
+
+QString AreaButtonCaption(TSearchAreas areas)
+{
+    int count = 0;
+    for (int i = 0; i < SearchAreaCount; ++i)
+        if (areas.Contains(TSearchArea(i)))
+            ++count;
+    if (count == 0)
+        return QStringLiteral("Search in: nothing");
+    if (count == SearchAreaCount)
+        return QStringLiteral("Search in: all");
+    return QStringLiteral("Search in: %1 of %2").arg(count).arg(SearchAreaCount);
+}
+
+qint64 NowMs()
+{
+    return CurrentClock()->Now().toMSecsSinceEpoch();
+}
+
+}  // namespace
+
+// ---- building --------------------------------------------------------------------
 
 TComputersPage::TComputersPage(TMainForm& form, QWidget* parent) : QWidget(parent), FForm(form) {}
 
 TComputersPage* TComputersPage::Build(TMainForm& form)
 {
     QWidget* tab = form.AddPage(QStringLiteral("Computers"));
+    QLabel* header = form.PageHeader();
     QWidget* body = form.AddPageBody(tab);
+    body->setObjectName(QStringLiteral("ComputersPage"));
     auto* page = new TComputersPage(form, body);
+    page->FComputersHeader = header;
     body->layout()->addWidget(page);
+    page->BuildParts();
     return page;
 }
 
-void TComputersPage::StoreChanged(int) {}
-
-bool TComputersPage::TypeIntoSearch(QKeyEvent*)
+void TComputersPage::BuildParts()
 {
+    TAppSettings& settings = FForm.Settings();
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    FViewIndex = settings.ComputerView >= 0 && settings.ComputerView <= 2 ? settings.ComputerView : 0;
+    FAreas = SearchAreasFromInt(settings.SearchAreas);
+
+    BuildToolbar();
+    layout->addWidget(FCompBar);
+    layout->addSpacing(8);
+    layout->addWidget(FCompBar2);
+    BuildFilterRow();
+    layout->addWidget(FFilterBar);
+    layout->addSpacing(4);
+
+    FChipBox = new QWidget(this);
+    FChipBox->setObjectName(QStringLiteral("ChipRows"));
+    FChipBox->setFixedHeight(34);
+    auto* chipLayout = new QHBoxLayout(FChipBox);
+    chipLayout->setContentsMargins(0, 4, 0, 4);
+    chipLayout->setSpacing(6);
+    layout->addWidget(FChipBox);
+    LoadChips();
+    FillChipBar();
+
+    QLabel* help = NewLabel(this,
+                            QStringLiteral("Searches every column and more (pick with Search in). \"zorbe desk\" needs "
+                                           "both words, \"nord | fjord\" finds either, \"!laptop\" leaves out anything "
+                                           "with laptop. Filters: same kind = either, different kinds = both; untick "
+                                           "a filter to pause it. Clear resets all. Double-click a computer to open "
+                                           "it."),
+                            12, ThemeMutedTextColor(), false);
+    help->setObjectName(QStringLiteral("HelpLine"));
+    help->setWordWrap(true);
+    help->setFixedHeight(36);
+    help->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    layout->addWidget(help);
+    layout->addSpacing(8);
+
+    FSearchTimer = new QTimer(this);
+    FSearchTimer->setInterval(200);
+    FSearchTimer->setSingleShot(false);
+    connect(FSearchTimer, &QTimer::timeout, this, [this] { SearchTimerTick(); });
+
+    // The list with the detail panel at the right behind the splitter.
+    FSplitter = new QSplitter(Qt::Horizontal, this);
+    FSplitter->setObjectName(QStringLiteral("DetailSplitter"));
+    FSplitter->setHandleWidth(12);
+    FSplitter->setChildrenCollapsible(false);
+    layout->addWidget(FSplitter, 1);
+
+    auto* listSide = new QWidget(FSplitter);
+    listSide->setObjectName(QStringLiteral("ListSide"));
+    auto* listLayout = new QVBoxLayout(listSide);
+    listLayout->setContentsMargins(0, 0, 0, 0);
+    listLayout->setSpacing(0);
+
+    FBranchBar = new QWidget(listSide);
+    FBranchBar->setObjectName(QStringLiteral("BranchBar"));
+    FBranchBar->hide();
+    listLayout->addWidget(FBranchBar);
+
+    FModel = new TTreeModel(this);
+    FList = new QListView(listSide);
+    FList->setObjectName(QStringLiteral("Tree"));
+    FList->setModel(FModel);
+    FList->setUniformItemSizes(true);
+    FList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    FList->setSelectionMode(QAbstractItemView::SingleSelection);
+    FList->setTextElideMode(Qt::ElideRight);
+    FList->setToolTip(QStringLiteral("Click a computer to see its details on the right. Double-click it to open it in its "
+                                     "own window. Click a group to open or close it."));
+    connect(FList, &QListView::clicked, this, [this](const QModelIndex& index) { TreeItemClick(index.row()); });
+    connect(FList->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
+        if (!FFilling)
+            TreeChange();
+    });
+    listLayout->addWidget(FList, 1);
+
+    // The table view takes this place when it is chosen.
+    FTableArea = new QWidget(listSide);
+    FTableArea->setObjectName(QStringLiteral("Table"));
+    FTableArea->hide();
+    listLayout->addWidget(FTableArea, 1);
+
+    listLayout->addSpacing(6);
+    FCountLabel = NewLabel(listSide, QString(), 13, ThemeTextColor(), true);
+    FCountLabel->setObjectName(QStringLiteral("CountLine"));
+    FCountLabel->setFixedHeight(26);
+    listLayout->addWidget(FCountLabel);
+
+    FDetail = new TDetailPanel(FSplitter, &settings, [this](const QString& text, bool isError) {
+        FForm.ShowStatus(text, isError);
+    }, false);
+    FDetail->setObjectName(QStringLiteral("Details"));
+    FDetail->setMinimumWidth(260);
+    FDetail->OnOpenWindow = [this](int id) { ShowComputerWindow(id); };
+    FSplitter->addWidget(listSide);
+    FSplitter->addWidget(FDetail);
+    FSplitter->setStretchFactor(0, 1);
+    FSplitter->setStretchFactor(1, 0);
+    const int detailWidth = settings.DetailWidth >= 260 && settings.DetailWidth <= 2000 ? settings.DetailWidth : 380;
+    FSplitter->setSizes({1000, detailWidth});
+    if (QSplitterHandle* handle = FSplitter->handle(1)) {
+        handle->setCursor(Qt::SizeHorCursor);
+        handle->setToolTip(QStringLiteral("Drag to make the details panel wider or narrower"));
+    }
+    connect(FSplitter, &QSplitter::splitterMoved, this, [this] { KeepDetailWidth(); });
+
+    UpdateComputersHeader();
+}
+
+void TComputersPage::BuildToolbar()
+{
+    const bool gloss = IsGlossLook();
+    const bool fluent = IsFluentLook();
+    const QString barHint = QStringLiteral("Views, search and the buttons for the computer list");
+    auto makeBar = [&](const QString& name) {
+        auto* bar = new QWidget(this);
+        bar->setObjectName(name);
+        auto* row = new QHBoxLayout(bar);
+        row->setSpacing(0);
+        if (gloss) {
+            bar->setFixedHeight(58);
+            row->setContentsMargins(6, 4, 6, 4);
+            bar->setToolTip(barHint);
+        } else if (fluent) {
+            bar->setFixedHeight(44);
+            row->setContentsMargins(7, 7, 7, 7);
+            bar->setToolTip(barHint);
+        } else {
+            bar->setFixedHeight(30);
+            row->setContentsMargins(0, 0, 0, 0);
+        }
+        return bar;
+    };
+    FCompBar = makeBar(QStringLiteral("Toolbar"));
+    FCompBar2 = makeBar(QStringLiteral("Toolbar2"));
+    FCompBar2->setFixedHeight(FCompBar2->height() + 8);
+    {
+        QMargins m = FCompBar2->layout()->contentsMargins();
+        m.setBottom(m.bottom() + 8);
+        FCompBar2->layout()->setContentsMargins(m);
+    }
+    FCompBar2->hide();
+    auto* row = static_cast<QHBoxLayout*>(FCompBar->layout());
+
+    for (int view = 0; view < 3; ++view) {
+        const QString caption = QLatin1String(kViews[view].Caption);
+        const int width = gloss ? int(MeasureTextWidth(caption, 22, 72, false))
+                                : int(MeasureTextWidth(caption, 28, kViews[view].MinWidth, false));
+        QPushButton* button = ToolButton(FCompBar, caption, width, QLatin1String(kViews[view].Hint));
+        button->setCheckable(true);
+        button->setChecked(view == FViewIndex);
+        button->setProperty("Tag", view);
+        connect(button, &QPushButton::clicked, this, [this, view] { ViewButtonClick(view); });
+        row->addWidget(button);
+        row->addSpacing(view == 2 ? 16 : 2);
+        FViewButtons << button;
+        FCompFixed << button;
+    }
+
+    FSearch = new QLineEdit(FCompBar);
+    FSearch->setObjectName(QStringLiteral("Search"));
+    FSearch->setPlaceholderText(QStringLiteral("Search: words = AND, word | word = OR, !word = leave out"));
+    FSearch->setToolTip(QStringLiteral("Type to search. Words separated by spaces must all match, | means or, !word "
+                                       "leaves out what contains it. Esc clears."));
+    FSearch->setClearButtonEnabled(true);
+    FSearch->setMinimumWidth(120);
+    FSearch->installEventFilter(this);
+    connect(FSearch, &QLineEdit::textEdited, this, [this] { SearchTyping(); });
+    row->addWidget(FSearch, 1);
+    row->addSpacing(4);
+    FHelpBtn = ToolButton(FCompBar, QStringLiteral("?"), 30, QStringLiteral("How to search: words, | and !"));
+    FHelpBtn->setObjectName(QStringLiteral("SearchHelp"));
+    row->addWidget(FHelpBtn);
+    FCompFixed << FHelpBtn;
+
+    FAreaButton = ToolButton(FCompBar, AreaButtonCaption(FAreas), gloss ? 120 : 150,
+                             QStringLiteral("Choose which fields the search looks in"));
+    FAreaButton->setObjectName(QStringLiteral("SearchIn"));
+    FAreaButton->setProperty(kLeftMargin, 8);
+    const QString saveCaption = QStringLiteral("Save to collection");
+    FSaveFilterBtn = ToolButton(FCompBar, saveCaption,
+                                gloss ? int(MeasureTextWidth(saveCaption, 22, 124, false))
+                                      : int(MeasureTextWidth(saveCaption, 32, 140, false)),
+                                QStringLiteral("Saves the filters, search and view shown now as a shortcut in a "
+                                               "Documents collection. Clicking the shortcut there opens a Computers "
+                                               "window that shows these computers."));
+    FSaveFilterBtn->setProperty(kLeftMargin, 8);
+    const QString clearCaption = QStringLiteral("Clear");
+    FClearBtn = ToolButton(FCompBar, clearCaption,
+                           gloss ? int(MeasureTextWidth(clearCaption, 22, 64, false))
+                                 : int(MeasureTextWidth(clearCaption, 32, 80, false)),
+                           QStringLiteral("Empties the search and removes all filters"));
+    FClearBtn->setProperty(kLeftMargin, 8);
+    connect(FClearBtn, &QPushButton::clicked, this, [this] { ClearSearchClick(); });
+    const QString favCaption = QStringLiteral("Only favorites");
+    FOnlyFav = new QCheckBox(favCaption, FCompBar);
+    FOnlyFav->setObjectName(QStringLiteral("OnlyFavorites"));
+    FOnlyFav->setFixedWidth(int(MeasureTextWidth(favCaption, 34, 110, false)));
+    FOnlyFav->setToolTip(QStringLiteral("Shows only the computers you marked with a star"));
+    FOnlyFav->setProperty(kLeftMargin, 16);
+    connect(FOnlyFav, &QCheckBox::toggled, this, [this] { BuildTree(); });
+    const QString reloadCaption = QStringLiteral("Reload");
+    int reloadWidth = int(MeasureTextWidth(reloadCaption, 32, 80, false));
+    if (gloss)
+        reloadWidth = int(MeasureTextWidth(reloadCaption, 56, 112, true));
+    else if (fluent)
+        reloadWidth = int(MeasureTextWidth(reloadCaption, 36, 90, true));
+    FComputersReloadBtn =
+        ToolButton(FCompBar, reloadCaption, reloadWidth,
+                   QStringLiteral("Reads every computer from Syncro and ScreenConnect again (new computers, a changed "
+                                  "customer or name, a machine deleted in ScreenConnect) and shows the list"));
+    FComputersReloadBtn->setProperty(kLeftMargin, gloss ? 16 : 8);
+    connect(FComputersReloadBtn, &QPushButton::clicked, this, [this] { FForm.RefreshComputers(); });
+    FCompMoving = {FAreaButton, FSaveFilterBtn, FClearBtn, FOnlyFav, FComputersReloadBtn};
+    for (QWidget* control : FCompMoving) {
+        row->addSpacing(control->property(kLeftMargin).toInt());
+        row->addWidget(control);
+    }
+    FCompWrapped = false;
+    FCompBar->installEventFilter(this);
+}
+
+void TComputersPage::BuildFilterRow()
+{
+    FFilterBar = new QWidget(this);
+    FFilterBar->setObjectName(QStringLiteral("FilterRow"));
+    FFilterBar->setFixedHeight(30);
+    auto* row = new QHBoxLayout(FFilterBar);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    for (int kind = 0; kind < FilterKindCount; ++kind) {
+        auto* edit = new QLineEdit(FFilterBar);
+        edit->setObjectName(QStringLiteral("Pick%1").arg(kind));
+        edit->setPlaceholderText(QLatin1String(kPickers[kind].Caption) + QStringLiteral(" \u25BE"));
+        edit->setToolTip(QLatin1String(kPickers[kind].Hint));
+        edit->setFixedHeight(30);
+        edit->setMinimumWidth(48);
+        edit->setMaximumWidth(kPickers[kind].Width);
+        edit->setProperty("Tag", kind);
+        // The pick list behind each picker comes with the filter chips; until then a
+        // picker only names its kind.
+        edit->setReadOnly(true);
+        row->addWidget(edit, kPickers[kind].Width);
+        FPickEdits << edit;
+    }
+    row->addStretch(1);
+}
+
+// ---- the toolbar wrap --------------------------------------------------------------
+
+bool TComputersPage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == FCompBar && event->type() == QEvent::Resize) {
+        try {
+            ArrangeToolbar();
+        } catch (const std::exception& e) {
+            FForm.ReportError(QStringLiteral("Arranging the Computers toolbar"), e);
+        }
+    } else if (watched == FSearch && event->type() == QEvent::KeyPress) {
+        if (SearchKeyDown(static_cast<QKeyEvent*>(event)))
+            return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TComputersPage::ArrangeToolbar()
+{
+    const QMargins pad = FCompBar->layout()->contentsMargins();
+    int need = pad.left() + pad.right() + 220;
+    for (QWidget* control : FCompFixed)
+        need += control->width() + 2;
+    for (QWidget* control : FCompMoving)
+        need += control->width() + control->property(kLeftMargin).toInt();
+    const bool wrap = need > FCompBar->width();
+    if (wrap == FCompWrapped)
+        return;
+    FCompWrapped = wrap;
+    auto* from = static_cast<QHBoxLayout*>((wrap ? FCompBar : FCompBar2)->layout());
+    auto* to = static_cast<QHBoxLayout*>((wrap ? FCompBar2 : FCompBar)->layout());
+    QWidget* target = wrap ? FCompBar2 : FCompBar;
+    // Everything after the help button belongs to the moving controls and their margins.
+    const int keep = wrap ? from->indexOf(FHelpBtn) + 1 : 0;
+    while (from->count() > keep)
+        delete from->takeAt(keep);
+    if (wrap)
+        to->addStretch(1);
+    for (QWidget* control : FCompMoving) {
+        control->setParent(target);
+        to->addSpacing(control->property(kLeftMargin).toInt());
+        to->addWidget(control);
+        control->show();
+    }
+    FCompBar2->setVisible(wrap);
+}
+
+// ---- views and the search ------------------------------------------------------------
+
+void TComputersPage::ViewButtonClick(int view)
+{
+    FViewIndex = view;
+    for (int i = 0; i < FViewButtons.size(); ++i)
+        FViewButtons[i]->setChecked(i == FViewIndex);
+    FForm.Settings().ComputerView = FViewIndex;
+    try {
+        FForm.SaveSettings(true);
+    } catch (const std::exception& e) {
+        FForm.ReportError(QStringLiteral("Saving the view"), e);
+    }
+    BuildTree();
+}
+
+void TComputersPage::SearchTyping()
+{
+    FSearchTimer->stop();
+    FSearchTimer->start();
+}
+
+void TComputersPage::SearchTimerTick()
+{
+    FSearchTimer->stop();
+    BuildTree();
+}
+
+bool TComputersPage::SearchKeyDown(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        FSearchTimer->stop();
+        BuildTree();
+        return true;
+    }
+    if (event->key() == Qt::Key_Escape) {
+        FSearch->clear();
+        FSearchTimer->stop();
+        BuildTree();
+        return true;
+    }
     return false;
 }
 
-void TComputersPage::ShowComputersFor(TTodayGo, int id)
+bool TComputersPage::TypeIntoSearch(QKeyEvent* event)
 {
+    const QString text = event->text();
+    const Qt::KeyboardModifiers mods = event->modifiers() & (Qt::AltModifier | Qt::ControlModifier);
+    if (text.isEmpty() || !text.at(0).isPrint() || mods == Qt::AltModifier || mods == Qt::ControlModifier)
+        return false;
+    if (QWidget* focused = QApplication::focusWidget();
+        focused && (qobject_cast<QLineEdit*>(focused) || focused->inherits("QPlainTextEdit") ||
+                    focused->inherits("QTextEdit")))
+        return false;
+    FSearch->setText(FSearch->text() + text);
+    FSearch->setFocus();
+    FSearch->setCursorPosition(int(FSearch->text().size()));
+    SearchTyping();
+    return true;
+}
+
+void TComputersPage::ClearSearchClick()
+{
+    FSearchTimer->stop();
+    FSearch->clear();
+    HidePickPanel();
+    if (!FChips.isEmpty()) {
+        FChips.clear();
+        SaveChips();
+        FillChipBar();
+    }
+    BuildTree();
+    FSearch->setFocus();
+}
+
+void TComputersPage::KeepDetailWidth()
+{
+    if (FDetail && FDetail->width() >= 260)
+        FForm.Settings().DetailWidth = FDetail->width();
+}
+
+void TComputersPage::UpdateComputersHeader()
+{
+    if (!FComputersHeader)
+        return;
+    const QString summary = ChipsSummary(FChips);
+    const QString text = summary.isEmpty() ? QStringLiteral("Computers") : QStringLiteral("Computers - ") + summary;
+    if (FComputersHeader->text() != text)
+        FComputersHeader->setText(text);
+}
+
+// ---- the chips ---------------------------------------------------------------------------
+
+void TComputersPage::LoadChips()
+{
+    FChips.clear();
+    for (const QString& text : FForm.Settings().Filters) {
+        TFilterChip chip;
+        if (ParseFilterChip(text, chip))
+            FChips << chip;
+    }
+}
+
+void TComputersPage::SaveChips()
+{
+    QStringList texts;
+    for (const TFilterChip& chip : FChips)
+        texts << FilterChipText(chip);
+    FForm.Settings().Filters = texts;
+    try {
+        FForm.SaveSettings(true);
+    } catch (const std::exception& e) {
+        FForm.ReportError(QStringLiteral("Saving the filters"), e);
+    }
+}
+
+void TComputersPage::FillChipBar()
+{
+    // The plain chip row: one label per chip, in the chip's colour while it is active.
+    auto* row = static_cast<QHBoxLayout*>(FChipBox->layout());
+    while (QLayoutItem* item = row->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    for (const TFilterChip& chip : FChips) {
+        auto* label = new QLabel(FChipBox);
+        label->setTextFormat(Qt::PlainText);
+        label->setText(FilterChipCaption(chip));
+        label->setObjectName(QStringLiteral("Chip"));
+        const TAlphaColor fill = chip.Active ? ThemeAccentTintColor() : ThemeChipColor();
+        label->setStyleSheet(QStringLiteral("QLabel#Chip { background: %1; color: %2; border: 1px solid %3; "
+                                            "border-radius: 12px; padding: 2px 10px; }")
+                                 .arg(ToQColor(fill).name(QColor::HexArgb), ToQColor(ThemeTextColor()).name(),
+                                      ToQColor(ThemeLineColor()).name()));
+        row->addWidget(label);
+    }
+    row->addStretch(1);
+}
+
+void TComputersPage::HidePickPanel()
+{
+    // The pick panel comes with the filter chips; nothing is open until then.
+}
+
+// ---- the list ------------------------------------------------------------------------------
+
+void TComputersPage::EnsureFilter()
+{
+    const JsonValue* computers = ComputerStore().Computers();
+    if (!FFilterDirty && computers == FFilterFor)
+        return;
+    FFilter.Build(computers, FAreas);
+    FFilterFor = computers;
+    FFilterDirty = false;
+}
+
+void TComputersPage::BuildTree()
+{
+    ++FBuildCount;
+    UpdateComputersHeader();
+    FBranchBar->setVisible(FViewIndex == cvBranches);
+    if (FViewIndex == cvTable) {
+        // The table view fills this place; its columns come with the table itself.
+        FList->hide();
+        FTableArea->show();
+        return;
+    }
+    FTableArea->hide();
+    FList->show();
+
+    TComputerStore& store = ComputerStore();
+    const int detailId = FDetail ? FDetail->ComputerId() : 0;
+    const TSearchQuery query = ParseSearchQuery(FSearch->text(), true);
+    const bool onlyFav = FOnlyFav->isChecked();
+    const bool chipActive = AnyChipActive(FChips);
+
+    TTreeInput input;
+    input.View = FViewIndex;
+    input.Filtered = onlyFav || !query.IsEmpty() || chipActive;
+    input.OnlyFavorites = onlyFav;
+    input.HideEmptyBranches = FForm.Settings().HideEmptyBranches;
+    input.Computers = store.Computers();
+    input.Branches = &BranchDb();
+    input.RowText = [this](const JsonValue& record) { return ComputerRowText(record); };
+    if (input.Computers) {
+        EnsureFilter();
+        for (const int row : FFilter.Filter(query, FChips)) {
+            const JsonValue* record = FFilter.Record(row);
+            if (record->IsObject() && (!onlyFav || store.IsFavorite(record)))
+                input.Shown.push_back(row);
+        }
+    }
+    const TTreeRows rows = BuildTreeRows(FTree, input);
+
+    const int scroll = FList->verticalScrollBar()->value();
+    FFilling = true;
+    FModel->SetTexts(rows.Texts);
+    FRowIds = rows.Ids;
+    FRowKeys = rows.Keys;
+    FCountLabel->setText(rows.CountLine);
+    FFilling = false;
+    ShowTreeSelection(detailId, rows.ShownIds.contains(detailId), scroll);
+}
+
+void TComputersPage::ShowTreeSelection(int detailId, bool detailShown, int scroll)
+{
+    FFilling = true;
+    const int row = RowIndexOfId(detailId);
+    if (row >= 0)
+        FList->selectionModel()->setCurrentIndex(FModel->index(row), QItemSelectionModel::ClearAndSelect);
+    FList->verticalScrollBar()->setValue(scroll);
+    FFilling = false;
+    if (FDetail)
+        FDetail->ShowComputer(detailShown && detailId != 0 ? detailId : 0);
+}
+
+int TComputersPage::RowIndexOfId(int id) const
+{
+    return id == 0 ? -1 : int(FRowIds.indexOf(id));
+}
+
+QString TComputersPage::ComputerRowText(const JsonValue& record)
+{
+    return pelidor::ComputerRowText(record, ComputerStore().IsFavorite(&record));
+}
+
+void TComputersPage::StoreChanged(int id)
+{
+    if (id == 0)
+        FFilterDirty = true;
+    else if (FFilterFor && !FFilterDirty) {
+        // Keep the row's search text and chip values in step with its record.
+        for (int row = 0; row < FFilter.Count(); ++row)
+            if (FFilter.Record(row)->IsObject() && JInt(FFilter.Record(row), u"id") == id)
+                FFilter.Update(row);
+    }
+    if (!FList)
+        return;
+    const bool full = id == 0 || FOnlyFav->isChecked() || !TrimText(FSearch->text()).isEmpty() ||
+                      FViewIndex != cvCustomers || AnyChipActive(FChips);
+    if (full) {
+        QElapsedTimer watch;
+        watch.start();
+        BuildTree();
+        FForm.LogIfSlow(QStringLiteral("Building the computer list"), watch.elapsed());
+        return;
+    }
+    const JsonValue* record = ComputerStore().Find(id);
+    const int row = RowIndexOfId(id);
+    if (record && row >= 0 && row < FModel->rowCount())
+        FModel->SetText(row, QString(8, QLatin1Char(' ')) + ComputerRowText(*record));
+}
+
+void TComputersPage::TreeChange()
+{
+    const int row = FList->currentIndex().row();
+    if (row >= 0 && row < FRowIds.size() && FRowIds[row] != 0 && FDetail)
+        FDetail->ShowComputer(FRowIds[row]);
+}
+
+void TComputersPage::TreeItemClick(int row)
+{
+    if (row < 0 || row >= FRowIds.size())
+        return;
+    const int id = FRowIds[row];
+    if (id != 0) {
+        if (FDetail)
+            FDetail->ShowComputer(id);
+        const qint64 now = NowMs();
+        if (FLastClickId == id && now - FLastClickAt < 500) {
+            FLastClickId = 0;
+            ShowComputerWindow(id);
+        } else {
+            FLastClickId = id;
+            FLastClickAt = now;
+        }
+        return;
+    }
+    const QString& key = FRowKeys[row];
+    bool ok = false;
+    const int branchId = key.startsWith(QLatin1String("b:")) ? key.mid(2).toInt(&ok) : 0;
+    if (ok && branchId != FTree.SelectedBranchId) {
+        FTree.SelectedBranchId = branchId;
+        FTree.OpenBranchNode(branchId);
+    } else {
+        FTree.Toggle(key);
+    }
+    FLastClickId = 0;
+    BuildTree();
+}
+
+// ---- other pages' ways in ---------------------------------------------------------------
+
+void TComputersPage::ShowComputersFor(TTodayGo go, int id)
+{
+    HidePickPanel();
+    FSearch->clear();
+    FSearchTimer->stop();
+    if (FOnlyFav->isChecked()) {
+        const QSignalBlocker block(FOnlyFav);
+        FOnlyFav->setChecked(false);
+    }
+    FChips.clear();
+    TFilterChip chip;
+    if (TodayGoChip(go, chip))
+        FChips << chip;
+    SaveChips();
+    FillChipBar();
+    if (go == TTodayGo::tgCustomers && FViewIndex != cvCustomers)
+        ViewButtonClick(cvCustomers);
     FForm.ShowPage(piComputers);
-    (void)id;
+    if (id != 0 && FDetail)
+        FDetail->ShowComputer(id);
+    if (ComputerStore().HasData())
+        BuildTree();
+}
+
+void TComputersPage::ShowComputerWindow(int id)
+{
+    // Computer windows of their own come with the computer windows; until then the
+    // computer stays in the detail panel.
+    if (FDetail && id != 0)
+        FDetail->ShowComputer(id);
 }
 
 }  // namespace pelidor

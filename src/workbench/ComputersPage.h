@@ -96,6 +96,9 @@ public:
     // How many full rebuilds of the list have run (the tests count them).
     int BuildCount() const { return FBuildCount; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     TComputersPage(TMainForm& form, QWidget* parent);
     void BuildParts();

@@ -9,6 +9,7 @@
 #include "sources/LocalBackend.h"
 #include "sources/MainHooks.h"
 #include "support/TestEnv.h"
+#include "support/WindowState.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -50,15 +51,7 @@ protected:
         Reset();
         pelidor::testing::SetErrorBoxHook({});
     }
-    static void Reset()
-    {
-        MainFormParts() = TMainFormParts();
-        pelidor::testing::ResetProcessState();
-        pelidor::testing::ResetComputerStore();
-        pelidor::testing::ResetServerState();
-        SetSyncroFirstLoadPending(true);
-        SetLogPath(QString());
-    }
+    static void Reset() { pelidor::test::ResetWindowState(); }
     QString SettingsFile() const { return Env.ConfigFolder() + QStringLiteral("/settings.ini"); }
     QString LogFile() const { return Env.ConfigFolder() + QStringLiteral("/pelidor.log"); }
     QStringList LogLines() const

@@ -12,6 +12,7 @@
 #include "sources/LocalBackend.h"
 #include "sources/MainHooks.h"
 #include "support/TestEnv.h"
+#include "support/WindowState.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -122,16 +123,7 @@ protected:
         WaitUntil([] { return BackgroundWorkCount() == 0; }, 5000);
         Reset();
     }
-    static void Reset()
-    {
-        MainFormParts() = TMainFormParts();
-        pelidor::testing::ResetProcessState();
-        pelidor::testing::ResetComputerStore();
-        pelidor::testing::ResetServerState();
-        pelidor::testing::ResetNextVisit();
-        SetSyncroFirstLoadPending(true);
-        SetLogPath(QString());
-    }
+    static void Reset() { pelidor::test::ResetWindowState(); }
     // Lets every answer on its way arrive, also those whose done step asks again (the
     // Today counts read the list when the store has none yet).
     static void Settle()

@@ -10,6 +10,7 @@
 #include "sources/LocalBackend.h"
 #include "sources/MainHooks.h"
 #include "support/TestEnv.h"
+#include "support/WindowState.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -126,17 +127,7 @@ protected:
         WaitUntil([] { return BackgroundWorkCount() == 0; }, 5000);
         Reset();
     }
-    static void Reset()
-    {
-        MainFormParts() = TMainFormParts();
-        pelidor::testing::ResetProcessState();
-        pelidor::testing::ResetComputerStore();
-        pelidor::testing::ResetServerState();
-        SetSignedInName(QString());
-        ServerRefusedVersion().store(false);
-        SetSyncroFirstLoadPending(true);
-        SetLogPath(QString());
-    }
+    static void Reset() { pelidor::test::ResetWindowState(); }
     FixtureAnswer Me()
     {
         std::lock_guard<std::mutex> lock(Lock);

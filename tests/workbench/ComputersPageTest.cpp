@@ -1,0 +1,267 @@
+#include "workbench/ComputersPage.h"
+
+#include "app/ErrorReports.h"
+#include "app/MainForm.h"
+#include "computers/ComputerStore.h"
+#include "core/Async.h"
+#include "core/Basics.h"
+#include "core/ServerState.h"
+#include "platform/Env.h"
+#include "sources/LocalBackend.h"
+#include "sources/MainHooks.h"
+#include "support/TestEnv.h"
+#include "support/WindowState.h"
+#include "workbench/DetailPanel.h"
+#include "workbench/TreeModel.h"
+#include "workbench/Workbench.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+
+static void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+using namespace pelidor;
+using pelidor::test::EnvTest;
+using pelidor::test::WaitUntil;
+
+namespace {
+
+class ComputersPageTest : public EnvTest {
+protected:
+    void SetUp() override
+    {
+        Reset();
+        InstallLocalBackend();
+        InstallWorkbench();
+        pelidor::testing::SetErrorBoxHook([](const QString&) {});
+    }
+    void TearDown() override
+    {
+        Form.reset();
+        WaitUntil([] { return BackgroundWorkCount() == 0; }, 5000);
+        Reset();
+        pelidor::testing::SetErrorBoxHook({});
+    }
+    static void Reset() { pelidor::test::ResetWindowState(); }
+    // A main window on the sample data, its list loaded.
+    TComputersPage& Open(const std::function<void(TAppSettings&)>& change = {})
+    {
+        TAppSettings settings;
+        settings.Load();
+        settings.Mode = QStringLiteral("standalone");
+        settings.StandaloneData = QStringLiteral("demo");
+        settings.ApplyMode();
+        if (change)
+            change(settings);
+        settings.Save();
+        Form = std::make_unique<TMainForm>();
+        Form->resize(1200, 760);
+        EXPECT_TRUE(WaitUntil([] { return ComputerStore().HasData(); }));
+        TComputersPage* page = WorkbenchOf(*Form).Computers;
+        EXPECT_NE(page, nullptr);
+        return *page;
+    }
+    static void Type(QWidget* target, const QString& text)
+    {
+        for (const QChar c : text) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(target, &press);
+        }
+    }
+    static void Press(QWidget* target, int key)
+    {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(target, &press);
+    }
+    static int IdNamed(const QString& name)
+    {
+        const JsonValue* list = ComputerStore().Computers();
+        for (int i = 0; list && i < list->Count(); ++i)
+            if (JStr(list->At(i), u"name") == name)
+                return JInt(list->At(i), u"id");
+        return 0;
+    }
+    std::unique_ptr<TMainForm> Form;
+};
+
+TEST_F(ComputersPageTest, SampleDataShowsThreeOpenCustomerGroups)
+{
+    TComputersPage& page = Open();
+    const QStringList& rows = page.Model()->Texts();
+    ASSERT_EQ(rows.size(), 14);
+    EXPECT_EQ(rows[0], QStringLiteral("\u25BE Berg Bygg AS  (4)"));
+    EXPECT_EQ(rows[5], QStringLiteral("\u25BE Fjord Dental AS  (4)"));
+    EXPECT_EQ(rows[10], QStringLiteral("\u25BE Nordlys Regnskap  (3)"));
+    EXPECT_TRUE(rows[1].startsWith(QStringLiteral("        BB-")));
+    EXPECT_EQ(page.CountLabel()->text(), QStringLiteral("All 11 computers"));
+    EXPECT_EQ(page.RowIds().size(), 14);
+    EXPECT_EQ(page.RowIds()[0], 0);
+    EXPECT_EQ(page.RowKeys()[0], QStringLiteral("c:BERG BYGG AS"));
+}
+
+TEST_F(ComputersPageTest, SearchesAndFavouritesPickTheShownComputers)
+{
+    TComputersPage& page = Open();
+    ComputerStore().SetFavorite(IdNamed(QStringLiteral("FD-XRAY")), true);
+    const struct {
+        const char* Search;
+        bool OnlyFav;
+        int Rows;
+        const char* Count;
+    } cases[] = {
+        {"", false, 14, "All 11 computers"},
+        {"fd-", false, 5, "4 of 11 computers"},
+        {"bb-srv01 | nr-pc01", false, 4, "2 of 11 computers"},
+        {"!bb-", false, 9, "7 of 11 computers"},
+        {"nothing-like-this", false, 0, "0 of 11 computers"},
+        {"", true, 2, "1 of 11 computers (only favorites)"},
+        {"bb-", true, 0, "0 of 11 computers (only favorites)"},
+    };
+    for (const auto& c : cases) {
+        page.Search()->setText(QLatin1String(c.Search));
+        page.OnlyFav()->setChecked(c.OnlyFav);
+        page.BuildTree();
+        EXPECT_EQ(page.Model()->rowCount(), c.Rows) << c.Search;
+        EXPECT_EQ(page.CountLabel()->text(), QLatin1String(c.Count)) << c.Search;
+    }
+    page.Search()->clear();
+    page.BuildTree();
+    ASSERT_EQ(page.Model()->rowCount(), 2);
+    EXPECT_EQ(page.Model()->Texts()[1], QStringLiteral("        \u2605 FD-XRAY   [offline]"));
+}
+
+TEST_F(ComputersPageTest, TypingRebuildsOnceAfterAPauseAndEnterRebuildsAtOnce)
+{
+    TComputersPage& page = Open();
+    const int before = page.BuildCount();
+    Type(page.Search(), QStringLiteral("fd-"));
+    EXPECT_EQ(page.Search()->text(), QStringLiteral("fd-"));
+    EXPECT_TRUE(page.SearchTimer()->isActive());
+    EXPECT_EQ(page.BuildCount(), before);
+    EXPECT_TRUE(WaitUntil([&] { return page.BuildCount() == before + 1; }, 2000));
+    EXPECT_FALSE(page.SearchTimer()->isActive());
+    EXPECT_EQ(page.CountLabel()->text(), QStringLiteral("4 of 11 computers"));
+
+    Type(page.Search(), QStringLiteral("x"));
+    Press(page.Search(), Qt::Key_Return);
+    EXPECT_EQ(page.BuildCount(), before + 2);
+    EXPECT_FALSE(page.SearchTimer()->isActive());
+    EXPECT_EQ(page.CountLabel()->text(), QStringLiteral("1 of 11 computers"));
+
+    // Esc empties the search and shows the whole list at once.
+    Press(page.Search(), Qt::Key_Escape);
+    EXPECT_TRUE(page.Search()->text().isEmpty());
+    EXPECT_EQ(page.BuildCount(), before + 3);
+    EXPECT_EQ(page.CountLabel()->text(), QStringLiteral("All 11 computers"));
+}
+
+TEST_F(ComputersPageTest, AKeyTypedIntoTheWindowGoesToTheSearch)
+{
+    TComputersPage& page = Open();
+    Form->ShowPage(piComputers);
+    page.Search()->setText(QStringLiteral("nr"));
+    Type(Form.get(), QStringLiteral("-"));
+    EXPECT_EQ(page.Search()->text(), QStringLiteral("nr-"));
+    EXPECT_TRUE(page.SearchTimer()->isActive());
+    // Alt alone or Ctrl alone does not type.
+    QKeyEvent ctrl(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier, QStringLiteral("a"));
+    QApplication::sendEvent(Form.get(), &ctrl);
+    EXPECT_EQ(page.Search()->text(), QStringLiteral("nr-"));
+}
+
+TEST_F(ComputersPageTest, ClearSavesTheFiltersOnlyWhenThereWereChips)
+{
+    TComputersPage& page = Open();
+    const QString file = Env.ConfigFolder() + QStringLiteral("/settings.ini");
+    const QByteArray before = pelidor::test::ReadFileBytes(file);
+    page.Search()->setText(QStringLiteral("fd-"));
+    page.ClearSearchClick();
+    EXPECT_TRUE(page.Search()->text().isEmpty());
+    EXPECT_EQ(pelidor::test::ReadFileBytes(file), before);
+
+    page.ShowComputersFor(TTodayGo::tgOffline, 0);
+    EXPECT_EQ(Form->Settings().Filters, QStringList{QStringLiteral("on|Status|offline")});
+    EXPECT_EQ(Form->Tabs()->currentIndex(), int(piComputers));
+    EXPECT_EQ(Form->PageHeaders()[piComputers]->text().left(12), QStringLiteral("Computers - "));
+    EXPECT_EQ(page.CountLabel()->text(), QStringLiteral("3 of 11 computers"));
+    page.ClearSearchClick();
+    EXPECT_TRUE(page.Chips().isEmpty());
+    TAppSettings stored;
+    stored.Load();
+    EXPECT_TRUE(stored.Filters.isEmpty());
+    EXPECT_EQ(Form->PageHeaders()[piComputers]->text(), QStringLiteral("Computers"));
+}
+
+TEST_F(ComputersPageTest, OneChangedComputerRewritesItsRowInPlaceUnlessFiltered)
+{
+    TComputersPage& page = Open();
+    const int id = IdNamed(QStringLiteral("NR-PC02"));
+    page.Search()->setText(QStringLiteral("   "));  // blanks only: not filtered
+    page.BuildTree();
+    const int builds = page.BuildCount();
+    const int row = page.RowIndexOfId(id);
+    ASSERT_GT(row, 0);
+    ComputerStore().SetFavorite(id, true);
+    EXPECT_EQ(page.BuildCount(), builds);
+    EXPECT_EQ(page.Model()->Texts()[row], QStringLiteral("        \u2605 NR-PC02   [offline]"));
+
+    // Filtered, the same change rebuilds the list; a whole new list always does.
+    page.Search()->setText(QStringLiteral("nr-"));
+    ComputerStore().SetFavorite(id, false);
+    EXPECT_EQ(page.BuildCount(), builds + 1);
+    Form->RefreshComputers();
+    EXPECT_TRUE(WaitUntil([&] { return page.BuildCount() == builds + 2; }));
+}
+
+TEST_F(ComputersPageTest, TheViewIsReadFromTheSettingsAndSavedWhenSwitched)
+{
+    TComputersPage& page = Open([](TAppSettings& s) { s.ComputerView = 3; });
+    EXPECT_EQ(page.ViewIndex(), int(cvCustomers));
+    EXPECT_TRUE(page.ViewButtons()[0]->isChecked());
+    page.ViewButtonClick(cvBranches);
+    EXPECT_FALSE(page.ViewButtons()[0]->isChecked());
+    EXPECT_TRUE(page.ViewButtons()[1]->isChecked());
+    TAppSettings stored;
+    stored.Load();
+    EXPECT_EQ(stored.ComputerView, 1);
+    // No branches yet: every computer is in the no-branch group.
+    EXPECT_EQ(page.Model()->Texts().first(), QStringLiteral("\u25BE (Not in any branch)  (11)"));
+}
+
+TEST_F(ComputersPageTest, TheDetailComputerStaysSelectedWhileShownAndGoesWhenHidden)
+{
+    TComputersPage& page = Open();
+    const int id = IdNamed(QStringLiteral("FD-LAPTOP3"));
+    const int row = page.RowIndexOfId(id);
+    page.TreeItemClick(row);
+    EXPECT_EQ(page.Detail()->ComputerId(), id);
+    page.Search()->setText(QStringLiteral("fd-"));
+    page.BuildTree();
+    EXPECT_EQ(page.Detail()->ComputerId(), id);
+    EXPECT_EQ(page.List()->currentIndex().row(), page.RowIndexOfId(id));
+    page.Search()->setText(QStringLiteral("bb-"));
+    page.BuildTree();
+    EXPECT_EQ(page.Detail()->ComputerId(), 0);
+}
+
+TEST_F(ComputersPageTest, AGroupRowClickOpensAndClosesIt)
+{
+    TComputersPage& page = Open();
+    page.TreeItemClick(0);
+    EXPECT_EQ(page.Model()->Texts()[0], QStringLiteral("\u25B8 Berg Bygg AS  (4)"));
+    EXPECT_EQ(page.Model()->rowCount(), 10);
+    page.TreeItemClick(0);
+    EXPECT_EQ(page.Model()->rowCount(), 14);
+}
+
+}  // namespace
