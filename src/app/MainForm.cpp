@@ -795,6 +795,15 @@ void TMainForm::ShowFromTray()
 
 void TMainForm::closeEvent(QCloseEvent* event)
 {
+    // Closing the main window keeps the pages' state and the settings first.
+    if (!IsPopOut()) {
+        try {
+            RunPart(MainFormParts().Closing);
+            SaveSettings(false);
+        } catch (const std::exception& e) {
+            ReportError(QStringLiteral("Saving settings"), e);
+        }
+    }
     if (MainFormParts().CloseQuery) {
         if (!MainFormParts().CloseQuery(*this)) {
             event->ignore();

@@ -82,6 +82,7 @@ struct TMainFormParts {
     std::function<void(TMainForm&, const QString& when)> CheckWindowMapping;  // plain: nothing
     std::function<QString(TMainForm&)> TopBarReport;  // plain: the frame's place and size
     std::function<bool(TMainForm&)> EnsureOnScreen;   // plain: moved onto the main screen when on none
+    TStep Closing;            // plain: nothing (the pages put their state into the settings)
     std::function<bool(TMainForm&)> CloseQuery;       // plain: a real quit
     TStep CheckForUpdate;     // plain: nothing (an update check that is not a manual one)
     std::function<bool(TMainForm&)> CloseOverlays;    // plain: nothing open, false

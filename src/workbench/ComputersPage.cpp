@@ -186,6 +186,7 @@ void TComputersPage::BuildParts()
     FList->setTextElideMode(Qt::ElideRight);
     FList->setToolTip(QStringLiteral("Click a computer to see its details on the right. Double-click it to open it in its "
                                      "own window. Click a group to open or close it."));
+    FList->installEventFilter(this);
     connect(FList, &QListView::clicked, this, [this](const QModelIndex& index) { TreeItemClick(index.row()); });
     connect(FList->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
         if (!FFilling)
@@ -377,6 +378,10 @@ bool TComputersPage::eventFilter(QObject* watched, QEvent* event)
         }
     } else if (watched == FSearch && event->type() == QEvent::KeyPress) {
         if (SearchKeyDown(static_cast<QKeyEvent*>(event)))
+            return true;
+    } else if (watched == FList && event->type() == QEvent::KeyPress) {
+        // Letters typed while the list has the focus search instead of jumping to a row.
+        if (TypeIntoSearch(static_cast<QKeyEvent*>(event)))
             return true;
     }
     return QWidget::eventFilter(watched, event);
@@ -727,6 +732,29 @@ void TComputersPage::ShowComputersFor(TTodayGo go, int id)
         FDetail->ShowComputer(id);
     if (ComputerStore().HasData())
         BuildTree();
+}
+
+void TComputersPage::ShowSyncroFieldsFor(const QString& computerText)
+{
+    if (MainFormParts().ApplySettingsPage)
+        MainFormParts().ApplySettingsPage(FForm);
+    const QString text = TrimText(computerText);
+    if (text.isEmpty()) {
+        FDetail->ShowSyncroFields();
+        return;
+    }
+    TComputerStore& store = ComputerStore();
+    if (!store.HasData()) {
+        FForm.ShowStatus(QStringLiteral("The computer list is not loaded yet. Press Sync now first."), true);
+        return;
+    }
+    const int id = ComputerIdFromText(store.Computers(), text);
+    if (id == 0) {
+        FForm.ShowStatus(QStringLiteral("No computer called \"") + text + QStringLiteral("\" in the list."), true);
+        return;
+    }
+    FDetail->ShowComputer(id);
+    FDetail->ShowSyncroFields();
 }
 
 void TComputersPage::ShowComputerWindow(int id)

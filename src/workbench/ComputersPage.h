@@ -71,6 +71,9 @@ public:
     // chip set, the computer shown in the detail panel when id is not 0.
     void ShowComputersFor(TTodayGo go, int id);
     void ShowComputerWindow(int id);
+    // "Show Syncro fields" of the Settings page for the computer named there (its name,
+    // RMM id or own id); empty text: the detail panel's computer.
+    void ShowSyncroFieldsFor(const QString& computerText);
     void UpdateComputersHeader();
 
     // ---- the filter chips --------------------------------------------------------------

@@ -38,6 +38,10 @@ void InstallWorkbench()
         if (bench.Computers)
             bench.Computers->StoreChanged(id);
     };
+    parts.Closing = [](TMainForm& form) {
+        if (TComputersPage* page = WorkbenchOf(form).Computers)
+            page->KeepDetailWidth();
+    };
     parts.KeyDown = [](TMainForm& form, QKeyEvent* event) {
         TComputersPage* page = WorkbenchOf(form).Computers;
         return page && form.Tabs() && form.Tabs()->currentIndex() == piComputers && page->TypeIntoSearch(event);

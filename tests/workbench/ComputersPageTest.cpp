@@ -265,3 +265,41 @@ TEST_F(ComputersPageTest, AGroupRowClickOpensAndClosesIt)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ComputersPageTest, ShowSyncroFieldsNamesWhatItCannotFind)
+{
+    TComputersPage& page = Open();
+    page.ShowSyncroFieldsFor(QStringLiteral("  NOBODY-PC "));
+    EXPECT_EQ(Form->StatusText(), QStringLiteral("No computer called \"NOBODY-PC\" in the list."));
+    page.ShowSyncroFieldsFor(QStringLiteral("nr-sbc"));
+    EXPECT_EQ(page.Detail()->ComputerId(), IdNamed(QStringLiteral("NR-SBC")));
+    pelidor::testing::ResetComputerStore();
+    page.ShowSyncroFieldsFor(QStringLiteral("nr-sbc"));
+    EXPECT_EQ(Form->StatusText(), QStringLiteral("The computer list is not loaded yet. Press Sync now first."));
+}
+
+TEST_F(ComputersPageTest, LettersTypedInTheListGoToTheSearch)
+{
+    TComputersPage& page = Open();
+    Type(page.List(), QStringLiteral("bb"));
+    EXPECT_EQ(page.Search()->text(), QStringLiteral("bb"));
+    Press(page.List(), Qt::Key_Down);  // no text: the list moves as usual
+    EXPECT_EQ(page.Search()->text(), QStringLiteral("bb"));
+}
+
+TEST_F(ComputersPageTest, ClosingTheWindowKeepsTheDetailWidth)
+{
+    TComputersPage& page = Open([](TAppSettings& s) { s.DetailWidth = 420; });
+    Form->show();
+    EXPECT_TRUE(WaitUntil([&] { return page.Detail()->width() > 0; }));
+    const int width = page.Detail()->width();
+    EXPECT_GE(width, 260);
+    Form->close();
+    TAppSettings stored;
+    stored.Load();
+    EXPECT_EQ(stored.DetailWidth, width);
+}
+
+}  // namespace
