@@ -10,6 +10,7 @@
 #include "core/Api.h"
 #include "core/Basics.h"
 #include "core/ServerState.h"
+#include "platform/Clock.h"
 #include "platform/Env.h"
 #include "platform/Errors.h"
 #include "platform/Text.h"
@@ -22,6 +23,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -553,6 +555,135 @@ void TMainForm::RefreshComputers()
                ReplaceStore(*answer);
                LogIfSlow(QStringLiteral("Showing the new computer list everywhere"), watch.elapsed());
                SaveCarriedNotes();
+           });
+}
+
+namespace {
+
+// The status after a server Reload, from the server's answers to the quick sync.
+std::pair<QString, bool> ReloadStatusText(const QString& reload, const QString& screenConnect, const QString& time)
+{
+    if (reload.startsWith(QLatin1String("failed")))
+        return {QStringLiteral("Syncro could not be read now (") + reload.mid(8) +
+                    QStringLiteral("). The list shows the last copy."),
+                true};
+    if (SameAscii(reload, "busy"))
+        return {QStringLiteral("The server is still reading Syncro. The list shows the last copy; press Reload again "
+                               "in a minute."),
+                false};
+    if (SameAscii(reload, "not set up"))
+        return {QStringLiteral("Updated ") + time + QStringLiteral(" (the server has no Syncro connection)"), false};
+    if (screenConnect.startsWith(QLatin1String("failed")))
+        return {QStringLiteral("Up to date with Syncro, ") + time + QStringLiteral(". ScreenConnect could not be read now (") +
+                    screenConnect.mid(8) + QStringLiteral(")."),
+                true};
+    if (!SameAscii(screenConnect, "ok"))
+        return {QStringLiteral("Up to date with Syncro, ") + time, false};
+    return {QStringLiteral("Up to date with Syncro and ScreenConnect, ") + time, false};
+}
+
+}  // namespace
+
+void TMainForm::ReloadComputersClick(QWidget* button)
+{
+    if (!FSettings->HasComputerData())
+        return;
+    if (!FSettings->IsServer()) {
+        if (SameAscii(TrimText(FSettings->BackendUrl), "syncro") && !FSettings->SyncroToken.isEmpty() &&
+            !TrimText(FSettings->SyncroSubdomain).isEmpty()) {
+            if (!FSyncroBusy)
+                StartSyncroDownload(true);
+            ShowStatus(QStringLiteral("Reading Syncro again. The list updates when that is done."), false);
+        } else {
+            RefreshComputers();
+        }
+        if (!FSettings->ScreenConnectSecret.isEmpty() && MainFormParts().StartScreenConnectPull)
+            MainFormParts().StartScreenConnectPull(*this, true);
+        return;
+    }
+    if (FComputersReloading)
+        return;
+    FComputersReloading = true;
+    QPointer<QWidget> reloadButton = button;
+    if (reloadButton)
+        reloadButton->setEnabled(false);
+    ShowStatus(QStringLiteral("Asking Syncro for changes..."), false);
+    const auto finish = [this, reloadButton] {
+        FComputersReloading = false;
+        if (reloadButton)
+            reloadButton->setEnabled(true);
+    };
+    pelidor::RunApi(
+        *FSettings, FAlive,
+        [](TPelidorApi& api) -> std::optional<JsonValue> {
+            QString reload;
+            QString screenConnect;
+            try {
+                const JsonValue quick = api.QuickSync();
+                reload = JStr(quick, u"status");
+                if (SameAscii(reload, "failed"))
+                    reload = QStringLiteral("failed: ") + JStr(quick, u"error");
+                screenConnect = JStr(quick, u"screenconnect");
+            } catch (const std::exception& e) {
+                reload = QStringLiteral("failed: ") + ExceptionMessage(e);
+            }
+            JsonValue result;
+            try {
+                result = api.GetComputers();
+            } catch (const std::exception& e) {
+                result = JsonValue::Object();
+                result.Add(QStringLiteral("reload_error"), JsonValue::String(ExceptionMessage(e)));
+            }
+            if (!result.IsObject())
+                result = JsonValue::Object();
+            result.Add(QStringLiteral("reload_status"), JsonValue::String(reload));
+            result.Add(QStringLiteral("reload_screenconnect"), JsonValue::String(screenConnect));
+            return result;
+        },
+        [this, finish](JsonValue* answer) {
+            finish();
+            if (!answer)
+                return;
+            const QString error = JStr(answer, u"reload_error");
+            if (!error.isEmpty()) {
+                ShowStatus(QStringLiteral("Loading the computer list failed: ") + error, true);
+                return;
+            }
+            const QString reload = JStr(answer, u"reload_status");
+            const QString screenConnect = JStr(answer, u"reload_screenconnect");
+            answer->Remove(u"reload_status");
+            answer->Remove(u"reload_screenconnect");
+            QElapsedTimer watch;
+            watch.start();
+            FLastListText = answer->ToCompactText();
+            ReplaceStore(*answer);
+            LogIfSlow(QStringLiteral("Showing the new computer list everywhere"), watch.elapsed());
+            SaveCarriedNotes();
+            const auto [text, isError] =
+                ReloadStatusText(reload, screenConnect, CurrentClock()->Now().toString(QStringLiteral("hh:mm:ss")));
+            ShowStatus(text, isError);
+            if (SameAscii(screenConnect, "ok"))
+                RunPart(MainFormParts().ScReloadFromBackend);
+        },
+        [this, finish](const QString& text, bool isError) {
+            if (isError)
+                finish();
+            ShowStatus(text, isError);
+        });
+}
+
+void TMainForm::SyncNowClick()
+{
+    if (SameAscii(TrimText(FSettings->BackendUrl), "syncro")) {
+        if (MainFormParts().SyncroSyncClick)
+            MainFormParts().SyncroSyncClick(*this);
+        else if (!FSyncroBusy)
+            StartSyncroDownload(false);
+        return;
+    }
+    RunApi([](TPelidorApi& api) -> std::optional<JsonValue> { return api.StartSync(); },
+           [this](JsonValue*) {
+               ShowStatus(QStringLiteral("Sync started. Press Refresh in a minute to see the new numbers."), false);
            });
 }
 

@@ -94,6 +94,8 @@ struct TMainFormParts {
                        const QPoint& at)>
         ShowTextMenu;                // plain: no menu is shown
     TStep ReloadProfilePages;        // plain: nothing (Documents and Apps read their settings again)
+    TStep ScReloadFromBackend;       // plain: nothing (the ScreenConnect machines are read from the server)
+    TStep SyncroSyncClick;           // plain: an RMM download unless one runs
     // A key that reached the window itself (no control took it); true when handled.
     std::function<bool(TMainForm&, QKeyEvent* event)> KeyDown;  // plain: not handled
 };
@@ -206,6 +208,12 @@ public:
     // ---- data ----------------------------------------------------------------
     void RefreshComputers();
     void RefreshToday();
+    // The Computers page's "Reload": asks for changes first (Server mode) or reads the
+    // RMM again (Standalone), then shows the list. The button is disabled while it runs.
+    void ReloadComputersClick(QWidget* button);
+    bool ComputersReloading() const { return FComputersReloading; }
+    // The Today page's "Sync from Syncro".
+    void SyncNowClick();
     QString LastListText() const { return FLastListText; }
     void SaveCarriedNotes();
     void SaveCarriedNote(const TCarriedNote& note);

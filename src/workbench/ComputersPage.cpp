@@ -330,7 +330,7 @@ void TComputersPage::BuildToolbar()
                    QStringLiteral("Reads every computer from Syncro and ScreenConnect again (new computers, a changed "
                                   "customer or name, a machine deleted in ScreenConnect) and shows the list"));
     FComputersReloadBtn->setProperty(kLeftMargin, gloss ? 16 : 8);
-    connect(FComputersReloadBtn, &QPushButton::clicked, this, [this] { FForm.RefreshComputers(); });
+    connect(FComputersReloadBtn, &QPushButton::clicked, this, [this] { FForm.ReloadComputersClick(FComputersReloadBtn); });
     FCompMoving = {FAreaButton, FSaveFilterBtn, FClearBtn, FOnlyFav, FComputersReloadBtn};
     for (QWidget* control : FCompMoving) {
         row->addSpacing(control->property(kLeftMargin).toInt());

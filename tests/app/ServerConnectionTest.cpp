@@ -479,3 +479,73 @@ TEST_F(ServerTest, UploadingThisComputersSettingsAsksFirstAndSaysWhatHappened)
 }
 
 }  // namespace
+
+TEST_F(ServerTest, ReloadAsksForChangesThenShowsTheListAndWhatTheServerSaid)
+{
+    auto quick = std::make_shared<QByteArray>();
+    auto quickLock = std::make_shared<std::mutex>();
+    Server.On(QStringLiteral("POST"), QStringLiteral("/api/v1/sync/quick"), [quick, quickLock](const FixtureRequest&) {
+        std::lock_guard<std::mutex> lock(*quickLock);
+        return FixtureAnswer::Json(200, *quick);
+    });
+    int backendReloads = 0;
+    MainFormParts().ScReloadFromBackend = [&backendReloads](TMainForm&) { ++backendReloads; };
+    UseServer();
+    TMainForm form;
+    Settle();
+    QPushButton button;
+    const struct {
+        const char* Quick;
+        const char* Status;  // the start of the status line
+        bool IsError;
+    } cases[] = {
+        {R"({"status":"FAILED","error":"token refused"})", "Syncro could not be read now (token refused). The list shows",
+         true},
+        {R"({"status":"Busy"})", "The server is still reading Syncro.", false},
+        {R"({"status":"not set up"})", "Updated ", false},
+        {R"({"status":"ok","screenconnect":"failed: 401"})", "Up to date with Syncro, ", true},
+        {R"({"status":"ok","screenconnect":"off"})", "Up to date with Syncro, ", false},
+        {R"({"status":"ok","screenconnect":"OK"})", "Up to date with Syncro and ScreenConnect, ", false},
+    };
+    for (const auto& c : cases) {
+        {
+            std::lock_guard<std::mutex> lock(*quickLock);
+            *quick = c.Quick;
+        }
+        form.ReloadComputersClick(&button);
+        EXPECT_TRUE(form.ComputersReloading());
+        EXPECT_FALSE(button.isEnabled());
+        form.ReloadComputersClick(&button);  // a second click while one runs does nothing
+        Settle();
+        EXPECT_FALSE(form.ComputersReloading());
+        EXPECT_TRUE(button.isEnabled());
+        EXPECT_TRUE(form.StatusText().startsWith(QLatin1String(c.Status))) << c.Quick << " " << form.StatusText().toStdString();
+        EXPECT_TRUE(ComputerStore().HasData());
+    }
+    EXPECT_EQ(backendReloads, 1);
+    int quickCalls = 0;
+    for (const FixtureRequest& request : Server.Requests())
+        quickCalls += request.Path == QLatin1String("/api/v1/sync/quick");
+    EXPECT_EQ(quickCalls, 6);
+
+    // The list cannot be read: the store keeps its list and the status says so.
+    SetList(500, R"({"detail":"down"})");
+    form.ReloadComputersClick(&button);
+    Settle();
+    EXPECT_TRUE(form.StatusText().startsWith(QLatin1String("Loading the computer list failed: ")));
+    EXPECT_TRUE(ComputerStore().HasData());
+}
+
+TEST_F(ServerTest, SyncNowAsksTheServerToSync)
+{
+    UseServer();
+    TMainForm form;
+    Settle();
+    form.SyncNowClick();
+    Settle();
+    EXPECT_EQ(form.StatusText(), QLatin1String("Sync started. Press Refresh in a minute to see the new numbers."));
+    bool asked = false;
+    for (const FixtureRequest& request : Server.Requests())
+        asked = asked || (request.Method == QLatin1String("POST") && request.Path == QLatin1String("/api/v1/sync"));
+    EXPECT_TRUE(asked);
+}
