@@ -547,15 +547,19 @@ void TMainForm::RefreshComputers()
         return;
     RunApi([](TPelidorApi& api) -> std::optional<JsonValue> { return api.GetComputers(); },
            [this](JsonValue* answer) {
-               if (!answer)
-                   return;
-               QElapsedTimer watch;
-               watch.start();
-               FLastListText = answer->ToCompactText();
-               ReplaceStore(*answer);
-               LogIfSlow(QStringLiteral("Showing the new computer list everywhere"), watch.elapsed());
-               SaveCarriedNotes();
+               if (answer)
+                   ShowNewList(*answer);
            });
+}
+
+void TMainForm::ShowNewList(const JsonValue& answer)
+{
+    QElapsedTimer watch;
+    watch.start();
+    FLastListText = answer.ToCompactText();
+    ReplaceStore(answer);
+    LogIfSlow(QStringLiteral("Showing the new computer list everywhere"), watch.elapsed());
+    SaveCarriedNotes();
 }
 
 namespace {
@@ -653,12 +657,7 @@ void TMainForm::ReloadComputersClick(QWidget* button)
             const QString screenConnect = JStr(answer, u"reload_screenconnect");
             answer->Remove(u"reload_status");
             answer->Remove(u"reload_screenconnect");
-            QElapsedTimer watch;
-            watch.start();
-            FLastListText = answer->ToCompactText();
-            ReplaceStore(*answer);
-            LogIfSlow(QStringLiteral("Showing the new computer list everywhere"), watch.elapsed());
-            SaveCarriedNotes();
+            ShowNewList(*answer);
             const auto [text, isError] =
                 ReloadStatusText(reload, screenConnect, CurrentClock()->Now().toString(QStringLiteral("hh:mm:ss")));
             ShowStatus(text, isError);

@@ -259,6 +259,8 @@ private:
     void LoadSettings();
     void BuildStatusRow();
     void ReplaceStore(const JsonValue& answer);
+    // A list read on request: into the store and to every page, its notes carried.
+    void ShowNewList(const JsonValue& answer);
     void FillCountLabels();
     void AddConnectCover(QWidget* tab);
     void ScTimerTick();
