@@ -48,6 +48,9 @@ QMenu::item:selected { background-color: @AccentTint@; color: @Text@; }
 QMenu::separator { height: 1px; background: @Line@; margin: 4px 8px; }
 QCheckBox, QRadioButton { color: @Text@; spacing: 6px; background-color: transparent; }
 QCheckBox:disabled, QRadioButton:disabled { color: @MutedText@; }
+QCheckBox::indicator { width: 13px; height: 13px; border: 1px solid @MutedText@; border-radius: 3px;
+    background-color: @Card@; }
+QCheckBox::indicator:checked { background-color: @Accent@; border-color: @Accent@; }
 QProgressBar { background-color: @Chip@; color: @Text@; border: 1px solid @Line@; border-radius: 3px;
     text-align: center; }
 QProgressBar::chunk { background-color: @Accent@; border-radius: 2px; }

@@ -218,6 +218,11 @@ void TComputersPage::BuildParts()
     FSplitter->setStretchFactor(1, 0);
     const int detailWidth = settings.DetailWidth >= 260 && settings.DetailWidth <= 2000 ? settings.DetailWidth : 380;
     FSplitter->setSizes({1000, detailWidth});
+    // The handle is a thin line in the middle of its width, easy to grab.
+    FSplitter->setStyleSheet(QStringLiteral("QSplitter#DetailSplitter::handle { background: qlineargradient(x1:0, "
+                                            "y1:0, x2:1, y2:0, stop:0 transparent, stop:0.42 transparent, stop:0.43 %1, "
+                                            "stop:0.57 %1, stop:0.58 transparent, stop:1 transparent); }")
+                                 .arg(ToQColor(ThemeLineColor()).name()));
     if (QSplitterHandle* handle = FSplitter->handle(1)) {
         handle->setCursor(Qt::SizeHorCursor);
         handle->setToolTip(QStringLiteral("Drag to make the details panel wider or narrower"));
