@@ -1,23 +1,146 @@
 #pragma once
-// The Today page: count cards over the computer data and the "Needs a look" list.
+// The Today page: count cards over the computer data and the "Needs a look" list of the
+// computers with a health finding, the worst first. A card or a row opens the Computers
+// page with the matching filter chip (a row also shows its computer).
+//
+// The rules (which cards, their numbers and colours, which computers are listed and in
+// what order, the short form of a finding, the height of the card area) are the free
+// functions below and need no widgets; the page draws their results.
 
+#include "computers/HealthFindings.h"
+#include "look/Palette.h"
+#include "platform/Json.h"
+#include "workbench/TodayGo.h"
+
+#include <QList>
+#include <QString>
 #include <QWidget>
+
+class QLabel;
+class QListWidget;
 
 namespace pelidor {
 
+class TAppSettings;
 class TMainForm;
+class TTodayCardArea;
+
+// ---- the cards -------------------------------------------------------------------
+
+// One count card. A card whose target is tgNone cannot be clicked.
+struct TTodayCard {
+    QString Title;
+    QString Value;
+    TAlphaColor ValueColor = 0;
+    QString Note;  // empty: the card has no note line
+    TTodayGo Go = TTodayGo::tgNone;
+    bool operator==(const TTodayCard&) const = default;
+};
+
+// The cards of one summary answer, in their order, and what the answer asks of the
+// window besides.
+struct TTodayCards {
+    QList<TTodayCard> Cards;
+    QString SyncFailed;     // "Last sync failed: " and the error, for the status row; empty when the sync did not fail
+    bool ReadList = false;  // no computer list is loaded yet: read it
+};
+
+// The cards for the summary answer (members read null-tolerantly) and the store's state:
+// hasList is whether a list is loaded, computers its "computers" array (nullptr when it
+// has none). The colours are the current look's.
+TTodayCards TodayCards(const JsonValue* summary, bool hasList, const JsonValue* computers,
+                       const TAppSettings& settings);
+
+// The height of the card area: as many columns of 220-wide cards with gaps of 16 as
+// the width holds (at least one), as many rows as the cards need (at least one).
+int TodayCardsHeight(int width, int cards);
+
+// ---- the Needs-a-look list --------------------------------------------------------
+
+// A computer with at least one finding: its worst finding (the first of the highest
+// level) and how many further findings it has.
+struct TNeed {
+    const JsonValue* C = nullptr;  // the record, owned by the computer store
+    THealthLevel Level = THealthLevel::hlNone;
+    THealthKind Kind = THealthKind::hkDisk;
+    QString Why;
+    int More = 0;
+};
+
+constexpr int NeedsRowLimit = 200;
+
+// Every computer of the array (JSON objects not deleted in Syncro) with a finding,
+// sorted: worst level first, then kind, customer and name (ASCII case ignored). While
+// the health checks are switched off only missing BitLocker keys count.
+QList<TNeed> TodayNeeds(const JsonValue* computers, const TAppSettings& settings);
+
+// The target of a row: the card that matches the kind of its worst finding.
+TTodayGo NeedGo(THealthKind kind);
+
+// The finding's first sentence without its bracketed remarks (a bracket opening on a
+// digit stays), trimmed, without a final "." or ":".
+QString ShortFinding(const QString& why);
+
+// One shown row of the list.
+struct TNeedRow {
+    int Id = 0;
+    TTodayGo Go = TTodayGo::tgNone;
+    bool Online = false;
+    QString Name;
+    QString Customer;
+    QString Reason;  // the short finding and "  (+N more)"
+    bool Bad = false;
+    QString Hint;  // every finding of the computer; lines end with "\n"
+    bool operator==(const TNeedRow&) const = default;
+};
+
+// The rows of the first NeedsRowLimit needs.
+QList<TNeedRow> NeedsRows(const QList<TNeed>& needs, const TAppSettings& settings);
+
+// The count line beside the list's title for the number of computers with a finding.
+QString NeedsCountText(bool hasList, int needs);
+
+// ---- the page ---------------------------------------------------------------------
 
 class TTodayPage : public QWidget {
 public:
     // Adds the page's tab and body to the window and builds the page.
     static TTodayPage* Build(TMainForm& form);
-    // Reads the summary again and rebuilds the cards and the list.
+    // Reads the summary again and rebuilds the cards and the list (the window's
+    // RefreshToday).
     void Refresh();
+    // The answer of a summary read: the cards, their area's height and the list.
+    void ShowSummary(const JsonValue* summary);
+    // Replaces the cards (kept as they are when nothing changed).
+    void SetCards(const QList<TTodayCard>& cards);
+    void AddTodayCard(const TTodayCard& card);
+    void FitTodayCards();
+    // Rebuilds the list and its count line from the computer store.
     void FillNeedsTable();
+
+    // A card's or a row's click: opens the Computers page for it once the click has
+    // been handled.
+    void CardClick(TTodayGo go);
+    void NeedsItemClick(int index);
+
+    // ---- parts, for the window and the tests ----------------------------------------
+    QList<TTodayCard> Cards() const;
+    QWidget* CardArea() const;
+    QListWidget* NeedsList() const { return FNeedsList; }
+    QLabel* NeedsCount() const { return FNeedsCount; }
+    const QList<TNeedRow>& NeedRows() const { return FRows; }
 
 private:
     TTodayPage(TMainForm& form, QWidget* parent);
+    void BuildParts();
+    void SyncNowClick();
+    void ShowComputersFor(TTodayGo go, int id, const QString& what);
+
     TMainForm& FForm;
+    TTodayCardArea* FCards = nullptr;
+    QListWidget* FNeedsList = nullptr;
+    QLabel* FNeedsCount = nullptr;
+    QList<TNeedRow> FRows;  // the shown rows, by row index
 };
 
 }  // namespace pelidor
