@@ -712,7 +712,7 @@ void TTodayPage::ShowComputersFor(TTodayGo go, int id, const QString& what)
 
 void TTodayPage::SyncNowClick()
 {
-    // The main window's "Sync from Syncro" action (an RMM download or a sync on the server) fills this.
+    FForm.SyncNowClick();
 }
 
 }  // namespace pelidor

@@ -154,16 +154,7 @@ protected:
         settings.ServerAreas = areas;
         settings.Save();
     }
-    // Lets every answer on its way arrive, also those whose done step asks again (the
-    // Today counts read the list when the store has none yet).
-    static void Settle()
-    {
-        for (int round = 0; round < 2; ++round) {
-            WaitUntil([] { return BackgroundWorkCount() == 0; }, 5000);
-            WaitUntil([] { return false; }, 100);
-        }
-        QApplication::processEvents();
-    }
+    static void Settle() { pelidor::test::SettleWindows(); }
     QStringList LogText() const
     {
         return QString::fromUtf8(ReadFileBytes(Env.ConfigFolder() + QStringLiteral("/pelidor.log")))

@@ -20,6 +20,7 @@ static void PrintTo(const QString& text, std::ostream* os)
 }
 
 using namespace pelidor;
+using pelidor::test::LocaleScope;
 using pelidor::test::FixtureAnswer;
 using pelidor::test::FixtureRequest;
 using pelidor::test::SyncroFixture;
@@ -87,16 +88,6 @@ protected:
         QDateTime(QDate(2026, 3, 14), QTime(12, 0), Qt::UTC).toLocalTime());
     test::ClockScope Scope{Clock};
     SyncroFixture Fixture{2};
-};
-
-// Sets the locale the collation follows for the test's lifetime.
-class LocaleScope {
-public:
-    explicit LocaleScope(const QLocale& locale) { QLocale::setDefault(locale); }
-    ~LocaleScope() { QLocale::setDefault(FOld); }
-
-private:
-    QLocale FOld;
 };
 
 }  // namespace

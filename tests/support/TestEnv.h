@@ -4,6 +4,7 @@
 
 #include "platform/Clock.h"
 
+#include <QLocale>
 #include <QString>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -51,6 +52,16 @@ private:
     mutable std::mutex FLock;
     QDateTime FNow;
     std::vector<int> FSleeps;
+};
+
+// The user's regional formats, fixed for a test's lifetime.
+class LocaleScope {
+public:
+    explicit LocaleScope(const QLocale& locale) { QLocale::setDefault(locale); }
+    ~LocaleScope() { QLocale::setDefault(FOld); }
+
+private:
+    QLocale FOld;
 };
 
 // Installs a clock for the test's lifetime.

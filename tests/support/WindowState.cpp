@@ -7,6 +7,9 @@
 #include "core/ProfileStores.h"
 #include "core/ServerState.h"
 #include "sources/MainHooks.h"
+#include "support/TestEnv.h"
+
+#include <QApplication>
 
 namespace pelidor::test {
 
@@ -21,6 +24,15 @@ void ResetWindowState()
     ServerRefusedVersion().store(false);
     SetSyncroFirstLoadPending(true);
     SetLogPath(QString());
+}
+
+void SettleWindows()
+{
+    for (int round = 0; round < 2; ++round) {
+        WaitUntil([] { return BackgroundWorkCount() == 0; }, 5000);
+        WaitUntil([] { return false; }, 100);
+    }
+    QApplication::processEvents();
 }
 
 }  // namespace pelidor::test

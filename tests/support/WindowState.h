@@ -6,5 +6,7 @@
 namespace pelidor::test {
 
 void ResetWindowState();
+// Lets every answer on its way arrive, also those whose done step asks again.
+void SettleWindows();
 
 }  // namespace pelidor::test

@@ -67,6 +67,7 @@ protected:
         Form = std::make_unique<TMainForm>();
         Form->resize(1200, 760);
         EXPECT_TRUE(WaitUntil([] { return ComputerStore().HasData(); }));
+        pelidor::test::SettleWindows();
         TComputersPage* page = WorkbenchOf(*Form).Computers;
         EXPECT_NE(page, nullptr);
         return *page;

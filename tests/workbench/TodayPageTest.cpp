@@ -9,6 +9,7 @@
 #include "sources/LocalBackend.h"
 #include "sources/MainHooks.h"
 #include "support/TestEnv.h"
+#include "support/WindowState.h"
 #include "workbench/Workbench.h"
 
 #include <QApplication>
@@ -20,6 +21,7 @@
 #include <QTabWidget>
 
 using namespace pelidor;
+using pelidor::test::LocaleScope;
 using pelidor::test::ClockScope;
 using pelidor::test::EnvTest;
 using pelidor::test::ManualClock;
@@ -102,16 +104,6 @@ const TTodayCard* CardOf(const QList<TTodayCard>& cards, const QString& title)
             return &card;
     return nullptr;
 }
-
-// The user's regional formats for the time of the last sync, fixed for a test.
-class LocaleScope {
-public:
-    explicit LocaleScope(const QLocale& locale) { QLocale::setDefault(locale); }
-    ~LocaleScope() { QLocale::setDefault(FOld); }
-
-private:
-    QLocale FOld;
-};
 
 // ---- the cards ----------------------------------------------------------------------
 
@@ -439,24 +431,8 @@ protected:
         WaitUntil([] { return BackgroundWorkCount() == 0; }, 5000);
         Reset();
     }
-    static void Reset()
-    {
-        MainFormParts() = TMainFormParts();
-        pelidor::testing::ResetProcessState();
-        pelidor::testing::ResetComputerStore();
-        pelidor::testing::ResetServerState();
-        SetSyncroFirstLoadPending(true);
-        SetLogPath(QString());
-    }
-    // Lets every answer on its way arrive, also those whose done step asks again.
-    static void Settle()
-    {
-        for (int round = 0; round < 2; ++round) {
-            WaitUntil([] { return BackgroundWorkCount() == 0; }, 5000);
-            WaitUntil([] { return false; }, 100);
-        }
-        QApplication::processEvents();
-    }
+    static void Reset() { pelidor::test::ResetWindowState(); }
+    static void Settle() { pelidor::test::SettleWindows(); }
     static TTodayPage& Page(TMainForm& form)
     {
         TTodayPage* page = WorkbenchOf(form).Today;
