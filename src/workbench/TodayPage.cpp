@@ -251,7 +251,7 @@ TTodayGo NeedGo(THealthKind kind)
     return TTodayGo::tgNone;
 }
 
-QString ShortFinding(const QString& why)
+QString ShortReason(const QString& why)
 {
     QString text = why;
     const qsizetype sentence = text.indexOf(QLatin1String(". "));
@@ -289,7 +289,7 @@ QList<TNeedRow> NeedsRows(const QList<TNeed>& needs, const TAppSettings& setting
         row.Online = SameTextAscii(ComputerStatus(need.C), u"online");
         row.Name = JStr(need.C, u"name");
         row.Customer = JStr(need.C, u"customer");
-        row.Reason = ShortFinding(need.Why);
+        row.Reason = ShortReason(need.Why);
         if (need.More > 0)
             row.Reason += QStringLiteral("  (+%1 more)").arg(need.More);
         row.Bad = need.Level == THealthLevel::hlBad;

@@ -79,7 +79,7 @@ TTodayGo NeedGo(THealthKind kind);
 
 // The finding's first sentence without its bracketed remarks (a bracket opening on a
 // digit stays), trimmed, without a final "." or ":".
-QString ShortFinding(const QString& why);
+QString ShortReason(const QString& why);
 
 // One shown row of the list.
 struct TNeedRow {

@@ -408,7 +408,7 @@ TEST(TodayNeeds, ShortFormOfAFinding)
         {"", ""},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(ShortFinding(QString::fromUtf8(c.Why)), QString::fromUtf8(c.Short)) << c.Why;
+        EXPECT_EQ(ShortReason(QString::fromUtf8(c.Why)), QString::fromUtf8(c.Short)) << c.Why;
 }
 
 // ---- the page in a window ------------------------------------------------------------
