@@ -34,6 +34,8 @@ namespace pelidor {
 
 // ---- layouts ----------------------------------------------------------------------------
 
+namespace detaillayout {
+
 enum class TAlign { Top, Bottom, Left, Right, Client };
 
 // Docks its widgets at the edges in the order they were added: Top and Bottom ones take
@@ -61,30 +63,10 @@ public:
         invalidate();
         return widget;
     }
-    void SetSize(QWidget* widget, int size)
-    {
-        if (TEntry* entry = EntryOf(widget); entry && entry->Size != size) {
-            entry->Size = size;
-            invalidate();
-        }
-    }
-    int SizeOf(QWidget* widget) const
-    {
-        const TEntry* entry = const_cast<TDockLayout*>(this)->EntryOf(widget);
-        return entry ? entry->Size : 0;
-    }
-    void SetMargins(QWidget* widget, QMargins margins)
-    {
-        if (TEntry* entry = EntryOf(widget); entry && entry->Margins != margins) {
-            entry->Margins = margins;
-            invalidate();
-        }
-    }
-    QMargins MarginsOf(QWidget* widget) const
-    {
-        const TEntry* entry = const_cast<TDockLayout*>(this)->EntryOf(widget);
-        return entry ? entry->Margins : QMargins();
-    }
+    void SetSize(QWidget* widget, int size) { Change(widget, &TEntry::Size, size); }
+    int SizeOf(QWidget* widget) const { return Read(widget, &TEntry::Size); }
+    void SetMargins(QWidget* widget, QMargins margins) { Change(widget, &TEntry::Margins, margins); }
+    QMargins MarginsOf(QWidget* widget) const { return Read(widget, &TEntry::Margins); }
     // Heights and margins of the shown Top widgets, plus clientHeight of each shown
     // Client widget with its margins.
     int StackedHeight(const std::function<int(QWidget*)>& clientHeight) const
@@ -187,12 +169,26 @@ private:
         int Size;
         QMargins Margins;
     };
-    TEntry* EntryOf(QWidget* widget)
+    const TEntry* EntryOf(QWidget* widget) const
     {
-        for (TEntry& entry : FEntries)
+        for (const TEntry& entry : FEntries)
             if (entry.Item->widget() == widget)
                 return &entry;
         return nullptr;
+    }
+    template <class T>
+    void Change(QWidget* widget, T TEntry::*field, const T& value)
+    {
+        if (auto* entry = const_cast<TEntry*>(EntryOf(widget)); entry && entry->*field != value) {
+            entry->*field = value;
+            invalidate();
+        }
+    }
+    template <class T>
+    T Read(QWidget* widget, T TEntry::*field) const
+    {
+        const TEntry* entry = EntryOf(widget);
+        return entry ? entry->*field : T();
     }
     QList<TEntry> FEntries;
 };
@@ -270,6 +266,12 @@ private:
     int FVGap;
 };
 
+}  // namespace detaillayout
+
+using detaillayout::TAlign;
+using detaillayout::TDockLayout;
+using detaillayout::TFlowLayout;
+
 namespace {
 
 // ---- small controls --------------------------------------------------------------------
@@ -333,38 +335,37 @@ private:
     bool FHover = false;
 };
 
-// A one-line label that cuts its text with "..." where it does not fit.
-class TElidedLabel : public QLabel {
+// Paints a one-line label with its text cut by "..." where it does not fit.
+class TElidePainter : public QObject {
 public:
-    using QLabel::QLabel;
-    QSize minimumSizeHint() const override { return QSize(0, QLabel::minimumSizeHint().height()); }
+    explicit TElidePainter(QLabel* label) : QObject(label) { label->installEventFilter(this); }
 
 protected:
-    void paintEvent(QPaintEvent*) override
+    bool eventFilter(QObject* watched, QEvent* event) override
     {
-        QPainter painter(this);
-        const QRect area = contentsRect();
-        painter.setPen(palette().color(foregroundRole()));
-        painter.drawText(area, int(alignment()) | Qt::TextSingleLine,
-                         fontMetrics().elidedText(text(), Qt::ElideRight, area.width()));
+        if (event->type() != QEvent::Paint)
+            return false;
+        auto* label = static_cast<QLabel*>(watched);
+        QPainter painter(label);
+        const QRect area = label->contentsRect();
+        painter.setPen(label->palette().color(label->foregroundRole()));
+        painter.drawText(area, int(label->alignment()) | Qt::TextSingleLine,
+                         label->fontMetrics().elidedText(label->text(), Qt::ElideRight, area.width()));
+        return true;
     }
 };
 
-// A label in its own font size and colour, plain text, not focusable and not hit-testable.
+// A label in its own font size and colour, plain text, not focusable and not hit-testable;
+// its place comes from the panel's layouts.
 QLabel* MakeLabel(QWidget* parent, const QString& text, int size, TAlphaColor colour, bool bold = false,
                   bool elided = false)
 {
-    QLabel* label = elided ? new TElidedLabel(parent) : new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
-    QFont font = label->font();
-    font.setPixelSize(size);
-    font.setBold(bold);
-    label->setFont(font);
-    SetLabelColor(label, colour);
-    label->setFocusPolicy(Qt::NoFocus);
-    label->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    QLabel* label = NewLabel(parent, text, size, colour, bold);
+    label->setMinimumHeight(0);
+    label->setMaximumHeight(QWIDGETSIZE_MAX);
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    if (elided)
+        new TElidePainter(label);
     return label;
 }
 
@@ -705,11 +706,11 @@ void TDetailPanel::BuildBranchBox(QWidget* page)
     FBranchBox->setObjectName(QStringLiteral("BranchBox"));
     FBranchBoxLayout = new TDockLayout(FBranchBox);
     TDockLayout* box = FBranchBoxLayout;
-    box->Add(MakeLabel(FBranchBox,
-                       QStringLiteral("Branch tags (one per line, top down like the tree, for example Customers > "
-                                      "[%Customer%] > Servers)"),
-                       13, ThemeTextColor()),
-             TAlign::Top, 22);
+    const QString branchCaption = QStringLiteral(
+        "Branch tags (one per line, top down like the tree, for example Customers > [%Customer%] > Servers)");
+    // A narrow panel cuts the caption; its hint shows it whole.
+    SetHint(box->Add(MakeLabel(FBranchBox, branchCaption, 13, ThemeTextColor(), false, true), TAlign::Top, 22),
+            branchCaption);
 
     FBranchRow = box->Add(new QWidget(FBranchBox), TAlign::Top, 30);
     FBranchRowLayout = new TDockLayout(FBranchRow);

@@ -27,8 +27,11 @@ class QScrollArea;
 namespace pelidor {
 
 class TAppSettings;
+
+namespace detaillayout {  // the panel's own layouts (DetailPanel.cpp)
 class TDockLayout;
 class TFlowLayout;
+}
 
 class TDetailPanel : public QWidget {
 public:
@@ -141,26 +144,26 @@ private:
     QString FKeySig;
 
     bool FBuilt = false;
-    TDockLayout* FRoot = nullptr;
+    detaillayout::TDockLayout* FRoot = nullptr;
     QWidget* FHead = nullptr;
-    TDockLayout* FHeadLayout = nullptr;
+    detaillayout::TDockLayout* FHeadLayout = nullptr;
     QWidget* FTitleRow = nullptr;
     QLabel* FTitle = nullptr;
     QLabel* FSubLine = nullptr;
     QWidget* FWarnRow = nullptr;
-    TFlowLayout* FWarnFlow = nullptr;
+    detaillayout::TFlowLayout* FWarnFlow = nullptr;
     QString FWarnSig;
     QStringList FWarnLines;
     QWidget* FTabRow = nullptr;
-    TFlowLayout* FTabFlow = nullptr;
+    detaillayout::TFlowLayout* FTabFlow = nullptr;
     std::array<QPushButton*, DetailTabCount> FTabs{};
     TDetailTab FTab = TDetailTab::dtOverview;
     bool FLow = false;
     QScrollArea* FScroll = nullptr;
     QWidget* FBody = nullptr;
-    TDockLayout* FBodyLayout = nullptr;
+    detaillayout::TDockLayout* FBodyLayout = nullptr;
     std::array<QWidget*, DetailTabCount> FPages{};
-    std::array<TDockLayout*, DetailTabCount> FPageLayouts{};
+    std::array<detaillayout::TDockLayout*, DetailTabCount> FPageLayouts{};
     std::array<QWidget*, FactRowCount> FFactRows{};
     std::array<QLabel*, FactRowCount> FFactVals{};
     QLabel* FSyncroTitle = nullptr;
@@ -173,7 +176,7 @@ private:
     QPlainTextEdit* FInfo = nullptr;
     QString FInfoText;  // the text last put into FInfo
     QWidget* FActions = nullptr;
-    TFlowLayout* FActionsFlow = nullptr;
+    detaillayout::TFlowLayout* FActionsFlow = nullptr;
     QPushButton* FBtnSyncro = nullptr;
     QPushButton* FBtnSyncroRemote = nullptr;
     QPushButton* FBtnCopyRustDeskId = nullptr;
@@ -191,13 +194,13 @@ private:
     QLineEdit* FTagsEdit = nullptr;
     QPlainTextEdit* FDescMemo = nullptr;
     QWidget* FBranchBox = nullptr;
-    TDockLayout* FBranchBoxLayout = nullptr;
+    detaillayout::TDockLayout* FBranchBoxLayout = nullptr;
     QPlainTextEdit* FBranchEdit = nullptr;
     QWidget* FBranchRow = nullptr;
-    TDockLayout* FBranchRowLayout = nullptr;
+    detaillayout::TDockLayout* FBranchRowLayout = nullptr;
     QPushButton* FBranchSaveButton = nullptr;
     QWidget* FSuggestRow = nullptr;
-    TFlowLayout* FSuggestFlow = nullptr;
+    detaillayout::TFlowLayout* FSuggestFlow = nullptr;
     std::array<QPushButton*, 4> FBranchSuggest{};
     QPushButton* FPickButton = nullptr;
     bool FSizingFlows = false;
