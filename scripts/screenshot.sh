@@ -8,7 +8,8 @@
 # settings.ini; without one the program starts on its defaults. The log of the run is
 # printed afterwards. The standalone data (for example demo) goes into [Server]
 # StandaloneData. The start page is a page index (0 Today, 1 Computers, ...) for [Window]
-# StartPage.
+# StartPage. SCREENSHOT_CLICKS="x,y x,y ..." clicks those screen points (with xdotool)
+# before the picture is taken, for example to select a computer.
 set -euo pipefail
 out=$(realpath -m "${1:-pelidor-window.png}")
 look=${2:-}
@@ -38,6 +39,11 @@ for _ in $(seq 1 300); do
   sleep 0.05
 done
 sleep 1  # let the first paint finish
+for point in ${SCREENSHOT_CLICKS:-}; do
+  command -v xdotool >/dev/null || { echo "SCREENSHOT_CLICKS needs xdotool." >&2; exit 1; }
+  DISPLAY=":$display" xdotool mousemove "${point%,*}" "${point#*,}" click 1
+  sleep 0.6
+done
 DISPLAY=":$display" import -window root "$out"
 echo "Wrote $out"
 echo "--- pelidor.log"

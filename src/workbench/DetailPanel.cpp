@@ -546,6 +546,7 @@ void TDetailPanel::BuildPages()
     FScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     FScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     FScroll->viewport()->installEventFilter(this);
+    FScroll->viewport()->setAutoFillBackground(false);
 
     FBody = new QWidget;
     FBody->setObjectName(QStringLiteral("Body"));
@@ -558,6 +559,7 @@ void TDetailPanel::BuildPages()
         FPageLayouts[i] = new TDockLayout(FPages[i]);
     }
     FScroll->setWidget(FBody);
+    FBody->setAutoFillBackground(false);  // setWidget turns it on; the panel's own colour shows through
 }
 
 void TDetailPanel::BuildOverview()
@@ -577,7 +579,7 @@ void TDetailPanel::BuildOverview()
         FFactVals[r] = value;
     }
     FSyncroTitle = layout->Add(
-        MakeLabel(page, QStringLiteral("Notes from Syncro (read only, change them in Syncro)"), 12, ThemeMutedTextColor()),
+        MakeLabel(page, QStringLiteral("Notes from Syncro (read only, change them in Syncro)"), 12, ThemeMutedTextColor(), false, true),
         TAlign::Top, 22, QMargins(0, 8, 0, 0));
     FSyncroTitle->setObjectName(QStringLiteral("SyncroTitle"));
     SetHint(FSyncroTitle, QStringLiteral("The Notes box of this asset in Syncro. Pelidorion never changes it."));
@@ -602,7 +604,7 @@ void TDetailPanel::BuildSecurity()
     auto* box = new TDockLayout(FKeyBox);
     QLabel* caption = box->Add(
         MakeLabel(FKeyBox, QStringLiteral("BitLocker recovery key (from Syncro's BitLocker & TPM data)"), 13,
-                  ThemeTextColor()),
+                  ThemeTextColor(), false, true),
         TAlign::Top, 22);
     SetHint(caption, QStringLiteral("Read from the BitLocker & TPM part of the asset in Syncro. When Syncro has no key "
                                     "there, the custom field \"") +
@@ -668,14 +670,14 @@ void TDetailPanel::BuildNotesBox(QWidget* page)
     FNotesBox = FPageLayouts[int(TDetailTab::dtNotes)]->Add(new QWidget(page), TAlign::Client, 0, QMargins(0, 8, 0, 0));
     FNotesBox->setObjectName(QStringLiteral("NotesBox"));
     auto* box = new TDockLayout(FNotesBox);
-    box->Add(MakeLabel(FNotesBox, QStringLiteral("Tags (separate with commas)"), 13, ThemeTextColor()), TAlign::Top, 22);
+    box->Add(MakeLabel(FNotesBox, QStringLiteral("Tags (separate with commas)"), 13, ThemeTextColor(), false, true), TAlign::Top, 22);
     FTagsEdit = box->Add(new QLineEdit(FNotesBox), TAlign::Top, 30, QMargins(0, 0, 0, 8));
     FTagsEdit->setObjectName(QStringLiteral("TagsEdit"));
     FTagsEdit->setPlaceholderText(QStringLiteral("for example: backup, veeam, nas"));
     FTagsEdit->setToolTip(QStringLiteral("Our own tags for this computer, separated with commas. The search on the "
                                          "Computers page finds them. Press \"Save tags and description\" to keep them."));
     QLabel* descCaption = box->Add(
-        MakeLabel(FNotesBox, QStringLiteral("Description (your own notes, kept in Pelidorion)"), 13, ThemeTextColor()),
+        MakeLabel(FNotesBox, QStringLiteral("Description (your own notes, kept in Pelidorion)"), 13, ThemeTextColor(), false, true),
         TAlign::Top, 22);
     SetHint(descCaption, QStringLiteral("Your own notes. Syncro's Notes box is shown at the top of the details and is "
                                         "never mixed with these."));
