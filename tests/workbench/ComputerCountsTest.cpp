@@ -2,9 +2,12 @@
 
 #include "core/Settings.h"
 #include "support/TestEnv.h"
+#include "support/TestRecords.h"
 
 
 using namespace pelidor;
+using pelidor::test::DefaultSettings;
+using pelidor::test::JsonArrayOf;
 using pelidor::test::ClockScope;
 using pelidor::test::ManualClock;
 
@@ -23,21 +26,6 @@ JsonValue Str(const char* text)
     return JsonValue::String(QString::fromUtf8(text));
 }
 
-JsonValue Array(std::initializer_list<JsonValue> items)
-{
-    JsonValue array = JsonValue::Array();
-    for (const JsonValue& item : items)
-        array.Append(item);
-    return array;
-}
-
-TAppSettings DefaultSettings()
-{
-    TAppSettings settings;
-    settings.LoadDefaults();
-    return settings;
-}
-
 constexpr qint64 GB = 1073741824;
 
 TEST(ComputerCounts, HealthCountSkipsDeletedRecordsAndOtherEntriesAndFollowsTheSwitch)
@@ -48,7 +36,7 @@ TEST(ComputerCounts, HealthCountSkipsDeletedRecordsAndOtherEntriesAndFollowsTheS
     deleted.Add(QStringLiteral("deleted_in_syncro"), JsonValue::Bool(true));
     const JsonValue roomy = Record({{"disk_total_bytes", JsonValue::Number(100 * GB)},
                                     {"disk_free_bytes", JsonValue::Number(80 * GB)}});
-    const JsonValue list = Array({lowDisk, lowDisk, deleted, roomy, Str("not a computer"), JsonValue::Null()});
+    const JsonValue list = JsonArrayOf({lowDisk, lowDisk, deleted, roomy, Str("not a computer"), JsonValue::Null()});
     TAppSettings settings = DefaultSettings();
     EXPECT_EQ(HealthCount(&list, THealthKind::hkDisk, &settings), 2);
     EXPECT_EQ(HealthCount(&list, THealthKind::hkRam, &settings), 0);
@@ -61,7 +49,7 @@ TEST(ComputerCounts, HealthCountSkipsDeletedRecordsAndOtherEntriesAndFollowsTheS
 TEST(ComputerCounts, HealthCountOfOfflineUsesTheClock)
 {
     ClockScope scope(std::make_shared<ManualClock>(QDateTime(QDate(2027, 1, 5), QTime(12, 0), Qt::UTC)));
-    const JsonValue list = Array({Record({{"online", JsonValue::Bool(false)}, {"last_seen", Str("2026-11-20T08:15:00Z")}}),
+    const JsonValue list = JsonArrayOf({Record({{"online", JsonValue::Bool(false)}, {"last_seen", Str("2026-11-20T08:15:00Z")}}),
                                   Record({{"online", JsonValue::Bool(false)}, {"last_seen", Str("2026-12-30T08:15:00Z")}}),
                                   Record({{"online", JsonValue::Bool(true)}, {"last_seen", Str("2026-10-01T08:15:00Z")}})});
     const TAppSettings settings = DefaultSettings();
@@ -70,7 +58,7 @@ TEST(ComputerCounts, HealthCountOfOfflineUsesTheClock)
 
 TEST(ComputerCounts, MissingAndUnknownKeysCountWindowsThatIsNotHome)
 {
-    const JsonValue list = Array({
+    const JsonValue list = JsonArrayOf({
         Record({{"os", Str("Windows 11 Pro")}, {"bitlocker_state", Str("no key")}}),         // missing
         Record({{"os", Str("Windows Server 2022")}, {"bitlocker_state", Str("not reported")}}),  // missing
         Record({{"os", Str("Windows 11 Pro")}, {"bitlocker_state", Str("key")}}),            // has one
@@ -108,13 +96,13 @@ TEST(ComputerCounts, NotInSourceCountsDeletedOnesAndNothingWhileTheSourceIsEmpty
         int Syncro;
         int ScreenConnect;
     } cases[] = {
-        {Array({inBoth, onlySyncro, onlySyncro, deletedOnlySyncro, Str("x")}), 0, 3},
-        {Array({inBoth, onlyScreenConnect, onlyScreenConnect, undecided}), 2, 0},
+        {JsonArrayOf({inBoth, onlySyncro, onlySyncro, deletedOnlySyncro, Str("x")}), 0, 3},
+        {JsonArrayOf({inBoth, onlyScreenConnect, onlyScreenConnect, undecided}), 2, 0},
         // Nothing is in ScreenConnect yet: no device counts as missing there.
-        {Array({onlySyncro, deletedOnlySyncro}), 0, 0},
+        {JsonArrayOf({onlySyncro, deletedOnlySyncro}), 0, 0},
         // Nothing is in Syncro either.
-        {Array({onlyScreenConnect}), 0, 0},
-        {Array({}), 0, 0},
+        {JsonArrayOf({onlyScreenConnect}), 0, 0},
+        {JsonArrayOf({}), 0, 0},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(NotInSourceCount(&c.List, QStringLiteral("syncro")), c.Syncro) << c.List.ToCompactText().toStdString();

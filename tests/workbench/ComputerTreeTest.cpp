@@ -5,8 +5,10 @@
 #include "computers/SearchQuery.h"
 #include "core/Basics.h"
 #include "support/TestEnv.h"
+#include "support/TestRecords.h"
 
 using namespace pelidor;
+using pelidor::test::JsonArrayOf;
 using pelidor::test::EnvTest;
 
 namespace {
@@ -22,14 +24,6 @@ JsonValue Computer(int id, const QString& name, const QString& customer, bool on
     if (!branchTags.isEmpty())
         r.Add(QStringLiteral("branch_tags"), JsonValue::String(branchTags));
     return r;
-}
-
-JsonValue List(std::initializer_list<JsonValue> computers)
-{
-    JsonValue list = JsonValue::Array();
-    for (const JsonValue& c : computers)
-        list.Append(c);
-    return list;
 }
 
 // The input of a build: every object of the list shown unless a search is given.
@@ -61,7 +55,7 @@ TEST(ComputerTreeRows, RowTextsShowTheFavouriteStarAndTheStatus)
 TEST(ComputerTreeRows, CustomersAreGroupedAndSortedIgnoringCase)
 {
     // One customer written in two cases, its computers spread over the list: one group.
-    const JsonValue list = List({Computer(1, "b-pc", "Acme"), Computer(2, "Zeta", "Berg"), Computer(3, "A-PC", "ACME"),
+    const JsonValue list = JsonArrayOf({Computer(1, "b-pc", "Acme"), Computer(2, "Zeta", "Berg"), Computer(3, "A-PC", "ACME"),
                                  Computer(4, "c-pc", "acme"), JsonValue::String(QStringLiteral("not a computer"))});
     TTreeState state;
     const TTreeRows rows = BuildTreeRows(state, Input(list, 0));
@@ -80,7 +74,7 @@ TEST(ComputerTreeRows, CustomersAreGroupedAndSortedIgnoringCase)
 
 TEST(ComputerTreeRows, EmptyCustomerFormsItsOwnGroup)
 {
-    const JsonValue list = List({Computer(1, "PC", "")});
+    const JsonValue list = JsonArrayOf({Computer(1, "PC", "")});
     TTreeState state;
     EXPECT_EQ(BuildTreeRows(state, Input(list, 0)).Texts.first(), QStringLiteral("\u25BE   (1)"));
 }
@@ -148,7 +142,7 @@ TEST_F(BranchTreeTest, ComputersSitUnderEveryBranchTheyArePlacedInAndCountOnceFo
     const int servers = db.AddBranch(customers, QStringLiteral("Servers"));
     const int backup = db.AddBranch(customers, QStringLiteral("Backup"));
     const JsonValue list =
-        List({Computer(1, "NAS", "Acme", true, "Customers > Servers; Customers > Backup"), Computer(2, "Loose", "Acme"),
+        JsonArrayOf({Computer(1, "NAS", "Acme", true, "Customers > Servers; Customers > Backup"), Computer(2, "Loose", "Acme"),
               Computer(3, "App", "Acme", false, "Customers > Servers")});
     TTreeState state;
     const TTreeRows rows = BuildTreeRows(state, Input(list, 1, QString(), &db));
@@ -182,7 +176,7 @@ TEST_F(BranchTreeTest, EmptyBranchesHideWhenFilteredOrAskedTo)
     TBranchDb& db = BranchDb();
     const int full = db.AddBranch(0, QStringLiteral("Full"));
     db.AddBranch(0, QStringLiteral("Empty"));
-    const JsonValue list = List({Computer(1, "PC", "Acme", true, "Full")});
+    const JsonValue list = JsonArrayOf({Computer(1, "PC", "Acme", true, "Full")});
     TTreeState state;
     EXPECT_EQ(BuildTreeRows(state, Input(list, 1, QString(), &db)).Texts.size(), 3);
     TTreeInput hide = Input(list, 1, QString(), &db);
@@ -198,7 +192,7 @@ TEST(ComputerLookup, FindsByKeyThenByAUniqueName)
     JsonValue a = Computer(7, "Twin", "Acme");
     a.Add(QStringLiteral("syncro_id"), JsonValue::String(QStringLiteral("123")));
     a.Add(QStringLiteral("screenconnect_keys"), JsonValue::String(QStringLiteral("id:abc, name:twin")));
-    const JsonValue list = List({a, Computer(8, "twin", "Berg"), Computer(9, "Solo", "Berg")});
+    const JsonValue list = JsonArrayOf({a, Computer(8, "twin", "Berg"), Computer(9, "Solo", "Berg")});
     EXPECT_EQ(FindComputerId(&list, QStringLiteral("SYNCRO:123"), QString()), 7);
     EXPECT_EQ(FindComputerId(&list, QStringLiteral("screenconnect:id:abc"), QString()), 7);
     EXPECT_EQ(FindComputerId(&list, QString(), QStringLiteral("TWIN")), 0);  // two computers share it

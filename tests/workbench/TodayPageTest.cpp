@@ -9,6 +9,7 @@
 #include "sources/LocalBackend.h"
 #include "sources/MainHooks.h"
 #include "support/TestEnv.h"
+#include "support/TestRecords.h"
 #include "support/WindowState.h"
 #include "workbench/Workbench.h"
 
@@ -21,6 +22,8 @@
 #include <QTabWidget>
 
 using namespace pelidor;
+using pelidor::test::DefaultSettings;
+using pelidor::test::JsonArrayOf;
 using pelidor::test::LocaleScope;
 using pelidor::test::ClockScope;
 using pelidor::test::EnvTest;
@@ -60,21 +63,6 @@ std::pair<const char*, JsonValue> NoKey() { return {"bitlocker_state", Str(QStri
 std::pair<const char*, JsonValue> HasKey() { return {"bitlocker_state", Str(QStringLiteral("key"))}; }
 std::pair<const char*, JsonValue> Deleted() { return {"deleted_in_syncro", JsonValue::Bool(true)}; }
 
-JsonValue Array(std::initializer_list<JsonValue> items)
-{
-    JsonValue array = JsonValue::Array();
-    for (const JsonValue& item : items)
-        array.Append(item);
-    return array;
-}
-
-TAppSettings DefaultSettings()
-{
-    TAppSettings settings;
-    settings.LoadDefaults();
-    return settings;
-}
-
 JsonValue Summary(const QString& lastSyncJson = {}, int detecting = 0)
 {
     JsonValue summary = JsonValue::Object();
@@ -111,7 +99,7 @@ TEST(TodayCards, ListedComputersGiveEveryCardWithItsNumbersColoursAndTargets)
 {
     // One device is missing from Syncro, two from ScreenConnect; one key is missing and
     // one not checked; one disk and one memory finding.
-    const JsonValue list = Array({
+    const JsonValue list = JsonArrayOf({
         Computer(1, "A", "X", "Windows 11 Pro", {NoKey(), DiskTotal(), DiskFree(2), {"screenconnect_name", Str("A")}}),
         Computer(2, "B", "X", "Windows 11 Pro", {Ram(4)}),
         Computer(3, "C", "X", "Windows 11 Pro", {HasKey(), {"not_in_syncro", JsonValue::Bool(true)}}),
@@ -190,7 +178,7 @@ TEST(TodayCards, SummaryNumbersDetectingAndTheListThatIsNotThereYet)
 TEST(TodayCards, HealthSwitchOffHidesTheTwoHealthCardsAndEmptySourcesHideNotIn)
 {
     TAppSettings settings = DefaultSettings();
-    const JsonValue list = Array({Computer(1, "A", "X", "Windows 11 Pro", {DiskTotal(), DiskFree(2), HasKey()})});
+    const JsonValue list = JsonArrayOf({Computer(1, "A", "X", "Windows 11 Pro", {DiskTotal(), DiskFree(2), HasKey()})});
     EXPECT_EQ(Titles(TodayCards(nullptr, true, &list, settings).Cards),
               QStringList({"Computers", "Online now", "Offline", "Customers", "Without a purpose", "Low disk space",
                            "Little memory", "Last Syncro sync", "Alerts"}));
@@ -258,7 +246,7 @@ TEST(TodayCards, CardAreaHeightFollowsWidthAndCount)
 
 TEST(TodayNeeds, WorstLevelThenKindThenCustomerAndNameIgnoringCase)
 {
-    const JsonValue list = Array({
+    const JsonValue list = JsonArrayOf({
         Computer(1, "x", "beta", "Windows 11 Pro", {DiskTotal(), DiskFree(2)}),  // red disk
         Computer(2, "b", "Alpha", "Windows 11 Pro", {DiskTotal(), DiskFree(8)}),  // amber disk
         Computer(3, "A", "alpha", "Windows 11 Pro", {DiskTotal(), DiskFree(8)}),  // amber disk
@@ -281,7 +269,7 @@ TEST(TodayNeeds, WorstFindingIsTheFirstOfTheHighestLevel)
 {
     const TAppSettings settings = DefaultSettings();
     // Amber disk space and a red Windows version: the red one, one more.
-    const JsonValue list = Array({
+    const JsonValue list = JsonArrayOf({
         Computer(1, "Old", "X", "Windows 7 Professional", {DiskTotal(), DiskFree(8)}),
         // Three amber findings: memory, BitLocker, Windows 10; memory comes first.
         Computer(2, "Ten", "X", "Windows 10 Pro", {Ram(6), NoKey()}),
@@ -325,7 +313,7 @@ TEST(TodayNeeds, WithHealthColorsOffOnlyMissingKeysAreListed)
 {
     TAppSettings settings = DefaultSettings();
     settings.HealthColors = false;
-    const JsonValue list = Array({
+    const JsonValue list = JsonArrayOf({
         Computer(1, "Disk and key", "X", "Windows 7 Professional", {DiskTotal(), DiskFree(1), NoKey()}),
         Computer(2, "Disk only", "X", "Windows 11 Pro", {DiskTotal(), DiskFree(1), HasKey()}),
         Computer(3, "Deleted", "X", "Windows 11 Pro", {NoKey(), Deleted()}),
@@ -376,7 +364,7 @@ TEST(TodayNeeds, AtMostTwoHundredRowsAndTheCountLine)
 
 TEST(TodayNeeds, AmpersandsStayAsTyped)
 {
-    const JsonValue list = Array({Computer(1, "R&D PC", "Berg & Sønn", "Windows 11 Pro", {NoKey()})});
+    const JsonValue list = JsonArrayOf({Computer(1, "R&D PC", "Berg & Sønn", "Windows 11 Pro", {NoKey()})});
     const TAppSettings settings = DefaultSettings();
     const QList<TNeedRow> rows = NeedsRows(TodayNeeds(&list, settings), settings);
     ASSERT_EQ(rows.size(), 1);
