@@ -4,6 +4,7 @@
 #include "computers/ComputerFacts.h"
 #include "computers/SearchQuery.h"
 #include "core/Basics.h"
+#include "fixtures/SyntheticComputers.h"
 #include "support/TestEnv.h"
 #include "support/TestRecords.h"
 
@@ -109,6 +110,39 @@ TEST(ComputerTreeRows, GroupsCloseByDefaultAboveTenCustomersAndOpenWhenFiltered)
     EXPECT_EQ(BuildTreeRows(state, Input(list, 0)).Texts.size(), 12);
     BuildTreeRows(state, Input(list, 1));
     EXPECT_TRUE(state.Toggled.isEmpty());
+}
+
+TEST(ComputerTreeRows, ASyntheticListGivesEachCustomerOneGroupInOrderWithItsCount)
+{
+    test::TSyntheticOptions options;
+    options.CustomerCount = 40;
+    const JsonValue data = test::SyntheticComputerList(1500, options);
+    const JsonValue* list = JArr(data, u"computers");
+    ASSERT_NE(list, nullptr);
+    TTreeState state;
+    TTreeRows rows = BuildTreeRows(state, Input(*list, 0));
+    // More than ten customers: closed groups only, each customer once, sorted, counts adding up.
+    QStringList keys;
+    int counted = 0;
+    for (int i = 0; i < rows.Texts.size(); ++i) {
+        ASSERT_EQ(rows.Ids[i], 0) << rows.Texts[i].toStdString();
+        EXPECT_TRUE(rows.Texts[i].startsWith(QStringLiteral("\u25B8 ")));
+        keys << rows.Keys[i];
+        counted += rows.Texts[i].section(QStringLiteral("  ("), -1).chopped(1).toInt();
+    }
+    QStringList sorted = keys;
+    sorted.removeDuplicates();
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(keys, sorted);
+    EXPECT_EQ(counted, 1500);
+    EXPECT_EQ(rows.CountLine, QStringLiteral("All 1500 computers"));
+
+    // A search opens the groups it leaves; every shown computer has its row.
+    rows = BuildTreeRows(state, Input(*list, 0, QStringLiteral("windows 11")));
+    EXPECT_GT(rows.Shown, 0);
+    EXPECT_EQ(rows.Keys.count(QString()), rows.Shown);
+    EXPECT_EQ(rows.ShownIds.size(), rows.Shown);
+    EXPECT_EQ(rows.CountLine, QStringLiteral("%1 of 1500 computers").arg(rows.Shown));
 }
 
 TEST(ComputerTreeRows, CountLines)
