@@ -304,3 +304,28 @@ TEST_F(ComputersPageTest, ClosingTheWindowKeepsTheDetailWidth)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ComputersPageTest, ATodayCardOpensThePageWithItsChipViewAndComputer)
+{
+    TComputersPage& page = Open([](TAppSettings& s) { s.ComputerView = 1; });
+    page.Search()->setText(QStringLiteral("bb-"));
+    page.OnlyFav()->setChecked(true);
+    const int id = IdNamed(QStringLiteral("NR-SBC"));
+    page.ShowComputersFor(TTodayGo::tgCustomers, id);
+    EXPECT_EQ(page.ViewIndex(), int(cvCustomers));
+    EXPECT_EQ(Form->Settings().ComputerView, 0);
+    EXPECT_TRUE(page.Search()->text().isEmpty());
+    EXPECT_FALSE(page.OnlyFav()->isChecked());
+    EXPECT_TRUE(page.Chips().isEmpty());
+    EXPECT_EQ(page.Detail()->ComputerId(), id);
+    EXPECT_EQ(page.List()->currentIndex().row(), page.RowIndexOfId(id));
+    EXPECT_EQ(page.CountLabel()->text(), QStringLiteral("All 11 computers"));
+
+    page.ShowComputersFor(TTodayGo::tgNotInScreenConnect, 0);
+    ASSERT_EQ(page.Chips().size(), 1);
+    EXPECT_EQ(FilterChipText(page.Chips().first()), QStringLiteral("on|In ScreenConnect|No"));
+}
+
+}  // namespace
