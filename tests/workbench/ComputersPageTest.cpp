@@ -9,6 +9,7 @@
 #include "platform/Env.h"
 #include "sources/LocalBackend.h"
 #include "sources/MainHooks.h"
+#include "fixtures/SyntheticComputers.h"
 #include "support/TestEnv.h"
 #include "support/WindowState.h"
 #include "workbench/DetailPanel.h"
@@ -22,6 +23,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -326,6 +328,28 @@ TEST_F(ComputersPageTest, ATodayCardOpensThePageWithItsChipViewAndComputer)
     page.ShowComputersFor(TTodayGo::tgNotInScreenConnect, 0);
     ASSERT_EQ(page.Chips().size(), 1);
     EXPECT_EQ(FilterChipText(page.Chips().first()), QStringLiteral("on|In ScreenConnect|No"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ComputersPageTest, ARebuildKeepsTheScrollPlace)
+{
+    TComputersPage& page = Open();
+    test::TSyntheticOptions few;
+    few.CustomerCount = 5;
+    ComputerStore().Replace(test::SyntheticComputerList(300, few));  // five open groups, 305 rows
+    Form->ShowPage(piComputers);
+    Form->show();
+    QScrollBar* bar = page.List()->verticalScrollBar();
+    ASSERT_TRUE(WaitUntil([&] { return bar->maximum() > 0; }));
+    bar->setValue(bar->maximum());
+    const int place = bar->value();
+    ASSERT_GT(place, 0);
+    page.BuildTree();
+    WaitUntil([] { return false; }, 50);  // the view lays its rows out again
+    EXPECT_EQ(bar->value(), place);
 }
 
 }  // namespace
