@@ -542,6 +542,8 @@ void TDetailPanel::BuildPages()
     FScroll = FRoot->Add(new QScrollArea(this), TAlign::Client);
     FScroll->setObjectName(QStringLiteral("Scroll"));
     FScroll->setFrameShape(QFrame::NoFrame);
+    // The panel's own colour, without the frame that looks give to lists.
+    FScroll->setStyleSheet(QStringLiteral("QScrollArea#Scroll { border: none; background: transparent; }"));
     FScroll->setWidgetResizable(true);
     FScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     FScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);

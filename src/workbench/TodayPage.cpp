@@ -506,7 +506,10 @@ void TTodayPage::BuildParts()
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("TodayScroll"));
     scroll->setFrameShape(QFrame::NoFrame);
+    // The page's own colour, without the frame that looks give to lists.
+    scroll->setStyleSheet(QStringLiteral("QScrollArea#TodayScroll { border: none; background: transparent; }"));
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
