@@ -650,7 +650,7 @@ QString TComputersPage::ComputerRowText(const JsonValue& record)
 
 void TComputersPage::StoreChanged(int id)
 {
-    if (id == 0)
+    if (id == 0 || ComputerStore().Computers() != FFilterFor)
         FFilterDirty = true;
     else if (FFilterFor && !FFilterDirty) {
         // Keep the row's search text and chip values in step with its record.
