@@ -10,6 +10,8 @@
 #include "support/TestEnv.h"
 
 #include <QApplication>
+#include <QMouseEvent>
+#include <QWidget>
 
 namespace pelidor::test {
 
@@ -33,6 +35,17 @@ void SettleWindows()
         WaitUntil([] { return false; }, 100);
     }
     QApplication::processEvents();
+}
+
+void ClickMiddle(QWidget* widget)
+{
+    const QPointF at(widget->width() / 2.0, widget->height() / 2.0);
+    QMouseEvent press(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(widget, &release);
 }
 
 }  // namespace pelidor::test

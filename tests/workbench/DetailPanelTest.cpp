@@ -10,6 +10,7 @@
 #include "sources/ScreenConnectRows.h"
 #include "sources/ScreenConnectStore.h"
 #include "support/TestEnv.h"
+#include "support/WindowState.h"
 #include "workbench/TextWindow.h"
 
 #include <QApplication>
@@ -123,16 +124,7 @@ protected:
                 rows.append(r);
         return rows;
     }
-    static void ClickLabel(QWidget* widget)
-    {
-        const QPointF at(widget->width() / 2.0, widget->height() / 2.0);
-        QMouseEvent press(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                          Qt::NoModifier);
-        QApplication::sendEvent(widget, &press);
-        QMouseEvent release(QEvent::MouseButtonRelease, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-                            Qt::NoModifier);
-        QApplication::sendEvent(widget, &release);
-    }
+    static void ClickLabel(QWidget* widget) { pelidor::test::ClickMiddle(widget); }
     static QList<TTextWindow*> TextWindows()
     {
         QList<TTextWindow*> windows;

@@ -437,16 +437,7 @@ protected:
                 return widgets[i];
         return nullptr;
     }
-    static void Click(QWidget* widget)
-    {
-        const QPointF at(widget->width() / 2.0, widget->height() / 2.0);
-        QMouseEvent press(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                          Qt::NoModifier);
-        QApplication::sendEvent(widget, &press);
-        QMouseEvent release(QEvent::MouseButtonRelease, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-                            Qt::NoModifier);
-        QApplication::sendEvent(widget, &release);
-    }
+    static void Click(QWidget* widget) { pelidor::test::ClickMiddle(widget); }
 };
 
 TEST_F(TodayPageTest, SampleDataFillsTheCardsAndTheList)
