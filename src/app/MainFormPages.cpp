@@ -9,6 +9,7 @@
 #include "core/Api.h"
 #include "core/Basics.h"
 #include "core/ServerState.h"
+#include "look/SearchHelp.h"
 #include "platform/Errors.h"
 
 #include <QApplication>
@@ -564,6 +565,10 @@ void TMainForm::GoToPlace(const TNavPlace& place)
 
 bool TMainForm::CloseOverlays()
 {
+    if (SearchHelpShown()) {
+        HideSearchHelp();
+        return true;
+    }
     return MainFormParts().CloseOverlays && MainFormParts().CloseOverlays(*this);
 }
 
@@ -590,6 +595,10 @@ void TMainForm::keyPressEvent(QKeyEvent* event)
     const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
     if (mods == Qt::AltModifier && (event->key() == Qt::Key_Left || event->key() == Qt::Key_Right)) {
         HistoryStep(event->key() == Qt::Key_Left);
+        event->accept();
+        return;
+    }
+    if (event->key() == Qt::Key_F1 && mods == Qt::NoModifier && ShowSearchHelpForFocused(this)) {
         event->accept();
         return;
     }

@@ -4,7 +4,9 @@
 #include "computers/BranchDb.h"
 #include "computers/ComputerStore.h"
 #include "core/Basics.h"
+#include "look/Grip.h"
 #include "look/Palette.h"
+#include "look/SearchHelp.h"
 #include "platform/Clock.h"
 #include "platform/Text.h"
 #include "workbench/DetailPanel.h"
@@ -218,15 +220,9 @@ void TComputersPage::BuildParts()
     FSplitter->setStretchFactor(1, 0);
     const int detailWidth = settings.DetailWidth >= 260 && settings.DetailWidth <= 2000 ? settings.DetailWidth : 380;
     FSplitter->setSizes({1000, detailWidth});
-    // The handle is a thin line in the middle of its width, easy to grab.
-    FSplitter->setStyleSheet(QStringLiteral("QSplitter#DetailSplitter::handle { background: qlineargradient(x1:0, "
-                                            "y1:0, x2:1, y2:0, stop:0 transparent, stop:0.42 transparent, stop:0.43 %1, "
-                                            "stop:0.57 %1, stop:0.58 transparent, stop:1 transparent); }")
-                                 .arg(ToQColor(ThemeLineColor()).name()));
-    if (QSplitterHandle* handle = FSplitter->handle(1)) {
-        handle->setCursor(Qt::SizeHorCursor);
+    AddGrip(FSplitter);
+    if (QSplitterHandle* handle = FSplitter->handle(1))
         handle->setToolTip(QStringLiteral("Drag to make the details panel wider or narrower"));
-    }
     connect(FSplitter, &QSplitter::splitterMoved, this, [this] { KeepDetailWidth(); });
 
     UpdateComputersHeader();
@@ -287,14 +283,13 @@ void TComputersPage::BuildToolbar()
     FSearch->setPlaceholderText(QStringLiteral("Search: words = AND, word | word = OR, !word = leave out"));
     FSearch->setToolTip(QStringLiteral("Type to search. Words separated by spaces must all match, | means or, !word "
                                        "leaves out what contains it. Esc clears."));
-    FSearch->setClearButtonEnabled(true);
     FSearch->setMinimumWidth(120);
     FSearch->installEventFilter(this);
     connect(FSearch, &QLineEdit::textEdited, this, [this] { SearchTyping(); });
     row->addWidget(FSearch, 1);
     row->addSpacing(4);
-    FHelpBtn = ToolButton(FCompBar, QStringLiteral("?"), 30, QStringLiteral("How to search: words, | and !"));
-    FHelpBtn->setObjectName(QStringLiteral("SearchHelp"));
+    AddClearButton(FSearch);
+    FHelpBtn = AddSearchHelpButton(FCompBar, FSearch, TSearchHelpTopic::shComputers);
     row->addWidget(FHelpBtn);
     FCompFixed << FHelpBtn;
 

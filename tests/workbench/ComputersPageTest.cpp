@@ -6,6 +6,7 @@
 #include "core/Async.h"
 #include "core/Basics.h"
 #include "core/ServerState.h"
+#include "look/SearchHelp.h"
 #include "platform/Env.h"
 #include "sources/LocalBackend.h"
 #include "sources/MainHooks.h"
@@ -350,6 +351,27 @@ TEST_F(ComputersPageTest, ARebuildKeepsTheScrollPlace)
     page.BuildTree();
     WaitUntil([] { return false; }, 50);  // the view lays its rows out again
     EXPECT_EQ(bar->value(), place);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ComputersPageTest, F1InTheSearchOpensItsHelpAndEscClosesItFirst)
+{
+    TComputersPage& page = Open();
+    Form->ShowPage(piComputers);
+    Form->show();
+    QApplication::setActiveWindow(Form.get());
+    page.Search()->setFocus();
+    page.Search()->setText(QStringLiteral("kept"));
+    Press(page.Search(), Qt::Key_F1);
+    ASSERT_TRUE(SearchHelpShown());
+    Press(page.Search(), Qt::Key_Escape);
+    EXPECT_FALSE(SearchHelpShown());
+    EXPECT_EQ(page.Search()->text(), QStringLiteral("kept"));
+    Press(page.Search(), Qt::Key_Escape);
+    EXPECT_TRUE(page.Search()->text().isEmpty());
 }
 
 }  // namespace
