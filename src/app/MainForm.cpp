@@ -115,11 +115,6 @@ int PageAtMenuPosition(int position)
     return position;
 }
 
-QColor ToQColor(TAlphaColor colour)
-{
-    return QColor(RedOf(colour), GreenOf(colour), BlueOf(colour), AlphaOf(colour));
-}
-
 void SetLabelColor(QLabel* label, TAlphaColor colour)
 {
     QPalette palette = label->palette();

@@ -109,7 +109,6 @@ TAppSettings* ProcessSettings();
 // text, no focus.
 QLabel* NewLabel(QWidget* parent, const QString& text, int size, TAlphaColor colour, bool bold);
 void SetLabelColor(QLabel* label, TAlphaColor colour);
-QColor ToQColor(TAlphaColor colour);
 void FillBackground(QWidget* widget, TAlphaColor colour);
 
 class TMainForm : public QWidget {

@@ -10,11 +10,6 @@ namespace pelidor {
 
 namespace {
 
-QColor Colour(TAlphaColor colour)
-{
-    return QColor(RedOf(colour), GreenOf(colour), BlueOf(colour), AlphaOf(colour));
-}
-
 // Paints the handles it watches and follows the pointer over them. Owned by the splitter.
 class TGrip : public QObject {
 public:
@@ -52,10 +47,10 @@ private:
     {
         QPainter painter(handle);
         const QRect box = handle->rect();
-        painter.fillRect(box, Colour(ThemePanelColor()));
+        painter.fillRect(box, ToQColor(ThemePanelColor()));
         const bool hover = handle->property("GripHover").toBool();
-        const QColor line = Colour(hover ? ThemeAccentColor() : ThemeLineColor());
-        const QColor dots = Colour(hover ? ThemeAccentColor() : ThemeMutedTextColor());
+        const QColor line = ToQColor(hover ? ThemeAccentColor() : ThemeLineColor());
+        const QColor dots = ToQColor(hover ? ThemeAccentColor() : ThemeMutedTextColor());
         // Columns side by side: a vertical line with the dots one above the other.
         const bool columns = FSplitter->orientation() == Qt::Horizontal;
         const QPoint middle(box.left() + box.width() / 2, box.top() + box.height() / 2);

@@ -10,6 +10,7 @@
 
 #include "core/LookServices.h"
 
+#include <QColor>
 #include <QString>
 #include <QtGlobal>
 #include <array>
@@ -25,6 +26,7 @@ constexpr int AlphaOf(TAlphaColor c) { return int(c >> 24); }
 constexpr int RedOf(TAlphaColor c) { return int((c >> 16) & 0xFF); }
 constexpr int GreenOf(TAlphaColor c) { return int((c >> 8) & 0xFF); }
 constexpr int BlueOf(TAlphaColor c) { return int(c & 0xFF); }
+inline QColor ToQColor(TAlphaColor c) { return QColor(RedOf(c), GreenOf(c), BlueOf(c), AlphaOf(c)); }
 
 // One named look of the table.
 struct TLookDef {

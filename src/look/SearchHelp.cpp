@@ -19,11 +19,6 @@ namespace pelidor {
 
 namespace {
 
-QColor Colour(TAlphaColor colour)
-{
-    return QColor(RedOf(colour), GreenOf(colour), BlueOf(colour), AlphaOf(colour));
-}
-
 const char* const kHelpEdit = "SearchHelpEdit";
 
 // The registered search boxes and the help now shown. One per process.
@@ -92,7 +87,7 @@ QLabel* HelpLabel(QWidget* parent, const QString& text, int size, TAlphaColor co
     font.setBold(bold);
     label->setFont(font);
     QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, Colour(colour));
+    palette.setColor(QPalette::WindowText, ToQColor(colour));
     label->setPalette(palette);
     label->setAttribute(Qt::WA_TransparentForMouseEvents, true);
     label->setFocusPolicy(Qt::NoFocus);
@@ -129,7 +124,7 @@ void TSearchHelpKeeper::Show(QLineEdit* edit)
     card->setAttribute(Qt::WA_StyledBackground, true);
     card->setStyleSheet(QStringLiteral("QWidget#SearchHelpCard { background: %1; border: 2px solid %2; "
                                        "border-radius: 6px; }")
-                            .arg(Colour(ThemePopupColor()).name(QColor::HexArgb), Colour(ThemeAccentColor()).name()));
+                            .arg(ToQColor(ThemePopupColor()).name(QColor::HexArgb), ToQColor(ThemeAccentColor()).name()));
     card->setToolTip(QStringLiteral("How this search box works. Esc, Close or a click outside closes it."));
     card->installEventFilter(this);
     auto* shadow = new QGraphicsDropShadowEffect(card);
@@ -220,7 +215,7 @@ public:
         setToolTip(QStringLiteral("Clears the search (Esc does the same)"));
         setStyleSheet(QStringLiteral("QToolButton#ClearButton { border: none; background: transparent; color: %1; "
                                      "padding: 0px; }")
-                          .arg(Colour(ThemeMutedTextColor()).name()));
+                          .arg(ToQColor(ThemeMutedTextColor()).name()));
         QMargins margins = edit->textMargins();
         margins.setRight(margins.right() + 24);
         edit->setTextMargins(margins);
