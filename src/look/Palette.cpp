@@ -159,11 +159,6 @@ bool IsHexText(const QString& text)
     return true;
 }
 
-QColor ToQColor(TAlphaColor c)
-{
-    return QColor(RedOf(c), GreenOf(c), BlueOf(c), AlphaOf(c));
-}
-
 // The Qt palette that goes with a named look, for what the style sheet does not paint.
 QPalette QtPaletteOf(const TLookPalette& p)
 {
