@@ -233,33 +233,28 @@ void TComputersPage::BuildToolbar()
     const bool gloss = IsGlossLook();
     const bool fluent = IsFluentLook();
     const QString barHint = QStringLiteral("Views, search and the buttons for the computer list");
-    auto makeBar = [&](const QString& name) {
+    // below: room kept under the row's controls (the second row has its bottom margin inside).
+    auto makeBar = [&](const QString& name, int below) {
         auto* bar = new QWidget(this);
         bar->setObjectName(name);
         auto* row = new QHBoxLayout(bar);
         row->setSpacing(0);
         if (gloss) {
-            bar->setFixedHeight(58);
-            row->setContentsMargins(6, 4, 6, 4);
+            bar->setFixedHeight(58 + below);
+            row->setContentsMargins(6, 4, 6, 4 + below);
             bar->setToolTip(barHint);
         } else if (fluent) {
-            bar->setFixedHeight(44);
-            row->setContentsMargins(7, 7, 7, 7);
+            bar->setFixedHeight(44 + below);
+            row->setContentsMargins(7, 7, 7, 7 + below);
             bar->setToolTip(barHint);
         } else {
-            bar->setFixedHeight(30);
-            row->setContentsMargins(0, 0, 0, 0);
+            bar->setFixedHeight(30 + below);
+            row->setContentsMargins(0, 0, 0, below);
         }
         return bar;
     };
-    FCompBar = makeBar(QStringLiteral("Toolbar"));
-    FCompBar2 = makeBar(QStringLiteral("Toolbar2"));
-    FCompBar2->setFixedHeight(FCompBar2->height() + 8);
-    {
-        QMargins m = FCompBar2->layout()->contentsMargins();
-        m.setBottom(m.bottom() + 8);
-        FCompBar2->layout()->setContentsMargins(m);
-    }
+    FCompBar = makeBar(QStringLiteral("Toolbar"), 0);
+    FCompBar2 = makeBar(QStringLiteral("Toolbar2"), 8);
     FCompBar2->hide();
     auto* row = static_cast<QHBoxLayout*>(FCompBar->layout());
 
