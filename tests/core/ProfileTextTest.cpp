@@ -3,7 +3,6 @@
 #include "platform/DateTime.h"
 #include "support/TestEnv.h"
 
-#include <QFileInfo>
 #include <functional>
 #include <ostream>
 #include <time.h>
@@ -22,7 +21,7 @@ namespace {
 
 QString FixtureText()
 {
-    const QString path = QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() + QStringLiteral("/../fixtures/profile-full.json");
+    const QString path = QStringLiteral(PELIDOR_TEST_FIXTURES "/profile-full.json");
     const QByteArray bytes = ReadFileBytes(path);
     EXPECT_FALSE(bytes.isEmpty()) << "missing fixture " << path.toStdString();
     return QString::fromUtf8(bytes);
