@@ -7,6 +7,7 @@
 #include "look/Palette.h"
 #include "platform/DateTime.h"
 #include "computers/ComputerFacts.h"
+#include "platform/Protect.h"
 #include "sources/LocalBackend.h"
 #include "sources/SyncroFieldReport.h"
 
@@ -104,6 +105,7 @@ TStartupStages DefaultStartupStages(int& argc, char** argv)
         QApplication::setQuitOnLastWindowClosed(true);
         InstallLocalBackend();
         SetSyncroBytesFormatter([](qint64 count) { return FormatBytes(count); });
+        Protect::SetLogHook([](const QString& line) { WriteLog(line); });
     };
     stages.ApplyLook = [] { ApplyStartupLook(); };
     stages.CreateMainWindow = [app]() -> std::shared_ptr<QWidget> {

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <cstdio>
+#include <mutex>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -41,6 +42,38 @@ bool AppendToFile(const QString& path, const QByteArray& bytes)
     }
     ::close(fd);
     return written == bytes.size();
+}
+
+namespace {
+
+std::mutex gProbeLock;
+std::function<void(const QString&)> gSyncFolderProbe;
+
+}  // namespace
+
+bool SyncFolder(const QString& folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    if (synced) {
+        std::function<void(const QString&)> probe;
+        {
+            std::lock_guard guard(gProbeLock);
+            probe = gSyncFolderProbe;
+        }
+        if (probe)
+            probe(folder);
+    }
+    return synced;
+}
+
+void SetSyncFolderProbe(std::function<void(const QString& folder)> probe)
+{
+    std::lock_guard guard(gProbeLock);
+    gSyncFolderProbe = std::move(probe);
 }
 
 }  // namespace pelidor

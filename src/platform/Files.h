@@ -2,6 +2,7 @@
 // File steps shared by the modules that keep files of their own.
 
 #include <QString>
+#include <functional>
 
 namespace pelidor {
 
@@ -15,5 +16,11 @@ bool CopyAside(const QString& path);
 // Appends the bytes with one append-mode write (creating the file, not its folder), so
 // lines of concurrent writers never interleave. False when the file cannot be written.
 bool AppendToFile(const QString& path, const QByteArray& bytes);
+
+// fsync(2) of a folder, so that the names just made, linked or renamed in it survive a
+// crash. False when the folder cannot be opened or synced.
+bool SyncFolder(const QString& folder);
+// For tests: called with each folder that SyncFolder has synced (nullptr: none).
+void SetSyncFolderProbe(std::function<void(const QString& folder)> probe);
 
 }  // namespace pelidor
