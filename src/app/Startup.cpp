@@ -7,11 +7,15 @@
 #include "look/Palette.h"
 #include "platform/DateTime.h"
 #include "computers/ComputerFacts.h"
+#include "computers/ComputerStore.h"
+#include "platform/Files.h"
+#include "platform/Protect.h"
 #include "sources/LocalBackend.h"
 #include "sources/SyncroFieldReport.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QMap>
 
 namespace pelidor {
 
@@ -27,6 +31,24 @@ std::function<bool()>& SingleInstanceHook()
 {
     static std::function<bool()> hook;
     return hook;
+}
+
+// Taken when the program is loaded: what a save left before it is no save of this copy.
+const QDateTime gProcessStart = QDateTime::currentDateTimeUtc();
+
+// Removes the temporary files that saves of settings.ini, the notes files and
+// favorites.json left when the program was ended in the middle of them.
+void RemoveStaleSaveLeftovers()
+{
+    QMap<QString, QStringList> byFolder;
+    for (const QString& path : {TAppSettings::FileName(), TComputerStore::FavoritesFileName(), NotesFilePath(true),
+                                NotesFilePath(false)}) {
+        const QFileInfo file(path);
+        byFolder[file.absolutePath()] << file.fileName();
+    }
+    for (auto it = byFolder.cbegin(); it != byFolder.cend(); ++it)
+        for (const QString& name : RemoveSaveLeftovers(it.key(), it.value(), gProcessStart))
+            WriteLog(QStringLiteral("Start: removed %1, left over from a save that was cut short.").arg(name));
 }
 
 }  // namespace
@@ -104,6 +126,8 @@ TStartupStages DefaultStartupStages(int& argc, char** argv)
         QApplication::setQuitOnLastWindowClosed(true);
         InstallLocalBackend();
         SetSyncroBytesFormatter([](qint64 count) { return FormatBytes(count); });
+        Protect::SetLogHook([](const QString& line) { WriteLog(line); });
+        RemoveStaleSaveLeftovers();
     };
     stages.ApplyLook = [] { ApplyStartupLook(); };
     stages.CreateMainWindow = [app]() -> std::shared_ptr<QWidget> {

@@ -1,9 +1,14 @@
 #include "platform/Files.h"
 
 #include <QFile>
+#include <algorithm>
 #include <cstdio>
+#include <mutex>
+#include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace pelidor {
@@ -41,6 +46,101 @@ bool AppendToFile(const QString& path, const QByteArray& bytes)
     }
     ::close(fd);
     return written == bytes.size();
+}
+
+namespace {
+
+std::mutex gProbeLock;
+std::function<void(const QString&)> gSyncFolderProbe;
+
+// QSaveFile's six random letters, or CopyAside's "bad.part". Six lower-case letters are
+// more likely a suffix that a person chose ("backup") than chance (1 in 64), so they stay.
+bool IsLeftoverSuffix(const QByteArray& suffix)
+{
+    if (suffix == "bad.part")
+        return true;
+    if (suffix.size() != 6)
+        return false;
+    bool allLower = true;
+    for (const char c : suffix) {
+        const bool lower = c >= 'a' && c <= 'z';
+        if (!lower && !(c >= 'A' && c <= 'Z'))
+            return false;
+        allLower = allLower && lower;
+    }
+    return !allLower;
+}
+
+}  // namespace
+
+bool SyncFolder(const QString& folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    if (synced) {
+        std::function<void(const QString&)> probe;
+        {
+            std::lock_guard guard(gProbeLock);
+            probe = gSyncFolderProbe;
+        }
+        if (probe)
+            probe(folder);
+    }
+    return synced;
+}
+
+void SetSyncFolderProbe(std::function<void(const QString& folder)> probe)
+{
+    std::lock_guard guard(gProbeLock);
+    gSyncFolderProbe = std::move(probe);
+}
+
+QStringList RemoveSaveLeftovers(const QString& folder, const QStringList& names, const QDateTime& before)
+{
+    QStringList removed;
+    const int dirFd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dirFd < 0)
+        return removed;
+    struct stat folderStat {};
+    DIR* dir = nullptr;
+    if (::fstat(dirFd, &folderStat) == 0 && folderStat.st_uid == ::geteuid()) {
+        const int listFd = ::dup(dirFd);
+        if (listFd >= 0 && !(dir = ::fdopendir(listFd)))
+            ::close(listFd);
+    }
+    if (!dir) {
+        ::close(dirFd);
+        return removed;
+    }
+    std::vector<QByteArray> prefixes;
+    for (const QString& name : names)
+        prefixes.push_back(QFile::encodeName(name) + '.');
+    const qint64 beforeMs = before.toMSecsSinceEpoch();
+
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray entryName(entry->d_name);
+        const bool ours = std::any_of(prefixes.begin(), prefixes.end(), [&](const QByteArray& prefix) {
+            return entryName.startsWith(prefix) && IsLeftoverSuffix(entryName.mid(prefix.size()));
+        });
+        if (!ours)
+            continue;
+        struct stat st {};
+        if (::fstatat(dirFd, entryName.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+            st.st_uid != ::geteuid())
+            continue;
+        const qint64 changedMs = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+        if (changedMs >= beforeMs)
+            continue;
+        // unlinkat removes the name itself, even if it became a link meanwhile.
+        if (::unlinkat(dirFd, entryName.constData(), 0) == 0)
+            removed << QFile::decodeName(entryName);
+    }
+    ::closedir(dir);
+    ::close(dirFd);
+    return removed;
 }
 
 }  // namespace pelidor

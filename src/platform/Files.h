@@ -1,7 +1,10 @@
 #pragma once
 // File steps shared by the modules that keep files of their own.
 
+#include <QDateTime>
 #include <QString>
+#include <QStringList>
+#include <functional>
 
 namespace pelidor {
 
@@ -15,5 +18,19 @@ bool CopyAside(const QString& path);
 // Appends the bytes with one append-mode write (creating the file, not its folder), so
 // lines of concurrent writers never interleave. False when the file cannot be written.
 bool AppendToFile(const QString& path, const QByteArray& bytes);
+
+// fsync(2) of a folder, so that the names just made, linked or renamed in it survive a
+// crash. False when the folder cannot be opened or synced.
+bool SyncFolder(const QString& folder);
+// For tests: called with each folder that SyncFolder has synced (nullptr: none).
+void SetSyncFolderProbe(std::function<void(const QString& folder)> probe);
+
+// Removes what interrupted saves of the named files left in the folder: QSaveFile's
+// temporary "<name>.XXXXXX" (six ASCII letters; all lower case is taken for a name that
+// a person gave, such as "settings.ini.backup", and stays) and CopyAside's
+// "<name>.bad.part". Only regular files of this user last changed before `before` go;
+// links are never followed, and nothing happens when the folder is a link or belongs to
+// someone else. Returns the names removed.
+QStringList RemoveSaveLeftovers(const QString& folder, const QStringList& names, const QDateTime& before);
 
 }  // namespace pelidor

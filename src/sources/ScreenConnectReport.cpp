@@ -7,9 +7,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QtNumeric>
 #include <QRegularExpression>
 #include <QTimeZone>
 #include <algorithm>
+#include <limits>
 
 namespace pelidor {
 
@@ -449,8 +451,12 @@ JsonValue MergeRows(const std::vector<TReportRow>& rows)
         machines.push_back(std::move(machine));
         return machines.back();
     };
-    auto addSessions = [](JsonValue& machine, qint64 count) {
-        machine.Set(QStringLiteral("sessions"), JsonValue::Number(qint64(JInt(machine, u"sessions")) + count));
+    // A sum past the largest count stays there, where every reader of "sessions" can read it.
+    auto addSessions = [](JsonValue& machine, qint32 count) {
+        qint32 sum = 0;
+        if (qAddOverflow(JInt(machine, u"sessions"), count, &sum))
+            sum = std::numeric_limits<qint32>::max();
+        machine.Set(QStringLiteral("sessions"), JsonValue::Number(qint64(sum)));
     };
 
     for (const TReportRow& row : rows) {

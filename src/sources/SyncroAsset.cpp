@@ -9,6 +9,7 @@
 #include "sources/ScreenConnectReport.h"
 #include "sources/SyncroDownload.h"
 
+#include <QtNumeric>
 #include <cmath>
 #include <limits>
 #include <mutex>
@@ -437,6 +438,18 @@ qint64 AssetRamBytes(const JsonValue& asset)
     return AliasSize(asset, kRamAliases);
 }
 
+namespace {
+
+// A drive's bytes added to a sum that is still -1 (none) or counts bytes; a sum past the
+// largest count stays there.
+qint64 AddBytes(qint64 sum, qint64 bytes)
+{
+    qint64 result = 0;
+    return qAddOverflow(std::max<qint64>(sum, 0), bytes, &result) ? std::numeric_limits<qint64>::max() : result;
+}
+
+}  // namespace
+
 TDiskBytes AssetDiskBytes(const JsonValue& asset)
 {
     TDiskBytes result;
@@ -472,9 +485,9 @@ TDiskBytes AssetDiskBytes(const JsonValue& asset)
             const qint64 size = AliasSize(element, kDiskSizeAliases);
             const qint64 spare = AliasSize(element, kDiskFreeAliases);
             if (size > 0)
-                result.Total = std::max<qint64>(result.Total, 0) + size;
+                result.Total = AddBytes(result.Total, size);
             if (spare >= 0)
-                result.Free = std::max<qint64>(result.Free, 0) + spare;
+                result.Free = AddBytes(result.Free, spare);
         }
         if (result.Total > 0)
             return result;

@@ -242,3 +242,22 @@ TEST_F(StartupTest, TheProgramStartsInTheConfiguredLookAndKeepsAnUnreadableSetti
         "it is until you change a setting.")));
     EXPECT_TRUE(QFileInfo(Env.ConfigFolder() + QStringLiteral("/settings.ini")).isDir());
 }
+
+TEST_F(StartupTest, TheProgramRemovesWhatCutSavesLeftAndKeepsOtherFiles)
+{
+    QDir().mkpath(Env.ConfigFolder());
+    const QStringList leftovers = {"favorites.json.bad.part", "settings.ini.QsfTmp", "syncro-notes.json.XyZabC"};
+    for (const QString& name : leftovers + QStringList{"settings.ini.backup", "next-visit.json.QsfTmp"})
+        WriteFileBytes(Env.ConfigFolder() + QLatin1Char('/') + name, "half");
+    QString error;
+    const QStringList lines = RunProgramUntil(LogFile(), QStringLiteral("Window shown."), &error);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    QStringList removed = lines.filter(QStringLiteral("Start: removed "));
+    removed.sort();
+    QStringList expected;
+    for (const QString& name : leftovers)
+        expected << QStringLiteral("Start: removed %1, left over from a save that was cut short.").arg(name);
+    EXPECT_EQ(removed, expected);
+    EXPECT_EQ(QDir(Env.ConfigFolder()).entryList({QStringLiteral("*.*.*")}, QDir::Files),
+              QStringList({"next-visit.json.QsfTmp", "settings.ini.backup"}));
+}

@@ -263,6 +263,25 @@ TEST_F(ScreenConnectImportTest, MergesRowsOfOneSession)
     EXPECT_EQ(JStr(m, u"last_seen"), QStringLiteral("2024-03-07T13:00:00.000Z"));
 }
 
+TEST_F(ScreenConnectImportTest, SessionCountsStopAtTheLargestCount)
+{
+    const QString path = Write(QStringLiteral("s.csv"),
+                               "SessionID,Name,GuestMachineName,Count\n"
+                               "s1,PC,,2147483647\n"
+                               "s1,PC,,2147483647\n"
+                               "s2,PC2,,2147483646\n"
+                               "s2,PC2,,1\n"
+                               "s3,PC3,,2147483647\n"
+                               "s3,PC3,,2147483648\n"  // not a count: 1
+                               ",Host,HOST-1,2147483647\n"
+                               ",Host,HOST-1,5\n"
+                               ",Lonely,,2147483647\n"  // name only, no such machine
+                               ",lonely,,2147483647\n");
+    const JsonValue machines = ImportScreenConnectReports({path});
+    for (const char* key : {"id:s1", "id:s2", "id:s3", "host:host|host-1", "name:lonely"})
+        EXPECT_EQ(JInt(ByKey(machines, key), u"sessions"), 2147483647) << key;
+}
+
 TEST_F(ScreenConnectImportTest, InventoryAndSessionListGiveSeparateMachinesAndNameRowsJoin)
 {
     const QString sessions = Write(QStringLiteral("sessions.csv"),

@@ -4,6 +4,7 @@
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 static void PrintTo(const QString& text, std::ostream* os)
 {
@@ -232,6 +233,26 @@ TEST(SyncroAssetSizes, ParseSizeBytes)
     for (const auto& c : cases)
         EXPECT_EQ(ParseSizeBytes(QString::fromLatin1(c.text), QString::fromLatin1(c.name)), c.bytes)
             << c.text << " / " << c.name;
+}
+
+TEST_F(SyncroAssetTest, DriveSumsStopAtTheLargestByteCount)
+{
+    constexpr qint64 kMost = std::numeric_limits<qint64>::max();
+    const struct {
+        const char* disks;
+        qint64 total;
+        qint64 free;
+    } cases[] = {
+        {R"([{"size":"250 GB","free":"100 GB"},{"size":"250 GB","free":"0"}])", 536870912000LL, 107374182400LL},
+        {R"([{"size":"8388607 TB","free":"8388607 TB"},{"size":"8388607 TB","free":"8388607 TB"}])", kMost, kMost},
+        {R"([{"size":"8388607 TB"},{"size":"1 GB"},{"size":"8388607 TB"}])", kMost, -1},
+        {R"([{"size":"8388607 TB","free":"8388607 TB"},{"size":"8388607 TB","free":"1 GB"}])", kMost, 9223370938416889856LL},
+    };
+    for (const auto& c : cases) {
+        const TDiskBytes disk = AssetDiskBytes(J((QByteArray(R"({"disks":)") + c.disks + '}').constData()));
+        EXPECT_EQ(disk.Total, c.total) << c.disks;
+        EXPECT_EQ(disk.Free, c.free) << c.disks;
+    }
 }
 
 TEST(SyncroAssetPurpose, PatternsMatchWholeWordsOnly)
