@@ -1,6 +1,8 @@
 #include "platform/Files.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <cerrno>
 #include <cstdio>
 
 #include <fcntl.h>
@@ -11,6 +13,29 @@ namespace pelidor {
 bool RenameReplacing(const QString& from, const QString& to)
 {
     return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+bool SyncAndRename(const QString& from, const QString& to)
+{
+    const int fd = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    const int error = errno;
+    ::close(fd);
+    if (!synced) {
+        errno = error;
+        return false;
+    }
+    if (!RenameReplacing(from, to))
+        return false;
+    const QByteArray folder = QFile::encodeName(QFileInfo(to).absolutePath());
+    const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);  // the rename is done; a folder that cannot be synced only loses durability
+        ::close(dir);
+    }
+    return true;
 }
 
 bool CopyAside(const QString& path)
