@@ -90,12 +90,12 @@ QString StartRunsBody(const QString& title, const QList<TCompRun>& runs, const Q
 
 QString RunPath(const QString& runId)
 {
-    return QStringLiteral("/api/v1/checklist-runs/") + UrlPart(NormalShareId(runId));
+    return QStringLiteral("/api/v1/checklist-runs/") + UrlPathPart(NormalShareId(runId));
 }
 
 QString ChecklistCompRunsPath(const QString& checklistId)
 {
-    return QStringLiteral("/api/v1/checklists/") + UrlPart(NormalShareId(checklistId)) +
+    return QStringLiteral("/api/v1/checklists/") + UrlPathPart(NormalShareId(checklistId)) +
            QStringLiteral("/computer-runs");
 }
 
@@ -370,7 +370,7 @@ void StartRunStepChange(IAlivePtr token, const QString& runId, const QString& st
                         TCallDone done)
 {
     StartRunsCall(std::move(token), QStringLiteral("POST"),
-                  RunPath(runId) + QStringLiteral("/steps/") + UrlPart(stepId), body, CallDoneOnly(std::move(done)));
+                  RunPath(runId) + QStringLiteral("/steps/") + UrlPathPart(stepId), body, CallDoneOnly(std::move(done)));
 }
 
 void StartCompleteCompRun(IAlivePtr token, const QString& runId, qint32 stepsTotal, TCompRunsDone done)

@@ -72,7 +72,7 @@ QString FilePath()
 
 QString ItemPath(const QString& id)
 {
-    return kItemsPath + QLatin1Char('/') + UrlEncode(id);
+    return kItemsPath + QLatin1Char('/') + UrlPathPart(id);
 }
 
 double NowDays()

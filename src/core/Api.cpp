@@ -3,6 +3,7 @@
 
 #include "core/ServerState.h"
 #include "platform/Env.h"
+#include "platform/Files.h"
 #include "platform/Http.h"
 
 #include <QFile>
@@ -25,13 +26,22 @@ TLocalBackend gLocalBackend;
 TRemoteFlagsHook gRemoteFlagsHook;
 
 std::atomic<int> gTimeoutDivisor{1};
+std::atomic<qint64> gAnswerLimitForTests{0};
+std::atomic<int> gDeadlineForTests{0};
 
 int Scaled(int milliseconds)
 {
     return std::max(1, milliseconds / std::max(1, gTimeoutDivisor.load()));
 }
 
-
+// Sets the answer limit and the overall deadline of a request kind.
+void Bound(THttpClient& client, qint64 answerLimit, int deadlineMs)
+{
+    const qint64 limit = gAnswerLimitForTests.load();
+    const int deadline = gDeadlineForTests.load();
+    client.SetAnswerLimit(limit > 0 ? limit : answerLimit);
+    client.SetDeadline(deadline > 0 ? deadline : Scaled(deadlineMs));
+}
 
 bool IsNoServer(const QString& base)
 {
@@ -135,6 +145,11 @@ QString UrlEncode(const QString& text)
     return out;
 }
 
+QString UrlPathPart(const QString& id)
+{
+    return UrlEncode(id).replace(QLatin1Char('.'), QLatin1String("%2E"));
+}
+
 // ---- the client ----------------------------------------------------------------
 
 TPelidorApi::TPelidorApi(const QString& baseUrl, const QString& token)
@@ -204,6 +219,7 @@ JsonValue TPelidorApi::Request(const QString& method, const QString& path, const
     THttpClient client;
     client.SetConnectTimeout(Scaled(10000));
     client.SetAnswerTimeout(Scaled(FQuick ? 15000 : 60000));
+    Bound(client, kApiJsonAnswerLimit, FQuick ? kApiQuickDeadlineMs : kApiJsonDeadlineMs);
     client.SetHeader(QStringLiteral("Accept"), QStringLiteral("application/json"));
     client.SetHeader(QStringLiteral("Content-Type"), QStringLiteral("application/json"));
     client.SetHeader(QStringLiteral("Authorization"), QStringLiteral("Bearer ") + FToken);
@@ -264,7 +280,7 @@ void TPelidorApi::CheckConnection()
     FQuick = false;
 }
 
-std::unique_ptr<THttpClient> TPelidorApi::NewFileClient() const
+std::unique_ptr<THttpClient> TPelidorApi::NewFileClient(qint64 answerLimit, int deadlineMs) const
 {
     if (IsNoServer(FBaseUrl) || IsLocalWord(FBaseUrl))
         throw EPelidorApi(
@@ -273,6 +289,7 @@ std::unique_ptr<THttpClient> TPelidorApi::NewFileClient() const
     client->SetConnectTimeout(Scaled(15000));
     client->SetAnswerTimeout(Scaled(600000));
     client->SetSendTimeout(Scaled(600000));
+    Bound(*client, answerLimit, deadlineMs);
     client->SetHeader(QStringLiteral("Authorization"), QStringLiteral("Bearer ") + FToken);
     client->SetHeader(QStringLiteral("X-Pelidor-User"), UrlEncode(UserHeaderText()));
     client->SetHeader(QStringLiteral("X-Pelidor-Version"), QString::fromLatin1(kVersionText));
@@ -448,7 +465,7 @@ JsonValue TPelidorApi::GetAdminLog()
 std::optional<JsonValue> TPelidorApi::GetSetting(const QString& nameKey)
 {
     try {
-        return RequestObject(QStringLiteral("GET"), QStringLiteral("/api/v1/me/settings/") + UrlEncode(nameKey));
+        return RequestObject(QStringLiteral("GET"), QStringLiteral("/api/v1/me/settings/") + UrlPathPart(nameKey));
     } catch (const EPelidorApi& e) {
         if (e.StatusCode == 404)
             return std::nullopt;
@@ -461,7 +478,7 @@ JsonValue TPelidorApi::PutSetting(const QString& nameKey, const QString& text, q
     JsonValue body = JsonValue::Object();
     body.Add(QStringLiteral("text"), JsonValue::String(text));
     body.Add(QStringLiteral("base_version"), baseVersion < 0 ? JsonValue::Null() : JsonValue::Number(baseVersion));
-    return RequestObject(QStringLiteral("PUT"), QStringLiteral("/api/v1/me/settings/") + UrlEncode(nameKey),
+    return RequestObject(QStringLiteral("PUT"), QStringLiteral("/api/v1/me/settings/") + UrlPathPart(nameKey),
                          body.ToCompactText());
 }
 
@@ -479,24 +496,24 @@ JsonValue TPelidorApi::GetShared(const QString& kind)
 
 JsonValue TPelidorApi::PutShared(const QString& id, const QString& body)
 {
-    return RequestObject(QStringLiteral("PUT"), QStringLiteral("/api/v1/shared/") + UrlEncode(id), body);
+    return RequestObject(QStringLiteral("PUT"), QStringLiteral("/api/v1/shared/") + UrlPathPart(id), body);
 }
 
 void TPelidorApi::StopSharing(const QString& id)
 {
-    RequestObject(QStringLiteral("DELETE"), QStringLiteral("/api/v1/shared/") + UrlEncode(id));
+    RequestObject(QStringLiteral("DELETE"), QStringLiteral("/api/v1/shared/") + UrlPathPart(id));
 }
 
 JsonValue TPelidorApi::PostChecklistRun(const QString& checklistId, const QString& body)
 {
     return RequestObject(QStringLiteral("POST"),
-                         QStringLiteral("/api/v1/checklists/") + UrlEncode(checklistId) + QStringLiteral("/runs"), body);
+                         QStringLiteral("/api/v1/checklists/") + UrlPathPart(checklistId) + QStringLiteral("/runs"), body);
 }
 
 JsonValue TPelidorApi::GetChecklistRuns(const QString& checklistId)
 {
     return RequestObject(QStringLiteral("GET"),
-                         QStringLiteral("/api/v1/checklists/") + UrlEncode(checklistId) + QStringLiteral("/runs"));
+                         QStringLiteral("/api/v1/checklists/") + UrlPathPart(checklistId) + QStringLiteral("/runs"));
 }
 
 JsonValue TPelidorApi::Call(const QString& method, const QString& path, const QString& body)
@@ -508,12 +525,12 @@ JsonValue TPelidorApi::Call(const QString& method, const QString& path, const QS
 
 void TPelidorApi::UploadChecklistFile(const QString& name, const QString& file)
 {
-    auto client = NewFileClient();
+    auto client = NewFileClient(kApiJsonAnswerLimit, kApiPictureDeadlineMs);
     client->SetAnswerTimeout(Scaled(120000));
     client->SetSendTimeout(Scaled(120000));
     client->SetHeader(QStringLiteral("Content-Type"), QStringLiteral("application/octet-stream"));
     client->SetHeader(QStringLiteral("Accept"), QStringLiteral("application/json"));
-    const QString url = SafeUrl(QStringLiteral("/api/v1/checklist-files/") + UrlEncode(name));
+    const QString url = SafeUrl(QStringLiteral("/api/v1/checklist-files/") + UrlPathPart(name));
     const auto source = OpenSource(file);
     const THttpResponse response = client->SendStream(QStringLiteral("PUT"), url, source.get(), nullptr);
     if (response.Status >= 400)
@@ -522,25 +539,30 @@ void TPelidorApi::UploadChecklistFile(const QString& name, const QString& file)
 
 void TPelidorApi::DownloadChecklistFile(const QString& name, const QString& file)
 {
-    auto client = NewFileClient();
+    auto client = NewFileClient(kApiPictureAnswerLimit, kApiPictureDeadlineMs);
     client->SetAnswerTimeout(Scaled(120000));
-    const QString url = SafeUrl(QStringLiteral("/api/v1/checklist-files/") + UrlEncode(name));
+    const QString url = SafeUrl(QStringLiteral("/api/v1/checklist-files/") + UrlPathPart(name));
     const QString part = file + QStringLiteral(".part");
     THttpResponse response;
-    {
+    try {
         const auto target = CreateTarget(part);
         response = client->Get(url, target.get());
         CloseTarget(*target);
+    } catch (...) {
+        QFile::remove(part);
+        throw;
     }
-    if (response.Status >= 400) {
+    // Only the body of a 200 is the picture: a redirect's or a 204's body is not.
+    if (response.Status != 200) {
         QFile::remove(part);
         RaiseHttpError(response.Status, QStringLiteral("The picture could not be loaded"));
     }
-    // rename() replaces an existing target in one step, so the old picture stays
-    // whole until the new one takes its place.
-    if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(file).constData()) != 0)
-        throw EFileError(QStringLiteral("The downloaded picture could not be saved as %1: %2.")
-                             .arg(file, QString::fromLocal8Bit(std::strerror(errno))));
+    // The old picture stays whole until the new one, on the disk, takes its place.
+    if (!SyncAndRename(part, file)) {
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        QFile::remove(part);
+        throw EFileError(QStringLiteral("The downloaded picture could not be saved as %1: %2.").arg(file, reason));
+    }
 }
 
 JsonValue TPelidorApi::GetLatestRelease()
@@ -550,8 +572,8 @@ JsonValue TPelidorApi::GetLatestRelease()
 
 void TPelidorApi::DownloadRelease(const QString& version, const QString& file)
 {
-    auto client = NewFileClient();
-    const QString url = SafeUrl(QStringLiteral("/api/v1/app/download/") + UrlEncode(version));
+    auto client = NewFileClient(kApiReleaseAnswerLimit, kApiReleaseDeadlineMs);
+    const QString url = SafeUrl(QStringLiteral("/api/v1/app/download/") + UrlPathPart(version));
     THttpResponse response;
     {
         const auto target = CreateTarget(file);
@@ -566,11 +588,11 @@ void TPelidorApi::DownloadRelease(const QString& version, const QString& file)
 
 JsonValue TPelidorApi::PublishRelease(const QString& file, const QString& version, const QString& notes)
 {
-    auto client = NewFileClient();
+    auto client = NewFileClient(kApiJsonAnswerLimit, kApiReleaseDeadlineMs);
     client->SetHeader(QStringLiteral("Content-Type"), QStringLiteral("application/octet-stream"));
     client->SetHeader(QStringLiteral("Accept"), QStringLiteral("application/json"));
     client->SetHeader(QStringLiteral("X-Release-Notes"), UrlEncode(notes));
-    const QString url = SafeUrl(QStringLiteral("/api/v1/app/releases/") + UrlEncode(version));
+    const QString url = SafeUrl(QStringLiteral("/api/v1/app/releases/") + UrlPathPart(version));
     const auto source = OpenSource(file);
     const THttpResponse response = client->SendStream(QStringLiteral("PUT"), url, source.get(), nullptr);
     const QString text = response.BodyText();
@@ -589,6 +611,16 @@ namespace testing {
 void SetApiTimeoutDivisor(int divisor)
 {
     gTimeoutDivisor.store(std::max(1, divisor));
+}
+
+void SetApiAnswerLimit(qint64 bytes)
+{
+    gAnswerLimitForTests.store(std::max<qint64>(0, bytes));
+}
+
+void SetApiDeadline(int milliseconds)
+{
+    gDeadlineForTests.store(std::max(0, milliseconds));
 }
 }  // namespace testing
 

@@ -6,6 +6,10 @@
 // (core/ServerState.h) and every refusal becomes an EPelidorApi with a sentence for the
 // user. The key and the user's name travel only over https, or over plain http to this
 // computer.
+//
+// Every request has an answer limit and an overall deadline of its kind (the constants
+// below), besides the time-outs that only measure silence. An id from outside that goes
+// into a path goes through UrlPathPart, so that no id becomes a "." or ".." segment.
 
 #include "core/Basics.h"
 #include "platform/Errors.h"
@@ -45,6 +49,21 @@ QString UserHeaderTextOf(const QString& user, const QString& domain, const QStri
 // Letters, digits and ! $ ' ( ) * - . @ _ stay; a blank becomes "+"; everything else is
 // "%XX" per UTF-8 byte (upper-case hexadecimal).
 QString UrlEncode(const QString& text);
+// An id as one part of a request path: UrlEncode, with every "." written as "%2E" too, so
+// that an id "." or ".." never becomes a dot segment that points the request elsewhere.
+QString UrlPathPart(const QString& id);
+
+// The largest answer of each kind of request, counted after decoding.
+inline constexpr qint64 kApiJsonAnswerLimit = qint64(64) << 20;
+inline constexpr qint64 kApiPictureAnswerLimit = qint64(32) << 20;
+inline constexpr qint64 kApiReleaseAnswerLimit = qint64(1) << 30;
+// The overall deadline of each kind of request, in milliseconds. A JSON request may use
+// three of its 60-second answer time-outs (the connection check two of its 15 seconds);
+// a picture transfer gets ten minutes and a release transfer an hour.
+inline constexpr int kApiJsonDeadlineMs = 180000;
+inline constexpr int kApiQuickDeadlineMs = 30000;
+inline constexpr int kApiPictureDeadlineMs = 600000;
+inline constexpr int kApiReleaseDeadlineMs = 3600000;
 
 // The JSON member readers of the server client; the same as JStr, JInt, JBool, JObj, JArr.
 inline QString JsonStr(const JsonValue* object, QStringView name) { return JStr(object, name); }
@@ -124,7 +143,7 @@ public:
 
 private:
     JsonValue Request(const QString& method, const QString& path, const QString& body);
-    std::unique_ptr<THttpClient> NewFileClient() const;
+    std::unique_ptr<THttpClient> NewFileClient(qint64 answerLimit, int deadlineMs) const;
     // The address of a path, refused unless it is https or plain http to this computer.
     QString SafeUrl(const QString& path) const;
     [[noreturn]] static void RaiseHttpError(int status, const QString& text);
@@ -139,8 +158,12 @@ inline void SetLocalBackend(TLocalBackend backend) { TPelidorApi::SetLocalBacken
 inline void SetRemoteFlagsHook(TRemoteFlagsHook hook) { TPelidorApi::SetRemoteFlagsHook(std::move(hook)); }
 
 namespace testing {
-// Divides every time-out of the server client (1 restores them); only tests call this.
+// Divides every time-out and deadline of the server client (1 restores them); only tests call this.
 void SetApiTimeoutDivisor(int divisor);
+// Puts one answer limit (bytes) and one overall deadline (milliseconds) in place of those
+// of every request kind; 0 restores the program's own.
+void SetApiAnswerLimit(qint64 bytes);
+void SetApiDeadline(int milliseconds);
 }
 
 }  // namespace pelidor

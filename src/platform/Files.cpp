@@ -1,7 +1,9 @@
 #include "platform/Files.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <mutex>
 #include <vector>
@@ -16,6 +18,24 @@ namespace pelidor {
 bool RenameReplacing(const QString& from, const QString& to)
 {
     return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+bool SyncAndRename(const QString& from, const QString& to)
+{
+    const int fd = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    const int error = errno;
+    ::close(fd);
+    if (!synced) {
+        errno = error;
+        return false;
+    }
+    if (!RenameReplacing(from, to))
+        return false;
+    SyncFolder(QFileInfo(to).absolutePath());  // the rename is done; a folder that cannot be synced only loses durability
+    return true;
 }
 
 bool CopyAside(const QString& path)

@@ -24,7 +24,28 @@ void GlobalInit()
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+// The host as the error texts name it; the whole address when it has none.
+QString HostForText(const QString& url)
+{
+    QString scheme, host;
+    return HttpUrlParts(url, scheme, host) ? host : url;
+}
 
+QString TooLargeText(const QString& host, qint64 limit)
+{
+    const qint64 mib = qint64(1) << 20;
+    return QStringLiteral("The answer from %1 is larger than %2 MB.").arg(host).arg((limit + mib - 1) / mib);
+}
+
+QString DeadlineText(const QString& host, int milliseconds)
+{
+    QString span = QStringLiteral("%1 milliseconds").arg(milliseconds);
+    if (milliseconds == 1000)
+        span = QStringLiteral("1 second");
+    else if (milliseconds % 1000 == 0)
+        span = QStringLiteral("%1 seconds").arg(milliseconds / 1000);
+    return QStringLiteral("The request to %1 did not finish within %2.").arg(host, span);
+}
 
 bool SameHeaderName(const QByteArray& a, QStringView b)
 {
@@ -58,6 +79,11 @@ struct Transfer {
 
     int SendTimeout = 0;
     int AnswerTimeout = 0;
+    int Deadline = 0;
+    SteadyClock::time_point Started = SteadyClock::now();
+    qint64 AnswerLimit = 0;
+    qint64 Received = 0;
+    QString Host;
     bool Connected = false;
     bool BodySent = true;
     SteadyClock::time_point LastActivity = SteadyClock::now();
@@ -113,6 +139,13 @@ struct Transfer {
         auto* t = static_cast<Transfer*>(self);
         t->Touch();
         const qint64 bytes = qint64(size * count);
+        // The bytes arrive decoded, a piece at a time, so the count bounds what a
+        // compressed answer may grow to as well.
+        t->Received += bytes;
+        if (t->AnswerLimit > 0 && t->Received > t->AnswerLimit) {
+            t->Failure = TooLargeText(t->Host, t->AnswerLimit);
+            return 0;
+        }
         if (t->Sink) {
             if (t->Sink->write(data, bytes) != bytes) {
                 t->DeviceError = QStringLiteral("The answer could not be written: %1.").arg(t->Sink->errorString());
@@ -191,9 +224,15 @@ struct Transfer {
 
         SendTimeout = client.SendTimeout();
         AnswerTimeout = client.AnswerTimeout();
+        Deadline = client.Deadline();
+        AnswerLimit = client.AnswerLimit();
+        Host = HostForText(url);
 
         const QByteArray urlBytes = url.toUtf8();
         curl_easy_setopt(Easy, CURLOPT_URL, urlBytes.constData());  // copied by curl
+        // The path goes out as given: squashing "/x/.." into "/" would send the request
+        // to another resource.
+        curl_easy_setopt(Easy, CURLOPT_PATH_AS_IS, 1L);
         curl_easy_setopt(Easy, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(Easy, CURLOPT_ERRORBUFFER, ErrorBuffer);
         curl_easy_setopt(Easy, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -247,6 +286,7 @@ struct Transfer {
         if (curl_multi_add_handle(Multi, Easy) != CURLM_OK)
             throw EHttpError(QStringLiteral("The HTTP client could not be started."));
         Touch();
+        Started = LastActivity;
     }
 
     // Drives the transfer until it ends, fails a time-out or is cancelled.
@@ -273,6 +313,14 @@ struct Transfer {
                 return;
             }
             int wait = 100;
+            if (Deadline > 0) {
+                const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - Started).count();
+                if (spent >= Deadline) {
+                    Failure = DeadlineText(Host, Deadline);
+                    return;
+                }
+                wait = int(std::min<qint64>(wait, Deadline - spent));
+            }
             if (Connected) {
                 const int limit = BodySent ? AnswerTimeout : SendTimeout;
                 if (limit > 0) {

@@ -4,6 +4,11 @@
 // request makes its own transfer from them, so one client may send any number of
 // requests in turn. GetAsync starts a GET on a helper thread that the caller polls and
 // may cancel.
+//
+// An answer is bounded twice: by its size (the decoded bytes, counted as they arrive, so a
+// compressed answer cannot inflate past the limit) and, when the caller sets one, by an
+// overall deadline that a server trickling bytes cannot stretch. The path of an address is
+// sent as given: "." and ".." segments are not squashed into another path.
 
 #include "platform/Errors.h"
 
@@ -26,6 +31,9 @@ public:
     using Exception::Exception;
     const char* ClassName() const noexcept override { return "EHttpError"; }
 };
+
+// 64 MiB: the answer limit of a client until it sets another.
+inline constexpr qint64 kHttpDefaultAnswerLimit = qint64(64) << 20;
 
 class THttpResponse {
 public:
@@ -69,6 +77,14 @@ public:
     int ConnectTimeout() const { return FConnectTimeout; }
     int SendTimeout() const { return FSendTimeout; }
     int AnswerTimeout() const { return FAnswerTimeout; }
+    // Milliseconds for the whole request, from its start to the last byte of the answer;
+    // 0 (the default) means none.
+    void SetDeadline(int milliseconds) { FDeadline = milliseconds; }
+    int Deadline() const { return FDeadline; }
+    // The most bytes of answer body (after decoding) that a request takes, kept or streamed
+    // into a device; 0 means no limit. A larger answer ends the request with EHttpError.
+    void SetAnswerLimit(qint64 bytes) { FAnswerLimit = bytes; }
+    qint64 AnswerLimit() const { return FAnswerLimit; }
 
     // Request headers; setting a name again (any case) replaces its value.
     void SetHeader(const QString& name, const QString& value);
@@ -100,6 +116,8 @@ private:
     int FConnectTimeout = 60000;
     int FSendTimeout = 30000;
     int FAnswerTimeout = 30000;
+    int FDeadline = 0;
+    qint64 FAnswerLimit = kHttpDefaultAnswerLimit;
     std::vector<std::pair<QString, QString>> FHeaders;
     THttpProgressProc FProgress;
 };

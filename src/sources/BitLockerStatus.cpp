@@ -1,5 +1,6 @@
 #include "sources/BitLockerStatus.h"
 
+#include "core/Api.h"
 #include "core/Basics.h"
 #include "platform/Clock.h"
 #include "platform/DateTime.h"
@@ -357,7 +358,7 @@ void RefreshBitLocker(THttpClient& client, const QString& subdomain, JsonValue& 
         TBitLockerSummary summary;
         std::optional<JsonValue> detail;
         try {
-            const JsonValue answer = SyncroGet(client, subdomain, QStringLiteral("/customer_assets/") + id + QStringLiteral("/bitlocker"));
+            const JsonValue answer = SyncroGet(client, subdomain, QStringLiteral("/customer_assets/") + UrlPathPart(id) + QStringLiteral("/bitlocker"));
             const JsonValue* bitlocker = JObj(answer, u"bitlocker");
             summary = BitLockerSummary(bitlocker);
             detail = BitLockerDetail(bitlocker);

@@ -25,6 +25,12 @@ namespace {
 const QString kGuid = QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e");
 const QString kNeedsServer = QStringLiteral("This needs the Pelidorion server (Server mode).");
 
+// The path that the server sees for a picture (its "." travels encoded).
+QString FilePath(const QString& name)
+{
+    return QStringLiteral("/api/v1/checklist-files/") + UrlPathPart(name);
+}
+
 // A store on the server, as far as the pictures care.
 class FakeServerStore final : public IProfileStore {
 public:
@@ -78,6 +84,7 @@ protected:
         EXPECT_TRUE(WaitForBackgroundWork(5000));
         QCoreApplication::processEvents();
         pelidor::testing::ResetServerState();
+        pelidor::testing::SetApiAnswerLimit(0);
     }
     QString ServerFolder() const { return LocalDataFolder() + QStringLiteral("/checklist-images"); }
     QString LocalFolder() const { return Env.Path(QStringLiteral("docs/Checklists")); }
@@ -196,7 +203,7 @@ TEST_F(ChecklistPictureServer, NewPicturesAreSentToTheServer)
     EXPECT_EQ(added.Error, "");
     const FixtureRequest put = Server.LastRequest();
     EXPECT_EQ(put.Method, "PUT");
-    EXPECT_EQ(put.Path, "/api/v1/checklist-files/" + added.Path);
+    EXPECT_EQ(put.Path, FilePath(added.Path));
     EXPECT_EQ(put.Body, bytes);
     EXPECT_EQ(ReadFileBytes(ServerFolder() + "/" + added.Path), bytes);
 
@@ -210,7 +217,7 @@ TEST_F(ChecklistPictureServer, NewPicturesAreSentToTheServer)
     ASSERT_TRUE(pasted.Path.endsWith(".png"));
     const QByteArray saved = ReadFileBytes(ServerFolder() + "/" + pasted.Path);
     EXPECT_EQ(QImage::fromData(saved).size(), QSize(5, 2));
-    EXPECT_EQ(Server.LastRequest().Path, "/api/v1/checklist-files/" + pasted.Path);
+    EXPECT_EQ(Server.LastRequest().Path, FilePath(pasted.Path));
     EXPECT_EQ(Server.LastRequest().Body, saved);
 }
 
@@ -256,7 +263,7 @@ TEST_F(ChecklistPictureServer, ADownloadArrivesThroughAPartFile)
     const QString target = ServerFolder() + "/" + name;
     const QByteArray bytes = ImageBytes("PNG");
     std::atomic<bool> partSeen{false}, targetSeen{true};
-    Server.On(QStringLiteral("GET"), "/api/v1/checklist-files/" + name, [&](const FixtureRequest&) {
+    Server.On(QStringLiteral("GET"), FilePath(name), [&](const FixtureRequest&) {
         partSeen = QFileInfo::exists(target + ".part");
         targetSeen = QFileInfo::exists(target);
         return FixtureAnswer::Text(200, bytes, QStringLiteral("image/png"));
@@ -281,23 +288,34 @@ TEST_F(ChecklistPictureServer, ADownloadArrivesThroughAPartFile)
 
 TEST_F(ChecklistPictureServer, AFailedDownloadLeavesNothingBehind)
 {
+    FixtureAnswer moved = FixtureAnswer::Text(302, "<html>moved</html>", QStringLiteral("text/html"));
+    moved.Headers = {{QStringLiteral("Location"), QStringLiteral("/login")}};
+    pelidor::testing::SetApiAnswerLimit(1024);
     struct Case {
         const char* Name;
         FixtureAnswer Answer;
+        const char* Error;  // null: any error
     };
     const Case cases[] = {
-        {"refused", FixtureAnswer::Json(404, R"({"detail":"Not Found"})")},
-        {"dropped", FixtureAnswer::Dropped()},
+        {"refused", FixtureAnswer::Json(404, R"({"detail":"Not Found"})"),
+         "The backend answered 404: The picture could not be loaded"},
+        {"dropped", FixtureAnswer::Dropped(), nullptr},
+        {"redirected", moved, "The backend answered 302: The picture could not be loaded"},
+        {"no content", FixtureAnswer::Json(204, ""), "The backend answered 204: The picture could not be loaded"},
+        {"too large", FixtureAnswer::Text(200, ImageBytes("BMP", 40, 40), QStringLiteral("image/jpeg")),
+         "The answer from 127.0.0.1 is larger than 1 MB."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         const QString name = NewPictureId() + ".jpg";
-        Server.On(QStringLiteral("GET"), "/api/v1/checklist-files/" + name, c.Answer);
+        Server.On(QStringLiteral("GET"), FilePath(name), c.Answer);
         Outcome failed;
         StartEnsureImage(nullptr, nullptr, name, failed.Done());
         ASSERT_TRUE(failed.Wait());
         EXPECT_EQ(failed.Path, "");
         EXPECT_FALSE(failed.Error.isEmpty());
+        if (c.Error)
+            EXPECT_EQ(failed.Error, QString::fromLatin1(c.Error));
         EXPECT_TRUE(Files(ServerFolder()).isEmpty()) << Files(ServerFolder()).join(u' ').toStdString();
     }
     SetServerLink(false, QString(), QString());

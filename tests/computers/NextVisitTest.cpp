@@ -340,6 +340,23 @@ TEST_F(NextVisitServer, ChangesTravelWithTheirPathsAndBodies)
     EXPECT_EQ(VisitItemsError(), "");
 }
 
+TEST_F(NextVisitServer, DotIdsStayInsideTheirPath)
+{
+    Server.On(QStringLiteral("GET"), kLoadPath,
+              FixtureAnswer::Json(200, R"({"items":[{"id":".","title":"One"},{"id":"..","title":"Two"}]})"));
+    Server.SetDefault(FixtureAnswer::Json(200, "{}"));
+    ReloadVisitItems();
+    ASSERT_TRUE(WaitUntil([] { return VisitItemsReady(); }));
+    Server.ClearRequests();
+
+    SetVisitItemDone(QStringLiteral(".."), true, QString());
+    EXPECT_EQ(NextRequest(1).Path, "/api/v1/customer-items/%2E%2E/done");
+    RemoveVisitItem(QStringLiteral("."));
+    const FixtureRequest removed = NextRequest(2);
+    EXPECT_EQ(removed.Method, "DELETE");
+    EXPECT_EQ(removed.Path, "/api/v1/customer-items/%2E");
+}
+
 TEST_F(NextVisitServer, AnAnswerReplacesTheItemOfItsIdIgnoringCase)
 {
     LoadEmpty();

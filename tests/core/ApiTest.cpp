@@ -27,6 +27,8 @@ protected:
     {
         pelidor::testing::ResetServerState();
         pelidor::testing::SetApiTimeoutDivisor(1);
+        pelidor::testing::SetApiAnswerLimit(0);
+        pelidor::testing::SetApiDeadline(0);
         TPelidorApi::SetLocalBackend({});
         TPelidorApi::SetRemoteFlagsHook({});
     }
@@ -108,6 +110,20 @@ TEST(ApiTexts, UrlEncode)
     };
     for (const auto& [in, out] : cases)
         EXPECT_EQ(UrlEncode(in), QString::fromLatin1(out)) << in.toStdString();
+}
+
+TEST(ApiTexts, UrlPathPartLeavesNoDot)
+{
+    const std::pair<QString, const char*> cases[] = {
+        {QStringLiteral("."), "%2E"},
+        {QStringLiteral(".."), "%2E%2E"},
+        {QStringLiteral("pic 1.png"), "pic+1%2Epng"},
+        {QStringLiteral("../x"), "%2E%2E%2Fx"},
+        {QStringLiteral("%2E"), "%252E"},
+        {QStringLiteral("ab-c_9"), "ab-c_9"},
+    };
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(UrlPathPart(in), QString::fromLatin1(out)) << in.toStdString();
 }
 
 TEST_F(ApiTest, RequestFrameSendsTheHeadersAndOneSlash)
@@ -482,7 +498,7 @@ TEST_F(ApiTest, UploadsAndPublishing)
     api.UploadChecklistFile(QStringLiteral("pic 1.png"), file);
     FixtureRequest request = Server.LastRequest();
     EXPECT_EQ(request.Method, QStringLiteral("PUT"));
-    EXPECT_EQ(request.Path, QStringLiteral("/api/v1/checklist-files/pic+1.png"));
+    EXPECT_EQ(request.Path, QStringLiteral("/api/v1/checklist-files/pic+1%2Epng"));
     EXPECT_EQ(request.Body, bytes);
     EXPECT_EQ(request.Header(u"Content-Type"), QStringLiteral("application/octet-stream"));
     EXPECT_EQ(request.Header(u"Accept"), QStringLiteral("application/json"));
@@ -507,7 +523,7 @@ TEST_F(ApiTest, UploadsAndPublishing)
     const JsonValue release = api.PublishRelease(file, QStringLiteral("1.2 beta"), QStringLiteral("Fixes & more\nK\u00F6"));
     EXPECT_EQ(JsonStr(release, u"sha256"), QStringLiteral("ab"));
     request = Server.LastRequest();
-    EXPECT_EQ(request.Path, QStringLiteral("/api/v1/app/releases/1.2+beta"));
+    EXPECT_EQ(request.Path, QStringLiteral("/api/v1/app/releases/1%2E2+beta"));
     EXPECT_EQ(request.Header(u"X-Release-Notes"), QStringLiteral("Fixes+%26+more%0AK%C3%B6"));
     EXPECT_EQ(request.Body, bytes);
     for (const QByteArray& body : {QByteArray("[]"), QByteArray(""), QByteArray("nope")}) {
@@ -539,7 +555,7 @@ TEST_F(ApiTest, Downloads)
     // Received: the new picture replaces the old one and the part file is gone.
     Server.SetDefault(FixtureAnswer::Text(200, "new picture", QStringLiteral("image/png")));
     api.DownloadChecklistFile(QStringLiteral("a/b.png"), target);
-    EXPECT_EQ(Server.LastRequest().Path, QStringLiteral("/api/v1/checklist-files/a%2Fb.png"));
+    EXPECT_EQ(Server.LastRequest().Path, QStringLiteral("/api/v1/checklist-files/a%2Fb%2Epng"));
     EXPECT_EQ(ReadFileBytes(target), QByteArray("new picture"));
     EXPECT_FALSE(QFile::exists(part));
 
@@ -547,12 +563,34 @@ TEST_F(ApiTest, Downloads)
     Server.SetDefault(FixtureAnswer::Dropped());
     EXPECT_THROW(api.DownloadChecklistFile(QStringLiteral("pic.png"), target), EHttpError);
     EXPECT_EQ(ReadFileBytes(target), QByteArray("new picture"));
+    EXPECT_FALSE(QFile::exists(part));
+
+    // Only the body of a 200 within the limit becomes the picture.
+    FixtureAnswer moved = FixtureAnswer::Text(302, "<html>moved</html>", QStringLiteral("text/html"));
+    moved.Headers = {{QStringLiteral("Location"), QStringLiteral("/login")}};
+    Server.SetDefault(moved);
+    e = Refusal([&] { api.DownloadChecklistFile(QStringLiteral("pic.png"), target); });
+    EXPECT_EQ(e.Message(), QStringLiteral("The backend answered 302: The picture could not be loaded"));
+    EXPECT_EQ(e.StatusCode, 302);
+    EXPECT_EQ(ReadFileBytes(target), QByteArray("new picture"));
+    EXPECT_FALSE(QFile::exists(part));
+    pelidor::testing::SetApiAnswerLimit(8);
+    Server.SetDefault(FixtureAnswer::Text(200, "a larger picture", QStringLiteral("image/png")));
+    try {
+        api.DownloadChecklistFile(QStringLiteral("pic.png"), target);
+        ADD_FAILURE() << "no error";
+    } catch (const EHttpError& error) {
+        EXPECT_EQ(error.Message(), QStringLiteral("The answer from 127.0.0.1 is larger than 1 MB."));
+    }
+    EXPECT_EQ(ReadFileBytes(target), QByteArray("new picture"));
+    EXPECT_FALSE(QFile::exists(part));
+    pelidor::testing::SetApiAnswerLimit(0);
 
     // Releases are written straight into the target, which a refusal removes.
     const QString setup = Env.Path(QStringLiteral("setup.bin"));
     Server.SetDefault(FixtureAnswer::Text(200, "release bytes", QStringLiteral("application/octet-stream")));
     api.DownloadRelease(QStringLiteral("1.2 beta"), setup);
-    EXPECT_EQ(Server.LastRequest().Path, QStringLiteral("/api/v1/app/download/1.2+beta"));
+    EXPECT_EQ(Server.LastRequest().Path, QStringLiteral("/api/v1/app/download/1%2E2+beta"));
     EXPECT_EQ(Server.LastRequest().Header(u"Authorization"), QStringLiteral("Bearer t"));
     EXPECT_EQ(ReadFileBytes(setup), QByteArray("release bytes"));
     Server.SetDefault(FixtureAnswer::Json(403, R"({"detail":"no"})"));
@@ -568,4 +606,69 @@ TEST_F(ApiTest, Downloads)
     }
     EXPECT_FALSE(QFile::exists(setup));
     EXPECT_EQ(GetServerConn().LastTry, 0);
+}
+
+TEST_F(ApiTest, IdsNeverReachTheServerAsDotSegments)
+{
+    Server.SetDefault(FixtureAnswer::Json(200, "{}"));
+    const QString file = Env.Path(QStringLiteral("up.bin"));
+    WriteFileBytes(file, "bytes");
+    struct Case {
+        const char* Name;
+        std::function<void(TPelidorApi&, const QString&)> Run;
+        QString Prefix;
+        QString Suffix;
+    };
+    const Case cases[] = {
+        {"PutShared", [](TPelidorApi& a, const QString& id) { a.PutShared(id, "{}"); }, "/api/v1/shared/", ""},
+        {"StopSharing", [](TPelidorApi& a, const QString& id) { a.StopSharing(id); }, "/api/v1/shared/", ""},
+        {"PostChecklistRun", [](TPelidorApi& a, const QString& id) { a.PostChecklistRun(id, "{}"); },
+         "/api/v1/checklists/", "/runs"},
+        {"GetChecklistRuns", [](TPelidorApi& a, const QString& id) { a.GetChecklistRuns(id); }, "/api/v1/checklists/",
+         "/runs"},
+        {"GetSetting", [](TPelidorApi& a, const QString& id) { a.GetSetting(id); }, "/api/v1/me/settings/", ""},
+        {"UploadChecklistFile", [&](TPelidorApi& a, const QString& id) { a.UploadChecklistFile(id, file); },
+         "/api/v1/checklist-files/", ""},
+        {"DownloadChecklistFile",
+         [&](TPelidorApi& a, const QString& id) { a.DownloadChecklistFile(id, Env.Path(QStringLiteral("down.png"))); },
+         "/api/v1/checklist-files/", ""},
+        {"DownloadRelease", [&](TPelidorApi& a, const QString& id) { a.DownloadRelease(id, Env.Path(QStringLiteral("r"))); },
+         "/api/v1/app/download/", ""},
+    };
+    TPelidorApi api(Server.BaseUrl(), QStringLiteral("t"));
+    for (const Case& c : cases) {
+        for (const auto& [id, sent] : {std::pair{".", "%2E"}, std::pair{"..", "%2E%2E"}}) {
+            SCOPED_TRACE(std::string(c.Name) + " " + id);
+            Server.ClearRequests();
+            ASSERT_NO_THROW(c.Run(api, QString::fromLatin1(id)));
+            ASSERT_EQ(Server.RequestCount(), 1);
+            EXPECT_EQ(Server.LastRequest().Path, c.Prefix + QString::fromLatin1(sent) + c.Suffix);
+        }
+    }
+}
+
+TEST_F(ApiTest, AnswersAreBoundedInSizeAndTime)
+{
+    TPelidorApi api(Server.BaseUrl(), QStringLiteral("t"));
+    const QString prefix = QStringLiteral("Cannot reach the backend at %1 (").arg(Server.BaseUrl());
+
+    // A JSON answer over the limit ends the request; one at the limit is read.
+    pelidor::testing::SetApiAnswerLimit(64);
+    const QByteArray fits = R"({"name":")" + QByteArray(64 - 11, 'x') + R"("})";
+    ASSERT_EQ(fits.size(), 64);
+    Server.On(kGet, QStringLiteral("/api/v1/me"), FixtureAnswer::Json(200, fits));
+    EXPECT_EQ(JsonStr(api.GetMe(), u"name").size(), 64 - 11);
+    Server.On(kGet, QStringLiteral("/api/v1/me"), FixtureAnswer::Json(200, fits.chopped(2) + R"(x"})"));
+    EXPECT_EQ(Refusal([&] { api.GetMe(); }).Message(),
+              prefix + QStringLiteral("The answer from 127.0.0.1 is larger than 1 MB.)"));
+    pelidor::testing::SetApiAnswerLimit(0);
+
+    // An answer that trickles in never stays silent long, but the deadline ends it.
+    pelidor::testing::SetApiDeadline(300);
+    FixtureAnswer trickle = FixtureAnswer::Json(200, R"({"computers":[)" + QByteArray(400, ' ') + "]}");
+    trickle.TrickleMs = 20;
+    Server.On(kGet, QStringLiteral("/api/v1/computers"), trickle);
+    EXPECT_EQ(Refusal([&] { api.GetComputers(); }).Message(),
+              prefix + QStringLiteral("The request to 127.0.0.1 did not finish within 300 milliseconds.)"));
+    EXPECT_EQ(GetServerConn().State, ssNoAnswer);
 }

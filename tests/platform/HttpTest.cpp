@@ -13,6 +13,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 
 using namespace pelidor;
@@ -49,6 +50,61 @@ int ClosedPort()
 {
     FixtureServer server;
     return server.Port();
+}
+
+quint32 Crc32(const QByteArray& bytes)
+{
+    static const auto kTable = [] {
+        std::array<quint32, 256> table{};
+        for (quint32 i = 0; i < 256; ++i) {
+            quint32 c = i;
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            table[i] = c;
+        }
+        return table;
+    }();
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char ch : bytes)
+        crc = kTable[(crc ^ uchar(ch)) & 0xFF] ^ (crc >> 8);
+    return crc ^ 0xFFFFFFFFu;
+}
+
+void AppendLittleEndian(QByteArray& out, quint32 value)
+{
+    for (int i = 0; i < 4; ++i)
+        out.append(char((value >> (8 * i)) & 0xFF));
+}
+
+// The bytes as a gzip stream: header, raw deflate (the zlib stream of qCompress without
+// its length, header and checksum), CRC-32 and size.
+QByteArray Gzip(const QByteArray& bytes)
+{
+    const QByteArray zlib = qCompress(bytes, 9).mid(4);
+    QByteArray out("\x1F\x8B\x08\x00\x00\x00\x00\x00\x02\xFF", 10);
+    out += zlib.mid(2, zlib.size() - 6);
+    AppendLittleEndian(out, Crc32(bytes));
+    AppendLittleEndian(out, quint32(bytes.size()));
+    return out;
+}
+
+FixtureAnswer GzipAnswer(const QByteArray& bytes)
+{
+    FixtureAnswer answer = FixtureAnswer::Text(200, Gzip(bytes));
+    answer.Headers = {{QStringLiteral("Content-Encoding"), QStringLiteral("gzip")}};
+    return answer;
+}
+
+// Runs the request and gives the message of the EHttpError it raises (empty when none).
+template <class F>
+QString HttpFailure(F request)
+{
+    try {
+        request();
+    } catch (const EHttpError& e) {
+        return e.Message();
+    }
+    return {};
 }
 
 }  // namespace
@@ -283,5 +339,80 @@ TEST(HttpClient, UrlPartsAreReadAsTheTransferReadsThem)
             EXPECT_EQ(scheme, QString::fromLatin1(c.Scheme));
             EXPECT_EQ(host, QString::fromLatin1(c.Host));
         }
+    }
+}
+
+TEST(HttpClient, AnswersAreBoundedByTheirDecodedSize)
+{
+    constexpr qint64 kLimit = 256 * 1024;
+    const QString tooLarge = QStringLiteral("The answer from 127.0.0.1 is larger than 1 MB.");
+    FixtureServer server;
+    const QByteArray exact(kLimit, 'a');
+    server.On(QStringLiteral("GET"), QStringLiteral("/exact"), FixtureAnswer::Text(200, exact));
+    server.On(QStringLiteral("GET"), QStringLiteral("/over"), FixtureAnswer::Text(200, exact + 'b'));
+    server.On(QStringLiteral("GET"), QStringLiteral("/small-gzip"), GzipAnswer(exact));
+    // 8 KB on the wire that inflate to 8 MiB: only the decoded count can see it.
+    const FixtureAnswer bomb = GzipAnswer(QByteArray(8 << 20, '\0'));
+    ASSERT_LT(bomb.Body.size(), kLimit / 8);
+    server.On(QStringLiteral("GET"), QStringLiteral("/bomb"), bomb);
+
+    THttpClient client;
+    EXPECT_EQ(client.AnswerLimit(), kHttpDefaultAnswerLimit);
+    client.SetAnswerLimit(kLimit);
+    const QString base = server.BaseUrl();
+
+    // Kept in the response.
+    EXPECT_EQ(client.Send(QStringLiteral("GET"), base + "/exact").Body, exact);
+    EXPECT_EQ(client.Send(QStringLiteral("GET"), base + "/small-gzip").Body, exact);
+    for (const char* path : {"/over", "/bomb"})
+        EXPECT_EQ(HttpFailure([&] { client.Send(QStringLiteral("GET"), base + path); }), tooLarge) << path;
+
+    // Streamed into a device: the device never gets more than the limit.
+    for (const char* path : {"/over", "/bomb"}) {
+        QBuffer sink;
+        sink.open(QIODevice::WriteOnly);
+        EXPECT_EQ(HttpFailure([&] { client.Get(base + path, &sink); }), tooLarge) << path;
+        EXPECT_LE(sink.size(), kLimit) << path;
+    }
+
+    // The text counts whole MB, rounded up; 0 lifts the limit.
+    client.SetAnswerLimit(3 * 1024 * 1024 + 1);
+    EXPECT_EQ(HttpFailure([&] { client.Send(QStringLiteral("GET"), base + "/bomb"); }),
+              QStringLiteral("The answer from 127.0.0.1 is larger than 4 MB."));
+    client.SetAnswerLimit(0);
+    EXPECT_EQ(client.Send(QStringLiteral("GET"), base + "/bomb").Body.size(), 8 << 20);
+}
+
+TEST(HttpClient, ADeadlineEndsAnAnswerThatTrickles)
+{
+    FixtureServer server;
+    FixtureAnswer trickle = FixtureAnswer::Text(200, QByteArray(500, 't'));
+    trickle.TrickleMs = 20;  // never silent for long: the answer time-out alone would wait ten seconds
+    server.On(QStringLiteral("GET"), QStringLiteral("/trickle"), trickle);
+    server.On(QStringLiteral("GET"), QStringLiteral("/fast"), FixtureAnswer::Json(200, "{}"));
+
+    THttpClient client;
+    client.SetAnswerTimeout(1000);
+    EXPECT_EQ(client.Deadline(), 0);
+    client.SetDeadline(300);
+    EXPECT_EQ(HttpFailure([&] { client.Send(QStringLiteral("GET"), server.BaseUrl() + "/trickle"); }),
+              QStringLiteral("The request to 127.0.0.1 did not finish within 300 milliseconds."));
+    EXPECT_EQ(client.Send(QStringLiteral("GET"), server.BaseUrl() + "/fast").Status, 200);
+
+    // The same for a GET on a helper thread; whole seconds are named as seconds.
+    client.SetDeadline(1000);
+    auto get = client.GetAsync(server.BaseUrl() + "/trickle");
+    EXPECT_EQ(HttpFailure([&] { get->Result(); }),
+              QStringLiteral("The request to 127.0.0.1 did not finish within 1 second."));
+}
+
+TEST(HttpClient, DotSegmentsReachTheServerAsSent)
+{
+    FixtureServer server;
+    server.SetDefault(FixtureAnswer::Json(200, "{}"));
+    THttpClient client;
+    for (const char* path : {"/api/v1/customer-items/.", "/api/v1/customer-items/..", "/api/v1/./x/../y?q=.."}) {
+        client.Send(QStringLiteral("DELETE"), server.BaseUrl() + path);
+        EXPECT_EQ(server.LastRequest().Path, QString::fromLatin1(path));
     }
 }
