@@ -913,7 +913,6 @@ void AppendJsonString(QByteArray& out, QStringView text, bool asciiOnly)
 namespace {
 
 struct JsonWriter {
-
     // Writes the tree without recursion: one frame per open array or object.
     static void Write(const JsonValue& root, Output& out, bool pretty, bool asciiOnly)
     {
