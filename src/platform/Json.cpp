@@ -12,9 +12,6 @@
 #include <new>
 #include <stdexcept>
 
-#if defined(__SSE2__)
-#define RAPIDJSON_SSE2
-#endif
 #include <rapidjson/error/en.h>
 #include <rapidjson/reader.h>
 
