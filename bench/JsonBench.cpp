@@ -1,5 +1,6 @@
-// Parsing a computer list of 20,000 records: the program's JSON document next to
-// QJsonDocument on the same bytes.
+// Reading and writing a computer list of 20,000 records: the program's JSON document
+// next to QJsonDocument on the same bytes. Each parse round ends with the document
+// destroyed, on both sides.
 
 #include "platform/Json.h"
 
@@ -41,7 +42,7 @@ static void ParseIntoDocument(benchmark::State& state)
     for (auto _ : state) {
         JsonValue v = JsonValue::Parse(Sample());
         benchmark::DoNotOptimize(v);
-    }
+    }  // destroyed here, inside the timed round
     state.SetBytesProcessed(int64_t(state.iterations()) * Sample().size());
 }
 BENCHMARK(ParseIntoDocument)->Unit(benchmark::kMillisecond);
@@ -51,7 +52,7 @@ static void ParseWithQJsonDocument(benchmark::State& state)
     for (auto _ : state) {
         QJsonDocument d = QJsonDocument::fromJson(Sample());
         benchmark::DoNotOptimize(d);
-    }
+    }  // destroyed here, inside the timed round
     state.SetBytesProcessed(int64_t(state.iterations()) * Sample().size());
 }
 BENCHMARK(ParseWithQJsonDocument)->Unit(benchmark::kMillisecond);
@@ -65,5 +66,15 @@ static void WriteCompact(benchmark::State& state)
     }
 }
 BENCHMARK(WriteCompact)->Unit(benchmark::kMillisecond);
+
+static void WriteCompactWithQJsonDocument(benchmark::State& state)
+{
+    const QJsonDocument d = QJsonDocument::fromJson(Sample());
+    for (auto _ : state) {
+        QByteArray out = d.toJson(QJsonDocument::Compact);
+        benchmark::DoNotOptimize(out);
+    }
+}
+BENCHMARK(WriteCompactWithQJsonDocument)->Unit(benchmark::kMillisecond);
 
 PELIDOR_BENCHMARK_MAIN()

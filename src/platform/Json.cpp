@@ -1,51 +1,347 @@
 #include "platform/Json.h"
 
 #include <QLocale>
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <iterator>
+#include <limits>
+#include <memory>
+#include <new>
+#include <stdexcept>
 
 #include <rapidjson/error/en.h>
 #include <rapidjson/reader.h>
 
 namespace pelidor {
 
-JsonValue::JsonValue(const JsonValue& other)
-    : FKind(other.FKind), FBool(other.FBool), FText(other.FText),
-      FItems(other.FItems ? std::make_unique<Container>(*other.FItems) : nullptr)
+// A container's storage: the header, Capacity values, and for an object Capacity names
+// after them. Values and names are moved by copying their bytes (QString and JsonValue
+// hold no pointer to themselves), which is what growing and building rely on.
+struct JsonValue::Block {
+    qint32 Count;
+    qint32 Capacity;
+    Block* Next;  // the chain of blocks still to visit while a tree is destroyed
+    bool Object;
+
+    JsonValue* Values() { return reinterpret_cast<JsonValue*>(this + 1); }
+    const JsonValue* Values() const { return reinterpret_cast<const JsonValue*>(this + 1); }
+    QString* Names() { return reinterpret_cast<QString*>(Values() + Capacity); }
+    const QString* Names() const { return reinterpret_cast<const QString*>(Values() + Capacity); }
+};
+
+static_assert(sizeof(JsonValue) == 32);
+static_assert(alignof(JsonValue) >= alignof(QString));
+
+struct JsonAccess {
+    using Block = JsonValue::Block;
+
+    // Every empty array and object shares this block until something is added; it is
+    // never written, so sharing it between threads is safe.
+    static Block gEmptyBlock;
+
+    static Block* NewBlock(qint32 capacity, bool object)
+    {
+        if (capacity == 0)
+            return &JsonAccess::gEmptyBlock;
+        const size_t bytes =
+            sizeof(Block) + size_t(capacity) * (sizeof(JsonValue) + (object ? sizeof(QString) : 0));
+        auto* block = static_cast<Block*>(std::malloc(bytes));
+        if (!block)
+            throw std::bad_alloc();
+        block->Count = 0;
+        block->Capacity = capacity;
+        block->Next = nullptr;
+        block->Object = object;
+        return block;
+    }
+
+    static Block* Items(const JsonValue& v) { return v.FItems; }
+    static const QString& TextOf(const JsonValue& v) { return v.FText; }
+    // A number's text when it is kept inline, else nullptr.
+    static const char* Digits(const JsonValue& v, int* length)
+    {
+        if (v.FAux == JsonValue::kLongNumber)
+            return nullptr;
+        *length = v.FAux;
+        return v.FDigits;
+    }
+    static bool IsContainer(const JsonValue& v) { return v.FKind >= JsonKind::Array; }
+
+    // A container value over a block that the caller filled.
+    static void MakeContainer(JsonValue* where, JsonKind kind, Block* block)
+    {
+        new (where) JsonValue();
+        where->FKind = kind;
+        where->FItems = block;
+    }
+
+    static void MakeNumber(JsonValue* where, const char* text, size_t length)
+    {
+        new (where) JsonValue();
+        if (length <= size_t(JsonValue::kInlineDigits)) {
+            std::memcpy(where->FDigits, text, length);
+            where->FAux = static_cast<unsigned char>(length);
+        } else {
+            new (&where->FText) QString(QString::fromLatin1(text, qsizetype(length)));
+            where->FAux = JsonValue::kLongNumber;
+        }
+        where->FKind = JsonKind::Number;
+    }
+
+    static void MakeString(JsonValue* where, QString text)
+    {
+        new (where) JsonValue();
+        new (&where->FText) QString(std::move(text));
+        where->FKind = JsonKind::String;
+    }
+
+    // Scalars: a copy. Containers: an empty container of the same kind. `to` is null.
+    static void AssignShallow(JsonValue& to, const JsonValue& from)
+    {
+        switch (from.FKind) {
+        case JsonKind::String:
+            new (&to.FText) QString(from.FText);
+            break;
+        case JsonKind::Number:
+            if (from.FAux == JsonValue::kLongNumber)
+                new (&to.FText) QString(from.FText);
+            else
+                std::memcpy(to.FDigits, from.FDigits, sizeof(from.FDigits));
+            break;
+        case JsonKind::Array:
+        case JsonKind::Object:
+            to.FItems = &gEmptyBlock;
+            break;
+        default:
+            break;
+        }
+        to.FKind = from.FKind;
+        to.FAux = from.FAux;
+    }
+
+    static bool SameScalar(const JsonValue& a, const JsonValue& b)
+    {
+        switch (a.FKind) {
+        case JsonKind::Null:
+            return true;
+        case JsonKind::Bool:
+            return a.FAux == b.FAux;
+        case JsonKind::Number:
+            if (a.FAux != b.FAux)
+                return false;
+            return a.FAux == JsonValue::kLongNumber ? a.FText == b.FText
+                                                    : std::memcmp(a.FDigits, b.FDigits, a.FAux) == 0;
+        case JsonKind::String:
+            return a.FText == b.FText;
+        default:
+            return true;
+        }
+    }
+
+    // Copies the tree below `source` into fresh blocks, without recursion.
+    static Block* CloneTree(const Block* source)
+    {
+        if (source->Count == 0)
+            return &JsonAccess::gEmptyBlock;
+        Block* root = NewBlock(source->Count, source->Object);
+        std::vector<std::pair<const Block*, Block*>> work;
+        try {
+            work.emplace_back(source, root);
+            while (!work.empty()) {
+                const auto [from, to] = work.back();
+                work.pop_back();
+                for (qint32 i = 0; i < from->Count; ++i) {
+                    const JsonValue& value = from->Values()[i];
+                    JsonValue* target = to->Values() + i;
+                    if (from->Object)
+                        new (to->Names() + i) QString(from->Names()[i]);
+                    if (IsContainer(value) && value.FItems->Count > 0) {
+                        Block* child = nullptr;
+                        try {
+                            child = NewBlock(value.FItems->Count, value.FItems->Object);
+                        } catch (...) {
+                            if (from->Object)
+                                to->Names()[i].~QString();
+                            throw;
+                        }
+                        MakeContainer(target, value.FKind, child);
+                        to->Count = i + 1;
+                        work.emplace_back(value.FItems, child);
+                    } else {
+                        new (target) JsonValue();
+                        AssignShallow(*target, value);
+                        to->Count = i + 1;
+                    }
+                }
+            }
+        } catch (...) {
+            DestroyTree(root);
+            throw;
+        }
+        return root;
+    }
+
+    // Frees the tree below `root`, without recursion: the blocks still to visit are
+    // chained through their Next field.
+    static void DestroyTree(Block* root) noexcept
+    {
+        if (root == &JsonAccess::gEmptyBlock)
+            return;
+        root->Next = nullptr;
+        Block* work = root;
+        while (work) {
+            Block* block = work;
+            work = block->Next;
+            JsonValue* values = block->Values();
+            for (qint32 i = 0; i < block->Count; ++i) {
+                JsonValue& value = values[i];
+                if (IsContainer(value)) {
+                    Block* child = value.FItems;
+                    if (child != &JsonAccess::gEmptyBlock) {
+                        child->Next = work;
+                        work = child;
+                    }
+                } else if (value.FKind == JsonKind::String
+                           || (value.FKind == JsonKind::Number && value.FAux == JsonValue::kLongNumber)) {
+                    value.FText.~QString();
+                }
+            }
+            if (block->Object) {
+                QString* names = block->Names();
+                for (qint32 i = 0; i < block->Count; ++i)
+                    names[i].~QString();
+            }
+            std::free(block);
+        }
+    }
+
+    static bool SameTree(const Block* a, const Block* b)
+    {
+        std::vector<std::pair<const Block*, const Block*>> work;
+        work.emplace_back(a, b);
+        while (!work.empty()) {
+            const auto [x, y] = work.back();
+            work.pop_back();
+            if (x->Count != y->Count)
+                return false;
+            if (x == y)
+                continue;
+            if (x->Object && x->Count > 0 && !std::equal(x->Names(), x->Names() + x->Count, y->Names()))
+                return false;
+            for (qint32 i = 0; i < x->Count; ++i) {
+                const JsonValue& u = x->Values()[i];
+                const JsonValue& v = y->Values()[i];
+                if (u.FKind != v.FKind)
+                    return false;
+                if (IsContainer(u))
+                    work.emplace_back(u.FItems, v.FItems);
+                else if (!SameScalar(u, v))
+                    return false;
+            }
+        }
+        return true;
+    }
+};
+
+JsonValue::Block JsonAccess::gEmptyBlock{0, 0, nullptr, false};
+
+// ---- values ----------------------------------------------------------------
+
+JsonValue::JsonValue(const JsonValue& other) : FItems(nullptr)
 {
+    if (JsonAccess::IsContainer(other)) {
+        FItems = JsonAccess::CloneTree(other.FItems);
+        FKind = other.FKind;
+    } else {
+        JsonAccess::AssignShallow(*this, other);
+    }
+}
+
+JsonValue::JsonValue(JsonValue&& other) noexcept
+{
+    std::memcpy(static_cast<void*>(this), static_cast<const void*>(&other), sizeof(JsonValue));
+    other.FKind = JsonKind::Null;
+    other.FItems = nullptr;
 }
 
 JsonValue& JsonValue::operator=(const JsonValue& other)
 {
+    if (this != &other)
+        *this = JsonValue(other);
+    return *this;
+}
+
+JsonValue& JsonValue::operator=(JsonValue&& other) noexcept
+{
     if (this != &other) {
-        JsonValue copy(other);
-        *this = std::move(copy);
+        // `other` may live inside this value: take it out before letting go of the old tree.
+        alignas(JsonValue) unsigned char taken[sizeof(JsonValue)];
+        std::memcpy(taken, static_cast<const void*>(&other), sizeof(JsonValue));
+        other.FKind = JsonKind::Null;
+        other.FItems = nullptr;
+        Release();
+        std::memcpy(static_cast<void*>(this), taken, sizeof(JsonValue));
     }
     return *this;
 }
 
-JsonValue::~JsonValue() = default;
+void JsonValue::ReleaseSlow() noexcept
+{
+    switch (FKind) {
+    case JsonKind::String:
+        FText.~QString();
+        break;
+    case JsonKind::Number:
+        if (FAux == kLongNumber)
+            FText.~QString();
+        break;
+    case JsonKind::Array:
+    case JsonKind::Object:
+        JsonAccess::DestroyTree(FItems);
+        break;
+    default:
+        break;
+    }
+    FKind = JsonKind::Null;
+    FItems = nullptr;
+}
 
 JsonValue JsonValue::Bool(bool value)
 {
     JsonValue v;
     v.FKind = JsonKind::Bool;
-    v.FBool = value;
+    v.FAux = value ? 1 : 0;
     return v;
 }
 
 JsonValue JsonValue::Number(const QString& text)
 {
     JsonValue v;
+    bool ascii = text.size() <= kInlineDigits;
+    for (qsizetype i = 0; ascii && i < text.size(); ++i)
+        ascii = text[i].unicode() < 128;
+    if (ascii) {
+        for (qsizetype i = 0; i < text.size(); ++i)
+            v.FDigits[i] = char(text[i].unicode());
+        v.FAux = static_cast<unsigned char>(text.size());
+    } else {
+        new (&v.FText) QString(text);
+        v.FAux = kLongNumber;
+    }
     v.FKind = JsonKind::Number;
-    v.FText = text;
     return v;
 }
 
 JsonValue JsonValue::Number(qint64 value)
 {
-    return Number(QString::number(value));
+    char digits[24];
+    const int length = std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(value));
+    JsonValue v;
+    JsonAccess::MakeNumber(&v, digits, size_t(length));
+    return v;
 }
 
 JsonValue JsonValue::Number(double value)
@@ -58,24 +354,21 @@ JsonValue JsonValue::Number(double value)
 JsonValue JsonValue::String(const QString& text)
 {
     JsonValue v;
-    v.FKind = JsonKind::String;
-    v.FText = text;
+    JsonAccess::MakeString(&v, text);
     return v;
 }
 
 JsonValue JsonValue::Array()
 {
     JsonValue v;
-    v.FKind = JsonKind::Array;
-    v.FItems = std::make_unique<Container>();
+    JsonAccess::MakeContainer(&v, JsonKind::Array, &JsonAccess::gEmptyBlock);
     return v;
 }
 
 JsonValue JsonValue::Object()
 {
     JsonValue v;
-    v.FKind = JsonKind::Object;
-    v.FItems = std::make_unique<Container>();
+    JsonAccess::MakeContainer(&v, JsonKind::Object, &JsonAccess::gEmptyBlock);
     return v;
 }
 
@@ -83,10 +376,11 @@ QString JsonValue::Text() const
 {
     switch (FKind) {
     case JsonKind::String:
-    case JsonKind::Number:
         return FText;
+    case JsonKind::Number:
+        return FAux == kLongNumber ? FText : QString::fromLatin1(FDigits, FAux);
     case JsonKind::Bool:
-        return FBool ? QStringLiteral("true") : QStringLiteral("false");
+        return FAux ? QStringLiteral("true") : QStringLiteral("false");
     default:
         return {};
     }
@@ -94,47 +388,96 @@ QString JsonValue::Text() const
 
 int JsonValue::Count() const
 {
-    return FItems ? int(FItems->Values.size()) : 0;
+    return JsonAccess::IsContainer(*this) ? FItems->Count : 0;
+}
+
+[[noreturn]] static void ThrowOutOfRange()
+{
+    throw std::out_of_range("JSON index out of range");
 }
 
 const JsonValue& JsonValue::At(int index) const
 {
-    return FItems->Values.at(size_t(index));
+    if (!JsonAccess::IsContainer(*this) || index < 0 || index >= FItems->Count)
+        ThrowOutOfRange();
+    return FItems->Values()[index];
 }
 
 JsonValue& JsonValue::At(int index)
 {
-    return FItems->Values.at(size_t(index));
+    if (!JsonAccess::IsContainer(*this) || index < 0 || index >= FItems->Count)
+        ThrowOutOfRange();
+    return FItems->Values()[index];
 }
 
 const QString& JsonValue::NameAt(int index) const
 {
-    return FItems->Names.at(size_t(index));
+    if (FKind != JsonKind::Object || index < 0 || index >= FItems->Count)
+        ThrowOutOfRange();
+    return FItems->Names()[index];
+}
+
+// Makes room for one more element or member; returns the block, which may have moved.
+JsonValue::Block* JsonValue::Grow()
+{
+    Block* old = FItems;
+    if (old->Count < old->Capacity)
+        return old;
+    if (old->Capacity == std::numeric_limits<qint32>::max())
+        throw EJsonError(QStringLiteral("A JSON array or object cannot hold more elements."));
+    const bool object = FKind == JsonKind::Object;
+    const qint32 capacity = old->Capacity < 4 ? 4
+                            : old->Capacity > std::numeric_limits<qint32>::max() / 2
+                                ? std::numeric_limits<qint32>::max()
+                                : old->Capacity * 2;
+    Block* block = JsonAccess::NewBlock(capacity, object);
+    block->Count = old->Count;
+    std::memcpy(static_cast<void*>(block->Values()), static_cast<const void*>(old->Values()),
+                size_t(old->Count) * sizeof(JsonValue));
+    if (object)
+        std::memcpy(static_cast<void*>(block->Names()), static_cast<const void*>(old->Names()),
+                    size_t(old->Count) * sizeof(QString));
+    if (old != &JsonAccess::gEmptyBlock)
+        std::free(old);
+    FItems = block;
+    return block;
 }
 
 JsonValue& JsonValue::Append(JsonValue value)
 {
     if (FKind != JsonKind::Array)
         throw EJsonError(QStringLiteral("Only a JSON array takes elements."));
-    FItems->Values.push_back(std::move(value));
-    return FItems->Values.back();
+    Block* block = Grow();
+    JsonValue* slot = block->Values() + block->Count;
+    new (slot) JsonValue(std::move(value));
+    ++block->Count;
+    return *slot;
 }
 
 void JsonValue::RemoveAt(int index)
 {
-    if (!FItems || index < 0 || index >= Count())
+    if (!JsonAccess::IsContainer(*this) || index < 0 || index >= FItems->Count)
         return;
-    FItems->Values.erase(FItems->Values.begin() + index);
-    if (FKind == JsonKind::Object)
-        FItems->Names.erase(FItems->Names.begin() + index);
+    Block* block = FItems;
+    JsonValue removed(std::move(block->Values()[index]));
+    block->Values()[index].~JsonValue();
+    const size_t after = size_t(block->Count - index - 1);
+    std::memmove(static_cast<void*>(block->Values() + index), static_cast<const void*>(block->Values() + index + 1),
+                 after * sizeof(JsonValue));
+    if (block->Object) {
+        block->Names()[index].~QString();
+        std::memmove(static_cast<void*>(block->Names() + index), static_cast<const void*>(block->Names() + index + 1),
+                     after * sizeof(QString));
+    }
+    --block->Count;
 }
 
 int JsonValue::IndexOf(QStringView name) const
 {
     if (FKind != JsonKind::Object)
         return -1;
-    const auto& names = FItems->Names;
-    for (size_t i = 0; i < names.size(); ++i)
+    const QString* names = FItems->Names();
+    for (qint32 i = 0; i < FItems->Count; ++i)
         if (names[i] == name)
             return int(i);
     return -1;
@@ -143,22 +486,26 @@ int JsonValue::IndexOf(QStringView name) const
 const JsonValue* JsonValue::Find(QStringView name) const
 {
     const int i = IndexOf(name);
-    return i < 0 ? nullptr : &FItems->Values[size_t(i)];
+    return i < 0 ? nullptr : FItems->Values() + i;
 }
 
 JsonValue* JsonValue::Find(QStringView name)
 {
     const int i = IndexOf(name);
-    return i < 0 ? nullptr : &FItems->Values[size_t(i)];
+    return i < 0 ? nullptr : FItems->Values() + i;
 }
 
 JsonValue& JsonValue::Add(const QString& name, JsonValue value)
 {
     if (FKind != JsonKind::Object)
         throw EJsonError(QStringLiteral("Only a JSON object takes members."));
-    FItems->Names.push_back(name);
-    FItems->Values.push_back(std::move(value));
-    return FItems->Values.back();
+    QString kept = name;  // the name may be one of this object's own, which growing moves
+    Block* block = Grow();
+    new (block->Names() + block->Count) QString(std::move(kept));
+    JsonValue* slot = block->Values() + block->Count;
+    new (slot) JsonValue(std::move(value));
+    ++block->Count;
+    return *slot;
 }
 
 JsonValue& JsonValue::Set(const QString& name, JsonValue value)
@@ -183,242 +530,487 @@ bool JsonValue::operator==(const JsonValue& other) const
 {
     if (FKind != other.FKind)
         return false;
-    switch (FKind) {
-    case JsonKind::Null:
-        return true;
-    case JsonKind::Bool:
-        return FBool == other.FBool;
-    case JsonKind::Number:
-    case JsonKind::String:
-        return FText == other.FText;
-    case JsonKind::Array:
-        return FItems->Values == other.FItems->Values;
-    case JsonKind::Object:
-        return FItems->Names == other.FItems->Names && FItems->Values == other.FItems->Values;
-    }
-    return false;
+    if (JsonAccess::IsContainer(*this))
+        return JsonAccess::SameTree(FItems, other.FItems);
+    return JsonAccess::SameScalar(*this, other);
 }
 
 // ---- reading ---------------------------------------------------------------
 
-struct JsonAccess {
-    static auto* Items(JsonValue& value) { return value.FItems.get(); }
-};
-
 namespace {
+
+// UTF-8 to text, keeping a U+FEFF at the start (QString::fromUtf8 would drop it as a
+// byte-order mark).
+QString TextFromUtf8(const char* str, size_t length)
+{
+    if (length >= 3 && uchar(str[0]) == 0xEF && uchar(str[1]) == 0xBB && uchar(str[2]) == 0xBF) {
+        QString text(qsizetype(length), Qt::Uninitialized);
+        text[0] = QChar(0xFEFF);
+        const QString rest = QString::fromUtf8(str + 3, qsizetype(length - 3));
+        text.resize(1 + rest.size());
+        std::memcpy(static_cast<void*>(text.data() + 1), rest.constData(), size_t(rest.size()) * sizeof(QChar));
+        return text;
+    }
+    return QString::fromUtf8(str, qsizetype(length));
+}
 
 // Member names and short texts repeat throughout a list of records; sharing one
 // QString for each repeat saves an allocation and a conversion. A direct-mapped cache:
-// one hash and one comparison per lookup, a miss simply replaces the slot.
+// one hash and one comparison per lookup, a miss simply replaces the slot. It lives for
+// one parse only.
 class TextCache {
 public:
     static constexpr size_t kShort = 32;  // longer texts are converted every time
+
+    explicit TextCache(size_t inputSize) : FMask(inputSize >= 64 * 1024 ? 1023 : 63), FSlots(FMask + 1) {}
 
     QString Get(const char* str, size_t length)
     {
         uint32_t hash = 2166136261u;
         for (size_t i = 0; i < length; ++i)
             hash = (hash ^ uint8_t(str[i])) * 16777619u;
-        Slot& slot = FSlots[hash & (kSlots - 1)];
-        if (slot.Length == length && std::memcmp(slot.Bytes, str, length) == 0 && !slot.Text.isNull())
+        Slot& slot = FSlots[hash & FMask];
+        if (slot.Length == length && !slot.Text.isNull() && std::memcmp(slot.Bytes, str, length) == 0)
             return slot.Text;
-        slot.Text = QString::fromUtf8(str, qsizetype(length));
+        slot.Text = TextFromUtf8(str, length);
         slot.Length = length;
         std::memcpy(slot.Bytes, str, length);
         return slot.Text;
     }
 
 private:
-    static constexpr size_t kSlots = 1024;
     struct Slot {
         size_t Length = 0;
         char Bytes[kShort];
         QString Text;
     };
-    std::vector<Slot> FSlots = std::vector<Slot>(kSlots);
+    size_t FMask;
+    std::vector<Slot> FSlots;
 };
 
-// Builds the document bottom-up: children gather on one scratch stack and move into
-// their container, sized exactly, when it closes.
-class DomBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, DomBuilder> {
+// A stack of values or names that hands a run of its top entries over to a block by
+// copying their bytes (see JsonValue::Block).
+template <typename T>
+class Scratch {
 public:
-    JsonValue Root;
-
-    DomBuilder()
+    Scratch() = default;
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+    ~Scratch()
     {
-        FValues.reserve(1024);
-        FNames.reserve(256);
+        for (size_t i = 0; i < FCount; ++i)
+            FItems[i].~T();
+        std::free(FItems);
     }
 
-    bool Null() { return Put(JsonValue()); }
-    bool Bool(bool b) { return Put(JsonValue::Bool(b)); }
+    T* Push()
+    {
+        if (FCount == FCapacity) {
+            const size_t capacity = FCapacity ? FCapacity * 2 : 256;
+            void* grown = std::realloc(static_cast<void*>(FItems), capacity * sizeof(T));
+            if (!grown)
+                throw std::bad_alloc();
+            FItems = static_cast<T*>(grown);
+            FCapacity = capacity;
+        }
+        return FItems + FCount++;
+    }
+    size_t Count() const { return FCount; }
+    T& Top() { return FItems[FCount - 1]; }
+    // Moves the top `count` entries to `target` and forgets them here.
+    void MoveTop(size_t count, T* target)
+    {
+        FCount -= count;
+        std::memcpy(static_cast<void*>(target), static_cast<const void*>(FItems + FCount), count * sizeof(T));
+    }
+
+private:
+    T* FItems = nullptr;
+    size_t FCount = 0;
+    size_t FCapacity = 0;
+};
+
+// Builds the document bottom-up: children gather on the scratch stacks and move into
+// their container's block, sized exactly, when it closes.
+class DomBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, DomBuilder> {
+public:
+    explicit DomBuilder(size_t inputSize) : FTexts(inputSize) {}
+
+    bool TooDeep = false;
+
+    JsonValue TakeRoot()
+    {
+        JsonValue root;
+        if (FValues.Count() == 1)
+            FValues.MoveTop(1, &root);
+        return root;
+    }
+
+    bool Null()
+    {
+        new (FValues.Push()) JsonValue();
+        return true;
+    }
+    bool Bool(bool b)
+    {
+        new (FValues.Push()) JsonValue(JsonValue::Bool(b));
+        return true;
+    }
     bool RawNumber(const char* str, rapidjson::SizeType length, bool)
     {
-        return Put(JsonValue::Number(QString::fromLatin1(str, qsizetype(length))));
+        JsonValue* slot = FValues.Push();
+        new (slot) JsonValue();
+        JsonAccess::MakeNumber(slot, str, length);
+        return true;
     }
     bool String(const char* str, rapidjson::SizeType length, bool)
     {
-        return Put(JsonValue::String(length <= TextCache::kShort ? FTexts.Get(str, length)
-                                                                  : QString::fromUtf8(str, qsizetype(length))));
+        JsonValue* slot = FValues.Push();
+        new (slot) JsonValue();
+        JsonAccess::MakeString(slot, Text(str, length));
+        return true;
     }
     bool Key(const char* str, rapidjson::SizeType length, bool)
     {
-        FNames.push_back(length <= TextCache::kShort ? FTexts.Get(str, length) : QString::fromUtf8(str, qsizetype(length)));
+        new (FNames.Push()) QString(Text(str, length));
         return true;
     }
-    bool StartObject() { return Open(true); }
-    bool EndObject(rapidjson::SizeType count) { return Close(JsonValue::Object(), count); }
-    bool StartArray() { return Open(false); }
-    bool EndArray(rapidjson::SizeType count) { return Close(JsonValue::Array(), count); }
+    bool StartObject() { return Open(); }
+    bool EndObject(rapidjson::SizeType count) { return Close(JsonKind::Object, count); }
+    bool StartArray() { return Open(); }
+    bool EndArray(rapidjson::SizeType count) { return Close(JsonKind::Array, count); }
 
 private:
-    bool Put(JsonValue value)
+    QString Text(const char* str, size_t length)
     {
-        if (FOpen == 0)
-            Root = std::move(value);
-        else
-            FValues.push_back(std::move(value));
-        return true;
+        return length <= TextCache::kShort ? FTexts.Get(str, length) : TextFromUtf8(str, length);
     }
-    bool Open(bool)
+    bool Open()
     {
-        ++FOpen;
-        return true;
-    }
-    bool Close(JsonValue container, rapidjson::SizeType count)
-    {
-        --FOpen;
-        auto& items = *JsonAccess::Items(container);
-        const size_t first = FValues.size() - count;
-        items.Values.reserve(count);
-        std::move(FValues.begin() + qsizetype(first), FValues.end(), std::back_inserter(items.Values));
-        FValues.resize(first);
-        if (container.IsObject()) {
-            const size_t firstName = FNames.size() - count;
-            items.Names.reserve(count);
-            std::move(FNames.begin() + qsizetype(firstName), FNames.end(), std::back_inserter(items.Names));
-            FNames.resize(firstName);
+        if (++FDepth > JsonValue::kMaxDepth) {
+            TooDeep = true;
+            return false;
         }
-        return Put(std::move(container));
+        return true;
+    }
+    bool Close(JsonKind kind, rapidjson::SizeType count)
+    {
+        --FDepth;
+        if (count > rapidjson::SizeType(std::numeric_limits<qint32>::max()))
+            throw EJsonError(QStringLiteral("A JSON array or object cannot hold more elements."));
+        const bool object = kind == JsonKind::Object;
+        auto* block = JsonAccess::NewBlock(qint32(count), object);
+        if (count > 0) {  // an empty container shares the one empty block, which stays untouched
+            FValues.MoveTop(count, block->Values());
+            if (object)
+                FNames.MoveTop(count, block->Names());
+            block->Count = qint32(count);
+        }
+        JsonAccess::MakeContainer(FValues.Push(), kind, block);
+        return true;
     }
 
-    std::vector<JsonValue> FValues;
-    std::vector<QString> FNames;
-    int FOpen = 0;
+    Scratch<JsonValue> FValues;
+    Scratch<QString> FNames;
+    int FDepth = 0;
     TextCache FTexts;
 };
 
 }  // namespace
 
-JsonValue JsonValue::Parse(const QByteArray& utf8)
+namespace {
+
+// Reads the text in place: `text` may be changed and ends in a zero byte at `size`.
+JsonValue ParseInPlace(char* text, size_t size)
 {
-    const char* begin = utf8.constData();
-    size_t size = size_t(utf8.size());
-    if (size >= 3 && uchar(begin[0]) == 0xEF && uchar(begin[1]) == 0xBB && uchar(begin[2]) == 0xBF) {
-        begin += 3;
+    if (size >= 3 && uchar(text[0]) == 0xEF && uchar(text[1]) == 0xBB && uchar(text[2]) == 0xBF) {
+        text += 3;
         size -= 3;
     }
-    rapidjson::MemoryStream raw(begin, size);
-    rapidjson::EncodedInputStream<rapidjson::UTF8<>, rapidjson::MemoryStream> stream(raw);
+    // A zero byte ends the text for the reader, so the text is read only up to the
+    // first one, and a zero byte counts as a fault of its own.
+    const char* zero = static_cast<const char*>(std::memchr(text, 0, size));
+    const size_t readable = zero ? size_t(zero - text) : size;
+
+    rapidjson::InsituStringStream stream(text);
     rapidjson::Reader reader;
-    DomBuilder builder;
+    DomBuilder builder(readable);
     const rapidjson::ParseResult result =
-        reader.Parse<rapidjson::kParseNumbersAsStringsFlag | rapidjson::kParseValidateEncodingFlag>(stream, builder);
-    if (result.IsError()) {
-        throw EJsonError(QStringLiteral("The JSON text is not valid at character %1: %2")
+        reader.Parse<rapidjson::kParseInsituFlag | rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag
+                     | rapidjson::kParseValidateEncodingFlag>(stream, builder);
+    if (builder.TooDeep) {
+        throw EJsonError(QStringLiteral("The JSON text is nested too deeply at character %1: "
+                                        "arrays and objects may lie at most %2 levels inside one another.")
                              .arg(result.Offset())
-                             .arg(QString::fromUtf8(rapidjson::GetParseError_En(result.Code()))));
+                             .arg(JsonValue::kMaxDepth));
     }
-    return std::move(builder.Root);
+    rapidjson::ParseErrorCode code = result.Code();
+    size_t offset = result.Offset();
+    if (zero && (!result.IsError() || offset >= readable)) {
+        code = rapidjson::kParseErrorValueInvalid;
+        offset = readable;
+    }
+    if (code != rapidjson::kParseErrorNone) {
+        throw EJsonError(QStringLiteral("The JSON text is not valid at character %1: %2")
+                             .arg(offset)
+                             .arg(QString::fromUtf8(rapidjson::GetParseError_En(code))));
+    }
+    return builder.TakeRoot();
+}
+
+}  // namespace
+
+JsonValue JsonValue::Parse(const QByteArray& utf8)
+{
+    const size_t size = size_t(utf8.size());
+    std::unique_ptr<char[]> copy(new char[size + 1]);
+    std::memcpy(copy.get(), utf8.constData(), size);
+    copy[size] = 0;
+    return ParseInPlace(copy.get(), size);
 }
 
 JsonValue JsonValue::Parse(const QString& text)
 {
-    return Parse(text.toUtf8());
+    QByteArray utf8 = text.toUtf8();  // a fresh array of our own, ending in a zero byte
+    return ParseInPlace(utf8.data(), size_t(utf8.size()));
 }
 
 // ---- writing ---------------------------------------------------------------
 
-void AppendJsonString(QByteArray& out, QStringView text, bool asciiOnly)
+namespace {
+
+// Appends to a QByteArray through a raw pointer, with room made in advance.
+class Output {
+public:
+    explicit Output(QByteArray& out) : FOut(out), FUsed(out.size()) {}
+    ~Output() { FOut.resize(FUsed); }
+
+    char* Room(qsizetype bytes)
+    {
+        const qsizetype wanted = FUsed + bytes;
+        if (wanted > FOut.size()) {
+            if (wanted > FOut.capacity())
+                FOut.reserve(std::max(wanted, FOut.capacity() * 2 + 256));
+            FOut.resize(FOut.capacity());
+        }
+        return FOut.data() + FUsed;
+    }
+    void Advance(char* end) { FUsed = end - FOut.data(); }
+    void Put(const char* text, qsizetype length)
+    {
+        char* p = Room(length);
+        std::memcpy(p, text, size_t(length));
+        FUsed += length;
+    }
+    void Put(char c) { *Room(1) = c, ++FUsed; }
+    void Blanks(qsizetype count)
+    {
+        char* p = Room(count);
+        std::memset(p, ' ', size_t(count));
+        FUsed += count;
+    }
+
+private:
+    QByteArray& FOut;
+    qsizetype FUsed;
+};
+
+// For each ASCII character: 0 when written as it is, else the letter after the
+// backslash ('u' for \uXXXX).
+constexpr auto kEscapes = [] {
+    std::array<char, 128> table{};
+    for (int c = 0; c < 32; ++c)
+        table[size_t(c)] = 'u';
+    table['"'] = '"';
+    table['\\'] = '\\';
+    table['\b'] = 'b';
+    table['\t'] = 't';
+    table['\n'] = 'n';
+    table['\f'] = 'f';
+    table['\r'] = 'r';
+    return table;
+}();
+
+char* PutHexEscape(char* p, char16_t c)
 {
     static const char hex[] = "0123456789ABCDEF";
-    out.append('"');
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = text[i].unicode();
-        switch (c) {
-        case u'"': out.append("\\\""); continue;
-        case u'\\': out.append("\\\\"); continue;
-        case u'\b': out.append("\\b"); continue;
-        case u'\t': out.append("\\t"); continue;
-        case u'\n': out.append("\\n"); continue;
-        case u'\f': out.append("\\f"); continue;
-        case u'\r': out.append("\\r"); continue;
-        default: break;
-        }
-        if (c < 32 || (asciiOnly && c > 127)) {
-            const char escaped[6] = {'\\', 'u', hex[(c >> 12) & 15], hex[(c >> 8) & 15], hex[(c >> 4) & 15], hex[c & 15]};
-            out.append(escaped, 6);
-        } else if (c < 128) {
-            out.append(char(c));
-        } else {
-            qsizetype end = i + 1;  // a run of characters above 127, written as UTF-8 together
-            while (end < n && text[end].unicode() > 127)
-                ++end;
-            out.append(text.mid(i, end - i).toUtf8());
-            i = end - 1;
-        }
-    }
-    out.append('"');
+    p[0] = '\\';
+    p[1] = 'u';
+    p[2] = hex[(c >> 12) & 15];
+    p[3] = hex[(c >> 8) & 15];
+    p[4] = hex[(c >> 4) & 15];
+    p[5] = hex[c & 15];
+    return p + 6;
 }
 
-void JsonValue::Write(QByteArray& out, int indent, bool asciiOnly) const
+void PutString(Output& out, QStringView text, bool asciiOnly)
 {
-    const bool pretty = indent >= 0;
-    auto newline = [&](int level) {
-        out.append('\n');
-        out.append(QByteArray(level * 2, ' '));
-    };
-    switch (FKind) {
-    case JsonKind::Null: out.append("null"); return;
-    case JsonKind::Bool: out.append(FBool ? "true" : "false"); return;
-    case JsonKind::Number: out.append(FText.toLatin1()); return;
-    case JsonKind::String: AppendJsonString(out, FText, asciiOnly); return;
-    case JsonKind::Array:
-    case JsonKind::Object: {
-        const bool object = FKind == JsonKind::Object;
-        out.append(object ? '{' : '[');
-        const int count = Count();
-        for (int i = 0; i < count; ++i) {
-            if (i > 0)
-                out.append(',');
-            if (pretty)
-                newline(indent + 1);
-            if (object) {
-                AppendJsonString(out, FItems->Names[size_t(i)], asciiOnly);
-                out.append(pretty ? ": " : ":");
+    const qsizetype n = text.size();
+    const char16_t* s = text.utf16();
+    char* p = out.Room(n * 6 + 2);  // the most one UTF-16 unit takes is \uXXXX
+    *p++ = '"';
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = s[i];
+        if (c < 128) {
+            const char escape = kEscapes[c];
+            if (!escape) {
+                *p++ = char(c);
+            } else if (escape == 'u') {
+                p = PutHexEscape(p, c);
+            } else {
+                p[0] = '\\';
+                p[1] = escape;
+                p += 2;
             }
-            FItems->Values[size_t(i)].Write(out, pretty ? indent + 1 : -1, asciiOnly);
+            continue;
         }
-        if (pretty && count > 0)
-            newline(indent);
-        out.append(object ? '}' : ']');
-        return;
+        // A lone surrogate cannot be read back by any JSON reader: it becomes U+FFFD.
+        const bool high = QChar::isHighSurrogate(c);
+        const bool pair = high && i + 1 < n && QChar::isLowSurrogate(s[i + 1]);
+        const bool lone = QChar::isSurrogate(c) && !pair;
+        if (asciiOnly) {
+            if (lone) {
+                p = PutHexEscape(p, 0xFFFD);
+            } else {
+                p = PutHexEscape(p, c);
+                if (pair)
+                    p = PutHexEscape(p, s[++i]);
+            }
+            continue;
+        }
+        char32_t code = lone ? 0xFFFD : c;
+        if (pair)
+            code = QChar::surrogateToUcs4(c, s[++i]);
+        if (code < 0x800) {
+            *p++ = char(0xC0 | (code >> 6));
+            *p++ = char(0x80 | (code & 0x3F));
+        } else if (code < 0x10000) {
+            *p++ = char(0xE0 | (code >> 12));
+            *p++ = char(0x80 | ((code >> 6) & 0x3F));
+            *p++ = char(0x80 | (code & 0x3F));
+        } else {
+            *p++ = char(0xF0 | (code >> 18));
+            *p++ = char(0x80 | ((code >> 12) & 0x3F));
+            *p++ = char(0x80 | ((code >> 6) & 0x3F));
+            *p++ = char(0x80 | (code & 0x3F));
+        }
     }
+    *p++ = '"';
+    out.Advance(p);
+}
+
+}  // namespace
+
+void AppendJsonString(QByteArray& out, QStringView text, bool asciiOnly)
+{
+    Output output(out);
+    PutString(output, text, asciiOnly);
+}
+
+namespace {
+
+struct JsonWriter {
+    // Writes the tree without recursion: one frame per open array or object.
+    static void Write(const JsonValue& root, Output& out, bool pretty, bool asciiOnly)
+    {
+        struct Frame {
+            const JsonAccess::Block* Items;
+            qint32 Next;
+        };
+        std::vector<Frame> open;
+        const JsonValue* value = &root;
+        for (;;) {
+            // One value, then as many closing brackets as are due.
+            if (JsonAccess::IsContainer(*value) && JsonAccess::Items(*value)->Count > 0) {
+                out.Put(value->IsObject() ? '{' : '[');
+                open.push_back({JsonAccess::Items(*value), 0});
+            } else {
+                Scalar(*value, out, asciiOnly);
+            }
+            while (!open.empty() && open.back().Next == open.back().Items->Count) {
+                const Frame done = open.back();
+                open.pop_back();
+                if (pretty) {
+                    out.Put('\n');
+                    out.Blanks(qsizetype(open.size()) * 2);
+                }
+                out.Put(done.Items->Object ? '}' : ']');
+            }
+            if (open.empty())
+                return;
+            Frame& frame = open.back();
+            if (frame.Next > 0)
+                out.Put(',');
+            if (pretty) {
+                out.Put('\n');
+                out.Blanks(qsizetype(open.size()) * 2);
+            }
+            if (frame.Items->Object) {
+                PutString(out, frame.Items->Names()[frame.Next], asciiOnly);
+                if (pretty)
+                    out.Put(": ", 2);
+                else
+                    out.Put(':');
+            }
+            value = frame.Items->Values() + frame.Next;
+            ++frame.Next;
+        }
     }
+
+    static void Scalar(const JsonValue& value, Output& out, bool asciiOnly)
+    {
+        switch (value.Kind()) {
+        case JsonKind::Null:
+            out.Put("null", 4);
+            return;
+        case JsonKind::Bool:
+            if (value.BoolValue())
+                out.Put("true", 4);
+            else
+                out.Put("false", 5);
+            return;
+        case JsonKind::Number: {
+            int length = 0;
+            if (const char* digits = JsonAccess::Digits(value, &length)) {
+                out.Put(digits, length);
+            } else {
+                const QByteArray text = JsonAccess::TextOf(value).toLatin1();
+                out.Put(text.constData(), text.size());
+            }
+            return;
+        }
+        case JsonKind::String:
+            PutString(out, JsonAccess::TextOf(value), asciiOnly);
+            return;
+        case JsonKind::Array:
+            out.Put("[]", 2);
+            return;
+        case JsonKind::Object:
+            out.Put("{}", 2);
+            return;
+        }
+    }
+};
+
+}  // namespace
+
+void JsonValue::Write(QByteArray& out, bool pretty, bool asciiOnly) const
+{
+    Output output(out);
+    JsonWriter::Write(*this, output, pretty, asciiOnly);
 }
 
 QByteArray JsonValue::ToCompact() const
 {
     QByteArray out;
-    Write(out, -1, true);
+    Write(out, false, true);
     return out;
 }
 
 QByteArray JsonValue::ToIndented(bool asciiOnly) const
 {
     QByteArray out;
-    Write(out, 0, asciiOnly);
+    Write(out, true, asciiOnly);
     return out;
 }
 

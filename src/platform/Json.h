@@ -3,6 +3,17 @@
 // with, so 1.50 stays "1.50"), string, array, and object whose members keep their
 // order and may repeat a name (lookup gives the first). Copying a value clones it
 // deeply; members and elements are handed out as references into their owner.
+//
+// A reference (or pointer) to an element, a member or a member's name stays valid
+// while its container lives and is not changed in length: Append, Add, Set of a new
+// name, RemoveAt and Remove on the container invalidate the references into it, and so
+// do assigning to the container and destroying it. Moving the container elsewhere keeps
+// them valid. A value does not share anything with another one, so a document built on
+// one thread may be moved to another.
+//
+// Nothing here recurses: copying, destroying, comparing and writing walk the tree with
+// a stack of their own, so a document of any depth is safe. The reader refuses text
+// nested deeper than JsonValue::kMaxDepth arrays and objects.
 
 #include "platform/Errors.h"
 
@@ -23,12 +34,15 @@ enum class JsonKind : unsigned char { Null, Bool, Number, String, Array, Object 
 
 class JsonValue {
 public:
-    JsonValue() = default;  // null
+    // Arrays and objects the reader accepts inside one another.
+    static constexpr int kMaxDepth = 1024;
+
+    JsonValue() noexcept : FItems(nullptr) {}  // null
     JsonValue(const JsonValue& other);
-    JsonValue(JsonValue&& other) noexcept = default;
+    JsonValue(JsonValue&& other) noexcept;
     JsonValue& operator=(const JsonValue& other);
-    JsonValue& operator=(JsonValue&& other) noexcept = default;
-    ~JsonValue();
+    JsonValue& operator=(JsonValue&& other) noexcept;
+    ~JsonValue() { Release(); }
 
     static JsonValue Null() { return {}; }
     static JsonValue Bool(bool value);
@@ -49,14 +63,15 @@ public:
 
     // The string's text, the number's text as written, "true"/"false", empty otherwise.
     QString Text() const;
-    bool BoolValue() const { return FKind == JsonKind::Bool && FBool; }
+    bool BoolValue() const { return FKind == JsonKind::Bool && FAux != 0; }
 
     // Arrays and objects: number of elements or members (0 for other kinds).
     int Count() const;
-    // Arrays: element access; objects: the value of member i.
+    // Arrays: element access; objects: the value of member i. An index out of range
+    // (or a value that is neither) raises std::out_of_range.
     const JsonValue& At(int index) const;
     JsonValue& At(int index);
-    // Objects: the name of member i.
+    // Objects: the name of member i (std::out_of_range as At).
     const QString& NameAt(int index) const;
 
     // Arrays.
@@ -71,12 +86,15 @@ public:
     JsonValue& Set(const QString& name, JsonValue value);  // replaces the first, else appends
     bool Remove(QStringView name);                          // removes the first; false when missing
 
-    // Reading. Skips a UTF-8 byte-order mark; raises EJsonError on any fault.
+    // Reading. Skips a UTF-8 byte-order mark at the start of the text (only there: a
+    // U+FEFF inside a string stays); raises EJsonError on any fault, nesting deeper
+    // than kMaxDepth included.
     static JsonValue Parse(const QByteArray& utf8);
     static JsonValue Parse(const QString& text);
 
     // Writing. Compact: no blanks, every character below 32 or above 127 as \uXXXX
-    // (upper-case hex) except \b \t \n \f \r. Indented: two blanks per level.
+    // (upper-case hex) except \b \t \n \f \r. Indented: two blanks per level. A lone
+    // surrogate, which no JSON reader takes back, is written as U+FFFD.
     QByteArray ToCompact() const;
     QByteArray ToIndented(bool asciiOnly = true) const;
     QString ToCompactText() const { return QString::fromLatin1(ToCompact()); }
@@ -86,18 +104,26 @@ public:
 
 private:
     friend struct JsonAccess;
-    struct Container;
-    void Write(QByteArray& out, int indent, bool asciiOnly) const;
+    struct Block;  // a container's elements and, for an object, their names, in one allocation
+    static constexpr int kInlineDigits = 24;
+    static constexpr unsigned char kLongNumber = 0xFF;
 
+    void Release() noexcept
+    {
+        if (FKind >= JsonKind::Number)
+            ReleaseSlow();
+    }
+    void ReleaseSlow() noexcept;
+    Block* Grow();
+    void Write(QByteArray& out, bool pretty, bool asciiOnly) const;
+
+    union {
+        Block* FItems;                // arrays and objects
+        QString FText;                // strings, and numbers too long to keep inline
+        char FDigits[kInlineDigits];  // numbers of up to kInlineDigits characters
+    };
     JsonKind FKind = JsonKind::Null;
-    bool FBool = false;
-    QString FText;                         // string or number text
-    std::unique_ptr<Container> FItems;     // array elements or object members
-};
-
-struct JsonValue::Container {
-    std::vector<QString> Names;  // objects only, parallel to Values
-    std::vector<JsonValue> Values;
+    unsigned char FAux = 0;  // bools: the value; numbers: the inline length or kLongNumber
 };
 
 // Writes one JSON string literal (with quotes) the way ToCompact does.

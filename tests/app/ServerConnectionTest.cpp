@@ -343,6 +343,24 @@ TEST_F(ServerTest, AnOldVersionRefusedIsAnsweredWithOneUpdateCheckAMinute)
     EXPECT_TRUE(ServerRefusedVersion().load());
 }
 
+TEST_F(ServerTest, AListNestedDeepIsShownAndOneNestedTooDeepIsRefusedWithItsError)
+{
+    SetList(200, R"({"computers":[{"id":1,"name":"PC-1","later":)" + QByteArray(1000, '[') + QByteArray(1000, ']')
+                     + R"(},{"id":2,"name":"PC-2"}]})");
+    UseServer();
+    TMainForm form;
+    ASSERT_TRUE(WaitUntil([] { return ComputerStore().Computers() != nullptr; }));
+    Settle();
+    EXPECT_EQ(ComputerStore().Computers()->Count(), 2);
+
+    // Read on a worker thread: a clear error, and the list shown before stays.
+    SetList(200, R"({"computers":)" + QByteArray(1000000, '[') + QByteArray(1000000, ']') + "}");
+    form.RefreshComputers();
+    ASSERT_TRUE(WaitUntil([&] { return form.StatusText() == QStringLiteral("The backend answer was not JSON."); }));
+    Settle();
+    EXPECT_EQ(ComputerStore().Computers()->Count(), 2);
+}
+
 TEST_F(ServerTest, QuietRefreshReplacesTheStoreOnlyWhenTheAnswerChanged)
 {
     UseServer();

@@ -177,9 +177,10 @@ TEST_F(BranchDbTest, AFileThatIsNoJsonObjectIsSetAsideAndKeptUntilAChange)
         QByteArray("\"just text\""),
         QByteArray(),
         QByteArray("\xEF\xBB\xBF{\"branches\": [], }"),
+        "{\"branches\": " + QByteArray(1000000, '[') + QByteArray(1000000, ']') + "}",  // nested too deeply
     };
     for (const QByteArray& original : cases) {
-        SCOPED_TRACE(original.constData());
+        SCOPED_TRACE(original.left(60).constData());
         QFile::remove(Path());
         WriteFileBytes(BadPath(), "an older copy");
         WriteFileBytes(Path(), original);
@@ -193,6 +194,15 @@ TEST_F(BranchDbTest, AFileThatIsNoJsonObjectIsSetAsideAndKeptUntilAChange)
         EXPECT_EQ(FileJson().Find(u"branches")->Count(), 1);
         EXPECT_EQ(ReadFileBytes(BadPath()), original);
     }
+}
+
+TEST_F(BranchDbTest, DeeplyNestedMembersBesideTheBranchesAreRead)
+{
+    WriteFileBytes(Path(), R"({"branches":[{"id":1,"name":"Main"}],"later":)" + QByteArray(1000, '[')
+                               + QByteArray(1000, ']') + "}");
+    TBranchDb& db = Reopen();
+    EXPECT_EQ(db.Count(), 1);
+    EXPECT_FALSE(QFileInfo::exists(BadPath()));
 }
 
 TEST_F(BranchDbTest, AFileThatCannotBeReadIsMovedAsideBeforeTheFirstSave)

@@ -290,6 +290,25 @@ TEST(SharedCollections, ReadShareBodyMarksOwnerAndEditRightAndAppends)
     }
 }
 
+TEST(SharedCollections, ReadShareBodyReadsBesideDeepNestingAndQuietlySkipsTooDeepText)
+{
+    const struct {
+        int levels;
+        qsizetype read;
+    } cases[] = {{1000, 1}, {1000000, 0}};
+    for (const auto& c : cases) {
+        const QString body = QStringLiteral(R"({"collections":[{"id":"{C}","name":"C","items":[]}],"later":)")
+                             + QString(c.levels, QLatin1Char('[')) + QString(c.levels, QLatin1Char(']'))
+                             + QLatin1Char('}');
+        QList<TDocCollection> colls;
+        QList<TDocRoot> roots;
+        QList<TChecklist> checklists;
+        QList<TDocNote> notes;
+        ReadShareBody(body, QStringLiteral("Ben"), true, colls, roots, checklists, notes);
+        EXPECT_EQ(colls.size(), c.read) << c.levels;
+    }
+}
+
 TEST(SharedCollections, ReadShareBodyKeepsOnlySafeLinksAndContainedPaths)
 {
     const QString body = QStringLiteral(

@@ -1,5 +1,9 @@
 #include "platform/Json.h"
 
+#include <QThreadPool>
+#include <atomic>
+#include <cstring>
+#include <limits>
 #include <gtest/gtest.h>
 
 using namespace pelidor;
@@ -81,4 +85,265 @@ TEST(Json, NumbersFromValues)
     EXPECT_EQ(JsonValue::Number(qint64(-42)).Text(), QStringLiteral("-42"));
     EXPECT_EQ(JsonValue::Number(0.1).Text(), QStringLiteral("0.1"));
     EXPECT_TRUE(JsonValue::Number(std::nan("")).IsNull());
+}
+
+// ---- nesting -----------------------------------------------------------------
+
+static QByteArray Nested(int levels, const char* open = "[", const char* close = "]", const char* inner = "")
+{
+    QByteArray text;
+    text.reserve(qsizetype(levels) * qsizetype(std::strlen(open) + std::strlen(close)) + 8);
+    for (int i = 0; i < levels; ++i)
+        text += open;
+    text += inner;
+    for (int i = 0; i < levels; ++i)
+        text += close;
+    return text;
+}
+
+static QString ParseError(const QByteArray& text)
+{
+    try {
+        JsonValue::Parse(text);
+    } catch (const EJsonError& e) {
+        return e.Message();
+    }
+    return {};
+}
+
+// A value `levels` arrays deep built in code, bottom up.
+static JsonValue BuiltNested(int levels)
+{
+    JsonValue value = JsonValue::String(QStringLiteral("core"));
+    for (int i = 0; i < levels; ++i) {
+        JsonValue outer = JsonValue::Array();
+        outer.Append(std::move(value));
+        value = std::move(outer);
+    }
+    return value;
+}
+
+TEST(JsonDepth, TheReaderTakesItsLimitAndRefusesDeeperTextWithAClearError)
+{
+    struct Case {
+        int Levels;
+        const char* Open;
+        const char* Close;
+        bool Accepted;
+    };
+    const Case cases[] = {
+        {1000, "[", "]", true},
+        {JsonValue::kMaxDepth, "{\"a\":", "}", true},
+        {JsonValue::kMaxDepth, "[{\"a\":", "}]", false},  // two levels a step
+        {JsonValue::kMaxDepth + 1, "[", "]", false},
+        {1000000, "[", "]", false},
+        {1000000, "{\"\":", "}", false},
+    };
+    for (const Case& c : cases) {
+        const QByteArray text = Nested(c.Levels, c.Open, c.Close, "1");
+        const QString error = ParseError(text);
+        if (c.Accepted) {
+            EXPECT_TRUE(error.isEmpty()) << c.Levels << c.Open << " " << error.toStdString();
+            continue;
+        }
+        EXPECT_TRUE(error.startsWith(QStringLiteral("The JSON text is nested too deeply at character ")))
+            << c.Levels << c.Open << " " << error.toStdString();
+        EXPECT_TRUE(error.endsWith(QStringLiteral("at most 1024 levels inside one another."))) << error.toStdString();
+    }
+    // Unclosed text that is too deep says so too, and so does text that is too deep
+    // before it goes wrong.
+    EXPECT_TRUE(ParseError(QByteArray(1000000, '[')).contains(QLatin1String("nested too deeply")));
+    EXPECT_TRUE(ParseError(QByteArray(1025, '[') + "x").contains(QLatin1String("nested too deeply")));
+    EXPECT_TRUE(ParseError(QByteArray(1000, '[') + "x").contains(QLatin1String("not valid at character 1000")));
+}
+
+TEST(JsonDepth, ADocumentAtTheLimitCopiesComparesWritesAndReadsBack)
+{
+    const QByteArray text = Nested(JsonValue::kMaxDepth / 2, "{\"a\":[", "]}", "1.50");
+    const JsonValue v = JsonValue::Parse(text);
+    JsonValue copy = v;
+    EXPECT_EQ(copy, v);
+    EXPECT_EQ(v.ToCompact(), text);
+    EXPECT_EQ(JsonValue::Parse(v.ToIndented()), v);
+    // the innermost number differs: equality walks all the way down
+    JsonValue* inner = &copy;
+    while (inner->Count() > 0)
+        inner = &inner->At(0);
+    *inner = JsonValue::Number(QStringLiteral("1.5"));
+    EXPECT_NE(copy, v);
+}
+
+TEST(JsonDepth, ValuesBuiltInCodeAreSafeAtAnyDepth)
+{
+    // Far deeper than any stack holds with one frame a level.
+    constexpr int kLevels = 200000;
+    JsonValue deep = BuiltNested(kLevels);
+    JsonValue copy = deep;
+    EXPECT_EQ(copy, deep);
+    const QByteArray compact = deep.ToCompact();
+    EXPECT_EQ(compact.size(), 2 * kLevels + 6);
+    EXPECT_EQ(compact.mid(kLevels - 2, 10), QByteArray("[[\"core\"]]"));
+    // too deep to read back, which the reader says
+    EXPECT_TRUE(ParseError(compact).contains(QLatin1String("nested too deeply")));
+    copy.At(0).At(0) = JsonValue::Null();  // frees a deep subtree in one assignment
+    EXPECT_NE(copy, deep);
+    deep = std::move(deep.At(0));  // moving a value over its own container
+    EXPECT_EQ(deep.ToCompact().size(), 2 * (kLevels - 1) + 6);
+}
+
+TEST(JsonDepth, AWorkerThreadReadsAndWritesTheDeepestDocument)
+{
+    // Background work reads documents on the pool's threads, whose stacks may be
+    // smaller than the main one.
+    std::atomic<int> done{0};
+    QString error;
+    QThreadPool::globalInstance()->start([&] {
+        const JsonValue v = JsonValue::Parse(Nested(JsonValue::kMaxDepth, "[", "]", "true"));
+        const JsonValue copy = v;
+        if (!(copy == v) || JsonValue::Parse(copy.ToIndented()) != v)
+            error = QStringLiteral("not the same");
+        error += ParseError(QByteArray(1000000, '[') + QByteArray(1000000, ']'));
+        done = 1;
+    });
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_EQ(done.load(), 1);
+    EXPECT_TRUE(error.startsWith(QStringLiteral("The JSON text is nested too deeply"))) << error.toStdString();
+}
+
+// ---- text --------------------------------------------------------------------
+
+TEST(JsonText, ZeroWidthNoBreakSpaceInsideTextIsKept)
+{
+    const QString feff(QChar(0xFEFF));
+    const QString longText = feff + QString(40, QLatin1Char('x'));  // beyond the short-text cache
+    struct Case {
+        QByteArray Text;
+        QString Name;
+        QString Value;
+    };
+    const Case cases[] = {
+        {R"({"company":"\uFEFFOther Co"})", QStringLiteral("company"), feff + QStringLiteral("Other Co")},
+        {"{\"company\":\"\xEF\xBB\xBFOther Co\"}", QStringLiteral("company"), feff + QStringLiteral("Other Co")},
+        {R"({"\uFEFFname":"\ufeff"})", feff + QStringLiteral("name"), feff},
+        {"{\"\xEF\xBB\xBF\":\"a\xEF\xBB\xBF\"}", feff, QStringLiteral("a") + feff},
+        {"{\"x\":\"\xEF\xBB\xBF" + QByteArray(40, 'x') + "\"}", QStringLiteral("x"), longText},
+        {"\xEF\xBB\xBF{\"x\":\"\xEF\xBB\xBF\"}", QStringLiteral("x"), feff},  // the mark before the text goes
+    };
+    for (const Case& c : cases) {
+        const JsonValue v = JsonValue::Parse(c.Text);
+        ASSERT_EQ(v.Count(), 1) << c.Text.toStdString();
+        EXPECT_EQ(v.NameAt(0), c.Name) << c.Text.toStdString();
+        EXPECT_EQ(v.At(0).Text(), c.Value) << c.Text.toStdString();
+        EXPECT_EQ(JsonValue::Parse(v.ToCompact()), v);
+        EXPECT_EQ(JsonValue::Parse(v.ToIndented(false)), v);
+        EXPECT_TRUE(v.ToCompact().contains("\\uFEFF"));
+    }
+    // Only one mark, and only at the very start, is skipped.
+    EXPECT_FALSE(ParseError("\xEF\xBB\xBF\xEF\xBB\xBF[]").isEmpty());
+    EXPECT_FALSE(ParseError(" \xEF\xBB\xBF[]").isEmpty());
+    // Text handed over as a QString: its first U+FEFF is a mark too.
+    EXPECT_EQ(JsonValue::Parse(feff + QStringLiteral("[\"") + feff + QStringLiteral("\"]")).At(0).Text(), feff);
+}
+
+TEST(JsonText, WhatTheWritersWriteReadsBackTheSame)
+{
+    QString controls;
+    for (char16_t c = 0; c < 32; ++c)
+        controls += QChar(c);
+    controls += QChar(0x7F);
+    JsonValue v = JsonValue::Object();
+    v.Add(QStringLiteral("n"), JsonValue::Number(QStringLiteral("-0.000")));
+    v.Add(QStringLiteral("n"), JsonValue::Number(QStringLiteral("123456789012345678901234567890.5e-300")));
+    v.Add(QStringLiteral("controls"), JsonValue::String(controls));
+    v.Add(controls, JsonValue::Bool(false));
+    v.Add(QStringLiteral("pairs"), JsonValue::String(QString::fromUtf8("😀 \xF4\x8F\xBF\xBF é €")));
+    v.Add(QStringLiteral("quotes"), JsonValue::String(QStringLiteral(R"("\/")")));
+    v.Add(QString(), JsonValue::Array());
+    v.Add(QStringLiteral("o"), JsonValue::Object()).Add(QStringLiteral("z"), JsonValue::Null());
+    for (const QByteArray& text : {v.ToCompact(), v.ToIndented(), v.ToIndented(false)}) {
+        const JsonValue back = JsonValue::Parse(text);
+        EXPECT_EQ(back, v) << text.toStdString();
+        EXPECT_EQ(back.ToCompact(), v.ToCompact());
+        EXPECT_EQ(back.NameAt(1), QStringLiteral("n"));
+        EXPECT_EQ(back.At(1).Text(), QStringLiteral("123456789012345678901234567890.5e-300"));
+        EXPECT_EQ(back.Find(u"n")->Text(), QStringLiteral("-0.000"));
+    }
+    EXPECT_TRUE(v.ToCompact().contains(R"("\u0000\u0001\u0002)"));
+    EXPECT_TRUE(v.ToCompact().contains(R"(\uD83D\uDE00 \uDBFF\uDFFF \u00E9 \u20AC)"));
+}
+
+TEST(JsonText, ALoneSurrogateIsWrittenAsTheReplacementCharacter)
+{
+    // A text cut in the middle of a pair: what is written must still be readable.
+    const QString cut = QString::fromUtf8("ab😀").left(3) + QStringLiteral("|") + QChar(0xDE00);
+    JsonValue v = JsonValue::Array();
+    v.Append(JsonValue::String(cut));
+    EXPECT_EQ(v.ToCompact(), QByteArray(R"(["ab\uFFFD|\uFFFD"])"));
+    const QString mended = QStringLiteral("ab") + QChar(0xFFFD) + QStringLiteral("|") + QChar(0xFFFD);
+    EXPECT_EQ(JsonValue::Parse(v.ToCompact()).At(0).Text(), mended);
+    EXPECT_EQ(JsonValue::Parse(v.ToIndented(false)).At(0).Text(), mended);
+}
+
+TEST(JsonText, AZeroByteIsAFaultWhereverItStands)
+{
+    for (const QByteArray& text : {QByteArray("[1]\0[2]", 7), QByteArray("[\"a\0b\"]", 7), QByteArray("\0", 1),
+                                   QByteArray("[1,\0", 4)}) {
+        EXPECT_TRUE(ParseError(text).startsWith(QStringLiteral("The JSON text is not valid at character ")))
+            << text.size();
+    }
+    EXPECT_EQ(ParseError(QByteArray("[1]\0", 4)), QStringLiteral("The JSON text is not valid at character 3: Invalid value."));
+    EXPECT_EQ(JsonValue::Parse(QByteArray(R"(["a\u0000b"])")).At(0).Text(), QString(QStringLiteral("a") + QChar(0) + QStringLiteral("b")));
+}
+
+// ---- containers --------------------------------------------------------------
+
+TEST(JsonContainers, ReferencesSurviveMovingTheOwnerAndChangesStayInTheirOwnValue)
+{
+    JsonValue doc = JsonValue::Parse(QByteArray(R"({"a":{"b":[1,2]},"c":"x"})"));
+    const JsonValue& b = doc.Find(u"a")->At(0);
+    const QString& name = doc.NameAt(1);
+    JsonValue moved = std::move(doc);
+    EXPECT_TRUE(doc.IsNull());
+    EXPECT_EQ(b.ToCompact(), QByteArray("[1,2]"));
+    EXPECT_EQ(name, QStringLiteral("c"));
+
+    // Empty containers, copied and then filled, stay apart.
+    JsonValue empty = JsonValue::Object();
+    JsonValue other = empty;
+    empty.Add(QStringLiteral("k"), JsonValue::Number(qint64(0)));
+    for (int i = 1; i < 20; ++i)  // a name of its own, through several reallocations
+        empty.Add(empty.NameAt(i - 1), JsonValue::Number(qint64(i)));
+    EXPECT_EQ(other.Count(), 0);
+    EXPECT_EQ(empty.Count(), 20);
+    EXPECT_EQ(empty.NameAt(19), QStringLiteral("k"));
+    EXPECT_EQ(empty.Find(u"k")->Text(), QStringLiteral("0"));
+
+    empty.RemoveAt(0);
+    empty.RemoveAt(18);
+    empty.RemoveAt(18);  // out of range: nothing happens
+    EXPECT_EQ(empty.Count(), 18);
+    EXPECT_EQ(empty.At(0).Text(), QStringLiteral("1"));
+    EXPECT_EQ(empty.At(17).Text(), QStringLiteral("18"));
+
+    EXPECT_THROW(empty.At(18), std::out_of_range);
+    EXPECT_THROW(JsonValue::Array().At(0), std::out_of_range);
+    EXPECT_THROW(JsonValue::String(QStringLiteral("s")).At(0), std::out_of_range);
+    EXPECT_THROW(JsonValue::Parse(QByteArray("[1]")).NameAt(0), std::out_of_range);
+    EXPECT_THROW(JsonValue::Object().Append(JsonValue()), EJsonError);
+    EXPECT_THROW(JsonValue::Array().Add(QStringLiteral("a"), JsonValue()), EJsonError);
+}
+
+TEST(JsonContainers, EqualityLooksAtKindsTextsNamesAndOrder)
+{
+    const char* pairs[][2] = {
+        {"1", "1.0"}, {R"({"a":1,"b":2})", R"({"b":2,"a":1})"}, {"[[]]", "[{}]"}, {"[1,2]", "[1,2,3]"},
+        {R"(["1"])", "[1]"}, {"123456789012345678901234567", "123456789012345678901234568"}, {"true", "false"},
+    };
+    for (const auto& p : pairs) {
+        EXPECT_NE(JsonValue::Parse(QByteArray(p[0])), JsonValue::Parse(QByteArray(p[1]))) << p[0] << " " << p[1];
+        EXPECT_EQ(JsonValue::Parse(QByteArray(p[0])), JsonValue::Parse(QByteArray(p[0]))) << p[0];
+    }
+    EXPECT_EQ(JsonValue::Number(QStringLiteral("123456789012345678901234567")),
+              JsonValue::Parse(QByteArray("123456789012345678901234567")));
+    EXPECT_EQ(JsonValue::Number(qint64(std::numeric_limits<qint64>::min())).Text(), QStringLiteral("-9223372036854775808"));
 }
