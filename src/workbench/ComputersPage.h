@@ -93,8 +93,9 @@ public:
     QTimer* SearchTimer() const { return FSearchTimer; }
     QList<QPushButton*> ViewButtons() const { return FViewButtons; }
     TTreeState& TreeState() { return FTree; }
-    const QList<int>& RowIds() const { return FRowIds; }
-    const QStringList& RowKeys() const { return FRowKeys; }
+    // Each row's computer id (0 for a group) and group key (empty for a computer).
+    QList<int> RowIds() const;
+    QStringList RowKeys() const;
     TSearchAreas Areas() const { return FAreas; }
     // How many full rebuilds of the list have run (the tests count them).
     int BuildCount() const { return FBuildCount; }
@@ -110,6 +111,10 @@ private:
     void ArrangeToolbar();
     void EnsureFilter();
     void ShowTreeSelection(int detailId, bool detailShown, int scroll);
+    // The kept order of the current list for the view, sorted when missing.
+    const TTreeOrder& OrderFor(int view);
+    QString RowText(int row) const;
+    void DropStaleOrders(int id);
 
     TMainForm& FForm;
     QLabel* FComputersHeader = nullptr;
@@ -142,8 +147,10 @@ private:
     QList<TFilterChip> FChips;
     TSearchAreas FAreas = AllSearchAreas;
     TTreeState FTree;
-    QList<int> FRowIds;
-    QStringList FRowKeys;
+    // The sorted orders of the current list (Customers, Branches) and the shown rows.
+    TTreeOrder FOrders[2];
+    const JsonValue* FOrdersFor = nullptr;
+    TTreeRowList FRows;
     int FLastClickId = 0;
     qint64 FLastClickAt = 0;
 

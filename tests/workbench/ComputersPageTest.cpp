@@ -227,6 +227,22 @@ TEST_F(ComputersPageTest, OneChangedComputerRewritesItsRowInPlaceUnlessFiltered)
     EXPECT_TRUE(WaitUntil([&] { return page.BuildCount() == builds + 2; }));
 }
 
+TEST_F(ComputersPageTest, ARenamedComputerKeepsItsRowUntilTheNextRebuildSortsIt)
+{
+    TComputersPage& page = Open();
+    const int id = IdNamed(QStringLiteral("NR-PC02"));
+    const int row = page.RowIndexOfId(id);
+    const int builds = page.BuildCount();
+    ComputerStore().Find(id)->Set(QStringLiteral("name"), JsonValue::String(QStringLiteral("AA-NEW")));
+    ComputerStore().ComputerChanged(id);
+    EXPECT_EQ(page.BuildCount(), builds);
+    EXPECT_EQ(page.RowIndexOfId(id), row);
+    EXPECT_EQ(page.Model()->Texts()[row], QStringLiteral("        AA-NEW   [offline]"));
+    page.BuildTree();
+    EXPECT_EQ(page.RowIndexOfId(id), 11);  // first under "Nordlys Regnskap"
+    EXPECT_EQ(page.Model()->Texts()[11], QStringLiteral("        AA-NEW   [offline]"));
+}
+
 TEST_F(ComputersPageTest, TheViewIsReadFromTheSettingsAndSavedWhenSwitched)
 {
     TComputersPage& page = Open([](TAppSettings& s) { s.ComputerView = 3; });
