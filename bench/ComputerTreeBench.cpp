@@ -1,5 +1,5 @@
 // The Computers list after one keystroke, at 20,000 and 200,000 synthetic computers: the
-// filter kept between keystrokes, "Only favorites", the rows over the kept order, the
+// filter and favourites kept between keystrokes, the rows over the kept order, the
 // model reset of a shown list view, its layout and the paint of its visible rows, as the
 // page does them. The anchor: the kept filter alone for the same search.
 
@@ -29,6 +29,7 @@ struct TPage {
     TTreeOrder Order;
     TTreeState State;
     TTreeRowList Rows;
+    std::vector<char> Favorites;
     TTreeModel Model;
     QListView View;
 
@@ -61,6 +62,7 @@ TPage& Page(int count)
         page = std::make_unique<TPage>();
         page->Filter.Build(computers, AllSearchAreas);
         page->Order.Build(computers, 0);
+        page->Favorites = FavoriteMask(page->Filter);
         madeFor = count;
     }
     return *page;
@@ -75,7 +77,7 @@ void Rebuild(TPage& page, const QString& search, bool onlyFavorites)
     input.Computers = ComputerStore().Computers();
     input.Filtered = onlyFavorites || !query.IsEmpty();
     input.OnlyFavorites = onlyFavorites;
-    input.Shown = ShownComputers(page.Filter, query, {}, onlyFavorites);
+    input.Shown = ShownComputers(page.Filter, query, {}, onlyFavorites ? &page.Favorites : nullptr);
     page.Rows = BuildTreeRowList(page.State, page.Order, input);
     page.Model.SetRowCount(page.Rows.Count());
     page.View.doItemsLayout();

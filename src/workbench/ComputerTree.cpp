@@ -378,13 +378,20 @@ TTreeRows BuildTreeRows(TTreeState& state, const TTreeInput& input)
     return rows;
 }
 
+std::vector<char> FavoriteMask(const TComputerFilter& filter)
+{
+    std::vector<char> favorites(size_t(filter.Count()), 0);
+    for (int row = 0; row < filter.Count(); ++row)
+        favorites[size_t(row)] = filter.Record(row)->IsObject() && ComputerStore().IsFavorite(filter.Record(row));
+    return favorites;
+}
+
 std::vector<int> ShownComputers(TComputerFilter& filter, const TSearchQuery& query, const QList<TFilterChip>& chips,
-                                bool onlyFavorites)
+                                const std::vector<char>* favorites)
 {
     std::vector<int> shown = filter.Filter(query, chips);
     std::erase_if(shown, [&](int row) {
-        const JsonValue* record = filter.Record(row);
-        return !record->IsObject() || (onlyFavorites && !ComputerStore().IsFavorite(record));
+        return !filter.Record(row)->IsObject() || (favorites && !(size_t(row) < favorites->size() && (*favorites)[size_t(row)]));
     });
     return shown;
 }

@@ -134,10 +134,13 @@ QString TreeRowText(const TTreeRowList& rows, int row, const JsonValue* computer
 // The rows with their texts, ids and keys in one go, sorting the list for this build only.
 TTreeRows BuildTreeRows(TTreeState& state, const TTreeInput& input);
 
-// The list indexes of the computers that pass the search and the chips and, with
-// onlyFavorites, are favourites; list order.
+// Per list index of the filter's list: whether the computer is a favourite. A page keeps
+// it while "Only favorites" is ticked and sets one entry again when one computer changed.
+std::vector<char> FavoriteMask(const TComputerFilter& filter);
+// The list indexes of the computers that pass the search and the chips and, given a
+// favourite mask, are favourites; list order.
 std::vector<int> ShownComputers(TComputerFilter& filter, const TSearchQuery& query, const QList<TFilterChip>& chips,
-                                bool onlyFavorites);
+                                const std::vector<char>* favorites);
 
 // The key of a customer group: "c:" and the customer with a to z in upper case, so that
 // one customer written in two cases is one group.

@@ -598,7 +598,12 @@ void TComputersPage::BuildTree()
     input.Branches = &BranchDb();
     if (input.Computers) {
         EnsureFilter();
-        input.Shown = ShownComputers(FFilter, query, FChips, onlyFav);
+        if (onlyFav && (!FFavoritesKept || FFavoritesFor != input.Computers)) {
+            FFavorites = FavoriteMask(FFilter);
+            FFavoritesFor = input.Computers;
+            FFavoritesKept = true;
+        }
+        input.Shown = ShownComputers(FFilter, query, FChips, onlyFav ? &FFavorites : nullptr);
     }
     const TTreeOrder& order = OrderFor(FViewIndex);
     TTreeRowList rows = BuildTreeRowList(FTree, order, input);
@@ -680,8 +685,9 @@ void TComputersPage::StoreChanged(int id)
     else if (FFilterFor && !FFilterDirty) {
         // Keep the row's search text and chip values in step with its record.
         for (int row = 0; row < FFilter.Count(); ++row)
-            if (FFilter.Record(row)->IsObject() && JInt(FFilter.Record(row), u"id") == id)
+            if (FFilter.Record(row)->IsObject() && JInt(FFilter.Record(row), u"id") == id) {
                 FFilter.Update(row);
+            }
     }
     if (!FList)
         return;
@@ -708,6 +714,14 @@ void TComputersPage::DropStaleOrders(int id)
         if (id == 0 || computers != FOrdersFor || !order.Holds(computers, order.IndexOfId(id)))
             order.Clear();
     }
+    // The kept favourites follow the one computer, or go with the list.
+    if (id == 0 || computers != FFavoritesFor) {
+        FFavoritesKept = false;
+        return;
+    }
+    for (int index = 0; FFavoritesKept && index < computers->Count() && size_t(index) < FFavorites.size(); ++index)
+        if (computers->At(index).IsObject() && JInt(computers->At(index), u"id") == id)
+            FFavorites[size_t(index)] = ComputerStore().IsFavorite(&computers->At(index));
 }
 
 void TComputersPage::TreeChange()

@@ -114,6 +114,7 @@ private:
     // The kept order of the current list for the view, sorted when missing.
     const TTreeOrder& OrderFor(int view);
     QString RowText(int row) const;
+    // Keeps the sorted orders and the favourites in step with a store change.
     void DropStaleOrders(int id);
 
     TMainForm& FForm;
@@ -151,6 +152,10 @@ private:
     TTreeOrder FOrders[2];
     const JsonValue* FOrdersFor = nullptr;
     TTreeRowList FRows;
+    // Favourites of the kept filter's list, made when "Only favorites" is first ticked.
+    std::vector<char> FFavorites;
+    bool FFavoritesKept = false;
+    const JsonValue* FFavoritesFor = nullptr;
     int FLastClickId = 0;
     qint64 FLastClickAt = 0;
 

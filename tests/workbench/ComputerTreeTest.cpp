@@ -481,7 +481,8 @@ TEST_F(KeptOrderTest, RowsOverTheKeptOrderMatchTheRowsBuiltFromTheRecords)
         for (int round = 0; round < 2; ++round) {
             const TTreeRows expected = ReferenceRows(reference, input);
             TTreeInput kept = input;
-            kept.Shown = ShownComputers(filter, query, c.Chips, c.OnlyFav);
+            const std::vector<char> favorites = FavoriteMask(filter);
+            kept.Shown = ShownComputers(filter, query, c.Chips, c.OnlyFav ? &favorites : nullptr);
             ASSERT_EQ(kept.Shown, input.Shown);
             if (!orders[c.View].IsBuilt())
                 orders[c.View].Build(&list, c.View);

@@ -144,6 +144,25 @@ TEST_F(ComputersPageTest, SearchesAndFavouritesPickTheShownComputers)
     EXPECT_EQ(page.Model()->Texts()[1], QStringLiteral("        \u2605 FD-XRAY   [offline]"));
 }
 
+TEST_F(ComputersPageTest, OnlyFavoritesFollowsAStarSetOrTakenWhileTicked)
+{
+    TComputersPage& page = Open();
+    ComputerStore().SetFavorite(IdNamed(QStringLiteral("FD-XRAY")), true);
+    page.OnlyFav()->setChecked(true);
+    page.BuildTree();
+    EXPECT_EQ(page.CountLabel()->text(), QStringLiteral("1 of 11 computers (only favorites)"));
+    const int id = IdNamed(QStringLiteral("BB-SRV01"));
+    ComputerStore().SetFavorite(id, true);
+    EXPECT_EQ(page.CountLabel()->text(), QStringLiteral("2 of 11 computers (only favorites)"));
+    EXPECT_GE(page.RowIndexOfId(id), 0);
+    ComputerStore().SetFavorite(IdNamed(QStringLiteral("FD-XRAY")), false);
+    EXPECT_EQ(page.CountLabel()->text(), QStringLiteral("1 of 11 computers (only favorites)"));
+    // A whole new list takes its favourites afresh.
+    Form->RefreshComputers();
+    EXPECT_TRUE(WaitUntil([&] { return page.CountLabel()->text() == QStringLiteral("1 of 11 computers (only favorites)") &&
+                                       page.RowIndexOfId(IdNamed(QStringLiteral("BB-SRV01"))) >= 0; }));
+}
+
 TEST_F(ComputersPageTest, TypingRebuildsOnceAfterAPauseAndEnterRebuildsAtOnce)
 {
     TComputersPage& page = Open();
