@@ -679,15 +679,14 @@ QString TComputersPage::ComputerRowText(const JsonValue& record)
 
 void TComputersPage::StoreChanged(int id)
 {
-    DropStaleOrders(id);
+    KeepListStateInStep(id);
     if (id == 0 || ComputerStore().Computers() != FFilterFor)
         FFilterDirty = true;
     else if (FFilterFor && !FFilterDirty) {
         // Keep the row's search text and chip values in step with its record.
         for (int row = 0; row < FFilter.Count(); ++row)
-            if (FFilter.Record(row)->IsObject() && JInt(FFilter.Record(row), u"id") == id) {
+            if (FFilter.Record(row)->IsObject() && JInt(FFilter.Record(row), u"id") == id)
                 FFilter.Update(row);
-            }
     }
     if (!FList)
         return;
@@ -703,7 +702,7 @@ void TComputersPage::StoreChanged(int id)
     FModel->RowChanged(RowIndexOfId(id));
 }
 
-void TComputersPage::DropStaleOrders(int id)
+void TComputersPage::KeepListStateInStep(int id)
 {
     // A whole new list, or a computer that no longer sorts where it stands, is sorted
     // again at the next rebuild; the rows shown until then keep their places.

@@ -115,7 +115,7 @@ private:
     const TTreeOrder& OrderFor(int view);
     QString RowText(int row) const;
     // Keeps the sorted orders and the favourites in step with a store change.
-    void DropStaleOrders(int id);
+    void KeepListStateInStep(int id);
 
     TMainForm& FForm;
     QLabel* FComputersHeader = nullptr;
