@@ -1,6 +1,7 @@
-// The Computers list after one keystroke with 20,000 synthetic computers: the filter
-// kept between keystrokes, "Only favorites", the customer groups and their rows, and the
-// model reset of the list view that shows them.
+// The Computers list after one keystroke, at 20,000 and 200,000 synthetic computers: the
+// filter and favourites kept between keystrokes, the rows over the kept order, the
+// model reset of a shown list view, its layout and the paint of its visible rows, as the
+// page does them. The anchor: the kept filter alone for the same search.
 
 #include "../tests/fixtures/SyntheticComputers.h"
 
@@ -17,98 +18,108 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <memory>
+
 using namespace pelidor;
 
 namespace {
 
-constexpr int ComputerCount = 20000;
-
 struct TPage {
     TComputerFilter Filter;
+    TTreeOrder Order;
     TTreeState State;
+    TTreeRowList Rows;
+    std::vector<char> Favorites;
     TTreeModel Model;
     QListView View;
-    int Rows = 0;
 
     TPage()
     {
+        Model.SetTextSource([this](int row) {
+            return TreeRowText(Rows, row, ComputerStore().Computers(), [](const JsonValue& record) {
+                return ComputerRowText(record, ComputerStore().IsFavorite(&record));
+            });
+        });
         View.setModel(&Model);
         View.setUniformItemSizes(true);
         View.resize(600, 800);
+        View.show();
     }
 };
 
-TPage& Page()
+// The page over a list of count computers, every hundredth a favourite; the list is
+// made when the count changes.
+TPage& Page(int count)
 {
-    static TPage* page = [] {
-        ComputerStore().Replace(test::SyntheticComputerList(ComputerCount));
+    static std::unique_ptr<TPage> page;
+    static int madeFor = 0;
+    if (madeFor != count) {
+        page.reset();
+        ComputerStore().Replace(test::SyntheticComputerList(count));
         const JsonValue* computers = ComputerStore().Computers();
-        // Every hundredth computer is a favourite.
         for (int i = 0; i < computers->Count(); i += 100)
             ComputerStore().SetFavorite(JInt(computers->At(i), u"id"), true);
-        auto* p = new TPage;
-        p->Filter.Build(computers, AllSearchAreas);
-        return p;
-    }();
+        page = std::make_unique<TPage>();
+        page->Filter.Build(computers, AllSearchAreas);
+        page->Order.Build(computers, 0);
+        page->Favorites = FavoriteMask(page->Filter);
+        madeFor = count;
+    }
     return *page;
 }
 
-// One rebuild as the page makes it for a search text.
+// One rebuild as the page makes it for a search text, up to the painted view.
 void Rebuild(TPage& page, const QString& search, bool onlyFavorites)
 {
-    TComputerStore& store = ComputerStore();
     const TSearchQuery query = ParseSearchQuery(search, true);
     TTreeInput input;
     input.View = 0;
-    input.Computers = store.Computers();
+    input.Computers = ComputerStore().Computers();
     input.Filtered = onlyFavorites || !query.IsEmpty();
     input.OnlyFavorites = onlyFavorites;
-    input.RowText = [&store](const JsonValue& r) { return ComputerRowText(r, store.IsFavorite(&r)); };
-    for (const int row : page.Filter.Filter(query, {})) {
-        const JsonValue* record = page.Filter.Record(row);
-        if (record->IsObject() && (!onlyFavorites || store.IsFavorite(record)))
-            input.Shown.push_back(row);
+    input.Shown = ShownComputers(page.Filter, query, {}, onlyFavorites ? &page.Favorites : nullptr);
+    page.Rows = BuildTreeRowList(page.State, page.Order, input);
+    page.Model.SetRowCount(page.Rows.Count());
+    page.View.doItemsLayout();
+    page.View.viewport()->repaint();
+}
+
+void Keystroke(benchmark::State& state, int count, const QString& search, bool onlyFavorites)
+{
+    TPage& page = Page(count);
+    for (auto _ : state)
+        Rebuild(page, search, onlyFavorites);
+    state.counters["rows"] = page.Rows.Count();
+}
+
+// The anchor: the kept filter's pass for the search that matches nearly everything.
+void FilterOnly(benchmark::State& state, int count)
+{
+    TPage& page = Page(count);
+    const TSearchQuery query = ParseSearchQuery(QStringLiteral("kunde"), true);
+    size_t passed = 0;
+    for (auto _ : state)
+        passed = page.Filter.Filter(query, {}).size();
+    state.counters["rows"] = double(passed);
+}
+
+void Register()
+{
+    for (const int count : {20000, 200000}) {
+        const auto name = [count](const char* what) { return std::string(what) + "/" + std::to_string(count); };
+        benchmark::RegisterBenchmark(name("BM_AnchorFilterOnly").c_str(), FilterOnly, count)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(name("BM_KeystrokeMatchingMost").c_str(), Keystroke, count,
+                                     QStringLiteral("kunde"), false)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(name("BM_KeystrokeMatchingSome").c_str(), Keystroke, count,
+                                     QStringLiteral("windows 11 | laptop"), false)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(name("BM_UnfilteredGroupsClosed").c_str(), Keystroke, count, QString(), false)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(name("BM_OnlyFavorites").c_str(), Keystroke, count, QStringLiteral("kunde"), true)
+            ->Unit(benchmark::kMillisecond);
     }
-    TTreeRows rows = BuildTreeRows(page.State, input);
-    page.Rows = int(rows.Texts.size());
-    page.Model.SetTexts(std::move(rows.Texts));
 }
-
-void BM_KeystrokeMatchingMost(benchmark::State& state)
-{
-    TPage& page = Page();
-    for (auto _ : state)
-        Rebuild(page, QStringLiteral("kunde"), false);
-    state.counters["rows"] = page.Rows;
-}
-BENCHMARK(BM_KeystrokeMatchingMost)->Unit(benchmark::kMillisecond);
-
-void BM_KeystrokeMatchingSome(benchmark::State& state)
-{
-    TPage& page = Page();
-    for (auto _ : state)
-        Rebuild(page, QStringLiteral("windows 11 | laptop"), false);
-    state.counters["rows"] = page.Rows;
-}
-BENCHMARK(BM_KeystrokeMatchingSome)->Unit(benchmark::kMillisecond);
-
-void BM_UnfilteredGroupsClosed(benchmark::State& state)
-{
-    TPage& page = Page();
-    for (auto _ : state)
-        Rebuild(page, QString(), false);
-    state.counters["rows"] = page.Rows;
-}
-BENCHMARK(BM_UnfilteredGroupsClosed)->Unit(benchmark::kMillisecond);
-
-void BM_OnlyFavorites(benchmark::State& state)
-{
-    TPage& page = Page();
-    for (auto _ : state)
-        Rebuild(page, QStringLiteral("kunde"), true);
-    state.counters["rows"] = page.Rows;
-}
-BENCHMARK(BM_OnlyFavorites)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -123,6 +134,7 @@ int main(int argc, char** argv)
         qputenv(name, QFile::encodeName(folder));
     }
     QApplication app(argc, argv);
+    Register();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -4,6 +4,8 @@
 #include "computers/BranchDb.h"
 #include "computers/BranchTags.h"
 #include "computers/ComputerFacts.h"
+#include "computers/ComputerStore.h"
+#include "computers/SearchQuery.h"
 #include "core/Basics.h"
 #include "platform/Text.h"
 
@@ -38,32 +40,41 @@ const QString& EightBlanks()
     return blanks;
 }
 
-// One shown computer with what the sort compares.
-struct TShown {
-    const JsonValue* Record;
-    QString CustomerKey;  // a to z in upper case
-    QString NameKey;
-    int Id;
+// What the order compares: the customer (Customers view only) and the name, a to z in
+// upper case, then the list index.
+struct TSortKey {
+    QString Customer;
+    QString Name;
+    int Index;
 };
+
+TSortKey SortKeyOf(const JsonValue& record, int index, bool byCustomer)
+{
+    return {byCustomer ? AsciiUpper(JStr(record, u"customer")) : QString(), AsciiUpper(JStr(record, u"name")), index};
+}
+
+bool SortsBefore(const TSortKey& a, const TSortKey& b)
+{
+    if (const int c = a.Customer.compare(b.Customer); c != 0)
+        return c < 0;
+    if (const int c = a.Name.compare(b.Name); c != 0)
+        return c < 0;
+    return a.Index < b.Index;
+}
 
 class TRowSink {
 public:
-    explicit TRowSink(TTreeRows& rows) : FRows(rows) {}
-    void Group(const QString& text, const QString& key)
+    TRowSink(TTreeRowList& rows, const TTreeOrder& order) : FRows(rows), FOrder(order) {}
+    void Group(int depth, const QString& name, const QString& key, int count, bool open, bool selected = false)
     {
-        FRows.Texts << text;
-        FRows.Ids << 0;
-        FRows.Keys << key;
+        FRows.Rows.push_back({int(FRows.Groups.size()), 0, depth, true});
+        FRows.Groups.push_back({name, key, count, open, selected});
     }
-    void Computer(const QString& indent, const TShown& shown, const TTreeInput& input)
-    {
-        FRows.Texts << indent + EightBlanks() + input.RowText(*shown.Record);
-        FRows.Ids << shown.Id;
-        FRows.Keys << QString();
-    }
+    void Computer(int depth, int index) { FRows.Rows.push_back({index, FOrder.Id(index), depth, false}); }
 
 private:
-    TTreeRows& FRows;
+    TTreeRowList& FRows;
+    const TTreeOrder& FOrder;
 };
 
 struct TBranchBuild {
@@ -72,29 +83,25 @@ struct TBranchBuild {
     TBranchDb& Db;
     bool Filtered;
     QHash<int, int> Counts;
-    QHash<int, std::vector<const TShown*>> Direct;
+    QHash<int, std::vector<int>> Direct;
     TRowSink& Sink;
 
     void AddRows(int parentId, int depth)
     {
         if (depth > kMaxBranchDepth)
             return;
-        const QString indent = Blanks(8 * depth);
         for (TBranch* branch : Db.Children(parentId)) {
             const int count = Counts.value(branch->Id, 0);
             if (!((!Filtered && !Input.HideEmptyBranches) || count > 0))
                 continue;
             const QString key = QStringLiteral("b:") + QString::number(branch->Id);
             const bool open = State.IsGroupOpen(key, State.BranchDefaultOpen);
-            QString text = GroupRowText(indent, open, branch->Name, count);
-            if (branch->Id == State.SelectedBranchId)
-                text += QStringLiteral("   \u25C2 selected");
-            Sink.Group(text, key);
+            Sink.Group(depth, branch->Name, key, count, open, branch->Id == State.SelectedBranchId);
             if (!open)
                 continue;
             AddRows(branch->Id, depth + 1);
-            for (const TShown* shown : Direct.value(branch->Id))
-                Sink.Computer(indent, *shown, Input);
+            for (const int index : Direct.value(branch->Id))
+                Sink.Computer(depth, index);
         }
     }
 };
@@ -147,65 +154,183 @@ QString TreeCountLine(bool hasList, int total, int shown, bool filtered, bool on
     return QStringLiteral("All %1 computers").arg(total);
 }
 
-TTreeRows BuildTreeRows(TTreeState& state, const TTreeInput& input)
+// ---- the kept order --------------------------------------------------------------
+
+void TTreeOrder::Clear()
 {
-    TTreeRows rows;
+    Order.clear();
+    Group.clear();
+    GroupKeys.clear();
+    FIds.clear();
+    FPlace.clear();
+    FBuilt = false;
+    FView = -1;
+}
+
+void TTreeOrder::Build(const JsonValue* computers, int view)
+{
+    Clear();
+    FBuilt = true;
+    FView = view;
+    const int count = computers ? computers->Count() : 0;
+    const bool byCustomer = view != 1;
+    std::vector<TSortKey> keys;
+    keys.reserve(size_t(count));
+    FIds.assign(size_t(count), 0);
+    FPlace.assign(size_t(count), -1);
+    for (int i = 0; i < count; ++i) {
+        const JsonValue& record = computers->At(i);
+        if (!record.IsObject())
+            continue;
+        FIds[size_t(i)] = JInt(record, u"id");
+        keys.push_back(SortKeyOf(record, i, byCustomer));
+    }
+    std::sort(keys.begin(), keys.end(), SortsBefore);
+    Order.reserve(keys.size());
+    for (const TSortKey& key : keys) {
+        FPlace[size_t(key.Index)] = int(Order.size());
+        Order.push_back(key.Index);
+        if (!byCustomer)
+            continue;
+        if (GroupKeys.isEmpty() || QStringView(GroupKeys.constLast()).mid(2) != key.Customer)
+            GroupKeys << QStringLiteral("c:") + key.Customer;
+        Group.push_back(int(GroupKeys.size()) - 1);
+    }
+}
+
+bool TTreeOrder::Holds(const JsonValue* computers, int index) const
+{
+    if (!FBuilt || !computers || index < 0 || index >= int(FPlace.size()) || index >= computers->Count())
+        return false;
+    const JsonValue& record = computers->At(index);
+    const int place = FPlace[size_t(index)];
+    if (place < 0 || !record.IsObject() || JInt(record, u"id") != FIds[size_t(index)])
+        return false;
+    const bool byCustomer = FView != 1;
+    const TSortKey key = SortKeyOf(record, index, byCustomer);
+    if (byCustomer && QStringView(GroupKeys[Group[size_t(place)]]).mid(2) != key.Customer)
+        return false;
+    if (place > 0 && !SortsBefore(SortKeyOf(computers->At(Order[size_t(place - 1)]), Order[size_t(place - 1)], byCustomer), key))
+        return false;
+    const size_t next = size_t(place) + 1;
+    return next >= Order.size() || SortsBefore(key, SortKeyOf(computers->At(Order[next]), Order[next], byCustomer));
+}
+
+int TTreeOrder::IndexOfId(int id) const
+{
+    if (id == 0)
+        return -1;
+    const auto it = std::find(FIds.cbegin(), FIds.cend(), id);
+    return it == FIds.cend() || FPlace[size_t(it - FIds.cbegin())] < 0 ? -1 : int(it - FIds.cbegin());
+}
+
+// ---- rows -------------------------------------------------------------------------
+
+QString TTreeRowList::Key(int row) const
+{
+    const TTreeRow& r = Rows[size_t(row)];
+    return r.IsGroup ? Groups[size_t(r.Item)].Key : QString();
+}
+
+int TTreeRowList::RowOfId(int id) const
+{
+    if (id == 0)
+        return -1;
+    for (size_t row = 0; row < Rows.size(); ++row)
+        if (Rows[row].Id == id)
+            return int(row);
+    return -1;
+}
+
+bool TTreeRowList::IsShown(const TTreeOrder& order, int id) const
+{
+    const int index = order.IndexOfId(id);
+    return index >= 0 && size_t(index) < ShownMask.size() && ShownMask[size_t(index)];
+}
+
+QString TreeRowText(const TTreeRowList& rows, int row, const JsonValue* computers,
+                    const std::function<QString(const JsonValue&)>& rowText)
+{
+    if (row < 0 || row >= rows.Count())
+        return {};
+    const TTreeRow& r = rows.Rows[size_t(row)];
+    const QString indent = Blanks(8 * r.Depth);
+    if (r.IsGroup) {
+        const TTreeGroupRow& group = rows.Groups[size_t(r.Item)];
+        QString text = GroupRowText(indent, group.Open, group.Name, group.Count);
+        if (group.Selected)
+            text += QStringLiteral("   \u25C2 selected");
+        return text;
+    }
+    if (!computers || r.Item >= computers->Count())
+        return {};
+    return indent + EightBlanks() + rowText(computers->At(r.Item));
+}
+
+TTreeRowList BuildTreeRowList(TTreeState& state, const TTreeOrder& order, const TTreeInput& input)
+{
+    TTreeRowList rows;
     if (input.Filtered != state.LastBuildFiltered || input.View != state.LastGroupBy)
         state.Toggled.clear();
     state.LastBuildFiltered = input.Filtered;
     state.LastGroupBy = input.View;
 
-    // The shown computers, sorted: by customer then name, or by name, a to z folded. The
-    // sort is stable, so equal keys keep the list's order and one customer's computers
-    // stay together whatever case its name is written in.
-    std::vector<TShown> shown;
-    shown.reserve(input.Shown.size());
-    const bool byCustomer = input.View != 1;
-    for (const int index : input.Shown) {
-        const JsonValue* record = &input.Computers->At(index);
-        shown.push_back({record, byCustomer ? AsciiUpper(JStr(record, u"customer")) : QString(),
-                         AsciiUpper(JStr(record, u"name")), JInt(record, u"id")});
-        rows.ShownIds.insert(shown.back().Id);
-    }
-    std::stable_sort(shown.begin(), shown.end(), [](const TShown& a, const TShown& b) {
-        if (const int c = a.CustomerKey.compare(b.CustomerKey); c != 0)
-            return c < 0;
-        return a.NameKey < b.NameKey;
-    });
-    rows.Shown = int(shown.size());
+    const int total = input.Computers ? input.Computers->Count() : 0;
+    rows.ShownMask.assign(size_t(total), 0);
+    for (const int index : input.Shown)
+        if (index >= 0 && index < total && !rows.ShownMask[size_t(index)] && input.Computers->At(index).IsObject()) {
+            rows.ShownMask[size_t(index)] = 1;
+            ++rows.Shown;
+        }
+    const std::vector<char>& shown = rows.ShownMask;
 
-    TRowSink sink(rows);
-    if (byCustomer) {
-        QHash<QString, int> counts;
-        for (const TShown& s : shown)
-            ++counts[s.CustomerKey];
-        const bool defaultOpen = input.Filtered || counts.size() <= 10;
-        const QString* groupKey = nullptr;
-        bool open = false;
-        for (const TShown& s : shown) {
-            if (!groupKey || *groupKey != s.CustomerKey) {
-                groupKey = &s.CustomerKey;
-                const QString key = QStringLiteral("c:") + s.CustomerKey;
-                open = state.IsGroupOpen(key, defaultOpen);
-                sink.Group(GroupRowText(QString(), open, JStr(s.Record, u"customer"), counts.value(s.CustomerKey)), key);
+    TRowSink sink(rows, order);
+    if (input.View != 1) {
+        // Each group's count and the place of its first shown computer, which names it.
+        const int groups = int(order.GroupKeys.size());
+        std::vector<int> counts(size_t(groups), 0);
+        std::vector<int> first(size_t(groups), -1);
+        int used = 0;
+        for (size_t place = 0; place < order.Order.size(); ++place) {
+            if (!shown[size_t(order.Order[place])])
+                continue;
+            const int group = order.Group[place];
+            if (counts[size_t(group)]++ == 0) {
+                first[size_t(group)] = int(place);
+                ++used;
             }
-            if (open)
-                sink.Computer(QString(), s, input);
+        }
+        const bool defaultOpen = input.Filtered || used <= 10;
+        for (int group = 0; group < groups; ++group) {
+            if (counts[size_t(group)] == 0)
+                continue;
+            const QString& key = order.GroupKeys[group];
+            const bool open = state.IsGroupOpen(key, defaultOpen);
+            const int firstPlace = first[size_t(group)];
+            sink.Group(0, JStr(input.Computers->At(order.Order[size_t(firstPlace)]), u"customer"), key,
+                       counts[size_t(group)], open);
+            if (!open)
+                continue;
+            for (size_t place = size_t(firstPlace); place < order.Order.size() && order.Group[place] == group; ++place)
+                if (shown[size_t(order.Order[place])])
+                    sink.Computer(0, order.Order[place]);
         }
     } else if (input.Branches) {
         TBranchDb& db = *input.Branches;
         TBranchBuild build{input, state, db, input.Filtered, {}, {}, sink};
-        std::vector<const TShown*> noBranch;
-        for (const TShown& s : shown) {
-            const QList<qint32> placed =
-                db.Placements(JStr(s.Record, u"branch_tags"), BranchVarValuesOf(s.Record));
+        std::vector<int> noBranch;
+        for (const int index : order.Order) {
+            if (!shown[size_t(index)])
+                continue;
+            const JsonValue* record = &input.Computers->At(index);
+            const QList<qint32> placed = db.Placements(JStr(record, u"branch_tags"), BranchVarValuesOf(record));
             if (placed.isEmpty()) {
-                noBranch.push_back(&s);
+                noBranch.push_back(index);
                 continue;
             }
             QSet<int> counted;
             for (const qint32 id : placed) {
-                build.Direct[id].push_back(&s);
+                build.Direct[id].push_back(index);
                 int current = id;
                 for (int step = 0; step < kMaxParentSteps && current != 0; ++step) {
                     const TBranch* branch = db.Find(current);
@@ -223,17 +348,52 @@ TTreeRows BuildTreeRows(TTreeState& state, const TTreeInput& input)
         if (!noBranch.empty()) {
             const bool defaultOpen = input.Filtered || noBranch.size() <= 50;
             const bool open = state.IsGroupOpen(kNoBranchKey, defaultOpen);
-            sink.Group(GroupRowText(QString(), open, QStringLiteral("(Not in any branch)"), int(noBranch.size())),
-                       kNoBranchKey);
+            sink.Group(0, QStringLiteral("(Not in any branch)"), kNoBranchKey, int(noBranch.size()), open);
             if (open)
-                for (const TShown* s : noBranch)
-                    sink.Computer(QString(), *s, input);
+                for (const int index : noBranch)
+                    sink.Computer(0, index);
         }
     }
 
-    const int total = input.Computers ? input.Computers->Count() : 0;
     rows.CountLine = TreeCountLine(input.Computers != nullptr, total, rows.Shown, input.Filtered, input.OnlyFavorites);
     return rows;
+}
+
+TTreeRows BuildTreeRows(TTreeState& state, const TTreeInput& input)
+{
+    TTreeOrder order;
+    order.Build(input.Computers, input.View);
+    const TTreeRowList list = BuildTreeRowList(state, order, input);
+    TTreeRows rows;
+    for (int row = 0; row < list.Count(); ++row) {
+        rows.Texts << TreeRowText(list, row, input.Computers, input.RowText);
+        rows.Ids << list.Id(row);
+        rows.Keys << list.Key(row);
+    }
+    for (size_t index = 0; index < list.ShownMask.size(); ++index)
+        if (list.ShownMask[index])
+            rows.ShownIds.insert(order.Id(int(index)));
+    rows.Shown = list.Shown;
+    rows.CountLine = list.CountLine;
+    return rows;
+}
+
+std::vector<char> FavoriteMask(const TComputerFilter& filter)
+{
+    std::vector<char> favorites(size_t(filter.Count()), 0);
+    for (int row = 0; row < filter.Count(); ++row)
+        favorites[size_t(row)] = filter.Record(row)->IsObject() && ComputerStore().IsFavorite(filter.Record(row));
+    return favorites;
+}
+
+std::vector<int> ShownComputers(TComputerFilter& filter, const TSearchQuery& query, const QList<TFilterChip>& chips,
+                                const std::vector<char>* favorites)
+{
+    std::vector<int> shown = filter.Filter(query, chips);
+    std::erase_if(shown, [&](int row) {
+        return !filter.Record(row)->IsObject() || (favorites && !(size_t(row) < favorites->size() && (*favorites)[size_t(row)]));
+    });
+    return shown;
 }
 
 int FindComputerId(const JsonValue* computers, const QString& key, const QString& name)

@@ -2,6 +2,11 @@
 // The rows of the Computers tree: computers grouped by customer or placed in the
 // technician's branches, with group rows that open and close. Pure list work over the
 // computer records; the page puts the rows into its list view.
+//
+// A page keeps a TTreeOrder per list and view: the records sorted once, with the
+// customer groups marked. At each keystroke only the shown computers are walked in that
+// order (BuildTreeRowList); the rows hold list indexes, and a row's text is made when
+// the list view asks for it (TreeRowText).
 
 #include "platform/Json.h"
 
@@ -15,7 +20,10 @@
 namespace pelidor {
 
 class TBranchDb;
+class TComputerFilter;
 class TComputerStore;
+struct TFilterChip;
+struct TSearchQuery;
 
 // What the tree keeps between two builds of one window.
 struct TTreeState {
@@ -52,9 +60,87 @@ struct TTreeRows {
     QSet<int> ShownIds;   // ids of every shown computer, inside closed groups too
 };
 
-// Builds the rows; empties the toggles when the view or the filtered state changed since
-// the last build, and records this build's view, filtered state and branch default.
+// The object records of one list in the order of one view: by customer then name
+// (Customers) or by name (Branches), a to z folded, list order between equal keys. Build
+// it again when the list or the view changes, or when Holds says a changed record left
+// its place.
+class TTreeOrder {
+public:
+    void Build(const JsonValue* computers, int view);
+    void Clear();
+    bool IsBuilt() const { return FBuilt; }
+    int View() const { return FView; }
+    // Whether the record at the list index still sorts where it stands, in its group,
+    // with its id.
+    bool Holds(const JsonValue* computers, int index) const;
+    // The list index of the computer with the id; -1 when none.
+    int IndexOfId(int id) const;
+    int Id(int index) const { return FIds[size_t(index)]; }
+
+    std::vector<int> Order;   // list indexes of the object records, in order
+    std::vector<int> Group;   // Customers: each place's group, counted from 0
+    QStringList GroupKeys;    // Customers: "c:" and the customer key of each group
+
+private:
+    bool FBuilt = false;
+    int FView = -1;
+    std::vector<int> FIds;    // per list index: "id"; 0 for a non-object entry
+    std::vector<int> FPlace;  // per list index: its place in Order; -1 for a non-object entry
+};
+
+// One row of the tree: a group (Item indexes Groups, Id 0) or a computer (Item is its
+// list index), drawn Depth steps of eight blanks in.
+struct TTreeRow {
+    int Item = 0;
+    int Id = 0;
+    int Depth = 0;
+    bool IsGroup = false;
+};
+
+struct TTreeGroupRow {
+    QString Name;
+    QString Key;
+    int Count = 0;
+    bool Open = false;
+    bool Selected = false;
+};
+
+struct TTreeRowList {
+    std::vector<TTreeRow> Rows;
+    std::vector<TTreeGroupRow> Groups;
+    std::vector<char> ShownMask;  // per list index: shown, inside closed groups too
+    int Shown = 0;
+    QString CountLine;
+
+    int Count() const { return int(Rows.size()); }
+    // 0 for a group row.
+    int Id(int row) const { return Rows[size_t(row)].Id; }
+    // Empty for a computer row.
+    QString Key(int row) const;
+    // The first row of the computer with the id; -1 when none.
+    int RowOfId(int id) const;
+    // Whether the computer with the id is shown; order: the one the rows were built over.
+    bool IsShown(const TTreeOrder& order, int id) const;
+};
+
+// The rows over a kept order (built for input.View); input.Computers must be the list the
+// order was built from. Empties the toggles when the view or the filtered state changed
+// since the last build, and records this build's view, filtered state and branch default.
+TTreeRowList BuildTreeRowList(TTreeState& state, const TTreeOrder& order, const TTreeInput& input);
+// The row's text; rowText gives a computer's own text (ComputerRowText).
+QString TreeRowText(const TTreeRowList& rows, int row, const JsonValue* computers,
+                    const std::function<QString(const JsonValue&)>& rowText);
+
+// The rows with their texts, ids and keys in one go, sorting the list for this build only.
 TTreeRows BuildTreeRows(TTreeState& state, const TTreeInput& input);
+
+// Per list index of the filter's list: whether the computer is a favourite. A page keeps
+// it while "Only favorites" is ticked and sets one entry again when one computer changed.
+std::vector<char> FavoriteMask(const TComputerFilter& filter);
+// The list indexes of the computers that pass the search and the chips and, given a
+// favourite mask, are favourites; list order.
+std::vector<int> ShownComputers(TComputerFilter& filter, const TSearchQuery& query, const QList<TFilterChip>& chips,
+                                const std::vector<char>* favorites);
 
 // The key of a customer group: "c:" and the customer with a to z in upper case, so that
 // one customer written in two cases is one group.

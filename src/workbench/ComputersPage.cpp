@@ -179,6 +179,7 @@ void TComputersPage::BuildParts()
     listLayout->addWidget(FBranchBar);
 
     FModel = new TTreeModel(this);
+    FModel->SetTextSource([this](int row) { return RowText(row); });
     FList = new QListView(listSide);
     FList->setObjectName(QStringLiteral("Tree"));
     FList->setModel(FModel);
@@ -595,25 +596,63 @@ void TComputersPage::BuildTree()
     input.HideEmptyBranches = FForm.Settings().HideEmptyBranches;
     input.Computers = store.Computers();
     input.Branches = &BranchDb();
-    input.RowText = [this](const JsonValue& record) { return ComputerRowText(record); };
     if (input.Computers) {
         EnsureFilter();
-        for (const int row : FFilter.Filter(query, FChips)) {
-            const JsonValue* record = FFilter.Record(row);
-            if (record->IsObject() && (!onlyFav || store.IsFavorite(record)))
-                input.Shown.push_back(row);
+        if (onlyFav && (!FFavoritesKept || FFavoritesFor != input.Computers)) {
+            FFavorites = FavoriteMask(FFilter);
+            FFavoritesFor = input.Computers;
+            FFavoritesKept = true;
         }
+        input.Shown = ShownComputers(FFilter, query, FChips, onlyFav ? &FFavorites : nullptr);
     }
-    const TTreeRows rows = BuildTreeRows(FTree, input);
+    const TTreeOrder& order = OrderFor(FViewIndex);
+    TTreeRowList rows = BuildTreeRowList(FTree, order, input);
+    const bool detailShown = rows.IsShown(order, detailId);
 
     const int scroll = FList->verticalScrollBar()->value();
     FFilling = true;
-    FModel->SetTexts(rows.Texts);
-    FRowIds = rows.Ids;
-    FRowKeys = rows.Keys;
-    FCountLabel->setText(rows.CountLine);
+    FRows = std::move(rows);
+    FModel->SetRowCount(FRows.Count());
+    FCountLabel->setText(FRows.CountLine);
     FFilling = false;
-    ShowTreeSelection(detailId, rows.ShownIds.contains(detailId), scroll);
+    ShowTreeSelection(detailId, detailShown, scroll);
+}
+
+const TTreeOrder& TComputersPage::OrderFor(int view)
+{
+    const JsonValue* computers = ComputerStore().Computers();
+    if (computers != FOrdersFor) {
+        for (TTreeOrder& order : FOrders)
+            order.Clear();
+        FOrdersFor = computers;
+    }
+    TTreeOrder& order = FOrders[view == cvBranches ? 1 : 0];
+    if (!order.IsBuilt())
+        order.Build(computers, view);
+    return order;
+}
+
+QString TComputersPage::RowText(int row) const
+{
+    return TreeRowText(FRows, row, ComputerStore().Computers(), [](const JsonValue& record) {
+        return pelidor::ComputerRowText(record, ComputerStore().IsFavorite(&record));
+    });
+}
+
+QList<int> TComputersPage::RowIds() const
+{
+    QList<int> ids;
+    for (int row = 0; row < FRows.Count(); ++row)
+        ids << FRows.Id(row);
+    return ids;
+}
+
+QStringList TComputersPage::RowKeys() const
+{
+    QStringList keys;
+    for (int row = 0; row < FRows.Count(); ++row)
+        keys << FRows.Key(row);
+    return keys;
 }
 
 void TComputersPage::ShowTreeSelection(int detailId, bool detailShown, int scroll)
@@ -630,7 +669,7 @@ void TComputersPage::ShowTreeSelection(int detailId, bool detailShown, int scrol
 
 int TComputersPage::RowIndexOfId(int id) const
 {
-    return id == 0 ? -1 : int(FRowIds.indexOf(id));
+    return FRows.RowOfId(id);
 }
 
 QString TComputersPage::ComputerRowText(const JsonValue& record)
@@ -640,6 +679,7 @@ QString TComputersPage::ComputerRowText(const JsonValue& record)
 
 void TComputersPage::StoreChanged(int id)
 {
+    KeepListStateInStep(id);
     if (id == 0 || ComputerStore().Computers() != FFilterFor)
         FFilterDirty = true;
     else if (FFilterFor && !FFilterDirty) {
@@ -659,24 +699,42 @@ void TComputersPage::StoreChanged(int id)
         FForm.LogIfSlow(QStringLiteral("Building the computer list"), watch.elapsed());
         return;
     }
-    const JsonValue* record = ComputerStore().Find(id);
-    const int row = RowIndexOfId(id);
-    if (record && row >= 0 && row < FModel->rowCount())
-        FModel->SetText(row, QString(8, QLatin1Char(' ')) + ComputerRowText(*record));
+    FModel->RowChanged(RowIndexOfId(id));
+}
+
+void TComputersPage::KeepListStateInStep(int id)
+{
+    // A whole new list, or a computer that no longer sorts where it stands, is sorted
+    // again at the next rebuild; the rows shown until then keep their places.
+    const JsonValue* computers = ComputerStore().Computers();
+    for (TTreeOrder& order : FOrders) {
+        if (!order.IsBuilt())
+            continue;
+        if (id == 0 || computers != FOrdersFor || !order.Holds(computers, order.IndexOfId(id)))
+            order.Clear();
+    }
+    // The kept favourites follow the one computer, or go with the list.
+    if (id == 0 || computers != FFavoritesFor) {
+        FFavoritesKept = false;
+        return;
+    }
+    for (int index = 0; FFavoritesKept && index < computers->Count() && size_t(index) < FFavorites.size(); ++index)
+        if (computers->At(index).IsObject() && JInt(computers->At(index), u"id") == id)
+            FFavorites[size_t(index)] = ComputerStore().IsFavorite(&computers->At(index));
 }
 
 void TComputersPage::TreeChange()
 {
     const int row = FList->currentIndex().row();
-    if (row >= 0 && row < FRowIds.size() && FRowIds[row] != 0 && FDetail)
-        FDetail->ShowComputer(FRowIds[row]);
+    if (row >= 0 && row < FRows.Count() && FRows.Id(row) != 0 && FDetail)
+        FDetail->ShowComputer(FRows.Id(row));
 }
 
 void TComputersPage::TreeItemClick(int row)
 {
-    if (row < 0 || row >= FRowIds.size())
+    if (row < 0 || row >= FRows.Count())
         return;
-    const int id = FRowIds[row];
+    const int id = FRows.Id(row);
     if (id != 0) {
         if (FDetail)
             FDetail->ShowComputer(id);
@@ -690,7 +748,7 @@ void TComputersPage::TreeItemClick(int row)
         }
         return;
     }
-    const QString& key = FRowKeys[row];
+    const QString key = FRows.Key(row);
     bool ok = false;
     const int branchId = key.startsWith(QLatin1String("b:")) ? key.mid(2).toInt(&ok) : 0;
     if (ok && branchId != FTree.SelectedBranchId) {

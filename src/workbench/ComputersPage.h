@@ -93,8 +93,9 @@ public:
     QTimer* SearchTimer() const { return FSearchTimer; }
     QList<QPushButton*> ViewButtons() const { return FViewButtons; }
     TTreeState& TreeState() { return FTree; }
-    const QList<int>& RowIds() const { return FRowIds; }
-    const QStringList& RowKeys() const { return FRowKeys; }
+    // Each row's computer id (0 for a group) and group key (empty for a computer).
+    QList<int> RowIds() const;
+    QStringList RowKeys() const;
     TSearchAreas Areas() const { return FAreas; }
     // How many full rebuilds of the list have run (the tests count them).
     int BuildCount() const { return FBuildCount; }
@@ -110,6 +111,11 @@ private:
     void ArrangeToolbar();
     void EnsureFilter();
     void ShowTreeSelection(int detailId, bool detailShown, int scroll);
+    // The kept order of the current list for the view, sorted when missing.
+    const TTreeOrder& OrderFor(int view);
+    QString RowText(int row) const;
+    // Keeps the sorted orders and the favourites in step with a store change.
+    void KeepListStateInStep(int id);
 
     TMainForm& FForm;
     QLabel* FComputersHeader = nullptr;
@@ -142,8 +148,14 @@ private:
     QList<TFilterChip> FChips;
     TSearchAreas FAreas = AllSearchAreas;
     TTreeState FTree;
-    QList<int> FRowIds;
-    QStringList FRowKeys;
+    // The sorted orders of the current list (Customers, Branches) and the shown rows.
+    TTreeOrder FOrders[2];
+    const JsonValue* FOrdersFor = nullptr;
+    TTreeRowList FRows;
+    // Favourites of the kept filter's list, made when "Only favorites" is first ticked.
+    std::vector<char> FFavorites;
+    bool FFavoritesKept = false;
+    const JsonValue* FFavoritesFor = nullptr;
     int FLastClickId = 0;
     qint64 FLastClickAt = 0;
 

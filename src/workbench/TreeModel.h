@@ -1,9 +1,11 @@
 #pragma once
-// The rows of the Computers tree as a list model: plain texts, replaced whole on a
-// rebuild or one at a time when a single computer changed.
+// The rows of the Computers tree as a list model. It holds only the number of rows; a
+// row's text is made when the view asks for it, so a rebuild costs the same whether
+// the view shows forty rows of two hundred thousand or of forty.
 
 #include <QAbstractListModel>
 #include <QStringList>
+#include <functional>
 
 namespace pelidor {
 
@@ -11,33 +13,41 @@ class TTreeModel : public QAbstractListModel {
 public:
     using QAbstractListModel::QAbstractListModel;
 
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override
-    {
-        return parent.isValid() ? 0 : int(FTexts.size());
-    }
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override { return parent.isValid() ? 0 : FCount; }
     QVariant data(const QModelIndex& index, int role) const override
     {
-        if (role != Qt::DisplayRole || index.row() < 0 || index.row() >= FTexts.size())
+        if (role != Qt::DisplayRole || index.row() < 0 || index.row() >= FCount || !FText)
             return {};
-        return FTexts[index.row()];
+        return FText(index.row());
     }
-    void SetTexts(QStringList texts)
+    // The function that gives a row's text; set once, before the first SetRowCount.
+    void SetTextSource(std::function<QString(int)> text) { FText = std::move(text); }
+    // The rows were built again: one reset of the views.
+    void SetRowCount(int count)
     {
         beginResetModel();
-        FTexts = std::move(texts);
+        FCount = count;
         endResetModel();
     }
-    void SetText(int row, const QString& text)
+    // The text of one row changed.
+    void RowChanged(int row)
     {
-        if (row < 0 || row >= FTexts.size() || FTexts[row] == text)
-            return;
-        FTexts[row] = text;
-        Q_EMIT dataChanged(index(row), index(row), {Qt::DisplayRole});
+        if (row >= 0 && row < FCount)
+            Q_EMIT dataChanged(index(row), index(row), {Qt::DisplayRole});
     }
-    const QStringList& Texts() const { return FTexts; }
+    // Every row's text (the tests read them).
+    QStringList Texts() const
+    {
+        QStringList texts;
+        texts.reserve(FCount);
+        for (int row = 0; row < FCount; ++row)
+            texts << (FText ? FText(row) : QString());
+        return texts;
+    }
 
 private:
-    QStringList FTexts;
+    int FCount = 0;
+    std::function<QString(int)> FText;
 };
 
 }  // namespace pelidor

@@ -1,12 +1,19 @@
 #include "workbench/ComputerTree.h"
 
 #include "computers/BranchDb.h"
+#include "computers/BranchTags.h"
 #include "computers/ComputerFacts.h"
+#include "computers/ComputerStore.h"
 #include "computers/SearchQuery.h"
 #include "core/Basics.h"
 #include "fixtures/SyntheticComputers.h"
 #include "support/TestEnv.h"
 #include "support/TestRecords.h"
+
+#include "platform/Text.h"
+
+#include <QHash>
+#include <algorithm>
 
 using namespace pelidor;
 using pelidor::test::JsonArrayOf;
@@ -238,6 +245,271 @@ TEST(ComputerLookup, FindsByKeyThenByAUniqueName)
     EXPECT_EQ(ComputerIdFromText(&list, QStringLiteral("8")), 8);
     EXPECT_EQ(ComputerIdFromText(&list, QStringLiteral("   ")), 0);
     EXPECT_EQ(ComputerIdFromText(&list, QStringLiteral("nobody")), 0);
+}
+
+TEST(ComputerTreeOrder, HoldsUntilAChangedComputerLeavesItsPlace)
+{
+    const JsonValue list = JsonArrayOf({Computer(1, "B", "Acme"), Computer(2, "A", "Acme"), Computer(3, "C", "Berg")});
+    TTreeOrder order;
+    order.Build(&list, 0);
+    EXPECT_EQ(order.Order, (std::vector<int>{1, 0, 2}));
+    EXPECT_EQ(order.GroupKeys, (QStringList{QStringLiteral("c:ACME"), QStringLiteral("c:BERG")}));
+    EXPECT_EQ(order.IndexOfId(3), 2);
+    EXPECT_EQ(order.IndexOfId(9), -1);
+
+    JsonValue changed = list;
+    changed.At(0).Set(QStringLiteral("online"), JsonValue::Bool(false));  // the status: same place
+    changed.At(1).Set(QStringLiteral("name"), JsonValue::String(QStringLiteral("a")));  // same key a to z
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(order.Holds(&changed, i)) << i;
+    changed.At(1).Set(QStringLiteral("name"), JsonValue::String(QStringLiteral("Bz")));  // now after "B"
+    EXPECT_FALSE(order.Holds(&changed, 1));
+    changed = list;
+    changed.At(2).Set(QStringLiteral("customer"), JsonValue::String(QStringLiteral("Cedar")));  // another group
+    EXPECT_FALSE(order.Holds(&changed, 2));
+    EXPECT_FALSE(order.Holds(&changed, 7));
+}
+
+// ---- the kept order against the rows built from the records alone ---------------------
+
+// The rows as the tree built them from the records at every keystroke: shown computers
+// sorted stably by customer then name, grouped, placed in branches.
+TTreeRows ReferenceRows(TTreeState& state, const TTreeInput& input)
+{
+    struct TShown {
+        const JsonValue* Record;
+        QString CustomerKey;
+        QString NameKey;
+        int Id;
+    };
+    const auto groupText = [](const QString& indent, bool open, const QString& name, int count) {
+        return QStringLiteral("%1%2 %3  (%4)").arg(indent, open ? QStringLiteral("\u25BE") : QStringLiteral("\u25B8"),
+                                                   name, QString::number(count));
+    };
+    TTreeRows rows;
+    const auto group = [&rows](const QString& text, const QString& key) {
+        rows.Texts << text;
+        rows.Ids << 0;
+        rows.Keys << key;
+    };
+    const auto computer = [&rows, &input](const QString& indent, const TShown& s) {
+        rows.Texts << indent + QString(8, QLatin1Char(' ')) + input.RowText(*s.Record);
+        rows.Ids << s.Id;
+        rows.Keys << QString();
+    };
+    if (input.Filtered != state.LastBuildFiltered || input.View != state.LastGroupBy)
+        state.Toggled.clear();
+    state.LastBuildFiltered = input.Filtered;
+    state.LastGroupBy = input.View;
+    std::vector<TShown> shown;
+    const bool byCustomer = input.View != 1;
+    for (const int index : input.Shown) {
+        const JsonValue* record = &input.Computers->At(index);
+        shown.push_back({record, byCustomer ? AsciiUpper(JStr(record, u"customer")) : QString(),
+                         AsciiUpper(JStr(record, u"name")), JInt(record, u"id")});
+        rows.ShownIds.insert(shown.back().Id);
+    }
+    std::stable_sort(shown.begin(), shown.end(), [](const TShown& a, const TShown& b) {
+        if (const int c = a.CustomerKey.compare(b.CustomerKey); c != 0)
+            return c < 0;
+        return a.NameKey < b.NameKey;
+    });
+    rows.Shown = int(shown.size());
+    if (byCustomer) {
+        QHash<QString, int> counts;
+        for (const TShown& s : shown)
+            ++counts[s.CustomerKey];
+        const bool defaultOpen = input.Filtered || counts.size() <= 10;
+        const QString* groupKey = nullptr;
+        bool open = false;
+        for (const TShown& s : shown) {
+            if (!groupKey || *groupKey != s.CustomerKey) {
+                groupKey = &s.CustomerKey;
+                const QString key = QStringLiteral("c:") + s.CustomerKey;
+                open = state.IsGroupOpen(key, defaultOpen);
+                group(groupText(QString(), open, JStr(s.Record, u"customer"), counts.value(s.CustomerKey)), key);
+            }
+            if (open)
+                computer(QString(), s);
+        }
+    } else {
+        TBranchDb& db = *input.Branches;
+        QHash<int, int> counts;
+        QHash<int, std::vector<const TShown*>> direct;
+        std::vector<const TShown*> noBranch;
+        for (const TShown& s : shown) {
+            const QList<qint32> placed = db.Placements(JStr(s.Record, u"branch_tags"), BranchVarValuesOf(s.Record));
+            if (placed.isEmpty())
+                noBranch.push_back(&s);
+            QSet<int> counted;
+            for (const qint32 id : placed) {
+                direct[id].push_back(&s);
+                for (int current = id; current != 0 && db.Find(current); current = db.Find(current)->ParentId)
+                    counted.insert(current);
+            }
+            for (const int id : counted)
+                ++counts[id];
+        }
+        state.BranchDefaultOpen = input.Filtered || db.Count() <= 30;
+        std::function<void(int, int)> addRows = [&](int parentId, int depth) {
+            const QString indent(8 * depth, QLatin1Char(' '));
+            for (TBranch* branch : db.Children(parentId)) {
+                const int count = counts.value(branch->Id, 0);
+                if (!((!input.Filtered && !input.HideEmptyBranches) || count > 0))
+                    continue;
+                const QString key = QStringLiteral("b:") + QString::number(branch->Id);
+                const bool open = state.IsGroupOpen(key, state.BranchDefaultOpen);
+                QString text = groupText(indent, open, branch->Name, count);
+                if (branch->Id == state.SelectedBranchId)
+                    text += QStringLiteral("   \u25C2 selected");
+                group(text, key);
+                if (!open)
+                    continue;
+                addRows(branch->Id, depth + 1);
+                for (const TShown* s : direct.value(branch->Id))
+                    computer(indent, *s);
+            }
+        };
+        addRows(0, 0);
+        if (!noBranch.empty()) {
+            const QString key = QStringLiteral("b:none");
+            const bool open = state.IsGroupOpen(key, input.Filtered || noBranch.size() <= 50);
+            group(groupText(QString(), open, QStringLiteral("(Not in any branch)"), int(noBranch.size())), key);
+            if (open)
+                for (const TShown* s : noBranch)
+                    computer(QString(), *s);
+        }
+    }
+    rows.CountLine = TreeCountLine(true, input.Computers->Count(), rows.Shown, input.Filtered, input.OnlyFavorites);
+    return rows;
+}
+
+class KeptOrderTest : public BranchTreeTest {
+protected:
+    void SetUp() override
+    {
+        BranchTreeTest::SetUp();
+        pelidor::testing::ResetComputerStore();
+    }
+    void TearDown() override
+    {
+        pelidor::testing::ResetComputerStore();
+        BranchTreeTest::TearDown();
+    }
+};
+
+TEST_F(KeptOrderTest, RowsOverTheKeptOrderMatchTheRowsBuiltFromTheRecords)
+{
+    TBranchDb& db = BranchDb();
+    db.AddBranch(0, QStringLiteral("PCs"));
+    db.AddBranch(0, QStringLiteral("Servers"));
+    const int stock = db.AddBranch(0, QStringLiteral("Stock"));
+    for (int shelf = 1; shelf <= 3; ++shelf)
+        db.AddBranch(stock, QStringLiteral("Shelf %1").arg(shelf));
+
+    test::TSyntheticOptions options;
+    options.CustomerCount = 40;
+    ComputerStore().Replace(test::SyntheticComputerList(1500, options));
+    JsonValue& list = *ComputerStore().Computers();
+    const QStringList tags = {QStringLiteral("PCs"), QStringLiteral("Servers; Stock > Shelf 2"), QString(),
+                              QStringLiteral("Nowhere")};
+    for (int i = 0; i < list.Count(); ++i) {
+        JsonValue& record = list.At(i);
+        // One customer written in upper case too, names that tie a to z, branch tags.
+        if (i % 5 == 0)
+            record.Set(QStringLiteral("customer"), JsonValue::String(AsciiUpper(JStr(record, u"customer"))));
+        if (i % 7 == 0)
+            record.Set(QStringLiteral("name"), JsonValue::String(i % 2 ? QStringLiteral("twin") : QStringLiteral("TWIN")));
+        record.Set(QStringLiteral("branch_tags"), JsonValue::String(tags[i % tags.size()]));
+        if (i % 37 == 0)
+            ComputerStore().SetFavorite(JInt(record, u"id"), true);
+    }
+    const auto chip = [](TFilterKind kind, const char* value, TChipMatch match = TChipMatch::cmGroup) {
+        TFilterChip c;
+        c.Kind = kind;
+        c.Value = QString::fromUtf8(value);
+        c.Match = match;
+        c.Active = true;
+        return c;
+    };
+    const QList<TFilterChip> offline = {chip(TFilterKind::fkStatus, "offline")};
+    const QList<TFilterChip> customers = {chip(TFilterKind::fkCustomer, "kunde 1", TChipMatch::cmContains),
+                                          chip(TFilterKind::fkCustomer, "Kunde 22 Müller & Co"),
+                                          chip(TFilterKind::fkOs, "Windows 11")};
+    const struct {
+        int View;
+        const char* Search;
+        QList<TFilterChip> Chips;
+        bool OnlyFav;
+    } cases[] = {
+        {0, "", {}, false},                     {0, "kunde", {}, false},
+        {0, "windows 11 | laptop", {}, false}, {0, "twin !pc-00", {}, false},
+        {0, "", offline, false},                {0, "müller", customers, false},
+        {0, "", {}, true},                      {0, "kunde", {}, true},
+        {0, "nothing-like-this", {}, false},    {1, "", {}, false},
+        {1, "kunde", {}, false},                {1, "windows 11 | laptop", offline, false},
+        {1, "", {}, true},                      {1, "", customers, false},
+    };
+    TTreeState fast;
+    TTreeState reference;
+    TTreeOrder orders[2];
+    TComputerFilter filter;
+    filter.Build(&list, AllSearchAreas);
+    const auto rowText = [](const JsonValue& r) { return ComputerRowText(r, ComputerStore().IsFavorite(&r)); };
+    for (const auto& c : cases) {
+        const QString label = QStringLiteral("view %1, \"%2\", %3 chips%4")
+                                  .arg(c.View)
+                                  .arg(QString::fromUtf8(c.Search))
+                                  .arg(c.Chips.size())
+                                  .arg(c.OnlyFav ? QStringLiteral(", only favourites") : QString());
+        SCOPED_TRACE(label.toStdString());
+        const TSearchQuery query = ParseSearchQuery(QString::fromUtf8(c.Search), true);
+        TTreeInput input;
+        input.View = c.View;
+        input.Computers = &list;
+        input.Branches = &db;
+        input.Filtered = c.OnlyFav || !query.IsEmpty() || AnyChipActive(c.Chips);
+        input.OnlyFavorites = c.OnlyFav;
+        input.RowText = rowText;
+        for (int i = 0; i < list.Count(); ++i) {
+            const JsonValue* r = &list.At(i);
+            if (MatchSearchQuery(SearchTextOf(r, AllSearchAreas), query) && MatchesChips(r, c.Chips) &&
+                (!c.OnlyFav || ComputerStore().IsFavorite(r)))
+                input.Shown.push_back(i);
+        }
+        // Twice: as the view opens, and after its first group was opened or closed.
+        for (int round = 0; round < 2; ++round) {
+            const TTreeRows expected = ReferenceRows(reference, input);
+            TTreeInput kept = input;
+            const std::vector<char> favorites = FavoriteMask(filter);
+            kept.Shown = ShownComputers(filter, query, c.Chips, c.OnlyFav ? &favorites : nullptr);
+            ASSERT_EQ(kept.Shown, input.Shown);
+            if (!orders[c.View].IsBuilt())
+                orders[c.View].Build(&list, c.View);
+            const TTreeRowList rows = BuildTreeRowList(fast, orders[c.View], kept);
+            QStringList texts;
+            QList<int> ids;
+            QStringList keys;
+            for (int row = 0; row < rows.Count(); ++row) {
+                texts << TreeRowText(rows, row, &list, rowText);
+                ids << rows.Id(row);
+                keys << rows.Key(row);
+            }
+            ASSERT_EQ(texts, expected.Texts);
+            EXPECT_EQ(ids, expected.Ids);
+            EXPECT_EQ(keys, expected.Keys);
+            EXPECT_EQ(rows.Shown, expected.Shown);
+            EXPECT_EQ(rows.CountLine, expected.CountLine);
+            for (const int id : expected.ShownIds)
+                EXPECT_TRUE(rows.IsShown(orders[c.View], id)) << id;
+            EXPECT_EQ(fast.Toggled, reference.Toggled);
+            EXPECT_EQ(fast.BranchDefaultOpen, reference.BranchDefaultOpen);
+            if (expected.Keys.isEmpty())
+                break;
+            fast.Toggle(expected.Keys.first());
+            reference.Toggle(expected.Keys.first());
+        }
+    }
 }
 
 }  // namespace

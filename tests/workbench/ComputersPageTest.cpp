@@ -144,6 +144,25 @@ TEST_F(ComputersPageTest, SearchesAndFavouritesPickTheShownComputers)
     EXPECT_EQ(page.Model()->Texts()[1], QStringLiteral("        \u2605 FD-XRAY   [offline]"));
 }
 
+TEST_F(ComputersPageTest, OnlyFavoritesFollowsAStarSetOrTakenWhileTicked)
+{
+    TComputersPage& page = Open();
+    ComputerStore().SetFavorite(IdNamed(QStringLiteral("FD-XRAY")), true);
+    page.OnlyFav()->setChecked(true);
+    page.BuildTree();
+    EXPECT_EQ(page.CountLabel()->text(), QStringLiteral("1 of 11 computers (only favorites)"));
+    const int id = IdNamed(QStringLiteral("BB-SRV01"));
+    ComputerStore().SetFavorite(id, true);
+    EXPECT_EQ(page.CountLabel()->text(), QStringLiteral("2 of 11 computers (only favorites)"));
+    EXPECT_GE(page.RowIndexOfId(id), 0);
+    ComputerStore().SetFavorite(IdNamed(QStringLiteral("FD-XRAY")), false);
+    EXPECT_EQ(page.CountLabel()->text(), QStringLiteral("1 of 11 computers (only favorites)"));
+    // A whole new list takes its favourites afresh.
+    Form->RefreshComputers();
+    EXPECT_TRUE(WaitUntil([&] { return page.CountLabel()->text() == QStringLiteral("1 of 11 computers (only favorites)") &&
+                                       page.RowIndexOfId(IdNamed(QStringLiteral("BB-SRV01"))) >= 0; }));
+}
+
 TEST_F(ComputersPageTest, TypingRebuildsOnceAfterAPauseAndEnterRebuildsAtOnce)
 {
     TComputersPage& page = Open();
@@ -225,6 +244,22 @@ TEST_F(ComputersPageTest, OneChangedComputerRewritesItsRowInPlaceUnlessFiltered)
     EXPECT_EQ(page.BuildCount(), builds + 1);
     Form->RefreshComputers();
     EXPECT_TRUE(WaitUntil([&] { return page.BuildCount() == builds + 2; }));
+}
+
+TEST_F(ComputersPageTest, ARenamedComputerKeepsItsRowUntilTheNextRebuildSortsIt)
+{
+    TComputersPage& page = Open();
+    const int id = IdNamed(QStringLiteral("NR-PC02"));
+    const int row = page.RowIndexOfId(id);
+    const int builds = page.BuildCount();
+    ComputerStore().Find(id)->Set(QStringLiteral("name"), JsonValue::String(QStringLiteral("AA-NEW")));
+    ComputerStore().ComputerChanged(id);
+    EXPECT_EQ(page.BuildCount(), builds);
+    EXPECT_EQ(page.RowIndexOfId(id), row);
+    EXPECT_EQ(page.Model()->Texts()[row], QStringLiteral("        AA-NEW   [offline]"));
+    page.BuildTree();
+    EXPECT_EQ(page.RowIndexOfId(id), 11);  // first under "Nordlys Regnskap"
+    EXPECT_EQ(page.Model()->Texts()[11], QStringLiteral("        AA-NEW   [offline]"));
 }
 
 TEST_F(ComputersPageTest, TheViewIsReadFromTheSettingsAndSavedWhenSwitched)
