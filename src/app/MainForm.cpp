@@ -537,14 +537,6 @@ void TMainForm::StoreChanged(int what)
         MainFormParts().StoreChanged(*this, what);
 }
 
-// A computer list answer on its way to the store: its JSON text, and the list prepared
-// for the store on the worker (or, when the worker left that, the answer itself).
-struct TListAnswer {
-    QString Text;
-    std::unique_ptr<JsonValue> Raw;
-    std::optional<TPreparedList> List;
-};
-
 namespace {
 
 // Worker: the answer's text, and the list prepared with the snapshot unless its text is

@@ -10,6 +10,7 @@
 // usable meanwhile.
 
 #include "app/PageHistory.h"
+#include "computers/ComputerStore.h"
 #include "core/Async.h"
 #include "core/Settings.h"
 #include "look/Palette.h"
@@ -38,8 +39,14 @@ namespace pelidor {
 
 class TMainForm;
 struct TCarriedNote;
-struct TListAnswer;
-struct TListSnapshot;
+
+// A computer list answer on its way to the store: its JSON text, and the list prepared
+// for the store on the worker (or, when the worker left that, the answer itself).
+struct TListAnswer {
+    QString Text;
+    std::unique_ptr<JsonValue> Raw;
+    std::optional<TPreparedList> List;
+};
 
 // Page indexes: a page's tab index everywhere (StartPage, LastPage, pop-outs, access).
 enum TPageIndex { piToday = 0, piComputers, piAlerts, piApps, piDocuments, piSettings, piCustomers, piPageCount };
