@@ -7,6 +7,7 @@
 #include "computers/ComputerStore.h"
 #include "computers/HealthFindings.h"
 #include "computers/NextVisit.h"
+#include "computers/SearchQuery.h"
 #include "core/Api.h"
 #include "core/Basics.h"
 #include "core/ServerState.h"
@@ -536,25 +537,102 @@ void TMainForm::StoreChanged(int what)
         MainFormParts().StoreChanged(*this, what);
 }
 
+namespace {
+
+// Worker: the answer's text, and the list prepared with the snapshot unless its text is
+// skipText (a quiet re-read that found nothing new keeps the answer as it is).
+void PrepareAnswer(TListAnswer& out, JsonValue answer, TListSnapshot snapshot, const QString& skipText = QString())
+{
+    out.Text = answer.ToCompactText();
+    if (!skipText.isEmpty() && out.Text == skipText) {
+        out.Raw = std::make_unique<JsonValue>(std::move(answer));
+        return;
+    }
+    out.List = TComputerStore::PrepareList(std::move(answer), std::move(snapshot));
+}
+
+}  // namespace
+
+TListSnapshot TMainForm::ListSnapshot()
+{
+    TListSnapshot snapshot = ComputerStore().TakeSnapshot();
+    snapshot.BuildFilter = true;
+    snapshot.Areas = SearchAreasFromInt(FSettings->SearchAreas);
+    for (const QString& text : FSettings->Filters) {
+        TFilterChip chip;
+        if (ParseFilterChip(text, chip) && chip.Active && !snapshot.ChipKinds.contains(chip.Kind))
+            snapshot.ChipKinds.append(chip.Kind);
+    }
+    if (const TAppSettings* health = HealthSettings())
+        snapshot.Health = *health;
+    return snapshot;
+}
+
 void TMainForm::RefreshComputers()
 {
     if (!FSettings->HasComputerData())
         return;
-    RunApi([](TPelidorApi& api) -> std::optional<JsonValue> { return api.GetComputers(); },
-           [this](JsonValue* answer) {
-               if (answer)
-                   ShowNewList(*answer);
-           });
+    const quint64 serial = ++FListAsked;
+    auto answer = std::make_shared<TListAnswer>();
+    RunApi(
+        [answer, snapshot = std::make_shared<TListSnapshot>(ListSnapshot())](TPelidorApi& api) -> std::optional<JsonValue> {
+            PrepareAnswer(*answer, api.GetComputers(), std::move(*snapshot));
+            return JsonValue();
+        },
+        [this, serial, answer](JsonValue* done) {
+            if (done)
+                ShowNewList(serial, answer);
+        });
 }
 
-void TMainForm::ShowNewList(const JsonValue& answer)
+void TMainForm::ShowNewList(quint64 serial, const std::shared_ptr<TListAnswer>& answer)
 {
-    QElapsedTimer watch;
-    watch.start();
-    FLastListText = answer.ToCompactText();
-    ReplaceStore(answer);
-    LogIfSlow(QStringLiteral("Showing the new computer list everywhere"), watch.elapsed());
-    SaveCarriedNotes();
+    HandOverList(serial, answer, true);
+}
+
+void TMainForm::HandOverList(quint64 serial, const std::shared_ptr<TListAnswer>& answer, bool logSlow)
+{
+    if (serial < FListShown)
+        return;
+    if (answer->List) {
+        QElapsedTimer watch;
+        watch.start();
+        const QString previous = FLastListText;
+        FLastListText = answer->Text;
+        FReplacingStore = true;
+        bool adopted = false;
+        try {
+            adopted = ComputerStore().Adopt(*answer->List);
+        } catch (...) {
+            FReplacingStore = false;
+            FListShown = serial;
+            throw;
+        }
+        FReplacingStore = false;
+        if (adopted) {
+            FListShown = serial;
+            if (logSlow)
+                LogIfSlow(QStringLiteral("Showing the new computer list everywhere"), watch.elapsed());
+            SaveCarriedNotes();
+            return;
+        }
+        FLastListText = previous;
+        answer->Raw = std::move(answer->List->Data);
+        answer->List.reset();
+    }
+    if (!answer->Raw)
+        return;
+    // A branch tag, note, favourite or ScreenConnect machine changed while the list was
+    // prepared, or it was not prepared: prepare it (again) with what holds now.
+    RunInBackground(
+        FAlive,
+        [answer, snapshot = std::make_shared<TListSnapshot>(ListSnapshot())]() -> std::optional<JsonValue> {
+            JsonValue data = std::move(*answer->Raw);
+            answer->Raw.reset();
+            answer->List = TComputerStore::PrepareList(std::move(data), std::move(*snapshot));
+            return JsonValue();
+        },
+        [this, serial, answer, logSlow](JsonValue*) { HandOverList(serial, answer, logSlow); }, {});
 }
 
 namespace {
@@ -612,9 +690,11 @@ void TMainForm::ReloadComputersClick(QWidget* button)
         if (reloadButton)
             reloadButton->setEnabled(true);
     };
+    const quint64 serial = ++FListAsked;
+    auto list = std::make_shared<TListAnswer>();
     pelidor::RunApi(
         *FSettings, FAlive,
-        [](TPelidorApi& api) -> std::optional<JsonValue> {
+        [list, snapshot = std::make_shared<TListSnapshot>(ListSnapshot())](TPelidorApi& api) -> std::optional<JsonValue> {
             QString reload;
             QString screenConnect;
             try {
@@ -626,20 +706,21 @@ void TMainForm::ReloadComputersClick(QWidget* button)
             } catch (const std::exception& e) {
                 reload = QStringLiteral("failed: ") + ExceptionMessage(e);
             }
-            JsonValue result;
+            // The list goes to the store as prepared; the result carries the statuses.
+            JsonValue result = JsonValue::Object();
             try {
-                result = api.GetComputers();
+                JsonValue computers = api.GetComputers();
+                if (!computers.IsObject())
+                    computers = JsonValue::Object();
+                PrepareAnswer(*list, std::move(computers), std::move(*snapshot));
             } catch (const std::exception& e) {
-                result = JsonValue::Object();
                 result.Add(QStringLiteral("reload_error"), JsonValue::String(ExceptionMessage(e)));
             }
-            if (!result.IsObject())
-                result = JsonValue::Object();
             result.Add(QStringLiteral("reload_status"), JsonValue::String(reload));
             result.Add(QStringLiteral("reload_screenconnect"), JsonValue::String(screenConnect));
             return result;
         },
-        [this, finish](JsonValue* answer) {
+        [this, finish, serial, list](JsonValue* answer) {
             finish();
             if (!answer)
                 return;
@@ -650,9 +731,7 @@ void TMainForm::ReloadComputersClick(QWidget* button)
             }
             const QString reload = JStr(answer, u"reload_status");
             const QString screenConnect = JStr(answer, u"reload_screenconnect");
-            answer->Remove(u"reload_status");
-            answer->Remove(u"reload_screenconnect");
-            ShowNewList(*answer);
+            ShowNewList(serial, list);
             const auto [text, isError] =
                 ReloadStatusText(reload, screenConnect, CurrentClock()->Now().toString(QStringLiteral("hh:mm:ss")));
             ShowStatus(text, isError);
@@ -683,6 +762,8 @@ void TMainForm::SyncNowClick()
 
 void TMainForm::ReplaceStore(const JsonValue& answer)
 {
+    // Lists asked for before this one are dropped when they arrive.
+    FListShown = ++FListAsked;
     FReplacingStore = true;
     try {
         ComputerStore().Replace(answer);
@@ -751,18 +832,22 @@ void TMainForm::QuietListRefresh()
     if (IsPopOut() || FListRefreshing || FComputersReloading || !FSettings->HasComputerData())
         return;
     FListRefreshing = true;
+    const quint64 serial = ++FListAsked;
+    auto list = std::make_shared<TListAnswer>();
     pelidor::RunApi(
-        *FSettings, FAlive, [](TPelidorApi& api) -> std::optional<JsonValue> { return api.GetComputers(); },
-        [this](JsonValue* answer) {
+        *FSettings, FAlive,
+        [list, snapshot = std::make_shared<TListSnapshot>(ListSnapshot()),
+         last = FLastListText](TPelidorApi& api) -> std::optional<JsonValue> {
+            PrepareAnswer(*list, api.GetComputers(), std::move(*snapshot), last);
+            return JsonValue();
+        },
+        [this, serial, list](JsonValue* answer) {
             FListRefreshing = false;
             if (FComputersReloading || !answer)
                 return;
-            const QString text = answer->ToCompactText();
-            if (text == FLastListText)
+            if (list->Text == FLastListText)
                 return;
-            FLastListText = text;
-            ReplaceStore(*answer);
-            SaveCarriedNotes();
+            HandOverList(serial, list, false);
         },
         [this](const QString& text, bool isError) {
             if (!isError)

@@ -10,6 +10,7 @@
 // usable meanwhile.
 
 #include "app/PageHistory.h"
+#include "computers/ComputerStore.h"
 #include "core/Async.h"
 #include "core/Settings.h"
 #include "look/Palette.h"
@@ -38,6 +39,14 @@ namespace pelidor {
 
 class TMainForm;
 struct TCarriedNote;
+
+// A computer list answer on its way to the store: its JSON text, and the list prepared
+// for the store on the worker (or, when the worker left that, the answer itself).
+struct TListAnswer {
+    QString Text;
+    std::unique_ptr<JsonValue> Raw;
+    std::optional<TPreparedList> List;
+};
 
 // Page indexes: a page's tab index everywhere (StartPage, LastPage, pop-outs, access).
 enum TPageIndex { piToday = 0, piComputers, piAlerts, piApps, piDocuments, piSettings, piCustomers, piPageCount };
@@ -258,8 +267,14 @@ private:
     void LoadSettings();
     void BuildStatusRow();
     void ReplaceStore(const JsonValue& answer);
-    // A list read on request: into the store and to every page, its notes carried.
-    void ShowNewList(const JsonValue& answer);
+    // What a list prepared on a worker needs from the UI thread (ComputerStore.h).
+    TListSnapshot ListSnapshot();
+    // A list read on request, prepared on the worker: into the store and to every page,
+    // its notes carried. A list older than the one shown is dropped.
+    void ShowNewList(quint64 serial, const std::shared_ptr<TListAnswer>& answer);
+    // Swaps a prepared list in; one whose snapshot went out of date is prepared again
+    // first. logSlow: the time on the UI thread goes to LogIfSlow.
+    void HandOverList(quint64 serial, const std::shared_ptr<TListAnswer>& answer, bool logSlow);
     void FillCountLabels();
     void AddConnectCover(QWidget* tab);
     void ScTimerTick();
@@ -337,6 +352,8 @@ private:
     bool FListRefreshing = false;
     bool FSyncroBusy = false;
     bool FReplacingStore = false;
+    quint64 FListAsked = 0;  // the number of the latest list asked for
+    quint64 FListShown = 0;  // the number of the list in the store
     // The connection label.
     int FConnSeen = -1;
     int FConnTicks = 0;

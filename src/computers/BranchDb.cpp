@@ -585,6 +585,18 @@ bool TBranchDb::MoveTags(const QString& AFromKey, const QString& AToKey)
     return true;
 }
 
+QMap<QString, QString> TBranchDb::AllTags()
+{
+    EnsureLoaded();
+    return FTags;
+}
+
+QMap<QString, TAssetNote> TBranchDb::AllNotes()
+{
+    EnsureLoaded();
+    return FNotes;
+}
+
 bool TBranchDb::NoteOf(const QString& AAssetKey, TAssetNote& ANote)
 {
     EnsureLoaded();

@@ -91,6 +91,11 @@ public:
     // returns true when something moved.
     bool MoveTags(const QString& AFromKey, const QString& AToKey);
     bool NoteOf(const QString& AAssetKey, TAssetNote& ANote);
+    // Every branch-tags text and every local note by asset key. The copies share their
+    // data with the database until either side changes (QMap::isSharedWith tells), and
+    // may be read on another thread.
+    QMap<QString, QString> AllTags();
+    QMap<QString, TAssetNote> AllNotes();
     void SetNote(const QString& AAssetKey, const QStringList& ATags, const QString& ADescription);
     void RemoveNote(const QString& AAssetKey);
 

@@ -4,11 +4,16 @@
 
 #include "computers/AssetKey.h"
 #include "computers/BranchDb.h"
+#include "computers/HealthFindings.h"
 #include "core/Basics.h"
 #include "core/Settings.h"
 #include "platform/Errors.h"
 #include "sources/ComputerRecord.h"
 #include "sources/ScreenConnectRows.h"
+#include "sources/ScreenConnectStore.h"
+
+#include <QSet>
+#include <QThreadPool>
 
 #include <QDir>
 #include <QFile>
@@ -49,6 +54,79 @@ void SetRecordNotes(JsonValue& record, const QStringList& tags, const QString& d
 }
 
 
+
+bool FavoriteIn(const QStringList& favorites, const QString& key)
+{
+    const auto it = std::lower_bound(favorites.cbegin(), favorites.cend(), key,
+                                     [](const QString& a, const QString& b) { return CompareTextAscii(a, b) < 0; });
+    return it != favorites.cend() && CompareTextAscii(*it, key) == 0;
+}
+
+// Whether carrying the older key onto the computer would move anything in the snapshot:
+// branch tags, a local note or a favourite.
+bool CarriesSomething(const TListSnapshot& snapshot, const QString& old, const QString& key)
+{
+    return (old != key && snapshot.BranchTags.contains(old)) || snapshot.Notes.contains(old)
+           || FavoriteIn(snapshot.Favorites, old);
+}
+
+// The computers whose own data must be applied on the UI thread, in list order: those
+// whose older keys carry something, and every computer whose key or older keys those
+// carries touch, and so on until nothing more is touched.
+std::vector<int> UiRecordsOf(const std::vector<QString>& keys, const std::vector<QStringList>& olds,
+                             const TListSnapshot& snapshot)
+{
+    const int count = int(keys.size());
+    std::vector<bool> chosen(size_t(count), false);
+    QSet<QString> touched;
+    const auto choose = [&](int i) {
+        chosen[size_t(i)] = true;
+        if (olds[size_t(i)].isEmpty())
+            return false;
+        touched.insert(keys[size_t(i)]);
+        for (const QString& old : olds[size_t(i)])
+            touched.insert(old);
+        return true;
+    };
+    bool grown = false;
+    for (int i = 0; i < count; ++i)
+        for (const QString& old : olds[size_t(i)])
+            if (CarriesSomething(snapshot, old, keys[size_t(i)])) {
+                grown = choose(i) || grown;
+                break;
+            }
+    while (grown) {
+        grown = false;
+        for (int i = 0; i < count; ++i) {
+            if (chosen[size_t(i)] || keys[size_t(i)].isNull())
+                continue;
+            bool hit = touched.contains(keys[size_t(i)]);
+            for (const QString& old : olds[size_t(i)])
+                hit = hit || touched.contains(old);
+            if (hit)
+                grown = choose(i) || grown;
+        }
+    }
+    std::vector<int> records;
+    for (int i = 0; i < count; ++i)
+        if (chosen[size_t(i)])
+            records.push_back(i);
+    return records;
+}
+
+// Makes the cells of each chip kind at once: a match with one active chip of the kind
+// takes every record's values of that kind.
+void MakeChipCells(TComputerFilter& filter, const QList<TFilterKind>& kinds)
+{
+    if (filter.Count() == 0)
+        return;
+    for (const TFilterKind kind : kinds) {
+        TFilterChip chip;
+        chip.Kind = kind;
+        chip.Active = true;
+        filter.Matches(0, TSearchQuery(), {chip});
+    }
+}
 
 std::unique_ptr<TComputerStore>& Instance()
 {
@@ -96,6 +174,120 @@ void TComputerStore::Replace(JsonValue AData)
             }
         }
     NotifyListeners(0);
+}
+
+TListSnapshot TComputerStore::TakeSnapshot()
+{
+    TListSnapshot snapshot;
+    snapshot.BranchTags = BranchDb().AllTags();
+    snapshot.Notes = BranchDb().AllNotes();
+    LoadFavorites();
+    snapshot.Favorites = FFavorites;
+    LoadScreenConnectLinks();
+    snapshot.Links = ScreenConnectLinks();
+    if (const JsonValue* machines = StoredScreenConnectMachines()) {
+        snapshot.HasMachines = true;
+        snapshot.Machines = *machines;
+    }
+    return snapshot;
+}
+
+TPreparedList TComputerStore::PrepareList(JsonValue AData, TListSnapshot ASnapshot)
+{
+    TPreparedList list;
+    list.Data = std::make_unique<JsonValue>(std::move(AData));
+    list.Snapshot = std::move(ASnapshot);
+    const TListSnapshot& snapshot = list.Snapshot;
+    JsonValue* computers = ComputersOf(*list.Data);
+    list.Machines = snapshot.Machines;
+    try {
+        list.FromSource =
+            ApplyScreenConnectMachines(computers, snapshot.HasMachines ? &list.Machines : nullptr, &snapshot.Links);
+    } catch (const std::exception& e) {
+        WriteLog(QStringLiteral("Matching ScreenConnect machines: ") + ExceptionMessage(e));
+    }
+
+    const int count = computers && computers->IsArray() ? computers->Count() : 0;
+    std::vector<QString> keys(static_cast<size_t>(count));
+    std::vector<QStringList> olds(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        JsonValue& record = computers->At(i);
+        if (!record.IsObject())
+            continue;
+        // What ApplyOwnData reads, from the snapshot; carried keys wait for the UI thread.
+        const QString key = AssetKeyOf(record);
+        keys[size_t(i)] = key.isNull() ? QStringLiteral("") : key;
+        olds[size_t(i)] = ExtraAssetKeys(record);
+        ReplaceMember(record, QStringLiteral("branch_tags"), JsonValue::String(snapshot.BranchTags.value(key)));
+        if (HasSyncroId(record))
+            continue;
+        const TAssetNote note = snapshot.Notes.value(key);
+        SetRecordNotes(record, note.Tags, note.Description);
+    }
+    list.UiRecords = UiRecordsOf(keys, olds, snapshot);
+
+    if (snapshot.BuildFilter) {
+        // The Problem chips' findings read the settings copied with the snapshot.
+        const THealthSettingsScope health(snapshot.Health ? &*snapshot.Health : nullptr);
+        list.Filter.emplace();
+        list.Filter->Build(computers, snapshot.Areas);
+        MakeChipCells(*list.Filter, snapshot.ChipKinds);
+    }
+    return list;
+}
+
+bool TComputerStore::Adopt(TPreparedList& AList)
+{
+    const TListSnapshot& snapshot = AList.Snapshot;
+    LoadFavorites();
+    JsonValue* machines = StoredScreenConnectMachines();
+    LoadScreenConnectLinks();
+    if (!snapshot.BranchTags.isSharedWith(BranchDb().AllTags()) || !snapshot.Notes.isSharedWith(BranchDb().AllNotes())
+        || !snapshot.Favorites.isSharedWith(FFavorites) || snapshot.HasMachines != (machines != nullptr)
+        || (machines && !(*machines == snapshot.Machines)) || !(ScreenConnectLinks() == snapshot.Links))
+        return false;
+
+    std::shared_ptr<JsonValue> old(FData.release());
+    FData = std::move(AList.Data);
+    FCarried.clear();
+    if (machines)
+        *machines = std::move(AList.Machines);
+    SetScreenConnectFromSource(AList.FromSource);
+    JsonValue* computers = Computers();
+    for (const int i : AList.UiRecords) {
+        JsonValue& record = computers->At(i);
+        try {
+            ApplyOwnData(record);
+        } catch (const std::exception& e) {
+            WriteLog(QStringLiteral("Our own data of a computer: ") + ExceptionClassName(e) + QStringLiteral(": ")
+                     + ExceptionMessage(e));
+        }
+        if (AList.Filter)
+            AList.Filter->Update(i);
+    }
+    FPreparedFilter = std::move(AList.Filter);
+    FPreparedAreas = snapshot.Areas;
+    AList.Filter.reset();
+    try {
+        NotifyListeners(0);
+    } catch (...) {
+        FPreparedFilter.reset();
+        throw;
+    }
+    FPreparedFilter.reset();
+    // A large list takes a while to free: the pool does it.
+    if (old)
+        QThreadPool::globalInstance()->start([old = std::move(old)]() mutable { old.reset(); });
+    return true;
+}
+
+std::optional<TComputerFilter> TComputerStore::TakePreparedFilter(const JsonValue* AComputers, TSearchAreas AAreas)
+{
+    std::optional<TComputerFilter> filter;
+    if (FPreparedFilter && AComputers && AComputers == Computers() && FPreparedAreas == AAreas)
+        filter.swap(FPreparedFilter);
+    FPreparedFilter.reset();
+    return filter;
 }
 
 JsonValue* TComputerStore::Computers()
@@ -380,6 +572,8 @@ void TComputerStore::Unsubscribe(int AHandle)
 
 void TComputerStore::NotifyListeners(int id)
 {
+    if (id != 0)
+        FPreparedFilter.reset();
     std::vector<int> handles;
     handles.reserve(FListeners.size());
     for (const auto& entry : FListeners)

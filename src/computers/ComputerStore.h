@@ -13,7 +13,19 @@
 // UI thread only; there is no lock. Listeners are called inside the operation that
 // changed the store; a listener that raises ends the pass and the error reaches the
 // caller.
+//
+// A large list is made ready off the UI thread in three steps: TakeSnapshot (UI thread)
+// copies what Replace reads besides the list; PrepareList (any thread) applies the
+// ScreenConnect machines and the own data to the list and builds the search filter a
+// page keeps; Adopt (UI thread) swaps the result in and notifies, as Replace would. Only
+// computers whose older keys move something are handled again on the UI thread, with
+// the ones they touch, in list order. Adopt refuses a list whose snapshot no longer
+// matches the store (a branch tag, note, favourite or ScreenConnect machine changed
+// meanwhile); prepare it again from a fresh snapshot.
 
+#include "computers/BranchDb.h"
+#include "computers/SearchQuery.h"
+#include "core/Settings.h"
 #include "platform/Json.h"
 
 #include <QList>
@@ -22,6 +34,8 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace pelidor {
 
@@ -35,6 +49,32 @@ struct TCarriedNote {
     QString FromKey;      // the older asset key the note was kept under
     QStringList Tags;     // merged tags
     QString Description;  // merged description
+};
+
+// What Replace reads besides the list, as copies that another thread may read.
+struct TListSnapshot {
+    QMap<QString, QString> BranchTags;
+    QMap<QString, TAssetNote> Notes;
+    QStringList Favorites;
+    bool HasMachines = false;  // stored ScreenConnect machines exist
+    JsonValue Machines;        // a copy of them
+    JsonValue Links;           // a copy of the ScreenConnect links
+    // The search filter to build with the list: the areas and the chip kinds whose
+    // values are taken at once; Health stands for the registered health settings.
+    bool BuildFilter = false;
+    TSearchAreas Areas;
+    QList<TFilterKind> ChipKinds;
+    std::optional<TAppSettings> Health;
+};
+
+// A list made ready by PrepareList.
+struct TPreparedList {
+    std::unique_ptr<JsonValue> Data;
+    TListSnapshot Snapshot;
+    JsonValue Machines;               // the snapshot's machines as matched with the list
+    bool FromSource = false;          // the list carries ScreenConnect data itself
+    std::vector<int> UiRecords;       // indexes of computers that Adopt handles again
+    std::optional<TComputerFilter> Filter;
 };
 
 class TComputerStore {
@@ -52,6 +92,18 @@ public:
     // Takes the list object and makes it the current list. Records obtained earlier
     // must not be used afterwards.
     void Replace(JsonValue AData);
+
+    // UI thread: what PrepareList needs besides the list.
+    TListSnapshot TakeSnapshot();
+    // Any thread: the list with the snapshot applied, as Replace would leave it but for
+    // the computers listed in UiRecords.
+    static TPreparedList PrepareList(JsonValue AData, TListSnapshot ASnapshot);
+    // UI thread: makes the prepared list the current one and notifies with 0; false
+    // (nothing changed) when the snapshot is out of date.
+    bool Adopt(TPreparedList& AList);
+    // During Adopt's notification: the filter built with the list, when it was built for
+    // these records and areas; empty otherwise or once taken.
+    std::optional<TComputerFilter> TakePreparedFilter(const JsonValue* AComputers, TSearchAreas AAreas);
     bool HasData() const { return FData != nullptr; }
     // The "computers" array of the current list; nullptr without a list or that member.
     JsonValue* Computers();
@@ -98,6 +150,8 @@ private:
     bool FFavoritesUnread = false;    // the file exists but could not be read
     bool FFavoritesSetAside = false;  // ... and a ".bad" copy of it was made
     QList<TCarriedNote> FCarried;
+    std::optional<TComputerFilter> FPreparedFilter;
+    TSearchAreas FPreparedAreas;
 };
 
 // The program's one computer store.

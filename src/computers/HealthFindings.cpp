@@ -18,6 +18,8 @@ constexpr qint64 GB = 1073741824;
 constexpr qint64 HundredGB = 100 * GB;
 
 const TAppSettings* GSettings = nullptr;
+thread_local const TAppSettings* TSettings = nullptr;
+thread_local bool TSettingsSet = false;
 
 QString Lower(const QString& text)
 {
@@ -232,7 +234,7 @@ QStringList HealthFindingNames(const JsonValue* record, const QDateTime& now)
         const THealthKind kind = THealthKind(k);
         const bool found = kind == THealthKind::hkBitLocker
                                ? MissesBitLockerKey(record)
-                               : CheckHealth(record, kind, GSettings, text, now) != THealthLevel::hlNone;
+                               : CheckHealth(record, kind, HealthSettings(), text, now) != THealthLevel::hlNone;
         if (found)
             names.append(HealthKindNames(kind));
     }
@@ -257,7 +259,19 @@ void SetHealthSettings(const TAppSettings* settings)
 
 const TAppSettings* HealthSettings()
 {
-    return GSettings;
+    return TSettingsSet ? TSettings : GSettings;
+}
+
+THealthSettingsScope::THealthSettingsScope(const TAppSettings* settings) : FOuter(TSettings), FOuterSet(TSettingsSet)
+{
+    TSettings = settings;
+    TSettingsSet = true;
+}
+
+THealthSettingsScope::~THealthSettingsScope()
+{
+    TSettings = FOuter;
+    TSettingsSet = FOuterSet;
 }
 
 }  // namespace pelidor

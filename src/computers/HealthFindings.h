@@ -6,7 +6,8 @@
 // show the sentences, and the Problem filter chips select by the short names.
 //
 // "now", where a check needs it, is the given time or, when that is invalid, the time
-// of CurrentClock(). UI thread only.
+// of CurrentClock(). UI thread only, except that a worker may run the checks on its own
+// copy of the settings (THealthSettingsScope).
 
 #include "core/LookServices.h"
 #include "platform/Json.h"
@@ -63,6 +64,21 @@ int RamLimitFor(const QString& os, const TAppSettings& settings, QString& label)
 
 // The settings the main window registers for HealthFindingNames (nullptr clears them).
 void SetHealthSettings(const TAppSettings* settings);
+// The settings of this thread's THealthSettingsScope, else the registered ones.
 const TAppSettings* HealthSettings();
+
+// While it lives, HealthFindingNames on this thread reads the given settings (a copy
+// that the worker owns) in place of the registered ones.
+class THealthSettingsScope {
+public:
+    explicit THealthSettingsScope(const TAppSettings* settings);
+    ~THealthSettingsScope();
+    THealthSettingsScope(const THealthSettingsScope&) = delete;
+    THealthSettingsScope& operator=(const THealthSettingsScope&) = delete;
+
+private:
+    const TAppSettings* FOuter;
+    bool FOuterSet;
+};
 
 }  // namespace pelidor

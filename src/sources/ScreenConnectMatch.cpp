@@ -265,11 +265,17 @@ JsonValue IdNumber(const JsonValue& computer)
 
 class TMatcher {
 public:
-    TMatcher(JsonValue& machines, JsonValue& computers) : FMachines(machines), FComputers(computers) {}
+    TMatcher(JsonValue& machines, JsonValue& computers, const JsonValue* links)
+        : FMachines(machines), FComputers(computers), FLinks(links)
+    {
+    }
 
     void Run()
     {
-        LoadScreenConnectLinks();
+        if (!FLinks) {
+            LoadScreenConnectLinks();
+            FLinks = &ScreenConnectLinks();
+        }
         FFacts.assign(size_t(FComputers.Count()), TComputerFacts());
         IndexComputers();
         std::vector<int> unmatched;
@@ -354,7 +360,7 @@ private:
         QString note;
         QList<int> candidates;
         const QString key = JStr(machine, u"key");
-        const QString link = JStr(ScreenConnectLinks(), key);
+        const QString link = JStr(*FLinks, key);
 
         if (link == QLatin1String("separate")) {
             note = QStringLiteral("Marked by hand as not in Syncro");
@@ -569,6 +575,7 @@ private:
 
     JsonValue& FMachines;
     JsonValue& FComputers;
+    const JsonValue* FLinks;
     std::vector<TComputerFacts> FFacts;
     QHash<QString, QList<int>> FNameIndex, FSerialIndex, FMacIndex, FNumberIndex;
     QHash<QString, int> FIdIndex;
@@ -581,7 +588,14 @@ void MatchScreenConnect(JsonValue* machines, JsonValue* computers)
 {
     if (!machines || !computers || !machines->IsArray() || !computers->IsArray())
         return;
-    TMatcher(*machines, *computers).Run();
+    TMatcher(*machines, *computers, nullptr).Run();
+}
+
+void MatchScreenConnect(JsonValue* machines, JsonValue* computers, const JsonValue& links)
+{
+    if (!machines || !computers || !machines->IsArray() || !computers->IsArray())
+        return;
+    TMatcher(*machines, *computers, &links).Run();
 }
 
 }  // namespace pelidor

@@ -11,7 +11,7 @@
 // "name", "likely", "ambiguous", "none" or "duplicate"), "match_note", "computer_id",
 // "device_id", "computer", "customer", "same_as", "same_as_name".
 //
-// UI thread only (it reads the links of ScreenConnectStore.h).
+// UI thread only (it reads the links of ScreenConnectStore.h), unless the links are given.
 
 #include "platform/Json.h"
 
@@ -25,6 +25,8 @@ namespace pelidor {
 // Changes the objects of both arrays in place; does nothing when either is missing or
 // not an array. Elements that are not objects are skipped.
 void MatchScreenConnect(JsonValue* machines, JsonValue* computers);
+// The same with the links given (a copy of ScreenConnectLinks), for a worker thread.
+void MatchScreenConnect(JsonValue* machines, JsonValue* computers, const JsonValue& links);
 
 // Whether the machine's company text (companies joined with " / "; parts starting with
 // "!" do not count) names the customer.

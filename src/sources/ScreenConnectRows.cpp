@@ -48,12 +48,22 @@ void ApplyScreenConnectStore(JsonValue* computers)
     FromSource = false;
     if (!computers || !computers->IsArray())
         return;
+    FromSource = ApplyScreenConnectMachines(computers, nullptr, nullptr);
+}
+
+void SetScreenConnectFromSource(bool fromSource)
+{
+    FromSource = fromSource;
+}
+
+bool ApplyScreenConnectMachines(JsonValue* computers, JsonValue* givenMachines, const JsonValue* links)
+{
+    if (!computers || !computers->IsArray())
+        return false;
     for (int i = 0; i < computers->Count(); ++i) {
         const JsonValue& c = computers->At(i);
-        if (c.IsObject() && c.Find(u"screenconnect_name") && !JBool(c, u"screenconnect_local")) {
-            FromSource = true;
-            return;
-        }
+        if (c.IsObject() && c.Find(u"screenconnect_name") && !JBool(c, u"screenconnect_local"))
+            return true;
     }
     for (int i = computers->Count() - 1; i >= 0; --i)
         if (computers->At(i).IsObject() && JBool(computers->At(i), u"not_in_syncro"))
@@ -71,15 +81,24 @@ void ApplyScreenConnectStore(JsonValue* computers)
             c.Add(QStringLiteral("presence"), std::move(presence));
         }
     }
-    if (JsonValue* machines = StoredScreenConnectMachines()) {
-        MatchScreenConnect(machines, computers);
-        AddScreenConnectRows(computers);
+    JsonValue* machines = links ? givenMachines : StoredScreenConnectMachines();
+    if (machines) {
+        if (links)
+            MatchScreenConnect(machines, computers, *links);
+        else
+            MatchScreenConnect(machines, computers);
+        AddScreenConnectRows(computers, machines);
     }
+    return false;
 }
 
 void AddScreenConnectRows(JsonValue* computers)
 {
-    JsonValue* machines = StoredScreenConnectMachines();
+    AddScreenConnectRows(computers, StoredScreenConnectMachines());
+}
+
+void AddScreenConnectRows(JsonValue* computers, JsonValue* machines)
+{
     if (!computers || !computers->IsArray() || !machines || !machines->IsArray())
         return;
 

@@ -564,7 +564,11 @@ void TComputersPage::EnsureFilter()
     const JsonValue* computers = ComputerStore().Computers();
     if (!FFilterDirty && computers == FFilterFor)
         return;
-    FFilter.Build(computers, FAreas);
+    // A whole new list brings the filter built with it off the UI thread.
+    if (std::optional<TComputerFilter> prepared = ComputerStore().TakePreparedFilter(computers, FAreas))
+        FFilter = std::move(*prepared);
+    else
+        FFilter.Build(computers, FAreas);
     FFilterFor = computers;
     FFilterDirty = false;
 }

@@ -1,6 +1,7 @@
 #include "app/MainForm.h"
 
 #include "app/ErrorReports.h"
+#include "computers/BranchDb.h"
 #include "computers/ComputerStore.h"
 #include "computers/HealthFindings.h"
 #include "core/Basics.h"
@@ -26,6 +27,12 @@ namespace pelidor {
 class TMainFormTestAccess {
 public:
     static bool ListRefreshing(const TMainForm& form) { return form.FListRefreshing; }
+    // A list asked for now; its answer is handed over as the worker would.
+    static quint64 AskList(TMainForm& form) { return ++form.FListAsked; }
+    static void HandOver(TMainForm& form, quint64 serial, const std::shared_ptr<TListAnswer>& answer)
+    {
+        form.HandOverList(serial, answer, true);
+    }
 };
 }  // namespace pelidor
 
@@ -281,6 +288,68 @@ TEST_F(MainFormTest, ComputerListReachesTheStoreAndAnUnchangedReReadLeavesItAlon
     ASSERT_TRUE(WaitUntil([&] { return !TMainFormTestAccess::ListRefreshing(form); }));
     EXPECT_EQ(changes, 0);
     ComputerStore().Unsubscribe(handle);
+}
+
+namespace {
+
+// A list answer prepared with what the store holds now.
+std::shared_ptr<TListAnswer> PreparedAnswer(const char* computers)
+{
+    auto answer = std::make_shared<TListAnswer>();
+    JsonValue list = JsonValue::Parse(QByteArray("{\"computers\":") + computers + "}");
+    answer->Text = list.ToCompactText();
+    answer->List = TComputerStore::PrepareList(std::move(list), ComputerStore().TakeSnapshot());
+    return answer;
+}
+
+}  // namespace
+
+TEST_F(MainFormTest, ANewerListWinsAndOnePreparedBeforeAChangeIsPreparedAgain)
+{
+    SaveSettings([](TAppSettings& s) { s.StandaloneData = QStringLiteral("demo"); });
+    TMainForm form;
+    ASSERT_TRUE(WaitUntil([] { return ComputerStore().HasData() && BackgroundWorkCount() == 0; }));
+    QCoreApplication::processEvents();
+
+    const quint64 older = TMainFormTestAccess::AskList(form);
+    const quint64 newer = TMainFormTestAccess::AskList(form);
+    const auto newerAnswer = PreparedAnswer(R"([{"id":2,"name":"Newer"}])");
+    TMainFormTestAccess::HandOver(form, newer, newerAnswer);
+    TMainFormTestAccess::HandOver(form, older, PreparedAnswer(R"([{"id":1,"name":"Older"}])"));
+    EXPECT_EQ(JStr(ComputerStore().Find(2), u"name"), QStringLiteral("Newer"));
+    EXPECT_EQ(ComputerStore().Find(1), nullptr);
+    EXPECT_EQ(form.LastListText(), newerAnswer->Text);
+
+    // A branch tag set while the list was prepared: the list is prepared again and shows it.
+    const quint64 latest = TMainFormTestAccess::AskList(form);
+    const auto stale = PreparedAnswer(R"([{"id":3,"name":"Latest"}])");
+    BranchDb().SetTags(QStringLiteral("id:3"), QStringLiteral("Kunder > Lager"));
+    TMainFormTestAccess::HandOver(form, latest, stale);
+    EXPECT_EQ(ComputerStore().Find(3), nullptr);
+    EXPECT_EQ(form.LastListText(), newerAnswer->Text);
+    ASSERT_TRUE(WaitUntil([] { return ComputerStore().Find(3) != nullptr; }));
+    EXPECT_EQ(JStr(ComputerStore().Find(3), u"branch_tags"), QStringLiteral("Kunder > Lager"));
+    EXPECT_EQ(form.LastListText(), stale->Text);
+}
+
+TEST_F(MainFormTest, ClosingWhileAListIsPreparedDropsItSafely)
+{
+    SaveSettings([](TAppSettings& s) { s.StandaloneData = QStringLiteral("demo"); });
+    auto* form = new TMainForm;
+    ASSERT_TRUE(WaitUntil([] { return ComputerStore().HasData() && BackgroundWorkCount() == 0; }));
+    QCoreApplication::processEvents();
+    const QByteArray shown = ComputerStore().Computers()->ToCompact();
+
+    form->RefreshComputers();
+    const auto stale = PreparedAnswer(R"([{"id":987654,"name":"Late"}])");
+    BranchDb().SetTags(QStringLiteral("id:987654"), QStringLiteral("Kunder"));
+    TMainFormTestAccess::HandOver(*form, TMainFormTestAccess::AskList(*form), stale);
+    EXPECT_EQ(ComputerStore().Find(987654), nullptr);
+    delete form;
+    ASSERT_TRUE(WaitUntil([] { return BackgroundWorkCount() == 0; }));
+    WaitUntil([] { return false; }, 100);
+    EXPECT_EQ(ComputerStore().Find(987654), nullptr);
+    EXPECT_EQ(ComputerStore().Computers()->ToCompact(), shown);
 }
 
 TEST_F(MainFormTest, CarriedNoteIsSavedThenTheOldKeyLetGo)

@@ -1,8 +1,12 @@
 #include "computers/ComputerStore.h"
 
+#include "fixtures/SyntheticComputers.h"
+
+#include "computers/AssetKey.h"
 #include "computers/BranchDb.h"
 #include "core/Basics.h"
 #include "platform/Errors.h"
+#include "sources/LocalBackend.h"
 #include "sources/ScreenConnectRows.h"
 #include "sources/ScreenConnectStore.h"
 #include "support/TestEnv.h"
@@ -367,4 +371,145 @@ TEST_F(ComputerStoreTest, StoredScreenConnectMachinesBecomeRowsAndFollowTheirCom
     ASSERT_EQ(carried.size(), 1);
     EXPECT_EQ(carried[0].FromKey, QStringLiteral("screenconnect:id:abc"));
     EXPECT_EQ(carried[0].Description, QStringLiteral("Found under a desk"));
+}
+
+namespace {
+
+// What a list leaves behind in the store and beside it.
+struct TListOutcome {
+    QByteArray Computers, Db, Favorites, Machines;
+    std::vector<int> Calls;
+    QStringList Carried;
+    bool FromSource = false;
+    QStringList FilterTexts;  // the search texts of the filter a page keeps
+};
+
+// Stored machines, branch tags, local notes and favourites, some under the older keys of
+// computers in the list so that they move.
+void SeedOwnData(const JsonValue& list)
+{
+    const JsonValue* computers = JArr(list, u"computers");
+    JsonValue machines = JsonValue::Array();
+    JsonValue favorites = JsonValue::Array();
+    for (int i = 0; i < computers->Count(); ++i) {
+        const JsonValue& c = computers->At(i);
+        const QString key = AssetKeyOf(c);
+        if (i % 7 == 0)
+            BranchDb().SetTags(key, QStringLiteral("Kunder > Kunde %1").arg(i % 5));
+        if (i % 11 == 0)
+            BranchDb().SetNote(key, {QStringLiteral("kasse")}, QStringLiteral("Note %1").arg(i));
+        const QStringList olds = ExtraAssetKeys(c);
+        if (!olds.isEmpty() && i % 3 == 0) {
+            BranchDb().SetTags(olds[0], QStringLiteral("Lager"));
+            BranchDb().SetNote(olds[0], {QStringLiteral("old")}, QStringLiteral("Old note %1").arg(i));
+            favorites.Append(JsonValue::String(olds[0]));
+        }
+        if (i % 13 == 0) {
+            JsonValue m = JsonValue::Object();
+            m.Add(QStringLiteral("key"), JsonValue::String(QStringLiteral("id:m%1").arg(i)));
+            m.Add(QStringLiteral("name"), JsonValue::String(i % 2 ? QStringLiteral("LOOSE-%1").arg(i) : JStr(c, u"name")));
+            m.Add(QStringLiteral("serial"), JsonValue::String(i % 2 ? QString() : JStr(c, u"serial")));
+            machines.Append(std::move(m));
+        }
+    }
+    if (machines.Count() > 0)
+        SaveScreenConnectMachines(std::move(machines));
+    JsonValue root = JsonValue::Object();
+    root.Add(QStringLiteral("asset_keys"), std::move(favorites));
+    WriteFileBytes(TComputerStore::FavoritesFileName(), root.ToCompact());
+}
+
+}  // namespace
+
+TEST_F(ComputerStoreTest, APreparedListLeavesWhatReplaceLeaves)
+{
+    const struct {
+        const char* Name;
+        JsonValue List;
+    } cases[] = {
+        {"sample data", BuildComputerList(false)},
+        {"synthetic list", pelidor::test::SyntheticComputerList(600)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TListOutcome outcomes[2];
+        for (const bool prepared : {false, true}) {
+            TearDown();
+            for (const QString& path : {TComputerStore::FavoritesFileName(), TBranchDb::FileName(),
+                                        ScreenConnectMachinesFileName()})
+                QFile::remove(path);
+            SetUp();
+            SeedOwnData(c.List);
+            TComputerStore& store = ComputerStore();
+            TListOutcome& out = outcomes[prepared ? 1 : 0];
+            TComputerFilter kept;
+            const int handle = store.Subscribe([&](int id) {
+                out.Calls.push_back(id);
+                if (std::optional<TComputerFilter> filter = store.TakePreparedFilter(store.Computers(), AllSearchAreas))
+                    kept = std::move(*filter);
+                else
+                    kept.Build(store.Computers(), AllSearchAreas);
+            });
+            if (prepared) {
+                TListSnapshot snapshot = store.TakeSnapshot();
+                snapshot.BuildFilter = true;
+                snapshot.Areas = AllSearchAreas;
+                TPreparedList list = TComputerStore::PrepareList(c.List, std::move(snapshot));
+                ASSERT_TRUE(store.Adopt(list));
+            } else {
+                store.Replace(c.List);
+            }
+            store.Unsubscribe(handle);
+            out.Computers = store.Computers()->ToCompact();
+            out.Db = ReadFileBytes(TBranchDb::FileName());
+            out.Favorites = ReadFileBytes(TComputerStore::FavoritesFileName());
+            out.Machines = StoredScreenConnectMachines() ? StoredScreenConnectMachines()->ToCompact() : QByteArray();
+            for (const TCarriedNote& note : store.TakeCarriedNotes())
+                out.Carried << QString::number(note.Id) + note.FromKey + note.Tags.join(u',') + note.Description;
+            out.FromSource = ScreenConnectFromSource();
+            for (int row = 0; row < kept.Count(); ++row)
+                out.FilterTexts << kept.SearchText(row);
+        }
+        EXPECT_EQ(outcomes[1].Computers, outcomes[0].Computers);
+        EXPECT_EQ(outcomes[1].Db, outcomes[0].Db);
+        EXPECT_EQ(outcomes[1].Favorites, outcomes[0].Favorites);
+        EXPECT_EQ(outcomes[1].Machines, outcomes[0].Machines);
+        EXPECT_EQ(outcomes[1].Calls, outcomes[0].Calls);
+        EXPECT_EQ(outcomes[1].Carried, outcomes[0].Carried);
+        EXPECT_EQ(outcomes[1].FromSource, outcomes[0].FromSource);
+        EXPECT_EQ(outcomes[1].FilterTexts, outcomes[0].FilterTexts);
+        EXPECT_FALSE(outcomes[0].Machines.isEmpty());
+    }
+}
+
+TEST_F(ComputerStoreTest, AListPreparedBeforeAChangeOfOwnDataIsRefusedUntilPreparedAgain)
+{
+    const JsonValue list = List(R"([{"id":1,"name":"A"},{"id":2,"name":"B"}])");
+    TComputerStore& store = ComputerStore();
+    store.Replace(List(R"([{"id":9}])"));
+    const std::function<void()> changes[] = {
+        [] { BranchDb().SetTags(QStringLiteral("id:1"), QStringLiteral("Kunder")); },
+        [] { BranchDb().SetNote(QStringLiteral("id:2"), {QStringLiteral("t")}, QStringLiteral("Note")); },
+        [&] { store.SetFavorite(9, true); },
+        [] { SaveScreenConnectMachines(JsonValue::Parse(QByteArray(R"([{"key":"id:x","name":"X"}])"))); },
+        [] { SaveScreenConnectLink(QStringLiteral("id:x"), QStringLiteral("separate")); },
+    };
+    for (const auto& change : changes) {
+        TPreparedList prepared = TComputerStore::PrepareList(list, store.TakeSnapshot());
+        change();
+        TRecorder recorder(store);
+        EXPECT_FALSE(store.Adopt(prepared));
+        EXPECT_TRUE(recorder.Calls.empty());
+        prepared = TComputerStore::PrepareList(std::move(*prepared.Data), store.TakeSnapshot());
+        ASSERT_TRUE(store.Adopt(prepared));
+        EXPECT_EQ(recorder.Calls, std::vector<int>{0});
+        store.Unsubscribe(recorder.Handle);
+        store.Replace(List(R"([{"id":9}])"));
+    }
+    store.Replace(list);
+    const QByteArray replaced = store.Computers()->ToCompact();
+    TPreparedList prepared = TComputerStore::PrepareList(list, store.TakeSnapshot());
+    ASSERT_TRUE(store.Adopt(prepared));
+    EXPECT_EQ(store.Computers()->ToCompact(), replaced);
+    EXPECT_EQ(JStr(store.Find(1), u"branch_tags"), QStringLiteral("Kunder"));
 }

@@ -1,0 +1,236 @@
+// A list refresh of 20,000 synthetic computers from the parsed answer to the first
+// filter pass of the Computers page (a Problem chip active, so every computer's health
+// findings are taken), with 2,000 stored ScreenConnect machines, branch tags and local
+// notes. Two roads: the list prepared on the background pool and swapped in
+// (BM_RefreshPrepared), and the anchor, everything after the parse on the UI thread
+// (BM_RefreshOnUiThread). Each iteration is one refresh; its time is the refresh's wall
+// time, and the counters give the UI thread's longest piece and its total (ms).
+
+#include "../tests/fixtures/SyntheticComputers.h"
+
+#include "computers/AssetKey.h"
+#include "computers/BranchDb.h"
+#include "computers/ComputerStore.h"
+#include "computers/HealthFindings.h"
+#include "computers/SearchQuery.h"
+#include "core/Async.h"
+#include "core/Basics.h"
+#include "core/Settings.h"
+#include "platform/Clock.h"
+#include "sources/ScreenConnectStore.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QThreadPool>
+#include <algorithm>
+#include <chrono>
+
+#include "BenchMain.h"
+
+using namespace pelidor;
+
+namespace {
+
+constexpr int ComputerCount = 20000;
+constexpr int MachineCount = 2000;
+
+const JsonValue& Sample()
+{
+    static const JsonValue list = test::SyntheticComputerList(ComputerCount);
+    return list;
+}
+
+const QByteArray& SampleText()
+{
+    static const QByteArray text = Sample().ToCompact();
+    return text;
+}
+
+TAppSettings& Settings()
+{
+    static TAppSettings settings;
+    return settings;
+}
+
+// Branch tags, local notes, stored ScreenConnect machines and the health limits as a
+// technician would have them; made once, before any timing.
+void SetUp()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    const JsonValue* computers = JArr(Sample(), u"computers");
+    TBranchDb& db = BranchDb();
+    const qint32 top = db.AddBranch(0, QStringLiteral("Kunder"));
+    for (int i = 0; i < 50; ++i)
+        db.AddBranch(top, QStringLiteral("Kunde %1").arg(i));
+    for (int i = 0; i < computers->Count(); i += 40) {
+        const QString key = AssetKeyOf(computers->At(i));
+        db.SetTags(key, QStringLiteral("Kunder > Kunde %1").arg(i % 50));
+        if (i % 80 == 0)
+            db.SetNote(key, {QStringLiteral("kasse")}, QStringLiteral("Note %1").arg(i));
+    }
+    JsonValue machines = JsonValue::Array();
+    for (int i = 0; i < MachineCount; ++i) {
+        JsonValue m = JsonValue::Object();
+        const QString key = QStringLiteral("id:sc-%1").arg(i);
+        m.Add(QStringLiteral("key"), JsonValue::String(key));
+        m.Add(QStringLiteral("session_id"), JsonValue::String(key.mid(3)));
+        const JsonValue& c = computers->At((i * 7) % computers->Count());
+        m.Add(QStringLiteral("name"), JsonValue::String(i % 2 ? QStringLiteral("LOOSE-%1").arg(i) : JStr(c, u"name")));
+        m.Add(QStringLiteral("serial"), JsonValue::String(i % 2 ? QString() : JStr(c, u"serial")));
+        m.Add(QStringLiteral("company"), JsonValue::String(JStr(c, u"customer")));
+        machines.Append(std::move(m));
+    }
+    SaveScreenConnectMachines(std::move(machines));
+
+    TAppSettings& settings = Settings();
+    settings.HealthColors = true;
+    settings.HealthDiskPercent = 10;
+    settings.HealthDiskGB = 10;
+    settings.HealthOfflineDays = 30;
+    settings.HealthRamWindowsGB = 8;
+    settings.HealthRamServerGB = 8;
+    settings.HealthRamOldGB = 4;
+    SetHealthSettings(&settings);
+}
+
+TFilterChip ProblemChip()
+{
+    TFilterChip chip;
+    chip.Kind = TFilterKind::fkProblem;
+    chip.Value = QStringLiteral("Offline a long time");
+    chip.Active = true;
+    return chip;
+}
+
+// The Computers page's part of a new list: its kept filter (the prepared one when there
+// is one) and the first filter pass with the Problem chip.
+struct TPage {
+    TComputerFilter Filter;
+    int Shown = 0;
+    void StoreChanged()
+    {
+        const JsonValue* computers = ComputerStore().Computers();
+        if (std::optional<TComputerFilter> prepared = ComputerStore().TakePreparedFilter(computers, AllSearchAreas))
+            Filter = std::move(*prepared);
+        else
+            Filter.Build(computers, AllSearchAreas);
+        Shown = int(Filter.Filter(TSearchQuery(), {ProblemChip()}).size());
+    }
+};
+
+struct TPieces {
+    double Longest = 0;
+    double Total = 0;
+    void Add(const QElapsedTimer& watch)
+    {
+        const double ms = double(watch.nsecsElapsed()) / 1e6;
+        Longest = std::max(Longest, ms);
+        Total += ms;
+    }
+};
+
+// Runs the work on the background pool and the done step on this (the UI) thread,
+// timing the done step as a UI piece; returns when the done step has run.
+void OnPool(TBackgroundWork work, const std::function<void()>& done, TPieces& pieces)
+{
+    QEventLoop loop;
+    RunInBackground(
+        nullptr, std::move(work),
+        [&](JsonValue*) {
+            QElapsedTimer watch;
+            watch.start();
+            done();
+            pieces.Add(watch);
+            loop.quit();
+        },
+        {});
+    loop.exec();
+}
+
+void Report(benchmark::State& state, const TPieces& sum, int shown)
+{
+    const double n = double(state.iterations());
+    state.counters["ui_longest_ms"] = sum.Longest / n;
+    state.counters["ui_total_ms"] = sum.Total / n;
+    state.counters["shown"] = shown;
+}
+
+// Runs one refresh per iteration with the page listening; the refresh adds its UI pieces.
+void RunRefreshes(benchmark::State& state, const std::function<void(TPieces&)>& refresh)
+{
+    SetUp();
+    TPage page;
+    const int handle = ComputerStore().Subscribe([&page](int id) {
+        if (id == 0)
+            page.StoreChanged();
+    });
+    TPieces sum;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        TPieces pieces;
+        refresh(pieces);
+        const auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        sum.Longest += pieces.Longest;
+        sum.Total += pieces.Total;
+    }
+    ComputerStore().Unsubscribe(handle);
+    Report(state, sum, page.Shown);
+}
+
+// The anchor: the answer parsed on the pool; the text, the copy, Replace and the page
+// on the UI thread.
+void BM_RefreshOnUiThread(benchmark::State& state)
+{
+    RunRefreshes(state, [](TPieces& pieces) {
+        auto answer = std::make_shared<std::optional<JsonValue>>();
+        OnPool(
+            [answer] {
+                answer->emplace(JsonValue::Parse(SampleText()));
+                return std::optional<JsonValue>(JsonValue());
+            },
+            [answer] {
+                benchmark::DoNotOptimize(answer->value().ToCompactText());
+                ComputerStore().Replace(answer->value());
+            },
+            pieces);
+    });
+}
+BENCHMARK(BM_RefreshOnUiThread)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The list prepared on the pool: a snapshot on the UI thread, the parse, text, store
+// rules, filter and findings on the pool, then the swap and the page on the UI thread.
+void BM_RefreshPrepared(benchmark::State& state)
+{
+    RunRefreshes(state, [](TPieces& pieces) {
+        QElapsedTimer watch;
+        watch.start();
+        auto snapshot = std::make_shared<TListSnapshot>(ComputerStore().TakeSnapshot());
+        snapshot->BuildFilter = true;
+        snapshot->Areas = AllSearchAreas;
+        snapshot->ChipKinds = {TFilterKind::fkProblem};
+        snapshot->Health = Settings();
+        pieces.Add(watch);
+        auto prepared = std::make_shared<std::optional<TPreparedList>>();
+        OnPool(
+            [snapshot, prepared] {
+                JsonValue answer = JsonValue::Parse(SampleText());
+                benchmark::DoNotOptimize(answer.ToCompactText());
+                prepared->emplace(TComputerStore::PrepareList(std::move(answer), std::move(*snapshot)));
+                return std::optional<JsonValue>(JsonValue());
+            },
+            [prepared] {
+                if (!ComputerStore().Adopt(**prepared))
+                    std::abort();
+            },
+            pieces);
+    });
+}
+BENCHMARK(BM_RefreshPrepared)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+PELIDOR_BENCHMARK_MAIN()
