@@ -27,7 +27,6 @@
 
 class QKeyEvent;
 class QLabel;
-class QMouseEvent;
 class QProgressBar;
 class QPushButton;
 class QSizeGrip;
@@ -174,6 +173,9 @@ public:
     void GoToPlace(const TNavPlace& place);
     bool CloseOverlays();
     void HistoryStep(bool back);
+    // From now on the mouse's back and forward buttons step through the history wherever
+    // the pointer is in the window.
+    void WatchHistoryButtons();
     TPageHistory& History() { return FNav; }
 
     // ---- the server connection and signing in ---------------------------------
@@ -247,7 +249,6 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
