@@ -476,15 +476,20 @@ void TMainForm::AddConnectCover(QWidget* tab)
     QLabel* heading = NewLabel(cover, QStringLiteral("Connect to a server"), 18, ThemeTextColor(), true);
     heading->setFixedHeight(36);
     layout->addWidget(heading);
-    QLabel* text = NewLabel(cover,
+    // The explanation keeps 200 free at its right and grows to its lines.
+    auto* textRow = new QWidget(cover);
+    auto* textLayout = new QHBoxLayout(textRow);
+    textLayout->setContentsMargins(0, 0, 200, 0);
+    QLabel* text = NewLabel(textRow,
                             QStringLiteral("Pelidorion is in Standalone mode. Computers, alerts and BitLocker keys come "
                                            "from the company's Pelidorion server, so this page needs one. Documents, "
                                            "Apps and Appearance work without it."),
                             13, ThemeMutedTextColor(), false);
+    text->setObjectName(QStringLiteral("CoverText"));
     text->setWordWrap(true);
-    text->setContentsMargins(0, 0, 200, 0);
     FitWrappedHeight(text, 44);
-    layout->addWidget(text);
+    textLayout->addWidget(text);
+    layout->addWidget(textRow);
     auto* row = new QWidget(cover);
     row->setFixedHeight(48);
     auto* rowLayout = new QHBoxLayout(row);

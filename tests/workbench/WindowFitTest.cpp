@@ -136,6 +136,10 @@ TEST_F(WindowFitTest, TheCoverAndItsExplanationFitTheSmallestWindow)
     pelidor::test::SettleWindows();
     QWidget* cover = form.ConnectCovers().value(1);
     ASSERT_TRUE(cover && cover->isVisible());
+    EXPECT_EQ(cover->size(), form.Tabs()->widget(piComputers)->size());
+    QLabel* text = cover->findChild<QLabel*>(QStringLiteral("CoverText"));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->mapTo(cover, text->rect().topRight()).x(), cover->width() - 24 - 200 - 1);  // its right margin
     EXPECT_TRUE(CutTexts(&form).isEmpty()) << CutTexts(&form).join(QStringLiteral(" | ")).toStdString();
 }
 
