@@ -8,8 +8,11 @@
 # settings.ini; without one the program starts on its defaults. The log of the run is
 # printed afterwards. The standalone data (for example demo) goes into [Server]
 # StandaloneData. The start page is a page index (0 Today, 1 Computers, ...) for [Window]
-# StartPage. SCREENSHOT_CLICKS="x,y x,y ..." clicks those screen points (with xdotool)
-# before the picture is taken, for example to select a computer.
+# StartPage. SCREENSHOT_VIEW="Fluent=1" (or "Glossy=1", several separated by blanks) adds
+# those keys to [View]. SCREENSHOT_SIZE=800x600 moves the window to the top left corner,
+# gives it that size and takes the picture of the window alone. SCREENSHOT_CLICKS="x,y
+# x,y ..." clicks those screen points (with xdotool) before the picture is taken, for
+# example to select a computer.
 set -euo pipefail
 out=$(realpath -m "${1:-pelidor-window.png}")
 look=${2:-}
@@ -26,7 +29,11 @@ source "$(dirname "$0")/xvfb-lib.sh"
 
 config="$tmp/config/Quorvane/Pelidor"
 mkdir -p "$config" "$tmp/home" "$tmp/data"
-if [ -n "$look" ]; then printf '[View]\nTheme=%s\n' "$look" >>"$config/settings.ini"; fi
+if [ -n "$look" ] || [ -n "${SCREENSHOT_VIEW:-}" ]; then
+  printf '[View]\n' >>"$config/settings.ini"
+  if [ -n "$look" ]; then printf 'Theme=%s\n' "$look" >>"$config/settings.ini"; fi
+  for key in ${SCREENSHOT_VIEW:-}; do printf '%s\n' "$key" >>"$config/settings.ini"; done
+fi
 if [ -n "$data" ]; then printf '[Server]\nMode=standalone\nStandaloneData=%s\n' "$data" >>"$config/settings.ini"; fi
 if [ -n "$page" ]; then printf '[Window]\nStartPage=%s\n' "$page" >>"$config/settings.ini"; fi
 
@@ -39,12 +46,19 @@ for _ in $(seq 1 300); do
   sleep 0.05
 done
 sleep 1  # let the first paint finish
+window=root
+if [ -n "${SCREENSHOT_SIZE:-}" ]; then
+  command -v xdotool >/dev/null || { echo "SCREENSHOT_SIZE needs xdotool." >&2; exit 1; }
+  window=$(DISPLAY=":$display" xdotool search --name '^Pelidorion' | head -n 1)
+  DISPLAY=":$display" xdotool windowmove "$window" 0 0 windowsize "$window" "${SCREENSHOT_SIZE%x*}" "${SCREENSHOT_SIZE#*x}"
+  sleep 1
+fi
 for point in ${SCREENSHOT_CLICKS:-}; do
   command -v xdotool >/dev/null || { echo "SCREENSHOT_CLICKS needs xdotool." >&2; exit 1; }
   DISPLAY=":$display" xdotool mousemove "${point%,*}" "${point#*,}" click 1
   sleep 0.6
 done
-DISPLAY=":$display" import -window root "$out"
+DISPLAY=":$display" import -window "$window" "$out"
 echo "Wrote $out"
 echo "--- pelidor.log"
 cat "$config/pelidor.log"

@@ -11,6 +11,7 @@
 #include "core/Api.h"
 #include "core/Basics.h"
 #include "core/ServerState.h"
+#include "look/TextFit.h"
 #include "platform/Clock.h"
 #include "platform/Env.h"
 #include "platform/Errors.h"
@@ -258,11 +259,16 @@ void TMainForm::FormCreate()
         else
             BuildPlainMenu();
     });
-    if (IsPopOut() && FMenuPanel)
+    if (IsPopOut() && FMenuPanel) {
         FMenuPanel->hide();
-    if (!IsPopOut())
+        if (FMenuPanel->parentWidget() != FBody)
+            FMenuPanel->parentWidget()->hide();  // the room that keeps its margins
+    }
+    if (!IsPopOut()) {
         FVisitListener = SubscribeVisitItems(
             [this] { QMetaObject::invokeMethod(this, [this] { UpdateMenuBadge(); }, Qt::QueuedConnection); });
+        WatchHistoryButtons();
+    }
     RunStartStep(QStringLiteral("the update bar"), [&] { RunPart(parts.BuildUpdateBar); });
 
     // 15. The pages' tab control, its headers hidden.
@@ -451,6 +457,9 @@ void TMainForm::BuildStatusRow()
     FStatus->setFixedHeight(26);
     FStatus->setMinimumWidth(40);
     FStatus->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    // A message longer than the room ends with "..." and shows whole as the hint.
+    FStatus->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    ElideLabel(FStatus);
     row->addWidget(FStatus, 1);
 
     auto progressBox = [&](const QString& caption, const QString& barName, QWidget*& box, QLabel*& label,

@@ -28,7 +28,6 @@
 
 class QKeyEvent;
 class QLabel;
-class QMouseEvent;
 class QProgressBar;
 class QPushButton;
 class QSizeGrip;
@@ -183,6 +182,9 @@ public:
     void GoToPlace(const TNavPlace& place);
     bool CloseOverlays();
     void HistoryStep(bool back);
+    // From now on the mouse's back and forward buttons step through the history wherever
+    // the pointer is in the window.
+    void WatchHistoryButtons();
     TPageHistory& History() { return FNav; }
 
     // ---- the server connection and signing in ---------------------------------
@@ -256,7 +258,6 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;

@@ -10,6 +10,7 @@
 #include "core/Basics.h"
 #include "core/ServerState.h"
 #include "look/SearchHelp.h"
+#include "look/TextFit.h"
 #include "platform/Errors.h"
 
 #include <QApplication>
@@ -38,10 +39,28 @@ QString CountText(int count)
 
 void TMainForm::BuildPlainMenu()
 {
-    auto* panel = new QWidget(FBody);
+    // In the Windows 11 look the panel is a rounded card with a thin border that keeps
+    // 10 from the window's left, top and bottom edges: it lies in a room with those margins.
+    QWidget* room = FBody;
+    if (IsFluentLook()) {
+        room = new QWidget(FBody);
+        room->setObjectName(QStringLiteral("MenuPanelRoom"));
+        auto* roomLayout = new QHBoxLayout(room);
+        roomLayout->setContentsMargins(10, 10, 0, 10);
+        roomLayout->setSpacing(0);
+    }
+    auto* panel = new QWidget(room);
     panel->setObjectName(QStringLiteral("MenuPanel"));
     panel->setFixedWidth(226);
-    FillBackground(panel, ThemeWindowColor());
+    if (IsFluentLook()) {
+        panel->setAttribute(Qt::WA_StyledBackground, true);
+        panel->setStyleSheet(QStringLiteral("QWidget#MenuPanel { background-color: %1; border: 1px solid %2; "
+                                            "border-radius: 8px; }")
+                                 .arg(ToQColor(ThemeWindowColor()).name(), ToQColor(GlossShadeColor(12)).name()));
+        room->layout()->addWidget(panel);
+    } else {
+        FillBackground(panel, ThemeWindowColor());
+    }
     auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(12, 16, 12, 16);
     layout->setSpacing(4);
@@ -102,7 +121,7 @@ void TMainForm::BuildPlainMenu()
     badgeLayout->addWidget(FMenuBadgeText);
     FMenuBadge->hide();
 
-    static_cast<QHBoxLayout*>(FBody->layout())->insertWidget(0, panel);
+    static_cast<QHBoxLayout*>(FBody->layout())->insertWidget(0, room == FBody ? panel : room);
     FMenuPanel = panel;
     ApplyMenuFold();
 }
@@ -198,10 +217,14 @@ void TMainForm::UpdateMenuBadge()
 
 void TMainForm::RefreshButtonIcons()
 {
-    if (!MainFormParts().RefreshButtonIcons)
-        return;
     try {
-        MainFormParts().RefreshButtonIcons(*this);
+        if (MainFormParts().RefreshButtonIcons)
+            MainFormParts().RefreshButtonIcons(*this);
+        // Buttons whose fixed width the fonts and the look's padding outgrew get wider.
+        if (!IsPopOut())
+            for (QWidget* window : QApplication::topLevelWidgets())
+                if (window == this || window->isVisible())
+                    FitButtonWidths(window);
     } catch (const std::exception& e) {
         if (FIconTimer)
             FIconTimer->stop();
@@ -221,8 +244,10 @@ QWidget* TMainForm::AddPage(const QString& title)
     layout->setSpacing(0);
     QLabel* header = nullptr;
     if (IsFluentLook()) {
+        // 64 for the two lines, with the room above and below outside it.
         auto* box = new QWidget(tab);
-        box->setFixedHeight(64);
+        box->setObjectName(QStringLiteral("PageHeader"));
+        box->setFixedHeight(14 + 64 + 8);
         auto* boxLayout = new QVBoxLayout(box);
         boxLayout->setContentsMargins(24, 14, 0, 8);
         boxLayout->setSpacing(0);
@@ -451,15 +476,20 @@ void TMainForm::AddConnectCover(QWidget* tab)
     QLabel* heading = NewLabel(cover, QStringLiteral("Connect to a server"), 18, ThemeTextColor(), true);
     heading->setFixedHeight(36);
     layout->addWidget(heading);
-    QLabel* text = NewLabel(cover,
+    // The explanation keeps 200 free at its right and grows to its lines.
+    auto* textRow = new QWidget(cover);
+    auto* textLayout = new QHBoxLayout(textRow);
+    textLayout->setContentsMargins(0, 0, 200, 0);
+    QLabel* text = NewLabel(textRow,
                             QStringLiteral("Pelidorion is in Standalone mode. Computers, alerts and BitLocker keys come "
                                            "from the company's Pelidorion server, so this page needs one. Documents, "
                                            "Apps and Appearance work without it."),
                             13, ThemeMutedTextColor(), false);
+    text->setObjectName(QStringLiteral("CoverText"));
     text->setWordWrap(true);
-    text->setFixedHeight(44);
-    text->setContentsMargins(0, 0, 200, 0);
-    layout->addWidget(text);
+    FitWrappedHeight(text, 44);
+    textLayout->addWidget(text);
+    layout->addWidget(textRow);
     auto* row = new QWidget(cover);
     row->setFixedHeight(48);
     auto* rowLayout = new QHBoxLayout(row);
@@ -615,14 +645,38 @@ void TMainForm::keyPressEvent(QKeyEvent* event)
     QWidget::keyPressEvent(event);
 }
 
-void TMainForm::mousePressEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::BackButton || event->button() == Qt::ForwardButton) {
-        HistoryStep(event->button() == Qt::BackButton);
-        event->accept();
-        return;
+namespace {
+
+// The mouse's back and forward buttons step through the page history wherever the
+// pointer is in the window. The control under the pointer gets the press first and a
+// list or a tree keeps it, so the window watches the whole application for them.
+class THistoryButtons : public QObject {
+public:
+    explicit THistoryButtons(TMainForm& form) : QObject(&form), FForm(form) { qApp->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonDblClick)
+            return false;
+        const Qt::MouseButton button = static_cast<QMouseEvent*>(event)->button();
+        if (button != Qt::BackButton && button != Qt::ForwardButton)
+            return false;
+        if (!watched->isWidgetType() || static_cast<QWidget*>(watched)->window() != &FForm)
+            return false;
+        FForm.HistoryStep(button == Qt::BackButton);
+        return true;
     }
-    QWidget::mousePressEvent(event);
+
+private:
+    TMainForm& FForm;
+};
+
+}  // namespace
+
+void TMainForm::WatchHistoryButtons()
+{
+    new THistoryButtons(*this);
 }
 
 }  // namespace pelidor

@@ -206,6 +206,7 @@ void TMainForm::LoadServerUser()
     RunApi([](TPelidorApi& api) -> std::optional<JsonValue> { return api.GetMe(); },
            [this](JsonValue* answer) {
                SetSignedInName(JStr(answer, u"name"));
+               ShowConnState();  // the hint names the technician at once
                FCanPublish = JBool(answer, u"can_publish");
                StoreServerMe(answer);
                ApplyServerMe();

@@ -30,6 +30,15 @@ QString ShortTimeText(const QDateTime& when)
     return c.toString(when, QStringLiteral("d MMM hh:mm"));
 }
 
+QString LocaleShortTime(const QTime& time)
+{
+    const QLocale locale;
+    QString format = locale.timeFormat(QLocale::ShortFormat);
+    if (format == QLocale::c().timeFormat(QLocale::ShortFormat))
+        format = QStringLiteral("HH:mm");
+    return locale.toString(time, format);
+}
+
 QString VersionLabelText(const QString& filesInfo, const QString& lastRefresh, const QString& version)
 {
     QString text = QStringLiteral("Version ") + version;

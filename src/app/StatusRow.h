@@ -11,6 +11,9 @@ namespace pelidor {
 QString TimeAgoText(const QDateTime& then, const QDateTime& now);
 // "hh:nn" on today's date (the current clock's), else "d mmm hh:nn".
 QString ShortTimeText(const QDateTime& when);
+// A time of day in the user's short time format. Where that is the C locale's, which
+// carries seconds, it is hours and minutes ("05:30").
+QString LocaleShortTime(const QTime& time);
 
 // The version label: files read, assets refreshed, version, each followed by four blanks.
 QString VersionLabelText(const QString& filesInfo, const QString& lastRefresh, const QString& version);

@@ -34,6 +34,7 @@ QPushButton:pressed, QToolButton:pressed, QPushButton:checked, QToolButton:check
     background-color: @AccentTint@; border-color: @Accent@; }
 QPushButton:disabled, QToolButton:disabled { background-color: @Panel@; color: @MutedText@; border-color: @Line@; }
 QPushButton:default { border-color: @Accent@; }
+QPushButton#MenuFold, QPushButton#FavButton, QPushButton#SearchHelp { padding-left: 0px; padding-right: 0px; }
 QLineEdit, QComboBox, QSpinBox, QDoubleSpinBox, QDateEdit, QTimeEdit, QPlainTextEdit, QTextEdit {
     background-color: @Card@; color: @Text@; border: 1px solid @Line@; padding: 3px 5px;
     selection-background-color: @Accent@; selection-color: @OnAction@; }

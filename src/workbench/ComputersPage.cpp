@@ -7,6 +7,7 @@
 #include "look/Grip.h"
 #include "look/Palette.h"
 #include "look/SearchHelp.h"
+#include "look/TextFit.h"
 #include "platform/Clock.h"
 #include "platform/Text.h"
 #include "workbench/DetailPanel.h"
@@ -150,7 +151,7 @@ void TComputersPage::BuildParts()
                             12, ThemeMutedTextColor(), false);
     help->setObjectName(QStringLiteral("HelpLine"));
     help->setWordWrap(true);
-    help->setFixedHeight(36);
+    FitWrappedHeight(help, 36);
     help->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     layout->addWidget(help);
     layout->addSpacing(8);
@@ -204,7 +205,7 @@ void TComputersPage::BuildParts()
     listLayout->addWidget(FTableArea, 1);
 
     listLayout->addSpacing(6);
-    FCountLabel = NewLabel(listSide, QString(), 13, ThemeTextColor(), true);
+    FCountLabel = NewLabel(listSide, TreeCountLine(false, 0, 0, false, false), 13, ThemeTextColor(), true);
     FCountLabel->setObjectName(QStringLiteral("CountLine"));
     FCountLabel->setFixedHeight(26);
     listLayout->addWidget(FCountLabel);

@@ -9,6 +9,7 @@
 #include "core/Remote.h"
 #include "core/Settings.h"
 #include "look/Palette.h"
+#include "look/TextFit.h"
 #include "platform/Errors.h"
 #include "platform/Text.h"
 #include "sources/SyncroFieldReport.h"
@@ -335,26 +336,6 @@ private:
     bool FHover = false;
 };
 
-// Paints a one-line label with its text cut by "..." where it does not fit.
-class TElidePainter : public QObject {
-public:
-    explicit TElidePainter(QLabel* label) : QObject(label) { label->installEventFilter(this); }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() != QEvent::Paint)
-            return false;
-        auto* label = static_cast<QLabel*>(watched);
-        QPainter painter(label);
-        const QRect area = label->contentsRect();
-        painter.setPen(label->palette().color(label->foregroundRole()));
-        painter.drawText(area, int(label->alignment()) | Qt::TextSingleLine,
-                         label->fontMetrics().elidedText(label->text(), Qt::ElideRight, area.width()));
-        return true;
-    }
-};
-
 // A label in its own font size and colour, plain text, not focusable and not hit-testable;
 // its place comes from the panel's layouts.
 QLabel* MakeLabel(QWidget* parent, const QString& text, int size, TAlphaColor colour, bool bold = false,
@@ -365,7 +346,7 @@ QLabel* MakeLabel(QWidget* parent, const QString& text, int size, TAlphaColor co
     label->setMaximumHeight(QWIDGETSIZE_MAX);
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     if (elided)
-        new TElidePainter(label);
+        ElideLabel(label);
     return label;
 }
 
@@ -401,6 +382,17 @@ QPlainTextEdit* MakeMemo(QWidget* parent, const QString& hint, bool readOnly, bo
     memo->setLineWrapMode(wrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
     memo->setToolTip(hint);
     return memo;
+}
+
+// The height at which a text box shows that many lines whole: the lines, the document's
+// margins, and the frame and padding that the style gives the box.
+int MemoHeight(QPlainTextEdit* memo, int lines)
+{
+    memo->ensurePolished();
+    const QFontMetricsF metrics(memo->font());
+    // One pixel a line more for the rounding of the box's own text layout.
+    const double text = lines * (metrics.lineSpacing() + 1) + 2 * memo->document()->documentMargin();
+    return int(std::ceil(text)) + memo->height() - memo->contentsRect().height();
 }
 
 // The text as a text box holds it: every line break a line feed.
@@ -600,6 +592,7 @@ void TDetailPanel::BuildSecurity()
     FSecText->setObjectName(QStringLiteral("SecText"));
     WrapTop(FSecText);
     SetHint(FSecText, QStringLiteral("BitLocker and TPM as Syncro last reported them"));
+    FSecText->installEventFilter(this);
 
     FKeyBox = layout->Add(new QWidget(page), TAlign::Top, 52, QMargins(0, 8, 0, 0));
     FKeyBox->setObjectName(QStringLiteral("KeyBox"));
@@ -752,6 +745,7 @@ void TDetailPanel::BuildBranchBox(QWidget* page)
                  false, false),
         TAlign::Client);
     FBranchEdit->setObjectName(QStringLiteral("BranchEdit"));
+    FBranchEdit->installEventFilter(this);  // its frame and padding are known once the look is on it
     connect(FBranchEdit, &QPlainTextEdit::textChanged, this, [this] { BranchEditChanging(); });
 
     const QString fixHint = QStringLiteral("What Fix guessed the branch tags were meant to say");
@@ -906,7 +900,8 @@ void TDetailPanel::SizeFlows()
 
     const int suggest = FSuggestFlow->Height(1);
     FBranchBoxLayout->SetSize(FSuggestRow, suggest);
-    const int row = BranchRowHeight(LineCount(FBranchEdit->toPlainText()));
+    const int lines = LineCount(FBranchEdit->toPlainText());
+    const int row = std::max(BranchRowHeight(lines), MemoHeight(FBranchEdit, std::clamp(lines, 1, 6)));
     FBranchBoxLayout->SetSize(FBranchRow, row);
     for (QPushButton* button : {FBranchSaveButton, FPickButton, FBranchFixButton, FBranchUndoButton})
         FBranchRowLayout->SetMargins(button, QMargins(8, 0, 0, row - 30));
@@ -945,8 +940,11 @@ bool TDetailPanel::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::Resize && FBuilt) {
         if (watched == FScroll->viewport())
             FitBody();
-        else if (watched == FWarnRow || watched == FTabRow || watched == FActions || watched == FSuggestRow)
+        else if (watched == FWarnRow || watched == FTabRow || watched == FActions || watched == FSuggestRow ||
+                 watched == FBranchEdit)
             SizeFlows();
+        else if (watched == FSecText)
+            SizeSecurityText();
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -1118,7 +1116,17 @@ void TDetailPanel::ShowSecuritySummary(const JsonValue* record)
 {
     const QString text = BoxText(SecuritySummaryText(record));
     SetLabelText(FSecText, text);
-    FPageLayouts[int(TDetailTab::dtSecurity)]->SetSize(FSecText, SecurityTextHeight(text));
+    SizeSecurityText();
+}
+
+void TDetailPanel::SizeSecurityText()
+{
+    // The lines the text breaks itself, or those the width wraps it into when more.
+    const int height = WrappedTextHeight(FSecText, FSecText->width(), SecurityTextHeight(FSecText->text()));
+    if (FPageLayouts[int(TDetailTab::dtSecurity)]->SizeOf(FSecText) == height)
+        return;
+    FPageLayouts[int(TDetailTab::dtSecurity)]->SetSize(FSecText, height);
+    FitBody();
 }
 
 void TDetailPanel::SetInfoText(const QString& text, bool keepPlace)

@@ -86,6 +86,7 @@ private:
 
     // ---- sizing
     void SizeFlows();
+    void SizeSecurityText();
     int PageHeight(TDetailTab tab) const;
     void FitBody();
     void FitTabWidth(QPushButton* button);

@@ -1,6 +1,7 @@
 #include "workbench/TodayPage.h"
 
 #include "app/MainForm.h"
+#include "app/StatusRow.h"
 #include "computers/ComputerFacts.h"
 #include "computers/ComputerStore.h"
 #include "core/Api.h"
@@ -66,7 +67,7 @@ TTodayCard LastSyncCard(const JsonValue* summary, QString& failed)
         QDateTime finished;
         if (ParseIso8601(JStr(sync, u"finished_at"), finished)) {
             const QLocale locale;
-            card.Value = locale.toString(finished.time(), QLocale::ShortFormat);
+            card.Value = LocaleShortTime(finished.time());
             card.Note = TrimText(locale.toString(finished.date(), QLocale::ShortFormat) + QStringLiteral("  ") + seen);
         } else {
             card.Value = QStringLiteral("done");

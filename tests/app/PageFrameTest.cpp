@@ -9,6 +9,7 @@
 #include "core/Basics.h"
 #include "platform/Errors.h"
 #include "core/ServerState.h"
+#include "look/Palette.h"
 #include "sources/LocalBackend.h"
 #include "sources/MainHooks.h"
 #include "support/TestEnv.h"
@@ -16,7 +17,9 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QImage>
 #include <QLabel>
+#include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTabWidget>
@@ -53,6 +56,27 @@ TEST(StatusRowTexts, ShortTimeShowsTheDayOnlyWhenItIsNotToday)
     ClockScope scope(clock);
     EXPECT_EQ(ShortTimeText(QDateTime(QDate(2026, 3, 14), QTime(0, 5))), QLatin1String("00:05"));
     EXPECT_EQ(ShortTimeText(QDateTime(QDate(2026, 3, 13), QTime(23, 59))), QLatin1String("13 Mar 23:59"));
+}
+
+TEST(StatusRowTexts, LocaleShortTimeKeepsTheUsersFormatButNeverTheSecondsOfC)
+{
+    const struct {
+        QLocale Locale;
+        const char* Start;
+        const char* End;
+    } cases[] = {
+        {QLocale::c(), "05:30", "05:30"},
+        {QLocale(QLocale::English, QLocale::UnitedKingdom), "05:30", "05:30"},
+        {QLocale(QLocale::German, QLocale::Germany), "05:30", "05:30"},
+        {QLocale(QLocale::English, QLocale::UnitedStates), "5:30", "AM"},
+    };
+    for (const auto& c : cases) {
+        pelidor::test::LocaleScope scope(c.Locale);
+        const QString text = LocaleShortTime(QTime(5, 30, 12));
+        EXPECT_TRUE(text.startsWith(QLatin1String(c.Start)) && text.endsWith(QLatin1String(c.End)))
+            << c.Locale.name().toStdString() << ": " << text.toStdString();
+        EXPECT_FALSE(text.contains(QLatin1String("12")));
+    }
 }
 
 TEST(StatusRowTexts, VersionLabelReadsFilesThenAssetsThenVersion)
@@ -122,6 +146,7 @@ protected:
     {
         WaitUntil([] { return BackgroundWorkCount() == 0; }, 5000);
         Reset();
+        pelidor::testing::ResetLook();
     }
     static void Reset() { pelidor::test::ResetWindowState(); }
     // Lets every answer on its way arrive, also those whose done step asks again (the
@@ -285,6 +310,69 @@ TEST_F(PageFrameTest, HistoryStepsWithKeysAndMouseButtons)
     EXPECT_EQ(form.Tabs()->currentIndex(), int(piSettings));
 }
 
+TEST_F(PageFrameTest, MouseHistoryButtonsWorkOverTheListsThatTakeThePressFirst)
+{
+    TMainForm form;
+    Settle();
+    auto* list = new QListWidget(form.Tabs()->widget(piApps));
+    list->addItems({QStringLiteral("One"), QStringLiteral("Two")});
+    form.ShowPage(piApps);
+    form.ShowPage(piDocuments);
+    form.ShowPage(piApps);
+    form.show();
+    Settle();
+    const auto press = [](QWidget* target, Qt::MouseButton button, QEvent::Type type = QEvent::MouseButtonPress) {
+        QMouseEvent event(type, QPointF(5, 5), target->mapToGlobal(QPointF(5, 5)), button, button, Qt::NoModifier);
+        QApplication::sendEvent(target, &event);
+        return event.isAccepted();
+    };
+    EXPECT_TRUE(press(list->viewport(), Qt::BackButton));
+    EXPECT_EQ(form.Tabs()->currentIndex(), int(piDocuments));
+    press(list->viewport(), Qt::BackButton, QEvent::MouseButtonDblClick);  // a quick second press steps again
+    EXPECT_EQ(form.Tabs()->currentIndex(), int(piApps));
+    press(form.MenuButtons()[piSettings], Qt::ForwardButton);
+    EXPECT_EQ(form.Tabs()->currentIndex(), int(piDocuments));
+
+    // Other buttons still reach the list; another window's presses are its own.
+    press(list->viewport(), Qt::LeftButton);
+    EXPECT_EQ(form.Tabs()->currentIndex(), int(piDocuments));
+    QListWidget elsewhere;
+    press(elsewhere.viewport(), Qt::BackButton);
+    EXPECT_EQ(form.Tabs()->currentIndex(), int(piDocuments));
+}
+
+TEST_F(PageFrameTest, WindowsElevenHeadersShowTitleAndDescriptionAndTheMenuIsARoundedCard)
+{
+    pelidor::testing::SetLookFlags(false, true);
+    TMainForm form;
+    form.resize(1200, 760);
+    form.show();
+    Settle();
+    for (QLabel* title : form.PageHeaders()) {
+        form.ShowPage(form.Tabs()->indexOf(title->parentWidget()->parentWidget()));
+        QApplication::processEvents();
+        QWidget* header = title->parentWidget();
+        QLabel* description = header->findChildren<QLabel*>().value(1);
+        ASSERT_NE(description, nullptr);
+        EXPECT_EQ(description->text(), PageDescription(title->text()));
+        EXPECT_EQ(title->geometry(), QRect(24, 14, header->width() - 24, 40)) << title->text().toStdString();
+        EXPECT_EQ(description->geometry(), QRect(24, 54, header->width() - 24, 22));
+        EXPECT_GE(header->height() - description->geometry().bottom() - 1, 8);
+    }
+
+    // The menu panel keeps 10 from the window's left, top and bottom edges, with a
+    // rounded corner and a thin border in the card border colour.
+    QWidget* panel = form.MenuPanel();
+    const QRect box(panel->mapTo(form.Body(), QPoint(0, 0)), panel->size());
+    EXPECT_EQ(box, QRect(10, 10, 226, form.Body()->height() - 20));
+    const QImage picture = form.Body()->grab().toImage();
+    const QColor border = ToQColor(GlossShadeColor(12));
+    EXPECT_EQ(picture.pixelColor(box.left(), box.center().y()), border);
+    EXPECT_EQ(picture.pixelColor(box.center().x(), box.top()), border);
+    EXPECT_EQ(picture.pixelColor(box.topLeft()), ToQColor(ThemePanelColor()));  // outside the round corner
+    EXPECT_EQ(picture.pixelColor(box.center().x(), box.bottom() - 20), ToQColor(ThemeWindowColor()));
+}
+
 TEST_F(PageFrameTest, MenuFoldIsSavedAndTheBadgeFollowsNextVisitItems)
 {
     TMainForm form;
@@ -333,6 +421,23 @@ TEST_F(PageFrameTest, StatusLineAndBackgroundCalls)
     EXPECT_EQ(status->palette().color(QPalette::WindowText), ToQColor(ThemeBadColor()));
     form.ShowStatus(QStringLiteral("Fine"), false);
     EXPECT_EQ(status->palette().color(QPalette::WindowText), ToQColor(ThemeMutedTextColor()));
+
+    // A message longer than the room before the version ends in "..." and shows whole
+    // as the hint.
+    form.resize(800, 600);
+    form.show();
+    Settle();
+    const QString message =
+        QStringLiteral("Up to date with Syncro, 09:30. ScreenConnect could not be read now (the server answered 502 "
+                       "Bad Gateway while the list of sessions was read; it is tried again within the hour).");
+    form.ShowStatus(message, true);
+    status->grab();
+    EXPECT_EQ(status->toolTip(), message);
+    EXPECT_EQ(form.StatusText(), message);
+    EXPECT_LE(status->geometry().right(), form.VersionLabel()->geometry().left());
+    form.ShowStatus(QStringLiteral("Fine"), false);
+    status->grab();
+    EXPECT_TRUE(status->toolTip().isEmpty());
 
     // A failing call: its message in the error colour, and no done step.
     bool done = false;

@@ -312,6 +312,24 @@ TEST_F(ServerTest, ConnectionLabelFollowsTheStateOnAControlledClock)
     EXPECT_EQ(form.ConnLabel()->text(), QLatin1String("Server: key not accepted"));
 }
 
+TEST_F(ServerTest, TheHintNamesTheTechnicianAsSoonAsTheNameIsKnown)
+{
+    UseServer();
+    TMainForm form;
+    form.ConnTimer()->stop();  // no tick repaints the label
+    Settle();
+    ASSERT_EQ(form.ConnLabel()->text(), QLatin1String("Server: online"));
+    EXPECT_TRUE(form.ConnLabel()->toolTip().contains(QLatin1String(" as Ana. Last answer at ")));
+
+    // The name read after the connection check still reaches the hint at once.
+    SetMe(FixtureAnswer::Json(200, R"({"name":"Bea Berg","areas":["msp","office"]})"));
+    form.LoadServerUser();
+    ASSERT_TRUE(WaitUntil([] { return GetSignedInName() == QLatin1String("Bea Berg"); }));
+    QApplication::processEvents();
+    EXPECT_TRUE(form.ConnLabel()->toolTip().contains(QLatin1String(" as Bea Berg. Last answer at ")))
+        << form.ConnLabel()->toolTip().toStdString();
+}
+
 TEST_F(ServerTest, AnOldVersionRefusedIsAnsweredWithOneUpdateCheckAMinute)
 {
     auto clock = std::make_shared<ManualClock>(kStart);

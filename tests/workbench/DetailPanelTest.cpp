@@ -5,6 +5,7 @@
 #include "core/Basics.h"
 #include "core/Remote.h"
 #include "core/Settings.h"
+#include "look/Palette.h"
 #include "fixtures/SyncroFixture.h"
 #include "sources/LocalBackend.h"
 #include "sources/ScreenConnectRows.h"
@@ -428,6 +429,39 @@ TEST_F(DetailPanelTest, LowPanelsCollapseTheChips)
     // A single chip opens the tab of its own finding.
     ClickLabel(ChipLabels(panel).value(1));  // offline
     EXPECT_EQ(panel->Tab(), TDetailTab::dtOverview);
+}
+
+TEST_F(DetailPanelTest, NarrowPanelsKeepTheSecurityTextAndTheBranchTagsWhole)
+{
+    QDir().mkpath(Env.ConfigFolder());
+    for (const char* look : {"classic", "graphite"}) {
+        pelidor::test::WriteFileBytes(Env.ConfigFolder() + QStringLiteral("/settings.ini"),
+                                      QByteArray("[View]\nTheme=") + look + "\n");
+        pelidor::testing::ResetLook();
+        ApplyStartupLook();
+        Replace(R"({"id":-3,"name":"SC-ONLY","screenconnect_name":"RECEPTION-PC","not_in_syncro":true,
+            "online":true,"online_from":"screenconnect","screenconnect_session":"ab12-cd34","sources":"ScreenConnect"})");
+        TDetailPanel* panel = NewPanel(false, 300, 700);
+        panel->ShowComputer(-3);
+        panel->SelectTab(TDetailTab::dtSecurity);
+        Settle();
+        auto* security = Part<QLabel>(panel, "SecText");
+        ASSERT_EQ(security->text(),
+                  QLatin1String("BitLocker data comes from Syncro. This computer is not in Syncro (yet)."))
+            << look << " " << (ComputerStore().Find(-3) != nullptr);
+        for (int width : {300, 260, 520}) {
+            panel->resize(width, 700);
+            Settle();
+            EXPECT_GE(security->height(), security->heightForWidth(security->width())) << look << " " << width;
+        }
+
+        // The one-line box of branch tags has no scroll bar inside it.
+        panel->SelectTab(TDetailTab::dtNotes);
+        Settle();
+        auto* tags = Part<QPlainTextEdit>(panel, "BranchEdit");
+        EXPECT_FALSE(tags->verticalScrollBar()->isVisible()) << look;
+    }
+    pelidor::testing::ResetLook();
 }
 
 TEST_F(DetailPanelTest, TabsFollowAndWriteTheSetting)

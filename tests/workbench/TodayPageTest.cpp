@@ -223,6 +223,12 @@ TEST(TodayCards, LastSyncCardForEachStatus)
         EXPECT_EQ(card->Go, TTodayGo::tgNone);
         EXPECT_EQ(result.SyncFailed, QLatin1String(c.Status)) << c.LastSync;
     }
+
+    // The C locale's short time carries seconds; the card shows hours and minutes.
+    LocaleScope plain(QLocale::c());
+    const JsonValue summary = Summary(R"({"status":"ok","finished_at":"2026-11-30T05:30:00+00:00"})");
+    EXPECT_EQ(CardOf(TodayCards(&summary, false, nullptr, settings).Cards, "Last Syncro sync")->Value,
+              QLatin1String("05:30"));
 }
 
 TEST(TodayCards, CardAreaHeightFollowsWidthAndCount)

@@ -1,0 +1,169 @@
+#include "look/TextFit.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QEvent>
+#include <QFontMetricsF>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <cmath>
+
+namespace pelidor {
+
+namespace {
+
+// Refits a word-wrapped label whenever its width, font or style may have changed.
+class TWrapFitter : public QObject {
+public:
+    TWrapFitter(QLabel* label, int minimum) : QObject(label), Minimum(minimum)
+    {
+        setObjectName(QStringLiteral("WrapFitter"));
+        label->installEventFilter(this);
+    }
+    void Fit()
+    {
+        auto* label = static_cast<QLabel*>(parent());
+        const int height = WrappedTextHeight(label, label->width(), Minimum);
+        if (label->minimumHeight() != height || label->maximumHeight() != height)
+            label->setFixedHeight(height);
+    }
+
+    int Minimum;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::Resize:
+        case QEvent::Polish:
+        case QEvent::FontChange:
+        case QEvent::StyleChange: Fit(); break;
+        default: break;
+        }
+        return false;
+    }
+};
+
+// Paints a one-line label cut with "..." and keeps the hint that shows it whole.
+class TElidePainter : public QObject {
+public:
+    explicit TElidePainter(QLabel* label) : QObject(label)
+    {
+        setObjectName(QStringLiteral("ElidePainter"));
+        label->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Paint)
+            return false;
+        auto* label = static_cast<QLabel*>(watched);
+        const QRect area = label->contentsRect();
+        const QString text = label->text();
+        const QString shown = label->fontMetrics().elidedText(text, Qt::ElideRight, area.width());
+        // A hint of the label's own stays; the whole text is the hint only while it is cut.
+        const bool ownHint = !label->toolTip().isEmpty() && label->toolTip() != FHint;
+        if (!ownHint) {
+            FHint = shown != text ? text : QString();
+            if (label->toolTip() != FHint)
+                label->setToolTip(FHint);
+        }
+        QPainter painter(label);
+        painter.setPen(label->palette().color(label->foregroundRole()));
+        painter.drawText(area, int(label->alignment()) | Qt::TextSingleLine, shown);
+        return true;
+    }
+
+private:
+    QString FHint;
+};
+
+// The part of the button's width that its caption may use, at the button's size.
+int CaptionRoom(QAbstractButton* button, int width)
+{
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.rect.setWidth(width);
+    option.text = button->text();
+    option.icon = button->icon();
+    option.iconSize = button->iconSize();
+    QStyle::SubElement element = QStyle::SE_PushButtonContents;
+    if (qobject_cast<QCheckBox*>(button))
+        element = QStyle::SE_CheckBoxContents;
+    else if (qobject_cast<QRadioButton*>(button))
+        element = QStyle::SE_RadioButtonContents;
+    return button->style()->subElementRect(element, &option, button).width();
+}
+
+}  // namespace
+
+int WrappedTextHeight(const QLabel* label, int width, int minimum)
+{
+    // Measured here: the label's own answer never goes below the height it was given.
+    const QMargins margins = label->contentsMargins();
+    const int around = 2 * (label->margin() + label->frameWidth());
+    const int textWidth = std::max(1, width - margins.left() - margins.right() - around);
+    const int flags = int(label->alignment()) | (label->wordWrap() ? Qt::TextWordWrap : Qt::TextSingleLine);
+    const QRect box = label->fontMetrics().boundingRect(QRect(0, 0, textWidth, 100000), flags, label->text());
+    return std::max(box.height() + margins.top() + margins.bottom() + around, minimum);
+}
+
+void FitWrappedHeight(QLabel* label, int minimum)
+{
+    if (!label)
+        return;
+    auto* fitter = label->findChild<TWrapFitter*>(QStringLiteral("WrapFitter"), Qt::FindDirectChildrenOnly);
+    if (fitter)
+        fitter->Minimum = minimum;
+    else
+        fitter = new TWrapFitter(label, minimum);
+    fitter->Fit();
+}
+
+int ButtonTextWidth(QAbstractButton* button)
+{
+    button->ensurePolished();
+    const QFontMetricsF metrics(button->font());
+    double caption = metrics.size(Qt::TextShowMnemonic, button->text()).width();
+    if (!button->icon().isNull() && qobject_cast<QPushButton*>(button))
+        caption += button->iconSize().width() + 4;
+    // What the style keeps for frame and padding does not depend on the width.
+    const int width = std::max(button->width(), 200);
+    return int(std::ceil(caption)) + width - CaptionRoom(button, width);
+}
+
+int FitButtonWidths(QWidget* root)
+{
+    if (!root)
+        return 0;
+    QList<QAbstractButton*> buttons = root->findChildren<QAbstractButton*>();
+    if (auto* self = qobject_cast<QAbstractButton*>(root))
+        buttons.prepend(self);
+    int grown = 0;
+    for (QAbstractButton* button : buttons) {
+        const int fixed = button->maximumWidth();
+        const bool kind = qobject_cast<QPushButton*>(button) || qobject_cast<QCheckBox*>(button) ||
+                          qobject_cast<QRadioButton*>(button);
+        if (!kind || button->text().isEmpty() || button->minimumWidth() != fixed)
+            continue;
+        const int needed = ButtonTextWidth(button);
+        if (needed > fixed) {
+            button->setFixedWidth(needed);
+            ++grown;
+        }
+    }
+    return grown;
+}
+
+void ElideLabel(QLabel* label)
+{
+    if (label && !label->findChild<TElidePainter*>(QStringLiteral("ElidePainter"), Qt::FindDirectChildrenOnly))
+        new TElidePainter(label);
+}
+
+}  // namespace pelidor

@@ -1,0 +1,35 @@
+#pragma once
+// Text that is never cut. Pages give their controls fixed sizes; where such a size is too
+// small for the text in the fonts and the style in use, the control grows instead of
+// clipping: a word-wrapped label to the height of its lines at its width, a button to
+// the width of its caption with the style's padding and frame. A one-line label that
+// may not grow (it shares its row) ends its text with "..." and shows the whole text as
+// its hint while it is cut.
+
+class QAbstractButton;
+class QLabel;
+class QWidget;
+
+namespace pelidor {
+
+// The height a word-wrapped label needs at a width (its lines and margins), at least
+// the minimum.
+int WrappedTextHeight(const QLabel* label, int width, int minimum);
+
+// Keeps a word-wrapped label as high as its lines need at its width, and never below
+// the minimum; it follows the label's width, font and style from now on. Call it again
+// after changing the label's text.
+void FitWrappedHeight(QLabel* label, int minimum);
+
+// The width a button's caption needs with the style's padding and frame.
+int ButtonTextWidth(QAbstractButton* button);
+// Grows every button with a caption and a fixed width under root (root included) to
+// the width its caption needs; buttons sized by their layouts are left to them.
+// Returns how many grew.
+int FitButtonWidths(QWidget* root);
+
+// Paints the label's text on one line, cut with "..." where it does not fit; while it
+// is cut, the label's hint is the whole text.
+void ElideLabel(QLabel* label);
+
+}  // namespace pelidor

@@ -1,0 +1,124 @@
+#include "look/Palette.h"
+#include "look/TextFit.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <gtest/gtest.h>
+
+using namespace pelidor;
+
+namespace {
+
+const QString kLongText = QStringLiteral(
+    "Searches every column and more (pick with Search in). \"zorbe desk\" needs both words, \"nord | fjord\" finds "
+    "either, \"!laptop\" leaves out anything with laptop.");
+
+// The room a button's style leaves for its caption at the button's own size.
+int CaptionRoom(QAbstractButton* button)
+{
+    QStyleOptionButton option;
+    option.initFrom(button);
+    const QStyle::SubElement element =
+        qobject_cast<QCheckBox*>(button) ? QStyle::SE_CheckBoxContents : QStyle::SE_PushButtonContents;
+    return button->style()->subElementRect(element, &option, button).width();
+}
+
+int CaptionWidth(QAbstractButton* button)
+{
+    return button->fontMetrics().size(Qt::TextShowMnemonic, button->text()).width();
+}
+
+TEST(TextFit, AWrappedLabelIsAsHighAsItsLinesAndFollowsItsWidth)
+{
+    QWidget window;
+    QLabel label(kLongText, &window);
+    label.setWordWrap(true);
+    label.setGeometry(0, 0, 200, 20);
+    window.show();
+    FitWrappedHeight(&label, 36);
+    const int narrow = label.height();
+    EXPECT_EQ(narrow, label.heightForWidth(200));
+    EXPECT_GT(narrow, 3 * label.fontMetrics().lineSpacing());
+
+    label.resize(5000, label.height());  // one line: the minimum holds
+    EXPECT_EQ(label.height(), 36);
+    EXPECT_EQ(label.minimumHeight(), label.maximumHeight());
+
+    label.resize(200, label.height());
+    QFont big = label.font();
+    big.setPixelSize(24);
+    label.setFont(big);  // a bigger font needs more lines at the same width
+    EXPECT_GT(label.height(), narrow);
+
+    // Right margins count: the text keeps out of them and the label grows instead.
+    label.setFont(QFont());
+    label.setContentsMargins(0, 0, 100, 0);
+    FitWrappedHeight(&label, 36);
+    EXPECT_GT(label.height(), narrow);
+    EXPECT_EQ(WrappedTextHeight(&label, 200, 500), 500);
+}
+
+TEST(TextFit, ButtonsGivenTooLittleWidthGrowToTheirCaptionsWithThePadding)
+{
+    QWidget window;
+    // The padding and frame that the looks give buttons.
+    window.setStyleSheet(QStringLiteral("QPushButton { border: 1px solid gray; padding: 5px 12px; } "
+                                        "QCheckBox { spacing: 6px; }"));
+    const auto button = [&](const QString& caption, int fixedWidth) {
+        auto* b = new QPushButton(caption, &window);
+        if (fixedWidth > 0)
+            b->setFixedWidth(fixedWidth);
+        return b;
+    };
+    const int customers = int(MeasureTextWidth(QStringLiteral("Customers"), 22, 72, false));  // the glossy width
+    QPushButton* cut = button(QStringLiteral("Customers"), customers);
+    QPushButton* save = button(QStringLiteral("Save to collection"), int(MeasureTextWidth("Save to collection", 22, 124, false)));
+    QPushButton* roomy = button(QStringLiteral("Reload"), 200);
+    QPushButton* laidOut = button(QStringLiteral("Save tags and description"), 0);
+    laidOut->resize(40, 30);
+    QPushButton* glyph = button(QString(), 12);
+    auto* check = new QCheckBox(QStringLiteral("Only favorites"), &window);
+    check->setFixedWidth(40);
+    window.show();
+
+    EXPECT_EQ(FitButtonWidths(&window), 3);
+    for (QPushButton* b : {cut, save})
+        EXPECT_GE(CaptionRoom(b), CaptionWidth(b)) << b->text().toStdString();
+    EXPECT_GE(CaptionRoom(check), CaptionWidth(check));
+    EXPECT_EQ(roomy->width(), 200);
+    EXPECT_EQ(laidOut->width(), 40);  // its layout sizes it
+    EXPECT_EQ(glyph->width(), 12);
+    EXPECT_EQ(FitButtonWidths(&window), 0);  // a second pass finds nothing more
+    EXPECT_EQ(FitButtonWidths(nullptr), 0);
+}
+
+TEST(TextFit, ACutLabelEndsInAnEllipsisAndShowsTheWholeTextAsItsHint)
+{
+    QWidget window;
+    QLabel label(&window);
+    label.setGeometry(0, 0, 120, 20);
+    ElideLabel(&label);
+    ElideLabel(&label);  // once is enough
+    window.show();
+    const struct {
+        QString Text;
+        bool Cut;
+    } cases[] = {{kLongText, true}, {QStringLiteral("Ready"), false}, {kLongText.left(60), true}};
+    for (const auto& c : cases) {
+        label.setText(c.Text);
+        label.grab();
+        EXPECT_EQ(label.toolTip(), c.Cut ? c.Text : QString()) << c.Text.toStdString();
+    }
+    // The label's own hint is never replaced.
+    label.setToolTip(QStringLiteral("The last message"));
+    label.setText(kLongText);
+    label.grab();
+    EXPECT_EQ(label.toolTip(), QLatin1String("The last message"));
+}
+
+}  // namespace
