@@ -9,6 +9,7 @@
 #include <cmath>
 
 using namespace pelidor;
+using namespace pelidor::ProfileJson;
 
 PELIDOR_FUZZ_SETUP()
 
