@@ -239,13 +239,15 @@ void TBranchDb::ReadObject(const JsonValue& root)
             branch->ParentId = JInt(item, u"parent_id");
             branch->Name = name;
             if (id >= FNextId)
-                FNextId = id < INT32_MAX ? id + 1 : id;
+                FNextId = qint64(id) + 1;
             FBranches.push_back(std::move(branch));
         }
 
-    const qint32 nextId = JInt(root, u"next_id");
-    if (nextId > FNextId)
-        FNextId = nextId;
+    // Past the largest id once every id was given: no branch can be added any more.
+    bool numeric = false;
+    const qint64 nextId = JStr(root, u"next_id").toLongLong(&numeric);
+    if (numeric && nextId > FNextId)
+        FNextId = std::min<qint64>(nextId, qint64(INT32_MAX) + 1);
 
     if (const JsonValue* tags = JArr(root, u"asset_branch_tags"))
         for (int i = 0; i < tags->Count(); ++i) {
@@ -492,13 +494,13 @@ qint32 TBranchDb::AddBranch(qint32 AParentId, const QString& AName)
 QList<qint32> TBranchDb::AddBranches(const QList<qint32>& AParents, const QStringList& ANames)
 {
     EnsureLoaded();
+    if (FNextId + ANames.size() - 1 > INT32_MAX)
+        throw Exception(QStringLiteral("No more branches can be added: every branch number has been used."));
     QList<qint32> ids;
     for (qsizetype i = 0; i < ANames.size(); ++i) {
         const qint32 parent = AParents.value(i);
         auto branch = std::make_unique<TBranch>();
-        branch->Id = FNextId;
-        if (FNextId < INT32_MAX)
-            ++FNextId;
+        branch->Id = qint32(FNextId++);
         branch->ParentId = FindBranch(parent) ? parent : 0;
         branch->Name = TrimText(ANames[i]);
         ids.append(branch->Id);

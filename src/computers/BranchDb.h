@@ -77,7 +77,8 @@ public:
     const std::vector<std::unique_ptr<TBranch>>& Branches();
 
     // Changes; each saves before it returns. When saving fails the error reaches the
-    // caller and the change stays in memory.
+    // caller and the change stays in memory. Adding raises, and changes nothing, once
+    // every id up to the largest qint32 has been given.
     qint32 AddBranch(qint32 AParentId, const QString& AName);
     // AParents[i] is the parent of ANames[i] (a missing entry means the top level).
     QList<qint32> AddBranches(const QList<qint32>& AParents, const QStringList& ANames);
@@ -140,7 +141,7 @@ private:
     std::vector<std::unique_ptr<TBranch>> FBranches;
     QMap<QString, QString> FTags;
     QMap<QString, TAssetNote> FNotes;
-    qint32 FNextId = 1;
+    qint64 FNextId = 1;  // past the largest qint32 once every id was given
     bool FLoaded = false;
     // The file exists but could not be read; FSetAside tells whether a ".bad" copy of it
     // was made. Until both are settled the file is not written over.

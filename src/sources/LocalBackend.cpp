@@ -34,6 +34,8 @@ QString SettingsIniPath()
 // when there is no further "/".
 QString IdOfPath(const QString& path)
 {
+    if (!path.startsWith(kComputersPrefix))
+        return {};
     const qsizetype start = kComputersPrefix.size();
     const qsizetype slash = path.indexOf(u'/', start);
     if (slash < 0)

@@ -241,10 +241,14 @@ JsonValue PullScreenConnectSessions(const QString& instance, const QString& secr
             "ScreenConnect has no RESTful API Manager at this address. Check the instance in Settings and that the extension is Active."));
     if (response.Status >= 400)
         throw EScreenConnectReport(QStringLiteral("ScreenConnect answered %1.").arg(response.Status));
+    return SessionsAnswerToMachines(response.Body, filter);
+}
 
+JsonValue SessionsAnswerToMachines(const QByteArray& body, const QString& filter)
+{
     JsonValue answer;
     try {
-        answer = JsonValue::Parse(QString::fromUtf8(response.Body));
+        answer = JsonValue::Parse(QString::fromUtf8(body));
     } catch (const EJsonError&) {
         throw EScreenConnectReport(QStringLiteral("ScreenConnect's answer was not JSON."));
     }

@@ -23,6 +23,10 @@ extern const QString kScreenConnectApiExtension;
 // them as a new machines array. Raises EScreenConnectReport.
 JsonValue PullScreenConnectSessions(const QString& instance, const QString& secret, const QString& filter);
 
+// The machines of the body of a GetSessionsByFilter answer (the filter as it was sent).
+// Raises EScreenConnectReport.
+JsonValue SessionsAnswerToMachines(const QByteArray& body, const QString& filter);
+
 // "SessionID = '<id>'" for each usable id (1 to 64 letters, digits or "-"), joined with
 // " OR "; empty when no id is usable.
 QString SessionIdFilter(const QStringList& ids);

@@ -77,6 +77,27 @@ TEST_F(BranchDbTest, NewIdsCountUpFromTheFileAndNeverRepeat)
     }
 }
 
+TEST_F(BranchDbTest, AfterTheLargestIdNoBranchIsAddedAndNoIdIsGivenTwice)
+{
+    WriteFileBytes(Path(), R"({"branches":[{"id":2147483646,"name":"A"}]})");
+    TBranchDb& db = Reopen();
+    EXPECT_EQ(db.AddBranch(0, QStringLiteral("Last")), 2147483647);
+    const QByteArray saved = ReadFileBytes(Path());
+    EXPECT_THROW(db.AddBranch(0, QStringLiteral("Over")), Exception);
+    EXPECT_EQ(db.Count(), 2);
+    EXPECT_EQ(ReadFileBytes(Path()), saved);
+
+    // Deleting the branch with the largest id does not give that id again, also in the next run.
+    db.DeleteBranch(2147483647);
+    EXPECT_THROW(Reopen().AddBranch(0, QStringLiteral("Again")), Exception);
+    EXPECT_EQ(BranchDb().Count(), 1);
+
+    // A file whose own branch has the largest id: adding raises instead of doubling the id.
+    WriteFileBytes(Path(), R"({"branches":[{"id":2147483647,"name":"A"}]})");
+    EXPECT_THROW(Reopen().AddBranches({0, 0}, {QStringLiteral("X"), QStringLiteral("Y")}), Exception);
+    EXPECT_EQ(BranchDb().Count(), 1);
+}
+
 TEST_F(BranchDbTest, LoadingKeepsOnlyWhatTheReadingRulesAllow)
 {
     WriteFileBytes(Path(), R"({

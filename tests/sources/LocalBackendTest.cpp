@@ -242,6 +242,11 @@ TEST_F(LocalBackendTest, NotesSaveRefusesBadRequestsAndUnreadableFiles)
                   AnswerLocally(QStringLiteral("/api/v1/computers//notes"), QStringLiteral("{}"), false);
               }),
               QStringLiteral("The notes could not be saved: the request names no computer."));
+    // A path outside the computers names no computer either, however long it is.
+    for (const char* path : {"/api/v1/other/5/notes", "//comllllllllllllllllllllllllllputersputers/../../x/notes"})
+        EXPECT_EQ(ApiErrorOf([&] { SaveNotesLocally(QString::fromLatin1(path), QStringLiteral("{}"), false); }),
+                  QStringLiteral("The notes could not be saved: the request names no computer."))
+            << path;
     EXPECT_EQ(ReadFileBytes(notesPath), good);
 
     // A notes file that holds no readable object is never replaced by the new note alone.
