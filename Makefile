@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: run test deps build
+.PHONY: run test deps build sanitize
 
 run: build
 	./$(BUILD)/pelidor
@@ -16,3 +16,18 @@ deps:
 build: deps
 	@cmake -S . -B $(BUILD) -G Ninja >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
+
+# `make sanitize`: the program and every test built with AddressSanitizer and
+# UndefinedBehaviorSanitizer in a folder of their own, then every test run; the first
+# finding ends its test program. Reports from Qt and the system libraries are
+# suppressed by tests/sanitize/*.supp, each entry with its reason.
+SANITIZE_BUILD ?= build-sanitize
+SANITIZE_JOBS ?= 4
+SANITIZE_ENV = ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:strict_string_checks=1:check_initialization_order=1 \
+	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitize/lsan.supp:print_suppressions=0 \
+	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:suppressions=$(CURDIR)/tests/sanitize/ubsan.supp
+
+sanitize: deps
+	@cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DPELIDOR_SANITIZE=ON -DPELIDOR_PCH=OFF -DPELIDOR_BENCH=OFF >/dev/null
+	$(SANITIZE_ENV) cmake --build $(SANITIZE_BUILD) -j $(SANITIZE_JOBS)
+	cd $(SANITIZE_BUILD) && $(SANITIZE_ENV) QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(SANITIZE_JOBS)
