@@ -66,16 +66,16 @@ void Say(const QByteArray& line)
 }
 
 // A text of some kilobytes that tells A from B; B is longer, so a cut or mixed file
-// cannot pass for either.
+// cannot pass for either. Lines end in LF, the last one without.
 QString Filler(bool b, int lines)
 {
-    QString text;
+    QStringList text;
     const int count = b ? lines + lines / 2 : lines;
     for (int i = 0; i < count; ++i)
-        text += QStringLiteral("%1 line %2 of the kill test, with some words to make it long\n")
+        text << QStringLiteral("%1 line %2 of the kill test, with some words to make it long")
                     .arg(b ? QStringLiteral("B") : QStringLiteral("A"))
                     .arg(i);
-    return text;
+    return text.join(QLatin1Char('\n'));
 }
 
 // 0 for A, 1 for B; raises EBadRead for anything else.
