@@ -3,7 +3,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: run test deps build fuzz
+.PHONY: run test deps build fuzz sanitize
 
 run: build
 	./$(BUILD)/pelidor
@@ -24,3 +24,18 @@ fuzz: deps
 	@cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DPELIDOR_FUZZ=ON \
 		-DPELIDOR_TESTS=OFF -DPELIDOR_BENCH=OFF -DPELIDOR_PCH=OFF >/dev/null
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target pelidor_fuzz
+
+# `make sanitize`: the program and every test built with AddressSanitizer and
+# UndefinedBehaviorSanitizer in a folder of their own, then every test run; the first
+# finding ends its test program. Reports from Qt and the system libraries are
+# suppressed by tests/sanitize/*.supp, each entry with its reason.
+SANITIZE_BUILD ?= build-sanitize
+SANITIZE_JOBS ?= 4
+SANITIZE_ENV = ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:check_initialization_order=1 \
+	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitize/lsan.supp:print_suppressions=0 \
+	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:suppressions=$(CURDIR)/tests/sanitize/ubsan.supp
+
+sanitize: deps
+	@cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DPELIDOR_SANITIZE=ON -DPELIDOR_PCH=OFF -DPELIDOR_BENCH=OFF >/dev/null
+	$(SANITIZE_ENV) cmake --build $(SANITIZE_BUILD) -j $(SANITIZE_JOBS)
+	cd $(SANITIZE_BUILD) && $(SANITIZE_ENV) QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(SANITIZE_JOBS)

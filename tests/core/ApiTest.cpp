@@ -488,7 +488,7 @@ TEST_F(ApiTest, CheckConnectionWaitsLessThanOtherRequests)
 TEST_F(ApiTest, UploadsAndPublishing)
 {
     const QString file = Env.Path(QStringLiteral("picture.png"));
-    const QByteArray bytes("\x89PNG\r\n\x1A\n binary \0 data", 24);
+    const QByteArray bytes("\x89PNG\r\n\x1A\n binary \0 data", 22);
     WriteFileBytes(file, bytes);
     TPelidorApi api(Server.BaseUrl(), QStringLiteral("t"));
     const qint32 changes = GetServerConn().Changes;
