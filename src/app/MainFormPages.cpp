@@ -259,6 +259,7 @@ QWidget* TMainForm::AddPage(const QString& title)
         description->setContentsMargins(1, 0, 0, 0);
         description->setAttribute(Qt::WA_TransparentForMouseEvents, false);
         description->setToolTip(PageDescription(title));
+        ElideLabel(description);
         boxLayout->addWidget(description);
         layout->addWidget(box);
     } else {

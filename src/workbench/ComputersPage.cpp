@@ -67,6 +67,7 @@ const TPickerRow kPickers[FilterKindCount] = {
 
 // Side margins of a toolbar control: they travel with it between the two rows.
 const char* const kLeftMargin = "LeftMargin";
+const char* const kUsualWidth = "UsualWidth";
 
 QPushButton* ToolButton(QWidget* parent, const QString& caption, int width, const QString& hint)
 {
@@ -330,6 +331,7 @@ void TComputersPage::BuildToolbar()
     connect(FComputersReloadBtn, &QPushButton::clicked, this, [this] { FForm.ReloadComputersClick(FComputersReloadBtn); });
     FCompMoving = {FAreaButton, FSaveFilterBtn, FClearBtn, FOnlyFav, FComputersReloadBtn};
     for (QWidget* control : FCompMoving) {
+        control->setProperty(kUsualWidth, control->maximumWidth());
         row->addSpacing(control->property(kLeftMargin).toInt());
         row->addWidget(control);
     }
@@ -384,6 +386,22 @@ bool TComputersPage::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
+namespace {
+
+int CaptionWidth(QWidget* control)
+{
+    auto* button = qobject_cast<QAbstractButton*>(control);
+    return button ? ButtonTextWidth(button) : control->minimumSizeHint().width();
+}
+
+// A moving control's width in the first row: its own, or its caption's where that is wider.
+int UsualWidth(QWidget* control)
+{
+    return std::max(control->property(kUsualWidth).toInt(), CaptionWidth(control));
+}
+
+}  // namespace
+
 void TComputersPage::ArrangeToolbar()
 {
     const QMargins pad = FCompBar->layout()->contentsMargins();
@@ -391,10 +409,12 @@ void TComputersPage::ArrangeToolbar()
     for (QWidget* control : FCompFixed)
         need += control->width() + 2;
     for (QWidget* control : FCompMoving)
-        need += control->width() + control->property(kLeftMargin).toInt();
+        need += UsualWidth(control) + control->property(kLeftMargin).toInt();
     const bool wrap = need > FCompBar->width();
-    if (wrap == FCompWrapped)
+    if (wrap == FCompWrapped) {
+        FitMovingControls();
         return;
+    }
     FCompWrapped = wrap;
     auto* from = static_cast<QHBoxLayout*>((wrap ? FCompBar : FCompBar2)->layout());
     auto* to = static_cast<QHBoxLayout*>((wrap ? FCompBar2 : FCompBar)->layout());
@@ -412,6 +432,50 @@ void TComputersPage::ArrangeToolbar()
         control->show();
     }
     FCompBar2->setVisible(wrap);
+    FitMovingControls();
+}
+
+// Alone in the second row the moving controls may still need more than the window's
+// width: then each gives up part of its usual width, never below what its caption needs,
+// so that none overlaps the next.
+void TComputersPage::FitMovingControls()
+{
+    std::vector<int> usual;
+    std::vector<int> least;
+    int room = FCompBar->width();
+    const QMargins pad = FCompBar2->layout()->contentsMargins();
+    room -= pad.left() + pad.right();
+    int usualSum = 0;
+    int leastSum = 0;
+    for (QWidget* control : FCompMoving) {
+        usual.push_back(UsualWidth(control));
+        least.push_back(std::min(usual.back(), CaptionWidth(control)));
+        usualSum += usual.back();
+        leastSum += least.back();
+        room -= control->property(kLeftMargin).toInt();
+    }
+    // Too narrow even for the captions: the gaps between the controls shrink to 2.
+    const bool crowded = FCompWrapped && room < leastSum;
+    auto* row = static_cast<QHBoxLayout*>(FCompBar2->layout());
+    for (QWidget* control : FCompMoving) {
+        const int at = row->indexOf(control);
+        QSpacerItem* gap = at > 0 ? row->itemAt(at - 1)->spacerItem() : nullptr;
+        const int margin = crowded ? 2 : control->property(kLeftMargin).toInt();
+        if (gap && gap->sizeHint().width() != margin) {
+            gap->changeSize(margin, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+            row->invalidate();
+        }
+        if (crowded)
+            room += control->property(kLeftMargin).toInt() - 2;
+    }
+    for (size_t i = 0; i < usual.size(); ++i) {
+        int width = usual[i];
+        if (FCompWrapped && usualSum > room)
+            width = room <= leastSum ? least[i]
+                                     : least[i] + int(qint64(usual[i] - least[i]) * (room - leastSum) / (usualSum - leastSum));
+        if (FCompMoving[i]->maximumWidth() != width)
+            FCompMoving[i]->setFixedWidth(width);
+    }
 }
 
 // ---- views and the search ------------------------------------------------------------

@@ -109,6 +109,7 @@ private:
     void BuildToolbar();
     void BuildFilterRow();
     void ArrangeToolbar();
+    void FitMovingControls();
     void EnsureFilter();
     void ShowTreeSelection(int detailId, bool detailShown, int scroll);
     // The kept order of the current list for the view, sorted when missing.

@@ -1,5 +1,5 @@
 // The whole window in every look and at the smallest size: no caption cut, no wrapped
-// text cut, and the Computers page's first texts.
+// text cut, no buttons over one another, and the Computers page's first texts.
 
 #include "app/MainForm.h"
 #include "computers/ComputerStore.h"
@@ -97,6 +97,13 @@ protected:
             if (label->isVisible() && label->wordWrap() && !label->text().isEmpty() &&
                 label->height() < label->heightForWidth(label->width()))
                 cut << QStringLiteral("text ") + label->text();
+        // Buttons of one row that lie over one another cut each other's caption.
+        const QList<QAbstractButton*> buttons = window->findChildren<QAbstractButton*>();
+        for (QAbstractButton* one : buttons)
+            for (QAbstractButton* other : buttons)
+                if (one < other && one->isVisible() && other->isVisible() && one->parentWidget() == other->parentWidget() &&
+                    one->geometry().intersects(other->geometry()))
+                    cut << QStringLiteral("overlap ") + one->text() + QStringLiteral(" / ") + other->text();
         return cut;
     }
 
