@@ -103,6 +103,15 @@ void FilterOnly(benchmark::State& state, int count)
     state.counters["rows"] = double(passed);
 }
 
+// What a new list costs the page once, on top of a keystroke: the kept order of its view.
+void NewListOrder(benchmark::State& state, int count)
+{
+    TPage& page = Page(count);
+    for (auto _ : state)
+        page.Order.Build(ComputerStore().Computers(), 0);
+    state.counters["rows"] = double(page.Order.Order.size());
+}
+
 void Register()
 {
     for (const int count : {20000, 200000}) {
@@ -118,6 +127,7 @@ void Register()
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(name("BM_OnlyFavorites").c_str(), Keystroke, count, QStringLiteral("kunde"), true)
             ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(name("BM_NewListOrder").c_str(), NewListOrder, count)->Unit(benchmark::kMillisecond);
     }
 }
 
