@@ -314,8 +314,9 @@ TEST_F(ChecklistPictureServer, AFailedDownloadLeavesNothingBehind)
         ASSERT_TRUE(failed.Wait());
         EXPECT_EQ(failed.Path, "");
         EXPECT_FALSE(failed.Error.isEmpty());
-        if (c.Error)
+        if (c.Error) {
             EXPECT_EQ(failed.Error, QString::fromLatin1(c.Error));
+        }
         EXPECT_TRUE(Files(ServerFolder()).isEmpty()) << Files(ServerFolder()).join(u' ').toStdString();
     }
     SetServerLink(false, QString(), QString());

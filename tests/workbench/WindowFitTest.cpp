@@ -70,8 +70,9 @@ protected:
         pelidor::testing::ResetLook();
         ApplyStartupLook();
         Form = std::make_unique<TMainForm>();
-        if (sample)
+        if (sample) {
             EXPECT_TRUE(WaitUntil([] { return ComputerStore().HasData(); }));
+        }
         pelidor::test::SettleWindows();
         return *Form;
     }
