@@ -98,6 +98,10 @@ std::vector<quintptr> FindInReadableMemory(const unsigned char* needle)
         const QList<QByteArray> range = fields[0].split('-');
         const quintptr start = range.value(0).toULongLong(nullptr, 16);
         const quintptr end = range.value(1).toULongLong(nullptr, 16);
+        // Reservations of a gigabyte and more (a sanitizer's shadow memory) hold no heap
+        // or stack of ours and would take hours to read.
+        if (end - start >= (quintptr(1) << 30))
+            continue;
         for (quintptr at = start; at < end; at += kChunk - 31) {
             const ssize_t got = ::pread(mem, chunk, std::min<size_t>(kChunk, end - at), off_t(at));
             for (ssize_t i = 0; i + 32 <= got; ++i)
