@@ -23,7 +23,7 @@ fi
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   for exe in "$build"/fuzz/fuzz_*; do
-    [ -x "$exe" ] && targets+=("$(basename "$exe" | sed 's/^fuzz_//')")
+    [ -f "$exe" ] && [ -x "$exe" ] && targets+=("$(basename "$exe" | sed 's/^fuzz_//')")
   done
 fi
 if [ ${#targets[@]} -eq 0 ]; then

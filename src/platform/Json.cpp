@@ -760,19 +760,25 @@ JsonValue ParseInPlace(char* text, size_t size)
 
 }  // namespace
 
+// The reader's UTF-8 check takes the three bytes after a lead byte before it looks at
+// them, so the text it reads ends in more than one zero byte.
+constexpr size_t kZeroTail = 4;
+
 JsonValue JsonValue::Parse(const QByteArray& utf8)
 {
     const size_t size = size_t(utf8.size());
-    std::unique_ptr<char[]> copy(new char[size + 1]);
+    std::unique_ptr<char[]> copy(new char[size + kZeroTail]);
     std::memcpy(copy.get(), utf8.constData(), size);
-    copy[size] = 0;
+    std::memset(copy.get() + size, 0, kZeroTail);
     return ParseInPlace(copy.get(), size);
 }
 
 JsonValue JsonValue::Parse(const QString& text)
 {
-    QByteArray utf8 = text.toUtf8();  // a fresh array of our own, ending in a zero byte
-    return ParseInPlace(utf8.data(), size_t(utf8.size()));
+    QByteArray utf8 = text.toUtf8();  // a fresh array of our own
+    const size_t size = size_t(utf8.size());
+    utf8.append(qsizetype(kZeroTail - 1), '\0');  // with its own ending zero: kZeroTail
+    return ParseInPlace(utf8.data(), size);
 }
 
 // ---- writing ---------------------------------------------------------------

@@ -295,6 +295,17 @@ TEST(JsonText, AZeroByteIsAFaultWhereverItStands)
     EXPECT_EQ(JsonValue::Parse(QByteArray(R"(["a\u0000b"])")).At(0).Text(), QString(QStringLiteral("a") + QChar(0) + QStringLiteral("b")));
 }
 
+// A text cut inside a character: the reader's check of the character stays inside the
+// text (the address sanitizer sees the overflow this once was).
+TEST(JsonText, ATextCutInsideACharacterIsAFault)
+{
+    for (const QByteArray& text : {QByteArray("{\"co\xF1"), QByteArray("\"\xF4"), QByteArray("[\"\xE2\x82"),
+                                   QByteArray("\"\xC3")}) {
+        EXPECT_TRUE(ParseError(text).startsWith(QStringLiteral("The JSON text is not valid at character "))) << text.toHex().constData();
+        EXPECT_TRUE(ParseError(QString::fromLatin1(text).toUtf8()).startsWith(QStringLiteral("The JSON text is not valid")));
+    }
+}
+
 // ---- containers --------------------------------------------------------------
 
 TEST(JsonContainers, ReferencesSurviveMovingTheOwnerAndChangesStayInTheirOwnValue)
