@@ -6,7 +6,8 @@
 #   scripts/fuzz.sh [seconds] [target ...]
 #
 # FUZZ_BUILD: the fuzz build folder (default build-fuzz, made by `make fuzz`).
-# FUZZ_JOBS: targets run at once (default 3), each under `nice -n 10`.
+# FUZZ_JOBS: targets run at once (default 3), each under `nice -n 10`. FUZZ_SEED: a fixed
+# seed for libFuzzer (CI uses one, so that its short run repeats itself).
 # Each target grows its own corpus in $FUZZ_BUILD/corpus/<target> from the seeds in
 # tests/fixtures/fuzz/<target>; a crashing input is kept in $FUZZ_BUILD/crashes/<target>/.
 set -uo pipefail
@@ -40,7 +41,8 @@ run_one() {
   mkdir -p "$corpus" "$crashes"
   [ -d "$seeds" ] || seeds=""
   # A hang of 25 s counts as a fault; memory is capped below the machine's size.
-  nice -n 10 "$exe" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=4096 -print_final_stats=1 \
+  # FUZZ_SEED fixes libFuzzer's random choices, so that a short run repeats itself.
+  nice -n 10 "$exe" -max_total_time="$seconds" ${FUZZ_SEED:+-seed=$FUZZ_SEED} -timeout=25 -rss_limit_mb=4096 -print_final_stats=1 \
     -artifact_prefix="$crashes/" "$corpus" $seeds >"$logs/$target.log" 2>&1
   echo $? >"$logs/$target.rc"
 }
