@@ -36,9 +36,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const DateScope dates;
     for (const TCompRun& run : runs) {
         fuzz::Require(std::isfinite(run.StartedAt) && std::isfinite(run.CompletedAt), "a run time is a finite day count");
-        const QByteArray once = CompRunToJson(run).ToCompact();
-        const QByteArray twice = CompRunToJson(CompRunFromJson(JsonValue::Parse(once))).ToCompact();
-        fuzz::Require(once == twice, "a run is written and read back the same", QString::fromUtf8(once));
+        // The profile keeps only steps with an id (a step without one cannot be ticked).
+        TCompRun kept = run;
+        kept.Steps.removeIf([](const TRunStep& step) { return step.StepId.isEmpty(); });
+        const QByteArray once = CompRunToJson(kept).ToCompact();
+        const QByteArray twice = CompRunToJson(CompRunFromJson(JsonValue::Parse(CompRunToJson(run).ToCompact()))).ToCompact();
+        fuzz::Require(once == twice, "a run is written and read back the same, less its steps without an id",
+                      QString::fromUtf8(once));
     }
     for (const TCheckRun& run : completions) {
         fuzz::Require(std::isfinite(run.At), "a completion time is a finite day count");
