@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include "BenchData.h"
 #include "BenchMain.h"
 
 using namespace pelidor;
@@ -27,27 +28,6 @@ const JsonValue& Sample()
 {
     static const JsonValue list = test::SyntheticComputerList(ComputerCount);
     return list;
-}
-
-// Branch tags and local notes for a share of the computers, as a technician would
-// keep them; written once, before any timing.
-void SeedBranchDb()
-{
-    static bool seeded = false;
-    if (seeded)
-        return;
-    seeded = true;
-    const JsonValue* computers = JArr(Sample(), u"computers");
-    TBranchDb& db = BranchDb();
-    const qint32 top = db.AddBranch(0, QStringLiteral("Kunder"));
-    for (int i = 0; i < 50; ++i)
-        db.AddBranch(top, QStringLiteral("Kunde %1").arg(i));
-    for (int i = 0; i < computers->Count(); i += 40) {
-        const QString key = AssetKeyOf(computers->At(i));
-        db.SetTags(key, QStringLiteral("Kunder > Kunde %1").arg(i % 50));
-        if (i % 80 == 0)
-            db.SetNote(key, {QStringLiteral("kasse"), QStringLiteral("lager")}, QStringLiteral("Note %1").arg(i));
-    }
 }
 
 // Stored ScreenConnect machines: every other one has the serial number of a computer
@@ -78,7 +58,7 @@ JsonValue Machines(int count)
 
 void BM_Replace(benchmark::State& state)
 {
-    SeedBranchDb();
+    bench::SeedBranchDb(Sample());
     SaveScreenConnectMachines(Machines(int(state.range(0))));
     TComputerStore& store = ComputerStore();
     int notified = 0;

@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "BenchData.h"
 #include "BenchMain.h"
 
 using namespace pelidor;
@@ -60,17 +61,8 @@ void SetUp()
     if (done)
         return;
     done = true;
+    bench::SeedBranchDb(Sample());
     const JsonValue* computers = JArr(Sample(), u"computers");
-    TBranchDb& db = BranchDb();
-    const qint32 top = db.AddBranch(0, QStringLiteral("Kunder"));
-    for (int i = 0; i < 50; ++i)
-        db.AddBranch(top, QStringLiteral("Kunde %1").arg(i));
-    for (int i = 0; i < computers->Count(); i += 40) {
-        const QString key = AssetKeyOf(computers->At(i));
-        db.SetTags(key, QStringLiteral("Kunder > Kunde %1").arg(i % 50));
-        if (i % 80 == 0)
-            db.SetNote(key, {QStringLiteral("kasse")}, QStringLiteral("Note %1").arg(i));
-    }
     JsonValue machines = JsonValue::Array();
     for (int i = 0; i < MachineCount; ++i) {
         JsonValue m = JsonValue::Object();
