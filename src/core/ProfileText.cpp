@@ -327,6 +327,20 @@ static void AddRefMembers(JsonValue& o, const TDocRef& ref)
     }
 }
 
+// A favourite is the same as another when both name the same saved search, web link or
+// checklist (by id, any case), or the same document or folder. Searches, links and
+// checklists are written with an empty root and path, so those cannot tell them apart.
+static QString FavoriteKey(const TDocRef& ref)
+{
+    if (!ref.FilterId.isEmpty())
+        return ComputersRef(AsciiLower(ref.FilterId));
+    if (!ref.WebId.isEmpty())
+        return WebLinkRef(AsciiLower(ref.WebId));
+    if (!ref.ChecklistId.isEmpty())
+        return QStringLiteral("checklist:") + AsciiLower(ref.ChecklistId);
+    return DocKey(ref.RootId, ref.RelPath);
+}
+
 JsonValue RefToJson(const TDocRef& ref)
 {
     JsonValue o = JsonValue::Object();
@@ -745,7 +759,7 @@ void TDocProfile::FromText(const QString& text)
     QSet<QString> seen;
     EachObject(root, u"favorites", [&](const JsonValue& e) {
         TDocRef r = RefFromJson(e);
-        const QString key = DocKey(r.RootId, r.RelPath);
+        const QString key = FavoriteKey(r);
         if (seen.contains(key))
             return;
         seen.insert(key);

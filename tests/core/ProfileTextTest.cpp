@@ -443,6 +443,16 @@ TEST(ProfileText, DamagedTextsGiveTheReadersValuesAndNeverAPartialProfile)
              ASSERT_EQ(p.Checklists.size(), 1);
              EXPECT_EQ(p.Checklists[0].Title, QStringLiteral("1"));
          }},
+        {"favourites that are searches, links or checklists", R"("favorites": [{"root": "", "path": "", "id": "{S1}", "computers": "a"},
+             {"root": "", "path": "", "id": "{S2}", "computers": "b"}, {"root": "", "path": "", "id": "{s1}", "computers": "c"},
+             {"root": "", "path": "", "id": "{W1}", "url": "https://a"}, {"root": "", "path": "", "id": "{W2}", "url": "https://b"},
+             {"root": "", "path": "", "checklist": "{K1}"}, {"root": "", "path": "", "checklist": "{K2}"}, {"root": "", "path": ""}])",
+         [](const TDocProfile& p) {
+             QStringList ids;
+             for (const TDocRef& r : p.Favorites)
+                 ids << r.FilterId + r.WebId + r.ChecklistId;
+             EXPECT_EQ(ids, (QStringList{"{S1}", "{S2}", "{W1}", "{W2}", "{K1}", "{K2}", ""}));
+         }},
         {"references of every form", R"("recent": [{"root": "", "path": "", "computers": null, "name": "s"},
              {"id": "{X}", "computers": "{}", "url": "https://a"}, {"id": "", "url": "https://b", "sheet": "", "cell": "A1"},
              {"root": "r", "path": "a", "cell": "A1", "checklist": "k", "folder": "yes"}])",
