@@ -193,8 +193,9 @@ TEST_F(WindowPlacementTest, SnappingAndMovingBetweenMonitors)
     EXPECT_EQ(TPlaceRect::FromQRect(window.frameGeometry()), R(1920, 0, 2880, 1040));
     // Not snapped: a third of the way across stays a third of the way across.
     window.setGeometry(2560, 100, 640, 500);
+    const QRect before = window.frameGeometry();
     EXPECT_TRUE(MoveWindowToScreen(&window, scrLeft));
-    EXPECT_EQ(TPlaceRect::FromQRect(window.frameGeometry()), R(640, 100, 1280, 600));
+    EXPECT_EQ(window.frameGeometry(), before.translated(-1920, 0));
 }
 
 TEST_F(WindowPlacementTest, MovingToThePointerCentresTheWindowOnItsMonitor)
