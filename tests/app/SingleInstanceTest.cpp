@@ -50,6 +50,7 @@ protected:
     {
         FOldRuntime = qgetenv("XDG_RUNTIME_DIR");
         QDir().mkpath(Env.Path(QStringLiteral("run")));
+        QFile::setPermissions(Env.Path(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(Env.Path(QStringLiteral("run"))));
     }
     void TearDown() override
