@@ -208,6 +208,14 @@ TEST_F(WindowPlacementTest, MovingToThePointerCentresTheWindowOnItsMonitor)
     EXPECT_EQ(window.geometry(), QRect(2600, 200, 800, 600));
     System->At.reset();  // no pointer: nothing happens
     EXPECT_FALSE(MoveToPointerMonitor(&window));
+
+    // A maximised window stays maximised; its normal place is centred on the pointer's monitor.
+    window.setGeometry(100, 100, 800, 600);
+    window.setWindowState(Qt::WindowMaximized);
+    System->At = QPoint(3000, 500);
+    EXPECT_TRUE(MoveToPointerMonitor(&window));
+    EXPECT_TRUE(window.isMaximized());
+    EXPECT_EQ(window.normalGeometry(), CentredIn(800, 600, SideBySide[1].Work).ToQRect());
 }
 
 }  // namespace
