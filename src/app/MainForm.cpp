@@ -925,6 +925,7 @@ void TMainForm::FormShow()
         return;
     }
     CheckWindowHandle(QStringLiteral("when the window was shown"));
+    SetWindowIcons(this);
     try {
         RunPart(parts.ApplyTopBar);
     } catch (const std::exception& e) {

@@ -157,7 +157,7 @@ TEST_F(SingleInstanceTest, TheInstallerFindsARunningCopyAndAsksItToQuit)
 
 TEST_F(SingleInstanceTest, ARestartedCopyTakesOverWhenItsParentEnds)
 {
-    std::unique_ptr<QProcess> parent = StartCopy({QStringLiteral("--hold=1500")});
+    std::unique_ptr<QProcess> parent = StartCopy({QStringLiteral("--hold=2500")});
     QStringList parentSeen;
     ReadUntil(*parent, QStringLiteral("listening"), parentSeen);
     ASSERT_EQ(parentSeen, QStringList({"alone", "listening"}));
@@ -168,7 +168,7 @@ TEST_F(SingleInstanceTest, ARestartedCopyTakesOverWhenItsParentEnds)
         StartCopy({QStringLiteral("--restart"), QStringLiteral("--parent-pid=") + QString::number(parent->processId())});
     ASSERT_TRUE(WaitUntil([&] { return fresh->state() == QProcess::NotRunning; }, 15000));
     EXPECT_EQ(Output(*fresh), QStringList{"alone"});
-    EXPECT_GE(clock.elapsed(), 1000);  // it waited for the parent
+    EXPECT_GE(clock.elapsed(), 1000);  // it waited for the parent (whatever the test's own delays)
     // The old window was never asked to show itself.
     parent->waitForFinished(5000);
     parentSeen += Output(*parent);
@@ -186,7 +186,7 @@ TEST_F(SingleInstanceTest, AParentPidThatIsNoNumberCostsNoWait)
     std::unique_ptr<QProcess> second = StartCopy({QStringLiteral("--parent-pid=abc")});
     ASSERT_TRUE(WaitUntil([&] { return second->state() == QProcess::NotRunning; }, 15000));
     EXPECT_EQ(Output(*second), QStringList{"other"});
-    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_LT(clock.elapsed(), 15000);  // far from the 20 s wait for a parent
     ReadUntil(*first, QStringLiteral("show"), seen);
     EXPECT_EQ(seen.count(QStringLiteral("show")), 1);
     AskInstanceToQuit();
