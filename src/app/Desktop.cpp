@@ -1,5 +1,7 @@
 #include "app/Desktop.h"
 
+#include "app/WindowPlacement.h"
+
 #include <QAbstractFileIconProvider>
 #include <QApplication>
 #include <QColorDialog>
@@ -117,6 +119,32 @@ QByteArray Property(xcb_connection_t* c, xcb_window_t window, xcb_atom_t propert
         bytes = QByteArray(static_cast<const char*>(xcb_get_property_value(reply)), xcb_get_property_value_length(reply));
     free(reply);
     return bytes;
+}
+
+// Centres another program's window on the pointer, inside the work area of the
+// pointer's monitor; a maximised one is left where it is.
+void MoveToPointer(xcb_connection_t* c, xcb_window_t window)
+{
+    IWindowSystem& system = WindowSystem();
+    const std::optional<QPoint> pointer = system.Pointer();
+    const TMonitorList monitors = system.Monitors();
+    if (!system.CanPlaceWindows() || !pointer || monitors.isEmpty())
+        return;
+    const QByteArray states = Property(c, window, Atom(c, "_NET_WM_STATE"), XCB_ATOM_ATOM, 16);
+    const xcb_atom_t maximized = Atom(c, "_NET_WM_STATE_MAXIMIZED_HORZ");
+    const auto* atoms = reinterpret_cast<const xcb_atom_t*>(states.constData());
+    for (qsizetype i = 0; i < states.size() / qsizetype(sizeof(xcb_atom_t)); ++i)
+        if (atoms[i] == maximized)
+            return;
+    xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr);
+    if (!geometry)
+        return;
+    const int width = geometry->width, height = geometry->height;
+    free(geometry);
+    const TPlaceRect place =
+        AroundPointer(width, height, *pointer, monitors[MonitorAtPoint(*pointer, monitors)].Work);
+    const uint32_t values[] = {uint32_t(place.Left), uint32_t(place.Top)};
+    xcb_configure_window(c, window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
 }
 
 // The other programs' normal, visible top-level windows with a title, in the window
@@ -322,6 +350,7 @@ bool ActivateWindow(quint64 window)
     if (!attributes)
         return false;  // not a window
     free(attributes);
+    MoveToPointer(c, xcb_window_t(window));
     xcb_client_message_event_t event = {};
     event.response_type = XCB_CLIENT_MESSAGE;
     event.format = 32;
@@ -331,6 +360,9 @@ bool ActivateWindow(quint64 window)
     event.data.data32[1] = XCB_CURRENT_TIME;
     xcb_send_event(c, 0, RootOf(c), XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
                    reinterpret_cast<const char*>(&event));
+    // Without a window manager that takes the request, the window is raised directly.
+    const uint32_t above = XCB_STACK_MODE_ABOVE;
+    xcb_configure_window(c, xcb_window_t(window), XCB_CONFIG_WINDOW_STACK_MODE, &above);
     xcb_flush(c);
     return true;
 #else

@@ -62,7 +62,8 @@ struct TTopWindow {
 quint64 PickFileWindow(const QString& fileName, const QList<TTopWindow>& windows);
 // PickFileWindow over the other programs' visible windows.
 quint64 FindFileWindow(const QString& fileName);
-// Asks the window manager to bring another program's window forward; false when it cannot.
+// Brings another program's window forward, centred on the mouse pointer inside its
+// monitor's work area (a maximised one stays where it is); false when it cannot.
 bool ActivateWindow(quint64 window);
 
 int DoubleClickTime();
