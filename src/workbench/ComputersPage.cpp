@@ -10,6 +10,7 @@
 #include "look/TextFit.h"
 #include "platform/Clock.h"
 #include "platform/Text.h"
+#include "workbench/ComputerWindow.h"
 #include "workbench/DetailPanel.h"
 #include "workbench/TreeModel.h"
 
@@ -881,10 +882,11 @@ void TComputersPage::ShowSyncroFieldsFor(const QString& computerText)
 
 void TComputersPage::ShowComputerWindow(int id)
 {
-    // Computer windows of their own come with the computer windows; until then the
-    // computer stays in the detail panel.
-    if (FDetail && id != 0)
-        FDetail->ShowComputer(id);
+    // A pop-out opens the window with the main window's settings too.
+    TAppSettings* settings = ProcessSettings() ? ProcessSettings() : &FForm.Settings();
+    OpenComputerWindow(id, settings);
+    FForm.ShowStatus(QStringLiteral("%1 computer windows open (click here to close them all)").arg(ComputerWindowCount()),
+                     false);
 }
 
 }  // namespace pelidor
