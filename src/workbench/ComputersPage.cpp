@@ -194,6 +194,13 @@ void TComputersPage::BuildParts()
                                      "own window. Click a group to open or close it."));
     FList->installEventFilter(this);
     connect(FList, &QListView::clicked, this, [this](const QModelIndex& index) { TreeItemClick(index.row()); });
+    // The second click of a double-click comes as a double-click, not as a click.
+    connect(FList, &QListView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (index.row() < FRows.Count() && FRows.Id(index.row()) != 0) {
+            FLastClickId = 0;
+            ShowComputerWindow(FRows.Id(index.row()));
+        }
+    });
     connect(FList->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
         if (!FFilling)
             TreeChange();

@@ -6,11 +6,14 @@
 #include "workbench/ComputerWindowPlace.h"
 #include "workbench/ComputersPage.h"
 #include "workbench/PanelTestKit.h"
+#include "workbench/TreeModel.h"
 #include "workbench/Workbench.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QListView>
+#include <QMouseEvent>
 #include <QScreen>
 
 using namespace pelidor;
@@ -331,4 +334,22 @@ TEST_F(ComputerWindowMainTest, OpenInWindowAndAClickOnTheStatusText)
     OpenComputerWindow(id, &Form->Settings());
     Form->close();
     EXPECT_EQ(ComputerWindowCount(), 0);
+}
+
+TEST_F(ComputerWindowMainTest, ADoubleClickInTheListOpensTheWindow)
+{
+    TComputersPage& page = Open();
+    const int row = int(page.RowIds().indexOf(JInt(ComputerStore().Computers()->At(0), u"id")));
+    ASSERT_GE(row, 0);
+    QWidget* viewport = page.List()->viewport();
+    const QPointF at = QRectF(page.List()->visualRect(page.Model()->index(row, 0))).center();
+    const auto send = [&](QEvent::Type type, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, at, viewport->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &event);
+    };
+    send(QEvent::MouseButtonPress, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, Qt::NoButton);
+    send(QEvent::MouseButtonDblClick, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, Qt::NoButton);
+    EXPECT_EQ(ComputerWindowCount(), 1);
 }

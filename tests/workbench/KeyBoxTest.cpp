@@ -421,7 +421,8 @@ TEST_F(KeyBoxTest, OldKeysOpenInTheirWindowWithMaskedReportedFields)
         const JsonValue body = JsonValue::Parse(request.Body);
         reports.append(JStr(body, u"action") + QLatin1Char('/') + JStr(body, u"detail"));
     }
-    EXPECT_EQ(reports, (QStringList{QStringLiteral("reveal/old key 9"), QStringLiteral("copy/old key 7")}));
+    reports.sort();  // each report goes on its own
+    EXPECT_EQ(reports, (QStringList{QStringLiteral("copy/old key 7"), QStringLiteral("reveal/old key 9")}));
 
     // Closing empties the fields before the window goes.
     QLineEdit* first = window->KeyEdit(0);
