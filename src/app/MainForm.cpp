@@ -400,6 +400,10 @@ TMainForm::~TMainForm()
     if (!IsPopOut()) {
         SetAppExceptionHandler({});
         SetShuttingDown();
+        try {
+            RunPart(MainFormParts().CloseAllComputerWindows);
+        } catch (...) {
+        }
     }
     try {
         if (FStoreListener)
@@ -453,6 +457,7 @@ void TMainForm::BuildStatusRow()
     FStatus->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     // A message longer than the room ends with "..." and shows whole as the hint.
     FStatus->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    FStatus->installEventFilter(this);
     ElideLabel(FStatus);
     row->addWidget(FStatus, 1);
 
@@ -517,6 +522,22 @@ void TMainForm::ShowStatus(const QString& text, bool isError)
 QString TMainForm::StatusText() const
 {
     return FStatus ? FStatus->text() : QString();
+}
+
+void TMainForm::StatusClick()
+{
+    if (MainFormParts().ComputerWindowCount && MainFormParts().ComputerWindowCount() > 0)
+        CloseComputerWindows();
+}
+
+void TMainForm::CloseComputerWindows()
+{
+    try {
+        RunPart(MainFormParts().CloseAllComputerWindows);
+        ShowStatus(QStringLiteral("All computer windows closed."), false);
+    } catch (const std::exception& e) {
+        ReportError(QStringLiteral("Closing the computer windows"), e);
+    }
 }
 
 void TMainForm::RunApi(TApiWork work, TApiDone done)

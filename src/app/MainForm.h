@@ -104,6 +104,9 @@ struct TMainFormParts {
     TStep ReloadProfilePages;        // plain: nothing (Documents and Apps read their settings again)
     TStep ScReloadFromBackend;       // plain: nothing (the ScreenConnect machines are read from the server)
     TStep SyncroSyncClick;           // plain: an RMM download unless one runs
+    std::function<int()> ComputerWindowCount;  // plain: 0 (no computer windows)
+    TStep CloseAllComputerWindows;   // plain: nothing (saves their places and closes them)
+    TStep DetailSettingsChanged;     // plain: nothing (the detail panels take the changed settings)
     // A key that reached the window itself (no control took it); true when handled.
     std::function<bool(TMainForm&, QKeyEvent* event)> KeyDown;  // plain: not handled
 };
@@ -146,6 +149,10 @@ public:
     // ---- status line and background calls --------------------------------
     void ShowStatus(const QString& text, bool isError);
     QString StatusText() const;
+    // A click on the status text: closes the computer windows when any is open.
+    void StatusClick();
+    // Closes all computer windows and says so (also the tray menu's action).
+    void CloseComputerWindows();
     void RunApi(TApiWork work, TApiDone done);
 
     // ---- pages ---------------------------------------------------------------

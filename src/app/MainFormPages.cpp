@@ -366,6 +366,7 @@ void TMainForm::ShowPage(int index)
             [this] {
                 try {
                     RunPart(MainFormParts().ApplySettingsPage);
+                    RunPart(MainFormParts().DetailSettingsChanged);
                 } catch (const std::exception& e) {
                     ReportError(QStringLiteral("Applying settings"), e);
                 }

@@ -146,6 +146,9 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
         QMetaObject::invokeMethod(this, [this] { ConnLabelClick(); }, Qt::QueuedConnection);
         return true;
     }
+    if (watched == FStatus && event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+        QMetaObject::invokeMethod(this, [this] { StatusClick(); }, Qt::QueuedConnection);
     if (event->type() == QEvent::Resize && FTabs) {
         // A page with a cover: the cover keeps lying over the whole page.
         for (QWidget* cover : FConnectCovers)

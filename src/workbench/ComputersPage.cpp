@@ -10,6 +10,7 @@
 #include "look/TextFit.h"
 #include "platform/Clock.h"
 #include "platform/Text.h"
+#include "workbench/ComputerWindow.h"
 #include "workbench/DetailPanel.h"
 #include "workbench/TreeModel.h"
 
@@ -193,6 +194,13 @@ void TComputersPage::BuildParts()
                                      "own window. Click a group to open or close it."));
     FList->installEventFilter(this);
     connect(FList, &QListView::clicked, this, [this](const QModelIndex& index) { TreeItemClick(index.row()); });
+    // The second click of a double-click comes as a double-click, not as a click.
+    connect(FList, &QListView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (index.row() < FRows.Count() && FRows.Id(index.row()) != 0) {
+            FLastClickId = 0;
+            ShowComputerWindow(FRows.Id(index.row()));
+        }
+    });
     connect(FList->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
         if (!FFilling)
             TreeChange();
@@ -881,10 +889,11 @@ void TComputersPage::ShowSyncroFieldsFor(const QString& computerText)
 
 void TComputersPage::ShowComputerWindow(int id)
 {
-    // Computer windows of their own come with the computer windows; until then the
-    // computer stays in the detail panel.
-    if (FDetail && id != 0)
-        FDetail->ShowComputer(id);
+    // A pop-out opens the window with the main window's settings too.
+    TAppSettings* settings = ProcessSettings() ? ProcessSettings() : &FForm.Settings();
+    OpenComputerWindow(id, settings);
+    FForm.ShowStatus(QStringLiteral("%1 computer windows open (click here to close them all)").arg(ComputerWindowCount()),
+                     false);
 }
 
 }  // namespace pelidor

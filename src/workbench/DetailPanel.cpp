@@ -13,6 +13,7 @@
 #include "platform/Errors.h"
 #include "platform/Text.h"
 #include "sources/SyncroFieldReport.h"
+#include "workbench/RemoteButtons.h"
 #include "workbench/TextWindow.h"
 
 #include <QEvent>
@@ -426,12 +427,6 @@ int LineCount(const QString& text)
 
 const QString kStarOff = QStringLiteral("\u2606");
 const QString kStarOn = QStringLiteral("\u2605");
-
-// The remote-control controls of the actions row.
-enum TRemoteButton {
-    rbSyncro, rbSyncroRemote, rbScreenConnect, rbScreenConnectOptions, rbSplashtop, rbRustDesk,
-    rbCopyRustDeskId, rbCopyRustDeskPassword
-};
 
 }  // namespace
 
@@ -1235,6 +1230,13 @@ void TDetailPanel::ForgetKey()
     FKeySig.clear();
 }
 
+void TDetailPanel::FitKeyButton(QPushButton* button)
+{
+    // A caption that changes ("Hide", "History (3)") keeps the button as wide as it needs.
+    if (auto* row = static_cast<TDockLayout*>(button->parentWidget()->layout()))
+        row->SetSize(button, CaptionWidth(button->text(), 28, 64));
+}
+
 int TDetailPanel::KeyHistoryCount()
 {
     return KeyHistoryCountOf(ComputerStore().Find(FId));
@@ -1324,12 +1326,6 @@ void TDetailPanel::OpenWindowClick()
 
 void TDetailPanel::ShowWork(const JsonValue*) {}      // the Work page shows the jobs and Next visit items of the computer
 void TDetailPanel::RefreshWork(const JsonValue*) {}   // the Work page reads its jobs again after a new list
-void TDetailPanel::RefreshRemoteButtons() {}          // shows the remote-control buttons the computer can use
-void TDetailPanel::RemoteClick(int) {}                // opens the link or copies the value of that remote-control button
-void TDetailPanel::RefreshKeyBox() {}                 // shows the fetched BitLocker key and the state of its buttons
-void TDetailPanel::RevealClick() {}                   // fetches and shows the BitLocker key
-void TDetailPanel::CopyKeyClick() {}                  // fetches the BitLocker key onto the clipboard
-void TDetailPanel::KeyHistoryClick() {}               // shows the old BitLocker keys
 void TDetailPanel::RefreshBranchPlacement() {}        // tells where the branch tags place the computer, and offers Fix
 void TDetailPanel::SaveNotesClick() {}                // saves the tags and description
 void TDetailPanel::SaveBranchTags() {}                // saves the branch tags

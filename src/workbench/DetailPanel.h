@@ -99,6 +99,12 @@ private:
     void ForgetFieldsAndKey();
     void ForgetKey();
     int KeyHistoryCount();
+    // The key box (KeyBox.cpp) and the remote-control buttons (RemoteButtons.cpp).
+    bool UsesServer() const;
+    QString KeyUnavailableReason() const;
+    void FetchBitLockerKey(bool copyWhenDone);
+    void ReportKeyAccess(const QString& action);
+    void FitKeyButton(QPushButton* button);
 
     void Status(const QString& text, bool isError);
     void FavoriteClick();

@@ -1,7 +1,9 @@
 #include "workbench/Workbench.h"
 
 #include "app/MainForm.h"
+#include "workbench/ComputerWindow.h"
 #include "workbench/ComputersPage.h"
+#include "workbench/DetailPanel.h"
 #include "workbench/TodayPage.h"
 
 #include <QKeyEvent>
@@ -41,6 +43,16 @@ void InstallWorkbench()
     parts.Closing = [](TMainForm& form) {
         if (TComputersPage* page = WorkbenchOf(form).Computers)
             page->KeepDetailWidth();
+        // Without a close query every close of the main window is a real quit.
+        if (!form.IsPopOut() && !MainFormParts().CloseQuery)
+            CloseAllComputerWindows();
+    };
+    parts.ComputerWindowCount = [] { return ComputerWindowCount(); };
+    parts.CloseAllComputerWindows = [](TMainForm&) { CloseAllComputerWindows(); };
+    parts.DetailSettingsChanged = [](TMainForm& form) {
+        if (TComputersPage* page = WorkbenchOf(form).Computers; page && page->Detail())
+            page->Detail()->SettingsChanged();
+        ComputerWindowsSettingsChanged();
     };
     parts.KeyDown = [](TMainForm& form, QKeyEvent* event) {
         TComputersPage* page = WorkbenchOf(form).Computers;

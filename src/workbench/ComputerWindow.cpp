@@ -1,0 +1,376 @@
+#include "workbench/ComputerWindow.h"
+
+#include "app/MainForm.h"
+#include "computers/ComputerStore.h"
+#include "core/Basics.h"
+#include "core/Settings.h"
+#include "look/Palette.h"
+#include "platform/IniFile.h"
+#include "workbench/ComputerWindowPlace.h"
+#include "workbench/DetailPanel.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <map>
+
+namespace pelidor {
+
+namespace {
+
+const QString kSection = QStringLiteral("ComputerWindows");
+
+// The open windows by computer id, and how many were opened since the start.
+std::map<int, QPointer<TComputerWindow>>& OpenWindows()
+{
+    static std::map<int, QPointer<TComputerWindow>> windows;
+    return windows;
+}
+int gOpenedCount = 0;
+
+void Forget(int id, const TComputerWindow* window)
+{
+    auto& windows = OpenWindows();
+    if (auto it = windows.find(id); it != windows.end() && (it->second == window || it->second.isNull()))
+        windows.erase(it);
+}
+
+// The main window of the program (not a pop-out), when there is one.
+QWidget* MainWindow()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* form = dynamic_cast<TMainForm*>(widget); form && !form->IsPopOut())
+            return form;
+    return nullptr;
+}
+
+// ---- window places ------------------------------------------------------------------------
+// Stand-ins for the window-placement helpers of the main window until they are shared:
+// a window's normal rectangle is its restored geometry as Qt reports it, and "on a
+// monitor" means it overlaps one of the screens.
+
+QScreen* ScreenOf(const QRect& rect)
+{
+    QScreen* best = nullptr;
+    qint64 bestArea = 0;
+    for (QScreen* screen : QGuiApplication::screens()) {
+        const QRect common = screen->geometry() & rect;
+        const qint64 area = qint64(common.width()) * common.height();
+        if (area > bestArea) {
+            best = screen;
+            bestArea = area;
+        }
+    }
+    return best;
+}
+
+// The window's normal (restored) rectangle and whether it is maximised; false while it
+// has no native window.
+bool GetNormalPlacement(const QWidget* window, QRect& rect, bool& maximised)
+{
+    if (!window->windowHandle())
+        return false;
+    maximised = window->isMaximized();
+    rect = (maximised || window->isFullScreen()) && window->normalGeometry().isValid() ? window->normalGeometry()
+                                                                                         : window->geometry();
+    return true;
+}
+
+// Refuses (false, nothing changes) a rectangle narrower than 200, lower than 150 or on no
+// screen; else fits it into its screen's work area and makes it the window's normal
+// rectangle, shown maximised or normal.
+bool SetNormalPlacement(QWidget* window, const QRect& rect, bool maximised)
+{
+    if (rect.width() < 200 || rect.height() < 150)
+        return false;
+    QScreen* screen = ScreenOf(rect);
+    if (!screen)
+        return false;
+    const QRect work = screen->availableGeometry();
+    QRect fitted(rect.topLeft(), QSize(std::min(rect.width(), work.width()), std::min(rect.height(), work.height())));
+    if (fitted.right() > work.right())
+        fitted.moveRight(work.right());
+    if (fitted.bottom() > work.bottom())
+        fitted.moveBottom(work.bottom());
+    if (fitted.left() < work.left())
+        fitted.moveLeft(work.left());
+    if (fitted.top() < work.top())
+        fitted.moveTop(work.top());
+    if (window->isMaximized())
+        window->setWindowState(window->windowState() & ~Qt::WindowMaximized);
+    window->setGeometry(fitted);
+    if (maximised)
+        window->setWindowState(window->windowState() | Qt::WindowMaximized);
+    return true;
+}
+
+// Shows a hidden window; moves one that is smaller than 200 x 150 or on no screen to the
+// middle of the main screen. True when it did either.
+bool EnsureFormOnScreen(QWidget* window)
+{
+    bool changed = false;
+    if (window->isHidden()) {
+        window->show();
+        changed = true;
+    }
+    if (window->isMinimized())
+        return changed;
+    const QRect frame = window->frameGeometry();
+    if (frame.width() < 200 || frame.height() < 150 || !ScreenOf(frame)) {
+        if (QScreen* primary = QGuiApplication::primaryScreen()) {
+            const QRect work = primary->availableGeometry();
+            QRect box(0, 0, 460, std::min(760, work.height()));
+            box.moveCenter(work.center());
+            window->setGeometry(box);
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+void BringFormToFront(QWidget* window)
+{
+    window->show();
+    if (window->isMinimized())
+        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    window->raise();
+    window->activateWindow();
+}
+
+QString FormWindowReport(const QWidget* window)
+{
+    if (!window->windowHandle())
+        return QStringLiteral("no window handle");
+    const QRect frame = window->frameGeometry();
+    return QStringLiteral("at %1,%2 size %3x%4, %5, %6, %7")
+        .arg(frame.left())
+        .arg(frame.top())
+        .arg(frame.width())
+        .arg(frame.height())
+        .arg(window->isVisible() ? QStringLiteral("visible") : QStringLiteral("hidden"))
+        .arg(window->isMinimized() ? QStringLiteral("minimised") : QStringLiteral("not minimised"))
+        .arg(ScreenOf(frame) ? QStringLiteral("on a monitor") : QStringLiteral("off every monitor"));
+}
+
+}  // namespace
+
+// ---- the stored value -----------------------------------------------------------------------
+
+QString ComputerWindowsFileName()
+{
+    return QFileInfo(TAppSettings::FileName()).absolutePath() + QStringLiteral("/computer-windows.ini");
+}
+
+// ---- the window -------------------------------------------------------------------------------
+
+TComputerWindow::TComputerWindow(int id, TAppSettings* settings) : QWidget(nullptr), FId(id)
+{
+    setAttribute(Qt::WA_DeleteOnClose, true);
+    setObjectName(QStringLiteral("ComputerWindow"));
+    const JsonValue* record = ComputerStore().Find(id);
+    FPlaceKey = JStr(record, u"syncro_id");
+    if (FPlaceKey.isEmpty())
+        FPlaceKey = QStringLiteral("id") + QString::number(id);
+    setWindowTitle(JStr(record, u"name"));
+    resize(440, 720);
+    FillBackground(this, ThemePanelColor());
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    FPanel = new TDetailPanel(this, settings, [this](const QString& text, bool isError) { SetStatus(text, isError); },
+                              true);
+    auto* panelRoom = new QVBoxLayout;
+    panelRoom->setContentsMargins(12, 12, 12, 0);
+    panelRoom->addWidget(FPanel);
+    layout->addLayout(panelRoom, 1);
+
+    FStatus = NewLabel(this, QString(), 12, ThemeMutedTextColor(), false);
+    FStatus->setObjectName(QStringLiteral("WindowStatus"));
+    FStatus->setFixedHeight(24);
+    FStatus->setContentsMargins(12, 0, 0, 0);
+    FStatus->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    layout->addWidget(FStatus);
+
+    FPanel->OnRefresh = [this](const JsonValue* shown) { CaptionUpdate(shown); };
+    FPanel->ShowComputer(id);
+}
+
+TComputerWindow::~TComputerWindow()
+{
+    Forget(FId, this);
+}
+
+QString TComputerWindow::StatusText() const
+{
+    return FStatus->text();
+}
+
+void TComputerWindow::CaptionUpdate(const JsonValue* record)
+{
+    QString caption;
+    if (!record) {
+        caption = QStringLiteral("Computer no longer in the list");
+    } else {
+        caption = JStr(record, u"name") + QStringLiteral(" - ") + JStr(record, u"customer");
+        if (ComputerStore().IsFavorite(record))
+            caption = QStringLiteral("\u2605 ") + caption;
+    }
+    if (windowTitle() != caption)
+        setWindowTitle(caption);
+}
+
+void TComputerWindow::SetStatus(const QString& text, bool isError)
+{
+    FStatus->setText(text);
+    SetLabelColor(FStatus, isError ? ThemeBadColor() : ThemeMutedTextColor());
+}
+
+void TComputerWindow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    FormShow();
+}
+
+void TComputerWindow::FormShow()
+{
+    setMinimumSize(400, 300);
+    if (FPlaced)
+        return;
+    FPlaced = true;
+    try {
+        ApplyStoredPlacement();
+    } catch (...) {
+        // A place that cannot be read leaves the window where it opened.
+    }
+}
+
+void TComputerWindow::ApplyStoredPlacement()
+{
+    const IniFile ini(ComputerWindowsFileName());
+    QRect rect;
+    bool maximised = false;
+    if (ParsePlacement(ini.ReadString(kSection, FPlaceKey, QString()), rect, maximised))
+        SetNormalPlacement(this, rect, maximised);
+}
+
+void TComputerWindow::SavePlacement()
+{
+    QRect rect;
+    bool maximised = false;
+    if (!GetNormalPlacement(this, rect, maximised))
+        return;
+    try {
+        const QString path = ComputerWindowsFileName();
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        IniFile ini(path);  // raises for a file that exists but cannot be read: it stays as it is
+        ini.WriteString(kSection, FPlaceKey, PlacementText(rect, maximised));
+        ini.UpdateFile();
+    } catch (...) {
+        // The place is not kept this time.
+    }
+}
+
+void TComputerWindow::closeEvent(QCloseEvent* event)
+{
+    SavePlacement();
+    Forget(FId, this);
+    QWidget::closeEvent(event);
+}
+
+// ---- the open windows -------------------------------------------------------------------------
+
+TComputerWindow* OpenComputerWindow(int id, TAppSettings* settings)
+{
+    if (id == 0 || !ComputerStore().Find(id))
+        return nullptr;
+    auto& windows = OpenWindows();
+    if (auto it = windows.find(id); it != windows.end() && it->second) {
+        BringFormToFront(it->second);
+        return it->second;
+    }
+    auto* window = new TComputerWindow(id, settings);
+    windows[id] = window;
+    const int offset = (gOpenedCount % 10) * 30;
+    ++gOpenedCount;
+    if (QWidget* main = MainWindow())
+        window->move(main->x() + offset + 80, main->y() + offset + 60);
+    window->show();
+    BringFormToFront(window);
+    try {
+        if (EnsureFormOnScreen(window))
+            WriteLog(QStringLiteral("Computer window ") + window->windowTitle() +
+                     QStringLiteral(" was hidden or off screen and was moved"));
+        WriteLog(QStringLiteral("Computer window opened: %1, %2 (%3 open)")
+                     .arg(window->windowTitle(), FormWindowReport(window))
+                     .arg(ComputerWindowCount()));
+    } catch (...) {
+    }
+    return window;
+}
+
+void CloseAllComputerWindows()
+{
+    auto& windows = OpenWindows();
+    QList<QPointer<TComputerWindow>> snapshot;
+    for (const auto& [id, window] : windows)
+        if (window)
+            snapshot.append(window);
+    for (const QPointer<TComputerWindow>& window : snapshot)
+        WriteLog(QStringLiteral("Closing computer window ") + window->windowTitle() + QStringLiteral(", ") +
+                 FormWindowReport(window));
+    for (const QPointer<TComputerWindow>& window : snapshot) {
+        if (!window)
+            continue;
+        window->SavePlacement();
+        delete window.data();
+    }
+    windows.clear();
+}
+
+void ComputerWindowsSettingsChanged()
+{
+    for (const auto& [id, window] : OpenWindows())
+        if (window)
+            window->Panel()->SettingsChanged();
+}
+
+int ComputerWindowCount()
+{
+    int count = 0;
+    for (const auto& [id, window] : OpenWindows())
+        if (window)
+            ++count;
+    return count;
+}
+
+TComputerWindow* ComputerWindowOf(int id)
+{
+    const auto& windows = OpenWindows();
+    const auto it = windows.find(id);
+    return it != windows.end() ? it->second.data() : nullptr;
+}
+
+namespace testing {
+
+void ResetComputerWindows()
+{
+    auto& windows = OpenWindows();
+    QList<QPointer<TComputerWindow>> all;
+    for (const auto& [id, window] : windows)
+        all.append(window);
+    windows.clear();
+    for (const QPointer<TComputerWindow>& window : all)
+        delete window.data();
+    gOpenedCount = 0;
+}
+
+}  // namespace testing
+
+}  // namespace pelidor
