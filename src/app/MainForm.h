@@ -104,6 +104,8 @@ struct TMainFormParts {
     TStep ReloadProfilePages;        // plain: nothing (Documents and Apps read their settings again)
     TStep ScReloadFromBackend;       // plain: nothing (the ScreenConnect machines are read from the server)
     TStep SyncroSyncClick;           // plain: an RMM download unless one runs
+    // The Settings page's health-colour box was switched.
+    std::function<void(TMainForm&, bool on)> HealthColorsChange;  // plain: nothing
     // A key that reached the window itself (no control took it); true when handled.
     std::function<bool(TMainForm&, QKeyEvent* event)> KeyDown;  // plain: not handled
 };

@@ -2,6 +2,7 @@
 
 #include "app/MainForm.h"
 #include "workbench/ComputersPage.h"
+#include "workbench/ComputersTableView.h"
 #include "workbench/TodayPage.h"
 
 #include <QKeyEvent>
@@ -41,6 +42,10 @@ void InstallWorkbench()
     parts.Closing = [](TMainForm& form) {
         if (TComputersPage* page = WorkbenchOf(form).Computers)
             page->KeepDetailWidth();
+    };
+    parts.HealthColorsChange = [](TMainForm& form, bool on) {
+        if (TComputersPage* page = WorkbenchOf(form).Computers)
+            page->Table()->HealthColorsChange(on);
     };
     parts.KeyDown = [](TMainForm& form, QKeyEvent* event) {
         TComputersPage* page = WorkbenchOf(form).Computers;
