@@ -13,6 +13,7 @@
 #include "workbench/DeviceReload.h"
 
 #include <QEvent>
+#include <algorithm>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -241,9 +242,13 @@ void TComputersTable::BuildColourKey()
 {
     FKey = new QWidget(this);
     FKey->setObjectName(QStringLiteral("ColourKey"));
-    auto* row = new QHBoxLayout(FKey);
-    row->setContentsMargins(0, 4, 0, 0);
+    auto* rows = new QVBoxLayout(FKey);
+    rows->setContentsMargins(0, 4, 0, 0);
+    rows->setSpacing(2);
+    auto* row = new QHBoxLayout();
+    row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
+    rows->addLayout(row);
     const struct {
         THealthLevel Level;
         const char* Text;
@@ -255,23 +260,47 @@ void TComputersTable::BuildColourKey()
         square->setStyleSheet(QStringLiteral("background: %1; border: 1px solid %2;")
                                   .arg(ToQColor(HealthLevelColor(level.Level)).name(QColor::HexArgb),
                                        ToQColor(ThemeLineColor()).name()));
-        row->addWidget(square, 0, Qt::AlignTop | Qt::AlignLeft);
+        row->addWidget(square, 0, Qt::AlignVCenter);
         row->addSpacing(6);
         QLabel* text = NewLabel(FKey, QString::fromUtf8(level.Text), 12, ThemeTextColor(), false);
-        text->setMinimumWidth(104);
-        text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        row->addWidget(text, 0, Qt::AlignTop);
-        row->addSpacing(10);
+        text->setFixedWidth(std::max(104, text->sizeHint().width()));
+        row->addWidget(text, 0, Qt::AlignVCenter);
+        row->addSpacing(12);
     }
-    QLabel* note = NewLabel(FKey,
-                            QStringLiteral("Rest the mouse on a coloured cell to see why. The limits are in Settings."),
-                            12, ThemeMutedTextColor(), false);
-    note->setObjectName(QStringLiteral("ColourKeyNote"));
-    note->setWordWrap(true);
-    note->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    FitWrappedHeight(note, 18);
-    row->addWidget(note, 1, Qt::AlignTop);
+    FKeyLevelsWidth = row->sizeHint().width();
+    FKeyNote = NewLabel(FKey, QStringLiteral("Rest the mouse on a coloured cell to see why. The limits are in Settings."),
+                        12, ThemeMutedTextColor(), false);
+    FKeyNote->setObjectName(QStringLiteral("ColourKeyNote"));
+    FKeyNote->setWordWrap(true);
+    FKeyNote->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    FitWrappedHeight(FKeyNote, 18);
+    row->addWidget(FKeyNote, 1);
+    FKey->installEventFilter(this);
     FKey->setVisible(FSettings.HealthColors);
+}
+
+// The note stands right of the two colours when the key is wide enough for its text on
+// one line, else on lines of its own below them.
+void TComputersTable::PlaceKeyNote()
+{
+    auto* rows = static_cast<QVBoxLayout*>(FKey->layout());
+    auto* row = static_cast<QHBoxLayout*>(rows->itemAt(0)->layout());
+    const int noteWidth = FKeyNote->fontMetrics().horizontalAdvance(FKeyNote->text()) + 8;
+    const bool beside = FKey->width() >= FKeyLevelsWidth + noteWidth;
+    if (beside == (row->indexOf(FKeyNote) >= 0))
+        return;
+    if (beside) {
+        rows->removeWidget(FKeyNote);
+        row->addWidget(FKeyNote, 1);
+    } else {
+        row->removeWidget(FKeyNote);
+        row->addStretch(1);
+        rows->addWidget(FKeyNote);
+    }
+    // A stretch left behind by an earlier move goes.
+    for (int i = row->count() - 1; i >= 0; --i)
+        if (row->itemAt(i)->spacerItem() && row->itemAt(i)->spacerItem()->expandingDirections() && beside)
+            delete row->takeAt(i);
 }
 
 void TComputersTable::ApplyLayout(const TTableLayout& layout)
@@ -478,6 +507,8 @@ void TComputersTable::SetHoverRow(int row)
 
 bool TComputersTable::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == FKey && event->type() == QEvent::Resize)
+        PlaceKeyNote();
     if (watched == FGrid->viewport()) {
         switch (event->type()) {
         case QEvent::MouseMove:

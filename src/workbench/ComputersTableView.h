@@ -142,6 +142,7 @@ protected:
 
 private:
     void BuildColourKey();
+    void PlaceKeyNote();
     void ApplyLayout(const TTableLayout& layout);
     void TableSelChanged();
     void ColumnMoved();
@@ -155,6 +156,8 @@ private:
     QTableView* FGrid = nullptr;
     TComputersTableModel* FModel = nullptr;
     QWidget* FKey = nullptr;
+    QLabel* FKeyNote = nullptr;
+    int FKeyLevelsWidth = 0;
     int FSortCol = 0;
     bool FSortDesc = false;
     bool FBuildingTable = false;
