@@ -4,6 +4,7 @@
 // page does them. The anchor: the kept filter alone for the same search.
 
 #include "../tests/fixtures/SyntheticComputers.h"
+#include "BenchMain.h"
 
 #include "computers/ComputerStore.h"
 #include "computers/SearchQuery.h"
@@ -133,20 +134,4 @@ void Register()
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    pelidor::SettleLocalTimeZone();
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir root;
-    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
-        const QString folder = root.path() + QLatin1Char('/') + QLatin1String(name);
-        QDir().mkpath(folder);
-        qputenv(name, QFile::encodeName(folder));
-    }
-    QApplication app(argc, argv);
-    Register();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+PELIDOR_WIDGETS_BENCHMARK_MAIN(Register)

@@ -107,6 +107,8 @@ struct TMainFormParts {
     std::function<int()> ComputerWindowCount;  // plain: 0 (no computer windows)
     TStep CloseAllComputerWindows;   // plain: nothing (saves their places and closes them)
     TStep DetailSettingsChanged;     // plain: nothing (the detail panels take the changed settings)
+    // The Settings page's health-colour box was switched.
+    std::function<void(TMainForm&, bool on)> HealthColorsChange;  // plain: nothing
     // A key that reached the window itself (no control took it); true when handled.
     std::function<bool(TMainForm&, QKeyEvent* event)> KeyDown;  // plain: not handled
 };

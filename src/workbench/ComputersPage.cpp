@@ -11,6 +11,7 @@
 #include "platform/Clock.h"
 #include "platform/Text.h"
 #include "workbench/ComputerWindow.h"
+#include "workbench/ComputersTableView.h"
 #include "workbench/DetailPanel.h"
 #include "workbench/TreeModel.h"
 
@@ -207,9 +208,11 @@ void TComputersPage::BuildParts()
     });
     listLayout->addWidget(FList, 1);
 
+    InstallTreeReloadMenu(*this, FList);
+
     // The table view takes this place when it is chosen.
-    FTableArea = new QWidget(listSide);
-    FTableArea->setObjectName(QStringLiteral("Table"));
+    FTable = new TComputersTable(*this, listSide);
+    FTableArea = FTable;
     FTableArea->hide();
     listLayout->addWidget(FTableArea, 1);
 
@@ -651,15 +654,6 @@ void TComputersPage::BuildTree()
     ++FBuildCount;
     UpdateComputersHeader();
     FBranchBar->setVisible(FViewIndex == cvBranches);
-    if (FViewIndex == cvTable) {
-        // The table view fills this place; its columns come with the table itself.
-        FList->hide();
-        FTableArea->show();
-        return;
-    }
-    FTableArea->hide();
-    FList->show();
-
     TComputerStore& store = ComputerStore();
     const int detailId = FDetail ? FDetail->ComputerId() : 0;
     const TSearchQuery query = ParseSearchQuery(FSearch->text(), true);
@@ -682,6 +676,15 @@ void TComputersPage::BuildTree()
         }
         input.Shown = ShownComputers(FFilter, query, FChips, onlyFav ? &FFavorites : nullptr);
     }
+    if (FViewIndex == cvTable) {
+        FList->hide();
+        FTableArea->show();
+        FTable->Build(input.Shown, input.Filtered, onlyFav);
+        FCountLabel->setText(FTable->CountLine());
+        return;
+    }
+    FTableArea->hide();
+    FList->show();
     const TTreeOrder& order = OrderFor(FViewIndex);
     TTreeRowList rows = BuildTreeRowList(FTree, order, input);
     const bool detailShown = rows.IsShown(order, detailId);
@@ -757,6 +760,8 @@ QString TComputersPage::ComputerRowText(const JsonValue& record)
 void TComputersPage::StoreChanged(int id)
 {
     KeepListStateInStep(id);
+    if (FTable)
+        FTable->StoreChanged(id);
     if (id == 0 || ComputerStore().Computers() != FFilterFor)
         FFilterDirty = true;
     else if (FFilterFor && !FFilterDirty) {

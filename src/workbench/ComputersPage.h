@@ -28,6 +28,7 @@ class QTimer;
 namespace pelidor {
 
 class TMainForm;
+class TComputersTable;
 class TDetailPanel;
 class TTreeModel;
 
@@ -89,6 +90,7 @@ public:
     QCheckBox* OnlyFav() const { return FOnlyFav; }
     QListView* List() const { return FList; }
     TTreeModel* Model() const { return FModel; }
+    TComputersTable* Table() const { return FTable; }
     QLabel* CountLabel() const { return FCountLabel; }
     QTimer* SearchTimer() const { return FSearchTimer; }
     QList<QPushButton*> ViewButtons() const { return FViewButtons; }
@@ -141,6 +143,7 @@ private:
     QListView* FList = nullptr;
     TTreeModel* FModel = nullptr;
     QWidget* FTableArea = nullptr;
+    TComputersTable* FTable = nullptr;
     QLabel* FCountLabel = nullptr;
     TDetailPanel* FDetail = nullptr;
     QSplitter* FSplitter = nullptr;

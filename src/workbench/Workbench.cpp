@@ -4,6 +4,7 @@
 #include "workbench/ComputerWindow.h"
 #include "workbench/ComputersPage.h"
 #include "workbench/DetailPanel.h"
+#include "workbench/ComputersTableView.h"
 #include "workbench/TodayPage.h"
 
 #include <QKeyEvent>
@@ -53,6 +54,10 @@ void InstallWorkbench()
         if (TComputersPage* page = WorkbenchOf(form).Computers; page && page->Detail())
             page->Detail()->SettingsChanged();
         ComputerWindowsSettingsChanged();
+    };
+    parts.HealthColorsChange = [](TMainForm& form, bool on) {
+        if (TComputersPage* page = WorkbenchOf(form).Computers)
+            page->Table()->HealthColorsChange(on);
     };
     parts.KeyDown = [](TMainForm& form, QKeyEvent* event) {
         TComputersPage* page = WorkbenchOf(form).Computers;

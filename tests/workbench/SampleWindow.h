@@ -1,0 +1,76 @@
+#pragma once
+// A main window on the sample data for the tests of the Computers page's table and
+// menus: the window's parts reset around each test, the window's popup menus caught as
+// captions and actions instead of being shown.
+
+#include "app/ErrorReports.h"
+#include "app/MainForm.h"
+#include "computers/ComputerStore.h"
+#include "core/Async.h"
+#include "core/Basics.h"
+#include "sources/LocalBackend.h"
+#include "support/TestEnv.h"
+#include "support/WindowState.h"
+#include "workbench/ComputersPage.h"
+#include "workbench/Workbench.h"
+
+#include <memory>
+
+namespace pelidor::test {
+
+class SampleWindowTest : public EnvTest {
+protected:
+    void SetUp() override
+    {
+        ResetWindowState();
+        InstallLocalBackend();
+        InstallWorkbench();
+        pelidor::testing::SetErrorBoxHook([](const QString&) {});
+        MainFormParts().ShowTextMenu = [this](TMainForm&, const QStringList& items,
+                                              const QList<std::function<void()>>& actions, const QPoint&) {
+            MenuItems = items;
+            MenuActions = actions;
+        };
+    }
+    void TearDown() override
+    {
+        Form.reset();
+        WaitUntil([] { return BackgroundWorkCount() == 0; }, 5000);
+        ResetWindowState();
+        pelidor::testing::SetErrorBoxHook({});
+    }
+    // The main window on the sample data with its list loaded; change edits the settings
+    // file first.
+    TComputersPage& OpenSample(const std::function<void(TAppSettings&)>& change = {})
+    {
+        TAppSettings settings;
+        settings.Load();
+        settings.Mode = QStringLiteral("standalone");
+        settings.StandaloneData = QStringLiteral("demo");
+        settings.ApplyMode();
+        if (change)
+            change(settings);
+        settings.Save();
+        Form = std::make_unique<TMainForm>();
+        Form->resize(1200, 760);
+        EXPECT_TRUE(WaitUntil([] { return ComputerStore().HasData(); }));
+        SettleWindows();
+        Page = WorkbenchOf(*Form).Computers;
+        return *Page;
+    }
+    static int IdNamed(const QString& name)
+    {
+        const JsonValue* list = ComputerStore().Computers();
+        for (int i = 0; list && i < list->Count(); ++i)
+            if (JStr(list->At(i), u"name") == name)
+                return JInt(list->At(i), u"id");
+        return 0;
+    }
+
+    std::unique_ptr<TMainForm> Form;
+    TComputersPage* Page = nullptr;
+    QStringList MenuItems;
+    QList<std::function<void()>> MenuActions;
+};
+
+}  // namespace pelidor::test
