@@ -10,6 +10,7 @@
 #include "look/TextFit.h"
 #include "platform/Clock.h"
 #include "platform/Text.h"
+#include "workbench/BranchBar.h"
 #include "workbench/DetailPanel.h"
 #include "workbench/TreeModel.h"
 
@@ -175,8 +176,9 @@ void TComputersPage::BuildParts()
     listLayout->setContentsMargins(0, 0, 0, 0);
     listLayout->setSpacing(0);
 
-    FBranchBar = new QWidget(listSide);
-    FBranchBar->setObjectName(QStringLiteral("BranchBar"));
+    FBranchBar = new TBranchBar(listSide, {[this](const QString& text, bool isError) { FForm.ShowStatus(text, isError); },
+                                           [this](const QString& what, const std::exception& e) { FForm.ReportError(what, e); },
+                                           &settings, [this] { FForm.SaveSettings(true); }, [this] { BuildTree(); }, &FTree});
     FBranchBar->hide();
     listLayout->addWidget(FBranchBar);
 
@@ -643,6 +645,7 @@ void TComputersPage::BuildTree()
     ++FBuildCount;
     UpdateComputersHeader();
     FBranchBar->setVisible(FViewIndex == cvBranches);
+    FBranchBar->ShowBranchSelection();
     if (FViewIndex == cvTable) {
         // The table view fills this place; its columns come with the table itself.
         FList->hide();
@@ -823,6 +826,7 @@ void TComputersPage::TreeItemClick(int row)
     if (ok && branchId != FTree.SelectedBranchId) {
         FTree.SelectedBranchId = branchId;
         FTree.OpenBranchNode(branchId);
+        FBranchBar->HideBranchAsk();
     } else {
         FTree.Toggle(key);
     }

@@ -28,6 +28,7 @@ class QTimer;
 namespace pelidor {
 
 class TMainForm;
+class TBranchBar;
 class TDetailPanel;
 class TTreeModel;
 
@@ -85,6 +86,7 @@ public:
 
     // ---- parts, for the window and the tests --------------------------------------------
     TDetailPanel* Detail() const { return FDetail; }
+    TBranchBar* BranchBar() const { return FBranchBar; }
     QLineEdit* Search() const { return FSearch; }
     QCheckBox* OnlyFav() const { return FOnlyFav; }
     QListView* List() const { return FList; }
@@ -144,7 +146,7 @@ private:
     QLabel* FCountLabel = nullptr;
     TDetailPanel* FDetail = nullptr;
     QSplitter* FSplitter = nullptr;
-    QWidget* FBranchBar = nullptr;
+    TBranchBar* FBranchBar = nullptr;
 
     QList<TFilterChip> FChips;
     TSearchAreas FAreas = AllSearchAreas;

@@ -1,6 +1,7 @@
 #include "workbench/Workbench.h"
 
 #include "app/MainForm.h"
+#include "workbench/BranchBar.h"
 #include "workbench/ComputersPage.h"
 #include "workbench/TodayPage.h"
 
@@ -41,6 +42,10 @@ void InstallWorkbench()
     parts.Closing = [](TMainForm& form) {
         if (TComputersPage* page = WorkbenchOf(form).Computers)
             page->KeepDetailWidth();
+    };
+    parts.CloseOverlays = [](TMainForm& form) {
+        TComputersPage* page = WorkbenchOf(form).Computers;
+        return page && page->BranchBar() && page->BranchBar()->isVisible() && page->BranchBar()->CloseAsk();
     };
     parts.KeyDown = [](TMainForm& form, QKeyEvent* event) {
         TComputersPage* page = WorkbenchOf(form).Computers;
