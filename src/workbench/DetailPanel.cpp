@@ -12,7 +12,9 @@
 #include "look/TextFit.h"
 #include "platform/Errors.h"
 #include "platform/Text.h"
+#include "core/LookServices.h"
 #include "sources/SyncroFieldReport.h"
+#include "workbench/NotesTab.h"
 #include "workbench/TextWindow.h"
 
 #include <QEvent>
@@ -289,6 +291,12 @@ public:
         setFocusPolicy(Qt::NoFocus);
     }
     std::function<void()> OnClick;
+    void SetColors(TAlphaColor fill, TAlphaColor outline)
+    {
+        FFill = fill;
+        FOutline = outline;
+        update();
+    }
 
 protected:
     void paintEvent(QPaintEvent* event) override
@@ -656,6 +664,7 @@ void TDetailPanel::BuildDetails()
 void TDetailPanel::BuildNotes()
 {
     QWidget* page = FPages[int(TDetailTab::dtNotes)];
+    FNotesTab = std::make_unique<TNotesTab>(*this);
     BuildBranchBox(page);
     BuildNotesBox(page);
 }
@@ -946,6 +955,9 @@ bool TDetailPanel::eventFilter(QObject* watched, QEvent* event)
         else if (watched == FSecText)
             SizeSecurityText();
     }
+    if (event->type() == QEvent::KeyPress && watched == FBranchEdit && FBuilt &&
+        FNotesTab->BranchEditKeyDown(static_cast<QKeyEvent*>(event)))
+        return true;
     return QWidget::eventFilter(watched, event);
 }
 
@@ -1330,28 +1342,32 @@ void TDetailPanel::RefreshKeyBox() {}                 // shows the fetched BitLo
 void TDetailPanel::RevealClick() {}                   // fetches and shows the BitLocker key
 void TDetailPanel::CopyKeyClick() {}                  // fetches the BitLocker key onto the clipboard
 void TDetailPanel::KeyHistoryClick() {}               // shows the old BitLocker keys
-void TDetailPanel::RefreshBranchPlacement() {}        // tells where the branch tags place the computer, and offers Fix
-void TDetailPanel::SaveNotesClick() {}                // saves the tags and description
-void TDetailPanel::SaveBranchTags() {}                // saves the branch tags
-void TDetailPanel::PickClick() {}                     // opens the Pick list of variables and branch names
-void TDetailPanel::FixClick() {}                      // proposes a rewrite of a branch tag that places nowhere
-void TDetailPanel::UndoFixClick() {}                  // puts back the branch tags from before Fix
-void TDetailPanel::FixUseClick() {}                   // takes the proposed branch tags
-void TDetailPanel::FixCancelClick() {}                // closes the Fix proposal
-void TDetailPanel::SuggestionClick(int) {}            // puts a suggested name into the tag being typed
-void TDetailPanel::PickListItemClick(int) {}          // puts the picked name into the branch tags
-void TDetailPanel::BranchEditChanging() {}            // offers suggestions while branch tags are typed
+
+// ---- the Notes tab (NotesTab.cpp) ---------------------------------------------------------------------
+
+void TDetailPanel::RefreshBranchPlacement() { FNotesTab->RefreshBranchPlacement(); }
+void TDetailPanel::SaveNotesClick() { FNotesTab->SaveNotesClick(); }
+void TDetailPanel::SaveBranchTags() { FNotesTab->SaveBranchTags(); }
+void TDetailPanel::PickClick() { FNotesTab->PickClick(); }
+void TDetailPanel::FixClick() { FNotesTab->FixClick(); }
+void TDetailPanel::UndoFixClick() { FNotesTab->UndoFixClick(); }
+void TDetailPanel::FixUseClick() { FNotesTab->FixUseClick(); }
+void TDetailPanel::FixCancelClick() { ShowFixBox(false); }
+void TDetailPanel::SuggestionClick(int index) { FNotesTab->SuggestionClick(index); }
+void TDetailPanel::PickListItemClick(int row) { FNotesTab->PickListItemClick(row); }
+void TDetailPanel::BranchEditChanging() { FNotesTab->BranchEditChanging(); }
 
 void TDetailPanel::ShowPickList(bool show)
 {
-    // Filling the list with variables and branch names belongs to the Pick button.
     FBranchPickList->setVisible(show);
     SizeFlows();
 }
 
 void TDetailPanel::ShowFixBox(bool show)
 {
-    // The proposal text belongs to the Fix button.
+    // In the colours of the look now in use; it stands directly above the suggestion row.
+    static_cast<TRoundLabel*>(FFixBox)->SetColors(ThemeCardColor(), ThemeAccentColor());
+    SetLabelColor(FFixLabel, ThemeTextColor());
     FFixBox->setVisible(show);
     SizeFlows();
 }
