@@ -66,7 +66,7 @@ QString BoxText(int keystroke)
     return tags.join(QLatin1Char('\n'));
 }
 
-void Keystroke(benchmark::State& state)
+void BM_KeystrokeRefreshBranchPlacement(benchmark::State& state)
 {
     Seed();
     TAppSettings settings;
@@ -82,7 +82,7 @@ void Keystroke(benchmark::State& state)
         box->setPlainText(BoxText(++keystroke));  // the panel's change handler does the work
 }
 
-void AnchorPlacementsOnly(benchmark::State& state)
+void BM_AnchorPlacementsOnly(benchmark::State& state)
 {
     Seed();
     const TBranchVarValues values = BranchVarValuesOf(ComputerStore().Find(1));
@@ -95,7 +95,7 @@ void AnchorPlacementsOnly(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(AnchorPlacementsOnly)->Unit(benchmark::kMillisecond);
-BENCHMARK(Keystroke)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AnchorPlacementsOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeystrokeRefreshBranchPlacement)->Unit(benchmark::kMillisecond);
 
 PELIDOR_BENCHMARK_MAIN_WITH(QApplication)

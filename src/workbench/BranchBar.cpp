@@ -15,6 +15,8 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSet>
 #include <algorithm>
 #include <cmath>
@@ -303,11 +305,35 @@ int FittedWidth(const QString& caption, int width)
     return int(std::lround(MeasureTextWidth(caption, 28, width, false)));
 }
 
+// A label whose height comes from its row, centred on its line.
+QLabel* BarLabel(QWidget* parent, const QString& text, int size, TAlphaColor colour)
+{
+    QLabel* label = NewLabel(parent, text, size, colour, false);
+    label->setMinimumHeight(0);
+    label->setMaximumHeight(QWIDGETSIZE_MAX);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    return label;
+}
+
 }  // namespace
 
 TBranchBar::TBranchBar(QWidget* parent, TBranchBarHost host) : QWidget(parent), FHost(std::move(host))
 {
     setObjectName(QStringLiteral("BranchBar"));
+    // Below its least width the bar scrolls sideways instead of stacking every control.
+    FScroll = new QScrollArea(this);
+    FScroll->setFrameShape(QFrame::NoFrame);
+    FScroll->setObjectName(QStringLiteral("BranchBarScroll"));
+    FScroll->setStyleSheet(QStringLiteral("QScrollArea#BranchBarScroll { border: none; padding: 0; margin: 0; "
+                                          "background: transparent; }"));
+    FScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    FScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    FScroll->setWidgetResizable(false);
+    FScroll->viewport()->setAutoFillBackground(false);
+    FContent = new QWidget;
+    FContent->setObjectName(QStringLiteral("BranchBarRows"));
+    FScroll->setWidget(FContent);
+    FContent->setAutoFillBackground(false);
     BuildMainRow();
     BuildVarRow();
     BuildAskRow();
@@ -327,11 +353,11 @@ QPushButton* TBranchBar::AddBarButton(TBranchBarRow* row, const QString& caption
 
 void TBranchBar::BuildMainRow()
 {
-    FMainRowWidget = new QWidget(this);
+    FMainRowWidget = new QWidget(FContent);
     FMainRowWidget->setObjectName(QStringLiteral("BranchMainRow"));
     FMainRow = new TBranchBarRow(FMainRowWidget, 32);
 
-    QLabel* caption = NewLabel(FMainRowWidget, QStringLiteral("Branch:"), 13, ThemeTextColor(), false);
+    QLabel* caption = BarLabel(FMainRowWidget, QStringLiteral("Branch:"), 13, ThemeTextColor());
     caption->setFixedWidth(int(std::lround(MeasureTextWidth(caption->text(), 8, 56, false))));
     FMainRow->AddFixed(caption);
     FNameEdit = new QLineEdit(FMainRowWidget);
@@ -377,16 +403,15 @@ void TBranchBar::BuildMainRow()
     connect(FHideEmptyBox, &QCheckBox::toggled, this, [this] { HideEmptyBranchesChange(); });
     FMainRow->AddFixed(FHideEmptyBox);
 
-    FPathLabel = NewLabel(FMainRowWidget, QString(), 12, ThemeMutedTextColor(), false);
+    FPathLabel = BarLabel(FMainRowWidget, QString(), 12, ThemeMutedTextColor());
     FPathLabel->setObjectName(QStringLiteral("BranchSelection"));
     FPathLabel->setWordWrap(true);
-    FPathLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     FMainRow->SetFill(FPathLabel, 160);
 }
 
 void TBranchBar::BuildVarRow()
 {
-    FVarRow = new QWidget(this);
+    FVarRow = new QWidget(FContent);
     FVarRow->setObjectName(QStringLiteral("BranchVarRow"));
     FVarRowLayout = new TBranchBarRow(FVarRow, 30);
     for (int i = 0; i < BranchVarCount; ++i) {
@@ -396,20 +421,19 @@ void TBranchBar::BuildVarRow()
         button->setProperty("Tag", i);
         connect(button, &QPushButton::clicked, this, [this, i] { BranchVarClick(i); });
     }
-    QLabel* help = NewLabel(FVarRow,
+    QLabel* help = BarLabel(FVarRow,
                             QStringLiteral("Click one to put it in the Branch box. Each makes one branch per value "
                                            "found among the computers. In branch tags write them top down like the "
                                            "tree, for example Backups > [%Customer%]."),
-                            12, ThemeMutedTextColor(), false);
+                            12, ThemeMutedTextColor());
     help->setWordWrap(true);
-    help->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     FVarRowLayout->SetFill(help, 200);
     FVarRow->hide();
 }
 
 void TBranchBar::BuildAskRow()
 {
-    FAskRow = new QWidget(this);
+    FAskRow = new QWidget(FContent);
     FAskRow->setObjectName(QStringLiteral("BranchAskRow"));
     FAskRowLayout = new TBranchBarRow(FAskRow, 34);
     FAskBtn1 = new QPushButton(FAskRow);
@@ -424,10 +448,9 @@ void TBranchBar::BuildAskRow()
     connect(FAskBtn2, &QPushButton::clicked, this, [this] { BranchAskClick(2); });
     QPushButton* cancel = AddBarButton(FAskRowLayout, QStringLiteral("Cancel"), 70, QStringLiteral("Asks nothing more"));
     connect(cancel, &QPushButton::clicked, this, [this] { HideBranchAsk(); });
-    FAskLabel = NewLabel(FAskRow, QString(), 12, ThemeTextColor(), false);
+    FAskLabel = BarLabel(FAskRow, QString(), 12, ThemeTextColor());
     FAskLabel->setObjectName(QStringLiteral("BranchAskText"));
     FAskLabel->setWordWrap(true);
-    FAskLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     FAskRowLayout->SetFill(FAskLabel, 220);
     FAskRow->hide();
 }
@@ -441,7 +464,10 @@ void TBranchBar::resizeEvent(QResizeEvent* event)
 void TBranchBar::LayOutBranchBar()
 {
     // Before the first layout pass the bar has no width of its own yet: one line a row.
-    const int w = width() > 1 ? width() : 4000;
+    const int outer = width() > 1 ? width() : 4000;
+    FScroll->ensurePolished();
+    const int room = outer - 2 * FScroll->frameWidth();
+    const int w = std::max(room, LeastWidth);
     const int main = FMainRow->HeightFor(w);
     const int vars = FVarRow->isHidden() ? 0 : FVarRowLayout->HeightFor(w);
     const int ask = FAskRow->isHidden() ? 0 : FAskRowLayout->HeightFor(w);
@@ -454,7 +480,11 @@ void TBranchBar::LayOutBranchBar()
     }
     if (ask > 0)
         FAskRow->setGeometry(0, y, w, ask);
-    const int height = BranchBarHeight(main, vars, ask);
+    const int rows = BranchBarHeight(main, vars, ask) - 4;
+    FContent->resize(w, rows);
+    const int bar = w > room ? FScroll->horizontalScrollBar()->sizeHint().height() : 0;
+    FScroll->setGeometry(0, 0, outer, rows + bar + 2 * FScroll->frameWidth());
+    const int height = BranchBarHeight(main, vars, ask) + bar + 2 * FScroll->frameWidth();
     if (minimumHeight() != height || maximumHeight() != height)
         setFixedHeight(height);
 }

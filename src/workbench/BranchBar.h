@@ -27,6 +27,7 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 
 namespace pelidor {
 
@@ -142,7 +143,12 @@ private:
     // Runs an action; an exception goes to the window's report with what.
     void Guarded(const QString& what, const std::function<void()>& action);
 
+    // Narrower than this, the rows keep this width and the bar scrolls sideways.
+    static constexpr int LeastWidth = 460;
+
     TBranchBarHost FHost;
+    QScrollArea* FScroll = nullptr;
+    QWidget* FContent = nullptr;
     TBranchBarRow* FMainRow = nullptr;
     QWidget* FMainRowWidget = nullptr;
     QLineEdit* FNameEdit = nullptr;

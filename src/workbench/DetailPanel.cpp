@@ -914,9 +914,18 @@ void TDetailPanel::SizeFlows()
     FBranchBoxLayout->SetSize(FBranchRow, row);
     for (QPushButton* button : {FBranchSaveButton, FPickButton, FBranchFixButton, FBranchUndoButton})
         FBranchRowLayout->SetMargins(button, QMargins(8, 0, 0, row - 30));
-    const int placed = int(FBranchPlaced->text().count(QLatin1Char('\n'))) + 1;
+    // Lines of the placement and of the Fix text as they wrap at the box's width.
+    const int textWidth = FBranchBox->width();
+    int placed = int(FBranchPlaced->text().count(QLatin1Char('\n'))) + 1;
+    int fixExtra = 0;
+    if (textWidth > 60) {
+        placed = std::max(placed, (WrappedTextHeight(FBranchPlaced, textWidth, 0) + 16) / 17);
+        const int fix = std::max(104, WrappedTextHeight(FFixLabel, textWidth - 16, 0) + 12 + 30 + 4);
+        FBranchBoxLayout->SetSize(FFixBox, fix);
+        fixExtra = FFixBox->isHidden() ? 0 : fix - 104;
+    }
     FPageLayouts[int(TDetailTab::dtNotes)]->SetSize(
-        FBranchBox, BranchBoxHeight(row, placed, suggest, !FBranchPickList->isHidden(), !FFixBox->isHidden()));
+        FBranchBox, BranchBoxHeight(row, placed, suggest, !FBranchPickList->isHidden(), !FFixBox->isHidden()) + fixExtra);
 
     FitBody();
 }

@@ -538,6 +538,7 @@ void TNotesTab::FixUseClick()
         ComputerStore().BranchesChanged();
     FPanel.FUndoBranches = made;
     FPanel.ShowFixBox(false);
+    FPanel.FBranchEdit->setFocus();
     FPanel.FBranchEdit->setPlainText(BoxLines(FFixLine));
     const bool saved = SaveBranchTags();
     FUndoApplied = FPanel.FBranchEdit->toPlainText();
