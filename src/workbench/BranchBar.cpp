@@ -446,7 +446,8 @@ void TBranchBar::BuildAskRow()
     FAskRowLayout->AddFixed(FAskBtn2);
     connect(FAskBtn1, &QPushButton::clicked, this, [this] { BranchAskClick(1); });
     connect(FAskBtn2, &QPushButton::clicked, this, [this] { BranchAskClick(2); });
-    QPushButton* cancel = AddBarButton(FAskRowLayout, QStringLiteral("Cancel"), 70, QStringLiteral("Asks nothing more"));
+    QPushButton* cancel =
+        AddBarButton(FAskRowLayout, QStringLiteral("Cancel"), 70, QStringLiteral("Closes the question and changes nothing"));
     connect(cancel, &QPushButton::clicked, this, [this] { HideBranchAsk(); });
     FAskLabel = BarLabel(FAskRow, QString(), 12, ThemeTextColor());
     FAskLabel->setObjectName(QStringLiteral("BranchAskText"));

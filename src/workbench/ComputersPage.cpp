@@ -176,9 +176,14 @@ void TComputersPage::BuildParts()
     listLayout->setContentsMargins(0, 0, 0, 0);
     listLayout->setSpacing(0);
 
-    FBranchBar = new TBranchBar(listSide, {[this](const QString& text, bool isError) { FForm.ShowStatus(text, isError); },
-                                           [this](const QString& what, const std::exception& e) { FForm.ReportError(what, e); },
-                                           &settings, [this] { FForm.SaveSettings(true); }, [this] { BuildTree(); }, &FTree});
+    TBranchBarHost branchHost;
+    branchHost.Status = [this](const QString& text, bool isError) { FForm.ShowStatus(text, isError); };
+    branchHost.ReportError = [this](const QString& what, const std::exception& e) { FForm.ReportError(what, e); };
+    branchHost.Settings = &settings;
+    branchHost.SaveSettings = [this] { FForm.SaveSettings(true); };
+    branchHost.BuildTree = [this] { BuildTree(); };
+    branchHost.Tree = &FTree;
+    FBranchBar = new TBranchBar(listSide, branchHost);
     FBranchBar->hide();
     listLayout->addWidget(FBranchBar);
 
