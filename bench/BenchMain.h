@@ -23,11 +23,17 @@ inline void UseTemporaryHome(const QTemporaryDir& root)
 }
 }  // namespace pelidor::bench
 
-#define PELIDOR_BENCHMARK_MAIN()                                                          \
+#define PELIDOR_BENCHMARK_MAIN() PELIDOR_BENCHMARK_MAIN_WITH(QCoreApplication)
+
+// The same with another application class (QApplication for benchmarks that make widgets,
+// which then draw on the offscreen platform).
+#define PELIDOR_BENCHMARK_MAIN_WITH(Application)                                          \
     int main(int argc, char** argv)                                                       \
     {                                                                                     \
         pelidor::SettleLocalTimeZone();                                                   \
-        QCoreApplication app(argc, argv);                                                 \
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))                               \
+            qputenv("QT_QPA_PLATFORM", "offscreen");                                      \
+        Application app(argc, argv);                                                      \
         QTemporaryDir root;                                                               \
         pelidor::bench::UseTemporaryHome(root);                                           \
         benchmark::Initialize(&argc, argv);                                               \

@@ -12,6 +12,7 @@
 #include "platform/Text.h"
 #include "workbench/ComputerWindow.h"
 #include "workbench/ComputersTableView.h"
+#include "workbench/BranchBar.h"
 #include "workbench/DetailPanel.h"
 #include "workbench/TreeModel.h"
 
@@ -177,8 +178,14 @@ void TComputersPage::BuildParts()
     listLayout->setContentsMargins(0, 0, 0, 0);
     listLayout->setSpacing(0);
 
-    FBranchBar = new QWidget(listSide);
-    FBranchBar->setObjectName(QStringLiteral("BranchBar"));
+    TBranchBarHost branchHost;
+    branchHost.Status = [this](const QString& text, bool isError) { FForm.ShowStatus(text, isError); };
+    branchHost.ReportError = [this](const QString& what, const std::exception& e) { FForm.ReportError(what, e); };
+    branchHost.Settings = &settings;
+    branchHost.SaveSettings = [this] { FForm.SaveSettings(true); };
+    branchHost.BuildTree = [this] { BuildTree(); };
+    branchHost.Tree = &FTree;
+    FBranchBar = new TBranchBar(listSide, branchHost);
     FBranchBar->hide();
     listLayout->addWidget(FBranchBar);
 
@@ -654,6 +661,7 @@ void TComputersPage::BuildTree()
     ++FBuildCount;
     UpdateComputersHeader();
     FBranchBar->setVisible(FViewIndex == cvBranches);
+    FBranchBar->ShowBranchSelection();
     TComputerStore& store = ComputerStore();
     const int detailId = FDetail ? FDetail->ComputerId() : 0;
     const TSearchQuery query = ParseSearchQuery(FSearch->text(), true);
@@ -836,6 +844,7 @@ void TComputersPage::TreeItemClick(int row)
     if (ok && branchId != FTree.SelectedBranchId) {
         FTree.SelectedBranchId = branchId;
         FTree.OpenBranchNode(branchId);
+        FBranchBar->HideBranchAsk();
     } else {
         FTree.Toggle(key);
     }

@@ -29,6 +29,7 @@ namespace pelidor {
 
 class TMainForm;
 class TComputersTable;
+class TBranchBar;
 class TDetailPanel;
 class TTreeModel;
 
@@ -86,6 +87,7 @@ public:
 
     // ---- parts, for the window and the tests --------------------------------------------
     TDetailPanel* Detail() const { return FDetail; }
+    TBranchBar* BranchBar() const { return FBranchBar; }
     QLineEdit* Search() const { return FSearch; }
     QCheckBox* OnlyFav() const { return FOnlyFav; }
     QListView* List() const { return FList; }
@@ -147,7 +149,7 @@ private:
     QLabel* FCountLabel = nullptr;
     TDetailPanel* FDetail = nullptr;
     QSplitter* FSplitter = nullptr;
-    QWidget* FBranchBar = nullptr;
+    TBranchBar* FBranchBar = nullptr;
 
     QList<TFilterChip> FChips;
     TSearchAreas FAreas = AllSearchAreas;

@@ -12,8 +12,10 @@
 #include "look/TextFit.h"
 #include "platform/Errors.h"
 #include "platform/Text.h"
+#include "core/LookServices.h"
 #include "sources/SyncroFieldReport.h"
 #include "workbench/RemoteButtons.h"
+#include "workbench/NotesTab.h"
 #include "workbench/TextWindow.h"
 
 #include <QEvent>
@@ -290,6 +292,12 @@ public:
         setFocusPolicy(Qt::NoFocus);
     }
     std::function<void()> OnClick;
+    void SetColors(TAlphaColor fill, TAlphaColor outline)
+    {
+        FFill = fill;
+        FOutline = outline;
+        update();
+    }
 
 protected:
     void paintEvent(QPaintEvent* event) override
@@ -651,6 +659,7 @@ void TDetailPanel::BuildDetails()
 void TDetailPanel::BuildNotes()
 {
     QWidget* page = FPages[int(TDetailTab::dtNotes)];
+    FNotesTab = std::make_unique<TNotesTab>(*this);
     BuildBranchBox(page);
     BuildNotesBox(page);
 }
@@ -900,9 +909,18 @@ void TDetailPanel::SizeFlows()
     FBranchBoxLayout->SetSize(FBranchRow, row);
     for (QPushButton* button : {FBranchSaveButton, FPickButton, FBranchFixButton, FBranchUndoButton})
         FBranchRowLayout->SetMargins(button, QMargins(8, 0, 0, row - 30));
-    const int placed = int(FBranchPlaced->text().count(QLatin1Char('\n'))) + 1;
+    // Lines of the placement and of the Fix text as they wrap at the box's width.
+    const int textWidth = FBranchBox->width();
+    int placed = int(FBranchPlaced->text().count(QLatin1Char('\n'))) + 1;
+    int fixExtra = 0;
+    if (textWidth > 60) {
+        placed = std::max(placed, (WrappedTextHeight(FBranchPlaced, textWidth, 0) + 16) / 17);
+        const int fix = std::max(104, WrappedTextHeight(FFixLabel, textWidth - 16, 0) + 12 + 30 + 4);
+        FBranchBoxLayout->SetSize(FFixBox, fix);
+        fixExtra = FFixBox->isHidden() ? 0 : fix - 104;
+    }
     FPageLayouts[int(TDetailTab::dtNotes)]->SetSize(
-        FBranchBox, BranchBoxHeight(row, placed, suggest, !FBranchPickList->isHidden(), !FFixBox->isHidden()));
+        FBranchBox, BranchBoxHeight(row, placed, suggest, !FBranchPickList->isHidden(), !FFixBox->isHidden()) + fixExtra);
 
     FitBody();
 }
@@ -941,6 +959,9 @@ bool TDetailPanel::eventFilter(QObject* watched, QEvent* event)
         else if (watched == FSecText)
             SizeSecurityText();
     }
+    if (event->type() == QEvent::KeyPress && watched == FBranchEdit && FBuilt &&
+        FNotesTab->BranchEditKeyDown(static_cast<QKeyEvent*>(event)))
+        return true;
     return QWidget::eventFilter(watched, event);
 }
 
@@ -1326,28 +1347,31 @@ void TDetailPanel::OpenWindowClick()
 
 void TDetailPanel::ShowWork(const JsonValue*) {}      // the Work page shows the jobs and Next visit items of the computer
 void TDetailPanel::RefreshWork(const JsonValue*) {}   // the Work page reads its jobs again after a new list
-void TDetailPanel::RefreshBranchPlacement() {}        // tells where the branch tags place the computer, and offers Fix
-void TDetailPanel::SaveNotesClick() {}                // saves the tags and description
-void TDetailPanel::SaveBranchTags() {}                // saves the branch tags
-void TDetailPanel::PickClick() {}                     // opens the Pick list of variables and branch names
-void TDetailPanel::FixClick() {}                      // proposes a rewrite of a branch tag that places nowhere
-void TDetailPanel::UndoFixClick() {}                  // puts back the branch tags from before Fix
-void TDetailPanel::FixUseClick() {}                   // takes the proposed branch tags
-void TDetailPanel::FixCancelClick() {}                // closes the Fix proposal
-void TDetailPanel::SuggestionClick(int) {}            // puts a suggested name into the tag being typed
-void TDetailPanel::PickListItemClick(int) {}          // puts the picked name into the branch tags
-void TDetailPanel::BranchEditChanging() {}            // offers suggestions while branch tags are typed
+// ---- the Notes tab (NotesTab.cpp) ---------------------------------------------------------------------
+
+void TDetailPanel::RefreshBranchPlacement() { FNotesTab->RefreshBranchPlacement(); }
+void TDetailPanel::SaveNotesClick() { FNotesTab->SaveNotesClick(); }
+void TDetailPanel::SaveBranchTags() { FNotesTab->SaveBranchTags(); }
+void TDetailPanel::PickClick() { FNotesTab->PickClick(); }
+void TDetailPanel::FixClick() { FNotesTab->FixClick(); }
+void TDetailPanel::UndoFixClick() { FNotesTab->UndoFixClick(); }
+void TDetailPanel::FixUseClick() { FNotesTab->FixUseClick(); }
+void TDetailPanel::FixCancelClick() { ShowFixBox(false); }
+void TDetailPanel::SuggestionClick(int index) { FNotesTab->SuggestionClick(index); }
+void TDetailPanel::PickListItemClick(int row) { FNotesTab->PickListItemClick(row); }
+void TDetailPanel::BranchEditChanging() { FNotesTab->BranchEditChanging(); }
 
 void TDetailPanel::ShowPickList(bool show)
 {
-    // Filling the list with variables and branch names belongs to the Pick button.
     FBranchPickList->setVisible(show);
     SizeFlows();
 }
 
 void TDetailPanel::ShowFixBox(bool show)
 {
-    // The proposal text belongs to the Fix button.
+    // In the colours of the look now in use; it stands directly above the suggestion row.
+    static_cast<TRoundLabel*>(FFixBox)->SetColors(ThemeCardColor(), ThemeAccentColor());
+    SetLabelColor(FFixLabel, ThemeTextColor());
     FFixBox->setVisible(show);
     SizeFlows();
 }

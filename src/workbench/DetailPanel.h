@@ -27,6 +27,7 @@ class QScrollArea;
 namespace pelidor {
 
 class TAppSettings;
+class TNotesTab;
 
 namespace detaillayout {  // the panel's own layouts (DetailPanel.cpp)
 class TDockLayout;
@@ -56,6 +57,7 @@ public:
     std::function<void(const JsonValue* record)> OnRefresh;
 
 protected:
+    friend class TNotesTab;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -221,6 +223,7 @@ private:
     QPushButton* FFixUse = nullptr;
     QPushButton* FFixCancel = nullptr;
     QList<int> FUndoBranches;
+    std::unique_ptr<TNotesTab> FNotesTab;
 };
 
 }  // namespace pelidor

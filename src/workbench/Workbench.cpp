@@ -2,6 +2,7 @@
 
 #include "app/MainForm.h"
 #include "workbench/ComputerWindow.h"
+#include "workbench/BranchBar.h"
 #include "workbench/ComputersPage.h"
 #include "workbench/DetailPanel.h"
 #include "workbench/ComputersTableView.h"
@@ -58,6 +59,10 @@ void InstallWorkbench()
     parts.HealthColorsChange = [](TMainForm& form, bool on) {
         if (TComputersPage* page = WorkbenchOf(form).Computers)
             page->Table()->HealthColorsChange(on);
+    };
+    parts.CloseOverlays = [](TMainForm& form) {
+        TComputersPage* page = WorkbenchOf(form).Computers;
+        return page && page->BranchBar() && page->BranchBar()->isVisible() && page->BranchBar()->CloseAsk();
     };
     parts.KeyDown = [](TMainForm& form, QKeyEvent* event) {
         TComputersPage* page = WorkbenchOf(form).Computers;
