@@ -12,6 +12,7 @@
 #include <QLayout>
 #include <QPointer>
 #include <QSpacerItem>
+#include <QSplitter>
 #include <QTimer>
 #include <QWheelEvent>
 #include <QWidget>
@@ -59,7 +60,9 @@ struct TWidgetUnits {
     int MinW = 0, MinH = 0, MaxW = 0, MaxH = 0;      // units
     int PxMinW = 0, PxMinH = 0, PxMaxW = 0, PxMaxH = 0;  // what was set last
     bool FontInPixels = true;
+    bool FontInherited = false;  // no font of its own: it follows its parent's units
     double Font = 0, FontSet = 0;
+    double Scale = 1;  // the scale of the last step (a splitter's parts follow it)
 };
 
 struct TSpacerUnits {
@@ -168,7 +171,14 @@ public:
         // The font.
         bool inPixels = true;
         const double now = FontSizeOf(widget->font(), inPixels);
-        if (now != u.FontSet || inPixels != u.FontInPixels) {
+        if (u.FontInherited) {
+            // Qt may hand a parent's new font down; the units stay the parent's.
+            auto parent = FWidgets.constFind(widget->parentWidget());
+            if (parent != FWidgets.constEnd()) {
+                u.Font = parent->Font;
+                u.FontInPixels = parent->FontInPixels;
+            }
+        } else if (now != u.FontSet || inPixels != u.FontInPixels) {
             u.Font = now;
             u.FontInPixels = inPixels;
         }
@@ -187,6 +197,14 @@ public:
         }
         if (QLayout* layout = widget->layout())
             ApplyLayout(layout, scale);
+        // A splitter keeps its parts in pixels: they grow and shrink with the zoom.
+        if (auto* splitter = qobject_cast<QSplitter*>(widget); splitter && std::abs(scale - u.Scale) > 1e-9) {
+            QList<int> sizes = splitter->sizes();
+            for (int& size : sizes)
+                size = int(std::lround(size * scale / u.Scale));
+            splitter->setSizes(sizes);
+        }
+        u.Scale = scale;
     }
 
     void ApplyLayout(QLayout* layout, double scale)
@@ -289,8 +307,12 @@ public:
                 UnitsOf(parent);
                 p = FWidgets.find(parent);
             }
-            if (p != FWidgets.end() && p->FontInPixels == inPixels && p->FontSet == now)
+            if (p != FWidgets.end() && (!widget->testAttribute(Qt::WA_SetFont) ||
+                                        (p->FontInPixels == inPixels && p->FontSet == now))) {
                 u.Font = p->Font;
+                u.FontInPixels = p->FontInPixels;
+                u.FontInherited = !widget->testAttribute(Qt::WA_SetFont);
+            }
         }
         found = FWidgets.insert(widget, u);
         connect(widget, &QObject::destroyed, this, [this, widget] { FWidgets.remove(widget); });

@@ -288,8 +288,18 @@ TEST_F(ZoomTest, TheKeeperScalesUnitsAndComesBackExactly)
 {
     TZoomWindow w;
     QLayout* column = w.Root->layout();
+    // Widgets without a font of their own, three deep: each has the root's size, never a
+    // zoom of a zoom.
+    QWidget* deep = w.Root;
+    for (int i = 0; i < 3; ++i) {
+        deep = new QWidget(deep);
+        deep->show();
+    }
+    const QFont natural = w.Root->font();
     GlideContentZoom(150);
     Finish();
+    EXPECT_EQ(deep->font().pointSizeF(), w.Root->font().pointSizeF());
+    EXPECT_DOUBLE_EQ(w.Root->font().pointSizeF(), natural.pointSizeF() * 1.5);
     EXPECT_EQ(w.Button->width(), 60);
     EXPECT_EQ(w.Button->minimumHeight(), 60);
     EXPECT_EQ(w.Label->font().pixelSize(), 18);
