@@ -6,6 +6,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   rapidjson-dev libsodium-dev libcurl4-openssl-dev libzip-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
+  libxcb1-dev
   xvfb xauth imagemagick xdotool
   clang libclang-rt-14-dev
 )

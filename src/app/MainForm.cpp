@@ -1,6 +1,10 @@
 #include "app/MainForm.h"
 
 #include "app/ErrorReports.h"
+#include "app/SingleInstance.h"
+#include "app/WinShell.h"
+#include "app/WindowPlacement.h"
+#include "app/Desktop.h"
 #include "app/ServerConnection.h"
 #include "app/Startup.h"
 #include "app/StatusRow.h"
@@ -70,18 +74,6 @@ void LoadDefaultSettings(TAppSettings& settings)
     settings = TAppSettings();
     settings.LoadDefaults();
     settings.ReadOnly = readOnly;
-}
-
-// The restart hand-over of the single-instance service: "--restart" alone (any case).
-bool HasRestartSwitch()
-{
-    if (!QCoreApplication::instance())
-        return false;
-    const QStringList arguments = QCoreApplication::arguments();
-    for (qsizetype i = 1; i < arguments.size(); ++i)
-        if (arguments[i].compare(QLatin1String("--restart"), Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
 }
 
 QString VersionText()
@@ -177,7 +169,7 @@ void TMainForm::FormCreate()
     } else {
         AppendMainLog(QStringLiteral("Start: building the window, version ") + VersionText() + QStringLiteral("..."));
         SetAppExceptionHandler([this](QObject* sender, const std::exception& e) { AppException(sender, e); });
-        FStartCentered = QGuiApplication::queryKeyboardModifiers() & (Qt::ControlModifier | Qt::ShiftModifier);
+        FStartCentered = IsCtrlOrShiftDown();
     }
 
     // 3. Settings.
@@ -369,7 +361,7 @@ void TMainForm::FormCreate()
 
     // 25.
     LogLine(QStringLiteral("Start: tray icon, hotkey and watchdog..."));
-    if (::geteuid() == 0)
+    if (IsElevated())
         LogLine(QStringLiteral("Pelidorion runs with administrator rights. Hotkeys of other programs that run without "
                                "them may not work while Pelidorion is the window in use."));
 
@@ -420,7 +412,9 @@ TMainForm::~TMainForm()
     if (FVisitListener)
         UnsubscribeVisitItems(FVisitListener);
     FVisitListener = 0;
-    FShell.reset();
+    if (!IsPopOut())
+        DestroyShellSteps();
+    FShell.reset();  // the tray icon goes last
     if (!IsPopOut()) {
         SetHealthSettings(nullptr);
         if (PublishedSettings() == FSettings.get())
@@ -947,17 +941,7 @@ void TMainForm::FormShow()
     if (!FPlaced) {
         FPlaced = true;
         LogLine(QStringLiteral("Window shown."));
-        // Plain placement: centred on the main screen, as large as fits up to 1200 x 760.
-        if (QScreen* screen = QGuiApplication::primaryScreen()) {
-            const QRect room = screen->availableGeometry();
-            resize(std::max(minimumWidth(), std::min(width(), room.width())),
-                   std::max(minimumHeight(), std::min(height(), room.height())));
-            QRect box = frameGeometry();
-            box.moveCenter(room.center());
-            box.moveLeft(std::max(box.left(), room.left()));
-            box.moveTop(std::max(box.top(), room.top()));
-            move(box.topLeft());
-        }
+        RestoreWindowPlacement(this, *FSettings, FStartCentered);
     }
 }
 
@@ -966,6 +950,13 @@ void TMainForm::changeEvent(QEvent* event)
     QWidget::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
         FormActivate();
+    // Minimising hides the window to the tray instead, when the technician wants that.
+    if (event->type() == QEvent::WindowStateChange && !IsPopOut() && isMinimized() && FSettings->HideOnMinimize &&
+        Shell() && Shell()->TrayAdded())
+        QTimer::singleShot(0, this, [this] {
+            setWindowState(windowState() & ~Qt::WindowMinimized);
+            HideToTray();
+        });
 }
 
 void TMainForm::FormActivate()
@@ -1006,16 +997,20 @@ void TMainForm::CheckWindowHandle(const QString& when)
 void TMainForm::HotkeyPressed()
 {
     LogLine(QStringLiteral("Hotkey ") + FSettings->Hotkey + QStringLiteral(" pressed."));
+    try {
+        MoveToPointerMonitor(this);
+    } catch (const std::exception& e) {
+        ReportError(QStringLiteral("Moving the window to the mouse"), e);
+    }
     ShowFromTray();
 }
 
 void TMainForm::ShowFromTray()
 {
-    show();
-    if (isMinimized())
-        showNormal();
-    raise();
-    activateWindow();
+    BringFormToFront(this);
+    ShowTaskbarButton(this, true);
+    if (MainFormParts().CheckWindowMapping && !IsPopOut())
+        MainFormParts().CheckWindowMapping(*this, QStringLiteral("when the window came back from the tray"));
 }
 
 void TMainForm::closeEvent(QCloseEvent* event)
@@ -1023,10 +1018,11 @@ void TMainForm::closeEvent(QCloseEvent* event)
     // Closing the main window keeps the pages' state and the settings first.
     if (!IsPopOut()) {
         try {
+            SaveWindowPlacement(this, *FSettings);
             RunPart(MainFormParts().Closing);
             SaveSettings(false);
         } catch (const std::exception& e) {
-            ReportError(QStringLiteral("Saving settings"), e);
+            ReportError(QStringLiteral("Saving the window position"), e);
         }
     }
     if (MainFormParts().CloseQuery) {

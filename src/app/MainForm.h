@@ -247,6 +247,19 @@ public:
     void HotkeyPressed();
     void ShowFromTray();
 
+    // ---- tray, hot key and closing (MainFormShell.cpp) ------------------------------
+    void CreateShell();
+    void ApplyHotkey();
+    void HideToTray();
+    void QuitFromTray();
+    void SaveHideOnMinimize(bool hide);
+    // The main window's close query: a real quit stops the work in order and answers
+    // true; any other close hides the window to the tray and answers false.
+    bool CloseQuery();
+    class TWinShell* Shell() const;
+    bool ReallyQuit() const { return FReallyQuit; }
+    void SetReallyQuit(bool really) { FReallyQuit = really; }
+
     // Timers, for the parts that drive them.
     QTimer* ConnTimer() const { return FConnTimer; }
     QTimer* StartCheckTimer() const { return FStartCheck; }
@@ -292,6 +305,8 @@ private:
     void FormActivate();
     void UpdateVersionLabel();
     void RunPart(const TMainFormParts::TStep& part);
+    // The tray's part of the window's destruction, before the shell goes.
+    void DestroyShellSteps();
 
     // Fields in the order the window's parts own them.
     std::unique_ptr<TAppSettings> FSettings;

@@ -1,10 +1,15 @@
 // Pelidorion's entry point.
 
+#include "app/MainFormShell.h"
+#include "app/SingleInstance.h"
 #include "app/Startup.h"
 #include "workbench/Workbench.h"
 
 int main(int argc, char** argv)
 {
+    pelidor::RememberArguments(argc, argv);
+    pelidor::SetSingleInstanceCheck([] { return pelidor::CheckForOtherCopy(); });
+    pelidor::InstallWinShell();
     pelidor::InstallWorkbench();
     return pelidor::RunPelidor(argc, argv);
 }
