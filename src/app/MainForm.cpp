@@ -9,6 +9,7 @@
 #include "app/Startup.h"
 #include "app/StatusRow.h"
 #include "app/TopBar.h"
+#include "app/WindowPad.h"
 #include "computers/ComputerStore.h"
 #include "computers/HealthFindings.h"
 #include "computers/NextVisit.h"
@@ -253,6 +254,8 @@ void TMainForm::FormCreate()
         else
             BuildPlainMenu();
     });
+    if (!IsPopOut() && FMenuPanel)
+        BuildWindowPad(*this, FMenuPanel);
     if (IsPopOut() && FMenuPanel) {
         FMenuPanel->hide();
         if (FMenuPanel->parentWidget() != FBody)

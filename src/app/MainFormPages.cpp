@@ -2,6 +2,7 @@
 // the computer pages, page switching and the page history.
 
 #include "app/MainForm.h"
+#include "app/WindowPad.h"
 #include "app/PageFrame.h"
 
 #include "computers/ComputerStore.h"
@@ -137,6 +138,8 @@ void TMainForm::ApplyMenuFold()
     FMenuPanel->setFixedWidth(collapsed ? 56 : 226);
     if (FMenuTitle)
         FMenuTitle->setVisible(!collapsed);
+    if (QWidget* pad = WindowPadOf(*this))
+        pad->setVisible(!collapsed);
     if (FMenuFold) {
         FMenuFold->setFixedWidth(collapsed ? 40 : 32);
         FMenuFold->setToolTip(collapsed ? QStringLiteral("Show the menu with words (the menu shows only icons now)")

@@ -690,10 +690,6 @@ void BuildTopBar(TMainForm& form)
     // is not shown twice.
     if (!form.IsPopOut()) {
         form.setWindowFlag(Qt::FramelessWindowHint, CanDrawOwnTopBar() && !form.Settings().WindowsTitleBar);
-        SetMinimizeHandler(&form, [guard] {
-            return guard && guard->Settings().HideOnMinimize && TopBarSeams().HideToTray &&
-                   TopBarSeams().HideToTray(*guard);
-        });
         SetDisplayChangeHandler([guard] {
             if (guard && TopBarSeams().DisplayChanged)
                 TopBarSeams().DisplayChanged(*guard);

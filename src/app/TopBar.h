@@ -78,8 +78,6 @@ struct TTopBarSeams {
     // answers the extra width it takes at the right.
     std::function<int(TMainForm&, int left, int right)> PlaceQuickBar;
     std::function<void(TMainForm&, int padding)> SetUpdateBarPadding;
-    // Hides the window to the tray; false when there is no tray.
-    std::function<bool(TMainForm&)> HideToTray;
     std::function<void(TMainForm&)> DisplayChanged;  // the self-check
     // In a pop-out: its own maximise state and toggle.
     std::function<bool(TMainForm&)> PopOutMaximized;
