@@ -11,38 +11,26 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
-#define PELIDOR_BENCHMARK_MAIN()                                                          \
+// main() with an application of the given class, after `before` and the temporary home.
+#define PELIDOR_BENCHMARK_MAIN_OF(Application, before)                                    \
     int main(int argc, char** argv)                                                       \
     {                                                                                     \
         pelidor::SettleLocalTimeZone();                                                   \
-        QCoreApplication app(argc, argv);                                                 \
+        before;                                                                           \
         QTemporaryDir root;                                                               \
         for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {           \
             const QString folder = root.path() + QLatin1Char('/') + QLatin1String(name); \
             QDir().mkpath(folder);                                                        \
             qputenv(name, QFile::encodeName(folder));                                     \
         }                                                                                 \
+        Application app(argc, argv);                                                      \
         benchmark::Initialize(&argc, argv);                                               \
         benchmark::RunSpecifiedBenchmarks();                                              \
         benchmark::Shutdown();                                                            \
         return 0;                                                                         \
     }
 
-// The same for benchmarks of widgets: an application with widgets on the offscreen platform.
-#define PELIDOR_WIDGET_BENCHMARK_MAIN()                                                   \
-    int main(int argc, char** argv)                                                       \
-    {                                                                                     \
-        pelidor::SettleLocalTimeZone();                                                   \
-        qputenv("QT_QPA_PLATFORM", "offscreen");                                          \
-        QTemporaryDir root;                                                               \
-        for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {           \
-            const QString folder = root.path() + QLatin1Char('/') + QLatin1String(name); \
-            QDir().mkpath(folder);                                                        \
-            qputenv(name, QFile::encodeName(folder));                                     \
-        }                                                                                 \
-        QApplication app(argc, argv);                                                     \
-        benchmark::Initialize(&argc, argv);                                               \
-        benchmark::RunSpecifiedBenchmarks();                                              \
-        benchmark::Shutdown();                                                            \
-        return 0;                                                                         \
-    }
+#define PELIDOR_BENCHMARK_MAIN() PELIDOR_BENCHMARK_MAIN_OF(QCoreApplication, (void)0)
+// For benchmarks of widgets: an application with widgets on the offscreen platform.
+#define PELIDOR_WIDGET_BENCHMARK_MAIN() \
+    PELIDOR_BENCHMARK_MAIN_OF(QApplication, qputenv("QT_QPA_PLATFORM", "offscreen"))
