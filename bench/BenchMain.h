@@ -21,40 +21,36 @@ inline void UseTemporaryHome(const QTemporaryDir& root)
         qputenv(name, QFile::encodeName(folder));
     }
 }
+
+// Widgets draw on the offscreen platform unless another one was asked for.
+inline void UseOffscreenUnlessSet()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
 }  // namespace pelidor::bench
 
-#define PELIDOR_BENCHMARK_MAIN() PELIDOR_BENCHMARK_MAIN_WITH(QCoreApplication)
-
-// The same with another application class (QApplication for benchmarks that make widgets,
-// which then draw on the offscreen platform).
-#define PELIDOR_BENCHMARK_MAIN_WITH(Application)                                          \
+// main() with an application of the given class: `before` runs ahead of it, `after` once it
+// exists (benchmarks registered at run time), both after the temporary home is set.
+#define PELIDOR_BENCHMARK_MAIN_OF(Application, before, after)                             \
     int main(int argc, char** argv)                                                       \
     {                                                                                     \
         pelidor::SettleLocalTimeZone();                                                   \
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))                               \
-            qputenv("QT_QPA_PLATFORM", "offscreen");                                      \
+        QTemporaryDir root;                                                               \
+        pelidor::bench::UseTemporaryHome(root);                                           \
+        before;                                                                           \
         Application app(argc, argv);                                                      \
-        QTemporaryDir root;                                                               \
-        pelidor::bench::UseTemporaryHome(root);                                           \
+        after;                                                                            \
         benchmark::Initialize(&argc, argv);                                               \
         benchmark::RunSpecifiedBenchmarks();                                              \
         benchmark::Shutdown();                                                            \
         return 0;                                                                         \
     }
 
-// The same for benchmarks that draw widgets: a widgets application on the offscreen
-// platform, Register() called before the benchmarks are read.
-#define PELIDOR_WIDGETS_BENCHMARK_MAIN(Register)                                          \
-    int main(int argc, char** argv)                                                       \
-    {                                                                                     \
-        pelidor::SettleLocalTimeZone();                                                   \
-        qputenv("QT_QPA_PLATFORM", "offscreen");                                          \
-        QTemporaryDir root;                                                               \
-        pelidor::bench::UseTemporaryHome(root);                                           \
-        QApplication app(argc, argv);                                                     \
-        Register();                                                                       \
-        benchmark::Initialize(&argc, argv);                                               \
-        benchmark::RunSpecifiedBenchmarks();                                              \
-        benchmark::Shutdown();                                                            \
-        return 0;                                                                         \
-    }
+#define PELIDOR_BENCHMARK_MAIN() PELIDOR_BENCHMARK_MAIN_OF(QCoreApplication, (void)0, (void)0)
+// For benchmarks of widgets: an application with widgets, on the offscreen platform.
+#define PELIDOR_WIDGET_BENCHMARK_MAIN() \
+    PELIDOR_BENCHMARK_MAIN_OF(QApplication, pelidor::bench::UseOffscreenUnlessSet(), (void)0)
+// The same, with Register() called once the application exists.
+#define PELIDOR_WIDGET_BENCHMARK_MAIN_THEN(Register) \
+    PELIDOR_BENCHMARK_MAIN_OF(QApplication, pelidor::bench::UseOffscreenUnlessSet(), Register())

@@ -98,4 +98,4 @@ void BM_AnchorPlacementsOnly(benchmark::State& state)
 BENCHMARK(BM_AnchorPlacementsOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KeystrokeRefreshBranchPlacement)->Unit(benchmark::kMillisecond);
 
-PELIDOR_BENCHMARK_MAIN_WITH(QApplication)
+PELIDOR_WIDGET_BENCHMARK_MAIN()

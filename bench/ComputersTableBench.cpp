@@ -132,4 +132,4 @@ void Register()
 
 }  // namespace
 
-PELIDOR_WIDGETS_BENCHMARK_MAIN(Register)
+PELIDOR_WIDGET_BENCHMARK_MAIN_THEN(Register)

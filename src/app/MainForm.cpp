@@ -8,6 +8,8 @@
 #include "app/ServerConnection.h"
 #include "app/Startup.h"
 #include "app/StatusRow.h"
+#include "app/TopBar.h"
+#include "app/WindowPad.h"
 #include "computers/ComputerStore.h"
 #include "computers/HealthFindings.h"
 #include "computers/NextVisit.h"
@@ -16,6 +18,7 @@
 #include "core/Basics.h"
 #include "core/ServerState.h"
 #include "look/TextFit.h"
+#include "look/Zoom.h"
 #include "platform/Clock.h"
 #include "platform/Env.h"
 #include "platform/Errors.h"
@@ -191,14 +194,14 @@ void TMainForm::FormCreate()
     FSortCol = FSettings->TableSortColumn;
     FSortDesc = FSettings->TableSortDesc;
 
-    // 8./9. The zoom root (plain: 100 %) with the panel colour behind everything.
+    // 7.-9. The saved zoom, the zoom root with the panel colour behind everything.
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    FZoomRoot = new QWidget(this);
+    SetUpWindowZoom(*this);
+    FZoomRoot = AddZoomRoot(this);
     FZoomRoot->setObjectName(QStringLiteral("ZoomRoot"));
     FillBackground(FZoomRoot, ThemePanelColor());
-    outer->addWidget(FZoomRoot);
     auto* rootLayout = new QVBoxLayout(FZoomRoot);
     rootLayout->setContentsMargins(0, 0, 0, 0);
     rootLayout->setSpacing(0);
@@ -251,6 +254,8 @@ void TMainForm::FormCreate()
         else
             BuildPlainMenu();
     });
+    if (!IsPopOut() && FMenuPanel)
+        BuildWindowPad(*this, FMenuPanel);
     if (IsPopOut() && FMenuPanel) {
         FMenuPanel->hide();
         if (FMenuPanel->parentWidget() != FBody)
@@ -294,7 +299,7 @@ void TMainForm::FormCreate()
     pageStep(QStringLiteral("the Settings page"), parts.BuildSettings, piSettings);
     pageStep(QStringLiteral("the Customers page"), parts.BuildCustomers, piCustomers);
     RunStartStep(QStringLiteral("the Connect to a server covers"), [this] { BuildConnectCovers(); });
-    RunStartStep(QStringLiteral("the top bar"), [&] { RunPart(parts.BuildTopBar); });
+    RunStartStep(QStringLiteral("the top bar"), [&] { parts.BuildTopBar ? parts.BuildTopBar(*this) : BuildTopBar(*this); });
     RunStartStep(QStringLiteral("the hover hints"), [&] { RunPart(parts.SetUpHover); });
 
     // 18. A pop-out window ends here.
@@ -431,6 +436,7 @@ void TMainForm::BuildStatusRow()
     FStatusOuter = new QWidget(FZoomRoot);
     FStatusOuter->setObjectName(QStringLiteral("StatusRowRoom"));
     FStatusOuter->setFixedHeight(26);
+    MarkStatusZoomRoot(FStatusOuter);
     static_cast<QVBoxLayout*>(FZoomRoot->layout())->addWidget(FStatusOuter);
     auto* outerLayout = new QHBoxLayout(FStatusOuter);
     outerLayout->setContentsMargins(0, 0, 0, 0);
@@ -485,6 +491,9 @@ void TMainForm::BuildStatusRow()
     const QString assetHint = QStringLiteral("Refreshing the computers from Syncro");
     FAssetLabel->setToolTip(assetHint);
     FProgress->setToolTip(assetHint);
+
+    row->addWidget(BuildZoomControl(*this, FStatusRow, false, false));
+    row->addSpacing(8);
 
     FVersionLabel = NewLabel(FStatusRow, QString(), 12, ThemeMutedTextColor(), false);
     FVersionLabel->setObjectName(QStringLiteral("VersionLabel"));
@@ -939,7 +948,7 @@ void TMainForm::showEvent(QShowEvent* event)
 
 void TMainForm::FormShow()
 {
-    setMinimumSize(800, 600);
+    SetMinWindowSize(this, 800, 600);
     TMainFormParts& parts = MainFormParts();
     if (IsPopOut()) {
         CheckWindowHandle(QStringLiteral("when the pop-out window was shown"));
@@ -948,7 +957,7 @@ void TMainForm::FormShow()
     CheckWindowHandle(QStringLiteral("when the window was shown"));
     SetWindowIcons(this);
     try {
-        RunPart(parts.ApplyTopBar);
+        parts.ApplyTopBar ? parts.ApplyTopBar(*this) : ApplyTopBar(*this);
     } catch (const std::exception& e) {
         ReportError(QStringLiteral("Setting up the top bar"), e);
     }
@@ -1001,7 +1010,7 @@ void TMainForm::CheckWindowHandle(const QString& when)
                     .arg(when));
         FMainWnd = current;
         try {
-            RunPart(MainFormParts().ApplyTopBar);
+            MainFormParts().ApplyTopBar ? MainFormParts().ApplyTopBar(*this) : ApplyTopBar(*this);
         } catch (const std::exception& e) {
             ReportError(QStringLiteral("Setting up the top bar again"), e);
         }

@@ -175,6 +175,7 @@ public:
     void SetSettingsTab(int tab) { FSetTab = tab; }
     int SettingsTab() const { return FSetTab; }
     void SetModalDialog(bool modal) { FModalDialog = modal; }
+    bool ModalDialog() const { return FModalDialog; }
     void ApplyMenuFold();
     void MenuFoldClick();
     void UpdateMenuBadge();

@@ -2,6 +2,8 @@
 // the computer pages, page switching and the page history.
 
 #include "app/MainForm.h"
+#include "app/TopBar.h"
+#include "app/WindowPad.h"
 #include "app/PageFrame.h"
 
 #include "computers/ComputerStore.h"
@@ -137,6 +139,8 @@ void TMainForm::ApplyMenuFold()
     FMenuPanel->setFixedWidth(collapsed ? 56 : 226);
     if (FMenuTitle)
         FMenuTitle->setVisible(!collapsed);
+    if (QWidget* pad = WindowPadOf(*this))
+        pad->setVisible(!collapsed);
     if (FMenuFold) {
         FMenuFold->setFixedWidth(collapsed ? 40 : 32);
         FMenuFold->setToolTip(collapsed ? QStringLiteral("Show the menu with words (the menu shows only icons now)")
@@ -647,38 +651,9 @@ void TMainForm::keyPressEvent(QKeyEvent* event)
     QWidget::keyPressEvent(event);
 }
 
-namespace {
-
-// The mouse's back and forward buttons step through the page history wherever the
-// pointer is in the window. The control under the pointer gets the press first and a
-// list or a tree keeps it, so the window watches the whole application for them.
-class THistoryButtons : public QObject {
-public:
-    explicit THistoryButtons(TMainForm& form) : QObject(&form), FForm(form) { qApp->installEventFilter(this); }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonDblClick)
-            return false;
-        const Qt::MouseButton button = static_cast<QMouseEvent*>(event)->button();
-        if (button != Qt::BackButton && button != Qt::ForwardButton)
-            return false;
-        if (!watched->isWidgetType() || static_cast<QWidget*>(watched)->window() != &FForm)
-            return false;
-        FForm.HistoryStep(button == Qt::BackButton);
-        return true;
-    }
-
-private:
-    TMainForm& FForm;
-};
-
-}  // namespace
-
 void TMainForm::WatchHistoryButtons()
 {
-    new THistoryButtons(*this);
+    SetNavHandler(this, [this](bool back) { HistoryStep(back); });
 }
 
 }  // namespace pelidor

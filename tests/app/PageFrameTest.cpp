@@ -290,14 +290,19 @@ TEST_F(PageFrameTest, HistoryStepsWithKeysAndMouseButtons)
     overlayOpen = true;  // a back step with an overlay open only closes it
     QApplication::sendEvent(&form, &altLeft);
     EXPECT_EQ(form.Tabs()->currentIndex(), int(piApps));
-    QMouseEvent back(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::BackButton, Qt::BackButton,
-                     Qt::NoModifier);
-    QApplication::sendEvent(&form, &back);
+    // The mouse's buttons step when they are let go.
+    const auto click = [&form](Qt::MouseButton button) {
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), button, button, Qt::NoModifier);
+        QApplication::sendEvent(&form, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(5, 5), button, Qt::NoButton,
+                            Qt::NoModifier);
+        QApplication::sendEvent(&form, &release);
+        QApplication::processEvents();
+    };
+    click(Qt::BackButton);
     EXPECT_EQ(form.Tabs()->currentIndex(), int(piToday));
 
-    QMouseEvent forward(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::ForwardButton,
-                        Qt::ForwardButton, Qt::NoModifier);
-    QApplication::sendEvent(&form, &forward);
+    click(Qt::ForwardButton);
     QKeyEvent altRight(QEvent::KeyPress, Qt::Key_Right, Qt::AltModifier);
     QApplication::sendEvent(&form, &altRight);
     EXPECT_EQ(form.Tabs()->currentIndex(), int(piSettings));
@@ -321,16 +326,23 @@ TEST_F(PageFrameTest, MouseHistoryButtonsWorkOverTheListsThatTakeThePressFirst)
     form.ShowPage(piApps);
     form.show();
     Settle();
+    // A press reaches no control; the step comes when the button is let go.
     const auto press = [](QWidget* target, Qt::MouseButton button, QEvent::Type type = QEvent::MouseButtonPress) {
-        QMouseEvent event(type, QPointF(5, 5), target->mapToGlobal(QPointF(5, 5)), button, button, Qt::NoModifier);
-        QApplication::sendEvent(target, &event);
-        return event.isAccepted();
+        QMouseEvent event(type, QPointF(5, 5), target->mapToGlobal(QPointF(5, 5)), button,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : button, Qt::NoModifier);
+        const bool taken = QApplication::sendEvent(target, &event);
+        QApplication::processEvents();
+        return taken;
     };
     EXPECT_TRUE(press(list->viewport(), Qt::BackButton));
+    EXPECT_EQ(form.Tabs()->currentIndex(), int(piApps));
+    press(list->viewport(), Qt::BackButton, QEvent::MouseButtonRelease);
     EXPECT_EQ(form.Tabs()->currentIndex(), int(piDocuments));
-    press(list->viewport(), Qt::BackButton, QEvent::MouseButtonDblClick);  // a quick second press steps again
+    press(list->viewport(), Qt::BackButton, QEvent::MouseButtonDblClick);  // a quick second click steps again
+    press(list->viewport(), Qt::BackButton, QEvent::MouseButtonRelease);
     EXPECT_EQ(form.Tabs()->currentIndex(), int(piApps));
     press(form.MenuButtons()[piSettings], Qt::ForwardButton);
+    press(form.MenuButtons()[piSettings], Qt::ForwardButton, QEvent::MouseButtonRelease);
     EXPECT_EQ(form.Tabs()->currentIndex(), int(piDocuments));
 
     // Other buttons still reach the list; another window's presses are its own.
@@ -338,6 +350,7 @@ TEST_F(PageFrameTest, MouseHistoryButtonsWorkOverTheListsThatTakeThePressFirst)
     EXPECT_EQ(form.Tabs()->currentIndex(), int(piDocuments));
     QListWidget elsewhere;
     press(elsewhere.viewport(), Qt::BackButton);
+    press(elsewhere.viewport(), Qt::BackButton, QEvent::MouseButtonRelease);
     EXPECT_EQ(form.Tabs()->currentIndex(), int(piDocuments));
 }
 

@@ -178,8 +178,11 @@ QStringList RunProgramUntil(const QString& logFile, const QString& text, QString
 QStringList WithoutDurations(QStringList lines)
 {
     static const QRegularExpression ms(QStringLiteral("\\(\\d+ ms\\)$"));
-    for (QString& line : lines)
+    for (QString& line : lines) {
         line.replace(ms, QStringLiteral("(n ms)"));
+        if (line.startsWith(QLatin1String("Top bar on=")))
+            line = line.section(QLatin1Char(':'), 0, 0);  // the window's place and size vary
+    }
     return lines;
 }
 
@@ -206,7 +209,7 @@ TEST_F(StartupTest, TheProgramLogsItsStartInOrder)
     if (::geteuid() == 0)
         expected << "Pelidorion runs with administrator rights. Hotkeys of other programs that run without them may "
                     "not work while Pelidorion is the window in use.";
-    expected << "Window built." << "Start: running." << "Window shown.";
+    expected << "Window built." << "Start: running." << "Top bar on=True" << "Window shown.";
     EXPECT_EQ(lines, expected);
     // Starting writes no settings.
     EXPECT_FALSE(QFile::exists(Env.ConfigFolder() + QStringLiteral("/settings.ini")));

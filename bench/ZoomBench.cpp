@@ -1,0 +1,86 @@
+// One step of a zoom glide over the main window with every page built on the sample data:
+// the keeper's walk over every widget, the layouts it invalidates and the repaint, as
+// the glide timer runs them every 15 ms. A glide keeps most of its ten steps while one
+// step stays well under 20 ms. The anchor: the same window re-laid out and repainted
+// after a plain resize by one pixel, with no zoom change.
+
+#include "BenchMain.h"
+
+#include "app/MainForm.h"
+#include "core/Basics.h"
+#include "core/Settings.h"
+#include "look/Zoom.h"
+#include "sources/LocalBackend.h"
+#include "workbench/Workbench.h"
+
+#include <QApplication>
+#include <QTabWidget>
+
+#include <memory>
+
+using namespace pelidor;
+
+namespace {
+
+TMainForm& Window()
+{
+    static std::unique_ptr<TMainForm> form;
+    if (!form) {
+        InstallWorkbench();
+        InstallLocalBackend();
+        TAppSettings settings;  // the sample data
+        settings.Load();
+        settings.Mode = QStringLiteral("standalone");
+        settings.StandaloneData = QStringLiteral("demo");
+        settings.Save();
+        form = std::make_unique<TMainForm>();
+        form->resize(1280, 900);
+        form->show();
+        for (int i = 0; i < form->Tabs()->count(); ++i) {  // every page laid out once
+            form->ShowPage(i);
+            QApplication::processEvents();
+        }
+        form->ShowPage(piComputers);
+        WaitForBackgroundWork(5000);
+        QApplication::processEvents();
+    }
+    return *form;
+}
+
+int CountWidgets(QWidget* root)
+{
+    return int(root->findChildren<QWidget*>().size());
+}
+
+void ZoomStep(benchmark::State& state)
+{
+    TMainForm& form = Window();
+    int i = 0;
+    for (auto _ : state) {
+        SetContentZoom(++i % 2 ? 125 : 120);
+        ApplyZoomEverywhere(false);
+        QApplication::processEvents();
+    }
+    SetContentZoom(100);
+    ApplyZoomEverywhere(true);
+    QApplication::processEvents();
+    state.counters["widgets"] = CountWidgets(form.ZoomRoot());
+}
+
+void AnchorResize(benchmark::State& state)
+{
+    TMainForm& form = Window();
+    int i = 0;
+    for (auto _ : state) {
+        form.resize(1280 + (++i % 2), 900);
+        QApplication::processEvents();
+    }
+    state.counters["widgets"] = CountWidgets(form.ZoomRoot());
+}
+
+}  // namespace
+
+BENCHMARK(AnchorResize)->Unit(benchmark::kMillisecond);
+BENCHMARK(ZoomStep)->Unit(benchmark::kMillisecond);
+
+PELIDOR_WIDGET_BENCHMARK_MAIN();
