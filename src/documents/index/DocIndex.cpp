@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QLocale>
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -67,18 +68,80 @@ bool ContainsPathMark(const QString& word)
 
 // ---- snapshot --------------------------------------------------------------------
 
-QByteArray FoldName(std::string_view utf8Name)
+bool AppendFoldedName(std::string_view utf8, std::string& out)
 {
     const std::array<char, 128>& fold = AsciiFold();
-    QByteArray low(qsizetype(utf8Name.size()), Qt::Uninitialized);
-    char* out = low.data();
-    for (size_t i = 0; i < utf8Name.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(utf8Name[i]);
-        if (c >= 0x80)
-            return FoldText(QString::fromUtf8(utf8Name.data(), qsizetype(utf8Name.size()))).toUtf8();
-        out[i] = fold[c];
+    const size_t start = out.size();
+    const size_t n = utf8.size();
+    const auto put = [&](char32_t c) {
+        if (c < 0x80) {
+            out += char(c);
+        } else if (c < 0x800) {
+            out += char(0xC0 | (c >> 6));
+            out += char(0x80 | (c & 0x3F));
+        } else {
+            out += char(0xE0 | (c >> 12));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        }
+    };
+    const auto cont = [&](size_t at) { return at < n && (static_cast<unsigned char>(utf8[at]) & 0xC0) == 0x80; };
+    for (size_t i = 0; i < n;) {
+        const unsigned char b = static_cast<unsigned char>(utf8[i]);
+        if (b < 0x80) {
+            out += fold[b];
+            ++i;
+            continue;
+        }
+        char32_t c;
+        size_t len;
+        if (b >= 0xC2 && b <= 0xDF) {
+            len = 2;
+            c = b & 0x1F;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            len = 3;
+            c = b & 0x0F;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            len = 4;
+            c = b & 0x07;
+        } else {
+            out.resize(start);
+            return false;
+        }
+        for (size_t k = 1; k < len; ++k) {
+            if (!cont(i + k)) {
+                out.resize(start);
+                return false;
+            }
+            c = (c << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+        }
+        if ((len == 3 && (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF))) || (len == 4 && (c < 0x10000 || c > 0x10FFFF))) {
+            out.resize(start);
+            return false;
+        }
+        if (len == 4) {
+            out.append(utf8.data() + i, 4);  // outside the fold map: kept as it is
+        } else if (c == 0xC6 || c == 0xE6) {
+            out += "ae";
+        } else if (c == 0xDF || c == 0x1E9E) {
+            out += "ss";
+        } else if (c == 0x152 || c == 0x153) {
+            out += "oe";
+        } else {
+            put(FoldChar(QChar(char16_t(c))).unicode());
+        }
+        i += len;
     }
-    return low;
+    return true;
+}
+
+QByteArray FoldName(std::string_view utf8Name)
+{
+    std::string out;
+    out.reserve(utf8Name.size() + 8);
+    if (AppendFoldedName(utf8Name, out))
+        return QByteArray(out.data(), qsizetype(out.size()));
+    return FoldText(QString::fromUtf8(utf8Name.data(), qsizetype(utf8Name.size()))).toUtf8();
 }
 
 QString TDocSnapshot::Name(qint32 i) const
@@ -102,11 +165,16 @@ QString TDocSnapshot::Path(qint32 i) const
 qint32 TDocSnapshot::AddDir(const QString& path, qint32 root)
 {
     Dirs.append(path);
-    QString low = path;
-    for (QChar& c : low)
-        if (c >= u'A' && c <= u'Z')
-            c = QChar(char16_t(c.unicode() + 32));
-    DirsLow.append(low);
+    const bool upper = std::any_of(path.cbegin(), path.cend(), [](QChar c) { return c >= u'A' && c <= u'Z'; });
+    if (!upper) {
+        DirsLow.append(path);  // shares the text
+    } else {
+        QString low = path;
+        for (QChar& c : low)
+            if (c >= u'A' && c <= u'Z')
+                c = QChar(char16_t(c.unicode() + 32));
+        DirsLow.append(low);
+    }
     DirRoot.push_back(root);
     return DirCount++;
 }
@@ -127,34 +195,54 @@ std::string_view CutUtf8(std::string_view text, size_t max)
 void TDocSnapshot::AddEntry(std::string_view utf8Name, qint32 dir, double modified, qint64 size)
 {
     utf8Name = CutUtf8(utf8Name, kMaxNameBytes);
-    const QByteArray low = FoldName(utf8Name);
-    AddEntryFolded(utf8Name, std::string_view(low.constData(), size_t(low.size())), dir, modified, size);
+    const size_t at = NamePool.size();
+    NamePool.append(utf8Name);
+    if (!AppendFoldedName(utf8Name, NamePool)) {
+        NamePool.resize(at);
+        const QByteArray low = FoldName(utf8Name);
+        AddEntryFolded(utf8Name, std::string_view(low.constData(), size_t(low.size())), dir, modified, size);
+        return;
+    }
+    const size_t lowLen = NamePool.size() - at - utf8Name.size();
+    if (lowLen > size_t(kMaxNameBytes)) {
+        NamePool.resize(at);
+        const QByteArray low = FoldName(utf8Name);
+        AddEntryFolded(utf8Name, std::string_view(low.constData(), size_t(low.size())), dir, modified, size);
+        return;
+    }
+    AddRecord(at, quint16(utf8Name.size()), quint16(lowLen), dir, modified, size);
+}
+
+void TDocSnapshot::AddRecord(size_t at, quint16 nameLen, quint16 lowLen, qint32 dir, double modified, qint64 size)
+{
+    if (Entries.capacity() == Entries.size())
+        Entries.reserve(std::max<size_t>(65536, Entries.size() * 2));
+    TDocEntry e;
+    e.Size = size;
+    e.Modified = modified;
+    e.NameAt = quint64(at);
+    e.Dir = dir;
+    e.NameLen = nameLen;
+    e.LowLen = lowLen;
+    Entries.push_back(e);
+    ++Count;
 }
 
 void TDocSnapshot::AddEntryFolded(std::string_view utf8Name, std::string_view utf8Low, qint32 dir, double modified, qint64 size)
 {
     utf8Name = CutUtf8(utf8Name, kMaxNameBytes);
     utf8Low = CutUtf8(utf8Low, kMaxNameBytes);
-    if (Entries.capacity() == Entries.size())
-        Entries.reserve(std::max<size_t>(65536, Entries.size() * 2));
-    TDocEntry e;
-    e.Size = size;
-    e.Modified = modified;
-    e.NameAt = quint64(NamePool.size());
-    e.Dir = dir;
-    e.NameLen = quint16(utf8Name.size());
-    e.LowLen = quint16(utf8Low.size());
-    NamePool.append(utf8Name.data(), qsizetype(utf8Name.size()));
-    NamePool.append(utf8Low.data(), qsizetype(utf8Low.size()));
-    Entries.push_back(e);
-    ++Count;
+    const size_t at = NamePool.size();
+    NamePool.append(utf8Name);
+    NamePool.append(utf8Low);
+    AddRecord(at, quint16(utf8Name.size()), quint16(utf8Low.size()), dir, modified, size);
 }
 
 void TDocSnapshot::Trim()
 {
     Entries.resize(size_t(Count));
     Entries.shrink_to_fit();
-    NamePool.squeeze();
+    NamePool.shrink_to_fit();
     DirRoot.shrink_to_fit();
     Dirs.squeeze();
     DirsLow.squeeze();

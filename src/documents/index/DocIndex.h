@@ -18,6 +18,7 @@
 #include <QStringList>
 #include <QStringView>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -64,7 +65,7 @@ public:
     std::vector<qint32> DirRoot;   // index in Roots of each folder's place
     qint32 DirCount = 0;
     std::vector<TDocEntry> Entries;
-    QByteArray NamePool;           // UTF-8 names and folded names, see TDocEntry
+    std::string NamePool;          // UTF-8 names and folded names, see TDocEntry
     qint32 Count = 0;
     double BuiltAt = 0;            // local day count
     double Seconds = 0;
@@ -73,8 +74,8 @@ public:
     bool Partial = false;
 
     // The entry's name and folded name.
-    std::string_view NameBytes(const TDocEntry& e) const { return {NamePool.constData() + e.NameAt, e.NameLen}; }
-    std::string_view LowBytes(const TDocEntry& e) const { return {NamePool.constData() + e.NameAt + e.NameLen, e.LowLen}; }
+    std::string_view NameBytes(const TDocEntry& e) const { return {NamePool.data() + e.NameAt, e.NameLen}; }
+    std::string_view LowBytes(const TDocEntry& e) const { return {NamePool.data() + e.NameAt + e.NameLen, e.LowLen}; }
     QString Name(qint32 i) const;
     QString LowName(qint32 i) const;
     QString Path(qint32 i) const;  // the folder, "/" and the name
@@ -87,6 +88,9 @@ public:
     void AddEntryFolded(std::string_view utf8Name, std::string_view utf8Low, qint32 dir, double modified, qint64 size);
     // Cuts every array to its count.
     void Trim();
+
+private:
+    void AddRecord(size_t at, quint16 nameLen, quint16 lowLen, qint32 dir, double modified, qint64 size);
 };
 
 // Shared, immutable ownership of a finished snapshot.
@@ -96,6 +100,9 @@ IDocSnapshot MakeSnapshotRef(std::unique_ptr<TDocSnapshot> snapshot);
 
 // The folded form of a UTF-8 file name, as UTF-8 (FoldText).
 QByteArray FoldName(std::string_view utf8Name);
+// Appends the folded form to out; false, with nothing appended, when the name is not
+// valid UTF-8.
+bool AppendFoldedName(std::string_view utf8Name, std::string& out);
 
 // ---- type families ---------------------------------------------------------------
 

@@ -31,8 +31,6 @@ namespace pelidor {
 
 namespace {
 
-const QString kNoType = QStringLiteral("(no type)");
-
 std::mutex gProbeLock;
 std::function<int(const QString&)> gProbe;
 std::atomic<qint32> gEntryLimit{kMaxIndexEntries};
@@ -80,17 +78,18 @@ bool IsSkippedFileName(std::string_view name)
         || EqualsNoCase(name, "desktop.ini") || EqualsNoCase(name, "thumbs.db");
 }
 
-// The extension from the last dot, A to Z lower-cased; empty without a dot.
-QByteArray ExtOf(std::string_view name)
+// The extension from the last dot, A to Z lower-cased, into the buffer; empty without
+// a dot.
+std::string_view ExtOf(std::string_view name, std::string& buffer)
 {
     const size_t dot = name.rfind('.');
     if (dot == std::string_view::npos)
         return {};
-    QByteArray ext(name.data() + dot, qsizetype(name.size() - dot));
-    for (char& c : ext)
+    buffer.assign(name.substr(dot));
+    for (char& c : buffer)
         if (c >= 'A' && c <= 'Z')
             c = char(c + 32);
-    return ext;
+    return buffer;
 }
 
 // Local day count of a file time, through a small per-thread cache of UTC offsets by
@@ -188,7 +187,8 @@ struct TListing {
     };
     std::vector<TFile> Files;          // wanted files
     std::string Pool;
-    std::vector<QByteArray> OtherExts; // one per unwanted file; "(no type)" without a dot
+    std::vector<std::pair<std::string, qint32>> OtherExts;  // unwanted files by extension; "(no type)" without a dot
+    qint32 OtherFiles = 0;
     std::vector<std::pair<bool, QString>> Skipped;  // (a link, the name)
 };
 
@@ -203,7 +203,7 @@ struct TIndexBuilder::TWalkNode {
 namespace {
 
 struct TListContext {
-    const QHash<QByteArray, bool>* Exts = nullptr;  // null: every file is wanted
+    const std::vector<std::string>* Exts = nullptr;  // null: every file is wanted
     const std::atomic<bool>* Stop = nullptr;
     const std::atomic<bool>* Quit = nullptr;        // may be null
     bool Deep = true;                               // make the subfolders' nodes
@@ -235,6 +235,7 @@ void ListFolder(TIndexBuilder::TWalkNode& node, const TListContext& ctx)
     struct stat own {};
     const dev_t device = ::fstat(fd, &own) == 0 ? own.st_dev : 0;
     alignas(8) static thread_local char buffer[64 * 1024];
+    std::string extBuffer;
     bool done = false;
     while (!done) {
         const long n = ::syscall(SYS_getdents64, fd, buffer, sizeof buffer);
@@ -306,38 +307,41 @@ void ListFolder(TIndexBuilder::TWalkNode& node, const TListContext& ctx)
             }
             ++L.AllFiles;
             if (ctx.Exts) {
-                QByteArray ext = ExtOf(name);
-                if (!ctx.Exts->contains(ext)) {
-                    L.OtherExts.push_back(ext.isEmpty() ? kNoType.toLatin1() : std::move(ext));
+                const std::string_view ext = ExtOf(name, extBuffer);
+                if (std::find(ctx.Exts->begin(), ctx.Exts->end(), ext) == ctx.Exts->end()) {
+                    const std::string_view key = ext.empty() ? std::string_view("(no type)") : ext;
+                    ++L.OtherFiles;
+                    auto it = std::find_if(L.OtherExts.begin(), L.OtherExts.end(), [&](const auto& p) { return p.first == key; });
+                    if (it != L.OtherExts.end())
+                        ++it->second;
+                    else
+                        L.OtherExts.emplace_back(std::string(key), 1);
                     continue;
                 }
             }
             if (!haveStat && ::fstatat(fd, d->Name, &st, AT_SYMLINK_NOFOLLOW) != 0)
                 continue;
-            // Names that are not UTF-8 are kept in their readable form.
-            std::string_view utf8 = name;
-            QByteArray fixed;
-            bool ascii = true;
-            for (const char c : name)
-                if (static_cast<unsigned char>(c) >= 0x80) {
-                    ascii = false;
-                    break;
-                }
-            if (!ascii) {
-                fixed = QString::fromUtf8(name.data(), qsizetype(name.size())).toUtf8();
-                utf8 = std::string_view(fixed.constData(), size_t(fixed.size()));
-            }
-            if (utf8.size() > size_t(kMaxNameBytes))
-                continue;
-            const QByteArray low = FoldName(utf8);
             TListing::TFile f;
             f.At = L.Pool.size();
-            f.NameLen = quint16(utf8.size());
-            f.LowLen = quint16(std::min<qsizetype>(low.size(), kMaxNameBytes));
+            L.Pool.append(name);
+            if (!AppendFoldedName(name, L.Pool)) {
+                // A name that is not UTF-8 is kept in its readable form.
+                L.Pool.resize(f.At);
+                const QByteArray fixed = QString::fromUtf8(name.data(), qsizetype(name.size())).toUtf8();
+                L.Pool.append(fixed.constData(), size_t(fixed.size()));
+                AppendFoldedName(std::string_view(fixed.constData(), size_t(fixed.size())), L.Pool);
+                f.NameLen = quint16(fixed.size());
+            } else {
+                f.NameLen = quint16(name.size());
+            }
+            const size_t low = L.Pool.size() - f.At - f.NameLen;
+            if (f.NameLen > kMaxNameBytes || low > size_t(kMaxNameBytes)) {
+                L.Pool.resize(f.At);
+                continue;
+            }
+            f.LowLen = quint16(low);
             f.Modified = LocalDays(qint64(st.st_mtim.tv_sec), qint64(st.st_mtim.tv_nsec));
             f.Size = qint64(st.st_size);
-            L.Pool.append(utf8);
-            L.Pool.append(low.constData(), f.LowLen);
             L.Files.push_back(f);
         }
     }
@@ -432,6 +436,11 @@ private:
 
 // ---- builder -------------------------------------------------------------------------
 
+int DefaultListingThreads()
+{
+    return std::clamp(int(std::thread::hardware_concurrency()), 2, 8);
+}
+
 TIndexBuilder::TIndexBuilder(IAlivePtr token, const QStringList& extensions, TIndexProgress progress)
     : FSnap(std::make_unique<TDocSnapshot>()), FToken(std::move(token)), FProgress(std::move(progress))
 {
@@ -440,7 +449,7 @@ TIndexBuilder::TIndexBuilder(IAlivePtr token, const QStringList& extensions, TIn
     if (!extensions.isEmpty()) {
         FAllExts = false;
         for (const QString& ext : extensions)
-            FExts.insert(ext.toUtf8(), true);
+            FExts.push_back(ext.toStdString());
     }
 }
 
@@ -523,13 +532,14 @@ void TIndexBuilder::Walk(TWalkNode& node, int depth)
     TListing& L = node.L;
     place.AllFiles += L.AllFiles;
     place.HiddenFiles += L.HiddenFiles;
-    place.OtherTypes += qint32(L.OtherExts.size());
-    for (const QByteArray& ext : L.OtherExts) {
-        auto it = FOtherExts.find(ext);
+    place.OtherTypes += L.OtherFiles;
+    for (const auto& [ext, count] : L.OtherExts) {
+        const QByteArray key(ext.data(), qsizetype(ext.size()));
+        auto it = FOtherExts.find(key);
         if (it != FOtherExts.end())
-            ++it.value();
+            it.value() += count;
         else if (FOtherExts.size() < kMaxOtherExts)
-            FOtherExts.insert(ext, 1);
+            FOtherExts.insert(key, count);
     }
     const QString base = node.Path.endsWith(u'/') ? node.Path : node.Path + u'/';
     for (const auto& [link, name] : L.Skipped) {

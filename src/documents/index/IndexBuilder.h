@@ -23,6 +23,8 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace pelidor {
 
@@ -36,6 +38,9 @@ constexpr int kMaxNotes = 200;
 constexpr int kMaxOtherExts = 5000;
 
 class TFolderLister;
+
+// The listing threads of a normal reading: the processor count, between 2 and 8.
+int DefaultListingThreads();
 
 class TIndexBuilder {
 public:
@@ -55,7 +60,7 @@ public:
     qint32 FRoot = 0;
     bool FRootLost = false;
     // Listing threads of a normal reading (1 = the job thread alone).
-    int FThreads = 4;
+    int FThreads = DefaultListingThreads();
 
     // Reads one place completely.
     void IndexRoot(qint32 root, const QString& folder);
@@ -88,7 +93,7 @@ private:
 
     std::unique_ptr<TDocSnapshot> FSnap;
     bool FAllExts = true;
-    QHash<QByteArray, bool> FExts;
+    std::vector<std::string> FExts;
     IAlivePtr FToken;
     TIndexProgress FProgress;
     qint64 FLastProgress = 0;

@@ -182,8 +182,9 @@ public:
         return QString::fromUtf8(v.data(), qsizetype(v.size()));
     }
 
-private:
     qint64 Remaining() const { return qint64(FEnd - FPos) + FLeft; }
+
+private:
     void Fill(size_t n)
     {
         if (qint64(n) > Remaining())
@@ -387,22 +388,23 @@ std::unique_ptr<TDocSnapshot> LoadIndexFrom(const QString& path, const QString& 
         const qint32 entries = r.Plain<qint32>();
         if (entries < 0 || entries > kMaxEntries)
             return nullptr;
-        s->Entries.reserve(size_t(entries));
+        // An entry takes at least 21 bytes: a count larger than the file allows reserves no more.
+        s->Entries.reserve(size_t(std::min<qint64>(entries, r.Remaining() / 21)));
+        std::string name;
         for (qint32 i = 0; i < entries; ++i) {
             if (i % 4096 == 0 && ShuttingDown()) {
                 damaged = false;
                 return nullptr;
             }
-            const std::string_view name = r.Text();
+            name.assign(r.Text());  // the next reads may move the buffer
             if (name.size() > size_t(kMaxNameBytes))
                 return nullptr;
-            const QByteArray copy(name.data(), qsizetype(name.size()));  // the next reads may move the buffer
             const qint32 dir = r.Plain<qint32>();
             const double modified = r.Plain<double>();
             const qint64 size = r.Plain<qint64>();
             if (dir < 0 || dir >= folders)
                 return nullptr;
-            s->AddEntry(std::string_view(copy.constData(), size_t(copy.size())), dir, modified, size);
+            s->AddEntry(name, dir, modified, size);
         }
         if (r.Text() != std::string_view(kTrailer.constData(), size_t(kTrailer.size())))
             return nullptr;

@@ -1,5 +1,6 @@
 #include "documents/index/DocIndex.h"
 
+#include "core/Basics.h"
 #include "support/TestEnv.h"
 
 #include <thread>
@@ -114,6 +115,21 @@ TEST(DocIndex, SizeTexts)
         test::LocaleScope german(QLocale(QLocale::German, QLocale::Germany));
         EXPECT_EQ(DocSizeText(c.Bytes), QString::fromUtf8(c.German)) << c.Bytes;
     }
+}
+
+TEST(DocSnapshot, FoldsUtf8NamesAsFoldTextDoes)
+{
+    for (const QString& name : {QStringLiteral("Plain ASCII.PDF"), QStringLiteral("Übersicht Größe Æble Œuvre ẞ.docx"),
+                                QStringLiteral("Łódź ŞİRKET Ångström ﬁle.txt"), QStringLiteral("emoji 😀 Ωmega Ж.pdf"),
+                                QStringLiteral("日本語 文書"), QString()}) {
+        const QByteArray utf8 = name.toUtf8();
+        EXPECT_EQ(FoldName(std::string_view(utf8.constData(), size_t(utf8.size()))), FoldText(name).toUtf8()) << name.toStdString();
+    }
+    // Not UTF-8: folded from its readable form.
+    std::string out = "x";
+    EXPECT_FALSE(AppendFoldedName("caf\xE9 \xC3", out));
+    EXPECT_EQ(out, "x");
+    EXPECT_EQ(FoldName("CAF\xE9"), FoldText(QString::fromUtf8("CAF\xE9")).toUtf8());
 }
 
 TEST(DocSnapshot, KeepsNamesAndFoldedNamesTogether)
