@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   xvfb xauth imagemagick xdotool
   clang libclang-rt-14-dev
+  fd-find
 )
 missing=()
 for p in "${packages[@]}"; do

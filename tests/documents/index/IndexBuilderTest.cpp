@@ -11,6 +11,11 @@
 #include <set>
 #include <tuple>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace pelidor;
@@ -320,6 +325,80 @@ TEST_F(IndexBuilderTest, ProgressComesAtMostEvery500MsOfTheClock)
     EXPECT_EQ(std::get<1>(calls[2]), 10);
     EXPECT_FALSE(std::get<4>(calls[2]).isEmpty());
     EXPECT_EQ(calls[3], std::make_tuple(9, 10, 1, 1, QString()));
+}
+
+TEST_F(IndexBuilderTest, CheckpointsComeEvery300000MsOfTheClock)
+{
+    for (int i = 0; i < 5; ++i)
+        File(QStringLiteral("f%1/a.pdf").arg(i));
+    auto clock = std::make_shared<test::ManualClock>();
+    test::ClockScope scope(clock);
+    pelidor::testing::SetListingProbe([&](const QString&) {
+        clock->Advance(100000);
+        return 0;
+    });
+    Builder = std::make_unique<TIndexBuilder>(NewAlive(), QStringList{}, nullptr);
+    Builder->FThreads = 1;
+    Builder->Snap().Roots = {TFoundRoot{}};
+    std::vector<qint32> seen;  // folders of each checkpoint's partial snapshot
+    Builder->FCheckpoint = [&] { seen.push_back(Builder->PartialSnapshot()->DirCount); };
+    Builder->IndexRoot(0, Place);
+    // Listings end at 100,000 ... 600,000 ms: only the one at 400,000 is more than
+    // 300,000 ms after the start, and none after it is that long after the checkpoint.
+    EXPECT_EQ(seen, std::vector<qint32>{4});
+}
+
+TEST_F(IndexBuilderTest, ReadsPathsLongerThanTheSystemLimit)
+{
+    // 24 levels of 200-character names: about 4,900 bytes, more than one path may hold.
+    QDir().mkpath(Place);
+    int dir = ::open(QFile::encodeName(Place).constData(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(dir, 0);
+    for (int level = 0; level < 24; ++level) {
+        const QByteArray name = QByteArray(199, 'a' + char(level % 26)) + QByteArray::number(level % 10);
+        ASSERT_EQ(::mkdirat(dir, name.constData(), 0700), 0);
+        const int next = ::openat(dir, name.constData(), O_RDONLY | O_DIRECTORY);
+        ::close(dir);
+        ASSERT_GE(next, 0);
+        dir = next;
+    }
+    const int file = ::openat(dir, "deep.pdf", O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(file, 0);
+    ::close(file);
+    ::close(dir);
+    for (const int threads : {1, 4}) {
+        Build({}, threads);
+        const TDocSnapshot& s = Builder->Snap();
+        ASSERT_EQ(s.Count, 1);
+        EXPECT_EQ(s.Name(0), QStringLiteral("deep.pdf"));
+        EXPECT_GT(s.Dirs[s.Entries[0].Dir].size(), 4800);
+        EXPECT_EQ(s.Roots[0].FailedFolders, 0);
+    }
+    // Removed level by level: the temporary folder's own clean-up goes by full paths.
+    std::vector<int> chain{::open(QFile::encodeName(Place).constData(), O_RDONLY | O_DIRECTORY)};
+    std::vector<QByteArray> names;
+    for (int level = 0; level < 24; ++level) {
+        names.push_back(QByteArray(199, 'a' + char(level % 26)) + QByteArray::number(level % 10));
+        chain.push_back(::openat(chain.back(), names.back().constData(), O_RDONLY | O_DIRECTORY));
+    }
+    EXPECT_EQ(::unlinkat(chain.back(), "deep.pdf", 0), 0);
+    for (int level = 23; level >= 0; --level) {
+        ::close(chain[size_t(level) + 1]);
+        EXPECT_EQ(::unlinkat(chain[size_t(level)], names[size_t(level)].constData(), AT_REMOVEDIR), 0);
+    }
+    ::close(chain[0]);
+}
+
+TEST(IndexBuilderPriority, BackgroundModeLowersTheThread)
+{
+    int nice = 0, ioClass = 0;
+    std::thread([&] {
+        EnterBackgroundMode(true);
+        nice = ::getpriority(PRIO_PROCESS, id_t(::syscall(SYS_gettid)));
+        ioClass = int(::syscall(SYS_ioprio_get, 1, 0)) >> 13;
+    }).join();
+    EXPECT_EQ(nice, 10);
+    EXPECT_EQ(ioClass, 3);  // idle
 }
 
 TEST_F(IndexBuilderTest, GentleReadingPausesAfterEveryFolder)
