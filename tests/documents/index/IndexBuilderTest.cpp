@@ -70,6 +70,20 @@ protected:
         return out;
     }
 
+    // Folders f0 .. f<folders - 1> with a file each, and a clock that moves by the given
+    // time whenever a folder is listed.
+    std::shared_ptr<test::ManualClock> FlatTreeOnAClock(int folders, qint64 msPerListing)
+    {
+        for (int i = 0; i < folders; ++i)
+            File(QStringLiteral("f%1/a.pdf").arg(i));
+        auto clock = std::make_shared<test::ManualClock>();
+        pelidor::testing::SetListingProbe([clock, msPerListing](const QString&) {
+            clock->Advance(msPerListing);
+            return 0;
+        });
+        return clock;
+    }
+
     QString Place;
     std::unique_ptr<TIndexBuilder> Builder;
 };
@@ -296,14 +310,8 @@ TEST_F(IndexBuilderTest, AStopInsideAListingTakesThatFolderFromTheBase)
 
 TEST_F(IndexBuilderTest, ProgressComesAtMostEvery500MsOfTheClock)
 {
-    for (int i = 0; i < 9; ++i)
-        File(QStringLiteral("f%1/a.pdf").arg(i));
-    auto clock = std::make_shared<test::ManualClock>();
+    const std::shared_ptr<test::ManualClock> clock = FlatTreeOnAClock(9, 200);
     test::ClockScope scope(clock);
-    pelidor::testing::SetListingProbe([&](const QString&) {
-        clock->Advance(200);
-        return 0;
-    });
     std::vector<std::tuple<qint32, qint32, qint32, qint32, QString>> calls;
     TIndexBuilder builder(NewAlive(), {}, [&](qint32 files, qint32 folders, qint32 done, qint32 toDo, const QString& folder) {
         calls.emplace_back(files, folders, done, toDo, folder);
@@ -329,14 +337,8 @@ TEST_F(IndexBuilderTest, ProgressComesAtMostEvery500MsOfTheClock)
 
 TEST_F(IndexBuilderTest, CheckpointsComeEvery300000MsOfTheClock)
 {
-    for (int i = 0; i < 5; ++i)
-        File(QStringLiteral("f%1/a.pdf").arg(i));
-    auto clock = std::make_shared<test::ManualClock>();
+    const std::shared_ptr<test::ManualClock> clock = FlatTreeOnAClock(5, 100000);
     test::ClockScope scope(clock);
-    pelidor::testing::SetListingProbe([&](const QString&) {
-        clock->Advance(100000);
-        return 0;
-    });
     Builder = std::make_unique<TIndexBuilder>(NewAlive(), QStringList{}, nullptr);
     Builder->FThreads = 1;
     Builder->Snap().Roots = {TFoundRoot{}};
