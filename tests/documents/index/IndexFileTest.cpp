@@ -157,6 +157,20 @@ TEST_F(IndexFileTest, RoundTripKeepsEverythingStored)
     EXPECT_EQ(back->LowName(2), QStringLiteral("emoji 😀 strasse.pdf"));
 }
 
+TEST_F(IndexFileTest, TheFuzzSeedsReadAsTheyAreMeant)
+{
+    const QString seeds = QStringLiteral(PELIDOR_TEST_FIXTURES "/fuzz/doc_index/");
+    bool damaged = true;
+    const std::unique_ptr<TDocSnapshot> s = LoadIndexFrom(seeds + QStringLiteral("two-places"), Signature().toLower(), damaged);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->Count, 3);
+    EXPECT_EQ(s->LowName(2), QStringLiteral("emoji 😀 strasse.pdf"));
+    EXPECT_FALSE(LoadIndexFrom(seeds + QStringLiteral("wrong-trailer"), Signature(), damaged));
+    EXPECT_TRUE(damaged);
+    EXPECT_FALSE(LoadIndexFrom(seeds + QStringLiteral("other-signature"), Signature(), damaged));
+    EXPECT_FALSE(damaged);
+}
+
 TEST_F(IndexFileTest, FilesOfOthersAreNoneAndNotDamaged)
 {
     const std::unique_ptr<TDocSnapshot> s = Sample();
