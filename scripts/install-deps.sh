@@ -9,6 +9,7 @@ packages=(
   libxcb1-dev
   xvfb xauth imagemagick xdotool
   clang libclang-rt-14-dev
+  fd-find
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,0 +1,806 @@
+#include "documents/index/IndexBuilder.h"
+
+#include "core/Basics.h"
+#include "core/ComputerSettings.h"
+#include "platform/Clock.h"
+#include "platform/DateTime.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QLocale>
+#include <QPointer>
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <ctime>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include <cerrno>
+#include <climits>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace pelidor {
+
+namespace {
+
+std::mutex gProbeLock;
+std::function<int(const QString&)> gProbe;
+std::atomic<qint32> gEntryLimit{kMaxIndexEntries};
+
+std::mutex gReportLock;
+QString gLastRootReport;
+
+// 0, or the error a test makes the listing of the folder fail with.
+int Probe(const QString& folder)
+{
+    std::function<int(const QString&)> probe;
+    {
+        std::lock_guard guard(gProbeLock);
+        probe = gProbe;
+    }
+    return probe ? probe(folder) : 0;
+}
+
+bool EqualsNoCase(std::string_view a, const char* b)
+{
+    const size_t n = std::strlen(b);
+    if (a.size() != n)
+        return false;
+    for (size_t i = 0; i < n; ++i) {
+        char c = a[i];
+        if (c >= 'A' && c <= 'Z')
+            c = char(c + 32);
+        if (c != b[i])
+            return false;
+    }
+    return true;
+}
+
+bool IsSkippedFolderName(std::string_view name)
+{
+    return name[0] == '.' || name[0] == '$' || EqualsNoCase(name, "system volume information")
+        || EqualsNoCase(name, "node_modules") || EqualsNoCase(name, "__pycache__");
+}
+
+// Hidden files (a name beginning with "."), Office lock files, the folder marker,
+// desktop.ini and thumbs.db.
+bool IsSkippedFileName(std::string_view name)
+{
+    return name[0] == '.' || (name.size() >= 2 && name[0] == '~' && name[1] == '$')
+        || EqualsNoCase(name, "desktop.ini") || EqualsNoCase(name, "thumbs.db");
+}
+
+// The extension from the last dot, A to Z lower-cased, into the buffer; empty without
+// a dot.
+std::string_view ExtOf(std::string_view name, std::string& buffer)
+{
+    const size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos)
+        return {};
+    buffer.assign(name.substr(dot));
+    for (char& c : buffer)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c + 32);
+    return buffer;
+}
+
+// Local day count of a file time, through a small per-thread cache of UTC offsets by
+// quarter hour (time zone changes fall on quarter hours).
+double LocalDays(qint64 seconds, qint64 nanoseconds)
+{
+    struct TSlot {
+        qint64 Quarter = LLONG_MIN;
+        qint64 Offset = 0;
+    };
+    thread_local TSlot cache[256];
+    const qint64 quarter = seconds >= 0 ? seconds / 900 : (seconds - 899) / 900;
+    TSlot& slot = cache[size_t(quarter) & 255];
+    if (slot.Quarter != quarter) {
+        const time_t t = time_t(seconds);
+        struct tm parts {};
+        localtime_r(&t, &parts);
+        slot.Quarter = quarter;
+        slot.Offset = parts.tm_gmtoff;
+    }
+    const qint64 ms = (seconds + slot.Offset) * 1000 + nanoseconds / 1000000;
+    const qint64 dayMs = 86400000;
+    const qint64 day = ms >= 0 ? ms / dayMs : (ms - dayMs + 1) / dayMs;
+    return double(day + 25569) + double(ms - day * dayMs) / double(dayMs);
+}
+
+QString JoinPath(const QString& folder, const QString& name)
+{
+    return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
+}
+
+QString SystemMessage(int code)
+{
+    char buffer[256];
+    const char* text = strerror_r(code, buffer, sizeof buffer);
+    return QString::fromLocal8Bit(text).trimmed();
+}
+
+// Opens a folder for listing; a path longer than the system's limit is opened piece by
+// piece. Subfolders are never opened through a link.
+int OpenFolder(const QByteArray& path, bool followLink)
+{
+    const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW);
+    if (path.size() < PATH_MAX - 1)
+        return ::open(path.constData(), flags);
+    int dir = ::open(path.startsWith('/') ? "/" : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    qsizetype from = path.startsWith('/') ? 1 : 0;
+    while (dir >= 0 && from < path.size()) {
+        qsizetype to = std::min<qsizetype>(path.size(), from + PATH_MAX - 2);
+        if (to < path.size()) {
+            const qsizetype slash = path.lastIndexOf('/', to);
+            if (slash <= from) {
+                ::close(dir);
+                errno = ENAMETOOLONG;
+                return -1;
+            }
+            to = slash;
+        }
+        const QByteArray piece = path.mid(from, to - from);
+        const int next = ::openat(dir, piece.constData(), to < path.size() ? (O_RDONLY | O_DIRECTORY | O_CLOEXEC) : flags);
+        const int saved = errno;
+        ::close(dir);
+        errno = saved;
+        dir = next;
+        from = to + 1;
+    }
+    return dir;
+}
+
+struct TDirent64 {
+    quint64 Ino;
+    qint64 Off;
+    unsigned short RecLen;
+    unsigned char Type;
+    char Name[1];
+};
+
+}  // namespace
+
+// ---- listing -----------------------------------------------------------------------
+
+// What the listing of one folder found, in listing order.
+struct TListing {
+    int Error = 0;        // errno of a failed listing
+    bool Cut = false;     // a stop ended it early
+    qint64 ElapsedMs = 0;
+    qint32 AllFiles = 0;
+    qint32 HiddenFiles = 0;
+    struct TFile {
+        quint64 At;        // in Pool: the name, then the folded name
+        quint16 NameLen;
+        quint16 LowLen;
+        double Modified;
+        qint64 Size;
+    };
+    std::vector<TFile> Files;          // wanted files
+    std::string Pool;
+    std::vector<std::pair<std::string, qint32>> OtherExts;  // unwanted files by extension; "(no type)" without a dot
+    qint32 OtherFiles = 0;
+    std::vector<std::pair<bool, QString>> Skipped;  // (a link, the name)
+};
+
+struct TIndexBuilder::TWalkNode {
+    QString Path;
+    int Depth = 0;
+    int State = 0;  // 0 waiting, 1 being listed, 2 listed (guarded by the lister's lock)
+    TListing L;
+    std::vector<std::unique_ptr<TWalkNode>> Children;
+};
+
+namespace {
+
+struct TListContext {
+    const std::vector<std::string>* Exts = nullptr;  // null: every file is wanted
+    const std::atomic<bool>* Stop = nullptr;
+    const std::atomic<bool>* Quit = nullptr;        // may be null
+    bool Deep = true;                               // make the subfolders' nodes
+};
+
+bool ShouldQuit(const TListContext& ctx)
+{
+    return ctx.Stop->load(std::memory_order_relaxed) || (ctx.Quit && ctx.Quit->load(std::memory_order_relaxed));
+}
+
+}  // namespace
+
+namespace {
+
+void ListFolder(TIndexBuilder::TWalkNode& node, const TListContext& ctx)
+{
+    TListing& L = node.L;
+    const auto started = std::chrono::steady_clock::now();
+    if (const int error = Probe(node.Path)) {
+        L.Error = error;
+        return;
+    }
+    const QByteArray bytes = QFile::encodeName(node.Path);
+    const int fd = OpenFolder(bytes, node.Depth == 0);
+    if (fd < 0) {
+        L.Error = errno;
+        return;
+    }
+    struct stat own {};
+    const dev_t device = ::fstat(fd, &own) == 0 ? own.st_dev : 0;
+    alignas(8) static thread_local char buffer[64 * 1024];
+    std::string extBuffer;
+    bool done = false;
+    while (!done) {
+        const long n = ::syscall(SYS_getdents64, fd, buffer, sizeof buffer);
+        if (n < 0) {
+            L.Error = errno;
+            break;
+        }
+        if (n == 0)
+            break;
+        for (long at = 0; at < n;) {
+            const TDirent64* d = reinterpret_cast<const TDirent64*>(buffer + at);
+            at += d->RecLen;
+            if (ShouldQuit(ctx)) {
+                L.Cut = true;
+                done = true;
+                break;
+            }
+            const std::string_view name(d->Name);
+            if (name == "." || name == "..")
+                continue;
+            unsigned char type = d->Type;
+            struct stat st {};
+            bool haveStat = false;
+            if (type == DT_UNKNOWN) {
+                if (::fstatat(fd, d->Name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+                    continue;
+                haveStat = true;
+                type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK : S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
+            }
+            if (type == DT_LNK) {
+                // A link to a folder is noted; a link to a file stands for its target; a
+                // dangling link is left out.
+                if (::fstatat(fd, d->Name, &st, 0) != 0)
+                    continue;
+                haveStat = true;
+                if (S_ISDIR(st.st_mode)) {
+                    L.Skipped.emplace_back(true, QFile::decodeName(d->Name));
+                    continue;
+                }
+                if (!S_ISREG(st.st_mode))
+                    continue;
+                type = DT_REG;
+            }
+            if (type == DT_DIR) {
+                const QString folderName = QFile::decodeName(d->Name);
+                if (IsSkippedFolderName(name)) {
+                    L.Skipped.emplace_back(false, folderName);
+                    continue;
+                }
+                if (!haveStat && ::fstatat(fd, d->Name, &st, AT_SYMLINK_NOFOLLOW) == 0)
+                    haveStat = true;
+                if (haveStat && device != 0 && st.st_dev != device) {
+                    L.Skipped.emplace_back(true, folderName);  // another file system's mount point
+                    continue;
+                }
+                if (ctx.Deep) {
+                    auto child = std::make_unique<TIndexBuilder::TWalkNode>();
+                    child->Path = JoinPath(node.Path, folderName);
+                    child->Depth = node.Depth + 1;
+                    node.Children.push_back(std::move(child));
+                }
+                continue;
+            }
+            if (type != DT_REG)
+                continue;
+            if (IsSkippedFileName(name)) {
+                ++L.HiddenFiles;
+                continue;
+            }
+            ++L.AllFiles;
+            if (ctx.Exts) {
+                const std::string_view ext = ExtOf(name, extBuffer);
+                if (std::find(ctx.Exts->begin(), ctx.Exts->end(), ext) == ctx.Exts->end()) {
+                    const std::string_view key = ext.empty() ? std::string_view("(no type)") : ext;
+                    ++L.OtherFiles;
+                    auto it = std::find_if(L.OtherExts.begin(), L.OtherExts.end(), [&](const auto& p) { return p.first == key; });
+                    if (it != L.OtherExts.end())
+                        ++it->second;
+                    else
+                        L.OtherExts.emplace_back(std::string(key), 1);
+                    continue;
+                }
+            }
+            if (!haveStat && ::fstatat(fd, d->Name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+                continue;
+            TListing::TFile f;
+            f.At = L.Pool.size();
+            L.Pool.append(name);
+            if (!AppendFoldedName(name, L.Pool)) {
+                // A name that is not UTF-8 is kept in its readable form.
+                L.Pool.resize(f.At);
+                const QByteArray fixed = QString::fromUtf8(name.data(), qsizetype(name.size())).toUtf8();
+                L.Pool.append(fixed.constData(), size_t(fixed.size()));
+                AppendFoldedName(std::string_view(fixed.constData(), size_t(fixed.size())), L.Pool);
+                f.NameLen = quint16(fixed.size());
+            } else {
+                f.NameLen = quint16(name.size());
+            }
+            const size_t low = L.Pool.size() - f.At - f.NameLen;
+            if (f.NameLen > kMaxNameBytes || low > size_t(kMaxNameBytes)) {
+                L.Pool.resize(f.At);
+                continue;
+            }
+            f.LowLen = quint16(low);
+            f.Modified = LocalDays(qint64(st.st_mtim.tv_sec), qint64(st.st_mtim.tv_nsec));
+            f.Size = qint64(st.st_size);
+            L.Files.push_back(f);
+        }
+    }
+    ::close(fd);
+    L.ElapsedMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
+}
+
+}  // namespace
+
+// ---- listing ahead on several threads ------------------------------------------------
+
+// Lists the folders of a walk on worker threads, deepest first (the order in which the
+// walk will want them); the walk claims each listing when it reaches the folder, and
+// lists it itself when no worker has started it yet.
+class TFolderLister {
+public:
+    TFolderLister(TListContext ctx, int threads, TIndexBuilder::TWalkNode* root) : FCtx(ctx)
+    {
+        FCtx.Quit = &FQuit;
+        FQueue.push_back(root);
+        for (int i = 0; i < threads; ++i)
+            FThreads.emplace_back([this] { Work(); });
+    }
+
+    ~TFolderLister()
+    {
+        {
+            std::lock_guard guard(FLock);
+            FQuit = true;
+        }
+        FWake.notify_all();
+        for (std::thread& t : FThreads)
+            t.join();
+    }
+
+    // Returns once the node is listed.
+    void Claim(TIndexBuilder::TWalkNode& node)
+    {
+        std::unique_lock lock(FLock);
+        if (node.State == 0) {
+            node.State = 1;
+            lock.unlock();
+            ListFolder(node, FCtx);
+            lock.lock();
+            Finish(node);
+            return;
+        }
+        FDone.wait(lock, [&] { return node.State == 2; });
+    }
+
+private:
+    void Work()
+    {
+        std::unique_lock lock(FLock);
+        for (;;) {
+            FWake.wait(lock, [&] { return FQuit || !FQueue.empty(); });
+            if (FQuit)
+                return;
+            TIndexBuilder::TWalkNode* node = FQueue.back();
+            FQueue.pop_back();
+            if (node->State != 0)
+                continue;
+            node->State = 1;
+            lock.unlock();
+            ListFolder(*node, FCtx);
+            lock.lock();
+            Finish(*node);
+        }
+    }
+
+    // Under the lock.
+    void Finish(TIndexBuilder::TWalkNode& node)
+    {
+        node.State = 2;
+        const bool more = !node.Children.empty() && node.Children.front()->Depth <= kMaxFolderDepth;
+        if (more)
+            for (auto it = node.Children.rbegin(); it != node.Children.rend(); ++it)
+                FQueue.push_back(it->get());
+        FDone.notify_all();
+        if (more)
+            FWake.notify_all();
+    }
+
+    TListContext FCtx;
+    std::atomic<bool> FQuit{false};
+    std::mutex FLock;
+    std::condition_variable FWake;
+    std::condition_variable FDone;
+    std::deque<TIndexBuilder::TWalkNode*> FQueue;
+    std::vector<std::thread> FThreads;
+};
+
+// ---- builder -------------------------------------------------------------------------
+
+int DefaultListingThreads()
+{
+    return std::clamp(int(std::thread::hardware_concurrency()), 2, 8);
+}
+
+TIndexBuilder::TIndexBuilder(IAlivePtr token, const QStringList& extensions, TIndexProgress progress)
+    : FSnap(std::make_unique<TDocSnapshot>()), FToken(std::move(token)), FProgress(std::move(progress))
+{
+    FLastProgress = Ticks();
+    FLastSave = FLastProgress;
+    if (!extensions.isEmpty()) {
+        FAllExts = false;
+        for (const QString& ext : extensions)
+            FExts.push_back(ext.toStdString());
+    }
+}
+
+TIndexBuilder::~TIndexBuilder() = default;
+
+qint64 TIndexBuilder::Ticks()
+{
+    return CurrentClock()->Now().toMSecsSinceEpoch();
+}
+
+bool TIndexBuilder::Stopped()
+{
+    if (FStopped.load())
+        return true;
+    if (ShuttingDown() || (FToken && !FToken->IsAlive())) {
+        FStopped.store(true);
+        return true;
+    }
+    return false;
+}
+
+void TIndexBuilder::IndexRoot(qint32 root, const QString& folder)
+{
+    FRoot = root;
+    FOtherExts.clear();
+    FRootLost = false;
+    ReadFolder(folder, 0);
+    TFoundRoot& place = FSnap->Roots[root];
+    if (FRootLost) {
+        place.Offline = true;
+        place.Counted = false;
+    } else if (!Stopped()) {
+        place.Counted = true;
+        place.TopOther = TopOtherText();
+        MarkCataloged(place.Id);
+    }
+    ++FRootsDone;
+    Report(-1, true);
+}
+
+void TIndexBuilder::ReadFolder(const QString& folder, int depth)
+{
+    TWalkNode node;
+    node.Path = folder;
+    node.Depth = depth;
+    if (FThreads > 1 && !FGentle && !FShallow && depth <= kMaxFolderDepth && !FSnap->Truncated && !Stopped() && !FRootLost) {
+        TListContext ctx;
+        ctx.Exts = FAllExts ? nullptr : &FExts;
+        ctx.Stop = &FStopped;
+        FLister = std::make_unique<TFolderLister>(ctx, FThreads, &node);
+    }
+    Walk(node, depth);
+    FLister.reset();
+}
+
+void TIndexBuilder::Walk(TWalkNode& node, int depth)
+{
+    if (FSnap->Truncated || Stopped() || FRootLost)
+        return;
+    TFoundRoot& place = FSnap->Roots[FRoot];
+    if (depth > kMaxFolderDepth) {
+        ++place.SkippedFolders;
+        AddNote(QStringLiteral("Skipped (more than 40 folders deep)"), node.Path);
+        return;
+    }
+    const qint32 dir = FSnap->AddDir(node.Path, FRoot);
+    ++place.Folders;
+    Report(dir, false);
+    FOpenDir = dir;
+
+    if (FLister) {
+        FLister->Claim(node);
+    } else {
+        TListContext ctx;
+        ctx.Exts = FAllExts ? nullptr : &FExts;
+        ctx.Stop = &FStopped;
+        ctx.Deep = !FShallow;
+        ListFolder(node, ctx);
+    }
+    TListing& L = node.L;
+    place.AllFiles += L.AllFiles;
+    place.HiddenFiles += L.HiddenFiles;
+    place.OtherTypes += L.OtherFiles;
+    for (const auto& [ext, count] : L.OtherExts) {
+        const QByteArray key(ext.data(), qsizetype(ext.size()));
+        auto it = FOtherExts.find(key);
+        if (it != FOtherExts.end())
+            it.value() += count;
+        else if (FOtherExts.size() < kMaxOtherExts)
+            FOtherExts.insert(key, count);
+    }
+    const QString base = node.Path.endsWith(u'/') ? node.Path : node.Path + u'/';
+    for (const auto& [link, name] : L.Skipped) {
+        ++place.SkippedFolders;
+        AddNote(link ? QStringLiteral("Skipped (a link to another folder)")
+                     : QStringLiteral("Skipped (hidden, system or a name starting with . or $)"),
+                base + name);
+    }
+    for (const TListing::TFile& f : L.Files) {
+        if (FStopped.load(std::memory_order_relaxed) || FSnap->Truncated)
+            break;
+        AddFound(dir, std::string_view(L.Pool.data() + f.At, f.NameLen),
+                 std::string_view(L.Pool.data() + f.At + f.NameLen, f.LowLen), f.Modified, f.Size);
+    }
+    const int error = L.Error;
+    const qint64 elapsed = L.ElapsedMs;
+    if (L.Cut)
+        Stopped();
+    node.L = TListing();
+    const bool stopped = FStopped.load();
+
+    if (!stopped && error != 0) {
+        struct stat st {};
+        if (!place.Path.isEmpty() && ::stat(QFile::encodeName(place.Path).constData(), &st) != 0) {
+            FRootLost = true;
+            AddNote(QStringLiteral("Went away during the reading (kept the saved files)"), place.Path);
+            return;
+        }
+        if (error != ENOENT) {
+            ++place.FailedFolders;
+            AddNote(QStringLiteral("Could not read (%1, code %2)").arg(SystemMessage(error)).arg(error), node.Path);
+        }
+    }
+    if (!stopped)
+        FOpenDir = -1;
+    Pause(elapsed);
+    if (FShallow)
+        return;
+    if (!FStopped.load() && FCheckpoint && Ticks() - FLastSave > 300000) {
+        FCheckpoint();
+        FLastSave = Ticks();
+    }
+    for (const std::unique_ptr<TWalkNode>& child : node.Children) {
+        if (FStopped.load() || FRootLost)
+            break;
+        Walk(*child, depth + 1);
+    }
+}
+
+void TIndexBuilder::AddFound(qint32 dir, std::string_view name, std::string_view low, double modified, qint64 size)
+{
+    if (FSnap->Count >= gEntryLimit.load()) {
+        FSnap->Truncated = true;
+        return;
+    }
+    FSnap->AddEntryFolded(name, low, dir, modified, size);
+    ++FSnap->Roots[FRoot].Files;
+    if (FSnap->Count % 4096 == 0 && !Stopped())
+        Report(dir, false);
+}
+
+void TIndexBuilder::AddNote(const QString& reason, const QString& path)
+{
+    ++FNoteCount;
+    if (FNotes.size() < kMaxNotes)
+        FNotes.append(reason + QStringLiteral(": ") + path);
+}
+
+void TIndexBuilder::Report(qint32 dir, bool force)
+{
+    if (!FProgress)
+        return;
+    const qint64 now = Ticks();
+    if (!force && now - FLastProgress < 500)
+        return;
+    FLastProgress = now;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return;
+    const qint32 files = FSnap->Count;
+    const qint32 folders = FSnap->DirCount;
+    const qint32 done = FRootsDone;
+    const qint32 toDo = FRootsToDo;
+    const QString folder = dir >= 0 && dir < FSnap->DirCount ? FSnap->Dirs[dir] : QString();
+    QMetaObject::invokeMethod(
+        app,
+        [progress = FProgress, token = FToken, files, folders, done, toDo, folder] {
+            if ((!token || token->IsAlive()) && !ShuttingDown())
+                progress(files, folders, done, toDo, folder);
+        },
+        Qt::QueuedConnection);
+}
+
+void TIndexBuilder::Pause(qint64 elapsedMs)
+{
+    if (!FGentle)
+        return;
+    qint64 wait = std::clamp<qint64>(elapsedMs * 3, 15, 300);
+    const std::shared_ptr<Clock> clock = CurrentClock();
+    while (wait > 0 && !Stopped()) {
+        const int slice = int(std::min<qint64>(wait, 50));
+        clock->SleepMs(slice);
+        wait -= slice;
+    }
+}
+
+QString TIndexBuilder::TopOtherText() const
+{
+    std::vector<std::pair<QByteArray, qint32>> pairs;
+    pairs.reserve(size_t(FOtherExts.size()));
+    for (auto it = FOtherExts.cbegin(); it != FOtherExts.cend(); ++it)
+        pairs.emplace_back(it.key(), it.value());
+    std::sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) {
+        return a.second != b.second ? a.second > b.second : a.first < b.first;
+    });
+    QStringList parts;
+    const QLocale locale;
+    for (size_t i = 0; i < pairs.size() && i < 10; ++i)
+        parts.append(QString::fromUtf8(pairs[i].first) + u' ' + locale.toString(pairs[i].second));
+    return parts.join(QStringLiteral(", "));
+}
+
+std::unique_ptr<TDocSnapshot> TIndexBuilder::TakeSnapshot()
+{
+    FSnap->Trim();
+    std::unique_ptr<TDocSnapshot> result = std::move(FSnap);
+    FSnap = std::make_unique<TDocSnapshot>();
+    return result;
+}
+
+std::unique_ptr<TDocSnapshot> TIndexBuilder::PartialSnapshot() const
+{
+    auto s = std::make_unique<TDocSnapshot>();
+    s->Partial = true;
+    const TDocSnapshot& own = *FSnap;
+    QHash<QString, qint32> placeOf;
+    for (qint32 i = 0; i < own.Roots.size(); ++i) {
+        TFoundRoot r = own.Roots[i];
+        r.Files = 0;
+        r.Counted = false;
+        s->Roots.append(r);
+        placeOf.insert(r.Id.toLower(), i);
+    }
+    QHash<QString, qint32> dirOf;
+    for (qint32 d = 0; d < own.DirCount; ++d) {
+        s->AddDir(own.Dirs[d], own.DirRoot[size_t(d)]);
+        dirOf.insert(own.Dirs[d], d);
+    }
+    // The unfinished folder's entries come from the base when the base knows the folder.
+    qint32 openInBase = -1;
+    if (FOpenDir >= 0 && FBase) {
+        const qint32 at = qint32(FBase->Dirs.indexOf(own.Dirs[FOpenDir]));
+        if (at >= 0)
+            openInBase = at;
+    }
+    for (const TDocEntry& e : own.Entries) {
+        if (openInBase >= 0 && e.Dir == FOpenDir)
+            continue;
+        s->AddEntryFolded(own.NameBytes(e), own.LowBytes(e), e.Dir, e.Modified, e.Size);
+        ++s->Roots[s->DirRoot[size_t(e.Dir)]].Files;
+    }
+    if (FBase) {
+        std::vector<qint32> map(size_t(FBase->DirCount), -1);
+        for (qint32 d = 0; d < FBase->DirCount; ++d) {
+            if (d == openInBase) {
+                map[size_t(d)] = FOpenDir;
+                continue;
+            }
+            if (dirOf.contains(FBase->Dirs[d]))
+                continue;
+            const qint32 baseRoot = FBase->DirRoot[size_t(d)];
+            if (baseRoot < 0 || baseRoot >= FBase->Roots.size())
+                continue;
+            const qint32 place = placeOf.value(FBase->Roots[baseRoot].Id.toLower(), -1);
+            if (place < 0)
+                continue;
+            map[size_t(d)] = s->AddDir(FBase->Dirs[d], place);
+            dirOf.insert(FBase->Dirs[d], map[size_t(d)]);
+        }
+        for (const TDocEntry& e : FBase->Entries) {
+            const qint32 to = e.Dir >= 0 && e.Dir < FBase->DirCount ? map[size_t(e.Dir)] : -1;
+            if (to < 0)
+                continue;
+            s->AddEntryFolded(FBase->NameBytes(e), FBase->LowBytes(e), to, e.Modified, e.Size);
+            ++s->Roots[s->DirRoot[size_t(to)]].Files;
+        }
+    }
+    s->Trim();
+    s->BuiltAt = DaysFromDateTime(CurrentClock()->Now());
+    s->Truncated = own.Truncated;
+    return s;
+}
+
+// ---- report --------------------------------------------------------------------------
+
+void ReportRoots(const TDocSnapshot& snapshot, const TIndexBuilder& builder, bool force)
+{
+    const QLocale locale;
+    const auto n = [&](qint32 v) { return locale.toString(v); };
+    QStringList lines;
+    for (const TFoundRoot& r : snapshot.Roots) {
+        if (!r.Counted)
+            continue;
+        lines.append(QStringLiteral("Documents: %1 (%2): %3 folders, %4 files seen, %5 in the list, %6 of other types, "
+                                    "%7 hidden or system files, %8 folders skipped, %9 could not be read.")
+                         .arg(r.Path, r.Name, n(r.Folders), n(r.AllFiles), n(r.Files), n(r.OtherTypes), n(r.HiddenFiles),
+                              n(r.SkippedFolders), n(r.FailedFolders)));
+        if (!r.TopOther.isEmpty())
+            lines.append(QStringLiteral("Documents:   most common other types there: ") + r.TopOther);
+    }
+    for (const QString& note : builder.Notes())
+        lines.append(QStringLiteral("Documents:   ") + note);
+    if (builder.NoteCount() > builder.Notes().size())
+        lines.append(QStringLiteral("Documents:   ... and %1 more skipped or unreadable folders.")
+                         .arg(builder.NoteCount() - builder.Notes().size()));
+    const QString text = lines.join(u'\n');
+    {
+        std::lock_guard guard(gReportLock);
+        if (!force && text == gLastRootReport)
+            return;
+        gLastRootReport = text;
+    }
+    for (const QString& line : lines)
+        WriteLog(line);
+}
+
+QString LastRootReport()
+{
+    std::lock_guard guard(gReportLock);
+    return gLastRootReport;
+}
+
+void EnterBackgroundMode(bool gentle)
+{
+    const pid_t thread = pid_t(::syscall(SYS_gettid));
+    ::setpriority(PRIO_PROCESS, id_t(thread), 10);
+    if (gentle) {
+        constexpr int kWhoProcess = 1, kClassIdle = 3, kClassShift = 13;
+        ::syscall(SYS_ioprio_set, kWhoProcess, 0, kClassIdle << kClassShift);
+    }
+}
+
+namespace testing {
+
+void SetListingProbe(std::function<int(const QString& folder)> probe)
+{
+    std::lock_guard guard(gProbeLock);
+    gProbe = std::move(probe);
+}
+
+void SetEntryLimit(qint32 limit)
+{
+    gEntryLimit.store(limit > 0 ? limit : kMaxIndexEntries);
+}
+
+void ResetLastRootReport()
+{
+    std::lock_guard guard(gReportLock);
+    gLastRootReport.clear();
+}
+
+}  // namespace testing
+
+}  // namespace pelidor
