@@ -1,6 +1,7 @@
 #include "app/MainForm.h"
 
 #include "app/ErrorReports.h"
+#include "app/MainFormShell.h"
 #include "app/SingleInstance.h"
 #include "app/WinShell.h"
 #include "app/WindowPlacement.h"
@@ -405,10 +406,6 @@ TMainForm::~TMainForm()
     if (!IsPopOut()) {
         SetAppExceptionHandler({});
         SetShuttingDown();
-        try {
-            RunPart(MainFormParts().CloseAllComputerWindows);
-        } catch (...) {
-        }
     }
     try {
         if (FStoreListener)
@@ -542,7 +539,8 @@ void TMainForm::StatusClick()
 void TMainForm::CloseComputerWindows()
 {
     try {
-        RunPart(MainFormParts().CloseAllComputerWindows);
+        if (CloseAllComputerWindowsHook())
+            CloseAllComputerWindowsHook()();
         ShowStatus(QStringLiteral("All computer windows closed."), false);
     } catch (const std::exception& e) {
         ReportError(QStringLiteral("Closing the computer windows"), e);

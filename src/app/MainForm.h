@@ -105,7 +105,6 @@ struct TMainFormParts {
     TStep ScReloadFromBackend;       // plain: nothing (the ScreenConnect machines are read from the server)
     TStep SyncroSyncClick;           // plain: an RMM download unless one runs
     std::function<int()> ComputerWindowCount;  // plain: 0 (no computer windows)
-    TStep CloseAllComputerWindows;   // plain: nothing (saves their places and closes them)
     TStep DetailSettingsChanged;     // plain: nothing (the detail panels take the changed settings)
     // The Settings page's health-colour box was switched.
     std::function<void(TMainForm&, bool on)> HealthColorsChange;  // plain: nothing

@@ -1,6 +1,7 @@
 #include "workbench/ComputerWindow.h"
 
 #include "app/MainForm.h"
+#include "app/WindowPlacement.h"
 #include "computers/ComputerStore.h"
 #include "core/Basics.h"
 #include "core/Settings.h"
@@ -51,97 +52,6 @@ QWidget* MainWindow()
 }
 
 // ---- window places ------------------------------------------------------------------------
-// Stand-ins for the window-placement helpers of the main window until they are shared:
-// a window's normal rectangle is its restored geometry as Qt reports it, and "on a
-// monitor" means it overlaps one of the screens.
-
-QScreen* ScreenOf(const QRect& rect)
-{
-    QScreen* best = nullptr;
-    qint64 bestArea = 0;
-    for (QScreen* screen : QGuiApplication::screens()) {
-        const QRect common = screen->geometry() & rect;
-        const qint64 area = qint64(common.width()) * common.height();
-        if (area > bestArea) {
-            best = screen;
-            bestArea = area;
-        }
-    }
-    return best;
-}
-
-// The window's normal (restored) rectangle and whether it is maximised; false while it
-// has no native window.
-bool GetNormalPlacement(const QWidget* window, QRect& rect, bool& maximised)
-{
-    if (!window->windowHandle())
-        return false;
-    maximised = window->isMaximized();
-    rect = (maximised || window->isFullScreen()) && window->normalGeometry().isValid() ? window->normalGeometry()
-                                                                                         : window->geometry();
-    return true;
-}
-
-// Refuses (false, nothing changes) a rectangle narrower than 200, lower than 150 or on no
-// screen; else fits it into its screen's work area and makes it the window's normal
-// rectangle, shown maximised or normal.
-bool SetNormalPlacement(QWidget* window, const QRect& rect, bool maximised)
-{
-    if (rect.width() < 200 || rect.height() < 150)
-        return false;
-    QScreen* screen = ScreenOf(rect);
-    if (!screen)
-        return false;
-    const QRect work = screen->availableGeometry();
-    QRect fitted(rect.topLeft(), QSize(std::min(rect.width(), work.width()), std::min(rect.height(), work.height())));
-    if (fitted.right() > work.right())
-        fitted.moveRight(work.right());
-    if (fitted.bottom() > work.bottom())
-        fitted.moveBottom(work.bottom());
-    if (fitted.left() < work.left())
-        fitted.moveLeft(work.left());
-    if (fitted.top() < work.top())
-        fitted.moveTop(work.top());
-    if (window->isMaximized())
-        window->setWindowState(window->windowState() & ~Qt::WindowMaximized);
-    window->setGeometry(fitted);
-    if (maximised)
-        window->setWindowState(window->windowState() | Qt::WindowMaximized);
-    return true;
-}
-
-// Shows a hidden window; moves one that is smaller than 200 x 150 or on no screen to the
-// middle of the main screen. True when it did either.
-bool EnsureFormOnScreen(QWidget* window)
-{
-    bool changed = false;
-    if (window->isHidden()) {
-        window->show();
-        changed = true;
-    }
-    if (window->isMinimized())
-        return changed;
-    const QRect frame = window->frameGeometry();
-    if (frame.width() < 200 || frame.height() < 150 || !ScreenOf(frame)) {
-        if (QScreen* primary = QGuiApplication::primaryScreen()) {
-            const QRect work = primary->availableGeometry();
-            QRect box(0, 0, 460, std::min(760, work.height()));
-            box.moveCenter(work.center());
-            window->setGeometry(box);
-            changed = true;
-        }
-    }
-    return changed;
-}
-
-void BringFormToFront(QWidget* window)
-{
-    window->show();
-    if (window->isMinimized())
-        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
-    window->raise();
-    window->activateWindow();
-}
 
 QString FormWindowReport(const QWidget* window)
 {
@@ -155,7 +65,7 @@ QString FormWindowReport(const QWidget* window)
         .arg(frame.height())
         .arg(window->isVisible() ? QStringLiteral("visible") : QStringLiteral("hidden"))
         .arg(window->isMinimized() ? QStringLiteral("minimised") : QStringLiteral("not minimised"))
-        .arg(ScreenOf(frame) ? QStringLiteral("on a monitor") : QStringLiteral("off every monitor"));
+        .arg(LiesOnMonitor(TPlaceRect::FromQRect(frame), WindowSystem().Monitors()) ? QStringLiteral("on a monitor") : QStringLiteral("off every monitor"));
 }
 
 }  // namespace
@@ -257,15 +167,16 @@ void TComputerWindow::ApplyStoredPlacement()
     QRect rect;
     bool maximised = false;
     if (ParsePlacement(ini.ReadString(kSection, FPlaceKey, QString()), rect, maximised))
-        SetNormalPlacement(this, rect, maximised);
+        SetNormalPlacement(this, TPlaceRect::FromQRect(rect), maximised);
 }
 
 void TComputerWindow::SavePlacement()
 {
-    QRect rect;
+    TPlaceRect place;
     bool maximised = false;
-    if (!GetNormalPlacement(this, rect, maximised))
+    if (!GetNormalPlacement(this, place, maximised))
         return;
+    const QRect rect = place.ToQRect();
     try {
         const QString path = ComputerWindowsFileName();
         QDir().mkpath(QFileInfo(path).absolutePath());

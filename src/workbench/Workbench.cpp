@@ -1,6 +1,7 @@
 #include "workbench/Workbench.h"
 
 #include "app/MainForm.h"
+#include "app/MainFormShell.h"
 #include "workbench/ComputerWindow.h"
 #include "workbench/BranchBar.h"
 #include "workbench/ComputersPage.h"
@@ -50,7 +51,8 @@ void InstallWorkbench()
             CloseAllComputerWindows();
     };
     parts.ComputerWindowCount = [] { return ComputerWindowCount(); };
-    parts.CloseAllComputerWindows = [](TMainForm&) { CloseAllComputerWindows(); };
+    // The tray menu, a real quit and the window's end close them through this hook.
+    CloseAllComputerWindowsHook() = [] { CloseAllComputerWindows(); };
     parts.DetailSettingsChanged = [](TMainForm& form) {
         if (TComputersPage* page = WorkbenchOf(form).Computers; page && page->Detail())
             page->Detail()->SettingsChanged();
