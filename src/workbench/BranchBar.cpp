@@ -362,8 +362,10 @@ void TBranchBar::BuildMainRow()
     FMainRow->AddFixed(caption);
     FNameEdit = new QLineEdit(FMainRowWidget);
     FNameEdit->setObjectName(QStringLiteral("BranchName"));
-    FNameEdit->setFixedWidth(180);
     FNameEdit->setPlaceholderText(QStringLiteral("name, or %Customer% %FormFactor% %Manufacturer% %Model%"));
+    // 180 wide, or as wide as its prompt needs, so that the prompt is never cut.
+    FNameEdit->ensurePolished();
+    FNameEdit->setFixedWidth(std::max(180, FNameEdit->fontMetrics().horizontalAdvance(FNameEdit->placeholderText()) + 24));
     FNameEdit->setToolTip(QStringLiteral("%Customer% makes one branch per customer, %FormFactor% one per form factor "
                                          "(Desktop, Laptop...), %Manufacturer% and %Model% one per maker or model. "
                                          "They can be part of a longer name."));
