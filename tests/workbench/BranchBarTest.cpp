@@ -71,7 +71,7 @@ protected:
         pelidor::testing::ResetComputerStore();
         pelidor::testing::ResetBranchDb();
     }
-    TBranchBar& NewBar(int width = 1500)
+    TBranchBar& NewBar(int width = 2000)
     {
         TBranchBarHost host;
         host.Status = [this](const QString& text, bool isError) {
