@@ -1,11 +1,14 @@
 #include "workbench/ComputerWindow.h"
 
+#include "app/Desktop.h"
 #include "app/MainForm.h"
+#include "app/TopBar.h"
 #include "app/WindowPlacement.h"
 #include "computers/ComputerStore.h"
 #include "core/Basics.h"
 #include "core/Settings.h"
 #include "look/Palette.h"
+#include "look/Zoom.h"
 #include "platform/IniFile.h"
 #include "workbench/ComputerWindowPlace.h"
 #include "workbench/DetailPanel.h"
@@ -110,6 +113,8 @@ TComputerWindow::TComputerWindow(int id, TAppSettings* settings) : QWidget(nullp
 
     FPanel->OnRefresh = [this](const JsonValue* shown) { CaptionUpdate(shown); };
     FPanel->ShowComputer(id);
+    // The window follows the zoom keys and the Ctrl wheel like the main window.
+    MakeFormZoomable(this);
 }
 
 TComputerWindow::~TComputerWindow()
@@ -150,7 +155,8 @@ void TComputerWindow::showEvent(QShowEvent* event)
 
 void TComputerWindow::FormShow()
 {
-    setMinimumSize(400, 300);
+    SetMinWindowSizeLater(this, 400, 300);
+    SetWindowIcons(this);
     if (FPlaced)
         return;
     FPlaced = true;

@@ -1,6 +1,7 @@
 #include "workbench/ComputerWindow.h"
 
 #include "app/MainForm.h"
+#include "look/Zoom.h"
 #include "platform/IniFile.h"
 #include "sources/LocalBackend.h"
 #include "workbench/ComputerWindowPlace.h"
@@ -70,7 +71,9 @@ TEST_F(ComputerWindowTest, OneWindowPerComputerWithItsCaptionAndKey)
     EXPECT_EQ(ComputerWindowCount(), 1);
     EXPECT_EQ(front->windowTitle(), QStringLiteral("ACME-FRONT-01 - Acme Dental"));
     EXPECT_EQ(front->PlaceKey(), QStringLiteral("5501"));
+    QCoreApplication::processEvents();  // the smallest size is set queued
     EXPECT_EQ(front->minimumSize(), QSize(400, 300));
+    EXPECT_NE(ZoomRootOf(front), nullptr);
     EXPECT_TRUE(front->isVisible());
     EXPECT_TRUE(front->Panel()->findChild<QWidget*>(QStringLiteral("WindowButton"))->isHidden());
     EXPECT_TRUE(Log().contains("Computer window opened: ACME-FRONT-01 - Acme Dental, at ")) << Log().toStdString();
