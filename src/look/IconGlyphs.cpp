@@ -371,8 +371,12 @@ void SetButtonIcon(QAbstractButton* button, char16_t glyph, bool leading)
         label->setWordWrap(false);
         label->setAttribute(Qt::WA_TransparentForMouseEvents, true);
         label->setFocusPolicy(Qt::NoFocus);
-        label->setStyleSheet(QStringLiteral("background: transparent; color: %1;")
-                                 .arg(ToQColor(ThemeAccentColor()).name(QColor::HexArgb)));
+        const QColor accent = ToQColor(ThemeAccentColor());
+        label->setStyleSheet(QStringLiteral("background: transparent; border: none; margin: 0px; padding: 0px; color: rgba(%1, %2, %3, %4);")
+                                 .arg(accent.red())
+                                 .arg(accent.green())
+                                 .arg(accent.blue())
+                                 .arg(accent.alpha()));
         QFont font(family);
         font.setPixelSize(14);
         SetFontUnits(label, font);

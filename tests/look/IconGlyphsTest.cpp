@@ -2,6 +2,9 @@
 #include "look/IconGlyphs.h"
 #include "support/TestEnv.h"
 
+#include <QApplication>
+#include <QFontDatabase>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -156,6 +159,40 @@ TEST(IconGlyphStandIn, TheMaterialFontDrawsMappedCodePointsAndNothingElse)
     EXPECT_TRUE(IconFontText(0).isEmpty());
     pelidor::testing::SetIconFont(QStringLiteral("Segoe MDL2 Assets"));
     EXPECT_EQ(IconFontChar(0xE001), QChar(0xE001));
+    pelidor::testing::SetIconFont(QString());
+    pelidor::testing::ResetLookServices();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(IconGlyphStandIn, AMenuButtonDrawsItsGlyphInTheAccentColour)
+{
+    if (!QFontDatabase::families().contains(QStringLiteral("Material Icons")))
+        GTEST_SKIP() << "the Material Icons font is not installed";
+    pelidor::testing::SetIconFont(QStringLiteral("Material Icons"));
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* button = new QPushButton(QStringLiteral("Today"), &window);
+    button->setFixedHeight(40);
+    button->setStyleSheet(QStringLiteral("text-align: left; padding-left: 12px;"));
+    layout->addWidget(button);
+    SetButtonIcon(button, 0xE80F, true);
+    window.resize(220, 60);
+    window.show();
+    QApplication::processEvents();
+    const QImage image = button->grab().toImage();
+    int accent = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < 30; ++x)
+            if (qBlue(image.pixel(x, y)) > qRed(image.pixel(x, y)) + 60)
+                ++accent;
+    auto* label = qobject_cast<QLabel*>(ButtonIconLabel(button));
+    ASSERT_NE(label, nullptr);
+    EXPECT_TRUE(label->isVisible()) << label->geometry().x() << "," << label->geometry().width();
+    EXPECT_GT(accent, 10) << int(label->text().isEmpty() ? 0 : label->text().at(0).unicode()) << " " << label->font().family().toStdString() << " " << label->font().pixelSize() << " " << label->geometry().x() << "," << label->geometry().y() << " "
+                          << label->geometry().width() << "x" << label->geometry().height();
     pelidor::testing::SetIconFont(QString());
     pelidor::testing::ResetLookServices();
 }
