@@ -435,11 +435,19 @@ public:
             ++i;
         }
     }
-    // The width in whole units (rounded down, so that the cards it holds fit).
+    // The width in whole units (rounded down, so that the cards it holds fit). Only the
+    // part the page's scroll area shows counts: the list's columns may make the page wider.
     int WidthUnits() const
     {
+        const int shown = FShown ? std::min(width(), FShown->width()) : width();
         const double scale = ContentZoomScale();
-        return scale > 0 ? int(std::floor(width() / scale + 1e-6)) : width();
+        return scale > 0 ? int(std::floor(shown / scale + 1e-6)) : shown;
+    }
+    // The part of the page that is shown; the cards follow its width.
+    void FollowShownWidth(QWidget* shown)
+    {
+        FShown = shown;
+        shown->installEventFilter(this);
     }
 
 protected:
@@ -449,9 +457,18 @@ protected:
         LayOut();
         FPage.FitTodayCards();
     }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == FShown && event->type() == QEvent::Resize) {
+            LayOut();
+            FPage.FitTodayCards();
+        }
+        return QWidget::eventFilter(watched, event);
+    }
 
 private:
     TTodayPage& FPage;
+    QPointer<QWidget> FShown;
 };
 
 // ---- the rows ---------------------------------------------------------------------
@@ -538,7 +555,8 @@ void TTodayPage::BuildParts()
     // The page's own colour, without the frame that looks give to lists.
     scroll->setStyleSheet(QStringLiteral("QScrollArea#TodayScroll { border: none; background: transparent; }"));
     scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Zoomed in, the list's columns may be wider than the page: it scrolls sideways then.
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->viewport()->setAutoFillBackground(false);
     outer->addWidget(scroll);
     auto* content = new QWidget(scroll);
@@ -571,6 +589,7 @@ void TTodayPage::BuildParts()
     layout->addSpacing(16);
 
     FCards = new TTodayCardArea(*this, content);
+    FCards->FollowShownWidth(scroll->viewport());
     layout->addWidget(FCards);
     layout->addSpacing(20);
 
