@@ -52,7 +52,9 @@ void AddChildren(const QString& folder, QStringList& out)
 TMountPoints SystemMountPoints()
 {
     TMountPoints t;
-    t.Mounted = ParseMountInfo(ReadSmall(QStringLiteral("/proc/self/mountinfo")));
+    const QByteArray info = ReadSmall(QStringLiteral("/proc/self/mountinfo"));
+    t.Mounted = ParseMountInfo(info);
+    t.Network = ParseNetworkMounts(info);
     t.Known = ParseFstab(ReadSmall(QStringLiteral("/etc/fstab")));
     const QString user = EnvText("USER");
     if (!user.isEmpty() && !user.contains(u'/')) {
@@ -80,6 +82,20 @@ QStringList ParseMountInfo(const QByteArray& text)
     for (const QByteArray& line : text.split('\n')) {
         const QList<QByteArray> fields = line.simplified().split(' ');
         if (fields.size() >= 5 && fields[4].startsWith('/'))
+            out.append(NormalFolder(Unescape(fields[4])));
+    }
+    return out;
+}
+
+QStringList ParseNetworkMounts(const QByteArray& text)
+{
+    static const QList<QByteArray> kNetwork = {"cifs", "smb3", "smbfs", "nfs", "nfs4", "fuse.sshfs", "afs", "ceph", "glusterfs", "9p"};
+    QStringList out;
+    for (const QByteArray& line : text.split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        const qsizetype dash = fields.indexOf(QByteArray("-"));
+        if (fields.size() >= 5 && fields[4].startsWith('/') && dash > 4 && dash + 1 < fields.size()
+            && kNetwork.contains(fields[dash + 1]))
             out.append(NormalFolder(Unescape(fields[4])));
     }
     return out;
@@ -131,6 +147,15 @@ QString DriveOfPath(const QString& path, const TMountPoints& table)
             if (point.size() > best.size() && RelPathUnder(path, point, rel))
                 best = point;
     return best;
+}
+
+bool IsNetworkPath(const QString& path)
+{
+    if (path.startsWith(QLatin1String("\\\\")))
+        return true;
+    const TMountPoints table = CurrentMountPoints();
+    const QString drive = DriveOfPath(path, table);
+    return !drive.isEmpty() && table.Network.contains(drive);
 }
 
 bool TDriveCache::Reachable(const QString& path)

@@ -18,6 +18,7 @@ namespace pelidor {
 struct TMountPoints {
     QStringList Mounted;  // mounted now
     QStringList Known;    // every other place where something may be mounted
+    QStringList Network;  // mounted now with a network file system
 };
 
 // The mount points of this system now (or of the test's table).
@@ -25,6 +26,9 @@ TMountPoints CurrentMountPoints();
 
 // The mount points of /proc/self/mountinfo (octal escapes undone), in file order.
 QStringList ParseMountInfo(const QByteArray& text);
+// The mount points of /proc/self/mountinfo whose file system is a network one (cifs,
+// smb3, nfs, nfs4, fuse.sshfs, afs, ceph, glusterfs, 9p).
+QStringList ParseNetworkMounts(const QByteArray& text);
 // The mount points of an fstab file ("none" and swap left out), in file order.
 QStringList ParseFstab(const QByteArray& text);
 
@@ -33,6 +37,9 @@ void NoteReadMountPoint(const QString& mountPoint);
 
 // The deepest mount point of the table at or above the path; empty when none is.
 QString DriveOfPath(const QString& path, const TMountPoints& table);
+// The path lies on a network file system mounted now (or is a "\\server\share" path):
+// such a path is taken without looking at it.
+bool IsNetworkPath(const QString& path);
 // The path's drive answers (see above).
 bool DriveReachable(const QString& path);
 
