@@ -92,7 +92,10 @@ QList<TRecentLink> ParseRecentList(const QByteArray& xml)
         QDateTime at = QDateTime::fromString(a.value(QLatin1String("visited")).toString(), Qt::ISODateWithMs);
         if (!at.isValid())
             at = QDateTime::fromString(a.value(QLatin1String("modified")).toString(), Qt::ISODateWithMs);
-        out.append({url.toLocalFile(), LocalDays(at)});
+        const QString path = url.toLocalFile();
+        if (!path.startsWith(u'/'))
+            continue;  // "file:a.pdf" and the like name no file of their own
+        out.append({path, LocalDays(at)});
     }
     return out;
 }

@@ -183,6 +183,7 @@ TEST(RecentList, BrokenListsGiveWhatTheyHold)
     const QList<TRecentLink> links = ParseRecentList(
         "<xbel><bookmark href=\"file:///a/b%20c.pdf\" modified=\"2026-03-01T08:00:00Z\"/>"
         "<bookmark href=\"https://example.com/x.pdf\" visited=\"2026-03-01T08:00:00Z\"/>"
+        "<bookmark href=\"file:.//home/a.pdf\"/>"
         "<bookmark href=\"file:///d.txt\" visited=\"nonsense\"/><bookmark href=\"file:///cut");
     ASSERT_EQ(links.size(), 2);
     EXPECT_EQ(links[0].Path, QStringLiteral("/a/b c.pdf"));
