@@ -10,6 +10,7 @@
 #include "documents/index/IndexFile.h"
 
 #include "BenchMain.h"
+#include "DocTree.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -32,16 +33,7 @@ std::string gTreeText;
 
 QString TreeFolder()
 {
-    const QByteArray files = qgetenv("PELIDOR_DOC_TREE_FILES");
-    const QString count = files.isEmpty() ? QStringLiteral("200000") : QString::fromLatin1(files);
-    const QByteArray given = qgetenv("PELIDOR_DOC_TREE");
-    const QString folder = given.isEmpty() ? QStringLiteral("/tmp/pelidor-doc-tree-") + count : QString::fromLocal8Bit(given);
-    if (!QFile::exists(folder + QStringLiteral("/.complete"))) {
-        QDir(folder).removeRecursively();
-        std::printf("Making the tree in %s ...\n", qPrintable(folder));
-        std::fflush(stdout);
-        QProcess::execute(QStringLiteral("python3"), {QStringLiteral(PELIDOR_SOURCE_DIR "/scripts/make-doc-tree"), folder, count});
-    }
+    const QString folder = bench::DocTreeFolder();
     gTreeText = folder.toStdString();
     return folder;
 }
@@ -139,14 +131,6 @@ void SaveAndLoad(benchmark::State& state)
 }
 BENCHMARK(SaveAndLoad)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(5);
 
-double Median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 void PrintSummary()
 {
     if (gTimes.empty())
@@ -154,13 +138,13 @@ void PrintSummary()
     std::printf("\nMedians of %zu runs over %s (%d entries in the index):\n", gTimes["build"].size(), gTreeText.c_str(), gEntries);
     for (const char* name : {"build", "build, one thread", "fdfind", "save", "load"})
         if (!gTimes[name].empty())
-            std::printf("  %-18s %8.1f ms\n", name, Median(gTimes[name]) * 1000);
+            std::printf("  %-18s %8.1f ms\n", name, bench::Median(gTimes[name]) * 1000);
     if (gTimes["fdfind"].empty())
         std::printf("  fdfind was not found: install the Debian package fd-find to compare.\n");
     else
-        std::printf("  build / fdfind     %8.2f\n", Median(gTimes["build"]) / Median(gTimes["fdfind"]));
+        std::printf("  build / fdfind     %8.2f\n", bench::Median(gTimes["build"]) / bench::Median(gTimes["fdfind"]));
     if (!gTimes["load"].empty())
-        std::printf("  load / build       %8.2f\n", Median(gTimes["load"]) / Median(gTimes["build"]));
+        std::printf("  load / build       %8.2f\n", bench::Median(gTimes["load"]) / bench::Median(gTimes["build"]));
     std::printf("  snapshot bytes per entry %.1f\n", gBytesPerEntry);
 }
 

@@ -150,8 +150,7 @@ void TMainForm::ApplyMenuFold()
     FMenuPanel->setFixedWidth(collapsed ? 56 : 226);
     if (FMenuTitle)
         FMenuTitle->setVisible(!collapsed);
-    if (QWidget* pad = WindowPadOf(*this))
-        pad->setVisible(!collapsed);
+    ShowWindowPad(*this);
     if (FMenuFold) {
         FMenuFold->setFixedWidth(collapsed ? 40 : 32);
         FMenuFold->setToolTip(collapsed ? QStringLiteral("Show the menu with words (the menu shows only icons now)")

@@ -6,6 +6,7 @@
 #include "look/Zoom.h"
 
 #include <QBoxLayout>
+#include <QEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -43,6 +44,23 @@ protected:
         for (const TSpot& spot : Spots)
             spot.Widget->move(ToPixels(spot.X), ToPixels(spot.Y));
     }
+};
+
+// Shows or hides the pad whenever the menu panel's height or its content's (the zoom) changes.
+class TPadRoomWatch : public QObject {
+public:
+    TPadRoomWatch(TMainForm& form, QWidget* panel) : QObject(panel), FForm(&form) { panel->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if ((event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest) && FForm)
+            ShowWindowPad(*FForm);
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QPointer<TMainForm> FForm;
 };
 
 }  // namespace
@@ -121,8 +139,26 @@ QWidget* BuildWindowPad(TMainForm& form, QWidget* menuPanel)
     }
     if (auto* column = qobject_cast<QBoxLayout*>(menuPanel->layout()))
         column->addWidget(pad);
-    pad->setVisible(!form.Settings().MenuCollapsed);
+    new TPadRoomWatch(form, menuPanel);
+    ShowWindowPad(form);
     return pad;
+}
+
+void ShowWindowPad(TMainForm& form)
+{
+    QWidget* pad = WindowPadOf(form);
+    if (!pad)
+        return;
+    QWidget* panel = pad->parentWidget();
+    bool room = true;
+    if (QLayout* column = panel ? panel->layout() : nullptr) {
+        const int padRoom = pad->height() + column->spacing();
+        const int others = column->minimumSize().height() - (pad->isHidden() ? 0 : padRoom);
+        room = panel->height() >= others + padRoom;
+    }
+    const bool show = !form.Settings().MenuCollapsed && room;
+    if (pad->isHidden() == show)
+        pad->setVisible(show);
 }
 
 void SnapClick(TMainForm& form, QAbstractButton* button)

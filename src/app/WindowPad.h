@@ -3,7 +3,7 @@
 // window to a half or a quarter of its screen or fills the screen, and four arrows that
 // send it to the neighbouring screen. Each button carries its target in its "Tag"
 // property (a TSnapSpot or a TScreenDir); the clicks place the window after the click
-// has ended. The pad is hidden while the menu is folded.
+// has ended. The pad is hidden while the menu is folded or has no room for it.
 
 #include <QChar>
 #include <QList>
@@ -29,6 +29,9 @@ const QList<TPadButton>& WindowPadButtons();
 
 // Builds the pad at the bottom of the menu panel (once); returns it.
 QWidget* BuildWindowPad(TMainForm& form, QWidget* menuPanel);
+// Shows the pad while the menu is unfolded and its panel has room for the pad whole
+// (a large zoom on a low screen leaves none); hides it otherwise.
+void ShowWindowPad(TMainForm& form);
 // The pad of the window, or null.
 QWidget* WindowPadOf(TMainForm& form);
 // A button of the pad at column, row of a block (block offset 0 or 96), 28 x 28 on a

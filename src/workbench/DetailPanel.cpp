@@ -10,6 +10,7 @@
 #include "core/Settings.h"
 #include "look/Palette.h"
 #include "look/TextFit.h"
+#include "look/Zoom.h"
 #include "platform/Errors.h"
 #include "platform/Text.h"
 #include "core/LookServices.h"
@@ -31,6 +32,8 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <algorithm>
 #include <cmath>
 
@@ -42,9 +45,22 @@ namespace detaillayout {
 
 enum class TAlign { Top, Bottom, Left, Right, Client };
 
+// Pixels shown at the zoom now to whole units, rounded up so that the units hold them.
+int UnitsUp(int pixels)
+{
+    const double scale = ContentZoomScale();
+    return scale > 0 && pixels > 0 ? int(std::ceil(pixels / scale - 1e-6)) : pixels;
+}
+
+QMargins MarginsInPixels(const QMargins& m)
+{
+    return QMargins(ToPixels(m.left()), ToPixels(m.top()), ToPixels(m.right()), ToPixels(m.bottom()));
+}
+
 // Docks its widgets at the edges in the order they were added: Top and Bottom ones take
 // their height across the remaining width, Left and Right ones their width down the
 // remaining height, and Client ones fill what is left. Hidden widgets take no room.
+// Sizes and margins are in units; the layout places them at the zoom now shown.
 class TDockLayout : public QLayout {
 public:
     explicit TDockLayout(QWidget* parent) : QLayout(parent)
@@ -72,7 +88,7 @@ public:
     void SetMargins(QWidget* widget, QMargins margins) { Change(widget, &TEntry::Margins, margins); }
     QMargins MarginsOf(QWidget* widget) const { return Read(widget, &TEntry::Margins); }
     // Heights and margins of the shown Top widgets, plus clientHeight of each shown
-    // Client widget with its margins.
+    // Client widget with its margins (all in units).
     int StackedHeight(const std::function<int(QWidget*)>& clientHeight) const
     {
         int height = 0;
@@ -88,7 +104,10 @@ public:
         return height;
     }
 
-    void addItem(QLayoutItem* item) override { FEntries.append({item, TAlign::Top, item->sizeHint().height(), {}}); }
+    void addItem(QLayoutItem* item) override
+    {
+        FEntries.append({item, TAlign::Top, UnitsUp(item->sizeHint().height()), {}});
+    }
     int count() const override { return int(FEntries.size()); }
     QLayoutItem* itemAt(int index) const override
     {
@@ -114,7 +133,7 @@ public:
             else if (entry.Align == TAlign::Left || entry.Align == TAlign::Right)
                 width += entry.Size + m.left() + m.right();
         }
-        return QSize(width, height);
+        return QSize(ToPixels(width), ToPixels(height));
     }
     QSize minimumSize() const override { return QSize(0, 0); }
 
@@ -132,27 +151,28 @@ public:
         for (const TEntry& e : FEntries) {
             if (e.Item->isEmpty())
                 continue;
-            const QMargins& m = e.Margins;
+            const QMargins m = MarginsInPixels(e.Margins);
+            const int size = ToPixels(e.Size);
             const int width = area.width() - m.left() - m.right();
             const int height = area.height() - m.top() - m.bottom();
             switch (e.Align) {
             case TAlign::Top:
-                place(e.Item, area.left() + m.left(), area.top() + m.top(), width, e.Size);
-                area.setTop(area.top() + m.top() + e.Size + m.bottom());
+                place(e.Item, area.left() + m.left(), area.top() + m.top(), width, size);
+                area.setTop(area.top() + m.top() + size + m.bottom());
                 break;
             case TAlign::Bottom: {
-                const int y = area.top() + area.height() - m.bottom() - e.Size;
-                place(e.Item, area.left() + m.left(), y, width, e.Size);
+                const int y = area.top() + area.height() - m.bottom() - size;
+                place(e.Item, area.left() + m.left(), y, width, size);
                 area.setHeight(std::max(0, y - m.top() - area.top()));
                 break;
             }
             case TAlign::Left:
-                place(e.Item, area.left() + m.left(), area.top() + m.top(), e.Size, height);
-                area.setLeft(area.left() + m.left() + e.Size + m.right());
+                place(e.Item, area.left() + m.left(), area.top() + m.top(), size, height);
+                area.setLeft(area.left() + m.left() + size + m.right());
                 break;
             case TAlign::Right: {
-                const int x = area.left() + area.width() - m.right() - e.Size;
-                place(e.Item, x, area.top() + m.top(), e.Size, height);
+                const int x = area.left() + area.width() - m.right() - size;
+                place(e.Item, x, area.top() + m.top(), size, height);
                 area.setWidth(std::max(0, x - m.left() - area.left()));
                 break;
             }
@@ -160,10 +180,11 @@ public:
             }
         }
         for (const TEntry& e : FEntries)
-            if (e.Align == TAlign::Client && !e.Item->isEmpty())
-                place(e.Item, area.left() + e.Margins.left(), area.top() + e.Margins.top(),
-                      area.width() - e.Margins.left() - e.Margins.right(),
-                      area.height() - e.Margins.top() - e.Margins.bottom());
+            if (e.Align == TAlign::Client && !e.Item->isEmpty()) {
+                const QMargins m = MarginsInPixels(e.Margins);
+                place(e.Item, area.left() + m.left(), area.top() + m.top(), area.width() - m.left() - m.right(),
+                      area.height() - m.top() - m.bottom());
+            }
     }
 
 private:
@@ -199,6 +220,7 @@ private:
 
 // Places its widgets, each at its own fixed size, in rows from the left; a widget that
 // does not fit the row starts the next one. Every row is as high as the tallest widget.
+// The gaps are in units; the widgets' sizes and the heights it gives are in pixels.
 class TFlowLayout : public QLayout {
 public:
     TFlowLayout(QWidget* parent, int hGap, int vGap) : QLayout(parent), FHGap(hGap), FVGap(vGap)
@@ -215,7 +237,7 @@ public:
     int Height(int minRows) const
     {
         const int width = parentWidget() ? parentWidget()->width() : 0;
-        return int(std::lround(FlowHeight(ShownSizes(nullptr), width, FHGap, FVGap, minRows)));
+        return int(std::lround(FlowHeight(ShownSizes(nullptr), width, ToPixels(FHGap), ToPixels(FVGap), minRows)));
     }
 
     void addItem(QLayoutItem* item) override { FItems.append(item); }
@@ -237,7 +259,8 @@ public:
         QLayout::setGeometry(rect);
         QList<QLayoutItem*> shown;
         const QList<QSizeF> sizes = ShownSizes(&shown);
-        const QList<int> rows = FlowRows(sizes, rect.width(), FHGap);
+        const int hGap = ToPixels(FHGap), vGap = ToPixels(FVGap);
+        const QList<int> rows = FlowRows(sizes, rect.width(), hGap);
         const double rowHeight = FlowRowHeight(sizes);
         int row = -1;
         double x = 0;
@@ -246,9 +269,9 @@ public:
                 row = rows[i];
                 x = 0;
             }
-            const QPointF at(rect.left() + x, rect.top() + row * (rowHeight + FVGap));
+            const QPointF at(rect.left() + x, rect.top() + row * (rowHeight + vGap));
             shown[i]->setGeometry(QRect(at.toPoint(), sizes[i].toSize()));
-            x += sizes[i].width() + FHGap;
+            x += sizes[i].width() + hGap;
         }
     }
 
@@ -275,6 +298,7 @@ private:
 using detaillayout::TAlign;
 using detaillayout::TDockLayout;
 using detaillayout::TFlowLayout;
+using detaillayout::UnitsUp;
 
 namespace {
 
@@ -458,6 +482,19 @@ TDetailPanel::TDetailPanel(QWidget* parent, TAppSettings* settings, TStatusProc 
     SelectTab(FSettings ? DetailTabOf(FSettings->DetailTab) : TDetailTab::dtOverview);
     FListener = ComputerStore().Subscribe([this](int id) { StoreChanged(id); });
     ShowComputer(0);
+    // The layouts keep units: each zoom step places everything anew.
+    connect(&ZoomBroadcaster(), &TZoomBroadcaster::ZoomChanged, this, [this] { ZoomChanged(); });
+}
+
+void TDetailPanel::ZoomChanged()
+{
+    for (QLayout* layout : findChildren<QLayout*>())
+        layout->invalidate();
+    PanelResized();
+    SizeFlows();
+    SizeSecurityText();
+    FitKeyPrompt();
+    FitBody();
 }
 
 TDetailPanel::~TDetailPanel()
@@ -630,6 +667,12 @@ void TDetailPanel::BuildSecurity()
     FKeyEdit->setReadOnly(true);
     FKeyEdit->setEchoMode(QLineEdit::Password);
     FKeyEdit->setToolTip(QStringLiteral("The BitLocker recovery key, hidden until you press Reveal"));
+    FKeyEdit->installEventFilter(this);
+    // A prompt too long for the field shows whole on lines of its own under it.
+    FKeyPrompt = layout->Add(MakeLabel(page, QString(), 12, ThemeMutedTextColor()), TAlign::Top, 0, QMargins(0, 4, 0, 0));
+    FKeyPrompt->setObjectName(QStringLiteral("KeyPrompt"));
+    WrapTop(FKeyPrompt);
+    FKeyPrompt->hide();
 }
 
 void TDetailPanel::BuildDetails()
@@ -871,9 +914,10 @@ void TDetailPanel::SelectTab(TDetailTab tab)
 
 void TDetailPanel::FitTabWidth(QPushButton* button)
 {
-    const int width = TabButtonWidth(MeasureTextWidth(button->text(), 0, 0, false), button->font().pixelSize());
-    if (button->width() != width || button->minimumWidth() != width)
-        button->setFixedWidth(width);
+    // In units: the tab's font is 12 units whatever the zoom shows.
+    const int width = TabButtonWidth(MeasureTextWidth(button->text(), 0, 0, false), 12);
+    if (button->minimumWidth() != ToPixels(width) || button->maximumWidth() != ToPixels(width))
+        SetFixedSizeUnits(button, width, 30);
 }
 
 void TDetailPanel::SizeFlows()
@@ -886,13 +930,14 @@ void TDetailPanel::SizeFlows()
         ~TGuard() { Flag = false; }
     } guard{FSizingFlows};
 
-    const int actions = FActionsFlow->Height(0);
+    // The flows measure their widgets in pixels; the head keeps units.
+    const int actions = UnitsUp(FActionsFlow->Height(0));
     FHeadLayout->SetSize(FActions, actions);
     FHeadLayout->SetMargins(FActions, QMargins(0, actions > 0 ? 6 : 0, 0, 0));
-    const int warnings = FWarnFlow->Height(0);
+    const int warnings = UnitsUp(FWarnFlow->Height(0));
     FHeadLayout->SetSize(FWarnRow, warnings);
     FHeadLayout->SetMargins(FWarnRow, QMargins(0, warnings > 0 ? 4 : 0, 0, 0));
-    const int tabs = FTabFlow->Height(1);
+    const int tabs = UnitsUp(FTabFlow->Height(1));
     FHeadLayout->SetSize(FTabRow, tabs);
 
     int head = FHeadLayout->SizeOf(FTitleRow);
@@ -902,10 +947,10 @@ void TDetailPanel::SizeFlows()
         head += FHeadLayout->SizeOf(FSubLine);
     FRoot->SetSize(FHead, head);
 
-    const int suggest = FSuggestFlow->Height(1);
+    const int suggest = UnitsUp(FSuggestFlow->Height(1));
     FBranchBoxLayout->SetSize(FSuggestRow, suggest);
     const int lines = LineCount(FBranchEdit->toPlainText());
-    const int row = std::max(BranchRowHeight(lines), MemoHeight(FBranchEdit, std::clamp(lines, 1, 6)));
+    const int row = std::max(BranchRowHeight(lines), UnitsUp(MemoHeight(FBranchEdit, std::clamp(lines, 1, 6))));
     FBranchBoxLayout->SetSize(FBranchRow, row);
     for (QPushButton* button : {FBranchSaveButton, FPickButton, FBranchFixButton, FBranchUndoButton})
         FBranchRowLayout->SetMargins(button, QMargins(8, 0, 0, row - 30));
@@ -913,9 +958,9 @@ void TDetailPanel::SizeFlows()
     const int textWidth = FBranchBox->width();
     int placed = int(FBranchPlaced->text().count(QLatin1Char('\n'))) + 1;
     int fixExtra = 0;
-    if (textWidth > 60) {
-        placed = std::max(placed, (WrappedTextHeight(FBranchPlaced, textWidth, 0) + 16) / 17);
-        const int fix = std::max(104, WrappedTextHeight(FFixLabel, textWidth - 16, 0) + 12 + 30 + 4);
+    if (textWidth > ToPixels(60)) {
+        placed = std::max(placed, (UnitsUp(WrappedTextHeight(FBranchPlaced, textWidth, 0)) + 16) / 17);
+        const int fix = std::max(104, UnitsUp(WrappedTextHeight(FFixLabel, textWidth - ToPixels(16), 0)) + 12 + 30 + 4);
         FBranchBoxLayout->SetSize(FFixBox, fix);
         fixExtra = FFixBox->isHidden() ? 0 : fix - 104;
     }
@@ -936,10 +981,13 @@ void TDetailPanel::FitBody()
 {
     if (!FScroll || !FBody || !FPages[int(FTab)])
         return;
-    // The visible area is the viewport, so that a body that fits needs no scroll bar.
-    const int height = std::max(PageHeight(FTab), FScroll->viewport()->height());
-    if (FBody->minimumHeight() != height || FBody->maximumHeight() != height)
-        FBody->setFixedHeight(height);
+    // The visible area is the viewport, so that a body that fits needs no scroll bar. In
+    // units (the viewport's height rounded down): the zoom keeper scales the body.
+    const double scale = ContentZoomScale();
+    const int viewport = FScroll->viewport()->height();
+    const int height = std::max(PageHeight(FTab), scale > 0 ? int(std::floor(viewport / scale + 1e-6)) : viewport);
+    if (FBody->minimumHeight() != ToPixels(height) || FBody->maximumHeight() != ToPixels(height))
+        SetSizeUnits(FBody, 0, height, QWIDGETSIZE_MAX, height);
 }
 
 void TDetailPanel::resizeEvent(QResizeEvent* event)
@@ -958,6 +1006,8 @@ bool TDetailPanel::eventFilter(QObject* watched, QEvent* event)
             SizeFlows();
         else if (watched == FSecText)
             SizeSecurityText();
+        else if (watched == FKeyEdit)
+            FitKeyPrompt();
     }
     if (event->type() == QEvent::KeyPress && watched == FBranchEdit && FBuilt &&
         FNotesTab->BranchEditKeyDown(static_cast<QKeyEvent*>(event)))
@@ -967,7 +1017,7 @@ bool TDetailPanel::eventFilter(QObject* watched, QEvent* event)
 
 void TDetailPanel::PanelResized()
 {
-    const bool low = height() < 420;
+    const bool low = height() < ToPixels(420);
     if (low == FLow)
         return;
     FLow = low;
@@ -1138,10 +1188,48 @@ void TDetailPanel::ShowSecuritySummary(const JsonValue* record)
 void TDetailPanel::SizeSecurityText()
 {
     // The lines the text breaks itself, or those the width wraps it into when more.
-    const int height = WrappedTextHeight(FSecText, FSecText->width(), SecurityTextHeight(FSecText->text()));
+    const int height =
+        UnitsUp(WrappedTextHeight(FSecText, FSecText->width(), ToPixels(SecurityTextHeight(FSecText->text()))));
     if (FPageLayouts[int(TDetailTab::dtSecurity)]->SizeOf(FSecText) == height)
         return;
     FPageLayouts[int(TDetailTab::dtSecurity)]->SetSize(FSecText, height);
+    FitBody();
+}
+
+bool TDetailPanel::KeyPromptFits() const
+{
+    if (FKeyPromptText.isEmpty())
+        return true;
+    // The room the field's text has: its contents less the frame, the text margins and
+    // the two pixels a line edit keeps on each side.
+    QStyleOptionFrame option;
+    option.initFrom(FKeyEdit);
+    option.rect = FKeyEdit->rect();
+    option.lineWidth = FKeyEdit->hasFrame() ? FKeyEdit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, FKeyEdit) : 0;
+    option.midLineWidth = 0;
+    option.state |= QStyle::State_Sunken;
+    const QRect contents = FKeyEdit->style()->subElementRect(QStyle::SE_LineEditContents, &option, FKeyEdit);
+    const QMargins margins = FKeyEdit->textMargins();
+    const int room = contents.width() - margins.left() - margins.right() - 2 * 2;
+    return std::ceil(QFontMetricsF(FKeyEdit->font()).horizontalAdvance(FKeyPromptText)) <= room;
+}
+
+void TDetailPanel::FitKeyPrompt()
+{
+    if (!FKeyEdit || !FKeyPrompt)
+        return;
+    const bool fits = KeyPromptFits();
+    const QString inField = fits ? FKeyPromptText : QString();
+    if (FKeyEdit->placeholderText() != inField)
+        FKeyEdit->setPlaceholderText(inField);
+    SetLabelText(FKeyPrompt, fits ? QString() : FKeyPromptText);
+    TDockLayout* layout = FPageLayouts[int(TDetailTab::dtSecurity)];
+    const int height =
+        fits ? 0 : UnitsUp(WrappedTextHeight(FKeyPrompt, FPages[int(TDetailTab::dtSecurity)]->width(), ToPixels(18)));
+    if (FKeyPrompt->isHidden() == fits && layout->SizeOf(FKeyPrompt) == height)
+        return;
+    layout->SetSize(FKeyPrompt, height);
+    FKeyPrompt->setVisible(!fits);
     FitBody();
 }
 

@@ -85,6 +85,7 @@ private:
     QString IdsText(const JsonValue* record) const;
     void StoreChanged(int id);
     void PanelResized();
+    void ZoomChanged();
 
     // ---- sizing
     void SizeFlows();
@@ -107,6 +108,9 @@ private:
     void FetchBitLockerKey(bool copyWhenDone);
     void ReportKeyAccess(const QString& action);
     void FitKeyButton(QPushButton* button);
+    // The key field's prompt: in the field where it fits, else whole under it.
+    bool KeyPromptFits() const;
+    void FitKeyPrompt();
 
     void Status(const QString& text, bool isError);
     void FavoriteClick();
@@ -199,6 +203,8 @@ private:
     QPushButton* FBtnReveal = nullptr;
     QPushButton* FBtnCopyKey = nullptr;
     QPushButton* FBtnKeyHistory = nullptr;
+    QLabel* FKeyPrompt = nullptr;
+    QString FKeyPromptText;  // the prompt of the empty key field
     QWidget* FNotesBox = nullptr;
     QLineEdit* FTagsEdit = nullptr;
     QPlainTextEdit* FDescMemo = nullptr;

@@ -185,10 +185,10 @@ void TDetailPanel::RefreshKeyBox()
     if (FKeyEdit->text() != view.Text)
         FKeyEdit->setText(view.Text);
     FKeyEdit->setCursorPosition(0);
-    if (FKeyEdit->placeholderText() != view.Prompt) {
-        FKeyEdit->setPlaceholderText(view.Prompt);
-        // A narrow field cuts its prompt; the hint shows it whole.
+    if (FKeyPromptText != view.Prompt) {
+        FKeyPromptText = view.Prompt;
         FKeyEdit->setToolTip(view.Prompt.isEmpty() ? kKeyHint : view.Prompt + QStringLiteral("\n\n") + kKeyHint);
+        FitKeyPrompt();
     }
     FBtnReveal->setEnabled(view.RevealEnabled);
     FBtnCopyKey->setEnabled(view.CopyEnabled);

@@ -7,6 +7,7 @@
 #include "core/Api.h"
 #include "core/Basics.h"
 #include "core/Settings.h"
+#include "look/Zoom.h"
 #include "platform/DateTime.h"
 #include "platform/Text.h"
 #include "workbench/ComputerCounts.h"
@@ -27,19 +28,20 @@
 #include <QTextDocument>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 
 namespace pelidor {
 
 namespace {
 
-// Sizes of the card area: a card, the gap between cards, and both together.
+// Sizes of the card area, in units: a card, the gap between cards, and both together.
 constexpr int CardWidth = 220;
 constexpr int CardHeight = 120;
 constexpr int CardGap = 16;
 constexpr int CardStepX = CardWidth + CardGap;
 constexpr int CardStepY = CardHeight + CardGap;
 
-// Columns of the Needs-a-look rows and their header.
+// Columns of the Needs-a-look rows and their header, in units.
 constexpr int RowHeight = 28;
 constexpr int RowPadding = 6;
 constexpr int DotWidth = 16;
@@ -89,10 +91,11 @@ bool IsLeftClick(const QMouseEvent* event)
     return event->button() == Qt::LeftButton;
 }
 
+// A font of that size in units at the zoom now shown.
 QFont PixelFont(const QFont& base, int size, bool bold)
 {
     QFont font = base;
-    font.setPixelSize(size);
+    font.setPixelSize(std::max(1, ToPixels(size)));
     font.setBold(bold);
     return font;
 }
@@ -347,25 +350,27 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         QPainterPath box;
-        box.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+        box.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), ToPixels(10), ToPixels(10));
         painter.fillPath(box, ToQColor(ThemeCardColor()));
         painter.setPen(QPen(ToQColor(FHot ? ThemeAccentColor() : ThemeLineColor()), 1));
         painter.drawPath(box);
-        const int left = 18;
-        const int width = CardWidth - 2 * 18;
-        DrawLine(painter, QRect(left, 14, width, 24), FCard.Title, PixelFont(font(), 13, false), ThemeMutedTextColor());
-        DrawLine(painter, QRect(left, 38, width, 48), FCard.Value, PixelFont(font(), 30, true), FCard.ValueColor);
+        const int left = ToPixels(18);
+        const int width = this->width() - 2 * left;
+        DrawLine(painter, QRect(left, ToPixels(14), width, ToPixels(24)), FCard.Title, PixelFont(font(), 13, false),
+                 ThemeMutedTextColor());
+        DrawLine(painter, QRect(left, ToPixels(38), width, ToPixels(48)), FCard.Value, PixelFont(font(), 30, true),
+                 FCard.ValueColor);
         if (FCard.Note.isEmpty())
             return;
         const QFont noteFont = PixelFont(font(), 12, false);
         const QFontMetrics metrics(noteFont);
         if (metrics.horizontalAdvance(FCard.Note) <= width) {
-            DrawLine(painter, QRect(left, 86, width, 20), FCard.Note, noteFont, ThemeMutedTextColor());
+            DrawLine(painter, QRect(left, ToPixels(86), width, ToPixels(20)), FCard.Note, noteFont, ThemeMutedTextColor());
         } else {
             // A note too long for one line takes two, from a little higher up.
             painter.setFont(noteFont);
             painter.setPen(ToQColor(ThemeMutedTextColor()));
-            painter.drawText(QRect(left, 82, width, 2 * metrics.lineSpacing()),
+            painter.drawText(QRect(left, ToPixels(82), width, 2 * metrics.lineSpacing()),
                              Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, FCard.Note);
         }
     }
@@ -420,15 +425,29 @@ public:
         widget->show();
         LayOut();
     }
-    // Places the cards in rows, in the order they were added.
+    // Places the cards in rows, in the order they were added, at the zoom now shown.
     void LayOut()
     {
-        const int columns = std::max(1, (width() + CardGap) / CardStepX);
+        const int columns = std::max(1, (WidthUnits() + CardGap) / CardStepX);
         int i = 0;
         for (TTodayCardWidget* card : Cards()) {
-            card->move((i % columns) * CardStepX, (i / columns) * CardStepY);
+            card->move(ToPixels((i % columns) * CardStepX), ToPixels((i / columns) * CardStepY));
             ++i;
         }
+    }
+    // The width in whole units (rounded down, so that the cards it holds fit). Only the
+    // part the page's scroll area shows counts: the list's columns may make the page wider.
+    int WidthUnits() const
+    {
+        const int shown = FShown ? std::min(width(), FShown->width()) : width();
+        const double scale = ContentZoomScale();
+        return scale > 0 ? int(std::floor(shown / scale + 1e-6)) : shown;
+    }
+    // The part of the page that is shown; the cards follow its width.
+    void FollowShownWidth(QWidget* shown)
+    {
+        FShown = shown;
+        shown->installEventFilter(this);
     }
 
 protected:
@@ -438,9 +457,18 @@ protected:
         LayOut();
         FPage.FitTodayCards();
     }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == FShown && event->type() == QEvent::Resize) {
+            LayOut();
+            FPage.FitTodayCards();
+        }
+        return QWidget::eventFilter(watched, event);
+    }
 
 private:
     TTodayPage& FPage;
+    QPointer<QWidget> FShown;
 };
 
 // ---- the rows ---------------------------------------------------------------------
@@ -452,7 +480,10 @@ class TNeedsDelegate : public QStyledItemDelegate {
 public:
     TNeedsDelegate(const TTodayPage& page, QObject* parent) : QStyledItemDelegate(parent), FPage(page) {}
 
-    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return QSize(0, RowHeight); }
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override
+    {
+        return QSize(0, ToPixels(RowHeight));
+    }
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         const QList<TNeedRow>& rows = FPage.NeedRows();
@@ -463,17 +494,19 @@ public:
         if (option.state & QStyle::State_MouseOver)
             painter->fillRect(option.rect, ToQColor(ThemeAccentWashColor()));
         const QRect r = option.rect;
-        int x = r.left() + RowPadding;
-        DrawLine(*painter, QRect(x, r.top(), DotWidth, r.height()), QStringLiteral("●"),
+        // The columns in units, at the zoom now shown (the header's labels follow the same zoom).
+        int x = r.left() + ToPixels(RowPadding);
+        DrawLine(*painter, QRect(x, r.top(), ToPixels(DotWidth), r.height()), QStringLiteral("●"),
                  PixelFont(option.font, 12, false), row.Online ? ThemeGoodColor() : ThemeMutedTextColor());
-        x += DotWidth;
+        x = r.left() + ToPixels(RowPadding + DotWidth);
         const QFont plain = PixelFont(option.font, 13, false);
-        DrawLine(*painter, QRect(x, r.top(), NameWidth - 8, r.height()), row.Name, PixelFont(option.font, 13, true),
+        DrawLine(*painter, QRect(x, r.top(), ToPixels(NameWidth - 8), r.height()), row.Name,
+                 PixelFont(option.font, 13, true), ThemeTextColor());
+        x = r.left() + ToPixels(RowPadding + DotWidth + NameWidth);
+        DrawLine(*painter, QRect(x, r.top(), ToPixels(CustomerWidth - 8), r.height()), row.Customer, plain,
                  ThemeTextColor());
-        x += NameWidth;
-        DrawLine(*painter, QRect(x, r.top(), CustomerWidth - 8, r.height()), row.Customer, plain, ThemeTextColor());
-        x += CustomerWidth;
-        DrawLine(*painter, QRect(x, r.top(), std::max(0, r.right() - x - 4), r.height()), row.Reason, plain,
+        x = r.left() + ToPixels(RowPadding + DotWidth + NameWidth + CustomerWidth);
+        DrawLine(*painter, QRect(x, r.top(), std::max(0, r.right() - x - ToPixels(4)), r.height()), row.Reason, plain,
                  row.Bad ? ThemeBadColor() : ThemeWarnColor());
         painter->restore();
     }
@@ -490,6 +523,16 @@ TTodayPage::TTodayPage(TMainForm& form, QWidget* parent) : QWidget(parent), FFor
 {
     setObjectName(QStringLiteral("TodayPage"));
     BuildParts();
+    // The cards are placed and the rows drawn in units: each zoom step places them anew.
+    connect(&ZoomBroadcaster(), &TZoomBroadcaster::ZoomChanged, this, [this] { ZoomChanged(); });
+}
+
+void TTodayPage::ZoomChanged()
+{
+    FCards->LayOut();
+    FitTodayCards();
+    FNeedsList->doItemsLayout();
+    FNeedsList->viewport()->update();
 }
 
 TTodayPage* TTodayPage::Build(TMainForm& form)
@@ -512,7 +555,8 @@ void TTodayPage::BuildParts()
     // The page's own colour, without the frame that looks give to lists.
     scroll->setStyleSheet(QStringLiteral("QScrollArea#TodayScroll { border: none; background: transparent; }"));
     scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Zoomed in, the list's columns may be wider than the page: it scrolls sideways then.
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->viewport()->setAutoFillBackground(false);
     outer->addWidget(scroll);
     auto* content = new QWidget(scroll);
@@ -545,6 +589,7 @@ void TTodayPage::BuildParts()
     layout->addSpacing(16);
 
     FCards = new TTodayCardArea(*this, content);
+    FCards->FollowShownWidth(scroll->viewport());
     layout->addWidget(FCards);
     layout->addSpacing(20);
 
@@ -650,9 +695,10 @@ QWidget* TTodayPage::CardArea() const
 void TTodayPage::FitTodayCards()
 {
     try {
-        const int height = TodayCardsHeight(FCards->width(), int(FCards->Cards().size()));
-        if (height != FCards->height())
-            FCards->setFixedHeight(height);
+        // In units: the zoom keeper scales the area's height with everything else.
+        const int height = TodayCardsHeight(FCards->WidthUnits(), int(FCards->Cards().size()));
+        if (FCards->minimumHeight() != ToPixels(height) || FCards->maximumHeight() != ToPixels(height))
+            SetSizeUnits(FCards, 0, height, QWIDGETSIZE_MAX, height);
     } catch (const std::exception& e) {
         FForm.ReportError(QStringLiteral("Sizing the Today cards"), e);
     }
@@ -676,7 +722,6 @@ void TTodayPage::FillNeedsTable()
     FNeedsList->clear();
     for (const TNeedRow& row : FRows) {
         auto* item = new QListWidgetItem(FNeedsList);
-        item->setSizeHint(QSize(0, RowHeight));
         // Names and findings come from outside: the hint shows them as plain text.
         item->setToolTip(Qt::convertFromPlainText(row.Hint, Qt::WhiteSpaceNormal));
     }

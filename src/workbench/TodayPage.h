@@ -51,8 +51,9 @@ struct TTodayCards {
 TTodayCards TodayCards(const JsonValue* summary, bool hasList, const JsonValue* computers,
                        const TAppSettings& settings);
 
-// The height of the card area: as many columns of 220-wide cards with gaps of 16 as
-// the width holds (at least one), as many rows as the cards need (at least one).
+// The height of the card area in units: as many columns of 220-wide cards with gaps of
+// 16 as the width in units holds (at least one), as many rows as the cards need (at
+// least one).
 int TodayCardsHeight(int width, int cards);
 
 // ---- the Needs-a-look list --------------------------------------------------------
@@ -134,6 +135,7 @@ private:
     TTodayPage(TMainForm& form, QWidget* parent);
     void BuildParts();
     void SyncNowClick();
+    void ZoomChanged();
     void ShowComputersFor(TTodayGo go, int id, const QString& what);
 
     TMainForm& FForm;

@@ -11,6 +11,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 
 using namespace pelidor;
@@ -113,6 +114,26 @@ TEST_F(WindowPadTest, AFoldedMenuHidesThePad)
     QApplication::processEvents();
     EXPECT_TRUE(pad->isVisible());
     EXPECT_EQ(Buttons(pad).size(), 13);
+}
+
+TEST_F(WindowPadTest, AMenuWithoutRoomForThePadHidesIt)
+{
+    TMainForm form;
+    form.show();
+    QApplication::processEvents();
+    QWidget* pad = WindowPadOf(form);
+    ASSERT_TRUE(pad->isVisible());
+    // At 150 % the menu's buttons and the pad need more than the window's height.
+    SetContentZoom(150);
+    ApplyZoomEverywhere(true);
+    QApplication::processEvents();
+    EXPECT_FALSE(pad->isVisible());
+    QWidget* panel = pad->parentWidget();
+    EXPECT_GE(panel->height(), panel->layout()->minimumSize().height());  // nothing else is squeezed out
+    SetContentZoom(100);
+    ApplyZoomEverywhere(true);
+    QApplication::processEvents();
+    EXPECT_TRUE(pad->isVisible());
 }
 
 TEST_F(WindowPadTest, OnOneMonitorTheScreenButtonsOnlyLog)

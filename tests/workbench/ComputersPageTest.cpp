@@ -14,6 +14,7 @@
 #include "support/TestEnv.h"
 #include "support/WindowState.h"
 #include "workbench/DetailPanel.h"
+#include "workbench/SampleWindow.h"
 #include "workbench/TreeModel.h"
 #include "workbench/Workbench.h"
 
@@ -59,19 +60,7 @@ protected:
     // A main window on the sample data, its list loaded.
     TComputersPage& Open(const std::function<void(TAppSettings&)>& change = {})
     {
-        TAppSettings settings;
-        settings.Load();
-        settings.Mode = QStringLiteral("standalone");
-        settings.StandaloneData = QStringLiteral("demo");
-        settings.ApplyMode();
-        if (change)
-            change(settings);
-        settings.Save();
-        Form = std::make_unique<TMainForm>();
-        Form->resize(1200, 760);
-        EXPECT_TRUE(WaitUntil([] { return ComputerStore().HasData(); }));
-        pelidor::test::SettleWindows();
-        TComputersPage* page = WorkbenchOf(*Form).Computers;
+        TComputersPage* page = pelidor::test::OpenSampleWindow(Form, change);
         EXPECT_NE(page, nullptr);
         return *page;
     }

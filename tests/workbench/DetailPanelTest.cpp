@@ -6,6 +6,8 @@
 #include "core/Remote.h"
 #include "core/Settings.h"
 #include "look/Palette.h"
+#include "look/TextFit.h"
+#include "look/Zoom.h"
 #include "fixtures/SyncroFixture.h"
 #include "sources/LocalBackend.h"
 #include "sources/ScreenConnectRows.h"
@@ -16,6 +18,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QVBoxLayout>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMouseEvent>
@@ -67,6 +70,7 @@ protected:
                 delete window;
         ResetStores();
         QLocale::setDefault(FOldLocale);
+        ResetZoom();
     }
     static void ResetStores()
     {
@@ -638,4 +642,36 @@ TEST_F(DetailPanelTest, CustomFieldsAddTheirIdsForTheShownComputerOnly)
     panel->ShowComputer(1);
     ASSERT_TRUE(pelidor::test::WaitUntil([panel] { return Info(panel).contains(QStringLiteral("RustDesk: 100000001")); }));
     EXPECT_FALSE(Info(panel).contains(QStringLiteral("q7w3e9r")));  // the password field is never shown
+}
+
+TEST_F(DetailPanelTest, ItsOwnLayoutsPlaceEverythingWholeAtEveryZoom)
+{
+    Replace(kSample);
+    QWidget window;
+    QWidget* root = AddZoomRoot(&window);
+    auto* panel = new TDetailPanel(root, &Settings, {}, false);
+    (new QVBoxLayout(root))->addWidget(panel);
+    root->layout()->setContentsMargins(0, 0, 0, 0);
+    window.resize(520, 700);
+    window.show();
+    panel->ShowComputer(1);
+    Settle();
+    auto* button = Part<QPushButton>(panel, "WindowButton");
+    auto* tabRow = Part<QWidget>(panel, "TabRow");
+    auto* title = Part<QLabel>(panel, "Title");
+    for (int zoom : {100, 120, 150, 200}) {
+        SetContentZoom(zoom);
+        ApplyZoomEverywhere(true);
+        Settle();
+        // The button keeps its caption whole and stays inside its row, beside the title.
+        EXPECT_GE(button->width(), ButtonTextWidth(button)) << zoom;
+        EXPECT_TRUE(button->parentWidget()->rect().contains(button->geometry())) << zoom;
+        EXPECT_EQ(button->height(), ToPixels(30)) << zoom;
+        EXPECT_LE(title->geometry().right(), button->geometry().left()) << zoom;
+        // Every tab lies inside the tab row, which lies above the pages.
+        for (QPushButton* tab : tabRow->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly))
+            EXPECT_TRUE(tabRow->rect().contains(tab->geometry())) << zoom << " " << tab->text().toStdString();
+        const QWidget* scroll = Part<QWidget>(panel, "Scroll");
+        EXPECT_LE(tabRow->mapTo(panel, QPoint(0, tabRow->height())).y(), scroll->geometry().top()) << zoom;
+    }
 }

@@ -57,6 +57,13 @@ protected:
     {
         return panel->findChild<QWidget*>(QStringLiteral("KeyBox"))->findChild<QLineEdit*>();
     }
+    static QLabel* PromptLabel(TDetailPanel* panel) { return panel->findChild<QLabel*>(QStringLiteral("KeyPrompt")); }
+    // The prompt of the empty field: in the field, or under it where the field is too narrow.
+    static QString Prompt(TDetailPanel* panel)
+    {
+        const QString inField = Field(panel)->placeholderText();
+        return inField.isEmpty() && !PromptLabel(panel)->isHidden() ? PromptLabel(panel)->text() : inField;
+    }
     // The box's buttons in the order they were made: History, Copy, Reveal.
     static QPushButton* Button(TDetailPanel* panel, int index)
     {
@@ -219,16 +226,44 @@ TEST_F(KeyBoxTest, DemoDataAndNoServerOfferNoKey)
         Panels.clear();
         TDetailPanel* panel = NewPanel();
         panel->ShowComputer(1);
-        EXPECT_EQ(Field(panel)->placeholderText(), std::string(backend) == "demo"
+        EXPECT_EQ(Prompt(panel), std::string(backend) == "demo"
                                                        ? QStringLiteral("not available in demo data")
                                                        : QStringLiteral("not available: not connected to a server"));
         EXPECT_FALSE(Reveal(panel)->isEnabled());
         EXPECT_FALSE(Copy(panel)->isEnabled());
         EXPECT_FALSE(History(panel)->isEnabled());
-        EXPECT_TRUE(Field(panel)->toolTip().startsWith(Field(panel)->placeholderText()));  // whole when cut
+        EXPECT_TRUE(Field(panel)->toolTip().startsWith(Prompt(panel)));
         Reveal(panel)->click();  // even when clicked, nothing is asked
     }
     EXPECT_EQ(Server.RequestCount(), 0);
+}
+
+TEST_F(KeyBoxTest, APromptTooLongForTheFieldShowsWholeUnderIt)
+{
+    Replace(kRecord);
+    Settings.BackendUrl = QStringLiteral("demo");
+    TDetailPanel* panel = NewPanel();
+    panel->ShowComputer(1);
+    panel->SelectTab(TDetailTab::dtSecurity);
+    const QString prompt = QStringLiteral("not available in demo data");
+    QLabel* label = PromptLabel(panel);
+    ASSERT_NE(label, nullptr);
+    for (int width : {520, 300, 240, 520}) {
+        panel->resize(width, 700);
+        pelidor::test::SettleWindows();
+        EXPECT_EQ(Prompt(panel), prompt) << width;
+        if (width == 520) {
+            // A wide field holds it.
+            EXPECT_EQ(Field(panel)->placeholderText(), prompt);
+            EXPECT_TRUE(label->isHidden());
+        } else {
+            // A narrow one shows nothing cut: the label below has the whole prompt on its lines.
+            EXPECT_TRUE(Field(panel)->placeholderText().isEmpty()) << width;
+            EXPECT_TRUE(label->isVisible()) << width;
+            EXPECT_GE(label->height(), label->heightForWidth(label->width())) << width;
+            EXPECT_GE(label->y(), Field(panel)->parentWidget()->parentWidget()->geometry().bottom()) << width;
+        }
+    }
 }
 
 TEST_F(KeyBoxTest, StandaloneFetchesFromTheRmmWithATokenAndANumericId)
@@ -244,14 +279,14 @@ TEST_F(KeyBoxTest, StandaloneFetchesFromTheRmmWithATokenAndANumericId)
                 "bitlocker_history_count":2},{"id":2,"syncro_id":"","name":"NO-ID"})");
     TDetailPanel* panel = NewPanel();
     panel->ShowComputer(1);
-    EXPECT_EQ(Field(panel)->placeholderText(), QStringLiteral("not available: no Syncro token in Settings"));
+    EXPECT_EQ(Prompt(panel), QStringLiteral("not available: no Syncro token in Settings"));
     Settings.SyncroToken = pelidor::test::SyncroFixture::Token();
     panel->ShowComputer(2);
-    EXPECT_EQ(Field(panel)->placeholderText(), QStringLiteral("not available"));
+    EXPECT_EQ(Prompt(panel), QStringLiteral("not available"));
     EXPECT_FALSE(Reveal(panel)->isEnabled());
 
     panel->ShowComputer(1);
-    EXPECT_EQ(Field(panel)->placeholderText(), QStringLiteral("none in Syncro: not reported by syncro (Reveal checks again)"));
+    EXPECT_EQ(Prompt(panel), QStringLiteral("none in Syncro: not reported by syncro (Reveal checks again)"));
     EXPECT_FALSE(History(panel)->isEnabled());  // old keys come from the server only
     EXPECT_EQ(History(panel)->text(), QStringLiteral("History (2)"));
     Press(Reveal(panel));
@@ -272,7 +307,7 @@ TEST_F(KeyBoxTest, ServerRevealHideRevealReportsEachReveal)
     KeyAnswer(KeysAnswer({QStringLiteral("C:")}, {QStringLiteral(" ") + kKey1 + QStringLiteral(" ")}));
     Replace(kRecord);
     TDetailPanel* panel = Showing(1);
-    EXPECT_EQ(Field(panel)->placeholderText(), QStringLiteral("hidden: press Reveal or Copy"));
+    EXPECT_EQ(Prompt(panel), QStringLiteral("hidden: press Reveal or Copy"));
 
     Press(Reveal(panel));  // the fetch tells the server, no report of its own
     ASSERT_EQ(KeyRequests().size(), 1u);
@@ -328,7 +363,7 @@ TEST_F(KeyBoxTest, CopyBeforeAFetchCopiesOnArrivalWithoutASecondReport)
     Replace(R"({"id":1,"syncro_id":5501,"name":"ACME-FRONT-01","bitlocker_state":"no key","bitlocker_drives":"C:"})");
     TDetailPanel* panel = Showing(1);
     Copy(panel)->click();
-    EXPECT_EQ(Field(panel)->placeholderText(), QStringLiteral("asking Syncro..."));
+    EXPECT_EQ(Prompt(panel), QStringLiteral("asking Syncro..."));
     EXPECT_FALSE(Copy(panel)->isEnabled());
     pelidor::test::SettleWindows();
     ASSERT_EQ(KeyRequests().size(), 1u);
@@ -353,7 +388,7 @@ TEST_F(KeyBoxTest, AFetchThatFindsNothingDisablesTheBoxUntilTheDrivesChange)
                                                           "stored for this computer yet. It copies keys from Syncro "
                                                           "during its sync."),
                                            false));
-    EXPECT_EQ(Field(panel)->placeholderText(), QStringLiteral("no key found (no recovery key)"));
+    EXPECT_EQ(Prompt(panel), QStringLiteral("no key found (no recovery key)"));
     EXPECT_FALSE(Reveal(panel)->isEnabled());
     EXPECT_FALSE(Copy(panel)->isEnabled());
     ComputerStore().ComputerChanged(1);  // the same drives: still off
@@ -362,7 +397,7 @@ TEST_F(KeyBoxTest, AFetchThatFindsNothingDisablesTheBoxUntilTheDrivesChange)
     ComputerStore().Find(1)->Set(QStringLiteral("bitlocker_drives"), JsonValue::String(QStringLiteral("C:, D:")));
     ComputerStore().ComputerChanged(1);
     EXPECT_TRUE(Reveal(panel)->isEnabled());
-    EXPECT_EQ(Field(panel)->placeholderText(), QStringLiteral("none in Syncro: no recovery key (Reveal checks again)"));
+    EXPECT_EQ(Prompt(panel), QStringLiteral("none in Syncro: no recovery key (Reveal checks again)"));
 
     // A refused fetch tells why, in the plain colour.
     KeyAnswer(R"({"detail":"Not allowed"})", 403);

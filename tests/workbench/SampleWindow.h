@@ -14,9 +14,30 @@
 #include "workbench/ComputersPage.h"
 #include "workbench/Workbench.h"
 
+#include <functional>
 #include <memory>
 
 namespace pelidor::test {
+
+// Makes form a 1200 x 760 main window on the sample data with its list loaded (change
+// edits the settings file first) and gives its Computers page.
+inline TComputersPage* OpenSampleWindow(std::unique_ptr<TMainForm>& form,
+                                        const std::function<void(TAppSettings&)>& change = {})
+{
+    TAppSettings settings;
+    settings.Load();
+    settings.Mode = QStringLiteral("standalone");
+    settings.StandaloneData = QStringLiteral("demo");
+    settings.ApplyMode();
+    if (change)
+        change(settings);
+    settings.Save();
+    form = std::make_unique<TMainForm>();
+    form->resize(1200, 760);
+    EXPECT_TRUE(WaitUntil([] { return ComputerStore().HasData(); }));
+    SettleWindows();
+    return WorkbenchOf(*form).Computers;
+}
 
 class SampleWindowTest : public EnvTest {
 protected:
@@ -43,19 +64,7 @@ protected:
     // file first.
     TComputersPage& OpenSample(const std::function<void(TAppSettings&)>& change = {})
     {
-        TAppSettings settings;
-        settings.Load();
-        settings.Mode = QStringLiteral("standalone");
-        settings.StandaloneData = QStringLiteral("demo");
-        settings.ApplyMode();
-        if (change)
-            change(settings);
-        settings.Save();
-        Form = std::make_unique<TMainForm>();
-        Form->resize(1200, 760);
-        EXPECT_TRUE(WaitUntil([] { return ComputerStore().HasData(); }));
-        SettleWindows();
-        Page = WorkbenchOf(*Form).Computers;
+        Page = OpenSampleWindow(Form, change);
         return *Page;
     }
     static int IdNamed(const QString& name)

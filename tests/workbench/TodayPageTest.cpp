@@ -6,6 +6,7 @@
 #include "core/Basics.h"
 #include "core/ServerState.h"
 #include "core/Settings.h"
+#include "look/Zoom.h"
 #include "sources/LocalBackend.h"
 #include "sources/MainHooks.h"
 #include "support/TestEnv.h"
@@ -19,6 +20,7 @@
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QScrollArea>
 #include <QTabWidget>
 
 using namespace pelidor;
@@ -424,6 +426,7 @@ protected:
     {
         WaitUntil([] { return BackgroundWorkCount() == 0; }, 5000);
         Reset();
+        ResetZoom();
     }
     static void Reset() { pelidor::test::ResetWindowState(); }
     static void Settle() { pelidor::test::SettleWindows(); }
@@ -566,3 +569,41 @@ TEST_F(TodayPageTest, CardAreaFitsItsWidthAndAListIsReadWhenNoneIsLoaded)
 }
 
 }  // namespace
+
+TEST_F(TodayPageTest, CardsAndRowsFollowTheZoomWithoutOverlapping)
+{
+    // Three sample computers were last seen long before: they are listed.
+    ClockScope clock(std::make_shared<ManualClock>(QDateTime(QDate(2027, 1, 5), QTime(12, 0), Qt::UTC)));
+    TMainForm form;
+    ASSERT_TRUE(WaitUntil([] { return ComputerStore().HasData(); }));
+    form.ShowPage(piToday);
+    form.resize(1800, 900);
+    form.show();
+    Settle();
+    TTodayPage& page = Page(form);
+    QWidget* area = page.CardArea();
+    const QList<QWidget*> cards = area->findChildren<QWidget*>(QStringLiteral("TodayCard"), Qt::FindDirectChildrenOnly);
+    ASSERT_GE(cards.size(), 5);
+    auto* scroll = page.findChild<QScrollArea*>(QStringLiteral("TodayScroll"));
+    ASSERT_NE(scroll, nullptr);
+    for (int zoom : {120, 150, 200, 100}) {
+        SetContentZoom(zoom);
+        ApplyZoomEverywhere(true);
+        Settle();
+        const double scale = zoom / 100.0;
+        for (qsizetype i = 0; i < cards.size(); ++i) {
+            EXPECT_EQ(cards[i]->size(), QSize(ToPixels(220), ToPixels(120))) << zoom;
+            EXPECT_TRUE(area->rect().contains(cards[i]->geometry())) << zoom << " card " << i;
+            // Shown whole without scrolling sideways where one card fits at all.
+            if (scroll->viewport()->width() >= ToPixels(220))
+                EXPECT_LE(cards[i]->geometry().right(), scroll->viewport()->width()) << zoom << " card " << i;
+            for (qsizetype j = i + 1; j < cards.size(); ++j)
+                EXPECT_FALSE(cards[i]->geometry().intersects(cards[j]->geometry())) << zoom << " " << i << "/" << j;
+        }
+        const int shown = std::min(area->width(), scroll->viewport()->width());
+        EXPECT_EQ(area->height(), ToPixels(TodayCardsHeight(int(shown / scale), int(cards.size())))) << zoom;
+        // The rows grow with the zoom.
+        ASSERT_GT(page.NeedsList()->count(), 0);
+        EXPECT_EQ(page.NeedsList()->visualItemRect(page.NeedsList()->item(0)).height(), ToPixels(28)) << zoom;
+    }
+}

@@ -77,6 +77,8 @@ public:
     const QStringList& Notes() const { return FNotes; }
     qint32 NoteCount() const { return FNoteCount; }
     qint32 RootsDone() const { return FRootsDone; }
+    // Counts a place as done without reading it.
+    void CountRootDone() { ++FRootsDone; }
 
     struct TWalkNode;  // one folder of a walk and its listing
 

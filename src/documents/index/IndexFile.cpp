@@ -419,8 +419,13 @@ std::unique_ptr<TDocSnapshot> LoadIndexFrom(const QString& path, const QString& 
 
 void FixRootPaths(TDocSnapshot& snapshot, const QList<TDocRoot>& places)
 {
-    for (qint32 i = 0; i < snapshot.Roots.size(); ++i) {
-        TFoundRoot& place = snapshot.Roots[i];
+    FixRootPaths(snapshot.Roots, snapshot, places);
+}
+
+void FixRootPaths(QList<TFoundRoot>& roots, const TDocSnapshot& snapshot, const QList<TDocRoot>& places)
+{
+    for (qint32 i = 0; i < roots.size(); ++i) {
+        TFoundRoot& place = roots[i];
         if (!place.Path.isEmpty())
             continue;
         QString first, common, rel;

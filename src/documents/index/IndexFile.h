@@ -51,6 +51,8 @@ std::unique_ptr<TDocSnapshot> LoadIndexFrom(const QString& path, const QString& 
 // place, the mount point of a removable place (with its SubPath), or the deepest folder
 // that holds all of its folders. Only for snapshots that no other thread sees yet.
 void FixRootPaths(TDocSnapshot& snapshot, const QList<TDocRoot>& places);
+// The same for a copy of the snapshot's places (the snapshot itself is not changed).
+void FixRootPaths(QList<TFoundRoot>& roots, const TDocSnapshot& snapshot, const QList<TDocRoot>& places);
 
 // The encoded form of a text (7-bit length, then UTF-8).
 QByteArray EncodeIndexText(const QString& text);

@@ -1,0 +1,130 @@
+// Searching the document index over the names of the synthetic tree (DocTree.h): one
+// word ranked by its match levels, newest first, counted and cut to 100 hits, against
+// `grep -F -i -c` of the same word over a flat file of the same names when grep is
+// installed (process start included, as a user would run it); then a query of two
+// groups, a query with an excluded word, and one word matched against names and folder
+// paths. Each runs 5 times; the medians and the ratio to grep are printed at the end.
+
+#include "core/Basics.h"
+#include "documents/index/IndexBuilder.h"
+#include "documents/index/IndexSearch.h"
+
+#include "BenchMain.h"
+#include "DocTree.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <map>
+
+using namespace pelidor;
+
+namespace {
+
+std::map<std::string, std::vector<double>> gTimes;  // seconds of each run
+std::map<std::string, qint32> gTotals;
+qint32 gEntries = 0;
+std::string gTreeText;
+
+const TDocSnapshot& Snap()
+{
+    static const IDocSnapshot snap = [] {
+        const QString tree = bench::DocTreeFolder();
+        gTreeText = tree.toStdString();
+        TIndexBuilder builder(NewAlive(), {}, nullptr);
+        TFoundRoot root;
+        root.Id = QStringLiteral("bench");
+        root.Path = tree;
+        builder.Snap().Roots = {root};
+        builder.IndexRoot(0, tree);
+        IDocSnapshot s = MakeSnapshotRef(builder.TakeSnapshot());
+        gEntries = s->Count;
+        return s;
+    }();
+    return *snap;
+}
+
+void Search(benchmark::State& state, const char* name, const QString& query, bool folders)
+{
+    const TDocSnapshot& snap = Snap();
+    const IAlivePtr token = NewAlive();
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        qint32 total = 0;
+        const QList<TDocHit> hits = SearchSnapshot(snap, query, -1, 100, {}, folders, token, total);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        benchmark::DoNotOptimize(hits);
+        state.SetIterationTime(seconds);
+        gTimes[name].push_back(seconds);
+        gTotals[name] = total;
+    }
+}
+
+void OneWord(benchmark::State& state) { Search(state, "one word", QStringLiteral("contract"), false); }
+BENCHMARK(OneWord)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(5);
+
+void TwoGroups(benchmark::State& state) { Search(state, "two groups", QStringLiteral("contract 2024 | rechnung final"), false); }
+BENCHMARK(TwoGroups)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(5);
+
+void Excluded(benchmark::State& state) { Search(state, "excluded word", QStringLiteral("report !draft"), false); }
+BENCHMARK(Excluded)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(5);
+
+void Folders(benchmark::State& state) { Search(state, "with folders", QStringLiteral("kunde"), true); }
+BENCHMARK(Folders)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(5);
+
+void Grep(benchmark::State& state)
+{
+    const QString grep = QStandardPaths::findExecutable(QStringLiteral("grep"));
+    if (grep.isEmpty()) {
+        state.SkipWithError("grep was not found");
+        return;
+    }
+    const TDocSnapshot& snap = Snap();
+    QTemporaryDir dir;
+    const QString names = dir.filePath(QStringLiteral("names.txt"));
+    {
+        QFile f(names);
+        f.open(QIODevice::WriteOnly);
+        for (qint32 i = 0; i < snap.Count; ++i) {
+            const std::string_view n = snap.NameBytes(snap.Entries[size_t(i)]);
+            f.write(n.data(), qint64(n.size()));
+            f.write("\n", 1);
+        }
+    }
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        QProcess p;
+        p.start(grep, {QStringLiteral("-F"), QStringLiteral("-i"), QStringLiteral("-c"), QStringLiteral("contract"), names});
+        p.waitForFinished(-1);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        gTotals["grep"] = p.readAllStandardOutput().trimmed().toInt();
+        state.SetIterationTime(seconds);
+        gTimes["grep"].push_back(seconds);
+    }
+}
+BENCHMARK(Grep)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(5);
+
+void PrintSummary()
+{
+    if (gTimes.empty())
+        return;
+    std::printf("\nMedians of 5 runs over the names of %s (%d entries), 100 hits:\n", gTreeText.c_str(), gEntries);
+    for (const char* name : {"one word", "two groups", "excluded word", "with folders", "grep"})
+        if (!gTimes[name].empty())
+            std::printf("  %-14s %8.2f ms  %7d matches\n", name, bench::Median(gTimes[name]) * 1000, gTotals[name]);
+    if (gTimes["grep"].empty())
+        std::printf("  grep was not found: nothing to compare with.\n");
+    else
+        std::printf("  one word / grep %7.2f\n", bench::Median(gTimes["one word"]) / bench::Median(gTimes["grep"]));
+}
+
+struct TSummary {
+    ~TSummary() { PrintSummary(); }
+} gSummary;
+
+}  // namespace
+
+PELIDOR_BENCHMARK_MAIN()

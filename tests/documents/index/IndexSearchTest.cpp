@@ -1,0 +1,237 @@
+#include "documents/index/IndexSearch.h"
+
+#include "core/Basics.h"
+#include "documents/index/DriveCheck.h"
+#include "platform/DateTime.h"
+#include "platform/Errors.h"
+#include "support/TestEnv.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <optional>
+
+using namespace pelidor;
+
+namespace {
+
+// A snapshot built in memory: places, folders and entries.
+class SnapBuilder {
+public:
+    SnapBuilder& Root(const QString& id, const QString& path)
+    {
+        TFoundRoot r;
+        r.Id = id;
+        r.Path = path;
+        FSnap->Roots.append(r);
+        return *this;
+    }
+    qint32 Dir(const QString& path, qint32 root) { return FSnap->AddDir(path, root); }
+    SnapBuilder& File(qint32 dir, const QString& name, double modified = 46000, qint64 size = 1)
+    {
+        FSnap->AddEntry(name.toStdString(), dir, modified, size);
+        ++FSnap->Roots[FSnap->DirRoot[size_t(dir)]].Files;
+        return *this;
+    }
+    IDocSnapshot Take()
+    {
+        FSnap->Trim();
+        return MakeSnapshotRef(std::move(FSnap));
+    }
+
+private:
+    std::unique_ptr<TDocSnapshot> FSnap = std::make_unique<TDocSnapshot>();
+};
+
+struct TSearchResult {
+    QList<TDocHit> Hits;
+    qint32 Total = -1;
+};
+
+class IndexSearchTest : public test::EnvTest {
+protected:
+    void SetUp() override
+    {
+        Log = Env.Path(QStringLiteral("pelidor.log"));
+        SetLogPath(Log);
+    }
+    void TearDown() override
+    {
+        test::WaitUntil([] { return BackgroundWorkCount() == 0; });
+        pelidor::testing::SetSearchProbe(nullptr);
+        pelidor::testing::SetMountPoints(nullptr);
+        pelidor::testing::ResetProcessState();
+        SetLogPath(QString());
+    }
+
+    // The delivered result of a search through the job; nullopt when none came.
+    static std::optional<TSearchResult> Search(const IDocSnapshot& snap, const QString& query, qint32 root = -1,
+                                               qint32 max = 100, const std::vector<bool>& hidden = {},
+                                               bool folders = false, IAlivePtr token = NewAlive())
+    {
+        std::optional<TSearchResult> got;
+        StartSearch(token, snap, query, root, max,
+                    [&got](const QList<TDocHit>& hits, qint32 total) { got = TSearchResult{hits, total}; }, hidden,
+                    folders);
+        // A search that is meant to deliver nothing gets a moment to do so anyway.
+        test::WaitUntil([&got] { return got.has_value(); }, token->IsAlive() ? 5000 : 200);
+        return got;
+    }
+    static QStringList Names(const QList<TDocHit>& hits)
+    {
+        QStringList out;
+        for (const TDocHit& h : hits)
+            out.append(h.Name);
+        return out;
+    }
+
+    QString Log;
+};
+
+TEST_F(IndexSearchTest, ManyMatchesAreCutToTheMaximumNewestFirstWithTheirTotal)
+{
+    SnapBuilder b;
+    b.Root(QStringLiteral("R"), QStringLiteral("/docs"));
+    const qint32 d = b.Dir(QStringLiteral("/docs"), 0);
+    for (int i = 0; i < 250; ++i)
+        b.File(d, QStringLiteral("Report %1.pdf").arg(i), 46000 + i, i);
+    b.File(d, QStringLiteral("other.pdf"));
+    const auto r = Search(b.Take(), QStringLiteral("report"));
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->Total, 250);
+    ASSERT_EQ(r->Hits.size(), 100);
+    EXPECT_EQ(r->Hits[0], (TDocHit{QStringLiteral("/docs/Report 249.pdf"), QStringLiteral("Report 249.pdf"), 46249, 249}));
+    EXPECT_EQ(r->Hits[99].Name, QStringLiteral("Report 150.pdf"));
+}
+
+TEST_F(IndexSearchTest, ANameMatchBeatsANewerFolderMatch)
+{
+    SnapBuilder b;
+    b.Root(QStringLiteral("R"), QStringLiteral("/docs"));
+    const qint32 plain = b.Dir(QStringLiteral("/docs"), 0);
+    const qint32 budget = b.Dir(QStringLiteral("/docs/Budget 2026"), 0);
+    b.File(plain, QStringLiteral("budget 2026 old.xlsx"), 45000)
+        .File(plain, QStringLiteral("Budget 2026 new.xlsx"), 45500)
+        .File(budget, QStringLiteral("2026 plan.xlsx"), 46000)
+        .File(budget, QStringLiteral("notes.txt"), 45900);
+    const IDocSnapshot snap = b.Take();
+    const auto withFolders = Search(snap, QStringLiteral("budget 2026"), -1, 100, {}, true);
+    EXPECT_EQ(Names(withFolders->Hits), QStringList({QStringLiteral("Budget 2026 new.xlsx"),
+                                                     QStringLiteral("budget 2026 old.xlsx"), QStringLiteral("2026 plan.xlsx"),
+                                                     QStringLiteral("notes.txt")}));
+    const auto namesOnly = Search(snap, QStringLiteral("budget 2026"));
+    EXPECT_EQ(namesOnly->Total, 2);
+}
+
+TEST_F(IndexSearchTest, PlacesPathWordsAndHiddenFamiliesLimitTheHits)
+{
+    SnapBuilder b;
+    b.Root(QStringLiteral("A"), QStringLiteral("/a")).Root(QStringLiteral("B"), QStringLiteral("/b"));
+    const qint32 a = b.Dir(QStringLiteral("/a"), 0);
+    const qint32 nested = b.Dir(QStringLiteral("/a/inner place"), 0);  // a place nested in A is read under A
+    const qint32 other = b.Dir(QStringLiteral("/b/Clients/Ærø"), 1);
+    b.File(a, QStringLiteral("x memo.docx")).File(nested, QStringLiteral("y memo.pdf")).File(other, QStringLiteral("z memo.docx"));
+    const IDocSnapshot snap = b.Take();
+
+    EXPECT_EQ(Names(Search(snap, QStringLiteral("memo"), 0)->Hits).size(), 2);
+    EXPECT_EQ(Names(Search(snap, QStringLiteral("memo"), 1)->Hits), QStringList({QStringLiteral("z memo.docx")}));
+    // A word with a path mark searches folders without being asked, folded.
+    EXPECT_EQ(Names(Search(snap, QStringLiteral("clients\\aero"))->Hits), QStringList({QStringLiteral("z memo.docx")}));
+    EXPECT_EQ(Names(Search(snap, QStringLiteral("memo !clients/"))->Hits).size(), 2);
+    std::vector<bool> hidden(DocTypeCount, false);
+    hidden[size_t(DocTypeOf(u"a.pdf"))] = true;
+    const auto noPdf = Search(snap, QStringLiteral("memo"), -1, 100, hidden);
+    EXPECT_EQ(noPdf->Total, 2);
+    EXPECT_FALSE(Names(noPdf->Hits).contains(QStringLiteral("y memo.pdf")));
+}
+
+TEST_F(IndexSearchTest, AKilledTokenGetsNothingAndAFailedSearchGivesAnEmptyResult)
+{
+    SnapBuilder b;
+    b.Root(QStringLiteral("R"), QStringLiteral("/docs"));
+    const qint32 d = b.Dir(QStringLiteral("/docs"), 0);
+    for (int i = 0; i < 40000; ++i)
+        b.File(d, QStringLiteral("file %1.pdf").arg(i));
+    const IDocSnapshot snap = b.Take();
+
+    // Killed while searching: the stop check throws and nothing is delivered.
+    IAlivePtr token = NewAlive();
+    qint32 total = 0;
+    pelidor::testing::SetSearchProbe([token](const QString&) { token->Kill(); });
+    EXPECT_THROW(SearchSnapshot(*snap, QStringLiteral("file"), -1, 100, {}, false, token, total), EAbort);
+    EXPECT_FALSE(Search(snap, QStringLiteral("file"), -1, 100, {}, false, token));
+
+    pelidor::testing::SetSearchProbe([](const QString& q) {
+        if (q == QLatin1String("boom"))
+            throw EFileError(QStringLiteral("The probe failed."));
+    });
+    const auto failed = Search(snap, QStringLiteral("boom"));
+    ASSERT_TRUE(failed);
+    EXPECT_TRUE(failed->Hits.isEmpty());
+    EXPECT_EQ(failed->Total, 0);
+    EXPECT_TRUE(QString::fromUtf8(test::ReadFileBytes(Log)).contains(QStringLiteral("Documents: searching failed: The probe failed.")));
+}
+
+TEST_F(IndexSearchTest, ByteMatchingGivesTheLevelsOfTheTextMatcher)
+{
+    const QStringList names = {QStringLiteral("Straße Plan.pdf"), QStringLiteral("Œuvre été.docx"), QStringLiteral("a-b c.txt"),
+                               QStringLiteral("Ærø notes.xlsx")};
+    const QStringList folders = {QStringLiteral("/docs/Été"), QStringLiteral("/docs/strasse"), QString()};
+    const QStringList queries = {QStringLiteral("strasse"), QStringLiteral("oeuvre ete"), QStringLiteral("ete | plan"),
+                                 QStringLiteral("!ete"), QStringLiteral("docs/ete plan"), QStringLiteral("aero !notes"),
+                                 QStringLiteral("\"b c\""), QStringLiteral("s/ere")};
+    for (const QString& folder : folders) {
+        SnapBuilder b;
+        b.Root(QStringLiteral("R"), QStringLiteral("/docs"));
+        const qint32 d = b.Dir(folder.isEmpty() ? QStringLiteral("/") : folder, 0);
+        for (const QString& n : names)
+            b.File(d, n);
+        const IDocSnapshot snap = b.Take();
+        for (const QString& q : queries)
+            for (bool withFolder : {false, true}) {
+                const TSearchQuery parsed = ParseDocQuery(q);
+                const bool useFolder = withFolder || QueryHasPath(parsed);
+                qint32 expected = 0;
+                for (qint32 i = 0; i < snap->Count; ++i)
+                    if (DocMatchLevel(snap->LowName(i), useFolder ? FoldText(snap->Dirs[0]) : QString(), parsed, useFolder) > 0)
+                        ++expected;
+                qint32 total = -1;
+                SearchSnapshot(*snap, q, -1, 10, {}, withFolder, NewAlive(), total);
+                EXPECT_EQ(total, expected) << q.toStdString() << " in " << folder.toStdString();
+            }
+    }
+}
+
+TEST_F(IndexSearchTest, FileChecksTellPresentGoneAndUnreachable)
+{
+    const QString stick = Env.Path(QStringLiteral("stick"));
+    pelidor::testing::SetMountPoints([stick] { return TMountPoints{{QStringLiteral("/")}, {stick}}; });
+    const QString present = Env.Path(QStringLiteral("a.pdf"));
+    test::WriteFileBytes(present, "12345");
+    QDir().mkpath(Env.Path(QStringLiteral("folder")));
+    const QStringList paths = {present, Env.Path(QStringLiteral("gone.pdf")), stick + QStringLiteral("/x.pdf"),
+                               stick + QStringLiteral("/y.pdf"), QString(), QStringLiteral("https://example.com/a.pdf"),
+                               Env.Path(QStringLiteral("folder"))};
+    std::optional<std::vector<double>> times;
+    StartCheckFiles(NewAlive(), paths, [&times](const std::vector<double>& t) { times = t; });
+    ASSERT_TRUE(test::WaitUntil([&times] { return times.has_value(); }));
+    const double expected = DaysFromDateTime(QFileInfo(present).lastModified());
+    EXPECT_NEAR((*times)[0], expected, 1e-6);
+    EXPECT_EQ((*times)[1], -1);
+    EXPECT_EQ((*times)[2], 0);
+    EXPECT_EQ((*times)[3], 0);
+
+    std::optional<std::vector<qint64>> sizes;
+    StartFileSizes(NewAlive(), paths, [&sizes](const std::vector<qint64>& s) { sizes = s; });
+    ASSERT_TRUE(test::WaitUntil([&sizes] { return sizes.has_value(); }));
+    EXPECT_EQ(*sizes, (std::vector<qint64>{5, -1, -1, -1, -1, -1, 0}));
+
+    std::optional<std::pair<std::vector<double>, std::vector<qint64>>> stats;
+    StartFileStats(NewAlive(), paths, [&stats](const std::vector<double>& t, const std::vector<qint64>& s) { stats = {t, s}; });
+    ASSERT_TRUE(test::WaitUntil([&stats] { return stats.has_value(); }));
+    EXPECT_EQ(stats->second, (std::vector<qint64>{5, -1, -1, -1, -1, -1, -1}));
+    EXPECT_NEAR(stats->first[0], expected, 1e-6);
+    EXPECT_EQ(stats->first[6], 0);
+}
+
+}  // namespace
