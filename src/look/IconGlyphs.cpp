@@ -25,8 +25,10 @@ const char kIconTag[] = "pelidor-icon";
 const char kTagProperty[] = "tagText";
 const char kLeftProperty[] = "pelidor-text-left";     // the left margin the pass set, in px
 const char kLeftWasProperty[] = "pelidor-text-left-was";  // the button's own padding-left before
+const char kRightWasProperty[] = "pelidor-text-right-was";  // and its padding-right
 
-constexpr double kIconMargin = 26;
+constexpr double kIconMargin = 26;       // the label's margin and width: 8 + 18
+constexpr double kIconRightMargin = 8;  // as far from the right edge as the label from the left
 
 struct TKeyword {
     const char* Word;
@@ -206,49 +208,80 @@ QString CaptionOf(const QAbstractButton* button)
     return QString();
 }
 
-// The button's own padding-left in its style sheet, or a negative number.
-double SheetLeft(const QString& sheet)
+// The button's own padding on one side ("left", "right") in its style sheet, or a negative
+// number.
+double SheetPadding(const QString& sheet, const char* side)
 {
-    static const QRegularExpression pattern(QStringLiteral("padding-left\\s*:\\s*([0-9.]+)px"));
-    const QRegularExpressionMatch match = pattern.match(sheet);
+    static const QRegularExpression left(QStringLiteral("padding-left\\s*:\\s*([0-9.]+)px"));
+    static const QRegularExpression right(QStringLiteral("padding-right\\s*:\\s*([0-9.]+)px"));
+    if (!sheet.contains(QLatin1String("padding-")))
+        return -1;
+    const QRegularExpressionMatch match = (qstrcmp(side, "left") == 0 ? left : right).match(sheet);
     return match.hasMatch() ? match.captured(1).toDouble() : -1;
 }
 
-void SetSheetLeft(QAbstractButton* button, const QString& value)
+QString WithSheetPadding(QString sheet, const char* side, const QString& value)
 {
-    static const QRegularExpression pattern(QStringLiteral("padding-left\\s*:\\s*[0-9.]+px;?"));
-    QString sheet = button->styleSheet();
-    sheet.remove(pattern);
+    static const QRegularExpression left(QStringLiteral("padding-left\\s*:\\s*[0-9.]+px;?"));
+    static const QRegularExpression right(QStringLiteral("padding-right\\s*:\\s*[0-9.]+px;?"));
+    sheet.remove(qstrcmp(side, "left") == 0 ? left : right);
     sheet = sheet.trimmed();
     if (!value.isEmpty())
         sheet += (sheet.isEmpty() || sheet.endsWith(QLatin1Char(';')) ? QString() : QStringLiteral(";")) +
-                 QStringLiteral("padding-left: %1px;").arg(value);
-    button->setStyleSheet(sheet);
+                 QStringLiteral("padding-%1: %2px;").arg(QLatin1String(side), value);
+    return sheet;
 }
 
-// The left text margin: room for the icon while it shows at the left, else the button's own
-// again. Read from the button's style sheet each time, since its owner may set a new one.
+QVariant OwnPadding(double value)
+{
+    return value >= 0 ? QVariant(value) : QVariant(QString());
+}
+
+QString PaddingText(const QVariant& was)
+{
+    return was.typeId() == QMetaType::Double ? QString::number(was.toDouble()) : QString();
+}
+
+// The text margins: room for the icon at the left while it shows there, and as much at the
+// right as the icon keeps from the edge (a style without padding of its own would let the
+// caption touch the right edge); else the button's own again. Read from the button's style
+// sheet each time, since its owner may set a new one.
 void FixTextMargins(QAbstractButton* button)
 {
     if (ButtonTag(button) == QLatin1String("gloss-tool"))
         return;
     const QLabel* label = IconLabel(button);
     const bool icon = label && !label->isHidden() && !button->property("pelidor-icon-only").toBool();
-    const double left = SheetLeft(button->styleSheet());
     const bool set = button->property(kLeftProperty).toBool();
+    if (!icon && !set)
+        return;
+    const QString sheet = button->styleSheet();
+    const double left = SheetPadding(sheet, "left");
+    const double right = SheetPadding(sheet, "right");
     if (icon) {
-        if (std::abs(left - kIconMargin) <= 0.5)
+        if (std::abs(left - kIconMargin) <= 0.5 && std::abs(right - kIconRightMargin) <= 0.5)
             return;
-        button->setProperty(kLeftWasProperty, left >= 0 ? QVariant(left) : QVariant(QString()));
-        button->setProperty(kLeftProperty, true);
-        SetSheetLeft(button, QString::number(kIconMargin));
+        if (!set) {
+            button->setProperty(kLeftWasProperty, OwnPadding(left));
+            button->setProperty(kRightWasProperty, OwnPadding(right));
+            button->setProperty(kLeftProperty, true);
+        }
+        button->setStyleSheet(WithSheetPadding(WithSheetPadding(sheet, "left", QString::number(kIconMargin)), "right",
+                                               QString::number(kIconRightMargin)));
         ++Writes();
     } else if (set) {
-        const QVariant was = button->property(kLeftWasProperty);
+        const QVariant leftWas = button->property(kLeftWasProperty);
+        const QVariant rightWas = button->property(kRightWasProperty);
         button->setProperty(kLeftProperty, QVariant());
         button->setProperty(kLeftWasProperty, QVariant());
-        if (std::abs(left - kIconMargin) <= 0.5) {  // still ours
-            SetSheetLeft(button, was.typeId() == QMetaType::Double ? QString::number(was.toDouble()) : QString());
+        button->setProperty(kRightWasProperty, QVariant());
+        QString restored = sheet;
+        if (std::abs(left - kIconMargin) <= 0.5)  // still ours
+            restored = WithSheetPadding(restored, "left", PaddingText(leftWas));
+        if (std::abs(right - kIconRightMargin) <= 0.5)
+            restored = WithSheetPadding(restored, "right", PaddingText(rightWas));
+        if (restored != sheet) {
+            button->setStyleSheet(restored);
             ++Writes();
         }
     }
@@ -345,6 +378,20 @@ QWidget* ButtonIconLabel(const QAbstractButton* button)
     return button ? IconLabel(button) : nullptr;
 }
 
+void SetIconLabelColor(QWidget* label, const QColor& color)
+{
+    const char property[] = "pelidor-icon-color";
+    if (!label || label->property(property).value<QColor>() == color)
+        return;
+    label->setProperty(property, color);
+    label->setStyleSheet(QStringLiteral("background: transparent; border: none; margin: 0px; padding: 0px; "
+                                        "color: rgba(%1, %2, %3, %4);")
+                             .arg(color.red())
+                             .arg(color.green())
+                             .arg(color.blue())
+                             .arg(color.alpha()));
+}
+
 void SetButtonIcon(QAbstractButton* button, char16_t glyph, bool leading)
 {
     if (!button)
@@ -371,12 +418,7 @@ void SetButtonIcon(QAbstractButton* button, char16_t glyph, bool leading)
         label->setWordWrap(false);
         label->setAttribute(Qt::WA_TransparentForMouseEvents, true);
         label->setFocusPolicy(Qt::NoFocus);
-        const QColor accent = ToQColor(ThemeAccentColor());
-        label->setStyleSheet(QStringLiteral("background: transparent; border: none; margin: 0px; padding: 0px; color: rgba(%1, %2, %3, %4);")
-                                 .arg(accent.red())
-                                 .arg(accent.green())
-                                 .arg(accent.blue())
-                                 .arg(accent.alpha()));
+        SetIconLabelColor(label, ToQColor(ThemeAccentColor()));
         QFont font(family);
         font.setPixelSize(14);
         SetFontUnits(label, font);

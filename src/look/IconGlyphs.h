@@ -16,6 +16,7 @@
 #include <functional>
 
 class QAbstractButton;
+class QColor;
 class QPixmap;
 class QWidget;
 
@@ -42,6 +43,8 @@ void SetButtonIcon(QAbstractButton* button, char16_t glyph, bool leading = false
 void SetButtonIconOnly(QAbstractButton* button, bool only);
 // The label of a button, or null.
 QWidget* ButtonIconLabel(const QAbstractButton* button);
+// The colour of an icon label's glyph; written only when it changes.
+void SetIconLabelColor(QWidget* label, const QColor& color);
 // The pass over a control and all its children. Returns the number of writes it made
 // (labels made, texts and margins changed): 0 over a tree that needs nothing.
 int AddButtonIcons(QWidget* root);

@@ -95,6 +95,7 @@ struct TTextTrack {
     bool DefItalic = false;
     quint32 DefColor = 0;
     QFont DefFont;        // the control's font when registered, its size in units
+    bool DefInherited = false;  // it had no font of its own then: its parent's
     QPalette DefPalette;  // the control's colours when registered
     bool Touched = false;
     bool ColorTouched = false;
@@ -187,6 +188,7 @@ TTextTrack NewTextTrack(QWidget* control, TUiPart part, double size, bool bold, 
     track.DefColor = color;
     font.setPixelSize(std::max(1, RoundHalfEven(own > 0 ? own : track.DefSize)));
     track.DefFont = font;
+    track.DefInherited = !control->testAttribute(Qt::WA_SetFont);
     track.DefPalette = control->palette();
     return track;
 }
@@ -199,7 +201,10 @@ void ApplyTextTrack(QWidget* control, TTextTrack& track)
     const QString family = UiFontFamily(part);
     if (IsDefaultUiFont(part) && family.isEmpty()) {
         if (track.Touched) {
-            SetFontUnits(control, track.DefFont);
+            if (track.DefInherited)
+                control->setFont(QFont());  // its parent's again
+            else
+                SetFontUnits(control, track.DefFont);
             if (track.ColorTouched)
                 control->setPalette(track.DefPalette);
             track.Touched = false;
@@ -568,8 +573,11 @@ void TrackUiList(QAbstractItemView* list, TUiPart part)
         track.Text = NewTextTrack(list, part, 0, list->font().bold(), 0, list->font().italic());
         if (track.Text.DefSize <= 0)
             track.Text.DefSize = 14;
-        const int first = list->sizeHintForRow(0);
-        track.DefHeight = first > 0 ? int(std::lround(first / ScaleOf(list))) : 44;
+        // A list without rows yet measures a line of its font.
+        int first = list->sizeHintForRow(0);
+        if (first <= 0)
+            first = list->fontMetrics().height() + 4;
+        track.DefHeight = int(std::lround(first / ScaleOf(list)));
         found = keeper.Lists.insert(list, track);
     }
     found->Part = part;
