@@ -2,6 +2,8 @@
 // window with every page built on the sample data and nothing changed since the last pass:
 // it must find every button and write nothing, well under 5 ms. The anchor: the plain walk
 // that lists every button of the same window, the least any such pass does.
+// BENCH_LOOK=glossy or BENCH_LOOK=fluent builds the window in that look, so that the pass
+// also looks at the painted buttons.
 
 #include "BenchMain.h"
 
@@ -10,6 +12,7 @@
 #include "core/Basics.h"
 #include "core/Settings.h"
 #include "look/IconGlyphs.h"
+#include "look/Palette.h"
 #include "sources/LocalBackend.h"
 #include "workbench/Workbench.h"
 
@@ -31,6 +34,8 @@ TMainForm& Window()
         InstallLocalBackend();
         InstallLookPass();
         FindIconFont();
+        const QByteArray look = qgetenv("BENCH_LOOK");
+        pelidor::testing::SetLookFlags(look == "glossy", look == "fluent");
         TAppSettings settings;  // the sample data
         settings.Load();
         settings.Mode = QStringLiteral("standalone");

@@ -1,7 +1,9 @@
 #include "app/LookPass.h"
 
 #include "app/MainForm.h"
+#include "look/Gloss.h"
 #include "look/IconGlyphs.h"
+#include "look/Palette.h"
 
 #include <QApplication>
 
@@ -31,10 +33,18 @@ char16_t PageIconGlyph(int page)
 
 int RunLookPass(TMainForm& form)
 {
-    int writes = AddButtonIcons(&form);
+    const auto pass = [](QWidget* window) {
+        int writes = AddButtonIcons(window);
+        if (IsGlossLook())
+            writes += GlossPlainButtons(window);
+        else if (IsFluentLook())
+            writes += GlossFluentButtons(window);
+        return writes;
+    };
+    int writes = pass(&form);
     for (QWidget* window : QApplication::topLevelWidgets())
         if (window != &form && window->isVisible())
-            writes += AddButtonIcons(window);
+            writes += pass(window);
     return writes;
 }
 

@@ -3,6 +3,7 @@
 
 #include "app/MainForm.h"
 #include "app/LookPass.h"
+#include "look/Gloss.h"
 #include "look/IconGlyphs.h"
 #include "look/InterfaceFonts.h"
 #include "app/TopBar.h"
@@ -115,6 +116,10 @@ void TMainForm::BuildPlainMenu()
         SetButtonIcon(button, PageIconGlyph(index), true);
         TrackUiText(button, upMenu, 12);
         TrackUiSize(button, upMenu, 0, 40);
+        if (IsGlossLook())
+            GlossMenu(button);
+        else if (IsFluentLook())
+            GlossFluentMenu(button);
         FMenuButtons[index] = button;
     }
     layout->addStretch(1);
@@ -288,6 +293,11 @@ QWidget* TMainForm::AddPage(const QString& title)
         TrackUiSize(header, upPageTitle, 0, IsGlossLook() ? 56 : 64);
         header->setContentsMargins(24, 16, 0, 0);
         layout->addWidget(header);
+        if (IsGlossLook()) {  // the title on a glossy bar, centred in it above its shadow line
+            header->setContentsMargins(24, 0, 0, 3);
+            GlossBar(header);
+            layout->addSpacing(10);
+        }
     }
     header->setObjectName(QStringLiteral("PageTitle"));
     header->setAttribute(Qt::WA_TransparentForMouseEvents, false);
