@@ -12,7 +12,8 @@
 # those keys to [View]. SCREENSHOT_SIZE=800x600 moves the window to the top left corner,
 # gives it that size and takes the picture of the window alone. SCREENSHOT_CLICKS="x,y
 # x,y ..." clicks those screen points (with xdotool) before the picture is taken, for
-# example to select a computer.
+# example to select a computer. SCREENSHOT_FONTS="PageTitle=DejaVu Serif|30" puts that line
+# into [Fonts].
 set -euo pipefail
 out=$(realpath -m "${1:-pelidor-window.png}")
 look=${2:-}
@@ -36,6 +37,7 @@ if [ -n "$look" ] || [ -n "${SCREENSHOT_VIEW:-}" ]; then
 fi
 if [ -n "$data" ]; then printf '[Server]\nMode=standalone\nStandaloneData=%s\n' "$data" >>"$config/settings.ini"; fi
 if [ -n "$page" ]; then printf '[Window]\nStartPage=%s\n' "$page" >>"$config/settings.ini"; fi
+if [ -n "${SCREENSHOT_FONTS:-}" ]; then printf '[Fonts]\n%s\n' "$SCREENSHOT_FONTS" >>"$config/settings.ini"; fi
 
 DISPLAY=":$display" HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/config" XDG_DATA_HOME="$tmp/data" \
   QT_QPA_PLATFORM=xcb "$program" >"$tmp/out.txt" 2>&1 &

@@ -1,5 +1,6 @@
 // Pelidorion's entry point.
 
+#include "app/LookPass.h"
 #include "app/MainFormShell.h"
 #include "app/SingleInstance.h"
 #include "app/Startup.h"
@@ -11,5 +12,6 @@ int main(int argc, char** argv)
     pelidor::SetSingleInstanceCheck([] { return pelidor::CheckForOtherCopy(); });
     pelidor::InstallWinShell();
     pelidor::InstallWorkbench();
+    pelidor::InstallLookPass();
     return pelidor::RunPelidor(argc, argv);
 }

@@ -283,6 +283,16 @@ public:
 
     // The entry of a widget, made from its present values on first meeting. The font of
     // a widget that only inherits its size takes its parent's units.
+    // A font set in units is the widget's own from now on, also where it followed its parent.
+    void OwnFont(QWidget* widget)
+    {
+        TWidgetUnits& u = UnitsOf(widget);
+        if (u.FontInherited) {
+            u.FontInherited = false;
+            u.FontSet = -1;
+        }
+    }
+
     TWidgetUnits& UnitsOf(QWidget* widget)
     {
         auto found = FWidgets.find(widget);
@@ -607,8 +617,10 @@ void SetFontUnits(QWidget* widget, const QFont& font)
 {
     widget->setFont(font);
     const double scale = TZoomKeeper::ScaleFor(widget);
-    if (scale > 0)
+    if (scale > 0) {
+        Keeper().OwnFont(widget);
         Keeper().ApplyTree(widget, scale);
+    }
 }
 
 void SetSizeUnits(QWidget* widget, int minWidth, int minHeight, int maxWidth, int maxHeight)

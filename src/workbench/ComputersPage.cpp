@@ -5,6 +5,7 @@
 #include "computers/ComputerStore.h"
 #include "core/Basics.h"
 #include "look/Grip.h"
+#include "look/InterfaceFonts.h"
 #include "look/Palette.h"
 #include "look/SearchHelp.h"
 #include "look/TextFit.h"
@@ -194,6 +195,7 @@ void TComputersPage::BuildParts()
     FList = new QListView(listSide);
     FList->setObjectName(QStringLiteral("Tree"));
     FList->setModel(FModel);
+    TrackUiList(FList, upCompTree);
     FList->setUniformItemSizes(true);
     FList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     FList->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -8,6 +8,8 @@
 #include "core/Basics.h"
 #include "core/Remote.h"
 #include "core/Settings.h"
+#include "look/IconGlyphs.h"
+#include "look/InterfaceFonts.h"
 #include "look/Palette.h"
 #include "look/TextFit.h"
 #include "look/Zoom.h"
@@ -526,6 +528,9 @@ void TDetailPanel::BuildHead()
                    QStringLiteral("Opens this computer in its own window. Double-clicking it in the list does the same.")),
         TAlign::Right, CaptionWidth(windowCaption, 28, 110), QMargins(8, 0, 0, 0));
     FWindowButton->setObjectName(QStringLiteral("WindowButton"));
+    SetButtonIcon(FWindowButton, GlyphForText(windowCaption));  // now, so that its room is counted
+    if (ButtonIconLabel(FWindowButton))
+        titleRow->SetSize(FWindowButton, titleRow->SizeOf(FWindowButton) + 22);
     FWindowButton->setVisible(!FInWindow);
     connect(FWindowButton, &QPushButton::clicked, this, [this] { OpenWindowClick(); });
     FTitle = titleRow->Add(MakeLabel(FTitleRow, QString(), 16, ThemeTextColor(), true, true), TAlign::Client);
@@ -697,6 +702,7 @@ void TDetailPanel::BuildDetails()
                  true, true),
         TAlign::Client);
     FInfo->setObjectName(QStringLiteral("Info"));
+    TrackUiText(FInfo, upDetails, 12);
 }
 
 void TDetailPanel::BuildNotes()

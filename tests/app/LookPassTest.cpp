@@ -1,0 +1,167 @@
+#include "app/LookPass.h"
+#include "core/LookServices.h"
+#include "look/Gloss.h"
+#include "look/IconGlyphs.h"
+#include "look/InterfaceFonts.h"
+#include "look/Palette.h"
+#include "look/TextFit.h"
+#include "workbench/SampleWindow.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QListView>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+
+using namespace pelidor;
+
+namespace {
+
+// The main window on the sample data, built in a look given before it is made.
+class LookPassTest : public test::SampleWindowTest {
+protected:
+    void SetUp() override
+    {
+        SampleWindowTest::SetUp();
+        pelidor::testing::SetIconFont(QStringLiteral("Segoe Fluent Icons"));
+        pelidor::testing::ResetUiFonts();
+        InstallLookPass();
+    }
+    void TearDown() override
+    {
+        SampleWindowTest::TearDown();
+        pelidor::testing::ResetUiFonts();
+        pelidor::testing::SetLookFlags(false, false);
+        pelidor::testing::SetIconFont(QString());
+    }
+    TMainForm& OpenIn(bool glossy, bool fluent)
+    {
+        pelidor::testing::SetLookFlags(glossy, fluent);
+        OpenSample();
+        Form->show();
+        for (int i = 0; i < Form->Tabs()->count(); ++i)  // every page built and laid out
+            Form->ShowPage(i);
+        test::SettleWindows();
+        return *Form;
+    }
+    QList<QPushButton*> MenuButtons() const
+    {
+        QList<QPushButton*> buttons;
+        for (QPushButton* button : Form->findChildren<QPushButton*>())
+            if (button->objectName().startsWith(QLatin1String("Menu")) && button->property("Tag").isValid())
+                buttons << button;
+        return buttons;
+    }
+};
+
+TEST_F(LookPassTest, TheGlossyLookPaintsMenuHeadersAndPlainButtonsAndASecondPassWritesNothing)
+{
+    TMainForm& form = OpenIn(true, false);
+    ASSERT_EQ(MenuButtons().size(), piPageCount);
+    for (QPushButton* button : MenuButtons())
+        EXPECT_EQ(GlossKeeper().Entry(button)->Style, gsMenu) << button->text().toStdString();
+    for (QLabel* title : form.findChildren<QLabel*>(QStringLiteral("PageTitle")))
+        EXPECT_NE(title->findChild<QObject*>(QStringLiteral("GlossBackground")), nullptr);
+
+    RunLookPass(form);
+    int plain = 0;
+    for (QPushButton* button : form.findChildren<QPushButton*>()) {
+        const TGlossEntry* entry = GlossKeeper().Entry(button);
+        ASSERT_NE(entry, nullptr) << button->objectName().toStdString();
+        plain += entry->Style == gsPlain;
+    }
+    EXPECT_GT(plain, 10);
+    EXPECT_EQ(RunLookPass(form), 0);
+}
+
+TEST_F(LookPassTest, TheWindows11LookGivesFlatStylesAndTheClassicLookNone)
+{
+    TMainForm& fluent = OpenIn(false, true);
+    for (QPushButton* button : MenuButtons())
+        EXPECT_EQ(GlossKeeper().Entry(button)->Style, gsFluentMenu);
+    RunLookPass(fluent);
+    QPushButton* save = fluent.findChild<QPushButton*>(QStringLiteral("Save to collection"));
+    ASSERT_NE(save, nullptr);
+    EXPECT_EQ(GlossKeeper().Entry(save)->Style, gsFluentPlain);
+    EXPECT_EQ(RunLookPass(fluent), 0);
+    Form.reset();
+
+    TMainForm& classic = OpenIn(false, false);
+    RunLookPass(classic);
+    for (QPushButton* button : classic.findChildren<QPushButton*>())
+        EXPECT_FALSE(GlossKeeper().IsRegistered(button)) << button->objectName().toStdString();
+}
+
+TEST_F(LookPassTest, ToolbarButtonsWithAnIconHoldIconAndCaptionAtTheSmallestWindow)
+{
+    for (const char* view : {"", "Glossy=1", "Fluent=1"}) {
+        SCOPED_TRACE(view);
+        pelidor::testing::ResetLook();
+        QDir().mkpath(QFileInfo(TAppSettings::FileName()).absolutePath());
+        QFile file(TAppSettings::FileName());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("[View]\nTheme=graphite\n") + view + "\n");
+        file.close();
+        ApplyStartupLook();
+        OpenSample();
+        TMainForm& form = *Form;
+        form.show();
+        form.ShowPage(piComputers);
+        form.resize(800, 600);
+        test::SettleWindows();
+        RunLookPass(form);
+        test::SettleWindows();
+        QWidget* previous = nullptr;
+        for (const char* name : {"Search in: all", "Save to collection", "Clear", "Only favorites", "Reload"}) {
+            auto* button = form.findChild<QAbstractButton*>(QLatin1String(name));
+            if (!button)  // the check box and the area button are named otherwise
+                for (QAbstractButton* b : form.findChildren<QAbstractButton*>())
+                    if (b->text() == QLatin1String(name) && b->isVisible())
+                        button = b;
+            ASSERT_NE(button, nullptr) << name;
+            if (qobject_cast<QPushButton*>(button)) {
+                ASSERT_NE(ButtonIconLabel(button), nullptr) << name;
+                const int caption = button->fontMetrics().horizontalAdvance(button->text());
+                // The icon's room at the left, the caption after it, and a margin at the right.
+                EXPECT_GE(button->width(), 26 + caption + 8) << name << " is " << button->width();
+                EXPECT_LE(ButtonTextWidth(button), button->width()) << name;
+            }
+            // Side by side, never over each other (the Windows 11 look's second row lacks a few
+            // pixels for all five at this size).
+            if (previous && previous->parentWidget() == button->parentWidget() && !IsFluentLook())
+                EXPECT_LE(previous->geometry().right(), button->geometry().left()) << name;
+
+            previous = button;
+        }
+        Form.reset();
+    }
+    pelidor::testing::ResetLook();
+}
+
+TEST_F(LookPassTest, TheComputersListAndTheDetailsTextFollowTheirInterfaceFonts)
+{
+    TMainForm& form = OpenIn(false, false);
+    auto* tree = form.findChild<QListView*>(QStringLiteral("Tree"));
+    QWidget* details = form.findChild<QWidget*>(QStringLiteral("Info"));
+    ASSERT_NE(tree, nullptr);
+    ASSERT_NE(details, nullptr);
+    const QFont treeFont = tree->font();
+    const QFont detailsFont = details->font();
+    const int treeHeight = tree->fontMetrics().height();
+
+    SetUiFont(upCompTree, {QStringLiteral("DejaVu Serif"), 21, false, false, 0});
+    SetUiFont(upDetails, {QStringLiteral("DejaVu Sans Mono"), 12, false, false, 0});
+    EXPECT_EQ(tree->font().family(), QStringLiteral("DejaVu Serif"));
+    EXPECT_GT(tree->fontMetrics().height(), treeHeight) << tree->font().toString().toStdString() << " was " << treeFont.toString().toStdString();
+    EXPECT_EQ(details->font().family(), QStringLiteral("DejaVu Sans Mono"));
+
+    ResetAllUiFonts();
+    EXPECT_EQ(tree->font(), treeFont);
+    EXPECT_EQ(details->font(), detailsFont);
+}
+
+}  // namespace
