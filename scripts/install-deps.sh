@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   libxcb1-dev
   xvfb xauth imagemagick xdotool
+  xdg-utils
   clang libclang-rt-14-dev
   fd-find
   fonts-material-design-icons-iconfont
