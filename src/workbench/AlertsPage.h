@@ -156,7 +156,9 @@ TScReportPicker& ScReportPicker();
 // The Settings page keeps the secret edit (a password field that never holds the stored
 // secret) and calls these with it (nullptr while it has none).
 
-// "Read ScreenConnect now": a typed secret is applied first, then a read starts.
+// "Read ScreenConnect now" (and the box's "Read from ScreenConnect"): a typed secret is
+// applied first, then a read starts. Without an edit given, the window's edit named
+// "ScSecretEdit" is used when there is one.
 void ScReadClick(TMainForm& form, QLineEdit* secretEdit);
 // The edit's prompt says whether a secret is saved.
 void UpdateScSecretPrompt(TMainForm& form, QLineEdit* secretEdit);

@@ -13,7 +13,13 @@ namespace pelidor {
 
 QString TimeSeparator()
 {
-    const QString format = QLocale().timeFormat(QLocale::ShortFormat);
+    // Kept for the locale last asked about: grids ask once per row.
+    thread_local QLocale cachedFor(QLocale::C);
+    thread_local QString cached;
+    const QLocale locale;
+    if (!cached.isEmpty() && locale == cachedFor)
+        return cached;
+    const QString format = locale.timeFormat(QLocale::ShortFormat);
     qsizetype at = format.indexOf(QLatin1Char('h'), 0, Qt::CaseInsensitive);
     if (at < 0)
         return QStringLiteral(":");
@@ -22,7 +28,9 @@ QString TimeSeparator()
     QString separator;
     while (at < format.size() && format[at] != u'm' && !format[at].isLetter() && format[at] != u'\'')
         separator += format[at++];
-    return separator.isEmpty() ? QStringLiteral(":") : separator;
+    cachedFor = locale;
+    cached = separator.isEmpty() ? QStringLiteral(":") : separator;
+    return cached;
 }
 
 QString FormatIsoStamp(const QString& iso, bool seconds)
@@ -44,21 +52,34 @@ QList<const JsonValue*> MissingKeyComputers(const JsonValue* computers, const QS
         return out;
     const QLocale locale;
     const QString wanted = locale.toLower(TrimText(filter));
+    std::vector<TSortedRecord> kept;
     for (int i = 0; i < computers->Count(); ++i) {
         const JsonValue& record = computers->At(i);
         if (!record.IsObject() || !MissesBitLockerKey(&record))
             continue;
-        if (!wanted.isEmpty() && !locale.toLower(JStr(record, u"customer")).contains(wanted) &&
-            !locale.toLower(JStr(record, u"name")).contains(wanted))
+        TSortedRecord item{&record, 0, JStr(record, u"customer"), JStr(record, u"name")};
+        if (!wanted.isEmpty() && !locale.toLower(item.Customer).contains(wanted) &&
+            !locale.toLower(item.Name).contains(wanted))
             continue;
-        out << &record;
+        kept.push_back(std::move(item));
     }
-    std::stable_sort(out.begin(), out.end(), [](const JsonValue* a, const JsonValue* b) {
-        const int byCustomer = CompareTextAscii(JStr(a, u"customer"), JStr(b, u"customer"));
+    return SortedRecords(kept);
+}
+
+QList<const JsonValue*> SortedRecords(std::vector<TSortedRecord>& items)
+{
+    std::stable_sort(items.begin(), items.end(), [](const TSortedRecord& a, const TSortedRecord& b) {
+        if (a.Rank != b.Rank)
+            return a.Rank < b.Rank;
+        const int byCustomer = CompareTextAscii(a.Customer, b.Customer);
         if (byCustomer != 0)
             return byCustomer < 0;
-        return CompareTextAscii(JStr(a, u"name"), JStr(b, u"name")) < 0;
+        return CompareTextAscii(a.Name, b.Name) < 0;
     });
+    QList<const JsonValue*> out;
+    out.reserve(qsizetype(items.size()));
+    for (const TSortedRecord& item : items)
+        out << item.Record;
     return out;
 }
 

@@ -13,6 +13,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <vector>
 
 namespace pelidor {
 
@@ -22,6 +23,16 @@ QString TimeSeparator();
 // An ISO 8601 time as local "yyyy-mm-dd hh:nn" (seconds too when asked); empty when it
 // does not parse.
 QString FormatIsoStamp(const QString& iso, bool seconds = false);
+
+// A record with what it is sorted by, read once.
+struct TSortedRecord {
+    const JsonValue* Record = nullptr;
+    int Rank = 0;
+    QString Customer;
+    QString Name;
+};
+// The records by rank, then customer, then name (ASCII case ignored); stable.
+QList<const JsonValue*> SortedRecords(std::vector<TSortedRecord>& items);
 
 // The computers for which MissesBitLockerKey holds; with a filter (trimmed, locale lower
 // case) only those whose customer or else name contains it. Sorted by customer, then

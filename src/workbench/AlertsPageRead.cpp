@@ -209,6 +209,8 @@ void TAlertsPage::ScStoreMachines(JsonValue machines, const QString& verb)
 
 void ScReadClick(TMainForm& form, QLineEdit* secretEdit)
 {
+    if (!secretEdit)
+        secretEdit = form.findChild<QLineEdit*>(QStringLiteral("ScSecretEdit"));
     if (secretEdit && !TrimText(secretEdit->text()).isEmpty() && MainFormParts().ApplySettingsPage)
         MainFormParts().ApplySettingsPage(form);
     if (TAlertsPage* page = AlertsPageOf(form))

@@ -52,11 +52,7 @@ QStringList ScSourceNames()
 QList<const JsonValue*> ScAttentionItems(const JsonValue* computers, const QString& sourceKey,
                                          const QString& filter, bool showAll)
 {
-    struct TItem {
-        const JsonValue* Record;
-        int Rank;
-    };
-    std::vector<TItem> items;
+    std::vector<TSortedRecord> items;
     if (computers && computers->IsArray()) {
         const QLocale locale;
         const QString wanted = locale.toLower(TrimText(filter));
@@ -67,32 +63,15 @@ QList<const JsonValue*> ScAttentionItems(const JsonValue* computers, const QStri
             const QString presence = PresenceIn(&c, sourceKey);
             if (!showAll && presence == u"yes")
                 continue;
-            if (!wanted.isEmpty()) {
-                bool kept = false;
-                for (const char16_t* member : {u"customer", u"name", u"hostname", u"screenconnect_name"})
-                    if (locale.toLower(JStr(c, member)).contains(wanted)) {
-                        kept = true;
-                        break;
-                    }
-                if (!kept)
-                    continue;
-            }
-            items.push_back({&c, PresenceRank(presence)});
+            TSortedRecord item{&c, PresenceRank(presence), JStr(c, u"customer"), JStr(c, u"name")};
+            if (!wanted.isEmpty() && !locale.toLower(item.Customer).contains(wanted) &&
+                !locale.toLower(item.Name).contains(wanted) && !locale.toLower(JStr(c, u"hostname")).contains(wanted) &&
+                !locale.toLower(JStr(c, u"screenconnect_name")).contains(wanted))
+                continue;
+            items.push_back(std::move(item));
         }
     }
-    std::stable_sort(items.begin(), items.end(), [](const TItem& a, const TItem& b) {
-        if (a.Rank != b.Rank)
-            return a.Rank < b.Rank;
-        const int byCustomer = CompareTextAscii(JStr(a.Record, u"customer"), JStr(b.Record, u"customer"));
-        if (byCustomer != 0)
-            return byCustomer < 0;
-        return CompareTextAscii(JStr(a.Record, u"name"), JStr(b.Record, u"name")) < 0;
-    });
-    QList<const JsonValue*> out;
-    out.reserve(qsizetype(items.size()));
-    for (const TItem& item : items)
-        out << item.Record;
-    return out;
+    return SortedRecords(items);
 }
 
 QStringList ScRowCells(const JsonValue* record, const TScSource& source)

@@ -397,6 +397,22 @@ TEST_F(AlertsPageTest, ForgettingTheSecretEmptiesItAndThePromptSaysSo)
     EXPECT_TRUE(saved.ScreenConnectSecret.isEmpty());
 }
 
+TEST_F(AlertsPageTest, ReadingNowAppliesATypedSecretFirst)
+{
+    Open();
+    int applied = 0;
+    MainFormParts().ApplySettingsPage = [&](TMainForm&) { ++applied; };
+    auto* edit = new QLineEdit(Form.get());
+    edit->setObjectName(QStringLiteral("ScSecretEdit"));
+    ScReadClick(*Form, nullptr);
+    EXPECT_EQ(applied, 0);
+    EXPECT_EQ(Status(), QStringLiteral("Set the ScreenConnect Cloud instance and the ScreenConnect RESTful API secret "
+                                       "in Settings first."));
+    edit->setText(QStringLiteral(" typed "));
+    ScReadClick(*Form, nullptr);
+    EXPECT_EQ(applied, 1);
+}
+
 }  // namespace
 
 #include "AlertsPageTest.moc"
