@@ -103,6 +103,7 @@ struct TMainFormParts {
         ShowTextMenu;                // plain: no menu is shown
     TStep ReloadProfilePages;        // plain: nothing (Documents and Apps read their settings again)
     TStep ScReloadFromBackend;       // plain: nothing (the ScreenConnect machines are read from the server)
+    TStep FillAlerts;                // plain: nothing (the Alerts page shown with a list loaded fills its list)
     TStep SyncroSyncClick;           // plain: an RMM download unless one runs
     std::function<int()> ComputerWindowCount;  // plain: 0 (no computer windows)
     TStep DetailSettingsChanged;     // plain: nothing (the detail panels take the changed settings)

@@ -412,6 +412,8 @@ void TMainForm::ShowPage(int index)
         case piAlerts:
             if (!ComputerStore().HasData())
                 RefreshComputers();
+            else if (index == piAlerts)
+                RunPart(MainFormParts().FillAlerts);
             break;
         default: break;
         }

@@ -2,6 +2,7 @@
 
 #include "app/MainForm.h"
 #include "app/MainFormShell.h"
+#include "workbench/AlertsPage.h"
 #include "workbench/ComputerWindow.h"
 #include "workbench/BranchBar.h"
 #include "workbench/ComputersPage.h"
@@ -42,7 +43,10 @@ void InstallWorkbench()
             form.RefreshToday();
         if (bench.Computers)
             bench.Computers->StoreChanged(id);
+        if (bench.Alerts)
+            bench.Alerts->StoreChanged(id, form.Tabs() && form.Tabs()->currentIndex() == piAlerts);
     };
+    InstallAlertsPage(parts);
     parts.Closing = [](TMainForm& form) {
         if (TComputersPage* page = WorkbenchOf(form).Computers)
             page->KeepDetailWidth();

@@ -8,6 +8,7 @@
 namespace pelidor {
 
 class TMainForm;
+class TAlertsPage;
 class TComputersPage;
 class TTodayPage;
 
@@ -21,6 +22,7 @@ public:
 
     TComputersPage* Computers = nullptr;  // null until the Computers page is built
     TTodayPage* Today = nullptr;          // null until the Today page is built
+    TAlertsPage* Alerts = nullptr;        // null until the Alerts page is built
 
 private:
     TMainForm& FForm;

@@ -1,0 +1,68 @@
+#pragma once
+// The pieces the Alerts page's two views share: a read-only grid of texts (a table view
+// over rows of cells, so that 20,000 rows fill in one model reset) and a row of controls
+// that wraps onto further lines where the page is too narrow for it.
+
+#include <QAbstractTableModel>
+#include <QLayout>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class QTableView;
+
+namespace pelidor {
+
+struct TGridColumn {
+    QString Caption;
+    int Width = 100;  // units
+};
+
+class TTextGridModel : public QAbstractTableModel {
+public:
+    TTextGridModel(const QList<TGridColumn>& columns, QObject* parent);
+    // Replaces every row (one reset; nothing happens when the rows are the same).
+    void SetRows(QList<QStringList> rows);
+    QStringList Row(int row) const { return row >= 0 && row < FRows.size() ? FRows[row] : QStringList(); }
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+    QList<TGridColumn> FColumns;
+    QList<QStringList> FRows;
+};
+
+// A read-only grid with whole-row selection that stays visible, fixed column order and
+// the columns' widths at the zoom now shown.
+QTableView* NewTextGrid(QWidget* parent, TTextGridModel* model, const QString& name);
+void SizeGridColumns(QTableView* grid, const QList<TGridColumn>& columns);
+
+// Lays its items out left to right at their size hints, wrapping to a new line where
+// the next one would not fit.
+class TFlowLayout : public QLayout {
+public:
+    TFlowLayout(QWidget* parent, int spacing, int lineSpacing);
+    ~TFlowLayout() override;
+
+    void addItem(QLayoutItem* item) override;
+    int count() const override { return int(FItems.size()); }
+    QLayoutItem* itemAt(int index) const override;
+    QLayoutItem* takeAt(int index) override;
+    Qt::Orientations expandingDirections() const override { return {}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSize() const override;
+    void setGeometry(const QRect& rect) override;
+
+private:
+    int Place(const QRect& rect, bool apply) const;
+
+    QList<QLayoutItem*> FItems;
+    int FLineSpacing;
+};
+
+}  // namespace pelidor
