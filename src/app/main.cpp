@@ -1,6 +1,7 @@
 // Pelidorion's entry point.
 
 #include "app/MainFormShell.h"
+#include "app/SettingsPage.h"
 #include "app/SingleInstance.h"
 #include "app/Startup.h"
 #include "workbench/Workbench.h"
@@ -10,6 +11,7 @@ int main(int argc, char** argv)
     pelidor::RememberArguments(argc, argv);
     pelidor::SetSingleInstanceCheck([] { return pelidor::CheckForOtherCopy(); });
     pelidor::InstallWinShell();
+    pelidor::InstallSettingsPage();
     pelidor::InstallWorkbench();
     return pelidor::RunPelidor(argc, argv);
 }

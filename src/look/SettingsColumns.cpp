@@ -169,6 +169,13 @@ void TFlowRow::resizeEvent(QResizeEvent* event)
 
 TStackBox::TStackBox(QWidget* parent) : QWidget(parent) {}
 
+void TStackBox::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (FAutoArrange)
+        Arrange(width());
+}
+
 int TStackBox::Arrange(int width, const QWidget* fill, int fillHeight)
 {
     int y = contentsMargins().top();

@@ -54,6 +54,14 @@ public:
     // height they take (margins included). The fill control gets fillHeight (margins
     // included), and is left alone when that is 0.
     int Arrange(int width, const QWidget* fill = nullptr, int fillHeight = 0);
+    // From now on the stack places its children itself whenever it changes size.
+    void SetAutoArrange(bool on) { FAutoArrange = on; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    bool FAutoArrange = false;
 };
 
 // Makes the check box's caption wrap onto further lines at its width.
