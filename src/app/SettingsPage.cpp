@@ -199,6 +199,8 @@ void TSettingsPage::BuildSettings()
         scroll->setObjectName(QStringLiteral("SettingsPage%1").arg(i));
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setStyleSheet(QStringLiteral("QScrollArea { border: none; background: transparent; }"));
+        scroll->viewport()->setAutoFillBackground(false);
         FSetPages[i] = scroll;
         FPagesBox->addWidget(scroll);
     }

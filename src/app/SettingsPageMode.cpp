@@ -176,6 +176,8 @@ void TSettingsPage::FitHead()
         return;
     FFittingHead = true;
     const int width = FSetHead->width();
+    // The note keeps 300 free at its right, less where the page is narrow.
+    SetStackMargins(FModeNote, 0, 0, std::min(300, int(width / ContentZoomScale()) / 4), 0);
     if (FModeAskRow->isVisibleTo(FSetHead)) {
         // The question keeps 120 free at its right; the row grows where its lines need more.
         const int text = SettingsTextHeight(FModeAskLabel->text(), width - ToPixels(120), FModeAskLabel->font());

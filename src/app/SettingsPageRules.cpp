@@ -100,6 +100,12 @@ TTabRowPlaces LayOutTabRow(const TTabRowInput& input)
         }
         if (!input.Shown[tab])
             continue;
+        // A button that would run past the row's end starts another line, so none is cut.
+        if (w > 100 && x > 0 && x + input.Widths[tab] > w) {
+            places.Wrapped = true;
+            x = 0;
+            y += h + 4;
+        }
         places.Tabs[tab] = QRect(x, y, input.Widths[tab], h);
         x += input.Widths[tab] + 2;
     }

@@ -106,6 +106,13 @@ TEST(SettingsPageRules, TheTabRowPutsTheCommonGroupOnASecondLineWhenItDoesNotFit
     for (int width : {100, 50, 0})
         EXPECT_EQ(LayOutTabRow(RowOf(width)).Height, 31) << width;
 
+    // A line too short for the common group's buttons goes on with a further line.
+    const TTabRowPlaces three = LayOutTabRow(RowOf(500));
+    EXPECT_EQ(three.Tabs[stAppearance].y(), 34);
+    EXPECT_EQ(three.Tabs[stFonts], QRect(0, 68, 110, 30));
+    EXPECT_EQ(three.Tabs[stDocuments].x(), 112);
+    EXPECT_EQ(three.Height, 99);
+
     // Hidden tabs take no room, so a row that fits them less wraps no more.
     TTabRowInput fewer = RowOf(oneLine - 2 * 112);
     fewer.Shown[stDocuments] = fewer.Shown[stComputers] = false;
@@ -353,7 +360,7 @@ TEST_F(SettingsPageTest, TabsFollowTheModeAndFallBackToTheFirst)
     page.LayOutSettingsTabRow();
     EXPECT_EQ(page.FSetTabRow->height(), 31);
     EXPECT_TRUE(page.FSetGroupLine->isVisible());
-    page.FSetTabRow->resize(500, page.FSetTabRow->height());
+    page.FSetTabRow->resize(900, page.FSetTabRow->height());
     page.LayOutSettingsTabRow();
     EXPECT_EQ(page.FSetTabRow->height(), 65);
     EXPECT_EQ(page.FSetCommonCap->x(), 0);
