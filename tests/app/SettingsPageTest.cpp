@@ -538,3 +538,14 @@ TEST_F(SettingsSyncroTest, ForgetTokenRemovesItFromTheSettingsFile)
     EXPECT_EQ(page.FSyncroTokenEdit->placeholderText(), QLatin1String("Paste the Syncro API token here"));
     EXPECT_EQ(Form->StatusText(), QLatin1String("The Syncro token was removed from this computer."));
 }
+
+TEST_F(SettingsPageTest, TheStartTabStacksItsColumnsWhenNarrow)
+{
+    TSettingsPage& page = Open();
+    Form->resize(800, 600);
+    pelidor::test::SettleWindows();
+    page.FSetTabBtns[stStart]->click();
+    pelidor::test::SettleWindows();
+    EXPECT_FALSE(page.FSetCols[stStart]->Wide());
+    EXPECT_GT(page.FSetCols[stStart]->Right()->y(), page.FSetCols[stStart]->Left()->height() - 1);
+}
