@@ -185,6 +185,7 @@ public:
     void CoverConnectClick();
     void CoverSampleClick();
     bool ShowServerFields() const { return FShowServerFields; }
+    void SetShowServerFields(bool shown) { FShowServerFields = shown; }
 
     // ---- page history ----------------------------------------------------------
     TNavPlace CurrentPlace() const;
@@ -278,6 +279,14 @@ public:
     int StoreListener() const { return FStoreListener; }
     QLabel* ConnLabel() const { return FConnLabel; }
     QLabel* VersionLabel() const { return FVersionLabel; }
+    // The RMM download's progress in the status row, and the time of the last one.
+    QWidget* AssetBox() const { return FAssetBox; }
+    QProgressBar* AssetProgress() const { return FProgress; }
+    void SetLastRefresh(const QString& time)
+    {
+        FLastRefresh = time;
+        UpdateVersionLabel();
+    }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
