@@ -2,8 +2,10 @@
 
 #include "app/LookPass.h"
 #include "app/MainFormShell.h"
+#include "app/PopupMenu.h"
 #include "app/SingleInstance.h"
 #include "app/Startup.h"
+#include "app/WindowHover.h"
 #include "workbench/Workbench.h"
 
 int main(int argc, char** argv)
@@ -13,5 +15,7 @@ int main(int argc, char** argv)
     pelidor::InstallWinShell();
     pelidor::InstallWorkbench();
     pelidor::InstallLookPass();
+    pelidor::InstallPopupMenus();
+    pelidor::InstallWindowHover();
     return pelidor::RunPelidor(argc, argv);
 }
