@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QListWidget>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -341,6 +342,22 @@ TEST_F(PopupMenuTest, APressOutsideEscTheTopBarAndTheZoomCloseIt)
     EXPECT_FALSE(MenuShown(*Form));
     QApplication::processEvents();
     EXPECT_EQ(ran, 0);
+}
+
+TEST_F(PopupMenuTest, AtAZoomRowsAndFontsAreScaledOnce)
+{
+    GlideContentZoom(150);
+    for (int i = 0; i < 20 && ZoomGliding(); ++i) {
+        Clock->Advance(ZoomTimerMs);
+        ZoomGlideStep();
+    }
+    ASSERT_DOUBLE_EQ(ContentZoomScale(), 1.5);
+    ShowMenu(*Form, {QStringLiteral("Copy cell"), QStringLiteral("Refresh")}, {[] {}, [] {}}, QPointF(300, 200));
+    QApplication::processEvents();
+    EXPECT_EQ(Menu().Panel->width(), 330);
+    EXPECT_EQ(Menu().List->item(0)->sizeHint().height(), 48);
+    EXPECT_EQ(Captions()[0]->font().pixelSize(), 21);
+    EXPECT_EQ(Captions()[0]->parentWidget()->layout()->contentsMargins().left(), 12);
 }
 
 TEST_F(PopupMenuTest, TheUploadButtonAsksThroughTheMenu)
