@@ -12,7 +12,8 @@
 # those keys to [View]. SCREENSHOT_SIZE=800x600 moves the window to the top left corner,
 # gives it that size and takes the picture of the window alone. SCREENSHOT_CLICKS="x,y
 # x,y ..." clicks those screen points (with xdotool) before the picture is taken, for
-# example to select a computer. SCREENSHOT_FONTS="PageTitle=DejaVu Serif|30" puts that line
+# example to select a computer. SCREENSHOT_HOVER="x,y" then moves the pointer there without
+# a click and waits for the tip balloon and the row highlight. SCREENSHOT_FONTS="PageTitle=DejaVu Serif|30" puts that line
 # into [Fonts].
 set -euo pipefail
 out=$(realpath -m "${1:-pelidor-window.png}")
@@ -60,6 +61,11 @@ for point in ${SCREENSHOT_CLICKS:-}; do
   DISPLAY=":$display" xdotool mousemove "${point%,*}" "${point#*,}" click 1
   sleep 0.6
 done
+if [ -n "${SCREENSHOT_HOVER:-}" ]; then
+  command -v xdotool >/dev/null || { echo "SCREENSHOT_HOVER needs xdotool." >&2; exit 1; }
+  DISPLAY=":$display" xdotool mousemove "${SCREENSHOT_HOVER%,*}" "${SCREENSHOT_HOVER#*,}"
+  sleep 1.2  # the balloon shows after 600 ms of rest
+fi
 DISPLAY=":$display" import -window "$window" "$out"
 echo "Wrote $out"
 echo "--- pelidor.log"

@@ -9,6 +9,7 @@
 #include "app/TopBar.h"
 #include "app/WindowPad.h"
 #include "app/PageFrame.h"
+#include "app/PopupMenu.h"
 
 #include "computers/ComputerStore.h"
 #include "computers/NextVisit.h"
@@ -634,6 +635,8 @@ bool TMainForm::CloseOverlays()
         HideSearchHelp();
         return true;
     }
+    if (CloseMenuIfShown(*this))
+        return true;
     return MainFormParts().CloseOverlays && MainFormParts().CloseOverlays(*this);
 }
 

@@ -2,9 +2,11 @@
 
 #include "app/LookPass.h"
 #include "app/MainFormShell.h"
+#include "app/PopupMenu.h"
 #include "app/SettingsPage.h"
 #include "app/SingleInstance.h"
 #include "app/Startup.h"
+#include "app/WindowHover.h"
 #include "workbench/Workbench.h"
 
 int main(int argc, char** argv)
@@ -15,5 +17,7 @@ int main(int argc, char** argv)
     pelidor::InstallSettingsPage();
     pelidor::InstallWorkbench();
     pelidor::InstallLookPass();
+    pelidor::InstallPopupMenus();
+    pelidor::InstallWindowHover();
     return pelidor::RunPelidor(argc, argv);
 }
