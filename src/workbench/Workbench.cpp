@@ -2,6 +2,7 @@
 
 #include "app/MainForm.h"
 #include "app/MainFormShell.h"
+#include "app/TopBar.h"
 #include "workbench/ComputerWindow.h"
 #include "workbench/BranchBar.h"
 #include "workbench/ComputersPage.h"
@@ -64,7 +65,19 @@ void InstallWorkbench()
     };
     parts.CloseOverlays = [](TMainForm& form) {
         TComputersPage* page = WorkbenchOf(form).Computers;
+        if (page && page->PickPanelShown()) {
+            page->HidePickPanel();
+            return true;
+        }
+        if (page && page->AreaPanelShown()) {
+            page->HideAreaPanel();
+            return true;
+        }
         return page && page->BranchBar() && page->BranchBar()->isVisible() && page->BranchBar()->CloseAsk();
+    };
+    TopBarSeams().HidePickPanel = [](TMainForm& form) {
+        if (TComputersPage* page = WorkbenchOf(form).Computers)
+            page->HidePickPanel();
     };
     parts.KeyDown = [](TMainForm& form, QKeyEvent* event) {
         TComputersPage* page = WorkbenchOf(form).Computers;
