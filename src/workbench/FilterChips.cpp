@@ -1,5 +1,6 @@
 #include "workbench/FilterChips.h"
 
+#include "core/Basics.h"
 #include "platform/Text.h"
 
 #include <QHash>
@@ -30,9 +31,15 @@ int StoredAreas(TSearchAreas areas)
     return areas.IsEmpty() ? EmptyAreasStored : SearchAreasToInt(areas);
 }
 
-QRect AreaBoxRect(int area)
+int AreaPanelWidth(int boxWidth)
 {
-    return QRect(area % 2 == 0 ? 10 : 155, (area / 2) * 28 + 8, 135, 24);
+    return 30 + 2 * std::max(boxWidth, AreaBoxWidth);
+}
+
+QRect AreaBoxRect(int area, int boxWidth)
+{
+    boxWidth = std::max(boxWidth, AreaBoxWidth);
+    return QRect(area % 2 == 0 ? 10 : 20 + boxWidth, (area / 2) * 28 + 8, boxWidth, 24);
 }
 
 QRect AreaButtonRect(TAreaButton button)
@@ -48,25 +55,50 @@ int DropDownLeft(int openerLeft, int openerRight, int panelWidth, int limit)
 
 // ---- the pick panel ---------------------------------------------------------------
 
-QList<TValueCount> CountValues(const QStringList& texts)
+namespace {
+
+// Texts with how often each occurs, in the order met.
+QList<TValueCount> CountWeighted(const QList<TValueCount>& texts)
 {
     QList<TValueCount> values;
     QHash<QString, qsizetype> seen;  // upper-cased text -> index in values
-    for (const QString& text : texts) {
-        if (text.isEmpty())
+    for (const TValueCount& text : texts) {
+        if (text.Text.isEmpty())
             continue;
-        const QString key = AsciiUpper(text);
+        const QString key = AsciiUpper(text.Text);
         const auto found = seen.constFind(key);
         if (found != seen.constEnd()) {
-            ++values[*found].Count;
+            values[*found].Count += text.Count;
             continue;
         }
         seen.insert(key, values.size());
-        values.append({text, 1});
+        values.append(text);
     }
     std::sort(values.begin(), values.end(),
               [](const TValueCount& a, const TValueCount& b) { return CompareTextAscii(a.Text, b.Text) < 0; });
     return values;
+}
+
+// The one member a kind's values are made of, or null when they come from more.
+const char16_t* SoleMember(TFilterKind kind)
+{
+    switch (kind) {
+    case TFilterKind::fkCustomer: return u"customer";
+    case TFilterKind::fkOs: return u"os";
+    case TFilterKind::fkCpu: return u"cpu";
+    default: return nullptr;
+    }
+}
+
+}  // namespace
+
+QList<TValueCount> CountValues(const QStringList& texts)
+{
+    QList<TValueCount> once;
+    once.reserve(texts.size());
+    for (const QString& text : texts)
+        once.append({text, 1});
+    return CountWeighted(once);
 }
 
 namespace {
@@ -90,20 +122,38 @@ bool HasExactTexts(TFilterKind kind)
 
 TPickValues GatherPickValues(const JsonValue* computers, TFilterKind kind)
 {
-    QStringList all;
-    QStringList raw;
-    const bool exact = HasExactTexts(kind);
+    // Where one member makes the values, each distinct text of it is worked out once.
+    const char16_t* member = SoleMember(kind);
+    QHash<QString, qsizetype> seen;
+    QList<const JsonValue*> firsts;
+    QList<int> counts;
     for (int i = 0; computers && i < computers->Count(); ++i) {
         const JsonValue& record = computers->At(i);
         if (!record.IsObject())
             continue;
-        all << ChipValuesOf(&record, kind);
-        if (exact)
-            raw << ChipTextOf(&record, kind);
+        if (member) {
+            const QString text = JStr(&record, QStringView(member));
+            const auto found = seen.constFind(text);
+            if (found != seen.constEnd()) {
+                ++counts[*found];
+                continue;
+            }
+            seen.insert(text, firsts.size());
+        }
+        firsts << &record;
+        counts << 1;
+    }
+    QList<TValueCount> all;
+    QList<TValueCount> raw;
+    for (qsizetype i = 0; i < firsts.size(); ++i) {
+        for (const QString& value : ChipValuesOf(firsts[i], kind))
+            all.append({value, counts[i]});
+        if (HasExactTexts(kind))
+            raw.append({ChipTextOf(firsts[i], kind), counts[i]});
     }
     TPickValues values;
-    values.All = CountValues(all);
-    values.Raw = CountValues(raw);
+    values.All = CountWeighted(all);
+    values.Raw = CountWeighted(raw);
     values.AllLower = LowerTexts(values.All);
     values.RawLower = LowerTexts(values.Raw);
     return values;

@@ -30,9 +30,12 @@ constexpr int EmptyAreasStored = 8193;
 int StoredAreas(TSearchAreas areas);
 
 // The Search-in panel's parts, in units: tick box n, then "All", "Clear all", "Close".
-constexpr int AreaPanelWidth = 300;
+// The boxes are 135 wide, or as wide as the widest caption needs; the panel grows with
+// its two columns (300 wide with boxes of 135).
+constexpr int AreaBoxWidth = 135;
 constexpr int AreaPanelHeight = 276;
-QRect AreaBoxRect(int area);
+int AreaPanelWidth(int boxWidth = AreaBoxWidth);
+QRect AreaBoxRect(int area, int boxWidth = AreaBoxWidth);
 enum class TAreaButton { abAll, abNone, abClose };
 QRect AreaButtonRect(TAreaButton button);
 

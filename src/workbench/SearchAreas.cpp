@@ -13,6 +13,7 @@
 #include <QFrame>
 #include <QLineEdit>
 #include <QPushButton>
+#include <cmath>
 
 namespace pelidor {
 
@@ -138,9 +139,13 @@ void TComputersPage::PlaceOverlays()
         panel->move(left, topLeft.y() + opener->height() + ToPixels(2));
     };
     if (FAreaPanel) {
-        SetFixedSizeUnits(FAreaPanel, AreaPanelWidth, AreaPanelHeight);
+        // A caption is never cut: the boxes grow to the widest one in the fonts in use.
+        int boxWidth = AreaBoxWidth;
+        for (QWidget* box : FAreaBoxes)
+            boxWidth = std::max(boxWidth, int(std::ceil(box->sizeHint().width() / ContentZoomScale())));
+        SetFixedSizeUnits(FAreaPanel, AreaPanelWidth(boxWidth), AreaPanelHeight);
         for (int area = 0; area < SearchAreaCount; ++area)
-            PlaceInUnits(FAreaBoxes[area], AreaBoxRect(area));
+            PlaceInUnits(FAreaBoxes[area], AreaBoxRect(area, boxWidth));
         for (int button = 0; button < FAreaButtons.size(); ++button)
             PlaceInUnits(FAreaButtons[button], AreaButtonRect(TAreaButton(button)));
         dropDown(FAreaPanel, FAreaButton);

@@ -226,6 +226,9 @@ TEST(FilterChipRulesTest, AreaCaptionsStoredFormAndPanelPlaces)
     EXPECT_EQ(StoredAreas(AllSearchAreas), 32767);
     EXPECT_EQ(AreaBoxRect(14), QRect(10, 204, 135, 24));
     EXPECT_EQ(AreaBoxRect(13), QRect(155, 176, 135, 24));
+    EXPECT_EQ(AreaPanelWidth(), 300);
+    EXPECT_EQ(AreaBoxRect(13, 160), QRect(180, 176, 160, 24));
+    EXPECT_EQ(AreaPanelWidth(160), 350);
     EXPECT_EQ(AreaButtonRect(TAreaButton::abClose), QRect(198, 236, 84, 26));
     EXPECT_EQ(DropDownLeft(100, 250, 300, 792), 100);
     EXPECT_EQ(DropDownLeft(600, 750, 300, 792), 450);
@@ -312,6 +315,10 @@ TEST_F(FilterChipsPageTest, UntickingEveryAreaThenClosingSearchesNameAndHostname
     const QList<QCheckBox*> boxes = panel->findChildren<QCheckBox*>();
     ASSERT_EQ(boxes.size(), 15);
     EXPECT_EQ(boxes[10]->text(), QStringLiteral("Description and notes"));
+    for (QCheckBox* box : boxes) {
+        EXPECT_GE(box->width(), box->sizeHint().width()) << box->text().toStdString();
+        EXPECT_TRUE(panel->rect().contains(box->geometry())) << box->text().toStdString();
+    }
 
     // A press on a box flips its area; the list is rebuilt after the press.
     page.Search()->setText(QStringLiteral("berg bygg"));
