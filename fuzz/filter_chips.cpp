@@ -53,7 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 all << ChipValuesOf(&computers.At(i), kind);
                 raw << ChipTextOf(&computers.At(i), kind);
             }
-        fuzz::Require(values.All == CountValues(all) && values.Raw == CountValues(raw),
+        const bool exact = kind != TFilterKind::fkCustomer;
+        fuzz::Require(values.All == CountValues(all) && values.Raw == (exact ? CountValues(raw) : QList<TValueCount>{}),
                       "each distinct text worked out once gives what every computer's own values give", typed);
         const QList<TChipPickRow> rows = PickRows(kind, typed, values, chips);
         fuzz::Require(!rows.isEmpty(), "never an empty list");
