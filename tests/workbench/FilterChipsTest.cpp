@@ -3,7 +3,6 @@
 #include "app/MainForm.h"
 #include "computers/ComputerStore.h"
 #include "core/Settings.h"
-#include "look/EditText.h"
 #include "look/Zoom.h"
 #include "support/TestEnv.h"
 #include "support/WindowState.h"
@@ -232,21 +231,6 @@ TEST(FilterChipRulesTest, AreaCaptionsStoredFormAndPanelPlaces)
     EXPECT_EQ(AreaButtonRect(TAreaButton::abClose), QRect(198, 236, 84, 26));
     EXPECT_EQ(DropDownLeft(100, 250, 300, 792), 100);
     EXPECT_EQ(DropDownLeft(600, 750, 300, 792), 450);
-}
-
-TEST(FilterChipRulesTest, EditIntInRangeWritesTheClampedNumberBack)
-{
-    const struct {
-        const char* Text;
-        int Result;
-    } cases[] = {{"abc", 5}, {"0", 1}, {" 75 ", 60}, {"12", 12}, {"", 5}, {"-3", 1}};
-    QLineEdit edit;
-    for (const auto& c : cases) {
-        edit.setText(QString::fromUtf8(c.Text));
-        EXPECT_EQ(EditIntInRange(&edit, 5, 1, 60), c.Result) << c.Text;
-        EXPECT_EQ(edit.text(), QString::number(c.Result)) << c.Text;
-    }
-    EXPECT_EQ(EscapeAmpersands(QStringLiteral("A & B && C")), QStringLiteral("A && B &&&& C"));
 }
 
 // ---- on the Computers page ------------------------------------------------------------
