@@ -82,19 +82,6 @@ QPushButton* ToolButton(QWidget* parent, const QString& caption, int width, cons
     return button;
 }
 
-QString AreaButtonCaption(TSearchAreas areas)
-{
-    int count = 0;
-    for (int i = 0; i < SearchAreaCount; ++i)
-        if (areas.Contains(TSearchArea(i)))
-            ++count;
-    if (count == 0)
-        return QStringLiteral("Search in: nothing");
-    if (count == SearchAreaCount)
-        return QStringLiteral("Search in: all");
-    return QStringLiteral("Search in: %1 of %2").arg(count).arg(SearchAreaCount);
-}
-
 qint64 NowMs()
 {
     return CurrentClock()->Now().toMSecsSinceEpoch();
@@ -140,9 +127,6 @@ void TComputersPage::BuildParts()
     FChipBox = new QWidget(this);
     FChipBox->setObjectName(QStringLiteral("ChipRows"));
     FChipBox->setFixedHeight(34);
-    auto* chipLayout = new QHBoxLayout(FChipBox);
-    chipLayout->setContentsMargins(0, 4, 0, 4);
-    chipLayout->setSpacing(6);
     layout->addWidget(FChipBox);
     LoadChips();
     FillChipBar();
@@ -248,6 +232,7 @@ void TComputersPage::BuildParts()
         handle->setToolTip(QStringLiteral("Drag to make the details panel wider or narrower"));
     connect(FSplitter, &QSplitter::splitterMoved, this, [this] { KeepDetailWidth(); });
 
+    WireFilters();
     UpdateComputersHeader();
 }
 
@@ -315,6 +300,7 @@ void TComputersPage::BuildToolbar()
                              QStringLiteral("Choose which fields the search looks in"));
     FAreaButton->setObjectName(QStringLiteral("SearchIn"));
     FAreaButton->setProperty(kLeftMargin, 8);
+    connect(FAreaButton, &QPushButton::clicked, this, [this] { ShowAreaPanel(); });
     const QString saveCaption = QStringLiteral("Save to collection");
     FSaveFilterBtn = ToolButton(FCompBar, saveCaption,
                                 gloss ? int(MeasureTextWidth(saveCaption, 22, 124, false))
@@ -364,25 +350,17 @@ void TComputersPage::BuildFilterRow()
     FFilterBar = new QWidget(this);
     FFilterBar->setObjectName(QStringLiteral("FilterRow"));
     FFilterBar->setFixedHeight(30);
-    auto* row = new QHBoxLayout(FFilterBar);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
+    // The pickers are placed by LayOutFilterRow, in more rows where one is too narrow.
     for (int kind = 0; kind < FilterKindCount; ++kind) {
         auto* edit = new QLineEdit(FFilterBar);
         edit->setObjectName(QStringLiteral("Pick%1").arg(kind));
         edit->setPlaceholderText(QLatin1String(kPickers[kind].Caption) + QStringLiteral(" \u25BE"));
         edit->setToolTip(QLatin1String(kPickers[kind].Hint));
-        edit->setFixedHeight(30);
-        edit->setMinimumWidth(48);
-        edit->setMaximumWidth(kPickers[kind].Width);
+        edit->setFixedSize(kPickers[kind].Width, 30);
+        edit->setProperty("WidthUnits", kPickers[kind].Width);
         edit->setProperty("Tag", kind);
-        // The pick list behind each picker comes with the filter chips; until then a
-        // picker only names its kind.
-        edit->setReadOnly(true);
-        row->addWidget(edit, kPickers[kind].Width);
         FPickEdits << edit;
     }
-    row->addStretch(1);
 }
 
 // ---- the toolbar wrap --------------------------------------------------------------
@@ -587,59 +565,6 @@ void TComputersPage::UpdateComputersHeader()
     const QString text = summary.isEmpty() ? QStringLiteral("Computers") : QStringLiteral("Computers - ") + summary;
     if (FComputersHeader->text() != text)
         FComputersHeader->setText(text);
-}
-
-// ---- the chips ---------------------------------------------------------------------------
-
-void TComputersPage::LoadChips()
-{
-    FChips.clear();
-    for (const QString& text : FForm.Settings().Filters) {
-        TFilterChip chip;
-        if (ParseFilterChip(text, chip))
-            FChips << chip;
-    }
-}
-
-void TComputersPage::SaveChips()
-{
-    QStringList texts;
-    for (const TFilterChip& chip : FChips)
-        texts << FilterChipText(chip);
-    FForm.Settings().Filters = texts;
-    try {
-        FForm.SaveSettings(true);
-    } catch (const std::exception& e) {
-        FForm.ReportError(QStringLiteral("Saving the filters"), e);
-    }
-}
-
-void TComputersPage::FillChipBar()
-{
-    // The plain chip row: one label per chip, in the chip's colour while it is active.
-    auto* row = static_cast<QHBoxLayout*>(FChipBox->layout());
-    while (QLayoutItem* item = row->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    for (const TFilterChip& chip : FChips) {
-        auto* label = new QLabel(FChipBox);
-        label->setTextFormat(Qt::PlainText);
-        label->setText(FilterChipCaption(chip));
-        label->setObjectName(QStringLiteral("Chip"));
-        const TAlphaColor fill = chip.Active ? ThemeAccentTintColor() : ThemeChipColor();
-        label->setStyleSheet(QStringLiteral("QLabel#Chip { background: %1; color: %2; border: 1px solid %3; "
-                                            "border-radius: 12px; padding: 2px 10px; }")
-                                 .arg(ToQColor(fill).name(QColor::HexArgb), ToQColor(ThemeTextColor()).name(),
-                                      ToQColor(ThemeLineColor()).name()));
-        row->addWidget(label);
-    }
-    row->addStretch(1);
-}
-
-void TComputersPage::HidePickPanel()
-{
-    // The pick panel comes with the filter chips; nothing is open until then.
 }
 
 // ---- the list ------------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include "computers/HealthFindings.h"
 #include "computers/SearchQuery.h"
 #include "workbench/ComputerTree.h"
+#include "workbench/FilterChips.h"
 #include "workbench/TodayGo.h"
 
 #include <QList>
@@ -21,6 +22,7 @@ class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QListView;
+class QListWidget;
 class QPushButton;
 class QSplitter;
 class QTimer;
@@ -84,6 +86,36 @@ public:
     void SaveChips();
     void FillChipBar();
     void HidePickPanel();
+
+    // ---- search areas, the pick panel and the chip rows (SearchAreas.cpp, PickPanel.cpp,
+    // ChipBar.cpp) --------------------------------------------------------------------
+    // The Search-in button's click: shows the panel, or hides it when it is shown.
+    void ShowAreaPanel();
+    // Hides the panel; an empty set then becomes Name and Hostname.
+    void HideAreaPanel();
+    // A left press at a point of the shown panel (its own coordinates).
+    void AreaPanelClickAt(const QPoint& point);
+    // The one way the areas change: stored, the button's caption, the list rebuilt queued.
+    void SetSearchAreas(TSearchAreas areas);
+    void UpdateAreaButton();
+    bool AreaPanelShown() const;
+    void ShowPickPanel(TFilterKind kind);
+    void FillPickList();
+    void PickChip(const QString& value, TChipMatch match);
+    bool PickPanelShown() const;
+    TFilterKind PickKind() const { return FPickKind; }
+    void LayOutChips();
+    void ChipTickChange(int index, bool on);
+    // Both run queued: a pill is never deleted inside its own click.
+    void ChipRemoveClick(int index);
+    void ClearFiltersClick();
+    QPushButton* AreaButton() const { return FAreaButton; }
+    QWidget* AreaPanel() const { return FAreaPanel; }
+    QList<QLineEdit*> PickEdits() const { return FPickEdits; }
+    QWidget* PickPanel() const { return FPickPanel; }
+    QListWidget* PickList() const { return FPickList; }
+    QWidget* ChipBox() const { return FChipBox; }
+    QWidget* ChipHolder() const { return FChipHolder; }
 
     // ---- parts, for the window and the tests --------------------------------------------
     TDetailPanel* Detail() const { return FDetail; }
@@ -153,6 +185,25 @@ private:
 
     QList<TFilterChip> FChips;
     TSearchAreas FAreas = AllSearchAreas;
+    // Search areas, the pick panel and the chip rows.
+    void WireFilters();
+    void PickEditEnter(QLineEdit* edit);
+    void PickEditTyping(QLineEdit* edit);
+    bool PickEditKeyDown(QLineEdit* edit, int key);
+    void LayOutFilterRow();
+    void PlaceOverlays();
+    QWidget* FAreaPanel = nullptr;
+    QList<QWidget*> FAreaBoxes;
+    QList<QWidget*> FAreaButtons;
+    QWidget* FPickPanel = nullptr;
+    QListWidget* FPickList = nullptr;
+    TFilterKind FPickKind = TFilterKind::fkCustomer;
+    TPickValues FPickValues;
+    QList<TChipPickRow> FPickRows;
+    bool FPickBusy = false;
+    QWidget* FChipHolder = nullptr;
+    bool FLayingOutChips = false;
+    bool FLayingOutFilters = false;
     TTreeState FTree;
     // The sorted orders of the current list (Customers, Branches) and the shown rows.
     TTreeOrder FOrders[2];

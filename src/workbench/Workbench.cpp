@@ -2,6 +2,7 @@
 
 #include "app/MainForm.h"
 #include "app/MainFormShell.h"
+#include "app/TopBar.h"
 #include "app/WindowHover.h"
 #include "look/HoverHelper.h"
 #include "workbench/AlertsPage.h"
@@ -71,6 +72,14 @@ void InstallWorkbench()
     };
     parts.CloseOverlays = [](TMainForm& form) {
         TComputersPage* page = WorkbenchOf(form).Computers;
+        if (page && page->PickPanelShown()) {
+            page->HidePickPanel();
+            return true;
+        }
+        if (page && page->AreaPanelShown()) {
+            page->HideAreaPanel();
+            return true;
+        }
         return page && page->BranchBar() && page->BranchBar()->isVisible() && page->BranchBar()->CloseAsk();
     };
     static const bool hoverRows = (AddHoverRegistration([](TMainForm& form, THoverHelper& hover) {
@@ -78,6 +87,10 @@ void InstallWorkbench()
             hover.TrackRows(today->NeedsList());
     }), true);
     (void)hoverRows;
+    TopBarSeams().HidePickPanel = [](TMainForm& form) {
+        if (TComputersPage* page = WorkbenchOf(form).Computers)
+            page->HidePickPanel();
+    };
     parts.KeyDown = [](TMainForm& form, QKeyEvent* event) {
         TComputersPage* page = WorkbenchOf(form).Computers;
         return page && form.Tabs() && form.Tabs()->currentIndex() == piComputers && page->TypeIntoSearch(event);
