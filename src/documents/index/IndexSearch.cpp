@@ -27,6 +27,18 @@ std::function<void(const QString&)> gProbe;
 
 constexpr qint32 kStopEvery = 16384;
 
+// Lists shorter than this are read on the calling thread alone.
+constexpr qint32 kSliceFrom = 100000;
+constexpr unsigned kMostSlices = 4;
+
+qint32 SliceCount(qint32 count)
+{
+    if (count < kSliceFrom)
+        return 1;
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    return qint32(std::min({cores, kMostSlices, unsigned(count / (kSliceFrom / 2))}));
+}
+
 struct TWord {
     std::string Text;  // folded, UTF-8
     bool Path = false; // holds a path mark
@@ -197,23 +209,47 @@ QList<TDocHit> SearchSnapshot(const TDocSnapshot& snap, const QString& query, qi
         for (qint32 d = 0; d < snap.DirCount; ++d)
             folded.push_back(FoldText(snap.Dirs[d]).toStdString());
     }
-    TMatcher matcher(q);
-    TShownCache shown(hidden);
-    std::vector<TMatch> matches;
-    matches.reserve(1024);
-    for (qint32 i = 0; i < snap.Count; ++i) {
-        if (i % kStopEvery == 0 && Stopped(token))
-            throw EAbort();
-        const TDocEntry& e = snap.Entries[size_t(i)];
-        if (root >= 0 && snap.DirRoot[size_t(e.Dir)] != root)
-            continue;
-        if (!hidden.empty() && !shown.Shown(snap.NameBytes(e)))
-            continue;
-        const int level = withFolder ? matcher.Level(snap.LowBytes(e), folded[size_t(e.Dir)], true)
-                                     : matcher.Level(snap.LowBytes(e), {}, false);
-        if (level > 0)
-            matches.push_back({i, level, e.Modified});
+    // Long lists are read in slices on a few threads; the slices' matches are joined in list order, so the
+    // result is the one a single pass gives.
+    const auto matchSlice = [&](qint32 from, qint32 to, std::vector<TMatch>& out) {
+        TMatcher matcher(q);
+        TShownCache shown(hidden);
+        for (qint32 i = from; i < to; ++i) {
+            if ((i - from) % kStopEvery == 0 && Stopped(token))
+                return false;
+            const TDocEntry& e = snap.Entries[size_t(i)];
+            if (root >= 0 && snap.DirRoot[size_t(e.Dir)] != root)
+                continue;
+            if (!hidden.empty() && !shown.Shown(snap.NameBytes(e)))
+                continue;
+            const int level = withFolder ? matcher.Level(snap.LowBytes(e), folded[size_t(e.Dir)], true)
+                                         : matcher.Level(snap.LowBytes(e), {}, false);
+            if (level > 0)
+                out.push_back({i, level, e.Modified});
+        }
+        return true;
+    };
+    const qint32 slices = SliceCount(snap.Count);
+    std::vector<std::vector<TMatch>> found(static_cast<size_t>(slices));
+    std::vector<char> finished(static_cast<size_t>(slices), 0);
+    {
+        std::vector<std::jthread> workers;
+        for (qint32 k = 0; k < slices; ++k) {
+            const qint32 from = qint32(qint64(snap.Count) * k / slices);
+            const qint32 to = qint32(qint64(snap.Count) * (k + 1) / slices);
+            found[size_t(k)].reserve(1024);
+            const auto run = [&, k, from, to] { finished[size_t(k)] = matchSlice(from, to, found[size_t(k)]); };
+            if (k + 1 < slices)
+                workers.emplace_back(run);
+            else
+                run();
+        }
     }
+    if (std::find(finished.begin(), finished.end(), 0) != finished.end())
+        throw EAbort();
+    std::vector<TMatch> matches = std::move(found[0]);
+    for (size_t k = 1; k < found.size(); ++k)
+        matches.insert(matches.end(), found[k].begin(), found[k].end());
     const size_t keep = std::min(matches.size(), size_t(std::max(max, 1)));
     const auto better = [](const TMatch& a, const TMatch& b) {
         return a.Score != b.Score ? a.Score > b.Score : a.Modified > b.Modified;

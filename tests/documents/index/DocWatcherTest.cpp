@@ -14,12 +14,6 @@ namespace {
 
 const QStringList kExts{QStringLiteral(".pdf"), QStringLiteral(".docx")};
 
-QList<TChangedFolder> Sorted(QList<TChangedFolder> list)
-{
-    std::sort(list.begin(), list.end(), [](const TChangedFolder& a, const TChangedFolder& b) { return a.Path < b.Path; });
-    return list;
-}
-
 class DocWatcherTest : public test::EnvTest {
 protected:
     void SetUp() override

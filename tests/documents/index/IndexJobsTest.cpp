@@ -43,7 +43,7 @@ protected:
         Log = Env.Path(QStringLiteral("pelidor.log"));
         SetLogPath(Log);
         QDir().mkpath(LocalDataFolder());
-        pelidor::testing::SetMountPoints([] { return TMountPoints{{QStringLiteral("/")}, {}}; });
+        pelidor::testing::SetMountPoints([] { return TMountPoints{{QStringLiteral("/")}, {}, {}}; });
     }
     void TearDown() override
     {
@@ -249,7 +249,7 @@ TEST_F(IndexJobsTest, RefreshingADeletedLocalFolderCountsItsFilesAsChanges)
 TEST_F(IndexJobsTest, RefreshingAFolderOnAMountThatIsGoneChangesNothing)
 {
     const QString stick = Dir(QStringLiteral("stick"));
-    pelidor::testing::SetMountPoints([stick] { return TMountPoints{{QStringLiteral("/")}, {stick}}; });
+    pelidor::testing::SetMountPoints([stick] { return TMountPoints{{QStringLiteral("/")}, {stick}, {}}; });
     File(QStringLiteral("stick/docs/sub/x.pdf"));
     const QList<TDocRoot> roots = {Place(QStringLiteral("Stick"), Dir(QStringLiteral("stick/docs")))};
     const IDocSnapshot base = *Index(roots);
@@ -333,7 +333,7 @@ TEST(DriveCheck, MountTablesAndTheDeepestMountPoint)
     EXPECT_EQ(ParseMountInfo(info), QStringList({QStringLiteral("/"), QStringLiteral("/media/ann/MY STICK")}));
     const QByteArray fstab = "# comment\nUUID=1 / ext4 defaults 0 1\n//srv/share /mnt/share cifs x 0 0\nUUID=2 none swap sw 0 0\n";
     EXPECT_EQ(ParseFstab(fstab), QStringList({QStringLiteral("/"), QStringLiteral("/mnt/share")}));
-    const TMountPoints table{{QStringLiteral("/"), QStringLiteral("/media/ann/MY STICK")}, {QStringLiteral("/mnt/share")}};
+    const TMountPoints table{{QStringLiteral("/"), QStringLiteral("/media/ann/MY STICK")}, {QStringLiteral("/mnt/share")}, {}};
     EXPECT_EQ(DriveOfPath(QStringLiteral("/mnt/share/a/b.pdf"), table), QStringLiteral("/mnt/share"));
     EXPECT_EQ(DriveOfPath(QStringLiteral("/mnt/shared"), table), QStringLiteral("/"));
     EXPECT_EQ(DriveOfPath(QStringLiteral("relative"), table), QString());

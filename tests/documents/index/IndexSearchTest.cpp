@@ -202,10 +202,57 @@ TEST_F(IndexSearchTest, ByteMatchingGivesTheLevelsOfTheTextMatcher)
     }
 }
 
+TEST_F(IndexSearchTest, ALongListGivesTheHitsAndTotalOfAPlainPassOverIt)
+{
+    // Long enough to be read in slices; every entry has its own time, so the order of the best hits is fixed.
+    SnapBuilder b;
+    b.Root(QStringLiteral("A"), QStringLiteral("/a")).Root(QStringLiteral("B"), QStringLiteral("/b"));
+    const qint32 dirs[] = {b.Dir(QStringLiteral("/a/Plans"), 0), b.Dir(QStringLiteral("/a/Offers"), 0),
+                           b.Dir(QStringLiteral("/b/plans old"), 1)};
+    const QStringList words = {QStringLiteral("plan"), QStringLiteral("offer"), QStringLiteral("invoice"), QStringLiteral("Été")};
+    constexpr int kCount = 230000;
+    for (int i = 0; i < kCount; ++i)
+        b.File(dirs[i % 3], QStringLiteral("%1 %2 %3.pdf").arg(words[i % 4], words[(i / 7) % 4]).arg(i), 40000 + (i * 7919) % kCount);
+    const IDocSnapshot snap = b.Take();
+    ASSERT_EQ(snap->Count, kCount);
+
+    for (const QString& q : {QStringLiteral("plan"), QStringLiteral("ete offer"), QStringLiteral("invoice | plans/"),
+                             QStringLiteral("!plan")})
+        for (const qint32 root : {-1, 1})
+            for (bool withFolder : {false, true}) {
+                const TSearchQuery parsed = ParseDocQuery(q);
+                const bool useFolder = withFolder || QueryHasPath(parsed);
+                struct TRanked {
+                    int Level;
+                    double Modified;
+                    qint32 Index;
+                };
+                std::vector<TRanked> ranked;
+                for (qint32 i = 0; i < snap->Count; ++i) {
+                    const qint32 dir = snap->Entries[size_t(i)].Dir;
+                    if (root >= 0 && snap->DirRoot[size_t(dir)] != root)
+                        continue;
+                    const int level = DocMatchLevel(snap->LowName(i), useFolder ? FoldText(snap->Dirs[dir]) : QString(), parsed, useFolder);
+                    if (level > 0)
+                        ranked.push_back({level, snap->Entries[size_t(i)].Modified, i});
+                }
+                std::sort(ranked.begin(), ranked.end(), [](const TRanked& x, const TRanked& y) {
+                    return x.Level != y.Level ? x.Level > y.Level : x.Modified > y.Modified;
+                });
+                qint32 total = -1;
+                const QList<TDocHit> hits = SearchSnapshot(*snap, q, root, 50, {}, withFolder, NewAlive(), total);
+                const std::string what = q.toStdString() + " root " + std::to_string(root) + (withFolder ? " with folders" : "");
+                EXPECT_EQ(total, qint32(ranked.size())) << what;
+                ASSERT_EQ(hits.size(), qsizetype(std::min<size_t>(50, ranked.size()))) << what;
+                for (qsizetype k = 0; k < hits.size(); ++k)
+                    EXPECT_EQ(hits[k].Path, snap->Path(ranked[size_t(k)].Index)) << what << " hit " << k;
+            }
+}
+
 TEST_F(IndexSearchTest, FileChecksTellPresentGoneAndUnreachable)
 {
     const QString stick = Env.Path(QStringLiteral("stick"));
-    pelidor::testing::SetMountPoints([stick] { return TMountPoints{{QStringLiteral("/")}, {stick}}; });
+    pelidor::testing::SetMountPoints([stick] { return TMountPoints{{QStringLiteral("/")}, {stick}, {}}; });
     const QString present = Env.Path(QStringLiteral("a.pdf"));
     test::WriteFileBytes(present, "12345");
     QDir().mkpath(Env.Path(QStringLiteral("folder")));
