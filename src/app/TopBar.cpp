@@ -853,6 +853,7 @@ QWidget* BuildZoomControl(TMainForm& form, QWidget* parent, bool large, bool sta
         b->setFocusPolicy(Qt::NoFocus);
         b->setFixedWidth(large ? 30 : 22);
         b->setStyleSheet(QStringLiteral("QPushButton { padding: 0px; border: none; background: transparent; }"));
+        b->setProperty("tagText", QStringLiteral("no-icon"));  // "+" is the caption, not a keyword
         QFont font = b->font();
         font.setPixelSize(large ? 16 : 14);
         b->setFont(font);

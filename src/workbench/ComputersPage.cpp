@@ -120,6 +120,7 @@ void TComputersPage::BuildParts()
     layout->addWidget(FCompBar);
     layout->addSpacing(8);
     layout->addWidget(FCompBar2);
+    layout->addWidget(FCompBar3);
     BuildFilterRow();
     layout->addWidget(FFilterBar);
     layout->addSpacing(4);
@@ -264,6 +265,8 @@ void TComputersPage::BuildToolbar()
     FCompBar = makeBar(QStringLiteral("Toolbar"), 0);
     FCompBar2 = makeBar(QStringLiteral("Toolbar2"), 8);
     FCompBar2->hide();
+    FCompBar3 = makeBar(QStringLiteral("Toolbar3"), 8);
+    FCompBar3->hide();
     auto* row = static_cast<QHBoxLayout*>(FCompBar->layout());
 
     for (int view = 0; view < 3; ++view) {
@@ -430,22 +433,73 @@ void TComputersPage::ArrangeToolbar()
         control->show();
     }
     FCompBar2->setVisible(wrap);
+    FCompSplit = int(FCompMoving.size());
+    auto* third = FCompBar3->layout();
+    while (third->count() > 0)
+        delete third->takeAt(0);
+    FCompBar3->hide();
     FitMovingControls();
+}
+
+// Puts the moving controls from `split` on into the third row; with `split` at their count
+// the second row holds them all.
+void TComputersPage::SplitMovingControls(int split)
+{
+    if (split == FCompSplit)
+        return;
+    FCompSplit = split;
+    auto* second = static_cast<QHBoxLayout*>(FCompBar2->layout());
+    auto* third = static_cast<QHBoxLayout*>(FCompBar3->layout());
+    for (QHBoxLayout* row : {second, third}) {
+        while (row->count() > 0)
+            delete row->takeAt(0);
+        row->addStretch(1);
+    }
+    for (int i = 0; i < int(FCompMoving.size()); ++i) {
+        QWidget* control = FCompMoving[i];
+        QHBoxLayout* row = i < split ? second : third;
+        control->setParent(i < split ? FCompBar2 : FCompBar3);
+        row->addSpacing(control->property(kLeftMargin).toInt());
+        row->addWidget(control);
+        control->show();
+    }
+    FCompBar3->setVisible(split < int(FCompMoving.size()));
 }
 
 // Alone in the second row the moving controls may still need more than the window's
 // width: then each gives up part of its usual width, never below what its caption needs,
-// so that none overlaps the next.
+// so that none overlaps the next; where even their captions do not fit side by side, the
+// last ones move into a third row.
 void TComputersPage::FitMovingControls()
+{
+    const QMargins pad = FCompBar2->layout()->contentsMargins();
+    const int room = FCompBar->width() - pad.left() - pad.right();
+    const int count = int(FCompMoving.size());
+    int split = count;
+    if (FCompWrapped) {
+        int used = 0;
+        for (int i = 0; i < count; ++i) {
+            used += std::min(UsualWidth(FCompMoving[i]), CaptionWidth(FCompMoving[i])) + 2;
+            if (used > room && i > 0) {
+                split = i;
+                break;
+            }
+        }
+    }
+    if (FCompWrapped)
+        SplitMovingControls(split);
+    FitMovingRow(0, split, room, static_cast<QHBoxLayout*>(FCompBar2->layout()));
+    FitMovingRow(split, count, room, static_cast<QHBoxLayout*>(FCompBar3->layout()));
+}
+
+void TComputersPage::FitMovingRow(int from, int to, int room, QHBoxLayout* row)
 {
     std::vector<int> usual;
     std::vector<int> least;
-    int room = FCompBar->width();
-    const QMargins pad = FCompBar2->layout()->contentsMargins();
-    room -= pad.left() + pad.right();
     int usualSum = 0;
     int leastSum = 0;
-    for (QWidget* control : FCompMoving) {
+    for (int i = from; i < to; ++i) {
+        QWidget* control = FCompMoving[i];
         usual.push_back(UsualWidth(control));
         least.push_back(std::min(usual.back(), CaptionWidth(control)));
         usualSum += usual.back();
@@ -454,8 +508,8 @@ void TComputersPage::FitMovingControls()
     }
     // Too narrow even for the captions: the gaps between the controls shrink to 2.
     const bool crowded = FCompWrapped && room < leastSum;
-    auto* row = static_cast<QHBoxLayout*>(FCompBar2->layout());
-    for (QWidget* control : FCompMoving) {
+    for (int i = from; i < to; ++i) {
+        QWidget* control = FCompMoving[i];
         const int at = row->indexOf(control);
         QSpacerItem* gap = at > 0 ? row->itemAt(at - 1)->spacerItem() : nullptr;
         const int margin = crowded ? 2 : control->property(kLeftMargin).toInt();
@@ -471,8 +525,9 @@ void TComputersPage::FitMovingControls()
         if (FCompWrapped && usualSum > room)
             width = room <= leastSum ? least[i]
                                      : least[i] + int(qint64(usual[i] - least[i]) * (room - leastSum) / (usualSum - leastSum));
-        if (FCompMoving[i]->maximumWidth() != width)
-            FCompMoving[i]->setFixedWidth(width);
+        QWidget* control = FCompMoving[from + int(i)];
+        if (control->maximumWidth() != width)
+            control->setFixedWidth(width);
     }
 }
 

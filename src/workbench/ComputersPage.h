@@ -18,6 +18,7 @@
 #include <functional>
 
 class QCheckBox;
+class QHBoxLayout;
 class QKeyEvent;
 class QLabel;
 class QLineEdit;
@@ -146,6 +147,8 @@ private:
     void BuildFilterRow();
     void ArrangeToolbar();
     void FitMovingControls();
+    void SplitMovingControls(int split);
+    void FitMovingRow(int from, int to, int room, QHBoxLayout* row);
     void EnsureFilter();
     void ShowTreeSelection(int detailId, bool detailShown, int scroll);
     // The kept order of the current list for the view, sorted when missing.
@@ -168,6 +171,8 @@ private:
     QPushButton* FComputersReloadBtn = nullptr;
     QWidget* FCompBar = nullptr;
     QWidget* FCompBar2 = nullptr;
+    QWidget* FCompBar3 = nullptr;  // the moving controls that do not fit in the second row
+    int FCompSplit = 0;            // the first of them in the third row
     QList<QWidget*> FCompFixed;
     QList<QWidget*> FCompMoving;
     bool FCompWrapped = false;

@@ -130,11 +130,11 @@ TEST_F(LookPassTest, ToolbarButtonsWithAnIconHoldIconAndCaptionAtTheSmallestWind
                 EXPECT_GE(button->width(), 26 + caption + 8) << name << " is " << button->width();
                 EXPECT_LE(ButtonTextWidth(button), button->width()) << name;
             }
-            // Side by side, never over each other (the Windows 11 look's second row lacks a few
-            // pixels for all five at this size).
-            if (previous && previous->parentWidget() == button->parentWidget() && !IsFluentLook())
+            // Side by side, never over each other; what does not fit goes into a row of its own.
+            if (previous && previous->parentWidget() == button->parentWidget())
                 EXPECT_LE(previous->geometry().right(), button->geometry().left()) << name;
 
+            EXPECT_LE(button->mapTo(&form, QPoint(button->width(), 0)).x(), form.width()) << name;
             previous = button;
         }
         Form.reset();
