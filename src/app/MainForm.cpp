@@ -9,6 +9,7 @@
 #include "app/ServerConnection.h"
 #include "app/Startup.h"
 #include "app/StatusRow.h"
+#include "app/TabKeys.h"
 #include "app/TopBar.h"
 #include "app/WindowPad.h"
 #include "computers/ComputerStore.h"
@@ -386,6 +387,8 @@ void TMainForm::LoadSettings()
         PublishedSettings() = FSettings.get();
     try {
         FSettings->Load();
+        if (!IsPopOut())
+            SetTabWidth(FSettings->TabKeySpaces);
         SetLogPath(QFileInfo(TAppSettings::FileName()).absolutePath() + QStringLiteral("/pelidor.log"));
     } catch (const std::exception& e) {
         ReportError(QStringLiteral("Loading settings"), e);
