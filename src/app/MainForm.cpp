@@ -11,6 +11,7 @@
 #include "app/StatusRow.h"
 #include "app/TabKeys.h"
 #include "app/TopBar.h"
+#include "app/WindowKeys.h"
 #include "app/WindowPad.h"
 #include "computers/ComputerStore.h"
 #include "computers/HealthFindings.h"
@@ -177,6 +178,7 @@ void TMainForm::FormCreate()
 
     // 3. Settings.
     LoadSettings();
+    AttachWindowKeys(*this);
 
     // 4.
     if (!IsPopOut() && HasRestartSwitch())

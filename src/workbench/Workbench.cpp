@@ -2,6 +2,7 @@
 
 #include "app/MainForm.h"
 #include "app/MainFormShell.h"
+#include "app/WindowKeys.h"
 #include "workbench/ComputerWindow.h"
 #include "workbench/BranchBar.h"
 #include "workbench/ComputersPage.h"
@@ -10,6 +11,7 @@
 #include "workbench/TodayPage.h"
 
 #include <QKeyEvent>
+#include <QTableView>
 #include <QTabWidget>
 
 namespace pelidor {
@@ -69,6 +71,10 @@ void InstallWorkbench()
     parts.KeyDown = [](TMainForm& form, QKeyEvent* event) {
         TComputersPage* page = WorkbenchOf(form).Computers;
         return page && form.Tabs() && form.Tabs()->currentIndex() == piComputers && page->TypeIntoSearch(event);
+    };
+    WindowKeyHooks().ComputersGrid = [](TMainForm& form) -> QWidget* {
+        TComputersPage* page = WorkbenchOf(form).Computers;
+        return page && page->Table() ? page->Table()->Grid() : nullptr;
     };
 }
 
