@@ -10,6 +10,7 @@ packages=(
   xvfb xauth imagemagick xdotool
   clang libclang-rt-14-dev
   fd-find
+  fonts-material-design-icons-iconfont
 )
 missing=()
 for p in "${packages[@]}"; do

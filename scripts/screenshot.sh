@@ -12,7 +12,9 @@
 # those keys to [View]. SCREENSHOT_SIZE=800x600 moves the window to the top left corner,
 # gives it that size and takes the picture of the window alone. SCREENSHOT_CLICKS="x,y
 # x,y ..." clicks those screen points (with xdotool) before the picture is taken, for
-# example to select a computer.
+# example to select a computer. SCREENSHOT_HOVER="x,y" then moves the pointer there without
+# a click and waits for the tip balloon and the row highlight. SCREENSHOT_FONTS="PageTitle=DejaVu Serif|30" puts that line
+# into [Fonts].
 set -euo pipefail
 out=$(realpath -m "${1:-pelidor-window.png}")
 look=${2:-}
@@ -36,6 +38,7 @@ if [ -n "$look" ] || [ -n "${SCREENSHOT_VIEW:-}" ]; then
 fi
 if [ -n "$data" ]; then printf '[Server]\nMode=standalone\nStandaloneData=%s\n' "$data" >>"$config/settings.ini"; fi
 if [ -n "$page" ]; then printf '[Window]\nStartPage=%s\n' "$page" >>"$config/settings.ini"; fi
+if [ -n "${SCREENSHOT_FONTS:-}" ]; then printf '[Fonts]\n%s\n' "$SCREENSHOT_FONTS" >>"$config/settings.ini"; fi
 
 DISPLAY=":$display" HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/config" XDG_DATA_HOME="$tmp/data" \
   QT_QPA_PLATFORM=xcb "$program" >"$tmp/out.txt" 2>&1 &
@@ -58,6 +61,11 @@ for point in ${SCREENSHOT_CLICKS:-}; do
   DISPLAY=":$display" xdotool mousemove "${point%,*}" "${point#*,}" click 1
   sleep 0.6
 done
+if [ -n "${SCREENSHOT_HOVER:-}" ]; then
+  command -v xdotool >/dev/null || { echo "SCREENSHOT_HOVER needs xdotool." >&2; exit 1; }
+  DISPLAY=":$display" xdotool mousemove "${SCREENSHOT_HOVER%,*}" "${SCREENSHOT_HOVER#*,}"
+  sleep 1.2  # the balloon shows after 600 ms of rest
+fi
 DISPLAY=":$display" import -window "$window" "$out"
 echo "Wrote $out"
 echo "--- pelidor.log"

@@ -20,6 +20,7 @@
 #include "core/Api.h"
 #include "core/Basics.h"
 #include "core/ServerState.h"
+#include "look/InterfaceFonts.h"
 #include "look/TextFit.h"
 #include "look/Zoom.h"
 #include "platform/Clock.h"
@@ -459,6 +460,7 @@ void TMainForm::BuildStatusRow()
     row->addSpacing(12);
 
     FStatus = NewLabel(FStatusRow, QStringLiteral("Ready"), 12, ThemeMutedTextColor(), false);
+    TrackUiText(FStatus, upStatus, 12);
     FStatus->setObjectName(QStringLiteral("StatusText"));
     FStatus->setFixedHeight(26);
     FStatus->setMinimumWidth(40);

@@ -2,9 +2,13 @@
 // the computer pages, page switching and the page history.
 
 #include "app/MainForm.h"
+#include "app/LookPass.h"
+#include "look/IconGlyphs.h"
+#include "look/InterfaceFonts.h"
 #include "app/TopBar.h"
 #include "app/WindowPad.h"
 #include "app/PageFrame.h"
+#include "app/PopupMenu.h"
 
 #include "computers/ComputerStore.h"
 #include "computers/NextVisit.h"
@@ -81,6 +85,11 @@ void TMainForm::BuildPlainMenu()
     FMenuFold->setFixedSize(32, 32);
     FMenuFold->setFocusPolicy(Qt::NoFocus);
     connect(FMenuFold, &QPushButton::clicked, this, [this] { MenuFoldClick(); });
+    if (!IconFontText(0xE700).isEmpty()) {
+        FMenuFold->setText(QString());
+        SetButtonIcon(FMenuFold, 0xE700);
+        SetButtonIconOnly(FMenuFold, true);
+    }
     topLayout->addWidget(FMenuFold);
     layout->addWidget(top);
     layout->addSpacing(12);
@@ -104,6 +113,9 @@ void TMainForm::BuildPlainMenu()
             MenuGo(index);
         });
         layout->addWidget(button);
+        SetButtonIcon(button, PageIconGlyph(index), true);
+        TrackUiText(button, upMenu, 12);
+        TrackUiSize(button, upMenu, 0, 40);
         FMenuButtons[index] = button;
     }
     layout->addStretch(1);
@@ -149,8 +161,10 @@ void TMainForm::ApplyMenuFold()
         QPushButton* button = FMenuButtons[i];
         if (!button)
             continue;
+        const bool icon = ButtonIconLabel(button) != nullptr;
+        SetButtonIconOnly(button, collapsed);
         if (collapsed) {
-            button->setText(PageTitle(i).left(1));
+            button->setText(icon ? QString() : PageTitle(i).left(1));
             button->setToolTip(PageTitle(i) + QStringLiteral(": ") + MenuHint(i));
             button->setStyleSheet(QStringLiteral("text-align: center; padding: 0px;"));
         } else {
@@ -256,6 +270,9 @@ QWidget* TMainForm::AddPage(const QString& title)
         boxLayout->setSpacing(0);
         header = NewLabel(box, title, 26, ThemeTextColor(), true);
         header->setFixedHeight(40);
+        TrackUiText(header, upPageTitle, 26, true);
+        TrackUiSize(header, upPageTitle, 0, 40);
+        TrackUiSize(box, upPageTitle, 0, 14 + 64 + 8);
         boxLayout->addWidget(header);
         QLabel* description = NewLabel(box, PageDescription(title), 13, ThemeMutedTextColor(), false);
         description->setFixedHeight(22);
@@ -268,6 +285,8 @@ QWidget* TMainForm::AddPage(const QString& title)
     } else {
         header = NewLabel(tab, title, 24, ThemeTextColor(), true);
         header->setFixedHeight(IsGlossLook() ? 56 : 64);
+        TrackUiText(header, upPageTitle, 24, true);
+        TrackUiSize(header, upPageTitle, 0, IsGlossLook() ? 56 : 64);
         header->setContentsMargins(24, 16, 0, 0);
         layout->addWidget(header);
     }
@@ -604,6 +623,8 @@ bool TMainForm::CloseOverlays()
         HideSearchHelp();
         return true;
     }
+    if (CloseMenuIfShown(*this))
+        return true;
     return MainFormParts().CloseOverlays && MainFormParts().CloseOverlays(*this);
 }
 

@@ -4,6 +4,8 @@
 #include "app/MainForm.h"
 #include "core/Basics.h"
 #include "core/Settings.h"
+#include "look/IconGlyphs.h"
+#include "look/InterfaceFonts.h"
 #include "look/Palette.h"
 #include "platform/DateTime.h"
 #include "computers/ComputerFacts.h"
@@ -129,7 +131,11 @@ TStartupStages DefaultStartupStages(int& argc, char** argv)
         Protect::SetLogHook([](const QString& line) { WriteLog(line); });
         RemoveStaleSaveLeftovers();
     };
-    stages.ApplyLook = [] { ApplyStartupLook(); };
+    stages.ApplyLook = [] {
+        LoadUiFonts();
+        ApplyStartupLook();
+        FindIconFont();
+    };
     stages.CreateMainWindow = [app]() -> std::shared_ptr<QWidget> {
         Q_UNUSED(app);
         return std::make_shared<TMainForm>();

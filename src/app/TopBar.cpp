@@ -3,6 +3,7 @@
 #include "app/ErrorReports.h"
 #include "app/MainForm.h"
 #include "core/LookServices.h"
+#include "look/IconGlyphs.h"
 #include "look/Palette.h"
 #include "look/Zoom.h"
 
@@ -442,7 +443,7 @@ public:
         if (IconFontUsable()) {
             font.setFamily(IconFontName());
             font.setPixelSize(12);
-            Glyph->setText(QString(glyph));
+            Glyph->setText(IconFontText(glyph.unicode()));
         } else {
             font.setPixelSize(13);
             font.setBold(true);
@@ -788,7 +789,7 @@ void UpdateMaxGlyph(TMainForm& form)
     const bool maximized = form.IsPopOut() && TopBarSeams().PopOutMaximized ? TopBarSeams().PopOutMaximized(form)
                                                                             : IsFormMaximized(&form);
     if (bar.CapMaxGlyph && IconFontUsable())
-        bar.CapMaxGlyph->setText(QString(QChar(maximized ? 0xE923 : 0xE922)));
+        bar.CapMaxGlyph->setText(IconFontText(maximized ? 0xE923 : 0xE922));
     bar.CapMax->setToolTip(maximized
                                ? QStringLiteral("Restore down to the size it had before (or double-click the top of the "
                                                 "window)")

@@ -1,9 +1,12 @@
 // Pelidorion's entry point.
 
+#include "app/LookPass.h"
 #include "app/MainFormShell.h"
+#include "app/PopupMenu.h"
 #include "app/SingleInstance.h"
 #include "app/Startup.h"
 #include "app/Watchdog.h"
+#include "app/WindowHover.h"
 #include "workbench/Workbench.h"
 
 int main(int argc, char** argv)
@@ -13,5 +16,8 @@ int main(int argc, char** argv)
     pelidor::InstallWinShell();
     pelidor::InstallWindowGuard();
     pelidor::InstallWorkbench();
+    pelidor::InstallLookPass();
+    pelidor::InstallPopupMenus();
+    pelidor::InstallWindowHover();
     return pelidor::RunPelidor(argc, argv);
 }

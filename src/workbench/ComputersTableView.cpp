@@ -5,6 +5,7 @@
 #include "computers/ComputerStore.h"
 #include "core/Basics.h"
 #include "core/Remote.h"
+#include "look/InterfaceFonts.h"
 #include "look/Palette.h"
 #include "look/TextFit.h"
 #include "platform/Clock.h"
@@ -186,6 +187,7 @@ TComputersTable::TComputersTable(TComputersPage& page, QWidget* parent)
     FGrid->verticalHeader()->setDefaultSectionSize(FGrid->fontMetrics().height() + 8);
     FGrid->viewport()->setMouseTracking(true);
     FGrid->viewport()->installEventFilter(this);
+    TrackUiGrid(FGrid);
 
     QHeaderView* header = FGrid->horizontalHeader();
     header->setSectionsMovable(true);

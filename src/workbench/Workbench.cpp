@@ -2,7 +2,9 @@
 
 #include "app/MainForm.h"
 #include "app/MainFormShell.h"
+#include "app/WindowHover.h"
 #include "app/WindowKeys.h"
+#include "look/HoverHelper.h"
 #include "workbench/ComputerWindow.h"
 #include "workbench/BranchBar.h"
 #include "workbench/ComputersPage.h"
@@ -11,6 +13,7 @@
 #include "workbench/TodayPage.h"
 
 #include <QKeyEvent>
+#include <QListWidget>
 #include <QTableView>
 #include <QTabWidget>
 
@@ -68,6 +71,11 @@ void InstallWorkbench()
         TComputersPage* page = WorkbenchOf(form).Computers;
         return page && page->BranchBar() && page->BranchBar()->isVisible() && page->BranchBar()->CloseAsk();
     };
+    static const bool hoverRows = (AddHoverRegistration([](TMainForm& form, THoverHelper& hover) {
+        if (TTodayPage* today = WorkbenchOf(form).Today)
+            hover.TrackRows(today->NeedsList());
+    }), true);
+    (void)hoverRows;
     parts.KeyDown = [](TMainForm& form, QKeyEvent* event) {
         TComputersPage* page = WorkbenchOf(form).Computers;
         return page && form.Tabs() && form.Tabs()->currentIndex() == piComputers && page->TypeIntoSearch(event);

@@ -1,0 +1,82 @@
+// The icon and look pass as the main window's timer runs it every 800 ms, over the main
+// window with every page built on the sample data and nothing changed since the last pass:
+// it must find every button and write nothing, well under 5 ms. The anchor: the plain walk
+// that lists every button of the same window, the least any such pass does.
+
+#include "BenchMain.h"
+
+#include "app/LookPass.h"
+#include "app/MainForm.h"
+#include "core/Basics.h"
+#include "core/Settings.h"
+#include "look/IconGlyphs.h"
+#include "sources/LocalBackend.h"
+#include "workbench/Workbench.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QTabWidget>
+
+#include <memory>
+
+using namespace pelidor;
+
+namespace {
+
+TMainForm& Window()
+{
+    static std::unique_ptr<TMainForm> form;
+    if (!form) {
+        InstallWorkbench();
+        InstallLocalBackend();
+        InstallLookPass();
+        FindIconFont();
+        TAppSettings settings;  // the sample data
+        settings.Load();
+        settings.Mode = QStringLiteral("standalone");
+        settings.StandaloneData = QStringLiteral("demo");
+        settings.Save();
+        form = std::make_unique<TMainForm>();
+        form->resize(1280, 900);
+        form->show();
+        for (int i = 0; i < form->Tabs()->count(); ++i) {  // every page laid out once
+            form->ShowPage(i);
+            QApplication::processEvents();
+        }
+        form->ShowPage(piComputers);
+        WaitForBackgroundWork(5000);
+        QApplication::processEvents();
+        RunLookPass(*form);  // the first pass gives the icons
+        QApplication::processEvents();
+    }
+    return *form;
+}
+
+void LookPass(benchmark::State& state)
+{
+    TMainForm& form = Window();
+    int writes = 0;
+    for (auto _ : state)
+        writes += RunLookPass(form);
+    state.counters["writes"] = writes;
+    state.counters["buttons"] = int(form.findChildren<QAbstractButton*>().size());
+}
+
+void AnchorButtonWalk(benchmark::State& state)
+{
+    TMainForm& form = Window();
+    qsizetype found = 0;
+    for (auto _ : state) {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            found += window->findChildren<QAbstractButton*>().size();
+        benchmark::DoNotOptimize(found);
+    }
+    state.counters["buttons"] = int(form.findChildren<QAbstractButton*>().size());
+}
+
+}  // namespace
+
+BENCHMARK(AnchorButtonWalk)->Unit(benchmark::kMillisecond);
+BENCHMARK(LookPass)->Unit(benchmark::kMillisecond);
+
+PELIDOR_WIDGET_BENCHMARK_MAIN();

@@ -1,0 +1,200 @@
+#include "core/LookServices.h"
+#include "look/IconGlyphs.h"
+#include "support/TestEnv.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+using namespace pelidor;
+
+namespace {
+
+// Tests name glyphs by the Segoe code points, so the icon font is one that draws them as they are.
+class IconGlyphs : public ::testing::Test {
+protected:
+    void SetUp() override { pelidor::testing::SetIconFont(QStringLiteral("Segoe Fluent Icons")); }
+    void TearDown() override
+    {
+        pelidor::testing::SetIconFont(QString());
+        pelidor::testing::ResetLookServices();
+    }
+};
+
+QString IconText(const QPushButton& button)
+{
+    auto* label = qobject_cast<QLabel*>(ButtonIconLabel(&button));
+    return label && !label->isHidden() ? label->text() : QString();
+}
+
+struct TGlyphCase {
+    const char* Caption;
+    char16_t Text;
+    char16_t Caption2;
+};
+
+TEST_F(IconGlyphs, KeywordsStandOnLetterAndDigitBoundaries)
+{
+    const TGlyphCase cases[] = {
+        {"Refresh now", 0xE72C, 0xE72C},
+        {"Add to favorites", 0xE710, 0xE734},
+        {"Read the list", 0xE895, 0xE895},
+        {"Already read", 0, 0},
+        {"+ New collection", 0xE710, 0xE8F1},
+        {"Closed", 0, 0},
+        {"Close", 0xE711, 0xE711},
+        {"  CLOSE  ", 0xE711, 0xE711},
+        {"reopen", 0, 0},
+        {"reopen or open", 0xE8E5, 0xE8E5},
+        {"Open folder", 0xE8E5, 0xE838},
+        {"Step 2open", 0, 0},
+        {"Save, then close", 0xE711, 0xE711},  // the table's order wins, not the text's
+        {"", 0, 0},
+        {"Today", 0, 0},
+        {"Import", 0xE8B5, 0xE8B5},
+    };
+    for (const TGlyphCase& c : cases) {
+        SCOPED_TRACE(c.Caption);
+        EXPECT_EQ(GlyphForText(QString::fromUtf8(c.Caption)), c.Text);
+        EXPECT_EQ(GlyphForCaption(QString::fromUtf8(c.Caption)), c.Caption2);
+    }
+}
+
+TEST_F(IconGlyphs, CaptionsAreLowerCasedWithoutTheLocale)
+{
+    test::LocaleScope turkish(QLocale(QLocale::Turkish, QLocale::Turkey));
+    EXPECT_EQ(GlyphForText(QStringLiteral("Import")), 0xE8B5);
+    EXPECT_EQ(GlyphForText(QStringLiteral("EDIT")), 0xE70F);
+}
+
+TEST_F(IconGlyphs, ThePassGivesIconsOnceAndWritesNothingOverAnUnchangedTree)
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* refresh = new QPushButton(QStringLiteral("Refresh now"), &window);
+    auto* plain = new QPushButton(QStringLiteral("Today"), &window);
+    auto* fixed = new QPushButton(QStringLiteral("Delete"), &window);
+    fixed->setFixedWidth(80);
+    auto* tool = new QPushButton(QStringLiteral("Save"), &window);
+    tool->setProperty("tagText", QStringLiteral("gloss-tool"));
+    for (QWidget* w : {static_cast<QWidget*>(refresh), static_cast<QWidget*>(plain), static_cast<QWidget*>(fixed),
+                       static_cast<QWidget*>(tool)})
+        layout->addWidget(w);
+
+    EXPECT_GT(AddButtonIcons(&window), 0);
+    EXPECT_EQ(IconText(*refresh), QString(QChar(0xE72C)));
+    EXPECT_TRUE(refresh->styleSheet().contains(QStringLiteral("padding-left: 26px")));
+    EXPECT_EQ(ButtonIconLabel(plain), nullptr);
+    EXPECT_TRUE(plain->styleSheet().isEmpty());
+    EXPECT_EQ(ButtonIconLabel(tool), nullptr);
+    EXPECT_EQ(fixed->maximumWidth(), 102);  // its own width grows by the icon's room
+
+    EXPECT_EQ(AddButtonIcons(&window), 0);
+    EXPECT_EQ(AddButtonIcons(&window), 0);
+
+    refresh->setText(QStringLiteral("Close"));  // a new caption takes its new glyph
+    EXPECT_EQ(AddButtonIcons(&window), 1);
+    EXPECT_EQ(IconText(*refresh), QString(QChar(0xE711)));
+}
+
+TEST_F(IconGlyphs, ANoIconButtonLosesItsLabelAndItsMarginOnTheNextPass)
+{
+    QWidget window;
+    auto* button = new QPushButton(QStringLiteral("Export"), &window);
+    button->setStyleSheet(QStringLiteral("text-align: left; padding-left: 12px;"));
+    AddButtonIcons(&window);
+    ASSERT_FALSE(IconText(*button).isEmpty());
+    EXPECT_TRUE(button->styleSheet().contains(QStringLiteral("padding-left: 26px")));
+
+    button->setProperty("tagText", QStringLiteral("no-icon"));
+    AddButtonIcons(&window);
+    EXPECT_TRUE(IconText(*button).isEmpty());
+    EXPECT_TRUE(button->styleSheet().contains(QStringLiteral("padding-left: 12px")));
+    EXPECT_EQ(AddButtonIcons(&window), 0);
+}
+
+TEST_F(IconGlyphs, WithoutAnIconFontNothingChanges)
+{
+    pelidor::testing::SetIconFont(QString());
+    QWidget window;
+    auto* button = new QPushButton(QStringLiteral("Refresh"), &window);
+    button->setFixedWidth(80);
+    EXPECT_EQ(AddButtonIcons(&window), 0);
+    SetButtonIcon(button, 0xE72C);
+    EXPECT_EQ(ButtonIconLabel(button), nullptr);
+    EXPECT_TRUE(button->styleSheet().isEmpty());
+    EXPECT_EQ(button->maximumWidth(), 80);
+}
+
+TEST_F(IconGlyphs, AnIconAloneFillsTheButtonAndComesBackToTheLeft)
+{
+    QWidget window;
+    auto* button = new QPushButton(QString(), &window);
+    button->setFixedSize(32, 32);
+    SetButtonIcon(button, 0xE700);
+    SetButtonIconOnly(button, true);
+    window.show();
+    QWidget* label = ButtonIconLabel(button);
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->geometry(), button->rect());
+    EXPECT_FALSE(button->styleSheet().contains(QStringLiteral("26px")));
+
+    SetButtonIconOnly(button, false);
+    button->layout()->activate();
+    EXPECT_EQ(label->x(), 8);
+    EXPECT_EQ(label->width(), 18);
+    EXPECT_TRUE(button->styleSheet().contains(QStringLiteral("padding-left: 26px")));
+}
+
+TEST(IconGlyphStandIn, TheMaterialFontDrawsMappedCodePointsAndNothingElse)
+{
+    pelidor::testing::SetIconFont(QStringLiteral("Material Icons"));
+    EXPECT_EQ(IconFontChar(0xE72C), QChar(0xE5D5));
+    EXPECT_EQ(IconFontChar(0xE7F4), QChar(0xE30A));
+    EXPECT_TRUE(IconFontChar(0xE001).isNull());
+    EXPECT_TRUE(IconFontText(0).isEmpty());
+    pelidor::testing::SetIconFont(QStringLiteral("Segoe MDL2 Assets"));
+    EXPECT_EQ(IconFontChar(0xE001), QChar(0xE001));
+    pelidor::testing::SetIconFont(QString());
+    pelidor::testing::ResetLookServices();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(IconGlyphStandIn, AMenuButtonDrawsItsGlyphInTheAccentColour)
+{
+    if (!QFontDatabase::families().contains(QStringLiteral("Material Icons")))
+        GTEST_SKIP() << "the Material Icons font is not installed";
+    pelidor::testing::SetIconFont(QStringLiteral("Material Icons"));
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* button = new QPushButton(QStringLiteral("Today"), &window);
+    button->setFixedHeight(40);
+    button->setStyleSheet(QStringLiteral("text-align: left; padding-left: 12px;"));
+    layout->addWidget(button);
+    SetButtonIcon(button, 0xE80F, true);
+    window.resize(220, 60);
+    window.show();
+    QApplication::processEvents();
+    const QImage image = button->grab().toImage();
+    int accent = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < 30; ++x)
+            if (qBlue(image.pixel(x, y)) > qRed(image.pixel(x, y)) + 60)
+                ++accent;
+    auto* label = qobject_cast<QLabel*>(ButtonIconLabel(button));
+    ASSERT_NE(label, nullptr);
+    EXPECT_TRUE(label->isVisible()) << label->geometry().x() << "," << label->geometry().width();
+    EXPECT_GT(accent, 10) << int(label->text().isEmpty() ? 0 : label->text().at(0).unicode()) << " " << label->font().family().toStdString() << " " << label->font().pixelSize() << " " << label->geometry().x() << "," << label->geometry().y() << " "
+                          << label->geometry().width() << "x" << label->geometry().height();
+    pelidor::testing::SetIconFont(QString());
+    pelidor::testing::ResetLookServices();
+}
+
+}  // namespace
