@@ -2,6 +2,7 @@
 
 #include "app/Diagnostics.h"
 #include "app/MainForm.h"
+#include "app/PopupMenu.h"
 #include "app/TabKeys.h"
 #include "app/WindowReports.h"
 #include "look/SearchHelp.h"
@@ -68,8 +69,13 @@ void AttachWindowKeys(TMainForm& form)
 
 bool TWindowKeys::MenuShowing()
 {
-    const TWindowKeyHooks& hooks = WindowKeyHooks();
-    return hooks.MenuShowing && hooks.MenuShowing(FForm);
+    return MenuShown(FForm);
+}
+
+bool TWindowKeys::InsideMenu(const QPoint& global)
+{
+    const QWidget* panel = MenuWidgetsOf(FForm).Panel;
+    return panel && panel->isVisible() && QRect(panel->mapToGlobal(QPoint(0, 0)), panel->size()).contains(global);
 }
 
 bool TWindowKeys::eventFilter(QObject* watched, QEvent* event)
@@ -103,6 +109,18 @@ bool TWindowKeys::eventFilter(QObject* watched, QEvent* event)
     QWidget* focusedBefore = FForm.focusWidget();
     if (MouseDown(press->button(), mark.Global))
         return true;
+    // The press landed on something the rules took away (the shade of a menu they closed):
+    // it goes to what lies there now, so that it can open the menu of that place.
+    if (!target->isVisible()) {
+        QWidget* now = QApplication::widgetAt(mark.Global);
+        if (now && now != target && now->window() == &FForm) {
+            QMouseEvent again(QEvent::MouseButtonPress, now->mapFromGlobal(press->globalPosition()),
+                              press->globalPosition(), press->button(), press->buttons(), press->modifiers());
+            again.setTimestamp(press->timestamp());
+            QApplication::sendEvent(now, &again);
+        }
+        return true;
+    }
     // After Qt has handled the press: a focus that it took away comes back.
     QPointer<QWidget> before(focusedBefore);
     QPointer<TWindowKeys> self(this);
@@ -140,8 +158,7 @@ bool TWindowKeys::KeyDown(int& key, QString& text, Qt::KeyboardModifiers modifie
     }
     const bool menu = MenuShowing();
     if (key == Qt::Key_Escape && menu) {
-        if (hooks.CloseMenu)
-            hooks.CloseMenu(FForm);
+        CloseMenu(FForm);
         key = 0;
         return true;
     }
@@ -218,10 +235,9 @@ bool TWindowKeys::MouseDown(Qt::MouseButton button, const QPoint& global)
         // 3. A right press with the menu open: inside it does nothing, outside it closes it.
         bool menu = MenuShowing();
         if (button == Qt::RightButton && menu) {
-            if (hooks.InsideMenu && hooks.InsideMenu(FForm, global))
+            if (InsideMenu(global))
                 return true;
-            if (hooks.CloseMenu)
-                hooks.CloseMenu(FForm);
+            CloseMenu(FForm);
             menu = MenuShowing();
         }
         // 4. Right presses: the quick bar, then the shown page.

@@ -17,8 +17,8 @@
 // capture released, page switched, the button gets its press too); and the recovery of
 // a keyboard focus that a press took away.
 //
-// What lives in other parts of the program comes through the hooks of TWindowKeyHooks;
-// an empty hook does nothing.
+// The popup menu is the window's own (PopupMenu.h); what lives in other parts of the
+// program comes through the hooks of TWindowKeyHooks, and an empty hook does nothing.
 
 #include <QObject>
 #include <QPoint>
@@ -33,10 +33,6 @@ namespace pelidor {
 class TMainForm;
 
 struct TWindowKeyHooks {
-    // The window's own popup menu.
-    std::function<bool(TMainForm&)> MenuShowing;
-    std::function<void(TMainForm&)> CloseMenu;
-    std::function<bool(TMainForm&, const QPoint& global)> InsideMenu;
     // The Documents page's keys of its collections (focused control, pointer in the window).
     std::function<bool(TMainForm&, QWidget* focused, const QPoint& pointer, int& key, QString& text,
                        Qt::KeyboardModifiers modifiers)>
@@ -77,6 +73,7 @@ private:
     };
 
     bool MenuShowing();
+    bool InsideMenu(const QPoint& global);
     void RecoverFocus(bool hadFocus, QWidget* before);
 
     TMainForm& FForm;

@@ -2,6 +2,7 @@
 
 #include "app/Diagnostics.h"
 #include "app/MainForm.h"
+#include "app/PopupMenu.h"
 #include "support/TestEnv.h"
 #include "support/WindowState.h"
 #include "workbench/SampleWindow.h"
@@ -115,11 +116,11 @@ TEST_F(WindowKeysSampleTest, TypedLettersGoToTheSearchUnlessANoteBoxHasTheFocus)
         EXPECT_EQ(page.Search()->text(), c.Search) << c.Text.toStdString();
     }
     // Not while the popup menu shows.
-    WindowKeyHooks().MenuShowing = [](TMainForm&) { return true; };
+    ShowTextMenu(*Form, {QStringLiteral("One")}, {[] {}}, QPointF(600, 300));
     list->setFocus();
     SendKey(list, Qt::Key_Z, Qt::NoModifier, QStringLiteral("z"));
     EXPECT_EQ(page.Search()->text(), QStringLiteral("k@e"));
-    WindowKeyHooks() = TWindowKeyHooks();
+    CloseMenu(*Form);
 }
 
 TEST_F(WindowKeysTest, CtrlTabWalksTheUsablePagesInMenuOrder)
@@ -156,32 +157,38 @@ TEST_F(WindowKeysTest, CtrlTabWalksTheUsablePagesInMenuOrder)
     EXPECT_EQ(Form->Tabs()->currentIndex(), int(piToday));
 }
 
-TEST_F(WindowKeysTest, ARightPressOutsideAnOpenMenuClosesItAndGoesOn)
+TEST_F(WindowKeysTest, ARightPressOutsideAnOpenMenuClosesItAndReachesWhatLiesBelow)
 {
-    bool menu = true;
-    QList<int> pageClicks;
-    const QRect menuRect(Form->mapToGlobal(QPoint(500, 300)), QSize(200, 200));
-    TWindowKeyHooks& hooks = WindowKeyHooks();
-    hooks.MenuShowing = [&menu](TMainForm&) { return menu; };
-    hooks.CloseMenu = [&menu](TMainForm&) { menu = false; };
-    hooks.InsideMenu = [&menuRect](TMainForm&, const QPoint& at) { return menuRect.contains(at); };
-    hooks.PageRightClickAt = [&pageClicks](TMainForm&, int page, const QPoint&) {
-        pageClicks << page;
-        return true;
+    // A row that opens its own menu on a right press.
+    class Row : public QWidget {
+    public:
+        using QWidget::QWidget;
+        int RightPresses = 0;
+        void mousePressEvent(QMouseEvent* event) override { RightPresses += event->button() == Qt::RightButton; }
     };
-    Form->ShowPage(piDocuments);
-    QApplication::processEvents();
-    Press(Form.get(), Qt::RightButton, QPoint(550, 350));  // inside: nothing
-    EXPECT_TRUE(menu);
-    EXPECT_TRUE(pageClicks.isEmpty());
-    Press(Form.get(), Qt::RightButton, QPoint(300, 350));  // outside: closes, then the row's menu
-    EXPECT_FALSE(menu);
-    EXPECT_EQ(pageClicks, QList<int>{piDocuments});
+    auto* row = new Row(Form->Body());
+    row->setGeometry(0, 0, 200, 200);
+    row->show();
+    row->raise();
+    const auto pressAt = [](const QPoint& global) {
+        QWidget* target = QApplication::widgetAt(global);
+        ASSERT_NE(target, nullptr);
+        Press(target, Qt::RightButton, target->mapFromGlobal(global));
+    };
+    ShowTextMenu(*Form, {QStringLiteral("One"), QStringLiteral("Two")}, {[] {}, [] {}}, QPointF(600, 300));
+    ASSERT_TRUE(MenuShown(*Form));
+    QWidget* panel = MenuWidgetsOf(*Form).Panel;
+    pressAt(panel->mapToGlobal(QPoint(panel->width() / 2, panel->height() / 2)));  // inside: nothing
+    EXPECT_TRUE(MenuShown(*Form));
+    pressAt(row->mapToGlobal(QPoint(100, 100)));  // outside: the menu closes and the row gets the press
+    EXPECT_FALSE(MenuShown(*Form));
+    EXPECT_EQ(row->RightPresses, 1);
 
     // Esc closes an open menu.
-    menu = true;
-    EXPECT_TRUE(SendKey(Form.get(), Qt::Key_Escape, Qt::NoModifier));
-    EXPECT_FALSE(menu);
+    ShowTextMenu(*Form, {QStringLiteral("One")}, {[] {}}, QPointF(600, 300));
+    ASSERT_TRUE(MenuShown(*Form));
+    SendKey(QApplication::focusWidget() ? QApplication::focusWidget() : Form.get(), Qt::Key_Escape, Qt::NoModifier);
+    EXPECT_FALSE(MenuShown(*Form));
 }
 
 TEST_F(WindowKeysTest, ALeftPressOnAPageButtonLogsAndLeavesThatButtonPressed)
