@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <QWindow>
 #include <cmath>
+#include <cstring>
 #include <cxxabi.h>
 #include <mutex>
 #include <typeinfo>
@@ -47,6 +48,118 @@ xcb_connection_t* X11()
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     return x11 ? x11->connection() : nullptr;
 }
+
+xcb_window_t RootOf(xcb_connection_t* c)
+{
+    return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+}
+
+xcb_atom_t Atom(xcb_connection_t* c, const char* name)
+{
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, uint16_t(strlen(name)), name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    free(reply);
+    return atom;
+}
+
+QByteArray Property(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property, xcb_atom_t type)
+{
+    if (property == XCB_ATOM_NONE)
+        return QByteArray();
+    xcb_get_property_reply_t* reply =
+        xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, type, 0, 4096), nullptr);
+    QByteArray bytes;
+    if (reply && reply->type != XCB_ATOM_NONE)
+        bytes = QByteArray(static_cast<const char*>(xcb_get_property_value(reply)), xcb_get_property_value_length(reply));
+    free(reply);
+    return bytes;
+}
+
+QList<quint32> Words(const QByteArray& bytes)
+{
+    QList<quint32> list;
+    for (qsizetype i = 0; i + 4 <= bytes.size(); i += 4)
+        list << *reinterpret_cast<const quint32*>(bytes.constData() + i);
+    return list;
+}
+
+// Other programs' windows, as the window manager lists them (EWMH), topmost first.
+QList<quint64> ManagedWindows()
+{
+    QList<quint64> list;
+    xcb_connection_t* c = X11();
+    if (!c)
+        return list;
+    const QList<quint32> ids =
+        Words(Property(c, RootOf(c), Atom(c, "_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW));
+    for (qsizetype i = ids.size() - 1; i >= 0; --i)
+        list << ids.at(i);
+    return list;
+}
+
+std::optional<TWinFacts> ManagedFacts(quint64 handle)
+{
+    xcb_connection_t* c = X11();
+    if (!c || handle == 0)
+        return std::nullopt;
+    const xcb_window_t window = xcb_window_t(handle);
+    xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr);
+    if (!geometry)
+        return std::nullopt;
+    TWinFacts f;
+    f.Handle = handle;
+    f.Root = handle;
+    f.LastPopup = handle;
+    f.OwnProcess = false;
+    QPoint at(geometry->x, geometry->y);
+    const QSize size(geometry->width, geometry->height);
+    free(geometry);
+    if (xcb_translate_coordinates_reply_t* moved = xcb_translate_coordinates_reply(
+            c, xcb_translate_coordinates(c, window, RootOf(c), 0, 0), nullptr)) {
+        at = QPoint(moved->dst_x, moved->dst_y);
+        free(moved);
+    }
+    f.Rect = f.Client = QRect(at, size);
+    if (xcb_get_window_attributes_reply_t* attributes =
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr)) {
+        f.Visible = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+        free(attributes);
+    }
+    const QList<QByteArray> wmClass = Property(c, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING).split('\0');
+    f.ClassName = QString::fromLocal8Bit(wmClass.value(1).isEmpty() ? wmClass.value(0) : wmClass.value(1));
+    const QList<quint32> pid = Words(Property(c, window, Atom(c, "_NET_WM_PID"), XCB_ATOM_CARDINAL));
+    f.Pid = pid.isEmpty() ? 0 : qint64(pid.first());
+    f.OwnProcess = f.Pid == qint64(getpid());
+    const QList<quint32> owner = Words(Property(c, window, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW));
+    f.Owner = owner.isEmpty() ? 0 : owner.first();
+    const QList<quint32> states = Words(Property(c, window, Atom(c, "_NET_WM_STATE"), XCB_ATOM_ATOM));
+    f.Minimized = states.contains(Atom(c, "_NET_WM_STATE_HIDDEN"));
+    f.Topmost = states.contains(Atom(c, "_NET_WM_STATE_ABOVE"));
+    f.Maximized = states.contains(Atom(c, "_NET_WM_STATE_MAXIMIZED_HORZ"));
+    return f;
+}
+
+quint64 ActiveManagedWindow()
+{
+    xcb_connection_t* c = X11();
+    if (!c)
+        return 0;
+    const QList<quint32> active = Words(Property(c, RootOf(c), Atom(c, "_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW));
+    return active.isEmpty() ? 0 : active.first();
+}
+#else
+QList<quint64> ManagedWindows()
+{
+    return {};
+}
+std::optional<TWinFacts> ManagedFacts(quint64)
+{
+    return std::nullopt;
+}
+quint64 ActiveManagedWindow()
+{
+    return 0;
+}
 #endif
 
 // The program's own windows as Qt knows them.
@@ -56,7 +169,7 @@ public:
     {
         QWidget* w = WidgetOfHandle(handle);
         if (!w)
-            return std::nullopt;
+            return ManagedFacts(handle);
         TWinFacts f;
         f.Handle = handle;
         f.ClassName = WidgetClassName(w);
@@ -103,15 +216,36 @@ public:
                                                                                      : 3;
             layers[layer] << handle;
         }
-        return layers[0] + layers[1] + layers[2] + layers[3];
+        QList<quint64> own = layers[0] + layers[1] + layers[2] + layers[3];
+        // Where the window manager keeps a stacking list, it gives the order; the
+        // program's unmanaged windows (popups, tooltips) lie above it.
+        const QList<quint64> managed = ManagedWindows();
+        if (managed.isEmpty())
+            return own;
+        QList<quint64> list;
+        for (const quint64 handle : own)
+            if (!managed.contains(handle))
+                list << handle;
+        return list + managed;
     }
     quint64 WindowAt(const QPoint& screen) const override
     {
         QWidget* w = QApplication::topLevelAt(screen);
-        return w ? WidgetHandle(w) : 0;
+        const QList<quint64> managed = ManagedWindows();
+        if (managed.isEmpty())
+            return w ? WidgetHandle(w) : 0;
+        for (const quint64 handle : TopLevels()) {
+            const std::optional<TWinFacts> f = Facts(handle);
+            if (f && f->Visible && !f->ClickThrough && f->Rect.contains(screen))
+                return handle;
+        }
+        return 0;
     }
     quint64 Foreground() const override
     {
+        const quint64 active = ActiveManagedWindow();
+        if (active != 0 && !WidgetOfHandle(active))
+            return active;
         QWidget* w = QApplication::activePopupWidget();
         if (!w)
             w = QApplication::activeWindow();

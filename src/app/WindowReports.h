@@ -6,11 +6,12 @@
 // they need (hide, switch back on, repaint, nudge). One fact per line; multi-line
 // reports are joined by CR LF with trailing blanks cut.
 //
-// Windows are named by their native handles (0 for none). The facts come from a
+// Windows are named by their native handles (0 for none). The facts come from an
 // IWindowView: the real one reads Qt's top-level widgets (the class name is the
 // widget's C++ class, topmost is WindowStaysOnTopHint, a tool window is Qt::Tool) and,
-// on X11, the window manager's stacking list for other programs' windows; tests give a
-// fake. Qt's popups, tooltips and dialogs are the system's own kinds here, never strays.
+// on X11, the window manager's lists (EWMH) for the stacking order and other programs'
+// windows; tests give a fake. Qt's popups, tooltips and dialogs are the system's own
+// kinds here, never strays.
 
 #include <QList>
 #include <QPoint>
