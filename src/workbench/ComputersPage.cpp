@@ -1,6 +1,7 @@
 #include "workbench/ComputersPage.h"
 
 #include "app/MainForm.h"
+#include "app/PopupMenu.h"
 #include "computers/BranchDb.h"
 #include "computers/ComputerStore.h"
 #include "core/Basics.h"
@@ -396,7 +397,7 @@ bool TComputersPage::eventFilter(QObject* watched, QEvent* event)
     } else if (watched == FSearch && event->type() == QEvent::KeyPress) {
         if (SearchKeyDown(static_cast<QKeyEvent*>(event)))
             return true;
-    } else if (watched == FList && event->type() == QEvent::KeyPress) {
+    } else if (watched == FList && event->type() == QEvent::KeyPress && !MenuShown(FForm)) {
         // Letters typed while the list has the focus search instead of jumping to a row.
         if (TypeIntoSearch(static_cast<QKeyEvent*>(event)))
             return true;
