@@ -3,6 +3,7 @@
 #include "app/MainForm.h"
 #include "app/SingleInstance.h"
 #include "app/Startup.h"
+#include "app/TopBar.h"
 #include "app/WindowReports.h"
 #include "core/Basics.h"
 #include "platform/Clock.h"
@@ -84,6 +85,10 @@ void TWindowGuard::StartWatchdog()
     FStarted = true;
     const IAlivePtr alive = FForm.Alive();
     QPointer<TWindowGuard> guard(this);
+    SetDisplayChangeHandler([guard] {
+        if (guard)
+            guard->CheckWindowMapping(QStringLiteral("after Windows reported a monitor change"));
+    });
     BeginBackgroundWork();
     std::thread([alive, guard] {
         try {
