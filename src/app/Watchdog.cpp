@@ -37,6 +37,7 @@ TWindowGuard::TWindowGuard(TMainForm& form)
     : QObject(&form)
     , FForm(form)
 {
+    setObjectName(QStringLiteral("WindowGuard"));
     Now = [] { return CurrentClock()->Now(); };
     RestartSelf = [](QString* error) { return pelidor::RestartSelf(error); };
     RereadScreens = [] { (void)QGuiApplication::screens(); };
@@ -45,7 +46,9 @@ TWindowGuard::TWindowGuard(TMainForm& form)
 
 TWindowGuard* WindowGuardOf(TMainForm& form)
 {
-    if (auto* guard = form.findChild<TWindowGuard*>(QString(), Qt::FindDirectChildrenOnly))
+    // The class has no meta-object of its own: found by its name.
+    if (auto* guard = dynamic_cast<TWindowGuard*>(
+            form.findChild<QObject*>(QStringLiteral("WindowGuard"), Qt::FindDirectChildrenOnly)))
         return guard;
     return new TWindowGuard(form);
 }

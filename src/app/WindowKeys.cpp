@@ -52,6 +52,7 @@ TWindowKeys::TWindowKeys(TMainForm& form)
     : QObject(&form)
     , FForm(form)
 {
+    setObjectName(QStringLiteral("WindowKeys"));
     qApp->installEventFilter(this);
 }
 
@@ -63,7 +64,8 @@ TWindowKeys::~TWindowKeys()
 
 void AttachWindowKeys(TMainForm& form)
 {
-    if (!form.findChild<TWindowKeys*>(QString(), Qt::FindDirectChildrenOnly))
+    // The class has no meta-object of its own: found by its name.
+    if (!form.findChild<QObject*>(QStringLiteral("WindowKeys"), Qt::FindDirectChildrenOnly))
         new TWindowKeys(form);
 }
 

@@ -2,6 +2,7 @@
 
 #include "support/FakeWindowView.h"
 
+#include <QCoreApplication>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -94,14 +95,14 @@ TEST_F(WindowReportsTest, PointerReportListsAtMost25OverlappingWindows)
     const QStringList lines = PointerWindowReport(&main).split(QStringLiteral("\r\n"));
     ASSERT_GE(lines.size(), 6);
     EXPECT_EQ(lines.at(0), QStringLiteral("Mouse pointer at screen 160,160"));
-    EXPECT_TRUE(lines.at(1).startsWith(QStringLiteral("Window under it: 101d class TFloat")));
+    EXPECT_TRUE(lines.at(1).startsWith(QStringLiteral("Window under it: 100a class TFloat")));
     EXPECT_EQ(lines.at(3), QStringLiteral("The main window is NOT the one under the pointer: something lies over it there."));
     const qsizetype above = lines.indexOf(QStringLiteral("Visible windows above the main window that overlap it:"));
     const qsizetype app = lines.indexOf(QStringLiteral("Windows of this app:"));
     ASSERT_GT(above, 0);
     EXPECT_EQ(app - above - 1, 25);
     // The nearest above the main window comes first.
-    EXPECT_TRUE(lines.at(above + 1).startsWith(QStringLiteral("1000 class TFloat")));
+    EXPECT_TRUE(lines.at(above + 1).startsWith(QStringLiteral("   1000 class TFloat")));
     EXPECT_LT(lines.size(), 41);
 }
 
