@@ -547,7 +547,7 @@ bool TComputersPage::TypeIntoSearch(QKeyEvent* event)
     const Qt::KeyboardModifiers mods = event->modifiers() & (Qt::AltModifier | Qt::ControlModifier);
     if (text.isEmpty() || !text.at(0).isPrint() || mods == Qt::AltModifier || mods == Qt::ControlModifier)
         return false;
-    if (!FSearch->isVisible() || !FSearch->isEnabled())
+    if (!FSearch->isVisibleTo(FSearch->window()) || !FSearch->isEnabled())
         return false;
     if (QWidget* focused = QApplication::focusWidget();
         focused && (qobject_cast<QLineEdit*>(focused) || focused->inherits("QPlainTextEdit") ||
