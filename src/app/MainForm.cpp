@@ -9,7 +9,9 @@
 #include "app/ServerConnection.h"
 #include "app/Startup.h"
 #include "app/StatusRow.h"
+#include "app/TabKeys.h"
 #include "app/TopBar.h"
+#include "app/WindowKeys.h"
 #include "app/WindowPad.h"
 #include "computers/ComputerStore.h"
 #include "computers/HealthFindings.h"
@@ -177,6 +179,7 @@ void TMainForm::FormCreate()
 
     // 3. Settings.
     LoadSettings();
+    AttachWindowKeys(*this);
 
     // 4.
     if (!IsPopOut() && HasRestartSwitch())
@@ -387,6 +390,8 @@ void TMainForm::LoadSettings()
         PublishedSettings() = FSettings.get();
     try {
         FSettings->Load();
+        if (!IsPopOut())
+            SetTabWidth(FSettings->TabKeySpaces);
         SetLogPath(QFileInfo(TAppSettings::FileName()).absolutePath() + QStringLiteral("/pelidor.log"));
     } catch (const std::exception& e) {
         ReportError(QStringLiteral("Loading settings"), e);

@@ -109,7 +109,7 @@ struct TMainFormParts {
     TStep DetailSettingsChanged;     // plain: nothing (the detail panels take the changed settings)
     // The Settings page's health-colour box was switched.
     std::function<void(TMainForm&, bool on)> HealthColorsChange;  // plain: nothing
-    // A key that reached the window itself (no control took it); true when handled.
+    // A typed key for the Computers search (before any control sees it); true when handled.
     std::function<bool(TMainForm&, QKeyEvent* event)> KeyDown;  // plain: not handled
 };
 TMainFormParts& MainFormParts();
@@ -289,7 +289,6 @@ public:
     }
 
 protected:
-    void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;

@@ -658,31 +658,6 @@ void TMainForm::HistoryStep(bool back)
     }
 }
 
-void TMainForm::keyPressEvent(QKeyEvent* event)
-{
-    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
-    if (mods == Qt::AltModifier && (event->key() == Qt::Key_Left || event->key() == Qt::Key_Right)) {
-        HistoryStep(event->key() == Qt::Key_Left);
-        event->accept();
-        return;
-    }
-    if (event->key() == Qt::Key_F1 && mods == Qt::NoModifier && ShowSearchHelpForFocused(this)) {
-        event->accept();
-        return;
-    }
-    if (MainFormParts().KeyDown && !FModalDialog) {
-        try {
-            if (MainFormParts().KeyDown(*this, event)) {
-                event->accept();
-                return;
-            }
-        } catch (const std::exception& e) {
-            ReportError(QStringLiteral("Typing into the page"), e);
-        }
-    }
-    QWidget::keyPressEvent(event);
-}
-
 void TMainForm::WatchHistoryButtons()
 {
     SetNavHandler(this, [this](bool back) { HistoryStep(back); });

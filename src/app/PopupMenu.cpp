@@ -17,6 +17,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
@@ -178,6 +179,10 @@ bool TMenuState::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
     if (watched == Shade && type == QEvent::MouseButtonPress) {
+        // A right press goes on to the window's press rules, which close the menu and hand
+        // the press to what lies below (WindowKeys.h).
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::RightButton)
+            return false;
         CloseMenu(Form);  // a press outside the panel: no action
         return true;
     }

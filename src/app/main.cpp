@@ -6,6 +6,7 @@
 #include "app/SettingsPage.h"
 #include "app/SingleInstance.h"
 #include "app/Startup.h"
+#include "app/Watchdog.h"
 #include "app/WindowHover.h"
 #include "workbench/Workbench.h"
 
@@ -15,6 +16,7 @@ int main(int argc, char** argv)
     pelidor::SetSingleInstanceCheck([] { return pelidor::CheckForOtherCopy(); });
     pelidor::InstallWinShell();
     pelidor::InstallSettingsPage();
+    pelidor::InstallWindowGuard();
     pelidor::InstallWorkbench();
     pelidor::InstallLookPass();
     pelidor::InstallPopupMenus();

@@ -1,6 +1,7 @@
 #include "workbench/ComputersPage.h"
 
 #include "app/MainForm.h"
+#include "app/PopupMenu.h"
 #include "computers/BranchDb.h"
 #include "computers/ComputerStore.h"
 #include "core/Basics.h"
@@ -379,7 +380,7 @@ bool TComputersPage::eventFilter(QObject* watched, QEvent* event)
     } else if (watched == FSearch && event->type() == QEvent::KeyPress) {
         if (SearchKeyDown(static_cast<QKeyEvent*>(event)))
             return true;
-    } else if (watched == FList && event->type() == QEvent::KeyPress) {
+    } else if (watched == FList && event->type() == QEvent::KeyPress && !MenuShown(FForm)) {
         // Letters typed while the list has the focus search instead of jumping to a row.
         if (TypeIntoSearch(static_cast<QKeyEvent*>(event)))
             return true;
@@ -580,6 +581,8 @@ bool TComputersPage::TypeIntoSearch(QKeyEvent* event)
     const QString text = event->text();
     const Qt::KeyboardModifiers mods = event->modifiers() & (Qt::AltModifier | Qt::ControlModifier);
     if (text.isEmpty() || !text.at(0).isPrint() || mods == Qt::AltModifier || mods == Qt::ControlModifier)
+        return false;
+    if (!FSearch->isVisibleTo(FSearch->window()) || !FSearch->isEnabled())
         return false;
     if (QWidget* focused = QApplication::focusWidget();
         focused && (qobject_cast<QLineEdit*>(focused) || focused->inherits("QPlainTextEdit") ||

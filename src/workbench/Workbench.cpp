@@ -4,6 +4,7 @@
 #include "app/MainFormShell.h"
 #include "app/TopBar.h"
 #include "app/WindowHover.h"
+#include "app/WindowKeys.h"
 #include "look/HoverHelper.h"
 #include "workbench/AlertsPage.h"
 #include "workbench/ComputerWindow.h"
@@ -15,6 +16,7 @@
 
 #include <QKeyEvent>
 #include <QListWidget>
+#include <QTableView>
 #include <QTabWidget>
 
 namespace pelidor {
@@ -94,6 +96,10 @@ void InstallWorkbench()
     parts.KeyDown = [](TMainForm& form, QKeyEvent* event) {
         TComputersPage* page = WorkbenchOf(form).Computers;
         return page && form.Tabs() && form.Tabs()->currentIndex() == piComputers && page->TypeIntoSearch(event);
+    };
+    WindowKeyHooks().ComputersGrid = [](TMainForm& form) -> QWidget* {
+        TComputersPage* page = WorkbenchOf(form).Computers;
+        return page && page->Table() ? page->Table()->Grid() : nullptr;
     };
 }
 
