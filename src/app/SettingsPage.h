@@ -53,7 +53,6 @@ struct TSettingsHooks {
     std::function<void(TMainForm&)> ForgetScSecret;
     std::function<void(TMainForm&)> ShowSyncroFields;
     std::function<void(TMainForm&)> Diagnostics;
-    std::function<void(int width)> SetMemoTabWidth;  // the Tab key of boxes with more lines
     // The Switch to Standalone's question: which stores hold changes not yet uploaded.
     std::function<QString()> NotUploaded;  // empty: NotUploadedText
 };

@@ -131,11 +131,6 @@ QString HealthLimitsText(const TAppSettings& s)
         .arg(s.HealthRamOldGB);
 }
 
-int ValidTabWidth(int width)
-{
-    return width == 2 || width == 4 || width == 8 ? width : 0;
-}
-
 QString SyncroTokenPrompt(bool stored, bool canProtect)
 {
     if (!stored)

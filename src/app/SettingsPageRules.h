@@ -65,8 +65,6 @@ TTabRowPlaces LayOutTabRow(const TTabRowInput& input);
 int IntInRange(const QString& text, int fallback, int minimum, int maximum);
 // The six health limits as one text, to see whether any changed.
 QString HealthLimitsText(const TAppSettings& settings);
-// The Tab key's widths: 2, 4 or 8 spaces, anything else a real tab (0).
-int ValidTabWidth(int width);
 
 // Prompts of the secret boxes.
 QString SyncroTokenPrompt(bool stored, bool canProtect);

@@ -6,6 +6,7 @@
 
 #include "app/MainForm.h"
 #include "app/MainFormShell.h"
+#include "app/TabKeys.h"
 #include "app/TopBar.h"
 #include "app/WinShell.h"
 #include "core/Basics.h"
@@ -218,8 +219,7 @@ void TSettingsPage::TabKeyClick(int tag)
 {
     TAppSettings& s = FForm.Settings();
     s.TabKeySpaces = ValidTabWidth(tag);
-    if (SettingsHooks().SetMemoTabWidth)
-        SettingsHooks().SetMemoTabWidth(s.TabKeySpaces);
+    SetTabWidth(s.TabKeySpaces);
     for (QPushButton* button : FTabKeyButtons)
         button->setChecked(button->property("tag").toInt() == s.TabKeySpaces);
     SaveReported(QStringLiteral("Saving the Tab key setting"));

@@ -109,11 +109,12 @@ bool TWindowKeys::eventFilter(QObject* watched, QEvent* event)
         return false;
     FLastPress = mark;
     QWidget* focusedBefore = FForm.focusWidget();
+    const bool targetShown = target->isVisible();
     if (MouseDown(press->button(), mark.Global))
         return true;
     // The press landed on something the rules took away (the shade of a menu they closed):
     // it goes to what lies there now, so that it can open the menu of that place.
-    if (!target->isVisible()) {
+    if (targetShown && !target->isVisible()) {
         QWidget* now = QApplication::widgetAt(mark.Global);
         if (now && now != target && now->window() == &FForm) {
             QMouseEvent again(QEvent::MouseButtonPress, now->mapFromGlobal(press->globalPosition()),

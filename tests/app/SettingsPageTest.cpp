@@ -2,6 +2,7 @@
 
 #include "app/ErrorReports.h"
 #include "app/MainForm.h"
+#include "app/TabKeys.h"
 #include "computers/ComputerStore.h"
 #include "core/Basics.h"
 #include "core/Settings.h"

@@ -342,6 +342,7 @@ TEST_F(ComputerWindowMainTest, OpenInWindowAndAClickOnTheStatusText)
 TEST_F(ComputerWindowMainTest, ADoubleClickInTheListOpensTheWindow)
 {
     TComputersPage& page = Open();
+    Form->ShowPage(piComputers);
     const int row = int(page.RowIds().indexOf(JInt(ComputerStore().Computers()->At(0), u"id")));
     ASSERT_GE(row, 0);
     QWidget* viewport = page.List()->viewport();

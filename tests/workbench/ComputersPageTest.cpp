@@ -311,6 +311,7 @@ TEST_F(ComputersPageTest, ShowSyncroFieldsNamesWhatItCannotFind)
 TEST_F(ComputersPageTest, LettersTypedInTheListGoToTheSearch)
 {
     TComputersPage& page = Open();
+    Form->ShowPage(piComputers);  // the list has the focus only on its page
     Type(page.List(), QStringLiteral("bb"));
     EXPECT_EQ(page.Search()->text(), QStringLiteral("bb"));
     Press(page.List(), Qt::Key_Down);  // no text: the list moves as usual
