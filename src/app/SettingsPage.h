@@ -52,7 +52,6 @@ struct TSettingsHooks {
     std::function<void(TMainForm&)> ReadScreenConnectNow;
     std::function<void(TMainForm&)> ForgetScSecret;
     std::function<void(TMainForm&)> ShowSyncroFields;
-    std::function<void(TMainForm&)> Diagnostics;
     // The Switch to Standalone's question: which stores hold changes not yet uploaded.
     std::function<QString()> NotUploaded;  // empty: NotUploadedText
 };

@@ -5,6 +5,7 @@
 #include "app/SettingsPage.h"
 
 #include "app/MainForm.h"
+#include "app/Diagnostics.h"
 #include "app/MainFormShell.h"
 #include "app/TabKeys.h"
 #include "app/TopBar.h"
@@ -197,8 +198,7 @@ void TSettingsPage::BuildStartTab(TSettingsColumns* columns)
                   QStringLiteral("Writes what lies under the mouse and every window of the app to pelidor.log. Quicker: "
                                  "point at the spot that does not react and press Ctrl+Shift+F12."));
     connect(diagnostics, &QPushButton::clicked, this, [this] {
-        if (SettingsHooks().Diagnostics)
-            SettingsHooks().Diagnostics(FForm);
+        DiagnosticsClick(FForm);
     });
     static_cast<QHBoxLayout*>(row->layout())->addStretch(1);
     const QString file = QDir::toNativeSeparators(TAppSettings::FileName());

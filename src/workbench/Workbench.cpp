@@ -2,6 +2,7 @@
 
 #include "app/MainForm.h"
 #include "app/MainFormShell.h"
+#include "app/SettingsPage.h"
 #include "app/TopBar.h"
 #include "app/WindowHover.h"
 #include "app/WindowKeys.h"
@@ -15,6 +16,7 @@
 #include "workbench/TodayPage.h"
 
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QTableView>
 #include <QTabWidget>
@@ -89,6 +91,13 @@ void InstallWorkbench()
             hover.TrackRows(today->NeedsList());
     }), true);
     (void)hoverRows;
+    // The Settings page's ScreenConnect buttons act on its secret box.
+    SettingsHooks().ReadScreenConnectNow = [](TMainForm& form) {
+        ScReadClick(form, form.findChild<QLineEdit*>(QStringLiteral("ScreenConnectSecret")));
+    };
+    SettingsHooks().ForgetScSecret = [](TMainForm& form) {
+        ForgetScSecretClick(form, form.findChild<QLineEdit*>(QStringLiteral("ScreenConnectSecret")));
+    };
     TopBarSeams().HidePickPanel = [](TMainForm& form) {
         if (TComputersPage* page = WorkbenchOf(form).Computers)
             page->HidePickPanel();

@@ -5,6 +5,7 @@
 #include "workbench/AlertsPage.h"
 
 #include "app/ErrorReports.h"
+#include "app/SettingsPage.h"
 #include "workbench/AlertsPageBitLocker.h"
 #include "fixtures/FixtureServer.h"
 #include "sources/ScreenConnectLive.h"
@@ -395,6 +396,24 @@ TEST_F(AlertsPageTest, ForgettingTheSecretEmptiesItAndThePromptSaysSo)
     TAppSettings saved;
     saved.Load();
     EXPECT_TRUE(saved.ScreenConnectSecret.isEmpty());
+}
+
+TEST_F(AlertsPageTest, TheSettingsPageForgetsTheSecretOfItsBox)
+{
+    InstallSettingsPage();
+    Open([](TAppSettings& s) { s.ScreenConnectSecret = QStringLiteral("s3cret"); });
+    auto* edit = Form->findChild<QLineEdit*>(QStringLiteral("ScreenConnectSecret"));
+    ASSERT_NE(edit, nullptr);
+    edit->setText(QStringLiteral("typed"));
+    QPushButton* forget = nullptr;
+    for (QPushButton* button : Form->findChildren<QPushButton*>())
+        if (button->text() == QLatin1String("Forget secret"))
+            forget = button;
+    ASSERT_NE(forget, nullptr);
+    forget->click();
+    EXPECT_TRUE(Form->Settings().ScreenConnectSecret.isEmpty());
+    EXPECT_TRUE(edit->text().isEmpty());
+    EXPECT_EQ(Status(), QStringLiteral("The ScreenConnect secret is removed from this computer."));
 }
 
 TEST_F(AlertsPageTest, ReadingNowAppliesATypedSecretFirst)
