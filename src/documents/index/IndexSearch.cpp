@@ -11,6 +11,7 @@
 #include <QHash>
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -232,19 +233,29 @@ QList<TDocHit> SearchSnapshot(const TDocSnapshot& snap, const QString& query, qi
     const qint32 slices = SliceCount(snap.Count);
     std::vector<std::vector<TMatch>> found(static_cast<size_t>(slices));
     std::vector<char> finished(static_cast<size_t>(slices), 0);
+    std::vector<std::exception_ptr> failures(static_cast<size_t>(slices));
     {
         std::vector<std::jthread> workers;
         for (qint32 k = 0; k < slices; ++k) {
             const qint32 from = qint32(qint64(snap.Count) * k / slices);
             const qint32 to = qint32(qint64(snap.Count) * (k + 1) / slices);
             found[size_t(k)].reserve(1024);
-            const auto run = [&, k, from, to] { finished[size_t(k)] = matchSlice(from, to, found[size_t(k)]); };
+            const auto run = [&, k, from, to] {
+                try {
+                    finished[size_t(k)] = matchSlice(from, to, found[size_t(k)]);
+                } catch (...) {  // out of memory: raised on the calling thread below
+                    failures[size_t(k)] = std::current_exception();
+                }
+            };
             if (k + 1 < slices)
                 workers.emplace_back(run);
             else
                 run();
         }
     }
+    for (const std::exception_ptr& failure : failures)
+        if (failure)
+            std::rethrow_exception(failure);
     if (std::find(finished.begin(), finished.end(), 0) != finished.end())
         throw EAbort();
     std::vector<TMatch> matches = std::move(found[0]);
