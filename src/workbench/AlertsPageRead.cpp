@@ -5,6 +5,7 @@
 #include "workbench/AlertsPage.h"
 
 #include "app/MainForm.h"
+#include "app/SettingsPageRules.h"
 #include "computers/ComputerStore.h"
 #include "core/Api.h"
 #include "core/Async.h"
@@ -222,14 +223,7 @@ void UpdateScSecretPrompt(TMainForm& form, QLineEdit* secretEdit)
     if (!secretEdit)
         return;
     secretEdit->setEchoMode(QLineEdit::Password);
-    QString prompt;
-    if (form.Settings().ScreenConnectSecret.isEmpty())
-        prompt = QStringLiteral("Paste the secret here (it is saved encrypted)");
-    else if (CanProtect())
-        prompt = QStringLiteral("A secret is saved (encrypted). Type a new one to replace it.");
-    else
-        prompt = QStringLiteral("A secret is set until the app closes (not saved on this system).");
-    secretEdit->setPlaceholderText(prompt);
+    secretEdit->setPlaceholderText(ScSecretPrompt(!form.Settings().ScreenConnectSecret.isEmpty(), CanProtect()));
 }
 
 void ForgetScSecretClick(TMainForm& form, QLineEdit* secretEdit)
