@@ -122,10 +122,14 @@ TEST_F(DocWatcherTest, TheThreadReportsSavesNewAndDeletedFoldersAndDeletedFiles)
     QDir().mkpath(P(QStringLiteral("new")));
     ASSERT_TRUE(SeenNote(w, P(QStringLiteral("new"))));
     EXPECT_TRUE(NoteOf(P(QStringLiteral("new"))).Deep);
-    // The new folder is watched too.
-    Seen.clear();
-    test::WriteFileBytes(P(QStringLiteral("new/b.docx")), "x");
-    ASSERT_TRUE(SeenNote(w, P(QStringLiteral("new"))));
+    // The new folder is watched too, from a moment after it was seen (until then its deep
+    // note covers what is written in it), so the file is written until a change of it shows.
+    ASSERT_TRUE(test::WaitUntil([&] {
+        Seen.clear();
+        test::WriteFileBytes(P(QStringLiteral("new/b.docx")), "x");
+        Seen += w.TakePending();
+        return !NoteOf(P(QStringLiteral("new"))).Path.isEmpty();
+    }));
     EXPECT_FALSE(NoteOf(P(QStringLiteral("new"))).Deep);
 
     Seen.clear();
@@ -133,7 +137,13 @@ TEST_F(DocWatcherTest, TheThreadReportsSavesNewAndDeletedFoldersAndDeletedFiles)
     ASSERT_TRUE(SeenNote(w, P(QStringLiteral("old"))));
     QFile::remove(P(QStringLiteral("new/b.docx")));
     ASSERT_TRUE(SeenNote(w, P(QStringLiteral("new"))));
+    // Changes come in the order they happened: once a later change of the root shows, no
+    // change of the file is left to come with the folder's removal (a present note would
+    // merge with it).
+    test::WriteFileBytes(P(QStringLiteral("after.pdf")), "x");
+    ASSERT_TRUE(SeenNote(w, Root));
     Seen.clear();
+    w.TakePending();
     QDir().rmdir(P(QStringLiteral("new")));
     EXPECT_TRUE(test::WaitUntil([&] {
         Seen += w.TakePending();
