@@ -16,7 +16,7 @@
 #include <unistd.h>
 
 #ifdef PELIDOR_HAVE_XCB
-#include <xcb/xcb.h>
+#include "app/X11.h"
 #endif
 
 namespace pelidor {
@@ -43,36 +43,13 @@ int Percent(int dpi)
 }
 
 #ifdef PELIDOR_HAVE_XCB
+using x11::Atom;
+using x11::Property;
+using x11::RootOf;
+
 xcb_connection_t* X11()
 {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
-
-xcb_window_t RootOf(xcb_connection_t* c)
-{
-    return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-}
-
-xcb_atom_t Atom(xcb_connection_t* c, const char* name)
-{
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, uint16_t(strlen(name)), name), nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    free(reply);
-    return atom;
-}
-
-QByteArray Property(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property, xcb_atom_t type)
-{
-    if (property == XCB_ATOM_NONE)
-        return QByteArray();
-    xcb_get_property_reply_t* reply =
-        xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, type, 0, 4096), nullptr);
-    QByteArray bytes;
-    if (reply && reply->type != XCB_ATOM_NONE)
-        bytes = QByteArray(static_cast<const char*>(xcb_get_property_value(reply)), xcb_get_property_value_length(reply));
-    free(reply);
-    return bytes;
+    return x11::Connection();
 }
 
 QList<quint32> Words(const QByteArray& bytes)
