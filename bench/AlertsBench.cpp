@@ -42,6 +42,8 @@ TAlertsPage& Page()
         settings.StandaloneData = QStringLiteral("demo");
         settings.Save();
         form = std::make_unique<TMainForm>();
+        // The window goes with the application, while the stores it leaves are still there.
+        qAddPostRoutine([] { form.reset(); });
         form->resize(1280, 900);
         form->show();
         // The sample list the window reads at start goes in first, then the synthetic one.

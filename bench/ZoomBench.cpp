@@ -34,6 +34,8 @@ TMainForm& Window()
         settings.StandaloneData = QStringLiteral("demo");
         settings.Save();
         form = std::make_unique<TMainForm>();
+        // The window goes with the application, while the stores it leaves are still there.
+        qAddPostRoutine([] { form.reset(); });
         form->resize(1280, 900);
         form->show();
         for (int i = 0; i < form->Tabs()->count(); ++i) {  // every page laid out once
