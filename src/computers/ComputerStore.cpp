@@ -151,9 +151,19 @@ QString TComputerStore::FavoriteKeyOf(const JsonValue& AComputer)
 
 // ---- the list ----------------------------------------------------------------
 
+namespace {
+// One count for every store, so that a fresh store never repeats a number.
+quint64 NextListSerial()
+{
+    static quint64 last = 0;
+    return ++last;
+}
+}  // namespace
+
 void TComputerStore::Replace(JsonValue AData)
 {
     FData = std::make_unique<JsonValue>(std::move(AData));
+    FListSerial = NextListSerial();
     FCarried.clear();
     JsonValue* computers = Computers();
     try {
@@ -249,6 +259,7 @@ bool TComputerStore::Adopt(TPreparedList& AList)
 
     std::shared_ptr<JsonValue> old(FData.release());
     FData = std::move(AList.Data);
+    FListSerial = NextListSerial();
     FCarried.clear();
     if (machines)
         *machines = std::move(AList.Machines);

@@ -105,6 +105,9 @@ public:
     // these records and areas; empty otherwise or once taken.
     std::optional<TComputerFilter> TakePreparedFilter(const JsonValue* AComputers, TSearchAreas AAreas);
     bool HasData() const { return FData != nullptr; }
+    // Counts the lists made current (Replace, Adopt): records obtained under one number
+    // are valid while it stays.
+    quint64 ListSerial() const { return FListSerial; }
     // The "computers" array of the current list; nullptr without a list or that member.
     JsonValue* Computers();
     // The first record whose "id" reads as AId; nullptr for 0 or an unknown id.
@@ -143,6 +146,7 @@ private:
     void ApplyOwnData(JsonValue& record);
 
     std::unique_ptr<JsonValue> FData;
+    quint64 FListSerial = 0;
     std::map<int, TStoreListener> FListeners;
     int FNextHandle = 0;
     QStringList FFavorites;  // sorted ignoring ASCII case, no repeats

@@ -350,6 +350,33 @@ QStringList TAlertsPage::RowCells(int grid, int row) const
     return (grid == 0 ? FAlertModel : FScModel)->Row(row);
 }
 
+// ---- the grids' rows ---------------------------------------------------------------------
+
+namespace {
+
+QList<int> RecordIds(const QList<const JsonValue*>& records)
+{
+    QList<int> ids;
+    ids.reserve(records.size());
+    for (const JsonValue* record : records)
+        ids << JInt(record, u"id");
+    return ids;
+}
+
+// Makes a grid row's cells from the store's records while the list they came from is
+// the current one; after another list (whose refill is on its way) a row stays empty.
+TTextGridModel::TRowMaker StoreRows(QList<const JsonValue*> records,
+                                    std::function<QStringList(const JsonValue*)> cells)
+{
+    return [records = std::move(records), cells = std::move(cells), serial = ComputerStore().ListSerial()](int row) {
+        if (ComputerStore().ListSerial() != serial || row < 0 || row >= records.size())
+            return QStringList();
+        return cells(records[row]);
+    };
+}
+
+}  // namespace
+
 // ---- the BitLocker view ----------------------------------------------------------------
 
 void TAlertsPage::FillAlerts()
@@ -361,15 +388,8 @@ void TAlertsPage::FillAlerts()
     const JsonValue* computers = store.Computers();
     const QString filter = FAlertFilter->text();
     const QList<const JsonValue*> list = MissingKeyComputers(computers, filter);
-    QList<QStringList> rows;
-    rows.reserve(list.size());
-    FAlertIds.clear();
-    FAlertIds.reserve(list.size());
-    for (const JsonValue* record : list) {
-        FAlertIds << JInt(record, u"id");
-        rows << AlertRowCells(record);
-    }
-    FAlertModel->SetRows(std::move(rows));
+    FAlertIds = RecordIds(list);
+    FAlertModel->SetRows(FAlertIds, StoreRows(list, [](const JsonValue* record) { return AlertRowCells(record); }));
     const bool filtered = !TrimText(filter).isEmpty();
     const int missing = filtered ? MissingKeyCount(computers) : int(list.size());
     const QString note = filtered ? QString() : UncheckedKeyNote(UnknownKeyCount(computers), FForm.Settings().BackendUrl);
@@ -436,15 +456,9 @@ void TAlertsPage::FillScGrid()
     ++FScFills;
     const TScSource source = ScSource();
     const QList<const JsonValue*> list = ScAttentionItems();
-    QList<QStringList> rows;
-    rows.reserve(list.size());
-    FScIds.clear();
-    FScIds.reserve(list.size());
-    for (const JsonValue* record : list) {
-        FScIds << JInt(record, u"id");
-        rows << ScRowCells(record, source);
-    }
-    FScModel->SetRows(std::move(rows));
+    FScIds = RecordIds(list);
+    FScModel->SetRows(FScIds,
+                      StoreRows(list, [source](const JsonValue* record) { return ScRowCells(record, source); }));
     const QString stamp = ScreenConnectFromSource() ? QString() : FormatIsoStamp(ScreenConnectImportedAt());
     SetTextIfChanged(FScCount, ScCountLine(ComputerStore().Computers(), source, FScFilter->text(),
                                            int(list.size()), stamp));

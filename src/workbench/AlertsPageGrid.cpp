@@ -13,18 +13,34 @@ TTextGridModel::TTextGridModel(const QList<TGridColumn>& columns, QObject* paren
 {
 }
 
-void TTextGridModel::SetRows(QList<QStringList> rows)
+void TTextGridModel::SetRows(QList<int> keys, TRowMaker make)
 {
-    if (rows == FRows)
+    FMake = std::move(make);
+    if (keys == FKeys) {
+        FMade.fill(QStringList());
+        if (!FKeys.isEmpty())
+            Q_EMIT dataChanged(index(0, 0), index(int(FKeys.size()) - 1, int(FColumns.size()) - 1));
         return;
+    }
     beginResetModel();
-    FRows = std::move(rows);
+    FKeys = std::move(keys);
+    FMade = QList<QStringList>(FKeys.size());
     endResetModel();
+}
+
+QStringList TTextGridModel::Row(int row) const
+{
+    if (row < 0 || row >= FKeys.size())
+        return {};
+    QStringList& made = FMade[row];
+    if (made.isEmpty() && FMake)
+        made = FMake(row);
+    return made;
 }
 
 int TTextGridModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : int(FRows.size());
+    return parent.isValid() ? 0 : int(FKeys.size());
 }
 
 int TTextGridModel::columnCount(const QModelIndex& parent) const
@@ -34,9 +50,9 @@ int TTextGridModel::columnCount(const QModelIndex& parent) const
 
 QVariant TTextGridModel::data(const QModelIndex& index, int role) const
 {
-    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= FRows.size())
+    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= FKeys.size())
         return {};
-    const QStringList& row = FRows[index.row()];
+    const QStringList row = Row(index.row());
     return index.column() < row.size() ? row[index.column()] : QString();
 }
 

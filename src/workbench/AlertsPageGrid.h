@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class QTableView;
 
@@ -18,12 +19,19 @@ struct TGridColumn {
     int Width = 100;  // units
 };
 
+// The grid's rows are made when they are first asked for (shown, copied), so that a
+// list of 20,000 rows fills in the time of finding them. A row is named by a key (the
+// computer's id); the maker turns a row number into its cells.
 class TTextGridModel : public QAbstractTableModel {
 public:
+    using TRowMaker = std::function<QStringList(int row)>;
+
     TTextGridModel(const QList<TGridColumn>& columns, QObject* parent);
-    // Replaces every row (one reset; nothing happens when the rows are the same).
-    void SetRows(QList<QStringList> rows);
-    QStringList Row(int row) const { return row >= 0 && row < FRows.size() ? FRows[row] : QStringList(); }
+    // Replaces every row: one reset when the keys differ; the same keys keep the view's
+    // scroll and selection and only make the cells again.
+    void SetRows(QList<int> keys, TRowMaker make);
+    // The cells of a row; empty outside the rows.
+    QStringList Row(int row) const;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -32,7 +40,9 @@ public:
 
 private:
     QList<TGridColumn> FColumns;
-    QList<QStringList> FRows;
+    QList<int> FKeys;
+    TRowMaker FMake;
+    mutable QList<QStringList> FMade;  // a null list: not made yet
 };
 
 // A read-only grid with whole-row selection that stays visible, fixed column order and

@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTableView>
 #include <QUrl>
@@ -157,6 +158,31 @@ TEST_F(AlertsPageTest, FillsOnTheFilterTheViewThePageAndTheStore)
     EXPECT_FALSE(page.ViewButtons()[0]->isChecked());
     EXPECT_TRUE(page.ScBox()->isVisibleTo(&page));
     EXPECT_FALSE(page.BitLockerBox()->isVisibleTo(&page));
+}
+
+TEST_F(AlertsPageTest, GridRowsFollowTheStoreKeepTheSelectionAndNeverOutliveTheirList)
+{
+    TAlertsPage& page = Open();
+    page.ViewButtons()[1]->click();
+    ASSERT_GE(page.ScIds().size(), 2);
+    const int id = page.ScIds()[1];
+    page.ScGrid()->selectRow(1);
+    ComputerStore().Find(id)->Set(QStringLiteral("name"), JsonValue::String(QStringLiteral("RENAMED-PC")));
+    page.FillScGrid();
+    EXPECT_EQ(page.RowCells(1, 1).value(1), QStringLiteral("RENAMED-PC"));
+    ASSERT_EQ(page.ScGrid()->selectionModel()->selectedRows().size(), 1);
+    EXPECT_EQ(page.ScGrid()->selectionModel()->selectedRows()[0].row(), 1);
+
+    // A list the page has not been told of yet: rows made keep their texts, rows not made
+    // yet (the hidden view's) read nothing of the old records.
+    {
+        const QSignalBlocker quiet(Form->Events());
+        ShowList(false);
+    }
+    EXPECT_EQ(page.RowCells(1, 1).value(1), QStringLiteral("RENAMED-PC"));
+    EXPECT_TRUE(page.RowCells(0, 0).isEmpty());
+    page.FillAlerts();
+    EXPECT_FALSE(page.RowCells(0, 0).isEmpty());
 }
 
 TEST_F(AlertsPageTest, BoxListsCountsAndShowAll)
@@ -401,7 +427,8 @@ TEST_F(AlertsPageTest, ForgettingTheSecretEmptiesItAndThePromptSaysSo)
 TEST_F(AlertsPageTest, TheSettingsPageForgetsTheSecretOfItsBox)
 {
     InstallSettingsPage();
-    Open([](TAppSettings& s) { s.ScreenConnectSecret = QStringLiteral("s3cret"); });
+    Open();
+    Form->Settings().ScreenConnectSecret = QStringLiteral("s3cret");
     auto* edit = Form->findChild<QLineEdit*>(QStringLiteral("ScreenConnectSecret"));
     ASSERT_NE(edit, nullptr);
     edit->setText(QStringLiteral("typed"));
