@@ -52,6 +52,82 @@ private:
     TAlphaColor FFill = 0;
 };
 
+// A part's row: its controls side by side and the sample filling the rest. Where the
+// width is too small for that, the name and the family button keep the first line and the
+// other controls with the sample go onto a second line under them.
+class TFontRowBox : public QWidget {
+public:
+    explicit TFontRowBox(QWidget* parent) : QWidget(parent) {}
+    void Add(QWidget* widget) { FItems.push_back({widget, 0}); }
+    void Gap(int units) { FItems.back().Gap += units; }
+    void BreakHere() { FBreak = int(FItems.size()); }
+    void SetSample(QLabel* sample) { FSample = sample; }
+    // The height of a line with the sample (units), then the row is fitted to its width.
+    void SetLineHeight(int units)
+    {
+        FLine = units;
+        Fit();
+    }
+    bool TwoLines() const { return FTwoLines; }
+
+    void Fit()
+    {
+        const int first = LineWidth(0, FBreak);
+        const int rest = LineWidth(FBreak, int(FItems.size()));
+        FTwoLines = width() < first + rest + ToPixels(120);
+        const int units = FTwoLines ? 40 + FLine : FLine;
+        if (ToPixels(units) != minimumHeight() || ToPixels(units) != maximumHeight()) {
+            SetSizeUnits(this, 0, units, QWIDGETSIZE_MAX, units);
+            for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+                if (auto* stack = dynamic_cast<TScrollStack*>(w)) {
+                    stack->RelayoutSoon();
+                    break;
+                }
+        }
+        Arrange();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { Fit(); }
+
+private:
+    struct TItem {
+        QWidget* Widget;
+        int Gap;
+    };
+    int LineWidth(int from, int to) const
+    {
+        int total = 0;
+        for (int i = from; i < to; ++i)
+            total += FItems[i].Widget->width() + ToPixels(FItems[i].Gap);
+        return total;
+    }
+    void Arrange()
+    {
+        const int lineTop = FTwoLines ? ToPixels(40) : 0;
+        const int lineHeight = ToPixels(FLine);
+        int x = 0;
+        for (int i = 0; i < int(FItems.size()); ++i) {
+            const bool firstLine = FTwoLines && i < FBreak;
+            if (FTwoLines && i == FBreak)
+                x = 0;
+            QWidget* w = FItems[i].Widget;
+            const int top = firstLine ? 0 : lineTop;
+            const int height = firstLine ? ToPixels(40) : lineHeight;
+            w->move(x, top + (height - w->height()) / 2);
+            x += w->width() + ToPixels(FItems[i].Gap);
+        }
+        if (FSample)
+            FSample->setGeometry(x, lineTop, std::max(0, width() - x), lineHeight);
+    }
+
+    QList<TItem> FItems;
+    QLabel* FSample = nullptr;
+    int FBreak = 0;
+    int FLine = 40;
+    bool FTwoLines = false;
+};
+
 QString Lower(const QString& name)
 {
     return name.toLower();
@@ -165,12 +241,10 @@ void TFontSettings::AddRow(TUiPart part)
     const QString lower = Lower(info.Name);
     TFontRow row;
     row.Part = part;
-    row.Row = new QWidget(FScroll);
+    auto* layout = new TFontRowBox(FScroll);
+    row.Row = layout;
     row.Row->setObjectName(QStringLiteral("FontRow") + info.Key);
     row.Row->setFixedHeight(40);
-    auto* layout = new QHBoxLayout(row.Row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
 
     auto button = [&](const QString& caption, int width, const QString& hint) {
         auto* b = new QPushButton(caption, row.Row);
@@ -178,20 +252,21 @@ void TFontSettings::AddRow(TUiPart part)
         b->setFixedSize(width, 30);
         b->setToolTip(hint);
         b->setProperty(kTag, index);
-        layout->addWidget(b, 0, Qt::AlignVCenter);
+        layout->Add(b);
         return b;
     };
 
     QLabel* name = NewLabel(row.Row, info.Name, 13, ThemeTextColor(), false);
     name->setFixedWidth(190);
     name->setToolTip(info.Hint);
-    layout->addWidget(name, 0, Qt::AlignVCenter);
+    layout->Add(name);
     ElideLabel(name);
 
     row.FamilyBtn = button(QString(), 190, QStringLiteral("The font of ") + lower + QStringLiteral(": click to pick another"));
     row.FamilyBtn->setProperty("tagText", QStringLiteral("no-icon"));
     connect(row.FamilyBtn, &QPushButton::clicked, this, [this, b = row.FamilyBtn] { FamilyClick(b); });
-    layout->addSpacing(8);
+    layout->Gap(8);
+    layout->BreakHere();
 
     if (!info.NoStyle) {
         row.SmallerBtn = button(QString(QChar(0x2212)), 28, QStringLiteral("Smaller"));
@@ -201,12 +276,12 @@ void TFontSettings::AddRow(TUiPart part)
         row.SizeLbl->setFixedWidth(44);
         row.SizeLbl->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         row.SizeLbl->setToolTip(QStringLiteral("Size in points (default ") + FontSizeText(info.Size) + QLatin1Char(')'));
-        layout->addWidget(row.SizeLbl, 0, Qt::AlignVCenter);
+        layout->Add(row.SizeLbl);
         row.BiggerBtn = button(QStringLiteral("+"), 28, QStringLiteral("Bigger"));
         row.BiggerBtn->setFlat(true);
         row.BiggerBtn->setProperty("tagText", QStringLiteral("no-icon"));
         connect(row.BiggerBtn, &QPushButton::clicked, this, [this, b = row.BiggerBtn] { SizeClick(b, 1); });
-        layout->addSpacing(8);
+        layout->Gap(8);
         row.BoldBtn = button(QStringLiteral("B"), 30, QStringLiteral("Bold"));
         row.BoldBtn->setCheckable(true);
         QFont bold = row.BoldBtn->font();
@@ -219,7 +294,7 @@ void TFontSettings::AddRow(TUiPart part)
         italic.setItalic(true);
         row.ItalicBtn->setFont(italic);
         connect(row.ItalicBtn, &QPushButton::toggled, this, [this, b = row.ItalicBtn] { ItalicClick(b); });
-        layout->addSpacing(8);
+        layout->Gap(8);
     }
 
     if (!info.NoStyle && !info.NoColor) {
@@ -227,22 +302,23 @@ void TFontSettings::AddRow(TUiPart part)
         box->setObjectName(QStringLiteral("FontColor") + info.Key);
         box->setFixedSize(28, 24);
         box->setProperty(kTag, index);
-        layout->addWidget(box, 0, Qt::AlignVCenter);
-        layout->addSpacing(8);
+        layout->Add(box);
+        layout->Gap(8);
         row.ColorBox = box;
     }
 
     row.ResetBtn = button(QStringLiteral("Default"), int(MeasureTextWidth(QStringLiteral("Default"), 24, 70, false)),
                           QStringLiteral("Puts ") + lower + QStringLiteral(" back as it was"));
     connect(row.ResetBtn, &QPushButton::clicked, this, [this, b = row.ResetBtn] { ResetClick(b); });
-    layout->addSpacing(12);
+    layout->Gap(12);
 
     row.Sample = NewLabel(row.Row, info.Sample, int(info.Size), ThemeTextColor(), info.Bold);
     row.Sample->setObjectName(QStringLiteral("FontSample") + info.Key);
     row.Sample->setToolTip(QStringLiteral("Preview of ") + lower);
     row.Sample->setMinimumWidth(0);
+    row.Sample->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     row.Sample->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    layout->addWidget(row.Sample, 1, Qt::AlignVCenter);
+    layout->SetSample(row.Sample);
     ElideLabel(row.Sample);
     FRows << row;
 }
@@ -284,9 +360,7 @@ void TFontSettings::Refresh()
         font.setItalic(f.Italic);
         SetFontUnits(row.Sample, font);
         SetLabelColor(row.Sample, f.Color != 0 ? f.Color : themeColor);
-        const int height = std::max(40, int(std::lround(size * 2 + 10)));
-        if (row.Row->minimumHeight() != ToPixels(height) || row.Row->maximumHeight() != ToPixels(height))
-            SetSizeUnits(row.Row, 0, height, QWIDGETSIZE_MAX, height);
+        static_cast<TFontRowBox*>(row.Row)->SetLineHeight(std::max(40, int(std::lround(size * 2 + 10))));
     }
     if (FResetAll)
         FResetAll->setEnabled(anyChanged);

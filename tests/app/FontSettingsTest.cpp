@@ -69,7 +69,13 @@ protected:
         }
         Section = TFontSettings::CreateIn(Scroll, stack, menu, swatch);
         Scroll->show();
+        Settle();
         return *Section;
+    }
+    void Settle()
+    {
+        static_cast<TScrollStack*>(Scroll->widget())->Relayout();
+        QApplication::processEvents();
     }
     const TFontRow& Row(TUiPart part) const { return Section->Rows()[int(part)]; }
     // Runs the action of a menu's caption; false when the menu has no such caption.
@@ -132,6 +138,17 @@ TEST_F(FontSettingsTest, EachRowHasTheControlsItsPartAllowsUnderItsAreaHeadings)
     // A 24-point sample makes its row 58 high.
     EXPECT_EQ(titles.Row->minimumHeight(), 58);
     EXPECT_EQ(Row(upMenu).Row->minimumHeight(), 40);
+    EXPECT_EQ(titles.Sample->y(), 0);
+    EXPECT_EQ(titles.FamilyBtn->y(), (58 - 30) / 2);
+
+    // Too narrow for one line: the sample and the style controls go under the name.
+    Scroll->resize(560, 700);
+    Settle();
+    EXPECT_EQ(titles.Row->minimumHeight(), 40 + 58);
+    EXPECT_EQ(titles.Sample->y(), 40);
+    EXPECT_EQ(titles.SmallerBtn->x(), 0);
+    EXPECT_GE(titles.Sample->width(), 120);
+    EXPECT_LE(titles.ResetBtn->geometry().right(), titles.Row->width());
 
     // Nothing in the section takes the keyboard focus.
     for (QPushButton* button : Scroll->widget()->findChildren<QPushButton*>())
