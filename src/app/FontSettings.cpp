@@ -8,11 +8,9 @@
 #include "look/Zoom.h"
 
 #include <QApplication>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPushButton>
 #include <cmath>
 
