@@ -1,6 +1,7 @@
 #include "app/SettingsPage.h"
 
 #include "app/MainForm.h"
+#include "app/SettingsAppearance.h"
 #include "core/Api.h"
 #include "core/Basics.h"
 #include "core/Remote.h"
@@ -86,6 +87,7 @@ TSettingsPage* SettingsPageOf(TMainForm& form)
 void InstallSettingsPage()
 {
     TMainFormParts& parts = MainFormParts();
+    InstallLookSettings();
     parts.BuildSettings = [](TMainForm& form) { (new TSettingsPage(form))->BuildSettings(); };
     parts.ApplySettingsPage = [](TMainForm& form) {
         if (TSettingsPage* page = SettingsPageOf(form))

@@ -316,7 +316,12 @@ void TWindowGuard::RelaunchOutOfSync(const QString& reason)
     } catch (const std::exception& e) {
         FForm.ReportError(QStringLiteral("Saving settings"), e);
     }
-    QPointer<TMainForm> form(&FForm);
+    QueueRealQuit(FForm);
+}
+
+void QueueRealQuit(TMainForm& window)
+{
+    QPointer<TMainForm> form(&window);
     QTimer::singleShot(0, qApp, [form] {
         if (!form)
             return;

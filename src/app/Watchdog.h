@@ -49,6 +49,8 @@ public:
     bool MappingBad() const { return FMappingBad; }
     int BadChecks() const { return FBadChecks; }
     bool Relaunching() const { return FRelaunching; }
+    // A restart that the Settings page's Restart now started is under way (or no longer).
+    void SetRelaunching(bool on) { FRelaunching = on; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -64,6 +66,9 @@ private:
     int FBadChecks = 0;
     bool FRelaunching = false;
 };
+
+// Closes the window as a real quit once the current event is done (after a fresh copy started).
+void QueueRealQuit(TMainForm& window);
 
 // The guard of a window, made on first use (a pop-out's runs no watchdog and no self-check).
 TWindowGuard* WindowGuardOf(TMainForm& form);
