@@ -118,12 +118,6 @@ TEmbeddedPage* EmbedPage(TMainForm& form, int page, QWidget* tab)
     return made;
 }
 
-// The main window behind the form: itself, or a pop-out's main window.
-TMainForm* MainOf(TMainForm& form)
-{
-    return form.IsPopOut() ? form.SoloMain() : &form;
-}
-
 void BuildApps(TMainForm& form)
 {
     TEmbeddedPages& pages = EmbeddedPagesOf(form);
@@ -178,7 +172,7 @@ void BuildCustomers(TMainForm& form)
     pages.CustomersTab = form.AddPage(QStringLiteral("Customers"));
     if (form.IsPopOut())
         return;
-    pages.Customers = EmbedPage(form, piCustomers, pages.CustomersTab);
+    // The hooks and the badge first: a page that fails to build leaves them working.
     form.findChild<TPagesHolder*>(QStringLiteral("EmbeddedPages"), Qt::FindDirectChildrenOnly)->SetHooks = true;
     SetCustomerHooks(form);
     form.SubscribeVisitBadge();
@@ -196,6 +190,7 @@ void BuildCustomers(TMainForm& form)
             }
         },
         Qt::QueuedConnection);
+    pages.Customers = EmbedPage(form, piCustomers, pages.CustomersTab);
 }
 
 void BuildDocuments(TMainForm& form)

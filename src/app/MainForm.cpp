@@ -149,9 +149,7 @@ void FillBackground(QWidget* widget, TAlphaColor colour)
 
 // ---- construction ----------------------------------------------------------------
 
-TMainForm::TMainForm() : TMainForm(-1) {}
-
-TMainForm::TMainForm(int popOutPage) : TMainForm(nullptr, popOutPage, QString()) {}
+TMainForm::TMainForm() : TMainForm(nullptr, -1, QString()) {}
 
 TMainForm::TMainForm(TMainForm* soloMain, int popOutPage, const QString& soloNav)
     : QWidget(nullptr), FSoloPage(popOutPage), FSoloMain(soloMain), FSoloNav(soloNav)

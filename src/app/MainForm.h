@@ -128,13 +128,12 @@ class TMainForm : public QWidget {
 public:
     // The main window.
     TMainForm();
-    // A pop-out window of one page.
-    explicit TMainForm(int popOutPage);
     ~TMainForm() override;
 
-    bool IsPopOut() const { return FSoloPage >= 0; }
-    // A pop-out's main window (null in a main window, and in a pop-out made without one),
-    // its page and the Documents place it opened at.
+    // A pop-out window (TPopOutWindow) has its main window behind it.
+    bool IsPopOut() const { return FSoloMain != nullptr; }
+    // A pop-out's main window (null in a main window), its page and the Documents place it
+    // opened at.
     TMainForm* SoloMain() const { return FSoloMain; }
     int SoloPage() const { return FSoloPage; }
     QString SoloNav() const { return FSoloNav; }

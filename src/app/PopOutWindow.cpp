@@ -188,7 +188,7 @@ bool IsPopOut(const TMainForm& form)
 
 TMainForm& MainWindowOf(TMainForm& form)
 {
-    return form.IsPopOut() && form.SoloMain() ? *form.SoloMain() : form;
+    return form.IsPopOut() ? *form.SoloMain() : form;
 }
 
 bool CanPopOut(TMainForm& form, int page)
@@ -284,7 +284,7 @@ TMainForm* OpenPopOut(TMainForm& caller, int page, const QString& nav)
     if (maximized)
         size = QSize(int(std::lround(size.width() * 0.75)), int(std::lround(size.height() * 0.75)));
     const int step = PopOutCascadeStep(int(PopOutWindows().size()));
-    const QPoint origin = caller.geometry().topLeft();
+    const QPoint origin = caller.pos();
     window->resize(size);
     window->move(origin + QPoint(step * kCascadeOffset, step * kCascadeOffset));
 
