@@ -176,20 +176,10 @@ void BuildCustomers(TMainForm& form)
     form.findChild<TPagesHolder*>(QStringLiteral("EmbeddedPages"), Qt::FindDirectChildrenOnly)->SetHooks = true;
     SetCustomerHooks(form);
     form.SubscribeVisitBadge();
-    QPointer<TMainForm> guard = &form;
-    QMetaObject::invokeMethod(
-        &form,
-        [guard] {
-            if (!guard)
-                return;
-            try {
-                if (guard->Settings().HasMsp())
-                    ReloadVisitItems();
-            } catch (const std::exception& e) {
-                guard->ReportError(QStringLiteral("Reading the Next visit lists"), e);
-            }
-        },
-        Qt::QueuedConnection);
+    QueueOnWindow(form, QStringLiteral("Reading the Next visit lists"), [](TMainForm& window) {
+        if (window.Settings().HasMsp())
+            ReloadVisitItems();
+    });
     pages.Customers = EmbedPage(form, piCustomers, pages.CustomersTab);
 }
 
@@ -296,6 +286,26 @@ QString ComputerNotFoundText(const QString& name)
 {
     return QStringLiteral("Computer not found in the list: ") + name +
            QStringLiteral(" (renamed, removed, or not loaded yet)");
+}
+
+void QueueOnWindow(TMainForm& form, const QString& what, std::function<void(TMainForm&)> action,
+                   std::function<void(TMainForm&, const std::exception&)> failed)
+{
+    QPointer<TMainForm> guard = &form;
+    QMetaObject::invokeMethod(
+        &form,
+        [guard, what, action = std::move(action), failed = std::move(failed)] {
+            if (!guard)
+                return;
+            try {
+                action(*guard);
+            } catch (const std::exception& e) {
+                guard->ReportError(what, e);
+                if (failed)
+                    failed(*guard, e);
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 // ---- the window's side -------------------------------------------------------------------

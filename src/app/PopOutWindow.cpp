@@ -233,20 +233,11 @@ void PopButtonClick(TMainForm& form)
         QEvent leave(QEvent::Leave);
         QApplication::sendEvent(button, &leave);
     }
-    QPointer<TMainForm> guard = &form;
-    QMetaObject::invokeMethod(
-        &form,
-        [guard] {
-            if (!guard)
-                return;
-            try {
-                DoPopOut(*guard);
-            } catch (const std::exception& e) {
-                guard->ReportError(QStringLiteral("Opening a pop-out window"), e);
-                guard->ShowStatus(QStringLiteral("Could not open the new window: ") + ExceptionMessage(e), true);
-            }
-        },
-        Qt::QueuedConnection);
+    QueueOnWindow(
+        form, QStringLiteral("Opening a pop-out window"), [](TMainForm& window) { DoPopOut(window); },
+        [](TMainForm& window, const std::exception& e) {
+            window.ShowStatus(QStringLiteral("Could not open the new window: ") + ExceptionMessage(e), true);
+        });
 }
 
 void DoPopOut(TMainForm& form)
