@@ -115,6 +115,15 @@ TEmbeddedPage* EmbedPage(TMainForm& form, int page, QWidget* tab)
         made->setParent(body);
     body->layout()->setContentsMargins(0, 0, 0, 0);
     body->layout()->addWidget(made);
+    // The page hears of its own showing and of the window's activation while it is shown.
+    QObject::connect(form.Events(), &TWindowEvents::PageShown, made, [made, page](int shown) {
+        if (shown == page)
+            made->PageShown();
+    });
+    QObject::connect(form.Events(), &TWindowEvents::WindowActivated, made, [made, page](int shown) {
+        if (shown == page)
+            made->WindowActivated();
+    });
     return made;
 }
 
@@ -343,14 +352,6 @@ void InstallEmbeddedPages()
     parts.BuildApps = [](TMainForm& form) { BuildApps(form); };
     parts.BuildCustomers = [](TMainForm& form) { BuildCustomers(form); };
     parts.BuildDocuments = [](TMainForm& form) { BuildDocuments(form); };
-    parts.PageShown = [](TMainForm& form, int page) {
-        if (TEmbeddedPage* shown = ShownPage(form, page))
-            shown->PageShown();
-    };
-    parts.WindowActivated = [](TMainForm& form, int page) {
-        if (TEmbeddedPage* shown = ShownPage(form, page))
-            shown->WindowActivated();
-    };
     parts.ReloadProfilePages = [](TMainForm& form) {
         for (int page : {int(piDocuments), int(piApps)})
             if (TEmbeddedPage* made = EmbeddedPage(form, page))

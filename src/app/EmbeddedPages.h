@@ -199,8 +199,9 @@ QString ComputerNotFoundText(const QString& name);
 void QueueOnWindow(TMainForm& form, const QString& what, std::function<void(TMainForm&)> action,
                    std::function<void(TMainForm&, const std::exception&)> failed = {});
 
-// Puts the three builders, the pages' window hooks (shown, activated, profile reload,
-// right press, collection keys) into the window's seams. Once, before the first window.
+// Puts the three builders and the pages' window hooks (profile reload, right press,
+// collection keys) into the window's seams. Once, before the first window. Each page
+// hears of its showing and of the window's activation through the window's events.
 void InstallEmbeddedPages();
 
 }  // namespace pelidor

@@ -159,8 +159,8 @@ void BuildPopOutPage(TMainForm& form)
     form.setWindowTitle(PageTitle(page) + QStringLiteral(" - Pelidorion"));
     BuildPopOutChrome(form);
     UpdatePopButton(form);
-    if (page == piDocuments && MainFormParts().PageShown)
-        MainFormParts().PageShown(form, page);
+    if (page == piDocuments)
+        Q_EMIT form.Events()->PageShown(page);
 }
 
 }  // namespace
