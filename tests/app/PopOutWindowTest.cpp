@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
@@ -122,6 +123,23 @@ TEST_F(PopOutTest, TheOwnMaximiseFillsTheWorkAreaAndGoesBack)
     TopBarSeams().TogglePopOutMaximized(*solo);
     EXPECT_FALSE(TopBarSeams().PopOutMaximized(*solo));
     EXPECT_EQ(solo->geometry(), normal);
+
+    // A double click on the move area, where no control is, does the same; one below it does not.
+    auto doubleClick = [&](const QPoint& at) {
+        QWidget* target = solo->childAt(at);
+        ASSERT_NE(target, nullptr);
+        const QPoint local = target->mapFrom(solo, at);
+        QMouseEvent click(QEvent::MouseButtonDblClick, QPointF(local), QPointF(target->mapToGlobal(local)),
+                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &click);
+        QApplication::processEvents();
+        QApplication::processEvents();
+    };
+    auto free = [&] { return QPoint(PopOutChromeOf(*solo)->MoveArea->width() - 60, 20); };
+    doubleClick(QPoint(300, solo->height() - 200));
+    EXPECT_FALSE(TopBarSeams().PopOutMaximized(*solo));
+    doubleClick(free());
+    EXPECT_TRUE(TopBarSeams().PopOutMaximized(*solo));
 }
 
 TEST_F(PopOutTest, StayOnTopSetsTheFlagAndSaysSo)
