@@ -282,6 +282,11 @@ void TPeopleTab::BuildPeopleTab(QWidget* parent)
     FPeopleLog = NewList(parent, QStringLiteral("PeopleLog"), 40, QStringLiteral("The last 50 changes made to people"));
 
     FitButtonWidths(parent);
+    // The Settings page shown on this tab reads the list, as choosing the tab does.
+    connect(FForm.Events(), &TWindowEvents::PageShown, FPeopleList, [this](int page) {
+        if (page == piSettings && FForm.SettingsTab() == stPeople)
+            LoadPeople();
+    });
     // Rows place their buttons themselves: a new zoom places them again.
     connect(&ZoomBroadcaster(), &TZoomBroadcaster::ZoomChanged, this, [this](bool settled) {
         if (!settled)

@@ -430,6 +430,29 @@ TEST_F(SettingsPeopleTest, RowsShowEachPersonsRightsAndTheNoteCountsThem)
     EXPECT_EQ(tab.FPeopleLog->maximumHeight(), ToPixels(28));
 }
 
+TEST_F(SettingsPeopleTest, TheListIsReadWheneverTheSettingsPageShowsOnTheTab)
+{
+    TPeopleTab& tab = Open();
+    const int reads = ListReads();
+    Form->ShowPage(piToday);
+    LogServed = false;
+    Form->ShowPage(piSettings);
+    ASSERT_TRUE(Reread(tab, reads));
+    EXPECT_EQ(ListReads(), reads + 1);
+
+    // On another tab the page reads nothing.
+    Form->ShowSettingsTab(stStart);
+    pelidor::test::SettleWindows();
+    Form->ShowPage(piToday);
+    Form->ShowPage(piSettings);
+    pelidor::test::SettleWindows();
+    EXPECT_EQ(ListReads(), reads + 1);
+    // Nor outside Server mode.
+    Form->Settings().Mode = QStringLiteral("standalone");
+    tab.LoadPeople();
+    EXPECT_EQ(tab.FPeopleNote->text(), QLatin1String("3 people, 1 turned off"));
+}
+
 TEST_F(SettingsPeopleTest, PressesSendTheWantedStateAndReadTheListAgain)
 {
     Server.On(QStringLiteral("PUT"), QStringLiteral("/api/v1/admin/technicians/2/areas"),
