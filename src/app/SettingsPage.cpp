@@ -2,6 +2,7 @@
 
 #include "app/MainForm.h"
 #include "app/SettingsAppearance.h"
+#include "app/SettingsPeople.h"
 #include "core/Api.h"
 #include "core/Basics.h"
 #include "core/Remote.h"
@@ -86,6 +87,7 @@ TSettingsPage* SettingsPageOf(TMainForm& form)
 
 void InstallSettingsPage()
 {
+    InstallSettingsPeople();
     TMainFormParts& parts = MainFormParts();
     InstallLookSettings();
     parts.BuildSettings = [](TMainForm& form) { (new TSettingsPage(form))->BuildSettings(); };
@@ -128,6 +130,11 @@ TSettingsPage::TSettingsPage(TMainForm& form) : QObject(&form), FForm(form)
 }
 
 QPushButton* TSettingsPage::AddButton(QWidget* parent, const QString& caption, int width, const QString& hint)
+{
+    return SettingsButton(parent, caption, width, hint);
+}
+
+QPushButton* SettingsButton(QWidget* parent, const QString& caption, int width, const QString& hint)
 {
     auto* button = new QPushButton(caption, parent);
     button->setObjectName(caption);
