@@ -174,11 +174,34 @@ TPageHooks& PageHooks();
 // shortcuts' part of the program, empty: nothing.
 std::function<void(TMainForm& form, const QString& name, const QString& view)>& OpenComputersShortcutSeam();
 
+// The Computers page's part in the hooks, set by the Computers workbench; each left empty
+// does nothing (FindComputerId: 0).
+struct TComputersSeams {
+    // The id of the computer with the asset key, else of the one computer with that name; 0: none.
+    std::function<int(const QString& assetKey, const QString& name)> FindComputerId;
+    // The Computers page opened for the computer (search, favourites and chips cleared).
+    std::function<void(TMainForm& form, int id)> ShowInList;
+    // The computer's own window.
+    std::function<void(TMainForm& form, int id)> ShowWindow;
+    // A pop-out's copy of the Computers page's view (PopOutWindow.h, CopyComputersView).
+    std::function<void(TMainForm& target, TMainForm& origin)> CopyView;
+};
+TComputersSeams& ComputersSeams();
+
+// The favourite-apps bar of the window's top bar is built again; set by the quick bar.
+std::function<void(TMainForm& form)>& RebuildQuickBarSeam();
+
 // The text for a computer of an item that the list does not hold.
 QString ComputerNotFoundText(const QString& name);
 
-// Puts the three builders, the pages' window hooks (shown, activated, profile reload,
-// right press, collection keys) into the window's seams. Once, before the first window.
+// Runs action queued on the UI thread while the window lives; a failure is reported as
+// what, then handed to failed when given.
+void QueueOnWindow(TMainForm& form, const QString& what, std::function<void(TMainForm&)> action,
+                   std::function<void(TMainForm&, const std::exception&)> failed = {});
+
+// Puts the three builders and the pages' window hooks (profile reload, right press,
+// collection keys) into the window's seams. Once, before the first window. Each page
+// hears of its showing and of the window's activation through the window's events.
 void InstallEmbeddedPages();
 
 }  // namespace pelidor

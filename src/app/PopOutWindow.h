@@ -44,6 +44,8 @@ bool CanPopOut(TMainForm& form, int page);
 // Shows the top bar's pop-out button exactly when the current page (a pop-out: its own)
 // may pop out; re-places the top bar when that changes.
 void UpdatePopButton(TMainForm& form);
+// From now on the button follows the window's shown page.
+void FollowShownPage(TMainForm& form);
 // The button's click: the opening is queued so that the click ends first.
 void PopButtonClick(TMainForm& form);
 // Opens the current page (a pop-out: its own) in a new pop-out; nothing when it may not
