@@ -512,9 +512,9 @@ TEST_F(ComputersShortcutWindow, PicturesForReview)
         Form.reset();
         TComputersPage& page = OpenSample([&](TAppSettings& settings) { settings.Theme = look; });
         Form->resize(800, 600);
-        Form->show();
-        pelidor::test::SettleWindows();
         TFakeDocs& docs = AddDocs();
+        Form->ShowPage(piComputers);
+        pelidor::test::SettleWindows();
         docs.Targets = Targets({{0, false}, {1, false}, {1, true}, {2, false}, {0, false}});
         docs.Targets.Names = {QStringLiteral("Customers to check"), QStringLiteral("North & South"),
                               QStringLiteral("Servers"), QStringLiteral("Old servers"), QStringLiteral("Visits")};
