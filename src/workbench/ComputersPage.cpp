@@ -313,6 +313,7 @@ void TComputersPage::BuildToolbar()
                                                "Documents collection. Clicking the shortcut there opens a Computers "
                                                "window that shows these computers."));
     FSaveFilterBtn->setProperty(kLeftMargin, 8);
+    connect(FSaveFilterBtn, &QPushButton::clicked, this, [this] { SaveFilterClick(FSaveFilterBtn); });
     const QString clearCaption = QStringLiteral("Clear");
     FClearBtn = ToolButton(FCompBar, clearCaption,
                            gloss ? int(MeasureTextWidth(clearCaption, 22, 64, false))
@@ -644,6 +645,8 @@ void TComputersPage::EnsureFilter()
 void TComputersPage::BuildTree()
 {
     ++FBuildCount;
+    if (FShortcutCheck && ComputerStore().HasData())
+        ReportShortcutGaps();
     UpdateComputersHeader();
     FBranchBar->setVisible(FViewIndex == cvBranches);
     FBranchBar->ShowBranchSelection();

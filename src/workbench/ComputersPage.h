@@ -8,10 +8,13 @@
 #include "computers/HealthFindings.h"
 #include "computers/SearchQuery.h"
 #include "workbench/ComputerTree.h"
+#include "workbench/ComputersShortcut.h"
 #include "workbench/FilterChips.h"
+#include "workbench/ShortcutSave.h"
 #include "workbench/TodayGo.h"
 
 #include <QList>
+#include <QPointF>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
@@ -122,6 +125,27 @@ public:
     QWidget* ChipBox() const { return FChipBox; }
     QWidget* ChipHolder() const { return FChipHolder; }
 
+    // ---- Computers shortcuts (ShortcutOpen.cpp, ShortcutSave.cpp) ------------------------
+    TComputersState ShortcutState() const;
+    QString ComputersShortcutJson() const;
+    QString ShortcutSummary() const;
+    // Nothing is saved to the settings; the list is built when the store has data, and
+    // the first build with data reports the gaps.
+    void ApplyComputersShortcut(const QString& filterJson, const QString& name);
+    void ReportShortcutGaps();
+    bool ShortcutCheckDue() const { return FShortcutCheck; }
+    QString ShortcutName() const { return FShortcutName; }
+    int ShortcutUnknown() const { return FShortcutUnknown; }
+    // "Save to collection": the picker at the sender's bottom-left corner.
+    void SaveFilterClick(QWidget* sender);
+    void ShowSavePicker();
+    // Asks for the name, then saves into the collection (id) or a new one (name).
+    void SaveFilterTo(const QString& collectionId, const QString& newCollection);
+    void ShowCompAsk(const QString& question, const QString& text, std::function<void(const QString& text)> action);
+    void BuildCompAsk();
+    const TShortcutTargets& PickTargets() const { return FPickTargets; }
+    QPushButton* SaveFilterButton() const { return FSaveFilterBtn; }
+
     // ---- parts, for the window and the tests --------------------------------------------
     TDetailPanel* Detail() const { return FDetail; }
     TBranchBar* BranchBar() const { return FBranchBar; }
@@ -214,6 +238,12 @@ private:
     bool FLayingOutChips = false;
     bool FLayingOutFilters = false;
     TTreeState FTree;
+    // The shortcut the window shows, and the save picker's collections and place.
+    QString FShortcutName;
+    int FShortcutUnknown = 0;
+    bool FShortcutCheck = false;
+    TShortcutTargets FPickTargets;
+    QPointF FPickAt;
     // The sorted orders of the current list (Customers, Branches) and the shown rows.
     TTreeOrder FOrders[2];
     const JsonValue* FOrdersFor = nullptr;

@@ -11,6 +11,7 @@
 #include "workbench/ComputerWindow.h"
 #include "workbench/BranchBar.h"
 #include "workbench/ComputersPage.h"
+#include "workbench/ComputersShortcut.h"
 #include "workbench/DetailPanel.h"
 #include "workbench/ComputersTableView.h"
 #include "workbench/ComputersViewCopy.h"
@@ -60,6 +61,7 @@ void InstallWorkbench()
                          [page](int what) { page->StoreChanged(what); });
         QObject::connect(form.Events(), &TWindowEvents::Closing, page, [page] { page->KeepDetailWidth(); });
     };
+    InstallComputersShortcuts();
     parts.RefreshToday = [](TMainForm& form) {
         if (TTodayPage* today = WorkbenchOf(form).Today)
             today->Refresh();
