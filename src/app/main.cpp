@@ -3,6 +3,7 @@
 #include "app/LookPass.h"
 #include "app/MainFormShell.h"
 #include "app/PopupMenu.h"
+#include "app/QuickBar.h"
 #include "app/SettingsPage.h"
 #include "app/SingleInstance.h"
 #include "app/Startup.h"
@@ -21,5 +22,6 @@ int main(int argc, char** argv)
     pelidor::InstallLookPass();
     pelidor::InstallPopupMenus();
     pelidor::InstallWindowHover();
+    pelidor::InstallQuickBar();
     return pelidor::RunPelidor(argc, argv);
 }
