@@ -151,7 +151,10 @@ void FillBackground(QWidget* widget, TAlphaColor colour)
 
 TMainForm::TMainForm() : TMainForm(-1) {}
 
-TMainForm::TMainForm(int popOutPage) : QWidget(nullptr), FSoloPage(popOutPage)
+TMainForm::TMainForm(int popOutPage) : TMainForm(nullptr, popOutPage, QString()) {}
+
+TMainForm::TMainForm(TMainForm* soloMain, int popOutPage, const QString& soloNav)
+    : QWidget(nullptr), FSoloPage(popOutPage), FSoloMain(soloMain), FSoloNav(soloNav)
 {
     FormCreate();
 }
@@ -267,8 +270,8 @@ void TMainForm::FormCreate()
             FMenuPanel->parentWidget()->hide();  // the room that keeps its margins
     }
     if (!IsPopOut()) {
-        FVisitListener = SubscribeVisitItems(
-            [this] { QMetaObject::invokeMethod(this, [this] { UpdateMenuBadge(); }, Qt::QueuedConnection); });
+        if (!parts.BuildCustomers)
+            SubscribeVisitBadge();  // else the Customers page's step does
         WatchHistoryButtons();
     }
     RunStartStep(QStringLiteral("the update bar"), [&] { RunPart(parts.BuildUpdateBar); });

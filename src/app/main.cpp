@@ -1,7 +1,9 @@
 // Pelidorion's entry point.
 
+#include "app/EmbeddedPages.h"
 #include "app/LookPass.h"
 #include "app/MainFormShell.h"
+#include "app/PopOutWindow.h"
 #include "app/PopupMenu.h"
 #include "app/QuickBar.h"
 #include "app/SettingsPage.h"
@@ -22,6 +24,8 @@ int main(int argc, char** argv)
     pelidor::InstallLookPass();
     pelidor::InstallPopupMenus();
     pelidor::InstallWindowHover();
+    pelidor::InstallEmbeddedPages();
+    pelidor::InstallPopOuts();
     pelidor::InstallQuickBar();
     return pelidor::RunPelidor(argc, argv);
 }

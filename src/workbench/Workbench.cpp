@@ -13,6 +13,7 @@
 #include "workbench/ComputersPage.h"
 #include "workbench/DetailPanel.h"
 #include "workbench/ComputersTableView.h"
+#include "workbench/ComputersViewCopy.h"
 #include "workbench/TodayPage.h"
 #include "workbench/WorkbenchHover.h"
 
@@ -56,6 +57,7 @@ void InstallWorkbench()
             bench.Alerts->StoreChanged(id, form.Tabs() && form.Tabs()->currentIndex() == piAlerts);
     };
     InstallAlertsPage(parts);
+    InstallComputersSeams();
     parts.Closing = [](TMainForm& form) {
         if (TComputersPage* page = WorkbenchOf(form).Computers)
             page->KeepDetailWidth();
