@@ -1,7 +1,9 @@
 #include "app/QuickBar.h"
 
+#include "app/EmbeddedPages.h"
 #include "app/MainForm.h"
 #include "app/MainFormShell.h"
+#include "app/PopOutWindow.h"
 #include "app/PopupMenu.h"
 #include "app/TopBar.h"
 #include "app/WindowKeys.h"
@@ -180,15 +182,20 @@ TQuickBarData* DataOf(TMainForm& form, bool make)
 
 TMainForm* OwnerOf(TMainForm& form)
 {
-    return QuickBarHooks().Owner ? QuickBarHooks().Owner(form) : &form;
+    return QuickBarHooks().Owner ? QuickBarHooks().Owner(form) : &QuickBarOwner(form);
 }
 
 // The Apps page that feeds the bar while it can be used; null otherwise.
 IQuickBarApps* UsableApps(TMainForm& form)
 {
     const TQuickBarHooks& hooks = QuickBarHooks();
+    if (!hooks.Apps) {
+        if (!AppsPageOpen(form))
+            return nullptr;
+        return dynamic_cast<IQuickBarApps*>(QuickBarApps(form));
+    }
     TMainForm* owner = OwnerOf(form);
-    if (!owner || !hooks.Apps)
+    if (!owner)
         return nullptr;
     IQuickBarApps* apps = hooks.Apps(*owner);
     if (!apps || (hooks.AppsPageOpen && !hooks.AppsPageOpen(*owner)))
@@ -582,7 +589,8 @@ void EditFavoriteApps(TMainForm& form)
         EditFavoriteApps(*owner);
         return;
     }
-    form.ShowPage(piApps);
+    const int tab = AppsTabIndex(form);
+    form.ShowPage(tab >= 0 ? tab : int(piApps));
     apps->ShowFavoritesGroup();
     form.ShowStatus(QStringLiteral("Click the star on an app to add it to your favourite apps, or to take it out."),
                     false);
@@ -653,6 +661,7 @@ void InstallQuickBar()
     WindowKeyHooks().QuickRightClickAt = [](TMainForm& form, const QPoint& global) {
         return QuickRightClickAt(form, global);
     };
+    RebuildQuickBarSeam() = [](TMainForm& form) { RebuildQuickBar(form); };
 }
 
 }  // namespace pelidor

@@ -53,13 +53,14 @@ public:
     virtual void ShowFavoritesGroup() = 0;
 };
 
-// Set by the Apps page and the pop-out windows; each left empty gives the form beside it.
+// What the bar asks of the windows; each left empty gives the form beside it.
 struct TQuickBarHooks {
-    // The window whose Apps page feeds the bar (a pop-out's main window); empty: itself.
+    // The window whose Apps page feeds the bar; empty: QuickBarOwner (a pop-out's main window).
     std::function<TMainForm*(TMainForm& form)> Owner;
-    // That window's Apps page; empty or null: none (the bar is hidden).
+    // That window's Apps page (null: none, the bar is hidden); empty: the owner's embedded
+    // Apps page where it is an IQuickBarApps and open to the user (AppsPageOpen).
     std::function<IQuickBarApps*(TMainForm& owner)> Apps;
-    // The owner has an Apps tab that is open to the user; empty: whenever Apps answers.
+    // With Apps set: the owner's Apps page is open to the user; empty: whenever Apps answers.
     std::function<bool(TMainForm& owner)> AppsPageOpen;
     // The open pop-out windows of a main window; empty: the process's list of pop-outs.
     std::function<QList<TMainForm*>(TMainForm& form)> PopOutWindows;

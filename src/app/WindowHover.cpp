@@ -1,10 +1,12 @@
 #include "app/WindowHover.h"
 
+#include "app/EmbeddedPages.h"
 #include "app/MainForm.h"
 #include "look/HoverHelper.h"
 
 #include <QPointer>
 #include <algorithm>
+#include <utility>
 
 namespace pelidor {
 
@@ -67,6 +69,23 @@ void SetUpHover(TMainForm& form)
 void InstallWindowHover()
 {
     MainFormParts().SetUpHover = [](TMainForm& form) { SetUpHover(form); };
+    // The embedded pages' own registrations, and the Documents page's hints.
+    static const bool once = [] {
+        const std::pair<THoverStep, int> pages[] = {
+            {THoverStep::Customers, piCustomers}, {THoverStep::Documents, piDocuments}, {THoverStep::Apps, piApps}};
+        for (const auto& [step, index] : pages) {
+            AddHoverRegistration(step, [index](TMainForm& form, THoverHelper& hover) {
+                if (TEmbeddedPage* page = EmbeddedPage(form, index))
+                    page->RegisterHover(hover);
+            });
+        }
+        return true;
+    }();
+    (void)once;
+    PageHintAt() = [](TMainForm& form, QWidget* control, const QPoint& windowPoint) -> QString {
+        TEmbeddedPage* docs = EmbeddedPage(form, piDocuments);
+        return docs ? docs->HintAt(control, windowPoint) : QString();
+    };
 }
 
 bool ToolHoverSwitch()

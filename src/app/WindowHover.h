@@ -45,7 +45,7 @@ void AddHoverRegistration(THoverStep step, THoverRegistration registration);
 // then every registration.
 void SetUpHover(TMainForm& form);
 
-// Puts SetUpHover into the window's seams.
+// Puts SetUpHover into the window's seams, with the embedded pages' registrations.
 void InstallWindowHover();
 
 // The tool windows' hover switch: the main window's HoverActivate while the main window
@@ -53,7 +53,7 @@ void InstallWindowHover();
 bool ToolHoverSwitch();
 
 // The hint of a control of a page other than the Computers table (the Documents page's
-// hints); empty text for none. Set by that page, empty while it does not exist.
+// hints); empty text for none. InstallWindowHover sets it.
 using TPageHintAt = std::function<QString(TMainForm& form, QWidget* control, const QPoint& windowPoint)>;
 TPageHintAt& PageHintAt();
 

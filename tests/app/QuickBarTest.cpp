@@ -1,4 +1,6 @@
+#include "app/EmbeddedPages.h"
 #include "app/MainForm.h"
+#include "app/PopOutWindow.h"
 #include "app/QuickBar.h"
 #include "app/TopBar.h"
 #include "app/WindowKeys.h"
@@ -350,6 +352,45 @@ TEST_F(QuickBarTest, AMainWindowRebuildsItsPopOutsFirstAndGoesOnAfterAFailure)
     EXPECT_EQ(order[1], &popOut);
     EXPECT_EQ(QuickBarState(main).Count, 4);
     EXPECT_EQ(QuickBarState(broken).Count, 0);
+}
+
+// The main window's embedded Apps page feeds its own bar and every pop-out's.
+class AppsPage : public TEmbeddedPage, public FakeApps {
+public:
+    using TEmbeddedPage::TEmbeddedPage;
+};
+
+TEST_F(QuickBarTest, APopOutShowsTheFavouritesOfTheMainWindowsAppsPage)
+{
+    QuickBarHooks() = TQuickBarHooks();
+    InstallEmbeddedPages();
+    InstallPopOuts();
+    AppsPage* page = nullptr;
+    RegisterPageFactory(piApps, [&page](TPageHost&, QWidget* parent) {
+        page = new AppsPage(parent);
+        page->Favorites = Apps(6);
+        return page;
+    });
+    TMainForm main;
+    main.resize(1400, 800);
+    main.show();
+    ASSERT_TRUE(page);
+    RebuildQuickBar(main);
+    EXPECT_EQ(QuickBarState(main).Count, 6);
+    std::unique_ptr<TPopOutWindow> popOut(TPopOutWindow::CreatePopOut(&main, piComputers, QString()));
+    ASSERT_TRUE(popOut);
+    popOut->show();
+    RebuildQuickBar(*popOut);
+    ASSERT_EQ(QuickBarState(*popOut).Count, 6);
+    pelidor::test::ClickMiddle(QuickBarState(*popOut).Cells[1]);
+    EXPECT_EQ(page->Launched, QStringList{QStringLiteral("app1")});
+
+    // Changed favourites: the main window rebuilds the pop-out's bar too.
+    page->Favorites = Apps(3);
+    RebuildQuickBar(main);
+    EXPECT_EQ(QuickBarState(*popOut).Count, 3);
+    popOut.reset();
+    RegisterPageFactory(piApps, {});
 }
 
 }  // namespace
