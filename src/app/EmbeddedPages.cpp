@@ -115,13 +115,16 @@ TEmbeddedPage* EmbedPage(TMainForm& form, int page, QWidget* tab)
         made->setParent(body);
     body->layout()->setContentsMargins(0, 0, 0, 0);
     body->layout()->addWidget(made);
+    // The page hears of its own showing and of the window's activation while it is shown.
+    QObject::connect(form.Events(), &TWindowEvents::PageShown, made, [made, page](int shown) {
+        if (shown == page)
+            made->PageShown();
+    });
+    QObject::connect(form.Events(), &TWindowEvents::WindowActivated, made, [made, page](int shown) {
+        if (shown == page)
+            made->WindowActivated();
+    });
     return made;
-}
-
-// The main window behind the form: itself, or a pop-out's main window.
-TMainForm* MainOf(TMainForm& form)
-{
-    return form.IsPopOut() ? form.SoloMain() : &form;
 }
 
 void BuildApps(TMainForm& form)
@@ -178,24 +181,15 @@ void BuildCustomers(TMainForm& form)
     pages.CustomersTab = form.AddPage(QStringLiteral("Customers"));
     if (form.IsPopOut())
         return;
-    pages.Customers = EmbedPage(form, piCustomers, pages.CustomersTab);
+    // The hooks and the badge first: a page that fails to build leaves them working.
     form.findChild<TPagesHolder*>(QStringLiteral("EmbeddedPages"), Qt::FindDirectChildrenOnly)->SetHooks = true;
     SetCustomerHooks(form);
     form.SubscribeVisitBadge();
-    QPointer<TMainForm> guard = &form;
-    QMetaObject::invokeMethod(
-        &form,
-        [guard] {
-            if (!guard)
-                return;
-            try {
-                if (guard->Settings().HasMsp())
-                    ReloadVisitItems();
-            } catch (const std::exception& e) {
-                guard->ReportError(QStringLiteral("Reading the Next visit lists"), e);
-            }
-        },
-        Qt::QueuedConnection);
+    QueueOnWindow(form, QStringLiteral("Reading the Next visit lists"), [](TMainForm& window) {
+        if (window.Settings().HasMsp())
+            ReloadVisitItems();
+    });
+    pages.Customers = EmbedPage(form, piCustomers, pages.CustomersTab);
 }
 
 void BuildDocuments(TMainForm& form)
@@ -303,6 +297,26 @@ QString ComputerNotFoundText(const QString& name)
            QStringLiteral(" (renamed, removed, or not loaded yet)");
 }
 
+void QueueOnWindow(TMainForm& form, const QString& what, std::function<void(TMainForm&)> action,
+                   std::function<void(TMainForm&, const std::exception&)> failed)
+{
+    QPointer<TMainForm> guard = &form;
+    QMetaObject::invokeMethod(
+        &form,
+        [guard, what, action = std::move(action), failed = std::move(failed)] {
+            if (!guard)
+                return;
+            try {
+                action(*guard);
+            } catch (const std::exception& e) {
+                guard->ReportError(what, e);
+                if (failed)
+                    failed(*guard, e);
+            }
+        },
+        Qt::QueuedConnection);
+}
+
 // ---- the window's side -------------------------------------------------------------------
 
 void TMainForm::ShowScanProgress(bool scanning, double fraction, const QString& hint, const QString& filesText)
@@ -338,14 +352,6 @@ void InstallEmbeddedPages()
     parts.BuildApps = [](TMainForm& form) { BuildApps(form); };
     parts.BuildCustomers = [](TMainForm& form) { BuildCustomers(form); };
     parts.BuildDocuments = [](TMainForm& form) { BuildDocuments(form); };
-    parts.PageShown = [](TMainForm& form, int page) {
-        if (TEmbeddedPage* shown = ShownPage(form, page))
-            shown->PageShown();
-    };
-    parts.WindowActivated = [](TMainForm& form, int page) {
-        if (TEmbeddedPage* shown = ShownPage(form, page))
-            shown->WindowActivated();
-    };
     parts.ReloadProfilePages = [](TMainForm& form) {
         for (int page : {int(piDocuments), int(piApps)})
             if (TEmbeddedPage* made = EmbeddedPage(form, page))

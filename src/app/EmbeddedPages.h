@@ -203,8 +203,14 @@ std::function<void(TMainForm& form)>& RebuildQuickBarSeam();
 // The text for a computer of an item that the list does not hold.
 QString ComputerNotFoundText(const QString& name);
 
-// Puts the three builders, the pages' window hooks (shown, activated, profile reload,
-// right press, collection keys) into the window's seams. Once, before the first window.
+// Runs action queued on the UI thread while the window lives; a failure is reported as
+// what, then handed to failed when given.
+void QueueOnWindow(TMainForm& form, const QString& what, std::function<void(TMainForm&)> action,
+                   std::function<void(TMainForm&, const std::exception&)> failed = {});
+
+// Puts the three builders and the pages' window hooks (profile reload, right press,
+// collection keys) into the window's seams. Once, before the first window. Each page
+// hears of its showing and of the window's activation through the window's events.
 void InstallEmbeddedPages();
 
 }  // namespace pelidor

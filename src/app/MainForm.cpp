@@ -149,12 +149,14 @@ void FillBackground(QWidget* widget, TAlphaColor colour)
 
 // ---- construction ----------------------------------------------------------------
 
-TMainForm::TMainForm() : TMainForm(-1) {}
-
-TMainForm::TMainForm(int popOutPage) : TMainForm(nullptr, popOutPage, QString()) {}
+TMainForm::TMainForm() : TMainForm(nullptr, -1, QString()) {}
 
 TMainForm::TMainForm(TMainForm* soloMain, int popOutPage, const QString& soloNav)
-    : QWidget(nullptr), FSoloPage(popOutPage), FSoloMain(soloMain), FSoloNav(soloNav)
+    : QWidget(nullptr),
+      FEvents(new TWindowEvents(this)),
+      FSoloPage(popOutPage),
+      FSoloMain(soloMain),
+      FSoloNav(soloNav)
 {
     FormCreate();
 }
@@ -574,8 +576,7 @@ void TMainForm::StoreChanged(int what)
     if (what == 0 && !FReplacingStore)
         FLastListText.clear();
     FillCountLabels();
-    if (MainFormParts().StoreChanged)
-        MainFormParts().StoreChanged(*this, what);
+    Q_EMIT FEvents->StoreChanged(what);
 }
 
 namespace {
@@ -1000,9 +1001,8 @@ void TMainForm::FormActivate()
         if (parts.CheckWindowMapping && !IsPopOut())
             parts.CheckWindowMapping(*this, QStringLiteral("when the window became active"));
         update();
-        if (FTabs && parts.WindowActivated &&
-            (FTabs->currentIndex() == piDocuments || FTabs->currentIndex() == piApps))
-            parts.WindowActivated(*this, FTabs->currentIndex());
+        if (FTabs && (FTabs->currentIndex() == piDocuments || FTabs->currentIndex() == piApps))
+            Q_EMIT FEvents->WindowActivated(FTabs->currentIndex());
     } catch (const std::exception& e) {
         ReportError(QStringLiteral("Activating the window"), e);
     }
@@ -1052,7 +1052,7 @@ void TMainForm::closeEvent(QCloseEvent* event)
     if (!IsPopOut()) {
         try {
             SaveWindowPlacement(this, *FSettings);
-            RunPart(MainFormParts().Closing);
+            Q_EMIT FEvents->Closing();
             SaveSettings(false);
         } catch (const std::exception& e) {
             ReportError(QStringLiteral("Saving the window position"), e);

@@ -159,8 +159,8 @@ void BuildPopOutPage(TMainForm& form)
     form.setWindowTitle(PageTitle(page) + QStringLiteral(" - Pelidorion"));
     BuildPopOutChrome(form);
     UpdatePopButton(form);
-    if (page == piDocuments && MainFormParts().PageShown)
-        MainFormParts().PageShown(form, page);
+    if (page == piDocuments)
+        Q_EMIT form.Events()->PageShown(page);
 }
 
 }  // namespace
@@ -188,7 +188,7 @@ bool IsPopOut(const TMainForm& form)
 
 TMainForm& MainWindowOf(TMainForm& form)
 {
-    return form.IsPopOut() && form.SoloMain() ? *form.SoloMain() : form;
+    return form.IsPopOut() ? *form.SoloMain() : form;
 }
 
 bool CanPopOut(TMainForm& form, int page)
@@ -233,20 +233,11 @@ void PopButtonClick(TMainForm& form)
         QEvent leave(QEvent::Leave);
         QApplication::sendEvent(button, &leave);
     }
-    QPointer<TMainForm> guard = &form;
-    QMetaObject::invokeMethod(
-        &form,
-        [guard] {
-            if (!guard)
-                return;
-            try {
-                DoPopOut(*guard);
-            } catch (const std::exception& e) {
-                guard->ReportError(QStringLiteral("Opening a pop-out window"), e);
-                guard->ShowStatus(QStringLiteral("Could not open the new window: ") + ExceptionMessage(e), true);
-            }
-        },
-        Qt::QueuedConnection);
+    QueueOnWindow(
+        form, QStringLiteral("Opening a pop-out window"), [](TMainForm& window) { DoPopOut(window); },
+        [](TMainForm& window, const std::exception& e) {
+            window.ShowStatus(QStringLiteral("Could not open the new window: ") + ExceptionMessage(e), true);
+        });
 }
 
 void DoPopOut(TMainForm& form)
@@ -284,7 +275,7 @@ TMainForm* OpenPopOut(TMainForm& caller, int page, const QString& nav)
     if (maximized)
         size = QSize(int(std::lround(size.width() * 0.75)), int(std::lround(size.height() * 0.75)));
     const int step = PopOutCascadeStep(int(PopOutWindows().size()));
-    const QPoint origin = caller.geometry().topLeft();
+    const QPoint origin = caller.pos();
     window->resize(size);
     window->move(origin + QPoint(step * kCascadeOffset, step * kCascadeOffset));
 

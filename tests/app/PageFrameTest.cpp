@@ -1,6 +1,7 @@
 #include "app/MainForm.h"
 #include "app/PageFrame.h"
 #include "app/PageHistory.h"
+#include "app/PopOutWindow.h"
 #include "app/StatusRow.h"
 
 #include "computers/ComputerStore.h"
@@ -221,9 +222,9 @@ TEST_F(PageFrameTest, ShowPageKeepsTheLastPageAppliesAccessAndRunsTheHooks)
 {
     QList<int> shown;
     int applied = 0;
-    MainFormParts().PageShown = [&shown](TMainForm&, int page) { shown << page; };
     MainFormParts().ApplySettingsPage = [&applied](TMainForm&) { ++applied; };
     TMainForm form;
+    QObject::connect(form.Events(), &TWindowEvents::PageShown, [&shown](int page) { shown << page; });
     Settle();
     shown.clear();
 
@@ -465,7 +466,7 @@ TEST_F(PageFrameTest, StatusLineAndBackgroundCalls)
     // A call whose window went away before the answer: nothing shown, no done step.
     form.ShowStatus(QStringLiteral("Before"), false);
     {
-        TMainForm other(piComputers);
+        TPopOutWindow other(&form, piComputers, QString());
         other.RunApi([](TPelidorApi&) -> std::optional<JsonValue> { return JsonValue::Object(); },
                      [&done](JsonValue*) { done = true; });
     }
