@@ -331,7 +331,13 @@ void RebuildOwnBar(TMainForm& form)
     QWidget* box = TopBarOf(form).QuickBox;
     if (!box)
         return;
-    TQuickBarData& data = *DataOf(form, true);
+    TQuickBarData* made = DataOf(form, false);
+    if (!made) {
+        made = DataOf(form, true);
+        // Another page's title leaves another room: the top bar is placed again.
+        QObject::connect(form.Events(), &TWindowEvents::PageShown, made, [&form] { PlaceTopBar(form); });
+    }
+    TQuickBarData& data = *made;
     ClearBar(data);
     data.Fresh = true;
     IQuickBarApps* apps = UsableApps(form);

@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QTabWidget>
+#include <algorithm>
 #include <stdexcept>
 
 using namespace pelidor;
@@ -254,8 +255,12 @@ TEST_F(QuickBarTest, TheBarFollowsTheFavouritesAndAnimatesOnlyRowChanges)
     form.Settings().QuickAppsTwoRows = true;
     form.resize(1400, 800);
     form.show();
-    RebuildQuickBar(form);
     TTopBarWidgets& bar = TopBarOf(form);
+    bar.TopGrip->hide();  // every cell right of the page title
+    TopBarSeams().PlaceQuickBar = {};  // the placings below are the only ones
+    RebuildQuickBar(form);
+    const int left = 200;
+    PlaceQuickBar(form, left, 1300);
     TQuickBarState state = QuickBarState(form);
     ASSERT_EQ(state.Count, 12);
     EXPECT_FALSE(bar.QuickBox->isHidden());
@@ -263,25 +268,38 @@ TEST_F(QuickBarTest, TheBarFollowsTheFavouritesAndAnimatesOnlyRowChanges)
     EXPECT_EQ(state.Rows.count(1), 12);
     EXPECT_EQ(state.Animations, 0);  // a rebuild stands in place at once
     EXPECT_EQ(state.Cells[3]->toolTip(), QuickCellHint(Fake.Favorites[3]));
+    EXPECT_EQ(state.More->pos(), QPoint(ToPixels(1300 - 24 - left), 0));
+    EXPECT_EQ(state.Cells[11]->pos(), QPoint(ToPixels(1300 - 24 - 26 - left), ToPixels(3)));
 
     // Narrower: cells that leave the top row drop into the second; the others stay still.
-    form.resize(800, 800);
-    QApplication::processEvents();
+    const int g = std::max(PageTitleRight(form) + 12, left + 24);
+    const int narrow = g + 24 + 8 * 26;
+    PlaceQuickBar(form, left, narrow);
     state = QuickBarState(form);
+    EXPECT_EQ(state.Rows.count(1), 8);
     const int second = int(state.Rows.count(2));
     ASSERT_GT(second, 0);
     EXPECT_EQ(state.Animations, second);
     EXPECT_EQ(bar.QuickBox->height(), ToPixels(56));
 
     // Wider again: they come back up with a drop of their own; nothing else moves rows.
-    form.resize(1400, 800);
-    QApplication::processEvents();
+    PlaceQuickBar(form, left, 1300);
     state = QuickBarState(form);
     EXPECT_EQ(state.Rows.count(1), 12);
     EXPECT_EQ(state.Animations, 2 * second);
+    EXPECT_EQ(bar.QuickBox->height(), ToPixels(32));
 
-    // A click starts the app; a right-click on a cell is taken; the page-wide press goes to
-    // the More cell's menu.
+    // Without the second row they are hidden; coming back from hidden they stand at once.
+    form.Settings().QuickAppsTwoRows = false;
+    PlaceQuickBar(form, left, narrow);
+    state = QuickBarState(form);
+    EXPECT_EQ(state.Rows.count(0), 4);
+    EXPECT_EQ(state.More->toolTip(), QuickMoreHint(12, 8));
+    PlaceQuickBar(form, left, 1300);
+    EXPECT_EQ(QuickBarState(form).Animations, 2 * second);
+
+    // A click starts the app; a right-click on a cell or on More is taken, elsewhere not.
+    state = QuickBarState(form);
     pelidor::test::ClickMiddle(state.Cells[2]);
     EXPECT_EQ(Fake.Launched, QStringList{QStringLiteral("app2")});
     EXPECT_TRUE(QuickRightClickAt(form, state.Cells[0]->mapToGlobal(state.Cells[0]->rect().center())));
@@ -324,8 +342,7 @@ TEST_F(QuickBarTest, EditingFavouritesOpensTheAppsPageOfTheMainWindow)
               QLatin1String("Click the star on an app to add it to your favourite apps, or to take it out."));
 
     // A pop-out hands the edit to its main window.
-    TMainForm popOut(piComputers);
-    QuickBarHooks().Owner = [&main](TMainForm&) { return &main; };
+    TPopOutWindow popOut(&main, piComputers, QString());
     main.ShowPage(piToday);
     EditFavoriteApps(popOut);
     EXPECT_EQ(Fake.ShownGroup, 2);
@@ -336,9 +353,10 @@ TEST_F(QuickBarTest, AMainWindowRebuildsItsPopOutsFirstAndGoesOnAfterAFailure)
 {
     Fake.Favorites = Apps(4);
     TMainForm main;
-    TMainForm broken(piComputers);
-    TMainForm popOut(piComputers);
+    TPopOutWindow broken(&main, piComputers, QString());
+    TPopOutWindow popOut(&main, piComputers, QString());
     QList<TMainForm*> order;
+    QuickBarHooks().Owner = [](TMainForm& form) { return &form; };  // each window on its own
     QuickBarHooks().PopOutWindows = [&](TMainForm&) { return QList<TMainForm*>{&broken, &popOut}; };
     QuickBarHooks().Apps = [&](TMainForm& owner) -> IQuickBarApps* {
         order << &owner;
@@ -377,10 +395,8 @@ TEST_F(QuickBarTest, APopOutShowsTheFavouritesOfTheMainWindowsAppsPage)
     ASSERT_TRUE(page);
     RebuildQuickBar(main);
     EXPECT_EQ(QuickBarState(main).Count, 6);
-    std::unique_ptr<TPopOutWindow> popOut(TPopOutWindow::CreatePopOut(&main, piComputers, QString()));
+    std::unique_ptr<TMainForm> popOut(OpenPopOut(main, piComputers, QString()));
     ASSERT_TRUE(popOut);
-    popOut->show();
-    RebuildQuickBar(*popOut);
     ASSERT_EQ(QuickBarState(*popOut).Count, 6);
     pelidor::test::ClickMiddle(QuickBarState(*popOut).Cells[1]);
     EXPECT_EQ(page->Launched, QStringList{QStringLiteral("app1")});

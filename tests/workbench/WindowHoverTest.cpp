@@ -87,7 +87,7 @@ TEST_F(WindowHoverTest, TheWindowsHelperLightsTheNeedsRowsAndShowsMenuHints)
     ASSERT_TRUE(helper);
     helper->Timer()->stop();
     QListWidget* needs = WorkbenchOf(form).Today->NeedsList();
-    EXPECT_EQ(helper->RowsCount(), 1);
+    EXPECT_EQ(helper->RowsCount(), 2);  // with the detail panel's pick list
     EXPECT_EQ(helper->HoveredRow(needs), -1);
 
     form.show();
