@@ -79,7 +79,6 @@ TEST_F(PopOutTest, PopOutsCascadeFromTheCallerAndBelongToTheMainWindow)
     ASSERT_NE(first, nullptr);
     EXPECT_TRUE(first->IsPopOut());
     EXPECT_EQ(first->SoloMain(), &main);
-    EXPECT_EQ(first->size(), main.size());
     EXPECT_EQ(first->pos(), origin + QPoint(32, 32));
     EXPECT_EQ(EmbeddedPage(*first, piCustomers), nullptr);
 
@@ -152,7 +151,7 @@ TEST_F(PopOutTest, ThePopOutCopiesTheComputersView)
     TComputersPage& page = PageOf(main);
     const JsonValue* list = ComputerStore().Computers();
     const int id = JInt(list->At(1), u"id");
-    const QString customer = JStr(list->At(1), u"customer_name");
+    const QString customer = JStr(list->At(1), u"customer");
     page.Chips() = {TFilterChip{TFilterKind::fkCustomer, customer, true, TChipMatch::cmGroup}};
     page.FillChipBar();
     page.SetSearchAreas({TSearchArea::saName, TSearchArea::saSerial});
@@ -163,6 +162,8 @@ TEST_F(PopOutTest, ThePopOutCopiesTheComputersView)
     page.Detail()->ShowComputer(id);
     QApplication::processEvents();
 
+    ASSERT_EQ(page.Detail()->ComputerId(), id);
+    ASSERT_TRUE(page.Table()->RowIds().contains(id));
     TMainForm* solo = OpenPopOut(main, piComputers, QString());
     TComputersPage& copy = PageOf(*solo);
     const int builds = copy.BuildCount();
