@@ -1,6 +1,7 @@
 #include "app/SettingsPage.h"
 
 #include "app/MainForm.h"
+#include "app/SettingsPeople.h"
 #include "core/Api.h"
 #include "core/Basics.h"
 #include "core/Remote.h"
@@ -85,6 +86,7 @@ TSettingsPage* SettingsPageOf(TMainForm& form)
 
 void InstallSettingsPage()
 {
+    InstallSettingsPeople();
     TMainFormParts& parts = MainFormParts();
     parts.BuildSettings = [](TMainForm& form) { (new TSettingsPage(form))->BuildSettings(); };
     parts.ApplySettingsPage = [](TMainForm& form) {
@@ -126,6 +128,11 @@ TSettingsPage::TSettingsPage(TMainForm& form) : QObject(&form), FForm(form)
 }
 
 QPushButton* TSettingsPage::AddButton(QWidget* parent, const QString& caption, int width, const QString& hint)
+{
+    return SettingsButton(parent, caption, width, hint);
+}
+
+QPushButton* SettingsButton(QWidget* parent, const QString& caption, int width, const QString& hint)
 {
     auto* button = new QPushButton(caption, parent);
     button->setObjectName(caption);

@@ -180,6 +180,8 @@ private:
 
 // A row of buttons side by side (units), for a stack.
 QWidget* SettingsButtonRow(QWidget* parent, int height, int bottomMargin, int gap);
+// A button of the page, 30 high, named by its caption; into the parent's layout when it has one.
+QPushButton* SettingsButton(QWidget* parent, const QString& caption, int width, const QString& hint);
 
 // The window's Settings page; none before it was built.
 TSettingsPage* SettingsPageOf(TMainForm& form);
