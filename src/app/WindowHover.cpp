@@ -2,8 +2,10 @@
 
 #include "app/EmbeddedPages.h"
 #include "app/MainForm.h"
+#include "app/SettingsPeople.h"
 #include "look/HoverHelper.h"
 
+#include <QListWidget>
 #include <QPointer>
 #include <algorithm>
 #include <utility>
@@ -79,6 +81,13 @@ void InstallWindowHover()
                     page->RegisterHover(hover);
             });
         }
+        // The People list and the People log of the Settings page, each where it was built.
+        AddHoverRegistration(THoverStep::People, [](TMainForm& form, THoverHelper& hover) {
+            if (QListWidget* people = PeopleListOf(form))
+                hover.TrackRows(people);
+            if (auto* log = form.findChild<QListWidget*>(QStringLiteral("PeopleLog")))
+                hover.TrackRows(log);
+        });
         return true;
     }();
     (void)once;
