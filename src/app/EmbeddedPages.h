@@ -124,6 +124,15 @@ public:
         Q_UNUSED(runId);
     }
     virtual QList<TCompRun> ComputerRuns() { return {}; }
+    // The page's rows, drop-downs and trackers for the hosting window's hover helper.
+    virtual void RegisterHover(class THoverHelper& hover) { Q_UNUSED(hover); }
+    // The hint of a control of the page at a point of the window; empty: none.
+    virtual QString HintAt(QWidget* control, const QPoint& windowPoint)
+    {
+        Q_UNUSED(control);
+        Q_UNUSED(windowPoint);
+        return {};
+    }
     // Apps: the favourite apps for the quick bar are the page's own business; the bar asks
     // the page through the subsystem's own header.
 };

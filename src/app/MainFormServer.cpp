@@ -3,6 +3,7 @@
 
 #include "app/MainForm.h"
 #include "app/PageFrame.h"
+#include "app/QuickBar.h"
 #include "app/ServerConnection.h"
 
 #include "computers/ComputerStore.h"
@@ -265,6 +266,7 @@ void TMainForm::ApplyAreas(bool goUsable)
         }
         UpdateConnectCovers();
         RunPart(MainFormParts().RefreshModeSection);
+        RebuildQuickBar(*this);
         if (goUsable && FTabs && !PageUsable(FTabs->currentIndex()))
             ShowPage(FirstUsablePage());
     } catch (const std::exception& e) {

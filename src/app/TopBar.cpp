@@ -2,6 +2,7 @@
 
 #include "app/ErrorReports.h"
 #include "app/MainForm.h"
+#include "app/QuickBar.h"
 #include "core/LookServices.h"
 #include "look/IconGlyphs.h"
 #include "look/Palette.h"
@@ -699,6 +700,7 @@ void BuildTopBar(TMainForm& form)
                 TopBarSeams().DisplayChanged(*guard);
         });
     }
+    RebuildQuickBar(form);
     PlaceTopBar(form);
     ApplyTopBar(form);
 }

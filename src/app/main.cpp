@@ -5,6 +5,7 @@
 #include "app/MainFormShell.h"
 #include "app/PopOutWindow.h"
 #include "app/PopupMenu.h"
+#include "app/QuickBar.h"
 #include "app/SettingsPage.h"
 #include "app/SingleInstance.h"
 #include "app/Startup.h"
@@ -25,5 +26,6 @@ int main(int argc, char** argv)
     pelidor::InstallWindowHover();
     pelidor::InstallEmbeddedPages();
     pelidor::InstallPopOuts();
+    pelidor::InstallQuickBar();
     return pelidor::RunPelidor(argc, argv);
 }

@@ -9,6 +9,7 @@
 #include "look/TextFit.h"
 #include "look/Zoom.h"
 #include "workbench/ComputersPage.h"
+#include "workbench/WorkbenchHover.h"
 #include "workbench/FilterChips.h"
 
 #include <QCheckBox>
@@ -197,14 +198,12 @@ void TComputersPage::LayOutFilterRow()
     if (FLayingOutFilters || FPickEdits.isEmpty())
         return;
     FLayingOutFilters = true;
-    QList<int> usual;
     QList<int> least;
     for (QLineEdit* edit : FPickEdits) {
-        usual << edit->property(kUnits).toInt();
         // The prompt with the edit's padding and frame.
         least << ToUnitsUp(edit->fontMetrics().horizontalAdvance(edit->placeholderText()) + 20);
     }
-    const TFilterRowPlaces places = PlaceFilterRow(usual, least, int(FFilterBar->width() / ContentZoomScale()));
+    const TFilterRowPlaces places = FitFilterRow(int(FFilterBar->width() / ContentZoomScale()), least);
     for (int i = 0; i < FPickEdits.size(); ++i) {
         const QRect& r = places.Rects[i];
         if (FPickEdits[i]->width() != ToPixels(r.width()) || FPickEdits[i]->height() != ToPixels(r.height()))

@@ -73,6 +73,8 @@ const TPickerRow kPickers[FilterKindCount] = {
 // Side margins of a toolbar control: they travel with it between the two rows.
 const char* const kLeftMargin = "LeftMargin";
 const char* const kUsualWidth = "UsualWidth";
+// The gaps beside a fixed control of the first row, together.
+const char* const kSideMargins = "SideMargins";
 
 QPushButton* ToolButton(QWidget* parent, const QString& caption, int width, const QString& hint)
 {
@@ -281,6 +283,7 @@ void TComputersPage::BuildToolbar()
         connect(button, &QPushButton::clicked, this, [this, view] { ViewButtonClick(view); });
         row->addWidget(button);
         row->addSpacing(view == 2 ? 16 : 2);
+        button->setProperty(kSideMargins, view == 2 ? 16 : 2);
         FViewButtons << button;
         FCompFixed << button;
     }
@@ -298,6 +301,7 @@ void TComputersPage::BuildToolbar()
     AddClearButton(FSearch);
     FHelpBtn = AddSearchHelpButton(FCompBar, FSearch, TSearchHelpTopic::shComputers);
     row->addWidget(FHelpBtn);
+    FHelpBtn->setProperty(kSideMargins, 4);
     FCompFixed << FHelpBtn;
 
     FAreaButton = ToolButton(FCompBar, AreaButtonCaption(FAreas), gloss ? 120 : 150,
@@ -410,7 +414,7 @@ void TComputersPage::ArrangeToolbar()
     const QMargins pad = FCompBar->layout()->contentsMargins();
     int need = pad.left() + pad.right() + 220;
     for (QWidget* control : FCompFixed)
-        need += control->width() + 2;
+        need += control->width() + control->property(kSideMargins).toInt();
     for (QWidget* control : FCompMoving)
         need += UsualWidth(control) + control->property(kLeftMargin).toInt();
     const bool wrap = need > FCompBar->width();

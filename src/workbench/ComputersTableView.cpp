@@ -513,10 +513,6 @@ bool TComputersTable::eventFilter(QObject* watched, QEvent* event)
         PlaceKeyNote();
     if (watched == FGrid->viewport()) {
         switch (event->type()) {
-        case QEvent::MouseMove:
-            SetHoverRow(FGrid->rowAt(static_cast<QMouseEvent*>(event)->position().toPoint().y()));
-            break;
-        case QEvent::Leave: SetHoverRow(-1); break;
         case QEvent::MouseButtonRelease: {
             auto* mouse = static_cast<QMouseEvent*>(event);
             if (mouse->button() == Qt::RightButton) {

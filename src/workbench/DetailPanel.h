@@ -52,6 +52,9 @@ public:
     // settings' DetailTab.
     TDetailTab Tab() const { return FTab; }
     void SelectTab(TDetailTab tab);
+    // The branch pick list as hover rows and a hover drop-down of "Pick"; nothing without
+    // a helper or the button (WorkbenchHover.cpp).
+    void RegisterHover(class THoverHelper* hover);
 
     std::function<void(int id)> OnOpenWindow;
     std::function<void(const JsonValue* record)> OnRefresh;

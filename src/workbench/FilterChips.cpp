@@ -292,37 +292,4 @@ TChipPlaces PlaceChips(const QList<int>& widths, int width)
     return places;
 }
 
-TFilterRowPlaces PlaceFilterRow(const QList<int>& usual, const QList<int>& least, int width)
-{
-    const int gap = 8;
-    qint64 usualSum = 0;
-    qint64 leastSum = 0;
-    QList<int> full;
-    for (qsizetype i = 0; i < usual.size(); ++i) {
-        full << std::max(usual[i], least.value(i));
-        usualSum += full.last();
-        leastSum += least.value(i);
-    }
-    const qint64 gaps = usual.isEmpty() ? 0 : gap * (usual.size() - 1);
-    TFilterRowPlaces places;
-    if (leastSum + gaps <= width) {
-        // One row: each edit gives up the same share of what it has beyond its prompt.
-        const qint64 room = width - gaps;
-        int x = 0;
-        for (qsizetype i = 0; i < full.size(); ++i) {
-            int w = full[i];
-            if (usualSum > room)
-                w = least[i] + int(qint64(full[i] - least[i]) * (room - leastSum) / std::max<qint64>(1, usualSum - leastSum));
-            places.Rects << QRect(x, 0, w, 30);
-            x += w + gap;
-        }
-        return places;
-    }
-    QList<QPoint> at;
-    places.Height = FlowRows(least, width, gap, 34, at) + 30;
-    for (qsizetype i = 0; i < at.size(); ++i)
-        places.Rects << QRect(at[i], QSize(least[i], 30));
-    return places;
-}
-
 }  // namespace pelidor

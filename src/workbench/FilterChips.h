@@ -104,13 +104,10 @@ struct TChipPlaces {
 };
 TChipPlaces PlaceChips(const QList<int>& widths, int width);
 
-// The pick edits of the filter row (units): at their usual widths in one row when they
-// fit; else narrower, never below what each prompt needs (least); else wrapped at those
-// widths into rows 34 apart. 8 between edits, 30 high.
+// The pick edits of the filter row (units), 30 high, and the row's height (FitFilterRow).
 struct TFilterRowPlaces {
     QList<QRect> Rects;
     int Height = 30;
 };
-TFilterRowPlaces PlaceFilterRow(const QList<int>& usual, const QList<int>& least, int width);
 
 }  // namespace pelidor

@@ -16,6 +16,7 @@
 #include "workbench/ComputersTableView.h"
 #include "workbench/ComputersViewCopy.h"
 #include "workbench/TodayPage.h"
+#include "workbench/WorkbenchHover.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -92,11 +93,7 @@ void InstallWorkbench()
         }
         return page && page->BranchBar() && page->BranchBar()->isVisible() && page->BranchBar()->CloseAsk();
     };
-    static const bool hoverRows = (AddHoverRegistration([](TMainForm& form, THoverHelper& hover) {
-        if (TTodayPage* today = WorkbenchOf(form).Today)
-            hover.TrackRows(today->NeedsList());
-    }), true);
-    (void)hoverRows;
+    RegisterWorkbenchHover();
     // The Settings page's ScreenConnect buttons act on its secret box.
     SettingsHooks().ReadScreenConnectNow = [](TMainForm& form) {
         ScReadClick(form, form.findChild<QLineEdit*>(QStringLiteral("ScreenConnectSecret")));

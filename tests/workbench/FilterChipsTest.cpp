@@ -198,24 +198,6 @@ TEST(FilterChipRulesTest, PillsWrapIntoRowsThirtyApartNeverNarrowerThan200)
     }
 }
 
-TEST(FilterChipRulesTest, TheFilterRowShrinksToItsPromptsThenWraps)
-{
-    const QList<int> usual = {190, 120, 160};
-    const QList<int> least = {100, 60, 130};
-    EXPECT_EQ(PlaceFilterRow(usual, least, 500).Rects,
-              (QList<QRect>{{0, 0, 190, 30}, {198, 0, 120, 30}, {326, 0, 160, 30}}));
-    // 16 short of room: each gives up part of what it has beyond its prompt.
-    const TFilterRowPlaces narrower = PlaceFilterRow(usual, least, 470);
-    EXPECT_EQ(narrower.Height, 30);
-    for (int i = 0; i < 3; ++i) {
-        EXPECT_GE(narrower.Rects[i].width(), least[i]);
-        EXPECT_LE(narrower.Rects[i].right(), 470);
-    }
-    const TFilterRowPlaces wrapped = PlaceFilterRow(usual, least, 250);
-    EXPECT_EQ(wrapped.Rects, (QList<QRect>{{0, 0, 100, 30}, {108, 0, 60, 30}, {0, 34, 130, 30}}));
-    EXPECT_EQ(wrapped.Height, 64);
-}
-
 TEST(FilterChipRulesTest, AreaCaptionsStoredFormAndPanelPlaces)
 {
     EXPECT_EQ(AreaButtonCaption({}), QStringLiteral("Search in: nothing"));
