@@ -105,8 +105,8 @@ void TMainForm::BuildStartPage()
         FTabs->setCurrentIndex(page);
     MarkMenuButton(page);
     RefreshToday();
-    if ((page == piDocuments || page == piApps || page == piCustomers) && MainFormParts().PageShown)
-        MainFormParts().PageShown(*this, page);
+    if (page == piDocuments || page == piApps || page == piCustomers)
+        Q_EMIT FEvents->PageShown(page);
     RefreshComputers();
 }
 
@@ -119,8 +119,8 @@ void TMainForm::BuildPopOutPage()
     if (FSoloPage < FTabs->count())
         FTabs->setCurrentIndex(FSoloPage);
     setWindowTitle(PageTitle(FSoloPage) + QStringLiteral(" - Pelidorion"));
-    if (FSoloPage == piDocuments && MainFormParts().PageShown)
-        MainFormParts().PageShown(*this, FSoloPage);
+    if (FSoloPage == piDocuments)
+        Q_EMIT FEvents->PageShown(FSoloPage);
 }
 
 void TMainForm::StartCheck()

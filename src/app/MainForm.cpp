@@ -151,7 +151,8 @@ void FillBackground(QWidget* widget, TAlphaColor colour)
 
 TMainForm::TMainForm() : TMainForm(-1) {}
 
-TMainForm::TMainForm(int popOutPage) : QWidget(nullptr), FSoloPage(popOutPage)
+TMainForm::TMainForm(int popOutPage)
+    : QWidget(nullptr), FEvents(new TWindowEvents(this)), FSoloPage(popOutPage)
 {
     FormCreate();
 }
@@ -571,8 +572,7 @@ void TMainForm::StoreChanged(int what)
     if (what == 0 && !FReplacingStore)
         FLastListText.clear();
     FillCountLabels();
-    if (MainFormParts().StoreChanged)
-        MainFormParts().StoreChanged(*this, what);
+    Q_EMIT FEvents->StoreChanged(what);
 }
 
 namespace {
@@ -997,9 +997,8 @@ void TMainForm::FormActivate()
         if (parts.CheckWindowMapping && !IsPopOut())
             parts.CheckWindowMapping(*this, QStringLiteral("when the window became active"));
         update();
-        if (FTabs && parts.WindowActivated &&
-            (FTabs->currentIndex() == piDocuments || FTabs->currentIndex() == piApps))
-            parts.WindowActivated(*this, FTabs->currentIndex());
+        if (FTabs && (FTabs->currentIndex() == piDocuments || FTabs->currentIndex() == piApps))
+            Q_EMIT FEvents->WindowActivated(FTabs->currentIndex());
     } catch (const std::exception& e) {
         ReportError(QStringLiteral("Activating the window"), e);
     }
@@ -1049,7 +1048,7 @@ void TMainForm::closeEvent(QCloseEvent* event)
     if (!IsPopOut()) {
         try {
             SaveWindowPlacement(this, *FSettings);
-            RunPart(MainFormParts().Closing);
+            Q_EMIT FEvents->Closing();
             SaveSettings(false);
         } catch (const std::exception& e) {
             ReportError(QStringLiteral("Saving the window position"), e);

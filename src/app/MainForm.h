@@ -73,10 +73,7 @@ struct TMainFormParts {
     TStep BuildTopBar;        // plain: the system's own title bar
     TStep SetUpHover;         // plain: no hover helper
     TStep BuildPopOutPage;    // plain: see TMainForm::BuildPopOutPage
-    std::function<void(TMainForm&, int page)> PageShown;  // plain: nothing
-    std::function<void(TMainForm&, int page)> WindowActivated;  // plain: nothing
     TStep RefreshToday;       // plain: nothing
-    std::function<void(TMainForm&, int what)> StoreChanged;  // plain: nothing
     TStep RefreshButtonIcons;  // plain: nothing
     TStep ResetConnection;     // plain: resets the connection state and paints the label
     TStep ConnTimerTick;       // plain: paints the label when the state changed
@@ -90,7 +87,6 @@ struct TMainFormParts {
     std::function<void(TMainForm&, const QString& when)> CheckWindowMapping;  // plain: nothing
     std::function<QString(TMainForm&)> TopBarReport;  // plain: the frame's place and size
     std::function<bool(TMainForm&)> EnsureOnScreen;   // plain: moved onto the main screen when on none
-    TStep Closing;            // plain: nothing (the pages put their state into the settings)
     std::function<bool(TMainForm&)> CloseQuery;       // plain: a real quit
     TStep CheckForUpdate;     // plain: nothing (an update check that is not a manual one)
     std::function<bool(TMainForm&)> CloseOverlays;    // plain: nothing open, false
@@ -124,6 +120,23 @@ QLabel* NewLabel(QWidget* parent, const QString& text, int size, TAlphaColor col
 void SetLabelColor(QLabel* label, TAlphaColor colour);
 void FillBackground(QWidget* widget, TAlphaColor colour);
 
+// The events of a window that several pages listen to. Each listener connects with its
+// own widget as the context, so the connection ends with it; none wraps another.
+class TWindowEvents : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+Q_SIGNALS:
+    // A page came to the front (also the start page and a pop-out's page).
+    void PageShown(int page);
+    // The computer store changed: 0 for a whole new list, else the computer's id.
+    void StoreChanged(int what);
+    // The window became active with this page in front.
+    void WindowActivated(int page);
+    // The main window is closing: the pages put their state into the settings.
+    void Closing();
+};
+
 class TMainForm : public QWidget {
 public:
     // The main window.
@@ -135,6 +148,8 @@ public:
     bool IsPopOut() const { return FSoloPage >= 0; }
     TAppSettings& Settings() { return *FSettings; }
     const IAlivePtr& Alive() const { return FAlive; }
+    // The events the pages of this window listen to.
+    TWindowEvents* Events() const { return FEvents; }
 
     // ---- reports and log (ErrorReports.cpp) --------------------------------
     void LogLine(const QString& text);
@@ -346,6 +361,7 @@ private:
     QStringList FToggled;  // kept sorted, each text once (the Computers page keeps it)
     int FLastGroupBy = -1;
     IAlivePtr FAlive;
+    TWindowEvents* FEvents = nullptr;
     QList<QWidget*> FServerCtrls;
     QList<QWidget*> FStandaloneCtrls;
     QList<QWidget*> FConnectCovers;

@@ -418,8 +418,7 @@ void TMainForm::ShowPage(int index)
             break;
         default: break;
         }
-        if (MainFormParts().PageShown)
-            MainFormParts().PageShown(*this, index);
+        Q_EMIT FEvents->PageShown(index);
     } catch (const std::exception& e) {
         ReportError(QStringLiteral("Showing the page"), e);
     }

@@ -560,7 +560,13 @@ TAlertsPage* AlertsPageOf(TMainForm& form)
 
 void InstallAlertsPage(TMainFormParts& parts)
 {
-    parts.BuildAlerts = [](TMainForm& form) { WorkbenchOf(form).Alerts = TAlertsPage::Build(form); };
+    parts.BuildAlerts = [](TMainForm& form) {
+        TAlertsPage* page = TAlertsPage::Build(form);
+        WorkbenchOf(form).Alerts = page;
+        QObject::connect(form.Events(), &TWindowEvents::StoreChanged, page, [&form, page](int what) {
+            page->StoreChanged(what, form.Tabs() && form.Tabs()->currentIndex() == piAlerts);
+        });
+    };
     parts.FillAlerts = [](TMainForm& form) {
         if (TAlertsPage* page = AlertsPageOf(form))
             page->PageShown();

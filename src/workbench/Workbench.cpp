@@ -26,6 +26,11 @@ namespace pelidor {
 TWorkbench::TWorkbench(TMainForm& form) : QObject(&form), FForm(form)
 {
     setObjectName(QStringLiteral("Workbench"));
+    // Without a close query every close of the main window is a real quit.
+    connect(form.Events(), &TWindowEvents::Closing, this, [&form] {
+        if (!form.IsPopOut() && !MainFormParts().CloseQuery)
+            CloseAllComputerWindows();
+    });
 }
 
 TWorkbench& WorkbenchOf(TMainForm& form)
@@ -38,30 +43,27 @@ TWorkbench& WorkbenchOf(TMainForm& form)
 void InstallWorkbench()
 {
     TMainFormParts& parts = MainFormParts();
-    parts.BuildToday = [](TMainForm& form) { WorkbenchOf(form).Today = TTodayPage::Build(form); };
-    parts.BuildComputers = [](TMainForm& form) { WorkbenchOf(form).Computers = TComputersPage::Build(form); };
+    parts.BuildToday = [](TMainForm& form) {
+        TTodayPage* today = TTodayPage::Build(form);
+        WorkbenchOf(form).Today = today;
+        // A whole new list refreshes the Today page of the main window while it is in front.
+        QObject::connect(form.Events(), &TWindowEvents::StoreChanged, today, [&form](int what) {
+            if (what == 0 && !form.IsPopOut() && form.Tabs() && form.Tabs()->currentIndex() == piToday)
+                form.RefreshToday();
+        });
+    };
+    parts.BuildComputers = [](TMainForm& form) {
+        TComputersPage* page = TComputersPage::Build(form);
+        WorkbenchOf(form).Computers = page;
+        QObject::connect(form.Events(), &TWindowEvents::StoreChanged, page,
+                         [page](int what) { page->StoreChanged(what); });
+        QObject::connect(form.Events(), &TWindowEvents::Closing, page, [page] { page->KeepDetailWidth(); });
+    };
     parts.RefreshToday = [](TMainForm& form) {
         if (TTodayPage* today = WorkbenchOf(form).Today)
             today->Refresh();
     };
-    parts.StoreChanged = [](TMainForm& form, int id) {
-        TWorkbench& bench = WorkbenchOf(form);
-        const bool todayShown = form.Tabs() && form.Tabs()->currentIndex() == piToday;
-        if (id == 0 && !form.IsPopOut() && todayShown)
-            form.RefreshToday();
-        if (bench.Computers)
-            bench.Computers->StoreChanged(id);
-        if (bench.Alerts)
-            bench.Alerts->StoreChanged(id, form.Tabs() && form.Tabs()->currentIndex() == piAlerts);
-    };
     InstallAlertsPage(parts);
-    parts.Closing = [](TMainForm& form) {
-        if (TComputersPage* page = WorkbenchOf(form).Computers)
-            page->KeepDetailWidth();
-        // Without a close query every close of the main window is a real quit.
-        if (!form.IsPopOut() && !MainFormParts().CloseQuery)
-            CloseAllComputerWindows();
-    };
     parts.ComputerWindowCount = [] { return ComputerWindowCount(); };
     // The tray menu, a real quit and the window's end close them through this hook.
     CloseAllComputerWindowsHook() = [] { CloseAllComputerWindows(); };

@@ -221,9 +221,9 @@ TEST_F(PageFrameTest, ShowPageKeepsTheLastPageAppliesAccessAndRunsTheHooks)
 {
     QList<int> shown;
     int applied = 0;
-    MainFormParts().PageShown = [&shown](TMainForm&, int page) { shown << page; };
     MainFormParts().ApplySettingsPage = [&applied](TMainForm&) { ++applied; };
     TMainForm form;
+    QObject::connect(form.Events(), &TWindowEvents::PageShown, [&shown](int page) { shown << page; });
     Settle();
     shown.clear();
 

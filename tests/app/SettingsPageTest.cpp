@@ -512,6 +512,8 @@ TEST_F(SettingsSyncroTest, AQuietDownloadMovesOnlyTheBarAndAFailedFirstOneStillR
     EXPECT_FALSE(Form->StatusText().startsWith(QLatin1String("Syncro")));
     EXPECT_FALSE(percents.empty());
     EXPECT_FALSE(SyncroFirstLoadPending());
+    // The list read that the first download started ends before the next download.
+    ASSERT_TRUE(WaitUntil([&] { return Form->StatusText().startsWith(QLatin1String("Updated")); }, 10000));
 
     // A wrong token: the failure shows and the list stays as it is...
     Form->Settings().SyncroToken = QStringLiteral("wrong");
