@@ -149,10 +149,14 @@ void FillBackground(QWidget* widget, TAlphaColor colour)
 
 // ---- construction ----------------------------------------------------------------
 
-TMainForm::TMainForm() : TMainForm(-1) {}
+TMainForm::TMainForm() : TMainForm(nullptr, -1, QString()) {}
 
-TMainForm::TMainForm(int popOutPage)
-    : QWidget(nullptr), FEvents(new TWindowEvents(this)), FSoloPage(popOutPage)
+TMainForm::TMainForm(TMainForm* soloMain, int popOutPage, const QString& soloNav)
+    : QWidget(nullptr),
+      FEvents(new TWindowEvents(this)),
+      FSoloPage(popOutPage),
+      FSoloMain(soloMain),
+      FSoloNav(soloNav)
 {
     FormCreate();
 }
@@ -268,8 +272,8 @@ void TMainForm::FormCreate()
             FMenuPanel->parentWidget()->hide();  // the room that keeps its margins
     }
     if (!IsPopOut()) {
-        FVisitListener = SubscribeVisitItems(
-            [this] { QMetaObject::invokeMethod(this, [this] { UpdateMenuBadge(); }, Qt::QueuedConnection); });
+        if (!parts.BuildCustomers)
+            SubscribeVisitBadge();  // else the Customers page's step does
         WatchHistoryButtons();
     }
     RunStartStep(QStringLiteral("the update bar"), [&] { RunPart(parts.BuildUpdateBar); });

@@ -141,11 +141,15 @@ class TMainForm : public QWidget {
 public:
     // The main window.
     TMainForm();
-    // A pop-out window of one page.
-    explicit TMainForm(int popOutPage);
     ~TMainForm() override;
 
-    bool IsPopOut() const { return FSoloPage >= 0; }
+    // A pop-out window (TPopOutWindow) has its main window behind it.
+    bool IsPopOut() const { return FSoloMain != nullptr; }
+    // A pop-out's main window (null in a main window), its page and the Documents place it
+    // opened at.
+    TMainForm* SoloMain() const { return FSoloMain; }
+    int SoloPage() const { return FSoloPage; }
+    QString SoloNav() const { return FSoloNav; }
     TAppSettings& Settings() { return *FSettings; }
     const IAlivePtr& Alive() const { return FAlive; }
     // The events the pages of this window listen to.
@@ -294,6 +298,12 @@ public:
     int StoreListener() const { return FStoreListener; }
     QLabel* ConnLabel() const { return FConnLabel; }
     QLabel* VersionLabel() const { return FVersionLabel; }
+    // The Documents page's file scan in the status row (EmbeddedPages.cpp): the files text
+    // in the version label, the scan box shown with its bar while scanning.
+    void ShowScanProgress(bool scanning, double fraction, const QString& hint, const QString& filesText);
+    QWidget* ScanBox() const { return FScanBox; }
+    // The main window's listener that keeps the menu's Next-visit badge up to date.
+    void SubscribeVisitBadge();
     // The RMM download's progress in the status row, and the time of the last one.
     QWidget* AssetBox() const { return FAssetBox; }
     QProgressBar* AssetProgress() const { return FProgress; }
@@ -304,6 +314,8 @@ public:
     }
 
 protected:
+    // A pop-out window of one page with its main window behind it (TPopOutWindow).
+    TMainForm(TMainForm* soloMain, int popOutPage, const QString& soloNav);
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -395,6 +407,8 @@ private:
     int FBadChecks = 0;
     bool FRelaunching = false;
     int FSoloPage = -1;
+    TMainForm* FSoloMain = nullptr;
+    QString FSoloNav;
 
     // The computer list (data refresh).
     QString FLastListText;

@@ -655,7 +655,10 @@ void BuildTopBar(TMainForm& form)
     bar.QuickBox->setFixedHeight(32);
     bar.QuickBox->hide();
 
-    auto* pop = new TCaptionButton(root, QChar(0xE8A7), QStringLiteral("+"), false, [] {});
+    auto* pop = new TCaptionButton(root, QChar(0xE8A7), QStringLiteral("+"), false, [guard] {
+        if (guard && TopBarSeams().PopButtonClick)
+            TopBarSeams().PopButtonClick(*guard);
+    });
     pop->setObjectName(QStringLiteral("PopOutButton"));
     pop->PressedLook = false;
     if (IconFontUsable()) {

@@ -82,6 +82,8 @@ struct TTopBarSeams {
     // In a pop-out: its own maximise state and toggle.
     std::function<bool(TMainForm&)> PopOutMaximized;
     std::function<void(TMainForm&)> TogglePopOutMaximized;
+    // The pop-out button's click.
+    std::function<void(TMainForm&)> PopButtonClick;
 };
 TTopBarSeams& TopBarSeams();
 

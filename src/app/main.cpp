@@ -1,7 +1,9 @@
 // Pelidorion's entry point.
 
+#include "app/EmbeddedPages.h"
 #include "app/LookPass.h"
 #include "app/MainFormShell.h"
+#include "app/PopOutWindow.h"
 #include "app/PopupMenu.h"
 #include "app/SettingsPage.h"
 #include "app/SingleInstance.h"
@@ -21,5 +23,7 @@ int main(int argc, char** argv)
     pelidor::InstallLookPass();
     pelidor::InstallPopupMenus();
     pelidor::InstallWindowHover();
+    pelidor::InstallEmbeddedPages();
+    pelidor::InstallPopOuts();
     return pelidor::RunPelidor(argc, argv);
 }

@@ -80,6 +80,10 @@ public:
     // RMM id or own id); empty text: the detail panel's computer.
     void ShowSyncroFieldsFor(const QString& computerText);
     void UpdateComputersHeader();
+    // A pop-out's copy of another page's view (ComputersViewCopy.cpp): chips, toggled groups,
+    // sort, search areas, "Only favorites", search text, view and the detail panel's
+    // computer, then one rebuild; no change handler runs and nothing is saved.
+    void CopyViewFrom(TComputersPage& origin);
 
     // ---- the filter chips --------------------------------------------------------------
     QList<TFilterChip>& Chips() { return FChips; }

@@ -136,6 +136,11 @@ public:
     QWidget* ColourKey() const { return FKey; }
     int SortCol() const { return FSortCol; }
     bool SortDesc() const { return FSortDesc; }
+    void SetSort(int col, bool desc)
+    {
+        FSortCol = col;
+        FSortDesc = desc;
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -13,6 +13,7 @@
 #include "workbench/ComputersPage.h"
 #include "workbench/DetailPanel.h"
 #include "workbench/ComputersTableView.h"
+#include "workbench/ComputersViewCopy.h"
 #include "workbench/TodayPage.h"
 
 #include <QKeyEvent>
@@ -64,6 +65,7 @@ void InstallWorkbench()
             today->Refresh();
     };
     InstallAlertsPage(parts);
+    InstallComputersSeams();
     parts.ComputerWindowCount = [] { return ComputerWindowCount(); };
     // The tray menu, a real quit and the window's end close them through this hook.
     CloseAllComputerWindowsHook() = [] { CloseAllComputerWindows(); };

@@ -1,6 +1,7 @@
 #include "app/MainForm.h"
 
 #include "app/ErrorReports.h"
+#include "app/PopOutWindow.h"
 #include "computers/BranchDb.h"
 #include "computers/ComputerStore.h"
 #include "computers/HealthFindings.h"
@@ -372,8 +373,9 @@ TEST_F(MainFormTest, CarriedNoteIsSavedThenTheOldKeyLetGo)
 
 TEST_F(MainFormTest, PopOutWindows)
 {
+    TMainForm main;
     MainFormParts().BuildDocuments = [](TMainForm&) { throw Exception(QStringLiteral("No profile.")); };
-    TMainForm documents(piDocuments);
+    TPopOutWindow documents(&main, piDocuments, QString());
     EXPECT_TRUE(documents.IsPopOut());
     EXPECT_EQ(documents.StoreListener(), 0);
     EXPECT_FALSE(documents.StartCheckTimer()->isActive());
@@ -384,10 +386,10 @@ TEST_F(MainFormTest, PopOutWindows)
     EXPECT_TRUE(documents.StartupErrors().isEmpty());
     EXPECT_TRUE(LogLines().contains(QStringLiteral("Pop-out window: building it (page 4)...")));
     EXPECT_EQ(LogLines().last(), QLatin1String("Pop-out window built."));
-    EXPECT_EQ(ProcessSettings(), nullptr);
+    EXPECT_EQ(ProcessSettings(), &main.Settings());
 
     MainFormParts() = TMainFormParts();
-    TMainForm computers(piComputers);
+    TPopOutWindow computers(&main, piComputers, QString());
     EXPECT_NE(computers.StoreListener(), 0);
     EXPECT_EQ(computers.windowTitle(), QLatin1String("Computers - Pelidorion"));
     EXPECT_EQ(computers.Tabs()->currentIndex(), int(piComputers));

@@ -1,6 +1,7 @@
 #include "app/MainForm.h"
 #include "app/PageFrame.h"
 #include "app/PageHistory.h"
+#include "app/PopOutWindow.h"
 #include "app/StatusRow.h"
 
 #include "computers/ComputerStore.h"
@@ -465,7 +466,7 @@ TEST_F(PageFrameTest, StatusLineAndBackgroundCalls)
     // A call whose window went away before the answer: nothing shown, no done step.
     form.ShowStatus(QStringLiteral("Before"), false);
     {
-        TMainForm other(piComputers);
+        TPopOutWindow other(&form, piComputers, QString());
         other.RunApi([](TPelidorApi&) -> std::optional<JsonValue> { return JsonValue::Object(); },
                      [&done](JsonValue*) { done = true; });
     }

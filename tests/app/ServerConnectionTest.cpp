@@ -1,4 +1,5 @@
 #include "app/MainForm.h"
+#include "app/PopOutWindow.h"
 #include "app/ServerConnection.h"
 
 #include "computers/ComputerStore.h"
@@ -355,7 +356,7 @@ TEST_F(ServerTest, AnOldVersionRefusedIsAnsweredWithOneUpdateCheckAMinute)
     form.ConnTimerTick();
     EXPECT_EQ(checks, 2);
 
-    TMainForm popOut(piComputers);  // a pop-out leaves it to the main window
+    TPopOutWindow popOut(&form, piComputers, QString());  // a pop-out leaves it to the main window
     ServerRefusedVersion().store(true);
     popOut.ConnTimerTick();
     EXPECT_TRUE(ServerRefusedVersion().load());

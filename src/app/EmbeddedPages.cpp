@@ -1,0 +1,372 @@
+#include "app/EmbeddedPages.h"
+
+#include "app/MainForm.h"
+#include "app/PopOutWindow.h"
+#include "app/PopupMenu.h"
+#include "app/WindowKeys.h"
+#include "computers/NextVisit.h"
+#include "look/TextFit.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace pelidor {
+
+namespace {
+
+TPageFactory& FactorySlot(int page)
+{
+    static TPageFactory apps, customers, documents, none;
+    switch (page) {
+    case piApps: return apps;
+    case piCustomers: return customers;
+    case piDocuments: return documents;
+    default: none = {}; return none;
+    }
+}
+
+// The pages of one window, a child of the window.
+class TPagesHolder : public QObject {
+public:
+    explicit TPagesHolder(TMainForm& form) : QObject(&form)
+    {
+        setObjectName(QStringLiteral("EmbeddedPages"));
+    }
+    ~TPagesHolder() override
+    {
+        if (SetHooks)
+            PageHooks() = {};
+    }
+    TEmbeddedPages Pages;
+    bool SetHooks = false;
+};
+
+// The host of a window's pages: every callback reaches the window through a guard.
+void FillHost(TMainForm& form, TPageHost& host)
+{
+    QPointer<TMainForm> guard = &form;
+    host.Form = &form;
+    host.Status = [guard](const QString& text, bool isError) {
+        if (guard)
+            guard->ShowStatus(text, isError);
+    };
+    host.Menu = [guard](const QStringList& items, const TPageActions& actions, const QPointF& at,
+                        const QList<TMenuIcon>& icons) {
+        if (guard)
+            ShowMenu(*guard, items, actions, at, icons);
+    };
+    host.TextMenu = [guard](const QStringList& items, const TPageActions& actions, const QPointF& at) {
+        if (guard)
+            ShowTextMenu(*guard, items, actions, at);
+    };
+    host.SwatchMenu = [guard](const QString& heading, const QList<TMenuSwatch>& swatches, const QStringList& items,
+                              const TPageActions& actions, const QPointF& at) {
+        if (guard)
+            ShowSwatchMenu(*guard, heading, swatches, items, actions, at);
+    };
+    host.Dialog = [guard](bool open) {
+        if (guard)
+            guard->SetModalDialog(open);
+    };
+    host.FavoritesChanged = [guard] {
+        if (guard && RebuildQuickBarSeam())
+            RebuildQuickBarSeam()(*guard);
+    };
+    host.Snapshot = [guard]() -> IDocSnapshot {
+        if (!guard)
+            return {};
+        TEmbeddedPage* docs = EmbeddedPagesOf(*guard).Docs;
+        return docs ? docs->Snapshot() : IDocSnapshot();
+    };
+    host.ScanProgress = [guard](bool scanning, double fraction, const QString& hint, const QString& filesText) {
+        if (guard)
+            guard->ShowScanProgress(scanning, fraction, hint, filesText);
+    };
+    host.ShowSettings = [guard] {
+        if (guard)
+            guard->ShowSettingsTab(4);
+    };
+    host.Navigate = [guard] {
+        if (guard)
+            guard->RememberPlace();
+    };
+    host.OpenComputers = [guard](const QString& name, const QString& view) {
+        if (guard && OpenComputersShortcutSeam())
+            OpenComputersShortcutSeam()(*guard, name, view);
+    };
+}
+
+// The page of the factory in the tab's body, filling it; null without a factory.
+TEmbeddedPage* EmbedPage(TMainForm& form, int page, QWidget* tab)
+{
+    const TPageFactory factory = PageFactory(page);
+    if (!factory)
+        return nullptr;
+    TEmbeddedPages& pages = EmbeddedPagesOf(form);
+    QWidget* body = form.AddPageBody(tab);
+    TEmbeddedPage* made = factory(pages.Host, body);
+    if (!made)
+        return nullptr;
+    if (made->parentWidget() != body)
+        made->setParent(body);
+    body->layout()->setContentsMargins(0, 0, 0, 0);
+    body->layout()->addWidget(made);
+    // The page hears of its own showing and of the window's activation while it is shown.
+    QObject::connect(form.Events(), &TWindowEvents::PageShown, made, [made, page](int shown) {
+        if (shown == page)
+            made->PageShown();
+    });
+    QObject::connect(form.Events(), &TWindowEvents::WindowActivated, made, [made, page](int shown) {
+        if (shown == page)
+            made->WindowActivated();
+    });
+    return made;
+}
+
+void BuildApps(TMainForm& form)
+{
+    TEmbeddedPages& pages = EmbeddedPagesOf(form);
+    pages.AppsTab = form.AddPage(QStringLiteral("Apps"));
+    FollowShownPage(form);
+    if (form.IsPopOut())
+        return;
+    pages.Apps = EmbedPage(form, piApps, pages.AppsTab);
+}
+
+void SetCustomerHooks(TMainForm& form)
+{
+    QPointer<TMainForm> guard = &form;
+    TPageHooks& hooks = PageHooks();
+    hooks.OnVisitError = [guard](const QString& text) {
+        if (guard)
+            guard->ShowStatus(text, true);
+    };
+    hooks.OnOpenCustomer = [guard](const QString& key, const QString& name, const JsonValue* computer,
+                                   const QString& itemId) {
+        if (!guard)
+            return;
+        TEmbeddedPage* page = EmbeddedPagesOf(*guard).Customers;
+        if (!page)
+            return;
+        guard->ShowFromTray();
+        guard->ShowPage(piCustomers);
+        page->ShowCustomer(key, name, computer, itemId);
+    };
+    hooks.OnOpenComputer = [guard](const QString& key, const QString& name, bool showInList) {
+        if (!guard)
+            return;
+        const TComputersSeams& seams = ComputersSeams();
+        const int id = seams.FindComputerId ? seams.FindComputerId(key, name) : 0;
+        if (id == 0) {
+            guard->ShowStatus(ComputerNotFoundText(name), true);
+            return;
+        }
+        guard->ShowFromTray();
+        if (showInList) {
+            if (seams.ShowInList)
+                seams.ShowInList(*guard, id);
+        } else if (seams.ShowWindow) {
+            seams.ShowWindow(*guard, id);
+        }
+    };
+}
+
+void BuildCustomers(TMainForm& form)
+{
+    TEmbeddedPages& pages = EmbeddedPagesOf(form);
+    pages.CustomersTab = form.AddPage(QStringLiteral("Customers"));
+    if (form.IsPopOut())
+        return;
+    // The hooks and the badge first: a page that fails to build leaves them working.
+    form.findChild<TPagesHolder*>(QStringLiteral("EmbeddedPages"), Qt::FindDirectChildrenOnly)->SetHooks = true;
+    SetCustomerHooks(form);
+    form.SubscribeVisitBadge();
+    QueueOnWindow(form, QStringLiteral("Reading the Next visit lists"), [](TMainForm& window) {
+        if (window.Settings().HasMsp())
+            ReloadVisitItems();
+    });
+    pages.Customers = EmbedPage(form, piCustomers, pages.CustomersTab);
+}
+
+void BuildDocuments(TMainForm& form)
+{
+    TEmbeddedPages& pages = EmbeddedPagesOf(form);
+    pages.DocsTab = form.AddPage(QStringLiteral("Documents"));
+    if (form.IsPopOut()) {
+        TMainForm* main = form.SoloMain();
+        TEmbeddedPage* leader = main ? EmbeddedPagesOf(*main).Docs : nullptr;
+        if (form.SoloPage() != piDocuments || !leader)
+            return;
+        pages.Host.Leader = leader;
+        pages.Host.StartNav = form.SoloNav();
+    }
+    pages.Docs = EmbedPage(form, piDocuments, pages.DocsTab);
+    if (form.IsPopOut() || !pages.Docs)
+        return;
+    form.findChild<TPagesHolder*>(QStringLiteral("EmbeddedPages"), Qt::FindDirectChildrenOnly)->SetHooks = true;
+    QPointer<TMainForm> guard = &form;
+    PageHooks().OnOpenChecklistRun = [guard](const QString& checklistId, const QString& runId) {
+        if (!guard)
+            return;
+        TEmbeddedPage* docs = EmbeddedPagesOf(*guard).Docs;
+        if (!docs)
+            return;
+        guard->ShowFromTray();
+        guard->ShowPage(piDocuments);
+        docs->OpenChecklistRun(checklistId, runId);
+    };
+    PageHooks().OnComputerRuns = [guard]() -> QList<TCompRun> {
+        TEmbeddedPage* docs = guard ? EmbeddedPagesOf(*guard).Docs : nullptr;
+        return docs ? docs->ComputerRuns() : QList<TCompRun>();
+    };
+}
+
+// The shown page of the window when it is one of the embedded ones.
+TEmbeddedPage* ShownPage(TMainForm& form, int page)
+{
+    if (!form.Tabs() || form.Tabs()->currentIndex() != page)
+        return nullptr;
+    return EmbeddedPage(form, page);
+}
+
+}  // namespace
+
+void RegisterPageFactory(int page, TPageFactory factory)
+{
+    if (page == piApps || page == piCustomers || page == piDocuments)
+        FactorySlot(page) = std::move(factory);
+}
+
+TPageFactory PageFactory(int page)
+{
+    return FactorySlot(page);
+}
+
+TEmbeddedPages& EmbeddedPagesOf(TMainForm& form)
+{
+    auto* holder = form.findChild<TPagesHolder*>(QStringLiteral("EmbeddedPages"), Qt::FindDirectChildrenOnly);
+    if (!holder) {
+        holder = new TPagesHolder(form);
+        FillHost(form, holder->Pages.Host);
+    }
+    return holder->Pages;
+}
+
+TEmbeddedPage* EmbeddedPage(TMainForm& form, int page)
+{
+    TEmbeddedPages& pages = EmbeddedPagesOf(form);
+    switch (page) {
+    case piApps: return pages.Apps;
+    case piCustomers: return pages.Customers;
+    case piDocuments: return pages.Docs;
+    default: return nullptr;
+    }
+}
+
+TPageHooks& PageHooks()
+{
+    static TPageHooks hooks;
+    return hooks;
+}
+
+TComputersSeams& ComputersSeams()
+{
+    static TComputersSeams seams;
+    return seams;
+}
+
+std::function<void(TMainForm&, const QString&, const QString&)>& OpenComputersShortcutSeam()
+{
+    static std::function<void(TMainForm&, const QString&, const QString&)> seam;
+    return seam;
+}
+
+std::function<void(TMainForm&)>& RebuildQuickBarSeam()
+{
+    static std::function<void(TMainForm&)> seam;
+    return seam;
+}
+
+QString ComputerNotFoundText(const QString& name)
+{
+    return QStringLiteral("Computer not found in the list: ") + name +
+           QStringLiteral(" (renamed, removed, or not loaded yet)");
+}
+
+void QueueOnWindow(TMainForm& form, const QString& what, std::function<void(TMainForm&)> action,
+                   std::function<void(TMainForm&, const std::exception&)> failed)
+{
+    QPointer<TMainForm> guard = &form;
+    QMetaObject::invokeMethod(
+        &form,
+        [guard, what, action = std::move(action), failed = std::move(failed)] {
+            if (!guard)
+                return;
+            try {
+                action(*guard);
+            } catch (const std::exception& e) {
+                guard->ReportError(what, e);
+                if (failed)
+                    failed(*guard, e);
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+// ---- the window's side -------------------------------------------------------------------
+
+void TMainForm::ShowScanProgress(bool scanning, double fraction, const QString& hint, const QString& filesText)
+{
+    if (filesText != FFilesInfo) {
+        FFilesInfo = filesText;
+        UpdateVersionLabel();
+    }
+    if (!FScanBox)
+        return;
+    if (!scanning) {
+        FScanBox->hide();
+        return;
+    }
+    FScanBar->setValue(int(std::lround(fraction * 100)));
+    FScanBar->setToolTip(hint);
+    FScanLabel->setToolTip(hint);
+    if (FScanBox->isHidden())
+        FScanBox->show();
+}
+
+void TMainForm::SubscribeVisitBadge()
+{
+    if (FVisitListener)
+        return;
+    FVisitListener = SubscribeVisitItems(
+        [this] { QMetaObject::invokeMethod(this, [this] { UpdateMenuBadge(); }, Qt::QueuedConnection); });
+}
+
+void InstallEmbeddedPages()
+{
+    TMainFormParts& parts = MainFormParts();
+    parts.BuildApps = [](TMainForm& form) { BuildApps(form); };
+    parts.BuildCustomers = [](TMainForm& form) { BuildCustomers(form); };
+    parts.BuildDocuments = [](TMainForm& form) { BuildDocuments(form); };
+    parts.ReloadProfilePages = [](TMainForm& form) {
+        for (int page : {int(piDocuments), int(piApps)})
+            if (TEmbeddedPage* made = EmbeddedPage(form, page))
+                made->ReloadProfile();
+    };
+    TWindowKeyHooks& keys = WindowKeyHooks();
+    keys.PageRightClickAt = [](TMainForm& form, int page, const QPoint& global) {
+        TEmbeddedPage* shown = ShownPage(form, page);
+        return shown && shown->RightClickAt(global);
+    };
+    keys.CollectionsKey = [](TMainForm& form, QWidget* focused, const QPoint& pointer, int& key, QString& text,
+                             Qt::KeyboardModifiers modifiers) {
+        TEmbeddedPage* docs = ShownPage(form, piDocuments);
+        return docs && docs->CollectionsKey(focused, pointer, key, text, modifiers);
+    };
+}
+
+}  // namespace pelidor

@@ -1,0 +1,207 @@
+#pragma once
+// The pages that other parts of the program make for the main window: Apps, Customers
+// and Documents. Each is a widget that knows nothing of the window. Its subsystem
+// registers a factory for the page's index once, before the first window is made; the
+// window's build step makes the tab, asks the factory for the page, puts it into the tab's
+// body and answers through TPageHost everything the page asks of the window (status
+// line, menus, the dialog flag, the scan progress, navigation, the other pages).
+//
+// Without a registered factory the tab stays an empty page under its title. In a pop-out
+// window only a Documents pop-out gets a page: the Documents factory is asked for a
+// follower of the main window's page (TPageHost::Leader set, TPageHost::StartNav the
+// place to open at).
+//
+// The process hooks below are how the Next-visit list and a computer's work part reach
+// the Customers and Documents pages; only the main window sets them, and clears them again
+// when it goes.
+
+#include "core/Profile.h"
+#include "documents/index/DocIndex.h"
+#include "look/IconGlyphs.h"
+
+#include <QList>
+#include <QPoint>
+#include <QPointF>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+#include <Qt>
+#include <functional>
+
+class QTabWidget;
+
+namespace pelidor {
+
+class JsonValue;
+class TMainForm;
+
+using TPageActions = QList<std::function<void()>>;
+
+// What a page may ask of the window that hosts it. Every member is set by the window
+// before the factory runs.
+struct TPageHost {
+    TMainForm* Form = nullptr;  // the hosting window
+    // The status line of the hosting window.
+    std::function<void(const QString& text, bool isError)> Status;
+    // The window's menu of captions and actions at a point of the page (its own coordinates
+    // are mapped by the page: at is in the hosting window's coordinates), with icons.
+    std::function<void(const QStringList& items, const TPageActions& actions, const QPointF& at,
+                       const QList<TMenuIcon>& icons)>
+        Menu;
+    // The Documents page's context menu and swatch menu.
+    std::function<void(const QStringList& items, const TPageActions& actions, const QPointF& at)> TextMenu;
+    std::function<void(const QString& heading, const QList<TMenuSwatch>& swatches, const QStringList& items,
+                       const TPageActions& actions, const QPointF& at)>
+        SwatchMenu;
+    // A modal dialog of the page opens (true) or closes (false); while open the window
+    // ignores its history, zoom and typing keys.
+    std::function<void(bool open)> Dialog;
+    // The Apps page's favourites changed: the top bar's favourite-apps bar is rebuilt.
+    std::function<void()> FavoritesChanged;
+    // The Documents page's current index snapshot; null while there is no Documents page.
+    std::function<IDocSnapshot()> Snapshot;
+    // The Documents page's file scan: the status row's scan box and version label.
+    std::function<void(bool scanning, double fraction, const QString& hint, const QString& filesText)> ScanProgress;
+    // Opens the Settings page on its Documents tab.
+    std::function<void()> ShowSettings;
+    // A move inside the page that a history step may undo.
+    std::function<void()> Navigate;
+    // Opens a saved Computers shortcut (its name and its view text) in a Computers pop-out.
+    std::function<void(const QString& name, const QString& view)> OpenComputers;
+
+    // A Documents pop-out: the main window's Documents page to follow, and the place to open.
+    class TEmbeddedPage* Leader = nullptr;
+    QString StartNav;
+};
+
+// A page of a subsystem. The window owns it; the defaults do nothing and answer empty.
+class TEmbeddedPage : public QWidget {
+public:
+    using QWidget::QWidget;
+
+    // The page became the shown page of its window, or its window became active while
+    // it is shown.
+    virtual void PageShown() {}
+    virtual void WindowActivated() {}
+    // The profile (Documents and Apps settings) changed: read it again.
+    virtual void ReloadProfile() {}
+    // A right press at a global point while the page is shown; true when the page used it.
+    virtual bool RightClickAt(const QPoint& global)
+    {
+        Q_UNUSED(global);
+        return false;
+    }
+    // A key for the Documents page's collections (focused control, pointer in the window);
+    // true when taken (key and text may be cleared).
+    virtual bool CollectionsKey(QWidget* focused, const QPoint& pointer, int& key, QString& text,
+                                Qt::KeyboardModifiers modifiers)
+    {
+        Q_UNUSED(focused);
+        Q_UNUSED(pointer);
+        Q_UNUSED(key);
+        Q_UNUSED(text);
+        Q_UNUSED(modifiers);
+        return false;
+    }
+    // The Documents page's place (folder or collection) as text, for a pop-out.
+    virtual QString NavState() const { return {}; }
+    // The Documents page's index snapshot.
+    virtual IDocSnapshot Snapshot() const { return {}; }
+    // Customers: selects the customer, pre-fills the computer of a new item (computer may
+    // be null) and opens the item with that id (empty: none).
+    virtual void ShowCustomer(const QString& key, const QString& name, const JsonValue* computer,
+                              const QString& itemId)
+    {
+        Q_UNUSED(key);
+        Q_UNUSED(name);
+        Q_UNUSED(computer);
+        Q_UNUSED(itemId);
+    }
+    // Documents: opens a checklist run; the checklist runs of the work part's computer.
+    virtual void OpenChecklistRun(const QString& checklistId, const QString& runId)
+    {
+        Q_UNUSED(checklistId);
+        Q_UNUSED(runId);
+    }
+    virtual QList<TCompRun> ComputerRuns() { return {}; }
+    // Apps: the favourite apps for the quick bar are the page's own business; the bar asks
+    // the page through the subsystem's own header.
+};
+
+// Makes the page for a host; parent is the tab's body. May raise: the build step reports it
+// and the tab stays empty.
+using TPageFactory = std::function<TEmbeddedPage*(TPageHost& host, QWidget* parent)>;
+
+// Registers the factory of piApps, piCustomers or piDocuments (any other index is
+// ignored); an empty factory removes it.
+void RegisterPageFactory(int page, TPageFactory factory);
+TPageFactory PageFactory(int page);
+
+// The embedded pages of a window; null where none was made.
+struct TEmbeddedPages {
+    QWidget* AppsTab = nullptr;
+    QWidget* CustomersTab = nullptr;
+    QWidget* DocsTab = nullptr;
+    TEmbeddedPage* Apps = nullptr;
+    TEmbeddedPage* Customers = nullptr;
+    TEmbeddedPage* Docs = nullptr;
+    TPageHost Host;
+};
+TEmbeddedPages& EmbeddedPagesOf(TMainForm& form);
+// The page at a tab index (piApps, piCustomers, piDocuments), else null.
+TEmbeddedPage* EmbeddedPage(TMainForm& form, int page);
+
+// ---- process hooks, set by the main window only --------------------------------------------
+
+struct TPageHooks {
+    // A failed load or save of the Next-visit list.
+    std::function<void(const QString& text)> OnVisitError;
+    // A Next-visit item chosen in a computer's work part: the customer, the computer (null:
+    // none) and the item.
+    std::function<void(const QString& customerKey, const QString& customerName, const JsonValue* computer,
+                       const QString& itemId)>
+        OnOpenCustomer;
+    // The computer of an item: in the Computers list (showInList) or in its own window.
+    std::function<void(const QString& assetKey, const QString& computerName, bool showInList)> OnOpenComputer;
+    // A checklist run chosen in a computer's work part.
+    std::function<void(const QString& checklistId, const QString& runId)> OnOpenChecklistRun;
+    // The checklist runs for a computer's work part.
+    std::function<QList<TCompRun>()> OnComputerRuns;
+};
+TPageHooks& PageHooks();
+
+// Opens a saved Computers shortcut (name, view text) in a Computers pop-out; set by the
+// shortcuts' part of the program, empty: nothing.
+std::function<void(TMainForm& form, const QString& name, const QString& view)>& OpenComputersShortcutSeam();
+
+// The Computers page's part in the hooks, set by the Computers workbench; each left empty
+// does nothing (FindComputerId: 0).
+struct TComputersSeams {
+    // The id of the computer with the asset key, else of the one computer with that name; 0: none.
+    std::function<int(const QString& assetKey, const QString& name)> FindComputerId;
+    // The Computers page opened for the computer (search, favourites and chips cleared).
+    std::function<void(TMainForm& form, int id)> ShowInList;
+    // The computer's own window.
+    std::function<void(TMainForm& form, int id)> ShowWindow;
+    // A pop-out's copy of the Computers page's view (PopOutWindow.h, CopyComputersView).
+    std::function<void(TMainForm& target, TMainForm& origin)> CopyView;
+};
+TComputersSeams& ComputersSeams();
+
+// The favourite-apps bar of the window's top bar is built again; set by the quick bar.
+std::function<void(TMainForm& form)>& RebuildQuickBarSeam();
+
+// The text for a computer of an item that the list does not hold.
+QString ComputerNotFoundText(const QString& name);
+
+// Runs action queued on the UI thread while the window lives; a failure is reported as
+// what, then handed to failed when given.
+void QueueOnWindow(TMainForm& form, const QString& what, std::function<void(TMainForm&)> action,
+                   std::function<void(TMainForm&, const std::exception&)> failed = {});
+
+// Puts the three builders and the pages' window hooks (profile reload, right press,
+// collection keys) into the window's seams. Once, before the first window. Each page
+// hears of its showing and of the window's activation through the window's events.
+void InstallEmbeddedPages();
+
+}  // namespace pelidor
