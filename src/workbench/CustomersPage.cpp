@@ -90,11 +90,11 @@ QFont RowFont(const QFont& base, double size, bool bold, bool underline)
 // ---- construction and life cycle ------------------------------------------------------------
 
 TCustomersPage::TCustomersPage(QWidget* parent, TStatusProc status, TCustomersMenuProc menu)
-    : QWidget(parent), FAlive(NewAlive()), FStatus(std::move(status)), FMenu(std::move(menu))
+    : TEmbeddedPage(parent), FAlive(NewAlive()), FStatus(std::move(status)), FMenu(std::move(menu))
 {
     setObjectName(QStringLiteral("CustomersPage"));
     auto* root = new QHBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
+    root->setContentsMargins(24, 0, 24, 16);  // as the other pages' bodies
     root->setSpacing(0);
     auto* splitter = new QSplitter(Qt::Horizontal, this);
     splitter->setObjectName(QStringLiteral("CustomersSplitter"));
@@ -114,7 +114,8 @@ TCustomersPage::TCustomersPage(QWidget* parent, TStatusProc status, TCustomersMe
     splitter->addWidget(right);
     splitter->setStretchFactor(0, 0);
     splitter->setStretchFactor(1, 1);
-    splitter->setSizes({ToPixels(304), ToPixels(800)});
+    FSplitter = splitter;
+    right->installEventFilter(this);
     splitter->handle(1)->setToolTip(QStringLiteral("Drag to give the customer list more or less room"));
 
     FListener = SubscribeVisitItems([this] { VisitItemsChanged(); });
@@ -183,6 +184,20 @@ void TCustomersPage::RegisterHover(THoverHelper* hover)
 
 bool TCustomersPage::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::Resize && watched == FEditBox->parentWidget()) {
+        // The customer list takes 300 units, or a third of a narrow page; it gives up
+        // room it was dragged to when the item column gets too narrow.
+        const QList<int> sizes = FSplitter->sizes();
+        const int most = std::max(ToPixels(224), width() / 3);
+        const bool cramped = sizes.size() == 2 && sizes[1] < ToPixels(400) && sizes[0] > most;
+        if (isVisible() && width() > 0 && (!FSplitPlaced || cramped)) {
+            FSplitPlaced = true;
+            const int left = std::min(ToPixels(304), most);
+            FSplitter->setSizes({left, std::max(0, width() - left - FSplitter->handleWidth())});
+        }
+        ArrangeRows();
+        FitAddCard();
+    }
     if (event->type() == QEvent::MouseButtonRelease) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (watched == FCustList->viewport())
@@ -190,7 +205,7 @@ bool TCustomersPage::eventFilter(QObject* watched, QEvent* event)
         else if (watched == FItems->viewport())
             ItemsMouseUp(mouse->button(), mouse->globalPosition().toPoint());
     }
-    return QWidget::eventFilter(watched, event);
+    return TEmbeddedPage::eventFilter(watched, event);
 }
 
 void TCustomersPage::Status(const QString& text, bool isError)

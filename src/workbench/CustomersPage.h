@@ -10,6 +10,7 @@
 // editor in CustomersPageItems.cpp. The selection lives only as long as the page and
 // survives page switches and data refreshes. UI thread only.
 
+#include "app/EmbeddedPages.h"
 #include "app/PopupMenu.h"
 #include "core/Async.h"
 #include "workbench/CustomersPageRules.h"
@@ -22,6 +23,8 @@
 #include <functional>
 
 class QCheckBox;
+class QGridLayout;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -38,19 +41,20 @@ class THoverHelper;
 using TCustomersMenuProc = std::function<void(const QStringList& captions, const TMenuActions& actions,
                                               const QPoint& globalAt)>;
 
-class TCustomersPage : public QWidget {
+class TCustomersPage : public TEmbeddedPage {
 public:
     TCustomersPage(QWidget* parent, TStatusProc status, TCustomersMenuProc menu);
     ~TCustomersPage() override;
 
     void RegisterHover(THoverHelper* hover);
     // The page became the visible page.
-    void PageShown();
+    void PageShown() override;
     // A right press at a point on the screen: true when it opened an item's menu.
-    bool RightClickAt(const QPoint& global);
+    bool RightClickAt(const QPoint& global) override;
     // Selects a customer from outside; the computer (may be null) goes into the new item,
     // a non-empty item id opens that item in the editor.
-    void ShowCustomer(const QString& key, const QString& name, const JsonValue* computer, const QString& itemId);
+    void ShowCustomer(const QString& key, const QString& name, const JsonValue* computer,
+                      const QString& itemId) override;
     // A whole new computer list: the customer list is filled again.
     void ComputersChanged();
 
@@ -89,6 +93,14 @@ private:
     // ---- the item column (CustomersPageItems.cpp)
     void BuildItemsSide(QWidget* side);
     void BuildEditor(QWidget* side);
+    // Below this width (units) the item column puts the add row and the editor's day on
+    // rows of their own.
+    static constexpr int kNarrowColumn = 640;
+    // The editor's height there: two more rows, a lower notes box, and Close under the
+    // other buttons.
+    static constexpr int kNarrowEditor = 374;
+    void ArrangeRows();
+    void FitAddCard();
     QPushButton* AddEditorButton(QWidget* row, const QString& caption, const QString& hint);
     void RefreshHead();
     void FillItems();
@@ -132,6 +144,11 @@ private:
     QString FNewAssetKey;
     QString FNewAssetName;
     QPushButton* FAddBtn = nullptr;
+    QGridLayout* FAddGrid = nullptr;
+    bool FArranged = false;
+    bool FNarrow = false;
+    QSplitter* FSplitter = nullptr;
+    bool FSplitPlaced = false;
     QLabel* FNote = nullptr;
     QListWidget* FItems = nullptr;
     QList<TVisitItem> FShownItems;
@@ -144,6 +161,11 @@ private:
     QString FEdAssetKey;
     QString FEdAssetName;
     QLineEdit* FEdNotBefore = nullptr;
+    QLabel* FEdDayLabel = nullptr;
+    QHBoxLayout* FEdWhomRow = nullptr;
+    QHBoxLayout* FEdDayRow = nullptr;
+    QHBoxLayout* FEdCompRow = nullptr;
+    QWidget* FEdButtons = nullptr;
     QPlainTextEdit* FEdNotes = nullptr;
     QLineEdit* FEdDoneNote = nullptr;
     QLabel* FEdInfo = nullptr;
@@ -155,5 +177,9 @@ private:
 
 // The font of the lists' painted rows: size in units, at the zoom now shown.
 QFont RowFont(const QFont& base, double size, bool bold, bool underline = false);
+
+// Registers the page's factory for the main window's Customers tab and points the
+// Next-visit and work-part hooks at the window's page hooks (CustomersPageHooks.cpp).
+void InstallCustomersPage();
 
 }  // namespace pelidor

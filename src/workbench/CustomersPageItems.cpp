@@ -12,10 +12,12 @@
 #include "look/InterfaceFonts.h"
 #include "look/Palette.h"
 #include "look/RoundBox.h"
+#include "look/TextFit.h"
 #include "look/Zoom.h"
 #include "platform/Clock.h"
 #include "platform/Text.h"
 
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -138,12 +140,14 @@ QPushButton* NewButton(QWidget* parent, const QString& caption, const QString& h
 // A row of the editor: a caption 110 wide, then the controls.
 QHBoxLayout* EditorRow(QWidget* box, QVBoxLayout* rows, const QString& caption, int height)
 {
+    // The captions are 110 wide, 92 in a narrow column (ArrangeRows).
     auto* row = new QWidget(box);
     row->setFixedHeight(height);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     QLabel* label = AddLabel(row, caption, 12, false, ThemeMutedTextColor());
+    label->setObjectName(QStringLiteral("EditorCaption"));
     label->setFixedWidth(110);
     layout->addWidget(label, 0, Qt::AlignTop);
     rows->addWidget(row);
@@ -166,7 +170,9 @@ void TCustomersPage::BuildItemsSide(QWidget* side)
     FTitle = AddLabel(side, QStringLiteral("Next visit"), 17, true, ThemeTextColor());
     FTitle->setObjectName(QStringLiteral("VisitTitle"));
     FTitle->setAttribute(Qt::WA_TransparentForMouseEvents, false);
-    FTitle->setFixedWidth(300);
+    FTitle->setMinimumWidth(60);
+    FTitle->setMaximumWidth(300);
+    ElideLabel(FTitle);
     TrackUiText(FTitle, upPanelTitle, 17, true);
     FCount = AddLabel(side, QString(), 12, false, ThemeMutedTextColor());
     FCount->setObjectName(QStringLiteral("VisitCount"));
@@ -218,9 +224,9 @@ void TCustomersPage::BuildItemsSide(QWidget* side)
     card->addSpacing(2);
     FAddRow = new QWidget(FAddCard);
     FAddRow->setObjectName(QStringLiteral("AddRow"));
-    auto* addRow = new QHBoxLayout(FAddRow);
-    addRow->setContentsMargins(0, 0, 0, 0);
-    addRow->setSpacing(6);
+    FAddGrid = new QGridLayout(FAddRow);
+    FAddGrid->setContentsMargins(0, 0, 0, 0);
+    FAddGrid->setSpacing(6);
     FNewText = new QLineEdit(FAddRow);
     FNewText->setObjectName(QStringLiteral("NewText"));
     FNewText->setMaxLength(500);
@@ -238,10 +244,6 @@ void TCustomersPage::BuildItemsSide(QWidget* side)
                         QStringLiteral("Put it on this customer's Next visit list (Enter in the box does the same)"),
                         MeasureTextWidth(QStringLiteral("Add"), 48, 84, false));
     FAddBtn->setObjectName(QStringLiteral("AddItem"));
-    addRow->addWidget(FNewText, 1);
-    addRow->addWidget(FNewPerson);
-    addRow->addWidget(FNewComp);
-    addRow->addWidget(FAddBtn);
     card->addWidget(FAddRow, 1);
     connect(FNewText, &QLineEdit::returnPressed, this, [this] { AddClick(); });
     connect(FNewPerson, &QLineEdit::returnPressed, this, [this] { AddClick(); });
@@ -324,8 +326,8 @@ void TCustomersPage::BuildEditor(QWidget* side)
                             MeasureTextWidth(QStringLiteral("Open"), 28, 56, false));
     FEdOpenComp->setObjectName(QStringLiteral("EdOpenComputer"));
     FEdOpenComp->hide();
-    QLabel* notBefore = AddLabel(FEditBox, QStringLiteral("Not before"), 12, false, ThemeMutedTextColor());
-    notBefore->setMinimumWidth(70);
+    FEdDayLabel = AddLabel(FEditBox, QStringLiteral("Not before"), 12, false, ThemeMutedTextColor());
+    FEdDayLabel->setMinimumWidth(70);
     FEdNotBefore = new QLineEdit(FEditBox);
     FEdNotBefore->setObjectName(QStringLiteral("EdNotBefore"));
     FEdNotBefore->setFixedWidth(120);
@@ -338,9 +340,17 @@ void TCustomersPage::BuildEditor(QWidget* side)
     whom->addSpacing(4);
     whom->addWidget(FEdOpenComp);
     whom->addSpacing(16);
-    whom->addWidget(notBefore);
+    whom->addWidget(FEdDayLabel);
     whom->addWidget(FEdNotBefore);
     whom->addStretch(1);
+    FEdWhomRow = whom;
+    // In a narrow column the computer and the day get rows of their own.
+    FEdCompRow = EditorRow(FEditBox, rows, QStringLiteral("Computer"), 30);
+    FEdCompRow->addStretch(1);
+    FEdCompRow->parentWidget()->hide();
+    FEdDayRow = EditorRow(FEditBox, rows, QStringLiteral("Not before"), 30);
+    FEdDayRow->addStretch(1);
+    FEdDayRow->parentWidget()->hide();
     connect(FEdComp, &QPushButton::clicked, this, [this] {
         PickComputer(FEdComp, [this](const QString& key, const QString& name) {
             FEdAssetKey = key;
@@ -372,9 +382,10 @@ void TCustomersPage::BuildEditor(QWidget* side)
     rows->addWidget(FEdInfo);
     rows->addStretch(1);
 
-    auto* buttons = new QWidget(FEditBox);
+    FEdButtons = new QWidget(FEditBox);
+    QWidget* buttons = FEdButtons;
     buttons->setFixedHeight(30);
-    auto* buttonRow = new QHBoxLayout(buttons);
+    auto* buttonRow = new QGridLayout(buttons);
     buttonRow->setContentsMargins(0, 0, 0, 0);
     buttonRow->setSpacing(6);
     FEdSave = AddEditorButton(buttons, QStringLiteral("Save"), QStringLiteral("Keep the changes"));
@@ -387,17 +398,97 @@ void TCustomersPage::BuildEditor(QWidget* side)
     FEdDone->setObjectName(QStringLiteral("EdDone"));
     FEdRemove->setObjectName(QStringLiteral("EdRemove"));
     FEdClose->setObjectName(QStringLiteral("EdClose"));
-    buttonRow->addWidget(FEdSave);
-    buttonRow->addWidget(FEdDone);
-    buttonRow->addWidget(FEdRemove);
-    buttonRow->addStretch(1);
-    buttonRow->addWidget(FEdClose);
+    buttonRow->addWidget(FEdSave, 0, 0);
+    buttonRow->addWidget(FEdDone, 0, 1);
+    buttonRow->addWidget(FEdRemove, 0, 2);
+    buttonRow->setColumnStretch(3, 1);
+    buttonRow->addWidget(FEdClose, 0, 4);
     rows->addWidget(buttons);
     connect(FEdSave, &QPushButton::clicked, this, [this] { EdSaveClick(); });
     connect(FEdDone, &QPushButton::clicked, this, [this] { EdDoneClick(); });
     connect(FEdRemove, &QPushButton::clicked, this, [this] { EdRemoveClick(); });
     connect(FEdClose, &QPushButton::clicked, this, [this] { EdCloseClick(); });
     FEditBox->hide();
+}
+
+// ---- narrow columns ----------------------------------------------------------------------------------
+
+void TCustomersPage::ArrangeRows()
+{
+    const bool narrow = FEditBox->parentWidget()->width() < ToPixels(kNarrowColumn);
+    if (FArranged && narrow == FNarrow)
+        return;
+    FArranged = true;
+    FNarrow = narrow;
+    // The add row: the person, the computer and Add under the text when narrow.
+    for (QWidget* w : {static_cast<QWidget*>(FNewText), static_cast<QWidget*>(FNewPerson),
+                       static_cast<QWidget*>(FNewComp), static_cast<QWidget*>(FAddBtn)})
+        FAddGrid->removeWidget(w);
+    if (narrow) {
+        FAddGrid->addWidget(FNewText, 0, 0, 1, 3);
+        FAddGrid->addWidget(FNewPerson, 1, 0);
+        FAddGrid->addWidget(FNewComp, 1, 1);
+        FAddGrid->addWidget(FAddBtn, 1, 2);
+    } else {
+        FAddGrid->addWidget(FNewText, 0, 0);
+        FAddGrid->addWidget(FNewPerson, 0, 1);
+        FAddGrid->addWidget(FNewComp, 0, 2);
+        FAddGrid->addWidget(FAddBtn, 0, 3);
+    }
+    for (int column = 0; column < 4; ++column)
+        FAddGrid->setColumnStretch(column, narrow ? (column < 2 ? 1 : 0) : (column == 0 ? 1 : 0));
+    FAddGrid->setRowStretch(1, narrow ? 1 : 0);
+    SetSizeUnits(FNewPerson, narrow ? 0 : 170, 0, 170, QWIDGETSIZE_MAX);
+    SetSizeUnits(FNewComp, narrow ? 0 : 170, 0, 170, QWIDGETSIZE_MAX);
+    SetSizeUnits(FAddCard, 0, narrow ? 108 : 74, QWIDGETSIZE_MAX, narrow ? 108 : 74);
+    // The editor: the computer and the day on rows of their own when narrow.
+    for (QWidget* w : {static_cast<QWidget*>(FEdComp), static_cast<QWidget*>(FEdOpenComp),
+                       static_cast<QWidget*>(FEdDayLabel), static_cast<QWidget*>(FEdNotBefore)}) {
+        FEdWhomRow->removeWidget(w);
+        FEdCompRow->removeWidget(w);
+        FEdDayRow->removeWidget(w);
+    }
+    if (narrow) {
+        FEdCompRow->insertWidget(1, FEdComp);
+        FEdCompRow->insertWidget(2, FEdOpenComp);
+        FEdDayRow->insertWidget(1, FEdNotBefore);
+        FEdDayLabel->hide();
+    } else {
+        // Left in the row: the person, the three spacings and the stretch.
+        FEdWhomRow->insertWidget(2, FEdComp);
+        FEdWhomRow->insertWidget(4, FEdOpenComp);
+        FEdWhomRow->insertWidget(6, FEdDayLabel);
+        FEdWhomRow->insertWidget(7, FEdNotBefore);
+        FEdDayLabel->show();
+    }
+    UpdateOpenButton();
+    FEdCompRow->parentWidget()->setVisible(narrow);
+    FEdDayRow->parentWidget()->setVisible(narrow);
+    SetSizeUnits(FEdPerson, narrow ? 0 : 220, 0, narrow ? QWIDGETSIZE_MAX : 220, QWIDGETSIZE_MAX);
+    // Close under the other buttons when narrow.
+    auto* buttons = static_cast<QGridLayout*>(FEdButtons->layout());
+    buttons->removeWidget(FEdClose);
+    buttons->addWidget(FEdClose, narrow ? 1 : 0, narrow ? 2 : 4, Qt::AlignRight);
+    SetFixedSizeUnits(FEdButtons, 0, narrow ? 66 : 30);
+    SetSizeUnits(FEdNotes->parentWidget(), 0, narrow ? 40 : 70, QWIDGETSIZE_MAX, narrow ? 40 : 70);
+    FEdButtons->setMaximumWidth(QWIDGETSIZE_MAX);
+    SetSizeUnits(FEditBox, 0, narrow ? kNarrowEditor : 300, QWIDGETSIZE_MAX, narrow ? kNarrowEditor : 300);
+    for (QLabel* caption : FEditBox->findChildren<QLabel*>(QStringLiteral("EditorCaption")))
+        SetFixedSizeUnits(caption, narrow ? 92 : 110, 30);
+    SetSizeUnits(FEdComp, narrow ? 0 : 200, 0, 200, QWIDGETSIZE_MAX);
+    FEditBox->layout()->setContentsMargins(narrow ? 8 : 12, 10, narrow ? 8 : 12, 10);
+}
+
+void TCustomersPage::FitAddCard()
+{
+    // A window too short for the add card, three rows and the open editor lends the
+    // card's room to the editor until it closes.
+    const int card = FNarrow ? 108 : 74;
+    const int editor = FNarrow ? kNarrowEditor : 300;
+    const int needed = 38 + card + 12 + 26 + 3 * 44 + 8 + editor;
+    const bool lend = !FEditBox->isHidden() && FEditBox->parentWidget()->height() < ToPixels(needed);
+    if (FAddCard->isHidden() != lend)
+        FAddCard->setVisible(!lend);
 }
 
 // ---- head and list ---------------------------------------------------------------------------------
@@ -408,7 +499,8 @@ void TCustomersPage::RefreshHead()
         VisitHead(FCustKey, FCustName, CountVisitItems(AllVisitItems(), FCustKey), FDoneBtn->isChecked());
     FTitle->setText(head.Title);
     FTitle->setToolTip(head.TitleHint);
-    FTitle->setFixedWidth(int(std::min(520.0, MeasureTextWidth(head.Title, 10, 100, true) * 17 / 12)));
+    SetSizeUnits(FTitle, 60, 0, int(std::min(520.0, MeasureTextWidth(head.Title, 10, 100, true) * 17 / 12)),
+                 QWIDGETSIZE_MAX);
     FCount->setText(head.Count);
     FDoneBtn->setText(head.DoneCaption);
     FAddRow->setEnabled(!FCustKey.isEmpty());
@@ -627,6 +719,7 @@ void TCustomersPage::OpenEditor(const QString& id)
     FEdDone->setFixedWidth(int(std::ceil(MeasureTextWidth(FEdDone->text(), 28, 64, false))));
     FEdInfo->setText(VisitInfoText(item));
     FEditBox->show();
+    FitAddCard();
     FillItems();
     QueueFocus(FEdTitle, false);
 }
@@ -634,8 +727,10 @@ void TCustomersPage::OpenEditor(const QString& id)
 void TCustomersPage::CloseEditor()
 {
     FEditId.clear();
-    if (FEditBox)
+    if (FEditBox) {
         FEditBox->hide();
+        FitAddCard();
+    }
 }
 
 void TCustomersPage::EdSaveClick()

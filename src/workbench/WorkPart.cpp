@@ -5,6 +5,7 @@
 #include "core/Basics.h"
 #include "core/LookServices.h"
 #include "core/ServerState.h"
+#include "look/TextFit.h"
 #include "look/Zoom.h"
 #include "platform/Text.h"
 #include "workbench/DetailTexts.h"
@@ -364,6 +365,7 @@ QLabel* TWorkPart::AddRow(int& y, const QString& text, TAlphaColor colour, const
     palette.setColor(QPalette::WindowText, ToQColor(colour));
     row->setPalette(palette);
     row->setToolTip(hint);
+    ElideLabel(row);
     if (click)
         row->setCursor(Qt::PointingHandCursor);
     const double scale = ContentZoomScale() > 0 ? ContentZoomScale() : 1;

@@ -11,6 +11,7 @@
 #include "workbench/ComputerWindow.h"
 #include "workbench/BranchBar.h"
 #include "workbench/ComputersPage.h"
+#include "workbench/CustomersPage.h"
 #include "workbench/DetailPanel.h"
 #include "workbench/ComputersTableView.h"
 #include "workbench/ComputersViewCopy.h"
@@ -66,6 +67,7 @@ void InstallWorkbench()
     };
     InstallAlertsPage(parts);
     InstallComputersSeams();
+    InstallCustomersPage();
     parts.ComputerWindowCount = [] { return ComputerWindowCount(); };
     // The tray menu, a real quit and the window's end close them through this hook.
     CloseAllComputerWindowsHook() = [] { CloseAllComputerWindows(); };
@@ -93,6 +95,8 @@ void InstallWorkbench()
     static const bool hoverRows = (AddHoverRegistration([](TMainForm& form, THoverHelper& hover) {
         if (TTodayPage* today = WorkbenchOf(form).Today)
             hover.TrackRows(today->NeedsList());
+        if (TCustomersPage* customers = WorkbenchOf(form).Customers)
+            customers->RegisterHover(&hover);
     }), true);
     (void)hoverRows;
     // The Settings page's ScreenConnect buttons act on its secret box.
