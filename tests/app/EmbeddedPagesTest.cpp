@@ -177,7 +177,12 @@ TEST_F(EmbeddedPagesTest, TheHostsCallbacksReachTheWindow)
     EXPECT_TRUE(MenuShown(form));
     CloseMenu(form);
 
+    const int back = int(form.History().Back().size());
+    host.Navigate();
+    EXPECT_EQ(int(form.History().Back().size()), back + 1);
+
     host.ShowSettings();
+    QApplication::processEvents();
     EXPECT_EQ(form.Tabs()->currentIndex(), int(piSettings));
     EXPECT_EQ(form.SettingsTab(), 4);
 }
@@ -188,13 +193,11 @@ TEST_F(EmbeddedPagesTest, APageDialogStopsTheHistoryKeysUntilItCloses)
     const TPageHost& host = Fake(form, piDocuments)->Host;
     form.ShowPage(piComputers);
     form.ShowPage(piDocuments);
-    host.Navigate();  // a move inside the page: one more step back
     host.Dialog(true);
     EXPECT_TRUE(form.ModalDialog());
     SendKey(&form, Qt::Key_Left, Qt::AltModifier);
     EXPECT_EQ(form.Tabs()->currentIndex(), int(piDocuments));
     host.Dialog(false);
-    SendKey(&form, Qt::Key_Left, Qt::AltModifier);
     SendKey(&form, Qt::Key_Left, Qt::AltModifier);
     EXPECT_EQ(form.Tabs()->currentIndex(), int(piComputers));
 }
@@ -264,10 +267,11 @@ TEST_F(EmbeddedPagesTest, TheNextVisitListIsReadOnceAfterStartOnlyWithTheCompute
         TAppSettings settings;
         settings.Load();
         settings.Mode = c.msp ? QStringLiteral("standalone") : QStringLiteral("server");
+        settings.ServerUrl = QStringLiteral("http://127.0.0.1:9");
         settings.ServerAreas = QStringLiteral("office");
         settings.Save();
-        Open();
-        EXPECT_FALSE(VisitItemsReady());
+        Form = std::make_unique<TMainForm>();
+        EXPECT_FALSE(VisitItemsReady());  // queued, not read during the build
         QApplication::processEvents();
         EXPECT_EQ(VisitItemsReady(), c.read) << c.msp;
         Form.reset();

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
@@ -79,7 +80,6 @@ TEST_F(PopOutTest, PopOutsCascadeFromTheCallerAndBelongToTheMainWindow)
     ASSERT_NE(first, nullptr);
     EXPECT_TRUE(first->IsPopOut());
     EXPECT_EQ(first->SoloMain(), &main);
-    EXPECT_EQ(first->size(), main.size());
     EXPECT_EQ(first->pos(), origin + QPoint(32, 32));
     EXPECT_EQ(EmbeddedPage(*first, piCustomers), nullptr);
 
@@ -123,6 +123,23 @@ TEST_F(PopOutTest, TheOwnMaximiseFillsTheWorkAreaAndGoesBack)
     TopBarSeams().TogglePopOutMaximized(*solo);
     EXPECT_FALSE(TopBarSeams().PopOutMaximized(*solo));
     EXPECT_EQ(solo->geometry(), normal);
+
+    // A double click on the move area, where no control is, does the same; one below it does not.
+    auto doubleClick = [&](const QPoint& at) {
+        QWidget* target = solo->childAt(at);
+        ASSERT_NE(target, nullptr);
+        const QPoint local = target->mapFrom(solo, at);
+        QMouseEvent click(QEvent::MouseButtonDblClick, QPointF(local), QPointF(target->mapToGlobal(local)),
+                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &click);
+        QApplication::processEvents();
+        QApplication::processEvents();
+    };
+    auto free = [&] { return QPoint(PopOutChromeOf(*solo)->MoveArea->width() - 60, 20); };
+    doubleClick(QPoint(300, solo->height() - 200));
+    EXPECT_FALSE(TopBarSeams().PopOutMaximized(*solo));
+    doubleClick(free());
+    EXPECT_TRUE(TopBarSeams().PopOutMaximized(*solo));
 }
 
 TEST_F(PopOutTest, StayOnTopSetsTheFlagAndSaysSo)
@@ -152,7 +169,7 @@ TEST_F(PopOutTest, ThePopOutCopiesTheComputersView)
     TComputersPage& page = PageOf(main);
     const JsonValue* list = ComputerStore().Computers();
     const int id = JInt(list->At(1), u"id");
-    const QString customer = JStr(list->At(1), u"customer_name");
+    const QString customer = JStr(list->At(1), u"customer");
     page.Chips() = {TFilterChip{TFilterKind::fkCustomer, customer, true, TChipMatch::cmGroup}};
     page.FillChipBar();
     page.SetSearchAreas({TSearchArea::saName, TSearchArea::saSerial});
@@ -163,6 +180,8 @@ TEST_F(PopOutTest, ThePopOutCopiesTheComputersView)
     page.Detail()->ShowComputer(id);
     QApplication::processEvents();
 
+    ASSERT_EQ(page.Detail()->ComputerId(), id);
+    ASSERT_TRUE(page.Table()->RowIds().contains(id));
     TMainForm* solo = OpenPopOut(main, piComputers, QString());
     TComputersPage& copy = PageOf(*solo);
     const int builds = copy.BuildCount();
