@@ -20,6 +20,7 @@
 #include "workbench/RemoteButtons.h"
 #include "workbench/NotesTab.h"
 #include "workbench/TextWindow.h"
+#include "workbench/WorkPart.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -477,7 +478,12 @@ TDetailPanel::TDetailPanel(QWidget* parent, TAppSettings* settings, TStatusProc 
     BuildSecurity();
     BuildDetails();
     BuildNotes();
-    // The Work page stays empty here: ShowWork and RefreshWork fill it.
+    FWork = FPageLayouts[int(TDetailTab::dtWork)]->Add(new TWorkPart(FPages[int(TDetailTab::dtWork)]), TAlign::Top,
+                                                       100, QMargins(0, 8, 0, 0));
+    FWork->OnSized = [this] {
+        FPageLayouts[int(TDetailTab::dtWork)]->SetSize(FWork, FWork->HeightUnits());
+        FitBody();
+    };
     BuildActions();
     FBuilt = true;
 
@@ -1439,8 +1445,15 @@ void TDetailPanel::OpenWindowClick()
 
 // ---- filled in by later work on the panel ------------------------------------------------------------
 
-void TDetailPanel::ShowWork(const JsonValue*) {}      // the Work page shows the jobs and Next visit items of the computer
-void TDetailPanel::RefreshWork(const JsonValue*) {}   // the Work page reads its jobs again after a new list
+void TDetailPanel::ShowWork(const JsonValue* record)
+{
+    FWork->ShowFor(record);
+}
+
+void TDetailPanel::RefreshWork(const JsonValue* record)
+{
+    FWork->Refresh(record);
+}
 // ---- the Notes tab (NotesTab.cpp) ---------------------------------------------------------------------
 
 void TDetailPanel::RefreshBranchPlacement() { FNotesTab->RefreshBranchPlacement(); }

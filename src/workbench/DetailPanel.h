@@ -28,6 +28,7 @@ namespace pelidor {
 
 class TAppSettings;
 class TNotesTab;
+class TWorkPart;
 
 namespace detaillayout {  // the panel's own layouts (DetailPanel.cpp)
 class TDockLayout;
@@ -209,6 +210,7 @@ private:
     QLabel* FKeyPrompt = nullptr;
     QString FKeyPromptText;  // the prompt of the empty key field
     QWidget* FNotesBox = nullptr;
+    TWorkPart* FWork = nullptr;
     QLineEdit* FTagsEdit = nullptr;
     QPlainTextEdit* FDescMemo = nullptr;
     QWidget* FBranchBox = nullptr;

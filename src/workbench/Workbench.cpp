@@ -12,6 +12,7 @@
 #include "workbench/BranchBar.h"
 #include "workbench/ComputersPage.h"
 #include "workbench/ComputersShortcut.h"
+#include "workbench/CustomersPage.h"
 #include "workbench/DetailPanel.h"
 #include "workbench/ComputersTableView.h"
 #include "workbench/ComputersViewCopy.h"
@@ -69,6 +70,7 @@ void InstallWorkbench()
     };
     InstallAlertsPage(parts);
     InstallComputersSeams();
+    InstallCustomersPage();
     parts.ComputerWindowCount = [] { return ComputerWindowCount(); };
     // The tray menu, a real quit and the window's end close them through this hook.
     CloseAllComputerWindowsHook() = [] { CloseAllComputerWindows(); };

@@ -10,6 +10,7 @@ namespace pelidor {
 class TMainForm;
 class TAlertsPage;
 class TComputersPage;
+class TCustomersPage;
 class TTodayPage;
 
 // The workbench pages of one window. A child object of the window, made on first use
@@ -23,6 +24,7 @@ public:
     TComputersPage* Computers = nullptr;  // null until the Computers page is built
     TTodayPage* Today = nullptr;          // null until the Today page is built
     TAlertsPage* Alerts = nullptr;        // null until the Alerts page is built
+    TCustomersPage* Customers = nullptr;  // null until the Customers page is built
 
 private:
     TMainForm& FForm;
