@@ -14,6 +14,7 @@
 #include <QSpacerItem>
 #include <QSplitter>
 #include <QTimer>
+#include <QVarLengthArray>
 #include <QWheelEvent>
 #include <QWidget>
 #include <cmath>
@@ -244,8 +245,10 @@ public:
         } else if (u.HSpacingSet >= 0 && layout->spacing() != u.HSpacingSet) {
             layout->setSpacing(u.HSpacingSet);
         }
-        // Fixed spacers (addSpacing) and layouts inside the layout.
+        // Fixed spacers (addSpacing), then the layouts inside the layout: those may add to
+        // FLayouts, which moves u, so they come after the last use of it.
         bool spacersChanged = false;
+        QVarLengthArray<QLayout*, 8> inners;
         for (int i = 0; i < layout->count(); ++i) {
             QLayoutItem* item = layout->itemAt(i);
             if (QSpacerItem* spacer = item->spacerItem()) {
@@ -264,11 +267,13 @@ public:
                     spacersChanged = true;
                 }
             } else if (QLayout* inner = item->layout()) {
-                ApplyLayout(inner, scale);
+                inners.append(inner);
             }
         }
         if (spacersChanged)
             layout->invalidate();
+        for (QLayout* inner : inners)
+            ApplyLayout(inner, scale);
     }
 
     static void ReadSpacing(QLayout* layout, int& h, int& v)

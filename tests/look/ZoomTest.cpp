@@ -324,6 +324,28 @@ TEST_F(ZoomTest, TheKeeperScalesUnitsAndComesBackExactly)
     EXPECT_EQ(column->spacing(), 6);
 }
 
+TEST_F(ZoomTest, ASpacerAfterManyInnerLayoutsScalesAndComesBack)
+{
+    // Made while zoomed, with enough inner layouts that the keeper's table of layouts
+    // grows while it walks them.
+    TZoomWindow w;
+    GlideContentZoom(150);
+    Finish();
+    auto* box = new QWidget(w.Root);
+    auto* outer = new QVBoxLayout(box);
+    for (int i = 0; i < 200; ++i)
+        outer->addLayout(new QHBoxLayout);
+    outer->addSpacing(20);
+    box->show();
+    QSpacerItem* spacer = outer->itemAt(outer->count() - 1)->spacerItem();
+    ASSERT_NE(spacer, nullptr);
+    QApplication::processEvents();
+    EXPECT_EQ(spacer->sizeHint().height(), 30);
+    GlideContentZoom(100);
+    Finish();
+    EXPECT_EQ(spacer->sizeHint().height(), 20);
+}
+
 TEST_F(ZoomTest, AWidgetMadeWhileZoomedComesOutScaled)
 {
     TZoomWindow w;
