@@ -75,8 +75,9 @@ void InstallWindowHover()
     static const bool once = [] {
         const std::pair<THoverStep, int> pages[] = {
             {THoverStep::Customers, piCustomers}, {THoverStep::Documents, piDocuments}, {THoverStep::Apps, piApps}};
-        for (const auto& [step, index] : pages) {
-            AddHoverRegistration(step, [index](TMainForm& form, THoverHelper& hover) {
+        for (const auto& entry : pages) {
+            const int index = entry.second;
+            AddHoverRegistration(entry.first, [index](TMainForm& form, THoverHelper& hover) {
                 if (TEmbeddedPage* page = EmbeddedPage(form, index))
                     page->RegisterHover(hover);
             });
