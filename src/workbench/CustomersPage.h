@@ -145,6 +145,8 @@ private:
     QString FNewAssetName;
     QPushButton* FAddBtn = nullptr;
     QGridLayout* FAddGrid = nullptr;
+    QGridLayout* FTitleGrid = nullptr;
+    QWidget* FTitleBox = nullptr;
     bool FArranged = false;
     bool FNarrow = false;
     QSplitter* FSplitter = nullptr;

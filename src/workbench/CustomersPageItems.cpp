@@ -165,8 +165,10 @@ void TCustomersPage::BuildItemsSide(QWidget* side)
     column->setContentsMargins(8, 0, 0, 0);
     column->setSpacing(0);
 
-    auto* titleRow = new QHBoxLayout();
-    titleRow->setSpacing(0);
+    auto* titleRow = new QGridLayout();
+    titleRow->setHorizontalSpacing(6);
+    titleRow->setVerticalSpacing(4);
+    FTitleGrid = titleRow;
     FTitle = AddLabel(side, QStringLiteral("Next visit"), 17, true, ThemeTextColor());
     FTitle->setObjectName(QStringLiteral("VisitTitle"));
     FTitle->setAttribute(Qt::WA_TransparentForMouseEvents, false);
@@ -194,13 +196,13 @@ void TCustomersPage::BuildItemsSide(QWidget* side)
         RefreshHead();
         FillItems();
     });
-    titleRow->addWidget(FTitle);
-    titleRow->addWidget(FCount, 1);
-    titleRow->addSpacing(6);
-    titleRow->addWidget(FCopyBtn);
-    titleRow->addSpacing(6);
-    titleRow->addWidget(FDoneBtn);
+    titleRow->addWidget(FTitle, 0, 0);
+    titleRow->addWidget(FCount, 0, 1);
+    titleRow->addWidget(FCopyBtn, 0, 2);
+    titleRow->addWidget(FDoneBtn, 0, 3);
+    titleRow->setColumnStretch(1, 1);
     auto* titleBox = new QWidget(side);
+    FTitleBox = titleBox;
     titleBox->setFixedHeight(34);
     titleBox->setLayout(titleRow);
     titleRow->setContentsMargins(0, 0, 0, 0);
@@ -420,15 +422,15 @@ void TCustomersPage::ArrangeRows()
         return;
     FArranged = true;
     FNarrow = narrow;
-    // The add row: the person, the computer and Add under the text when narrow.
+    // The add row: the person, then the computer and Add, under the text when narrow.
     for (QWidget* w : {static_cast<QWidget*>(FNewText), static_cast<QWidget*>(FNewPerson),
                        static_cast<QWidget*>(FNewComp), static_cast<QWidget*>(FAddBtn)})
         FAddGrid->removeWidget(w);
     if (narrow) {
         FAddGrid->addWidget(FNewText, 0, 0, 1, 3);
-        FAddGrid->addWidget(FNewPerson, 1, 0);
-        FAddGrid->addWidget(FNewComp, 1, 1);
-        FAddGrid->addWidget(FAddBtn, 1, 2);
+        FAddGrid->addWidget(FNewPerson, 1, 0, 1, 3);
+        FAddGrid->addWidget(FNewComp, 2, 0, 1, 2);
+        FAddGrid->addWidget(FAddBtn, 2, 2);
     } else {
         FAddGrid->addWidget(FNewText, 0, 0);
         FAddGrid->addWidget(FNewPerson, 0, 1);
@@ -437,10 +439,29 @@ void TCustomersPage::ArrangeRows()
     }
     for (int column = 0; column < 4; ++column)
         FAddGrid->setColumnStretch(column, narrow ? (column < 2 ? 1 : 0) : (column == 0 ? 1 : 0));
-    FAddGrid->setRowStretch(1, narrow ? 1 : 0);
+    FAddGrid->setRowStretch(1, 0);
+    FAddGrid->setRowStretch(2, narrow ? 1 : 0);
     SetSizeUnits(FNewPerson, narrow ? 0 : 170, 0, 170, QWIDGETSIZE_MAX);
     SetSizeUnits(FNewComp, narrow ? 0 : 170, 0, 170, QWIDGETSIZE_MAX);
-    SetSizeUnits(FAddCard, 0, narrow ? 108 : 74, QWIDGETSIZE_MAX, narrow ? 108 : 74);
+    SetSizeUnits(FAddCard, 0, narrow ? 142 : 74, QWIDGETSIZE_MAX, narrow ? 142 : 74);
+    // The title row: the buttons under the title when narrow, so the title stays whole.
+    for (QWidget* w : {static_cast<QWidget*>(FTitle), static_cast<QWidget*>(FCount),
+                       static_cast<QWidget*>(FCopyBtn), static_cast<QWidget*>(FDoneBtn)})
+        FTitleGrid->removeWidget(w);
+    if (narrow) {
+        FTitleGrid->addWidget(FTitle, 0, 0);
+        FTitleGrid->addWidget(FCount, 0, 1, 1, 2);
+        FTitleGrid->addWidget(FCopyBtn, 1, 0, Qt::AlignLeft);
+        FTitleGrid->addWidget(FDoneBtn, 1, 1, Qt::AlignLeft);
+    } else {
+        FTitleGrid->addWidget(FTitle, 0, 0);
+        FTitleGrid->addWidget(FCount, 0, 1);
+        FTitleGrid->addWidget(FCopyBtn, 0, 2);
+        FTitleGrid->addWidget(FDoneBtn, 0, 3);
+    }
+    for (int column = 0; column < 4; ++column)
+        FTitleGrid->setColumnStretch(column, column == (narrow ? 2 : 1) ? 1 : 0);
+    SetSizeUnits(FTitleBox, 0, narrow ? 72 : 34, QWIDGETSIZE_MAX, narrow ? 72 : 34);
     // The editor: the computer and the day on rows of their own when narrow.
     for (QWidget* w : {static_cast<QWidget*>(FEdComp), static_cast<QWidget*>(FEdOpenComp),
                        static_cast<QWidget*>(FEdDayLabel), static_cast<QWidget*>(FEdNotBefore)}) {
