@@ -329,6 +329,7 @@ void TFontSettings::Refresh()
         const TUiFont f = CurrentUiFont(row.Part);
         const TUiPartInfo& info = UiPartInfo(row.Part);
         row.FamilyBtn->setText(UiFontFamilyCaption(row.Part));
+        FitButtonWidths(row.FamilyBtn);  // a long family name widens the button, never cut
         if (row.SizeLbl)
             row.SizeLbl->setText(FontSizeText(f.Size));
         if (row.BoldBtn)
