@@ -6,6 +6,7 @@
 
 #include "../tests/fixtures/SyntheticComputers.h"
 #include "BenchMain.h"
+#include "BenchWindow.h"
 
 #include "app/MainForm.h"
 #include "computers/ComputerStore.h"
@@ -32,20 +33,12 @@ constexpr int Count = 20000;
 
 TAlertsPage& Page()
 {
-    static std::unique_ptr<TMainForm> form;
+    static TMainForm* form = nullptr;
     if (!form) {
         InstallWorkbench();
         InstallLocalBackend();
-        TAppSettings settings;  // the sample data, replaced below
-        settings.Load();
-        settings.Mode = QStringLiteral("standalone");
-        settings.StandaloneData = QStringLiteral("demo");
-        settings.Save();
-        form = std::make_unique<TMainForm>();
-        // The window goes with the application, while the stores it leaves are still there.
-        qAddPostRoutine([] { form.reset(); });
-        form->resize(1280, 900);
-        form->show();
+        bench::UseSampleData();  // replaced below
+        form = &bench::BenchWindow(QSize(1280, 900));
         // The sample list the window reads at start goes in first, then the synthetic one.
         for (int i = 0; i < 500 && !ComputerStore().HasData(); ++i) {
             WaitForBackgroundWork(10);

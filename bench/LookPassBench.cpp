@@ -6,6 +6,7 @@
 // also looks at the painted buttons.
 
 #include "BenchMain.h"
+#include "BenchWindow.h"
 
 #include "app/LookPass.h"
 #include "app/MainForm.h"
@@ -28,7 +29,7 @@ namespace {
 
 TMainForm& Window()
 {
-    static std::unique_ptr<TMainForm> form;
+    static TMainForm* form = nullptr;
     if (!form) {
         InstallWorkbench();
         InstallLocalBackend();
@@ -36,23 +37,9 @@ TMainForm& Window()
         FindIconFont();
         const QByteArray look = qgetenv("BENCH_LOOK");
         pelidor::testing::SetLookFlags(look == "glossy", look == "fluent");
-        TAppSettings settings;  // the sample data
-        settings.Load();
-        settings.Mode = QStringLiteral("standalone");
-        settings.StandaloneData = QStringLiteral("demo");
-        settings.Save();
-        form = std::make_unique<TMainForm>();
-        // The window goes with the application, while the stores it leaves are still there.
-        qAddPostRoutine([] { form.reset(); });
-        form->resize(1280, 900);
-        form->show();
-        for (int i = 0; i < form->Tabs()->count(); ++i) {  // every page laid out once
-            form->ShowPage(i);
-            QApplication::processEvents();
-        }
-        form->ShowPage(piComputers);
-        WaitForBackgroundWork(5000);
-        QApplication::processEvents();
+        bench::UseSampleData();
+        form = &bench::BenchWindow(QSize(1280, 900));
+        bench::ShowEveryPage(*form);
         RunLookPass(*form);  // the first pass gives the icons
         QApplication::processEvents();
     }

@@ -11,6 +11,7 @@
 #include "sources/LocalBackend.h"
 
 #include "BenchMain.h"
+#include "BenchWindow.h"
 
 #include <QApplication>
 #include <memory>
@@ -57,15 +58,13 @@ QList<int> Sweep()
 TMainForm& Window()
 {
     static BenchApps apps;
-    static std::unique_ptr<TMainForm> form;
+    static TMainForm* form = nullptr;
     if (!form) {
         InstallLocalBackend();
         InstallQuickBar();
         QuickBarHooks().Apps = [](TMainForm&) -> IQuickBarApps* { return &apps; };
-        form = std::make_unique<TMainForm>();
+        form = &bench::BenchWindow(QSize(1920, 900));
         form->Settings().QuickAppsTwoRows = true;
-        form->resize(1920, 900);
-        form->show();
         RebuildQuickBar(*form);
         QApplication::processEvents();
     }

@@ -5,6 +5,7 @@
 // after a plain resize by one pixel, with no zoom change.
 
 #include "BenchMain.h"
+#include "BenchWindow.h"
 
 #include "app/MainForm.h"
 #include "core/Basics.h"
@@ -24,27 +25,13 @@ namespace {
 
 TMainForm& Window()
 {
-    static std::unique_ptr<TMainForm> form;
+    static TMainForm* form = nullptr;
     if (!form) {
         InstallWorkbench();
         InstallLocalBackend();
-        TAppSettings settings;  // the sample data
-        settings.Load();
-        settings.Mode = QStringLiteral("standalone");
-        settings.StandaloneData = QStringLiteral("demo");
-        settings.Save();
-        form = std::make_unique<TMainForm>();
-        // The window goes with the application, while the stores it leaves are still there.
-        qAddPostRoutine([] { form.reset(); });
-        form->resize(1280, 900);
-        form->show();
-        for (int i = 0; i < form->Tabs()->count(); ++i) {  // every page laid out once
-            form->ShowPage(i);
-            QApplication::processEvents();
-        }
-        form->ShowPage(piComputers);
-        WaitForBackgroundWork(5000);
-        QApplication::processEvents();
+        bench::UseSampleData();
+        form = &bench::BenchWindow(QSize(1280, 900));
+        bench::ShowEveryPage(*form);
     }
     return *form;
 }

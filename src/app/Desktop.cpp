@@ -95,11 +95,6 @@ using x11::Atom;
 using x11::Property;
 using x11::RootOf;
 
-xcb_connection_t* X11()
-{
-    return x11::Connection();
-}
-
 // Centres another program's window on the pointer, inside the work area of the
 // pointer's monitor; a maximised one is left where it is.
 void MoveToPointer(xcb_connection_t* c, xcb_window_t window)
@@ -131,7 +126,7 @@ void MoveToPointer(xcb_connection_t* c, xcb_window_t window)
 QList<TTopWindow> OtherProgramsWindows()
 {
     QList<TTopWindow> list;
-    xcb_connection_t* c = X11();
+    xcb_connection_t* c = x11::Connection();
     if (!c)
         return list;
     const xcb_window_t root = RootOf(c);
@@ -321,7 +316,7 @@ quint64 FindFileWindow(const QString& fileName)
 bool ActivateWindow(quint64 window)
 {
 #ifdef PELIDOR_HAVE_XCB
-    xcb_connection_t* c = X11();
+    xcb_connection_t* c = x11::Connection();
     if (!c || window == 0)
         return false;
     xcb_get_window_attributes_reply_t* attributes =

@@ -47,11 +47,6 @@ using x11::Atom;
 using x11::Property;
 using x11::RootOf;
 
-xcb_connection_t* X11()
-{
-    return x11::Connection();
-}
-
 QList<quint32> Words(const QByteArray& bytes)
 {
     QList<quint32> list;
@@ -64,7 +59,7 @@ QList<quint32> Words(const QByteArray& bytes)
 QList<quint64> ManagedWindows()
 {
     QList<quint64> list;
-    xcb_connection_t* c = X11();
+    xcb_connection_t* c = x11::Connection();
     if (!c)
         return list;
     const QList<quint32> ids =
@@ -76,7 +71,7 @@ QList<quint64> ManagedWindows()
 
 std::optional<TWinFacts> ManagedFacts(quint64 handle)
 {
-    xcb_connection_t* c = X11();
+    xcb_connection_t* c = x11::Connection();
     if (!c || handle == 0)
         return std::nullopt;
     const xcb_window_t window = xcb_window_t(handle);
@@ -118,7 +113,7 @@ std::optional<TWinFacts> ManagedFacts(quint64 handle)
 
 quint64 ActiveManagedWindow()
 {
-    xcb_connection_t* c = X11();
+    xcb_connection_t* c = x11::Connection();
     if (!c)
         return 0;
     const QList<quint32> active = Words(Property(c, RootOf(c), Atom(c, "_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW));
@@ -241,7 +236,7 @@ public:
     std::optional<QPoint> Pointer() const override
     {
 #ifdef PELIDOR_HAVE_XCB
-        if (xcb_connection_t* c = X11()) {
+        if (xcb_connection_t* c = x11::Connection()) {
             const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
             xcb_query_pointer_reply_t* reply = xcb_query_pointer_reply(c, xcb_query_pointer(c, root), nullptr);
             if (reply) {
@@ -294,7 +289,7 @@ private:
     static void NativeClient(QWidget* w, QRect& client)
     {
 #ifdef PELIDOR_HAVE_XCB
-        xcb_connection_t* c = X11();
+        xcb_connection_t* c = x11::Connection();
         QWindow* window = w->windowHandle();
         if (!c || !window || !window->handle())
             return;

@@ -146,7 +146,6 @@ private:
     QPushButton* FAddBtn = nullptr;
     QGridLayout* FAddGrid = nullptr;
     QGridLayout* FTitleGrid = nullptr;
-    QWidget* FTitleBox = nullptr;
     bool FArranged = false;
     bool FNarrow = false;
     QSplitter* FSplitter = nullptr;

@@ -202,7 +202,6 @@ void TCustomersPage::BuildItemsSide(QWidget* side)
     titleRow->addWidget(FDoneBtn, 0, 3);
     titleRow->setColumnStretch(1, 1);
     auto* titleBox = new QWidget(side);
-    FTitleBox = titleBox;
     titleBox->setFixedHeight(34);
     titleBox->setLayout(titleRow);
     titleRow->setContentsMargins(0, 0, 0, 0);
@@ -461,7 +460,7 @@ void TCustomersPage::ArrangeRows()
     }
     for (int column = 0; column < 4; ++column)
         FTitleGrid->setColumnStretch(column, column == (narrow ? 2 : 1) ? 1 : 0);
-    SetSizeUnits(FTitleBox, 0, narrow ? 72 : 34, QWIDGETSIZE_MAX, narrow ? 72 : 34);
+    SetSizeUnits(FTitle->parentWidget(), 0, narrow ? 72 : 34, QWIDGETSIZE_MAX, narrow ? 72 : 34);
     // The editor: the computer and the day on rows of their own when narrow.
     for (QWidget* w : {static_cast<QWidget*>(FEdComp), static_cast<QWidget*>(FEdOpenComp),
                        static_cast<QWidget*>(FEdDayLabel), static_cast<QWidget*>(FEdNotBefore)}) {

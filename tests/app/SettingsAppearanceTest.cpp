@@ -9,8 +9,7 @@
 #include "look/Palette.h"
 #include "platform/IniFile.h"
 #include "sources/LocalBackend.h"
-#include "support/TestEnv.h"
-#include "support/WindowState.h"
+#include "support/SettingsWindow.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -18,7 +17,7 @@
 #include <QPushButton>
 
 using namespace pelidor;
-using pelidor::test::EnvTest;
+using pelidor::test::SettingsWindowTest;
 using pelidor::test::ReadFileBytes;
 using pelidor::test::WaitUntil;
 
@@ -41,22 +40,11 @@ int EntryOf(const QString& key)
     return -1;
 }
 
-class SettingsAppearanceTest : public EnvTest {
+class SettingsAppearanceTest : public SettingsWindowTest {
 protected:
-    void SetUp() override
-    {
-        pelidor::test::ResetWindowState();
-        InstallLocalBackend();
-        InstallSettingsPage();
-        pelidor::testing::SetErrorBoxHook([](const QString&) {});
-    }
     void TearDown() override
     {
-        Form.reset();
-        WaitUntil([] { return BackgroundWorkCount() == 0; }, 5000);
-        pelidor::test::ResetWindowState();
-        SettingsHooks() = {};
-        pelidor::testing::SetErrorBoxHook({});
+        SettingsWindowTest::TearDown();
         pelidor::testing::ResetLook();
     }
     // The window with the look of the settings file in use and the Appearance tab shown.
@@ -80,7 +68,6 @@ protected:
     {
         return IniFile(TAppSettings::FileName()).ReadString(QStringLiteral("View"), key, QString());
     }
-    std::unique_ptr<TMainForm> Form;
 };
 
 }  // namespace

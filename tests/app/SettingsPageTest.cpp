@@ -11,8 +11,7 @@
 #include "platform/IniFile.h"
 #include "sources/LocalBackend.h"
 #include "sources/MainHooks.h"
-#include "support/TestEnv.h"
-#include "support/WindowState.h"
+#include "support/SettingsWindow.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -23,7 +22,7 @@
 #include <QTimer>
 
 using namespace pelidor;
-using pelidor::test::EnvTest;
+using pelidor::test::SettingsWindowTest;
 using pelidor::test::ReadFileBytes;
 using pelidor::test::SyncroFixture;
 using pelidor::test::WaitUntil;
@@ -202,43 +201,7 @@ TEST(SettingsPageRules, TheAskNamesTheDataAndTheChangesNotUploaded)
 
 // ---- the page in a window -------------------------------------------------------------
 
-class SettingsPageTest : public EnvTest {
-protected:
-    void SetUp() override
-    {
-        pelidor::test::ResetWindowState();
-        InstallLocalBackend();
-        InstallSettingsPage();
-        pelidor::testing::SetErrorBoxHook([](const QString&) {});
-    }
-    void TearDown() override
-    {
-        Form.reset();
-        WaitUntil([] { return BackgroundWorkCount() == 0; }, 5000);
-        pelidor::test::ResetWindowState();
-        SettingsHooks() = {};
-        pelidor::testing::SetErrorBoxHook({});
-    }
-    void Save(const std::function<void(TAppSettings&)>& change)
-    {
-        TAppSettings settings;
-        settings.Load();
-        change(settings);
-        settings.Save();
-    }
-    TSettingsPage& Open()
-    {
-        Form = std::make_unique<TMainForm>();
-        Form->resize(1600, 900);
-        Form->show();
-        Form->ShowPage(piSettings);
-        pelidor::test::SettleWindows();
-        TSettingsPage* page = SettingsPageOf(*Form);
-        EXPECT_NE(page, nullptr);
-        return *page;
-    }
-    std::unique_ptr<TMainForm> Form;
-};
+class SettingsPageTest : public SettingsWindowTest {};
 
 TEST_F(SettingsPageTest, ApplyingClampsTheNumbersAndKeepsStoredSecretsForEmptyBoxes)
 {

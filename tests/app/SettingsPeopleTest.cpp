@@ -12,8 +12,7 @@
 #include "look/Zoom.h"
 #include "platform/Json.h"
 #include "sources/LocalBackend.h"
-#include "support/TestEnv.h"
-#include "support/WindowState.h"
+#include "support/SettingsWindow.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -28,7 +27,7 @@
 #include <mutex>
 
 using namespace pelidor;
-using pelidor::test::EnvTest;
+using pelidor::test::SettingsWindowTest;
 using pelidor::test::FixtureAnswer;
 using pelidor::test::FixtureRequest;
 using pelidor::test::FixtureServer;
@@ -237,14 +236,11 @@ TEST(SettingsPeopleRules, ChangesAreToldByTheServersAnswer)
 
 // ---- the tab against the server ------------------------------------------------------------
 
-class SettingsPeopleTest : public EnvTest {
+class SettingsPeopleTest : public SettingsWindowTest {
 protected:
     void SetUp() override
     {
-        pelidor::test::ResetWindowState();
-        InstallLocalBackend();
-        InstallSettingsPage();
-        pelidor::testing::SetErrorBoxHook([](const QString&) {});
+        SettingsWindowTest::SetUp();
         Server.SetDefault(FixtureAnswer::Json(200, "{}"));
         Server.On(QStringLiteral("GET"), QStringLiteral("/api/v1/me"),
                   FixtureAnswer::Json(200, R"({"name":"Ana","areas":["msp","office"],"admin":true})"));
@@ -267,14 +263,6 @@ protected:
         settings.ServerToken = QStringLiteral("admin-key");
         settings.ServerAdmin = true;
         settings.Save();
-    }
-    void TearDown() override
-    {
-        Form.reset();
-        WaitUntil([] { return BackgroundWorkCount() == 0; }, 5000);
-        pelidor::test::ResetWindowState();
-        SettingsHooks() = {};
-        pelidor::testing::SetErrorBoxHook({});
     }
     QByteArray PeopleAnswer()
     {
@@ -368,7 +356,6 @@ protected:
     }
 
     FixtureServer Server;
-    std::unique_ptr<TMainForm> Form;
     std::mutex Lock;
     QByteArray People = kFourPeople;
     QByteArray Log = kLog;

@@ -1,0 +1,51 @@
+#pragma once
+// The main window that a widget benchmark measures in: made once per program and shown; it
+// goes with the application, while the stores it leaves are still there.
+
+#include "app/MainForm.h"
+#include "core/Basics.h"
+#include "core/Settings.h"
+
+#include <QApplication>
+#include <QSize>
+#include <QTabWidget>
+#include <memory>
+
+namespace pelidor::bench {
+
+// Saves the settings for Standalone mode with the sample data, for the next window.
+inline void UseSampleData()
+{
+    TAppSettings settings;
+    settings.Load();
+    settings.Mode = QStringLiteral("standalone");
+    settings.StandaloneData = QStringLiteral("demo");
+    settings.Save();
+}
+
+// The program's one bench window, made at the first call with the size and shown.
+inline TMainForm& BenchWindow(QSize size)
+{
+    static std::unique_ptr<TMainForm> form;
+    if (!form) {
+        form = std::make_unique<TMainForm>();
+        qAddPostRoutine([] { form.reset(); });
+        form->resize(size);
+        form->show();
+    }
+    return *form;
+}
+
+// Shows every page once, so that each is laid out, and ends on Computers with the list read.
+inline void ShowEveryPage(TMainForm& form)
+{
+    for (int i = 0; i < form.Tabs()->count(); ++i) {
+        form.ShowPage(i);
+        QApplication::processEvents();
+    }
+    form.ShowPage(piComputers);
+    WaitForBackgroundWork(5000);
+    QApplication::processEvents();
+}
+
+}  // namespace pelidor::bench
