@@ -13,9 +13,9 @@
 #include "core/Basics.h"
 #include "core/Settings.h"
 #include "sources/LocalBackend.h"
-#include "workbench/AlertsPage.h"
-#include "workbench/AlertsPageBitLocker.h"
-#include "workbench/AlertsPageSources.h"
+#include "workbench/alerts/AlertsPage.h"
+#include "workbench/alerts/AlertsPageBitLocker.h"
+#include "workbench/alerts/AlertsPageSources.h"
 #include "workbench/Workbench.h"
 
 #include <QApplication>

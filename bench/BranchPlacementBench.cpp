@@ -9,8 +9,8 @@
 #include "computers/BranchDb.h"
 #include "computers/ComputerStore.h"
 #include "core/Settings.h"
-#include "workbench/DetailPanel.h"
-#include "workbench/NotesTab.h"
+#include "workbench/detail/DetailPanel.h"
+#include "workbench/detail/NotesTab.h"
 
 #include <QApplication>
 #include <QPlainTextEdit>

@@ -10,8 +10,8 @@
 #include "computers/SearchQuery.h"
 #include "core/Basics.h"
 #include "platform/DateTime.h"
-#include "workbench/ComputerTree.h"
-#include "workbench/TreeModel.h"
+#include "workbench/computers/ComputerTree.h"
+#include "workbench/computers/TreeModel.h"
 
 #include <QApplication>
 #include <QDir>

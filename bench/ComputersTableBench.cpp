@@ -13,9 +13,9 @@
 #include "core/Basics.h"
 #include "core/Settings.h"
 #include "platform/DateTime.h"
-#include "workbench/ComputerTree.h"
-#include "workbench/ComputersTable.h"
-#include "workbench/ComputersTableView.h"
+#include "workbench/computers/ComputerTree.h"
+#include "workbench/computers/ComputersTable.h"
+#include "workbench/computers/ComputersTableView.h"
 
 #include <QApplication>
 #include <QDir>

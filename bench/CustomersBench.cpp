@@ -10,7 +10,7 @@
 
 #include "computers/ComputerStore.h"
 #include "computers/NextVisit.h"
-#include "workbench/CustomersPage.h"
+#include "workbench/customers/CustomersPage.h"
 
 #include <QApplication>
 #include <QLineEdit>

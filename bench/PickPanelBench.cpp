@@ -8,7 +8,7 @@
 
 #include "computers/SearchQuery.h"
 #include "core/Basics.h"
-#include "workbench/FilterChips.h"
+#include "workbench/computers/FilterChips.h"
 
 #include "BenchMain.h"
 

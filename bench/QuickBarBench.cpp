@@ -5,8 +5,8 @@
 // widgets moved to the same places, the least any placing of the cells costs.
 
 #include "app/MainForm.h"
-#include "app/QuickBar.h"
-#include "app/TopBar.h"
+#include "app/menus/QuickBar.h"
+#include "app/shell/TopBar.h"
 #include "core/Settings.h"
 #include "sources/LocalBackend.h"
 

@@ -5,8 +5,8 @@
 
 #include "core/Basics.h"
 #include "fuzz/FuzzSupport.h"
-#include "workbench/AlertsPageBitLocker.h"
-#include "workbench/AlertsPageCsv.h"
+#include "workbench/alerts/AlertsPageBitLocker.h"
+#include "workbench/alerts/AlertsPageCsv.h"
 
 using namespace pelidor;
 

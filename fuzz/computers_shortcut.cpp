@@ -7,7 +7,7 @@
 #include "computers/SearchQuery.h"
 #include "core/Basics.h"
 #include "fuzz/FuzzSupport.h"
-#include "workbench/ComputersShortcut.h"
+#include "workbench/computers/ComputersShortcut.h"
 
 using namespace pelidor;
 

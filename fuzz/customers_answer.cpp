@@ -4,7 +4,7 @@
 
 #include "core/Basics.h"
 #include "fuzz/FuzzSupport.h"
-#include "workbench/CustomersPageRules.h"
+#include "workbench/customers/CustomersPageRules.h"
 
 using namespace pelidor;
 

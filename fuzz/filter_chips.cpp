@@ -7,7 +7,7 @@
 
 #include "fuzz/FuzzSupport.h"
 #include "platform/Text.h"
-#include "workbench/FilterChips.h"
+#include "workbench/computers/FilterChips.h"
 
 using namespace pelidor;
 

@@ -3,7 +3,7 @@
 // the same when written out in its own words, and does not depend on the case of ASCII
 // letters.
 
-#include "app/Hotkey.h"
+#include "app/shell/Hotkey.h"
 #include "fuzz/FuzzSupport.h"
 
 using namespace pelidor;

@@ -4,7 +4,7 @@
 
 #include "fuzz/FuzzSupport.h"
 #include "platform/Text.h"
-#include "workbench/KeyBoxAnswer.h"
+#include "workbench/detail/KeyBoxAnswer.h"
 
 using namespace pelidor;
 

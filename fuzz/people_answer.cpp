@@ -3,7 +3,7 @@
 // person object, a note that counts them, and at least one log line.
 // Input: the answer text.
 
-#include "app/SettingsPeopleRules.h"
+#include "app/settings/SettingsPeopleRules.h"
 #include "fuzz/FuzzSupport.h"
 
 using namespace pelidor;

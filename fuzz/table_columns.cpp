@@ -2,7 +2,7 @@
 // once with a usable width, and the text written for that layout reads back to it.
 
 #include "fuzz/FuzzSupport.h"
-#include "workbench/ComputersTable.h"
+#include "workbench/computers/ComputersTable.h"
 
 using namespace pelidor;
 

@@ -2,7 +2,7 @@
 // as a value that reads as the same place. Input: the stored value.
 
 #include "fuzz/FuzzSupport.h"
-#include "workbench/ComputerWindowPlace.h"
+#include "workbench/detail/ComputerWindowPlace.h"
 
 using namespace pelidor;
 

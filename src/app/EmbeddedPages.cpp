@@ -2,8 +2,8 @@
 
 #include "app/MainForm.h"
 #include "app/PopOutWindow.h"
-#include "app/PopupMenu.h"
-#include "app/WindowKeys.h"
+#include "app/menus/PopupMenu.h"
+#include "app/shell/WindowKeys.h"
 #include "computers/NextVisit.h"
 #include "look/TextFit.h"
 

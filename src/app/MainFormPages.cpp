@@ -6,10 +6,10 @@
 #include "look/Gloss.h"
 #include "look/IconGlyphs.h"
 #include "look/InterfaceFonts.h"
-#include "app/TopBar.h"
-#include "app/WindowPad.h"
+#include "app/shell/TopBar.h"
+#include "app/shell/WindowPad.h"
 #include "app/PageFrame.h"
-#include "app/PopupMenu.h"
+#include "app/menus/PopupMenu.h"
 
 #include "computers/ComputerStore.h"
 #include "computers/NextVisit.h"

@@ -3,7 +3,7 @@
 
 #include "app/MainForm.h"
 #include "app/PageFrame.h"
-#include "app/QuickBar.h"
+#include "app/menus/QuickBar.h"
 #include "app/ServerConnection.h"
 
 #include "computers/ComputerStore.h"

@@ -1,10 +1,10 @@
 #include "app/PopOutWindow.h"
 
-#include "app/Desktop.h"
+#include "app/shell/Desktop.h"
 #include "app/EmbeddedPages.h"
 #include "app/ErrorReports.h"
-#include "app/TopBar.h"
-#include "app/WindowPlacement.h"
+#include "app/shell/TopBar.h"
+#include "app/shell/WindowPlacement.h"
 #include "look/Palette.h"
 #include "look/Zoom.h"
 #include "platform/Errors.h"

@@ -10,7 +10,7 @@
 // caption buttons that act on the window itself.
 
 #include "app/MainForm.h"
-#include "app/MainFormShell.h"  // PopOutWindows, CloseAllPopOuts
+#include "app/shell/MainFormShell.h"  // PopOutWindows, CloseAllPopOuts
 
 #include <QPointer>
 #include <QRect>

@@ -2,15 +2,15 @@
 
 #include "app/EmbeddedPages.h"
 #include "app/LookPass.h"
-#include "app/MainFormShell.h"
+#include "app/shell/MainFormShell.h"
 #include "app/PopOutWindow.h"
-#include "app/PopupMenu.h"
-#include "app/QuickBar.h"
-#include "app/SettingsPage.h"
-#include "app/SingleInstance.h"
+#include "app/menus/PopupMenu.h"
+#include "app/menus/QuickBar.h"
+#include "app/settings/SettingsPage.h"
+#include "app/shell/SingleInstance.h"
 #include "app/Startup.h"
-#include "app/Watchdog.h"
-#include "app/WindowHover.h"
+#include "app/shell/Watchdog.h"
+#include "app/menus/WindowHover.h"
 #include "workbench/Workbench.h"
 
 int main(int argc, char** argv)

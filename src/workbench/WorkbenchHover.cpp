@@ -1,13 +1,13 @@
 #include "workbench/WorkbenchHover.h"
 
 #include "app/MainForm.h"
-#include "app/WindowHover.h"
+#include "app/menus/WindowHover.h"
 #include "look/HoverHelper.h"
-#include "workbench/BranchBar.h"
-#include "workbench/ComputersPage.h"
-#include "workbench/ComputersTableView.h"
-#include "workbench/DetailPanel.h"
-#include "workbench/TodayPage.h"
+#include "workbench/computers/BranchBar.h"
+#include "workbench/computers/ComputersPage.h"
+#include "workbench/computers/ComputersTableView.h"
+#include "workbench/detail/DetailPanel.h"
+#include "workbench/today/TodayPage.h"
 #include "workbench/Workbench.h"
 
 #include <QLineEdit>

@@ -5,7 +5,7 @@
 // -1 outside, one repaint per change) and the hint provider (the health finding of the
 // table's cell, else a page's own hint).
 
-#include "workbench/FilterChips.h"
+#include "workbench/computers/FilterChips.h"
 
 class QPoint;
 class QWidget;

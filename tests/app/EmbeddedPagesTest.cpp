@@ -2,13 +2,13 @@
 
 #include "app/MainForm.h"
 #include "app/PopOutWindow.h"
-#include "app/PopupMenu.h"
-#include "app/WindowKeys.h"
+#include "app/menus/PopupMenu.h"
+#include "app/shell/WindowKeys.h"
 #include "computers/NextVisit.h"
 #include "support/TestEnv.h"
 #include "support/WindowState.h"
-#include "workbench/ComputersPage.h"
-#include "workbench/DetailPanel.h"
+#include "workbench/computers/ComputersPage.h"
+#include "workbench/detail/DetailPanel.h"
 #include "workbench/SampleWindow.h"
 
 #include <QApplication>

@@ -1,12 +1,12 @@
 #include "app/PopOutWindow.h"
 
 #include "app/EmbeddedPages.h"
-#include "app/TopBar.h"
+#include "app/shell/TopBar.h"
 #include "support/TestEnv.h"
 #include "support/WindowState.h"
-#include "workbench/ComputersPage.h"
-#include "workbench/ComputersTableView.h"
-#include "workbench/DetailPanel.h"
+#include "workbench/computers/ComputersPage.h"
+#include "workbench/computers/ComputersTableView.h"
+#include "workbench/detail/DetailPanel.h"
 #include "workbench/SampleWindow.h"
 
 #include <QApplication>

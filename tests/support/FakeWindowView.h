@@ -2,7 +2,7 @@
 // A window system made of plain records: windows listed topmost first, the window at a
 // point is the first visible one holding it, and the repairs change the records.
 
-#include "app/WindowReports.h"
+#include "app/shell/WindowReports.h"
 
 #include <QMap>
 

@@ -4,7 +4,7 @@
 
 #include "app/ErrorReports.h"
 #include "app/MainForm.h"
-#include "app/SettingsPage.h"
+#include "app/settings/SettingsPage.h"
 #include "core/Basics.h"
 #include "core/Settings.h"
 #include "sources/LocalBackend.h"

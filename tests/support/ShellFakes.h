@@ -2,7 +2,7 @@
 // A tray icon and a hot-key grab that record what the shell asks of them, for the
 // tests of the shell and of the main window's life in the tray.
 
-#include "app/WinShell.h"
+#include "app/shell/WinShell.h"
 
 #include <QPair>
 #include <QStringList>

@@ -11,7 +11,7 @@
 #include "sources/LocalBackend.h"
 #include "support/TestEnv.h"
 #include "support/WindowState.h"
-#include "workbench/ComputersPage.h"
+#include "workbench/computers/ComputersPage.h"
 #include "workbench/Workbench.h"
 
 #include <functional>

@@ -9,8 +9,8 @@
 #include "sources/LocalBackend.h"
 #include "support/TestEnv.h"
 #include "support/WindowState.h"
-#include "workbench/ComputersPage.h"
-#include "workbench/DetailPanel.h"
+#include "workbench/computers/ComputersPage.h"
+#include "workbench/detail/DetailPanel.h"
 #include "workbench/Workbench.h"
 
 #include <QApplication>

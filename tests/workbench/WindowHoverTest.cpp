@@ -1,8 +1,8 @@
 #include "app/MainForm.h"
-#include "app/WindowHover.h"
-#include "workbench/ComputersPage.h"
-#include "workbench/ComputersTableView.h"
-#include "workbench/TodayPage.h"
+#include "app/menus/WindowHover.h"
+#include "workbench/computers/ComputersPage.h"
+#include "workbench/computers/ComputersTableView.h"
+#include "workbench/today/TodayPage.h"
 #include "workbench/Workbench.h"
 #include "workbench/WorkbenchHover.h"
 

@@ -3,7 +3,7 @@
 // alone and got --hold=MS listens for the other copies' messages for that long, prints
 // "show" or "quit" for each, and ends early on "quit".
 
-#include "app/SingleInstance.h"
+#include "app/shell/SingleInstance.h"
 
 #include <QCoreApplication>
 #include <QTimer>

@@ -1,0 +1,189 @@
+#pragma once
+// The Settings page of the main window: a head that chooses where Pelidorion works
+// (Standalone or Server), a row of nine tabs (the mode's own, then those common to both)
+// and one scroll area per tab. Check boxes and choice buttons store and save at once;
+// the text boxes are taken over together by ApplySettingsPage when the page is left, on
+// "Save and test" and before the buttons that use them.
+//
+// InstallSettingsPage puts the page into the window's seams. Sections that other parts
+// of the program build (install and updates, appearance, documents, people, text and
+// fonts) and the handlers they own reach the page through SettingsHooks(); an empty hook
+// leaves its place empty or its button doing nothing.
+
+#include "app/settings/SettingsPageRules.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <array>
+#include <functional>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QScrollArea;
+class QStackedWidget;
+class QWidget;
+
+namespace pelidor {
+
+class JsonValue;
+class TMainForm;
+class TSettingsColumns;
+class TStackBox;
+
+struct TSettingsHooks {
+    using TSection = std::function<void(TMainForm&, QWidget* parent)>;
+    TSection BuildInstallSection;     // tab 1, left column
+    TSection BuildUpdatesSection;     // tab 1, right column
+    TSection BuildAboutSection;       // tab 1, right column, under Updates
+    TSection BuildLookSection;        // tab 3
+    // Tab 4: the Documents settings in the tab's scroll area; answers the section's
+    // columns (may be none). Set only while the Documents page exists.
+    std::function<TSettingsColumns*(TMainForm&, QScrollArea* scroll)> BuildDocumentsSection;
+    TSection BuildPeopleTab;          // tab 7
+    TSection BuildFontSettings;       // tab 8
+    std::function<void(TMainForm&)> LoadPeople;             // tab 7 shown
+    std::function<void(TMainForm&)> FitThemeCards;          // tab 3 shown
+    std::function<void(TMainForm&)> RefreshUpdatesSection;  // the mode section was refreshed
+    // Buttons whose work other parts do.
+    std::function<void(TMainForm&)> ReadScreenConnectNow;
+    std::function<void(TMainForm&)> ForgetScSecret;
+    std::function<void(TMainForm&)> ShowSyncroFields;
+    // The Switch to Standalone's question: which stores hold changes not yet uploaded.
+    std::function<QString()> NotUploaded;  // empty: NotUploadedText
+};
+TSettingsHooks& SettingsHooks();
+
+void InstallSettingsPage();
+
+class TSettingsPage : public QObject {
+public:
+    explicit TSettingsPage(TMainForm& form);
+    TMainForm& Form() { return FForm; }
+
+    // ---- the frame (SettingsPage.cpp) -------------------------------------------------
+    void BuildSettings();
+    void SelectSettingsTab(int tab);
+    void SettingsTabClick(QPushButton* button);
+    void ApplySettingsTabs();
+    void LayOutSettingsTabRow();
+    void ApplySettingsPage();
+    void RemoteEditExit();
+    void SaveSettingsClick();
+    void UpdateSyncroTokenPrompt();
+    void UpdateScSecretPrompt();
+    QLineEdit* AddSettingEdit(QWidget* parent, const QString& caption, const QString& value);
+    // An edit box's number, held to the range and shown as taken.
+    static int EditIntInRange(QLineEdit* edit, int fallback, int minimum, int maximum);
+
+    // ---- where Pelidorion works (SettingsPageMode.cpp) -------------------------------
+    void BuildModeSection(QWidget* head, QWidget* tab);
+    void RefreshModeSection();
+    void ModeButtonClick(int tag);
+    void ConnectClick();
+    void ShowModeAsk(bool toServer);
+    void ModeAskSwitchClick();
+    void ModeAskCancelClick();
+    void DataButtonClick(const QString& key);
+
+    // ---- the Start, Computers and Syncro test tabs (SettingsPageTabs.cpp) -------------
+    void BuildStartTab(TSettingsColumns* columns);
+    void BuildComputersTab(TSettingsColumns* columns);
+    void BuildSyncroTab(QWidget* stack);
+    void TabKeyClick(int tag);
+    void StartPageClick(int tag);
+    void ShowStartPageButtons();
+    void SyncroTestClick();
+    void SyncroSyncClick();
+    void StartSyncroDownload(bool quiet);
+    void RemoveSyncroToken();
+
+    // The page's controls, for the window's other parts and the tests.
+    int FSetTab = 0;
+    float FSettingsY = 0;
+    std::array<QPushButton*, kSettingsTabCount> FSetTabBtns{};
+    std::array<QScrollArea*, kSettingsTabCount> FSetPages{};
+    std::array<TSettingsColumns*, kSettingsTabCount> FSetCols{};
+    QStackedWidget* FPagesBox = nullptr;
+    QLabel* FSetModeCap = nullptr;
+    QLabel* FSetCommonCap = nullptr;
+    QWidget* FSetTabRow = nullptr;
+    QWidget* FSetGroupLine = nullptr;
+    TStackBox* FSetHead = nullptr;
+    QLabel* FLastSettingLabel = nullptr;
+    // Tab 2.
+    QLineEdit* FHotkeyEdit = nullptr;
+    std::array<QPushButton*, 7> FStartPageButtons{};
+    std::array<QPushButton*, 4> FTabKeyButtons{};
+    // Tab 5.
+    QCheckBox* FHealthBox = nullptr;
+    QLineEdit* FDiskPctEdit = nullptr;
+    QLineEdit* FDiskGbEdit = nullptr;
+    QLineEdit* FOfflineDaysEdit = nullptr;
+    QLineEdit* FRamWinEdit = nullptr;
+    QLineEdit* FRamServerEdit = nullptr;
+    QLineEdit* FRamOldEdit = nullptr;
+    QLineEdit* FSubdomainEdit = nullptr;
+    QLineEdit* FScreenConnectEdit = nullptr;
+    QLineEdit* FScSecretEdit = nullptr;
+    QLineEdit* FFieldScEdit = nullptr;
+    QLineEdit* FFieldStEdit = nullptr;
+    QLineEdit* FFieldRdConnectEdit = nullptr;
+    QLineEdit* FFieldRdIdEdit = nullptr;
+    QLineEdit* FFieldRdPasswordEdit = nullptr;
+    QLineEdit* FFieldBitLockerEdit = nullptr;
+    // Tab 6.
+    QLineEdit* FSyncroTokenEdit = nullptr;
+    QLineEdit* FRefreshEdit = nullptr;
+    QLineEdit* FFieldsComputerEdit = nullptr;
+    QLineEdit* FOnlineMinutesEdit = nullptr;
+    // The mode section.
+    QLineEdit* FUrlEdit = nullptr;
+    QLineEdit* FTokenEdit = nullptr;
+    std::array<QPushButton*, 2> FModeBtns{};
+    std::array<QPushButton*, 3> FDataBtns{};
+    QList<QWidget*> FServerCtrls;
+    QList<QWidget*> FStandaloneCtrls;
+    QLabel* FModeNote = nullptr;
+    QWidget* FModeRow = nullptr;
+    QWidget* FModeAskRow = nullptr;
+    QLabel* FModeAskLabel = nullptr;
+    QPushButton* FModeAskYesBtn = nullptr;
+    bool FModeAskToServer = false;
+    QString FModeAskUrl;
+    QString FModeAskToken;
+    // Seams the tests replace: reading the computer list and rebuilding it.
+    std::function<void()> ReadList;
+    std::function<void()> RebuildList;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void RelayoutTab(int tab);
+    // The head is as high as the mode section needs (122 at least, more with the ask row).
+    void FitHead();
+    void HideModeAsk();
+    QCheckBox* AddCheck(QWidget* parent, const QString& caption, bool checked, const QString& hint,
+                        std::function<void(bool)> change);
+    QLabel* AddHeading(QWidget* parent, const QString& text);
+    QPushButton* AddButton(QWidget* parent, const QString& caption, int width, const QString& hint);
+    void SaveReported(const QString& what);
+    void DownloadDone(const JsonValue* result, bool quiet);
+
+    TMainForm& FForm;
+    bool FFittingHead = false;
+};
+
+// A row of buttons side by side (units), for a stack.
+QWidget* SettingsButtonRow(QWidget* parent, int height, int bottomMargin, int gap);
+// A button of the page, 30 high, named by its caption; into the parent's layout when it has one.
+QPushButton* SettingsButton(QWidget* parent, const QString& caption, int width, const QString& hint);
+
+// The window's Settings page; none before it was built.
+TSettingsPage* SettingsPageOf(TMainForm& form);
+
+}  // namespace pelidor

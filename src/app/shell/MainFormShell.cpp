@@ -1,0 +1,182 @@
+#include "app/shell/MainFormShell.h"
+
+#include "app/shell/Desktop.h"
+#include "app/MainForm.h"
+#include "app/shell/WindowPlacement.h"
+#include "core/Basics.h"
+#include "core/ServerState.h"
+
+#include <QTimer>
+
+namespace pelidor {
+
+namespace {
+
+TShellDevices& Devices()
+{
+    static TShellDevices devices;
+    return devices;
+}
+
+// Runs a hook of another part of the program; its failure does not stop the quit.
+void RunHook(const std::function<void()>& hook)
+{
+    if (!hook)
+        return;
+    try {
+        hook();
+    } catch (...) {
+    }
+}
+
+}  // namespace
+
+void InstallWinShell(TShellDevices devices)
+{
+    Devices() = std::move(devices);
+    TMainFormParts& parts = MainFormParts();
+    parts.CreateShell = [](TMainForm& form) { form.CreateShell(); };
+    parts.ApplyHotkey = [](TMainForm& form) { form.ApplyHotkey(); };
+    parts.CloseQuery = [](TMainForm& form) { return form.CloseQuery(); };
+    parts.EnsureOnScreen = [](TMainForm& form) { return EnsureFormOnScreen(&form); };
+}
+
+QList<QPointer<QWidget>>& PopOutWindows()
+{
+    static QList<QPointer<QWidget>> windows;
+    return windows;
+}
+
+void CloseAllPopOuts()
+{
+    const QList<QPointer<QWidget>> snapshot = PopOutWindows();
+    for (const QPointer<QWidget>& window : snapshot) {
+        PopOutWindows().removeAll(window);
+        try {
+            delete window.data();
+        } catch (...) {
+        }
+    }
+}
+
+std::function<void()>& CloseAllComputerWindowsHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+std::function<void()>& CloseAllToolWindowsHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+QString TrayNoticeText(const QString& hotkey)
+{
+    return QStringLiteral("Click the tray icon or press ") + hotkey + QStringLiteral(" to bring it back. ") +
+           QStringLiteral("Right-click the tray icon and choose Exit to quit, or hold Shift while closing.");
+}
+
+// ---- the main window's side ---------------------------------------------------------------
+
+TWinShell* TMainForm::Shell() const
+{
+    return dynamic_cast<TWinShell*>(FShell.get());
+}
+
+void TMainForm::CreateShell()
+{
+    if (IsPopOut())
+        return;
+    const TShellDevices& devices = Devices();
+    auto shell = std::make_unique<TWinShell>([this] { ShowFromTray(); }, [this] { QuitFromTray(); },
+                                             devices.Tray ? devices.Tray() : nullptr,
+                                             devices.Grabber ? devices.Grabber() : nullptr, devices.Listen);
+    shell->OnHotkey = [this] { HotkeyPressed(); };
+    shell->ShowTrayIcon();
+    if (CloseAllComputerWindowsHook())
+        shell->SetCloseWindowsAction([] { RunHook(CloseAllComputerWindowsHook()); });
+    FShell = std::move(shell);
+    WatchSessionEnd(this);
+}
+
+void TMainForm::ApplyHotkey()
+{
+    TWinShell* shell = Shell();
+    if (!shell)
+        return;
+    const QString failure = shell->SetHotkey(FSettings->Hotkey);
+    if (failure.isEmpty())
+        return;
+    ShowStatus(failure, true);
+    shell->Notify(QStringLiteral("Pelidorion hotkey"), failure);
+}
+
+void TMainForm::HideToTray()
+{
+    hide();
+    ShowTaskbarButton(this, false);
+    if (FToldAboutTray)
+        return;
+    FToldAboutTray = true;
+    if (TWinShell* shell = Shell())
+        shell->Notify(QStringLiteral("Pelidorion is still running"), TrayNoticeText(FSettings->Hotkey));
+}
+
+void TMainForm::QuitFromTray()
+{
+    FReallyQuit = true;
+    close();
+}
+
+void TMainForm::SaveHideOnMinimize(bool hide)
+{
+    FSettings->HideOnMinimize = hide;
+    try {
+        SaveSettings(true);
+    } catch (const std::exception& e) {
+        ReportError(QStringLiteral("Saving settings"), e);
+    }
+}
+
+bool TMainForm::CloseQuery()
+{
+    if (IsPopOut())
+        return true;
+    TWinShell* shell = Shell();
+    // Without a tray icon a hidden window could not be found again: every close quits then.
+    const bool realQuit = FReallyQuit || !shell || !shell->TrayAdded() || IsWindowsShuttingDown() || IsShiftDown();
+    if (!realQuit) {
+        HideToTray();
+        return false;
+    }
+    if (FRefreshTimer)
+        FRefreshTimer->stop();
+    FAlive->Kill();
+    SetShuttingDown();
+    WaitForBackgroundWork(5000);
+    CloseAllPopOuts();
+    RunHook(CloseAllComputerWindowsHook());
+    RunHook(CloseAllToolWindowsHook());
+    return true;
+}
+
+void TMainForm::DestroyShellSteps()
+{
+    CloseAllPopOuts();
+    if (FConnTimer)
+        FConnTimer->stop();
+    try {
+        const TServerConn conn = GetServerConn();
+        if (!conn.Url.isEmpty() && conn.LastOk > 0 && !FSettingsUnread)
+            FSettings->SaveLastOnline(conn.Url, conn.LastOk);
+    } catch (...) {
+    }
+    if (FAlive)
+        FAlive->Kill();
+    SetShuttingDown();
+    RunHook(CloseAllComputerWindowsHook());
+    RunHook(CloseAllToolWindowsHook());
+}
+
+}  // namespace pelidor

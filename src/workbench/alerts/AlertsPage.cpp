@@ -1,0 +1,598 @@
+#include "workbench/alerts/AlertsPage.h"
+
+#include "app/MainForm.h"
+#include "computers/ComputerStore.h"
+#include "core/Api.h"
+#include "core/Basics.h"
+#include "core/Remote.h"
+#include "core/Settings.h"
+#include "look/SearchHelp.h"
+#include "look/TextFit.h"
+#include "look/Zoom.h"
+#include "platform/Clock.h"
+#include "platform/Text.h"
+#include "sources/ScreenConnectRows.h"
+#include "sources/ScreenConnectStore.h"
+#include "workbench/alerts/AlertsPageBitLocker.h"
+#include "workbench/alerts/AlertsPageCsv.h"
+#include "workbench/alerts/AlertsPageGrid.h"
+#include "workbench/ComputerCounts.h"
+#include "workbench/detail/ComputerWindow.h"
+#include "workbench/computers/ComputersPage.h"
+#include "workbench/TextWindow.h"
+#include "workbench/Workbench.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace pelidor {
+
+namespace {
+
+constexpr int RowHeight = 32;
+
+const QList<TGridColumn>& AlertColumns()
+{
+    static const QList<TGridColumn> columns = {
+        {QStringLiteral("Customer"), 170}, {QStringLiteral("Computer"), 150},        {QStringLiteral("OS"), 170},
+        {QStringLiteral("Problem"), 290},  {QStringLiteral("BitLocker status"), 130}, {QStringLiteral("TPM"), 170},
+        {QStringLiteral("Last seen"), 120},
+    };
+    return columns;
+}
+
+const QList<TGridColumn>& ScColumns()
+{
+    static const QList<TGridColumn> columns = {
+        {QStringLiteral("Customer"), 170}, {QStringLiteral("Name"), 200},    {QStringLiteral("Hostname"), 140},
+        {QStringLiteral("ScreenConnect name"), 200}, {QStringLiteral("OS"), 190}, {QStringLiteral("Last seen"), 120},
+        {QStringLiteral("Sources"), 150},  {QStringLiteral("Note"), 360},
+    };
+    return columns;
+}
+
+QLabel* MutedLine(QWidget* parent, const QString& text)
+{
+    QLabel* label = NewLabel(parent, text, 13, ThemeMutedTextColor(), false);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    FitWrappedHeight(label, 24);
+    return label;
+}
+
+// A row of controls that wraps onto further lines where the page is narrow.
+QWidget* ToolRow(QWidget* parent, TFlowLayout*& flow)
+{
+    auto* row = new QWidget(parent);
+    flow = new TFlowLayout(row, 8, 6);
+    return row;
+}
+
+QPushButton* BarButton(QWidget* row, TFlowLayout* flow, const QString& caption, int width, const QString& hint)
+{
+    auto* button = new QPushButton(caption, row);
+    button->setObjectName(caption);
+    button->setFixedSize(width, RowHeight - 4);
+    button->setToolTip(hint);
+    flow->addWidget(button);
+    return button;
+}
+
+QLineEdit* FilterEdit(QWidget* row, TFlowLayout* flow, const QString& prompt, const QString& hint)
+{
+    auto* edit = new QLineEdit(row);
+    edit->setFixedSize(220, RowHeight - 4);
+    edit->setPlaceholderText(prompt);
+    edit->setToolTip(hint);
+    AddClearButton(edit);
+    flow->addWidget(edit);
+    return edit;
+}
+
+void SetTextIfChanged(QLabel* label, const QString& text)
+{
+    if (label->text() != text) {
+        label->setText(text);
+        FitWrappedHeight(label, 24);
+    }
+}
+
+void ShowComputer(TMainForm& form, int id)
+{
+    if (TComputersPage* computers = WorkbenchOf(form).Computers) {
+        computers->ShowComputerWindow(id);
+        return;
+    }
+    OpenComputerWindow(id, ProcessSettings() ? ProcessSettings() : &form.Settings());
+}
+
+}  // namespace
+
+TAlertsPage::TAlertsPage(TMainForm& form, QWidget* parent) : QWidget(parent), FForm(form)
+{
+    setObjectName(QStringLiteral("AlertsPage"));
+    BuildParts();
+    connect(&ZoomBroadcaster(), &TZoomBroadcaster::ZoomChanged, this, [this] { ZoomChanged(); });
+}
+
+TAlertsPage* TAlertsPage::Build(TMainForm& form)
+{
+    QWidget* tab = form.AddPage(QStringLiteral("Alerts"));
+    QWidget* body = form.AddPageBody(tab);
+    auto* page = new TAlertsPage(form, body);
+    body->layout()->addWidget(page);
+    return page;
+}
+
+void TAlertsPage::BuildParts()
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto* viewRow = new QWidget(this);
+    viewRow->setFixedHeight(30);
+    auto* viewLayout = new QHBoxLayout(viewRow);
+    viewLayout->setContentsMargins(0, 0, 0, 0);
+    viewLayout->setSpacing(2);
+    const QStringList captions{QStringLiteral("BitLocker keys"), QStringLiteral("Missing from a source")};
+    const QStringList hints{
+        QStringLiteral("Windows computers without a BitLocker recovery key in Syncro"),
+        QStringLiteral("ScreenConnect machines that have no Syncro computer yet (from the imported ScreenConnect "
+                       "reports), so they need a Syncro agent before ScreenConnect goes")};
+    for (int i = 0; i < 2; ++i) {
+        auto* button = new QPushButton(captions[i], viewRow);
+        button->setObjectName(captions[i]);
+        button->setCheckable(true);
+        button->setChecked(i == 0);
+        button->setFixedWidth(130);
+        button->setToolTip(hints[i]);
+        connect(button, &QPushButton::clicked, this, [this, i] { AlertViewClick(i); });
+        viewLayout->addWidget(button);
+        FViewButtons << button;
+    }
+    viewLayout->addStretch(1);
+    layout->addWidget(viewRow);
+    layout->addSpacing(8);
+
+    FScBox = BuildScBox();
+    FScBox->hide();
+    layout->addWidget(FScBox, 1);
+    FBitLockerBox = BuildBitLockerBox();
+    layout->addWidget(FBitLockerBox, 1);
+    FitButtonWidths(this);
+    ZoomChanged();
+}
+
+QWidget* TAlertsPage::BuildBitLockerBox()
+{
+    auto* box = new QWidget(this);
+    box->setObjectName(QStringLiteral("BitLockerBox"));
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(MutedLine(box, QStringLiteral("BitLocker: Windows computers (not Home) with no recovery key in "
+                                                    "Syncro. Double-click a row to open the computer.")));
+    layout->addSpacing(4);
+
+    TFlowLayout* flow = nullptr;
+    QWidget* tools = ToolRow(box, flow);
+    QPushButton* refresh = BarButton(tools, flow, QStringLiteral("Refresh"), 90,
+                                     QStringLiteral("Builds the list again from the computers loaded now"));
+    connect(refresh, &QPushButton::clicked, this, [this] { FForm.RefreshComputers(); });
+    FAlertFilter = FilterEdit(tools, flow, QStringLiteral("customer or computer..."),
+                              QStringLiteral("Type part of a customer or computer name to show only those"));
+    FAlertFilter->setObjectName(QStringLiteral("AlertFilter"));
+    connect(FAlertFilter, &QLineEdit::textChanged, this, [this] { FillAlerts(); });
+    QPushButton* exportButton = BarButton(
+        tools, flow, QStringLiteral("Export CSV"), 110,
+        QStringLiteral("Saves the list below (sorted by customer) as a CSV file in Documents\\Pelidor and opens it. "
+                       "Type a customer name in the box first for one customer only."));
+    connect(exportButton, &QPushButton::clicked, this, [this] { ExportAlertsCsv(); });
+    QPushButton* logButton = BarButton(tools, flow, QStringLiteral("Key access log"), 130,
+                                       QStringLiteral("Who revealed or copied a BitLocker key in the app, which "
+                                                      "computer and when."));
+    connect(logButton, &QPushButton::clicked, this, [this] { AccessLogClick(); });
+    layout->addWidget(tools);
+    layout->addSpacing(4);
+    FAlertCount = MutedLine(box, QString());
+    FAlertCount->setObjectName(QStringLiteral("AlertCount"));
+    layout->addWidget(FAlertCount);
+    layout->addSpacing(8);
+
+    FAlertModel = new TTextGridModel(AlertColumns(), box);
+    FAlertGrid = NewTextGrid(box, FAlertModel, QStringLiteral("AlertGrid"));
+    connect(FAlertGrid, &QTableView::doubleClicked, this, [this](const QModelIndex& index) { OpenAlertRow(index.row()); });
+    layout->addWidget(FAlertGrid, 1);
+    return box;
+}
+
+QWidget* TAlertsPage::BuildScBox()
+{
+    auto* box = new QWidget(this);
+    box->setObjectName(QStringLiteral("ScBox"));
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(MutedLine(box, QStringLiteral("Devices that are not in the source picked here (for example in "
+                                                    "ScreenConnect but not in Syncro), then those to check (several "
+                                                    "records there could be it). Double-click a device to open it.")));
+    layout->addSpacing(4);
+
+    TFlowLayout* flow = nullptr;
+    QWidget* tools = ToolRow(box, flow);
+    QLabel* sourceLabel = NewLabel(tools, QStringLiteral("Missing from:"), 13, ThemeTextColor(), false);
+    sourceLabel->setFixedSize(95, RowHeight - 4);
+    flow->addWidget(sourceLabel);
+    FScSource = new QComboBox(tools);
+    FScSource->setObjectName(QStringLiteral("ScSource"));
+    FScSource->addItems(ScSourceNames());
+    FScSource->setCurrentIndex(0);
+    FScSource->setFixedSize(150, RowHeight - 4);
+    FScSource->setToolTip(QStringLiteral("The source to compare with: the list shows the devices it does not have"));
+    connect(FScSource, &QComboBox::currentIndexChanged, this, [this] { FillScGrid(); });
+    flow->addWidget(FScSource);
+    QPushButton* import = BarButton(tools, flow, QStringLiteral("Import reports..."), 130,
+                                    QStringLiteral("Pick the ScreenConnect report exports (CSV): Machine Inventory and "
+                                                   "Access Session List, both at once. They replace the machines "
+                                                   "imported before."));
+    connect(import, &QPushButton::clicked, this, [this] { ScImportClick(); });
+    QPushButton* read = BarButton(tools, flow, QStringLiteral("Read from ScreenConnect"), 180,
+                                  QStringLiteral("Reads the machines live from ScreenConnect now (needs the RESTful API "
+                                                 "secret in Settings). Replaces the imported reports."));
+    connect(read, &QPushButton::clicked, this, [this] { ScReadClick(FForm, nullptr); });
+    QPushButton* refresh = BarButton(tools, flow, QStringLiteral("Refresh"), 90,
+                                     QStringLiteral("Loads the devices again and matches the ScreenConnect machines to "
+                                                    "them"));
+    connect(refresh, &QPushButton::clicked, this, [this] { FForm.RefreshComputers(); });
+    FScFilter = FilterEdit(tools, flow, QStringLiteral("company or machine..."),
+                           QStringLiteral("Type part of a company, name or host name to show only those"));
+    FScFilter->setObjectName(QStringLiteral("ScFilter"));
+    connect(FScFilter, &QLineEdit::textChanged, this, [this] { FillScGrid(); });
+    QPushButton* exportButton =
+        BarButton(tools, flow, QStringLiteral("Export CSV"), 110,
+                  QStringLiteral("Saves the list below as a CSV file in Documents\\Pelidor and opens it"));
+    connect(exportButton, &QPushButton::clicked, this, [this] { ExportScCsv(); });
+    layout->addWidget(tools);
+    layout->addSpacing(4);
+    FScCount = MutedLine(box, QString());
+    FScCount->setObjectName(QStringLiteral("ScCount"));
+    layout->addWidget(FScCount);
+    layout->addSpacing(4);
+
+    TFlowLayout* decisionFlow = nullptr;
+    QWidget* decisions = ToolRow(box, decisionFlow);
+    FScAll = new QCheckBox(QStringLiteral("Show all devices"), decisions);
+    FScAll->setObjectName(QStringLiteral("ScAll"));
+    FScAll->setMinimumSize(150, RowHeight - 4);
+    FScAll->setToolTip(QStringLiteral("Also show the devices that are in this source, to check or undo a match"));
+    connect(FScAll, &QCheckBox::toggled, this, [this] { FillScGrid(); });
+    decisionFlow->addWidget(FScAll);
+    FScLinkEdit = new QLineEdit(decisions);
+    FScLinkEdit->setObjectName(QStringLiteral("ScLinkEdit"));
+    FScLinkEdit->setFixedSize(200, RowHeight - 4);
+    FScLinkEdit->setPlaceholderText(QStringLiteral("Syncro computer name"));
+    FScLinkEdit->setToolTip(QStringLiteral("For a device only ScreenConnect knows: the name of the Syncro computer it "
+                                           "is, as in the Computers table (or its Syncro asset id)"));
+    decisionFlow->addWidget(FScLinkEdit);
+    QPushButton* link = BarButton(decisions, decisionFlow, QStringLiteral("Link"), 70,
+                                  QStringLiteral("The selected device (known only to ScreenConnect) is the Syncro "
+                                                 "computer typed in the box. Kept when ScreenConnect is read again."));
+    connect(link, &QPushButton::clicked, this, [this] { ScDecide(QStringLiteral("link")); });
+    QPushButton* separate = BarButton(decisions, decisionFlow, QStringLiteral("Not the same"), 110,
+                                      QStringLiteral("The ScreenConnect machine of the selected device is not this "
+                                                     "Syncro computer (undoes a wrong match): it becomes a device of "
+                                                     "its own"));
+    connect(separate, &QPushButton::clicked, this, [this] { ScDecide(QStringLiteral("separate")); });
+    QPushButton* undo = BarButton(decisions, decisionFlow, QStringLiteral("Undo"), 70,
+                                  QStringLiteral("Forgets the decisions about the selected device and matches it by "
+                                                 "the rules again"));
+    connect(undo, &QPushButton::clicked, this, [this] { ScDecide(QStringLiteral("auto")); });
+    layout->addWidget(decisions);
+    layout->addSpacing(8);
+
+    FScModel = new TTextGridModel(ScColumns(), box);
+    FScGrid = NewTextGrid(box, FScModel, QStringLiteral("NotInSyncroGrid"));
+    connect(FScGrid, &QTableView::doubleClicked, this, [this](const QModelIndex& index) { OpenScRow(index.row()); });
+    layout->addWidget(FScGrid, 1);
+    return box;
+}
+
+void TAlertsPage::ZoomChanged()
+{
+    SizeGridColumns(FAlertGrid, AlertColumns());
+    SizeGridColumns(FScGrid, ScColumns());
+}
+
+// ---- the page ------------------------------------------------------------------------
+
+void TAlertsPage::AlertViewClick(int view)
+{
+    FView = view == 1 ? 1 : 0;
+    for (int i = 0; i < FViewButtons.size(); ++i)
+        FViewButtons[i]->setChecked(i == FView);
+    FBitLockerBox->setVisible(FView == 0);
+    FScBox->setVisible(FView == 1);
+    if (FView == 0)
+        FillAlerts();
+    else
+        FillScGrid();
+}
+
+void TAlertsPage::PageShown()
+{
+    if (ComputerStore().HasData())
+        FillAlerts();
+}
+
+void TAlertsPage::StoreChanged(int id, bool alertsShown)
+{
+    if (FForm.IsPopOut())
+        return;
+    if (id == 0) {
+        FillAlerts();
+        FillScGrid();
+    } else if (alertsShown) {
+        FillAlerts();
+    }
+}
+
+QStringList TAlertsPage::RowCells(int grid, int row) const
+{
+    return (grid == 0 ? FAlertModel : FScModel)->Row(row);
+}
+
+// ---- the grids' rows ---------------------------------------------------------------------
+
+namespace {
+
+QList<int> RecordIds(const QList<const JsonValue*>& records)
+{
+    QList<int> ids;
+    ids.reserve(records.size());
+    for (const JsonValue* record : records)
+        ids << JInt(record, u"id");
+    return ids;
+}
+
+// Makes a grid row's cells from the store's records while the list they came from is
+// the current one; after another list (whose refill is on its way) a row stays empty.
+TTextGridModel::TRowMaker StoreRows(QList<const JsonValue*> records,
+                                    std::function<QStringList(const JsonValue*)> cells)
+{
+    return [records = std::move(records), cells = std::move(cells), serial = ComputerStore().ListSerial()](int row) {
+        if (ComputerStore().ListSerial() != serial || row < 0 || row >= records.size())
+            return QStringList();
+        return cells(records[row]);
+    };
+}
+
+}  // namespace
+
+// ---- the BitLocker view ----------------------------------------------------------------
+
+void TAlertsPage::FillAlerts()
+{
+    if (!FAlertGrid)
+        return;
+    ++FAlertFills;
+    TComputerStore& store = ComputerStore();
+    const JsonValue* computers = store.Computers();
+    const QString filter = FAlertFilter->text();
+    const QList<const JsonValue*> list = MissingKeyComputers(computers, filter);
+    FAlertIds = RecordIds(list);
+    FAlertModel->SetRows(FAlertIds, StoreRows(list, [](const JsonValue* record) { return AlertRowCells(record); }));
+    const bool filtered = !TrimText(filter).isEmpty();
+    const int missing = filtered ? MissingKeyCount(computers) : int(list.size());
+    const QString note = filtered ? QString() : UncheckedKeyNote(UnknownKeyCount(computers), FForm.Settings().BackendUrl);
+    SetTextIfChanged(FAlertCount, AlertsCountLine(store.HasData(), filter, int(list.size()), missing, note));
+}
+
+void TAlertsPage::OpenAlertRow(int row)
+{
+    if (row >= 0 && row < FAlertIds.size())
+        ShowComputer(FForm, FAlertIds[row]);
+}
+
+void TAlertsPage::ExportAlertsCsv()
+{
+    const QString filter = FAlertFilter->text();
+    const QList<const JsonValue*> list = MissingKeyComputers(ComputerStore().Computers(), filter);
+    if (list.isEmpty()) {
+        FForm.ShowStatus(QStringLiteral("Nothing to export: no computers without a BitLocker key in this list."), false);
+        return;
+    }
+    const QString path = CsvExportFolder() + QLatin1Char('/') + AlertsCsvName(filter, CurrentClock()->Now());
+    try {
+        WriteCsvFile(path, CsvBytes(AlertsCsvLines(list), CsvListSeparator()));
+    } catch (const std::exception& e) {
+        FForm.ReportError(QStringLiteral("Saving the BitLocker CSV"), e);
+        return;
+    }
+    FForm.ShowStatus(QStringLiteral("Saved %1 computers to %2").arg(list.size()).arg(path), false);
+    FForm.LogLine(QStringLiteral("BitLocker missing keys exported to ") + path);
+    OpenUrl(path);
+}
+
+void TAlertsPage::AccessLogClick()
+{
+    if (!FForm.Settings().IsServer()) {
+        FForm.ShowStatus(QStringLiteral("The key access log is kept by the Pelidorion server. Connect to one in "
+                                        "Settings, Where Pelidorion works."),
+                         true);
+        return;
+    }
+    FForm.RunApi([](TPelidorApi& api) -> std::optional<JsonValue> { return api.GetBitLockerAccessLog(); },
+                 [](JsonValue* answer) {
+                     ShowTextWindow(QStringLiteral("BitLocker key access log"), AccessLogText(answer));
+                 });
+}
+
+// ---- the Missing-from-a-source view --------------------------------------------------------
+
+TScSource TAlertsPage::ScSource() const
+{
+    return ScSourceAt(FScSource ? FScSource->currentIndex() : 0);
+}
+
+QList<const JsonValue*> TAlertsPage::ScAttentionItems() const
+{
+    return pelidor::ScAttentionItems(ComputerStore().Computers(), ScSource().Key, FScFilter->text(),
+                                     FScAll->isChecked());
+}
+
+void TAlertsPage::FillScGrid()
+{
+    if (!FScGrid)
+        return;
+    ++FScFills;
+    const TScSource source = ScSource();
+    const QList<const JsonValue*> list = ScAttentionItems();
+    FScIds = RecordIds(list);
+    FScModel->SetRows(FScIds,
+                      StoreRows(list, [source](const JsonValue* record) { return ScRowCells(record, source); }));
+    const QString stamp = ScreenConnectFromSource() ? QString() : FormatIsoStamp(ScreenConnectImportedAt());
+    SetTextIfChanged(FScCount, ScCountLine(ComputerStore().Computers(), source, FScFilter->text(),
+                                           int(list.size()), stamp));
+}
+
+const JsonValue* TAlertsPage::ScMachines() const
+{
+    if (ScreenConnectFromSource())
+        return FScBackend.IsArray() ? &FScBackend : nullptr;
+    return StoredScreenConnectMachines();
+}
+
+int TAlertsPage::ScMachineCount(const QString& match) const
+{
+    return CountMachinesMatching(ScMachines(), match);
+}
+
+void TAlertsPage::ScReloadFromBackend()
+{
+    QPointer<TAlertsPage> self(this);
+    FForm.RunApi([](TPelidorApi& api) -> std::optional<JsonValue> { return api.GetScreenConnectMachines(); },
+                 [self](JsonValue* answer) {
+                     if (!self)
+                         return;
+                     const JsonValue* machines = JArr(answer, u"machines");
+                     self->FScBackend = machines ? *machines : JsonValue();
+                     self->FillScGrid();
+                 });
+}
+
+const JsonValue* TAlertsPage::ScSelectedDevice() const
+{
+    const QModelIndexList rows = FScGrid->selectionModel()->selectedRows();
+    if (rows.isEmpty())
+        return nullptr;
+    const int row = rows.first().row();
+    if (row < 0 || row >= FScIds.size())
+        return nullptr;
+    return ComputerStore().Find(FScIds[row]);
+}
+
+void TAlertsPage::ScDecide(const QString& decision)
+{
+    const TScDecision plan =
+        PlanScDecision(ComputerStore().Computers(), ScSelectedDevice(), decision, FScLinkEdit->text());
+    if (!plan.Error.isEmpty()) {
+        FForm.ShowStatus(plan.Error, true);
+        return;
+    }
+    if (ScreenConnectFromSource()) {
+        for (const QString& key : plan.Keys)
+            ScSendDecision(ScDecisionBody(key, decision, plan.TargetId), plan.Label, decision);
+        return;
+    }
+    try {
+        for (const QString& key : plan.Keys)
+            SaveScreenConnectLink(key, ScLinkValue(decision, plan.TargetId));
+    } catch (const std::exception& e) {
+        FForm.ReportError(QStringLiteral("Saving screenconnect-links.json"), e);
+        return;
+    }
+    // The list is asked for first, so that its "Loading..." does not hide the outcome.
+    FForm.RefreshComputers();
+    FForm.ShowStatus(ScDecisionDoneText(decision, plan.Label), false);
+}
+
+void TAlertsPage::ScSendDecision(const QString& body, const QString& label, const QString& decision)
+{
+    QPointer<TAlertsPage> self(this);
+    FForm.RunApi([body](TPelidorApi& api) -> std::optional<JsonValue> { return api.LinkScreenConnect(body); },
+                 [self, label, decision](JsonValue*) {
+                     if (!self)
+                         return;
+                     self->FForm.RefreshComputers();
+                     self->FForm.ShowStatus(QStringLiteral("Saved: ") + label, false);
+                     self->FForm.LogLine(QStringLiteral("ScreenConnect decision (") + decision +
+                                         QStringLiteral(") sent to the backend"));
+                 });
+}
+
+void TAlertsPage::OpenScRow(int row)
+{
+    if (row >= 0 && row < FScIds.size() && ComputerStore().Find(FScIds[row]))
+        ShowComputer(FForm, FScIds[row]);
+}
+
+void TAlertsPage::ExportScCsv()
+{
+    const TScSource source = ScSource();
+    const QList<const JsonValue*> list = ScAttentionItems();
+    if (list.isEmpty()) {
+        FForm.ShowStatus(QStringLiteral("Nothing to export: every device in this list is in ") + source.Name +
+                             QLatin1Char('.'),
+                         false);
+        return;
+    }
+    const QString path = CsvExportFolder() + QLatin1Char('/') + ScCsvName(source, CurrentClock()->Now());
+    try {
+        WriteCsvFile(path, CsvBytes(ScCsvLines(list, source), CsvListSeparator()));
+    } catch (const std::exception& e) {
+        FForm.ReportError(QStringLiteral("Saving the Missing from CSV"), e);
+        return;
+    }
+    FForm.ShowStatus(QStringLiteral("Saved %1 devices to %2").arg(list.size()).arg(path), false);
+    FForm.LogLine(QStringLiteral("Missing from ") + source.Name + QStringLiteral(" list exported to ") + path);
+    OpenUrl(path);
+}
+
+TAlertsPage* AlertsPageOf(TMainForm& form)
+{
+    return WorkbenchOf(form).Alerts;
+}
+
+void InstallAlertsPage(TMainFormParts& parts)
+{
+    parts.BuildAlerts = [](TMainForm& form) {
+        TAlertsPage* page = TAlertsPage::Build(form);
+        WorkbenchOf(form).Alerts = page;
+        QObject::connect(form.Events(), &TWindowEvents::StoreChanged, page, [&form, page](int what) {
+            page->StoreChanged(what, form.Tabs() && form.Tabs()->currentIndex() == piAlerts);
+        });
+    };
+    parts.FillAlerts = [](TMainForm& form) {
+        if (TAlertsPage* page = AlertsPageOf(form))
+            page->PageShown();
+    };
+    parts.StartScreenConnectPull = [](TMainForm& form, bool quiet) {
+        if (TAlertsPage* page = AlertsPageOf(form))
+            page->StartScreenConnectPull(quiet);
+    };
+    parts.ScReloadFromBackend = [](TMainForm& form) {
+        if (TAlertsPage* page = AlertsPageOf(form))
+            page->ScReloadFromBackend();
+    };
+}
+
+}  // namespace pelidor

@@ -1,0 +1,905 @@
+#include "workbench/computers/ComputersPage.h"
+
+#include "app/MainForm.h"
+#include "app/menus/PopupMenu.h"
+#include "computers/BranchDb.h"
+#include "computers/ComputerStore.h"
+#include "core/Basics.h"
+#include "look/Grip.h"
+#include "look/InterfaceFonts.h"
+#include "look/Palette.h"
+#include "look/SearchHelp.h"
+#include "look/TextFit.h"
+#include "platform/Clock.h"
+#include "platform/Text.h"
+#include "workbench/detail/ComputerWindow.h"
+#include "workbench/computers/ComputersTableView.h"
+#include "workbench/computers/BranchBar.h"
+#include "workbench/detail/DetailPanel.h"
+#include "workbench/computers/TreeModel.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace pelidor {
+
+namespace {
+
+struct TViewRow {
+    const char* Caption;
+    int MinWidth;
+    const char* Hint;
+};
+const TViewRow kViews[3] = {
+    {"Customers", 90, "Computers grouped by customer"},
+    {"Branches", 80, "Computers in your own tree of branches (set with Branch tags in the details)"},
+    {"Table", 70, "One row per computer with sortable columns: click a column title to sort"},
+};
+
+struct TPickerRow {
+    const char* Caption;
+    int Width;
+    const char* Hint;
+};
+const TPickerRow kPickers[FilterKindCount] = {
+    {"Customer...", 190, "Show only some customers: pick one or more from the list, or type part of a name"},
+    {"Status...", 120, "Show only online or offline computers"},
+    {"OS...", 160, "Show only some operating systems, such as Windows 11"},
+    {"CPU...", 140, "Show only some processors"},
+    {"Remote...", 140, "Show only computers with a certain remote tool"},
+    {"BitLocker...", 140, "Show only computers with or without a BitLocker key"},
+    {"In Syncro...", 120,
+     "Show only devices that are (Yes) or are not (No) in Syncro; Check = several Syncro computers could be it"},
+    {"In ScreenConnect...", 150, "Show only devices that are (Yes) or are not (No) in ScreenConnect"},
+    {"Problem...", 140,
+     "Show only computers with a possible problem: low disk space, little memory, offline a long time, BitLocker key "
+     "missing or old Windows (limits in Settings)"},
+};
+
+// Side margins of a toolbar control: they travel with it between the two rows.
+const char* const kLeftMargin = "LeftMargin";
+const char* const kUsualWidth = "UsualWidth";
+// The gaps beside a fixed control of the first row, together.
+const char* const kSideMargins = "SideMargins";
+
+QPushButton* ToolButton(QWidget* parent, const QString& caption, int width, const QString& hint)
+{
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(caption);
+    button->setFixedWidth(width);
+    button->setToolTip(hint);
+    return button;
+}
+
+qint64 NowMs()
+{
+    return CurrentClock()->Now().toMSecsSinceEpoch();
+}
+
+}  // namespace
+
+// ---- building --------------------------------------------------------------------
+
+TComputersPage::TComputersPage(TMainForm& form, QWidget* parent) : QWidget(parent), FForm(form) {}
+
+TComputersPage* TComputersPage::Build(TMainForm& form)
+{
+    QWidget* tab = form.AddPage(QStringLiteral("Computers"));
+    QLabel* header = form.PageHeader();
+    QWidget* body = form.AddPageBody(tab);
+    body->setObjectName(QStringLiteral("ComputersPage"));
+    auto* page = new TComputersPage(form, body);
+    page->FComputersHeader = header;
+    body->layout()->addWidget(page);
+    page->BuildParts();
+    return page;
+}
+
+void TComputersPage::BuildParts()
+{
+    TAppSettings& settings = FForm.Settings();
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    FViewIndex = settings.ComputerView >= 0 && settings.ComputerView <= 2 ? settings.ComputerView : 0;
+    FAreas = SearchAreasFromInt(settings.SearchAreas);
+
+    BuildToolbar();
+    layout->addWidget(FCompBar);
+    layout->addSpacing(8);
+    layout->addWidget(FCompBar2);
+    layout->addWidget(FCompBar3);
+    BuildFilterRow();
+    layout->addWidget(FFilterBar);
+    layout->addSpacing(4);
+
+    FChipBox = new QWidget(this);
+    FChipBox->setObjectName(QStringLiteral("ChipRows"));
+    FChipBox->setFixedHeight(34);
+    layout->addWidget(FChipBox);
+    LoadChips();
+    FillChipBar();
+
+    QLabel* help = NewLabel(this,
+                            QStringLiteral("Searches every column and more (pick with Search in). \"zorbe desk\" needs "
+                                           "both words, \"nord | fjord\" finds either, \"!laptop\" leaves out anything "
+                                           "with laptop. Filters: same kind = either, different kinds = both; untick "
+                                           "a filter to pause it. Clear resets all. Double-click a computer to open "
+                                           "it."),
+                            12, ThemeMutedTextColor(), false);
+    help->setObjectName(QStringLiteral("HelpLine"));
+    help->setWordWrap(true);
+    FitWrappedHeight(help, 36);
+    help->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    layout->addWidget(help);
+    layout->addSpacing(8);
+
+    FSearchTimer = new QTimer(this);
+    FSearchTimer->setInterval(200);
+    FSearchTimer->setSingleShot(false);
+    connect(FSearchTimer, &QTimer::timeout, this, [this] { SearchTimerTick(); });
+
+    // The list with the detail panel at the right behind the splitter.
+    FSplitter = new QSplitter(Qt::Horizontal, this);
+    FSplitter->setObjectName(QStringLiteral("DetailSplitter"));
+    FSplitter->setHandleWidth(12);
+    FSplitter->setChildrenCollapsible(false);
+    layout->addWidget(FSplitter, 1);
+
+    auto* listSide = new QWidget(FSplitter);
+    listSide->setObjectName(QStringLiteral("ListSide"));
+    auto* listLayout = new QVBoxLayout(listSide);
+    listLayout->setContentsMargins(0, 0, 0, 0);
+    listLayout->setSpacing(0);
+
+    TBranchBarHost branchHost;
+    branchHost.Status = [this](const QString& text, bool isError) { FForm.ShowStatus(text, isError); };
+    branchHost.ReportError = [this](const QString& what, const std::exception& e) { FForm.ReportError(what, e); };
+    branchHost.Settings = &settings;
+    branchHost.SaveSettings = [this] { FForm.SaveSettings(true); };
+    branchHost.BuildTree = [this] { BuildTree(); };
+    branchHost.Tree = &FTree;
+    FBranchBar = new TBranchBar(listSide, branchHost);
+    FBranchBar->hide();
+    listLayout->addWidget(FBranchBar);
+
+    FModel = new TTreeModel(this);
+    FModel->SetTextSource([this](int row) { return RowText(row); });
+    FList = new QListView(listSide);
+    FList->setObjectName(QStringLiteral("Tree"));
+    FList->setModel(FModel);
+    TrackUiList(FList, upCompTree);
+    FList->setUniformItemSizes(true);
+    FList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    FList->setSelectionMode(QAbstractItemView::SingleSelection);
+    FList->setTextElideMode(Qt::ElideRight);
+    FList->setToolTip(QStringLiteral("Click a computer to see its details on the right. Double-click it to open it in its "
+                                     "own window. Click a group to open or close it."));
+    FList->installEventFilter(this);
+    connect(FList, &QListView::clicked, this, [this](const QModelIndex& index) { TreeItemClick(index.row()); });
+    // The second click of a double-click comes as a double-click, not as a click.
+    connect(FList, &QListView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (index.row() < FRows.Count() && FRows.Id(index.row()) != 0) {
+            FLastClickId = 0;
+            ShowComputerWindow(FRows.Id(index.row()));
+        }
+    });
+    connect(FList->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
+        if (!FFilling)
+            TreeChange();
+    });
+    listLayout->addWidget(FList, 1);
+
+    InstallTreeReloadMenu(*this, FList);
+
+    // The table view takes this place when it is chosen.
+    FTable = new TComputersTable(*this, listSide);
+    FTableArea = FTable;
+    FTableArea->hide();
+    listLayout->addWidget(FTableArea, 1);
+
+    listLayout->addSpacing(6);
+    FCountLabel = NewLabel(listSide, TreeCountLine(false, 0, 0, false, false), 13, ThemeTextColor(), true);
+    FCountLabel->setObjectName(QStringLiteral("CountLine"));
+    FCountLabel->setFixedHeight(26);
+    listLayout->addWidget(FCountLabel);
+
+    FDetail = new TDetailPanel(FSplitter, &settings, [this](const QString& text, bool isError) {
+        FForm.ShowStatus(text, isError);
+    }, false);
+    FDetail->setObjectName(QStringLiteral("Details"));
+    FDetail->setMinimumWidth(260);
+    FDetail->OnOpenWindow = [this](int id) { ShowComputerWindow(id); };
+    FSplitter->addWidget(listSide);
+    FSplitter->addWidget(FDetail);
+    FSplitter->setStretchFactor(0, 1);
+    FSplitter->setStretchFactor(1, 0);
+    const int detailWidth = settings.DetailWidth >= 260 && settings.DetailWidth <= 2000 ? settings.DetailWidth : 380;
+    FSplitter->setSizes({1000, detailWidth});
+    AddGrip(FSplitter);
+    if (QSplitterHandle* handle = FSplitter->handle(1))
+        handle->setToolTip(QStringLiteral("Drag to make the details panel wider or narrower"));
+    connect(FSplitter, &QSplitter::splitterMoved, this, [this] { KeepDetailWidth(); });
+
+    WireFilters();
+    UpdateComputersHeader();
+}
+
+void TComputersPage::BuildToolbar()
+{
+    const bool gloss = IsGlossLook();
+    const bool fluent = IsFluentLook();
+    const QString barHint = QStringLiteral("Views, search and the buttons for the computer list");
+    // below: room kept under the row's controls (the second row has its bottom margin inside).
+    auto makeBar = [&](const QString& name, int below) {
+        auto* bar = new QWidget(this);
+        bar->setObjectName(name);
+        auto* row = new QHBoxLayout(bar);
+        row->setSpacing(0);
+        if (gloss) {
+            bar->setFixedHeight(58 + below);
+            row->setContentsMargins(6, 4, 6, 4 + below);
+            bar->setToolTip(barHint);
+        } else if (fluent) {
+            bar->setFixedHeight(44 + below);
+            row->setContentsMargins(7, 7, 7, 7 + below);
+            bar->setToolTip(barHint);
+        } else {
+            bar->setFixedHeight(30 + below);
+            row->setContentsMargins(0, 0, 0, below);
+        }
+        return bar;
+    };
+    FCompBar = makeBar(QStringLiteral("Toolbar"), 0);
+    FCompBar2 = makeBar(QStringLiteral("Toolbar2"), 8);
+    FCompBar2->hide();
+    FCompBar3 = makeBar(QStringLiteral("Toolbar3"), 8);
+    FCompBar3->hide();
+    auto* row = static_cast<QHBoxLayout*>(FCompBar->layout());
+
+    for (int view = 0; view < 3; ++view) {
+        const QString caption = QLatin1String(kViews[view].Caption);
+        const int width = gloss ? int(MeasureTextWidth(caption, 22, 72, false))
+                                : int(MeasureTextWidth(caption, 28, kViews[view].MinWidth, false));
+        QPushButton* button = ToolButton(FCompBar, caption, width, QLatin1String(kViews[view].Hint));
+        button->setCheckable(true);
+        button->setChecked(view == FViewIndex);
+        button->setProperty("Tag", view);
+        connect(button, &QPushButton::clicked, this, [this, view] { ViewButtonClick(view); });
+        row->addWidget(button);
+        row->addSpacing(view == 2 ? 16 : 2);
+        button->setProperty(kSideMargins, view == 2 ? 16 : 2);
+        FViewButtons << button;
+        FCompFixed << button;
+    }
+
+    FSearch = new QLineEdit(FCompBar);
+    FSearch->setObjectName(QStringLiteral("Search"));
+    FSearch->setPlaceholderText(QStringLiteral("Search: words = AND, word | word = OR, !word = leave out"));
+    FSearch->setToolTip(QStringLiteral("Type to search. Words separated by spaces must all match, | means or, !word "
+                                       "leaves out what contains it. Esc clears."));
+    FSearch->setMinimumWidth(120);
+    FSearch->installEventFilter(this);
+    connect(FSearch, &QLineEdit::textEdited, this, [this] { SearchTyping(); });
+    row->addWidget(FSearch, 1);
+    row->addSpacing(4);
+    AddClearButton(FSearch);
+    FHelpBtn = AddSearchHelpButton(FCompBar, FSearch, TSearchHelpTopic::shComputers);
+    row->addWidget(FHelpBtn);
+    FHelpBtn->setProperty(kSideMargins, 4);
+    FCompFixed << FHelpBtn;
+
+    FAreaButton = ToolButton(FCompBar, AreaButtonCaption(FAreas), gloss ? 120 : 150,
+                             QStringLiteral("Choose which fields the search looks in"));
+    FAreaButton->setObjectName(QStringLiteral("SearchIn"));
+    FAreaButton->setProperty(kLeftMargin, 8);
+    connect(FAreaButton, &QPushButton::clicked, this, [this] { ShowAreaPanel(); });
+    const QString saveCaption = QStringLiteral("Save to collection");
+    FSaveFilterBtn = ToolButton(FCompBar, saveCaption,
+                                gloss ? int(MeasureTextWidth(saveCaption, 22, 124, false))
+                                      : int(MeasureTextWidth(saveCaption, 32, 140, false)),
+                                QStringLiteral("Saves the filters, search and view shown now as a shortcut in a "
+                                               "Documents collection. Clicking the shortcut there opens a Computers "
+                                               "window that shows these computers."));
+    FSaveFilterBtn->setProperty(kLeftMargin, 8);
+    connect(FSaveFilterBtn, &QPushButton::clicked, this, [this] { SaveFilterClick(FSaveFilterBtn); });
+    const QString clearCaption = QStringLiteral("Clear");
+    FClearBtn = ToolButton(FCompBar, clearCaption,
+                           gloss ? int(MeasureTextWidth(clearCaption, 22, 64, false))
+                                 : int(MeasureTextWidth(clearCaption, 32, 80, false)),
+                           QStringLiteral("Empties the search and removes all filters"));
+    FClearBtn->setProperty(kLeftMargin, 8);
+    connect(FClearBtn, &QPushButton::clicked, this, [this] { ClearSearchClick(); });
+    const QString favCaption = QStringLiteral("Only favorites");
+    FOnlyFav = new QCheckBox(favCaption, FCompBar);
+    FOnlyFav->setObjectName(QStringLiteral("OnlyFavorites"));
+    FOnlyFav->setFixedWidth(int(MeasureTextWidth(favCaption, 34, 110, false)));
+    FOnlyFav->setToolTip(QStringLiteral("Shows only the computers you marked with a star"));
+    FOnlyFav->setProperty(kLeftMargin, 16);
+    connect(FOnlyFav, &QCheckBox::toggled, this, [this] { BuildTree(); });
+    const QString reloadCaption = QStringLiteral("Reload");
+    int reloadWidth = int(MeasureTextWidth(reloadCaption, 32, 80, false));
+    if (gloss)
+        reloadWidth = int(MeasureTextWidth(reloadCaption, 56, 112, true));
+    else if (fluent)
+        reloadWidth = int(MeasureTextWidth(reloadCaption, 36, 90, true));
+    FComputersReloadBtn =
+        ToolButton(FCompBar, reloadCaption, reloadWidth,
+                   QStringLiteral("Reads every computer from Syncro and ScreenConnect again (new computers, a changed "
+                                  "customer or name, a machine deleted in ScreenConnect) and shows the list"));
+    FComputersReloadBtn->setProperty(kLeftMargin, gloss ? 16 : 8);
+    connect(FComputersReloadBtn, &QPushButton::clicked, this, [this] { FForm.ReloadComputersClick(FComputersReloadBtn); });
+    FCompMoving = {FAreaButton, FSaveFilterBtn, FClearBtn, FOnlyFav, FComputersReloadBtn};
+    for (QWidget* control : FCompMoving) {
+        control->setProperty(kUsualWidth, control->maximumWidth());
+        row->addSpacing(control->property(kLeftMargin).toInt());
+        row->addWidget(control);
+    }
+    FCompWrapped = false;
+    FCompBar->installEventFilter(this);
+}
+
+void TComputersPage::BuildFilterRow()
+{
+    FFilterBar = new QWidget(this);
+    FFilterBar->setObjectName(QStringLiteral("FilterRow"));
+    FFilterBar->setFixedHeight(30);
+    // The pickers are placed by LayOutFilterRow, in more rows where one is too narrow.
+    for (int kind = 0; kind < FilterKindCount; ++kind) {
+        auto* edit = new QLineEdit(FFilterBar);
+        edit->setObjectName(QStringLiteral("Pick%1").arg(kind));
+        edit->setPlaceholderText(QLatin1String(kPickers[kind].Caption) + QStringLiteral(" \u25BE"));
+        edit->setToolTip(QLatin1String(kPickers[kind].Hint));
+        edit->setFixedSize(kPickers[kind].Width, 30);
+        edit->setProperty("WidthUnits", kPickers[kind].Width);
+        edit->setProperty("Tag", kind);
+        FPickEdits << edit;
+    }
+}
+
+// ---- the toolbar wrap --------------------------------------------------------------
+
+bool TComputersPage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == FCompBar && event->type() == QEvent::Resize) {
+        try {
+            ArrangeToolbar();
+        } catch (const std::exception& e) {
+            FForm.ReportError(QStringLiteral("Arranging the Computers toolbar"), e);
+        }
+    } else if (watched == FSearch && event->type() == QEvent::KeyPress) {
+        if (SearchKeyDown(static_cast<QKeyEvent*>(event)))
+            return true;
+    } else if (watched == FList && event->type() == QEvent::KeyPress && !MenuShown(FForm)) {
+        // Letters typed while the list has the focus search instead of jumping to a row.
+        if (TypeIntoSearch(static_cast<QKeyEvent*>(event)))
+            return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+namespace {
+
+int CaptionWidth(QWidget* control)
+{
+    auto* button = qobject_cast<QAbstractButton*>(control);
+    return button ? ButtonTextWidth(button) : control->minimumSizeHint().width();
+}
+
+// A moving control's width in the first row: its own, or its caption's where that is wider.
+int UsualWidth(QWidget* control)
+{
+    return std::max(control->property(kUsualWidth).toInt(), CaptionWidth(control));
+}
+
+}  // namespace
+
+void TComputersPage::ArrangeToolbar()
+{
+    const QMargins pad = FCompBar->layout()->contentsMargins();
+    int need = pad.left() + pad.right() + 220;
+    for (QWidget* control : FCompFixed)
+        need += control->width() + control->property(kSideMargins).toInt();
+    for (QWidget* control : FCompMoving)
+        need += UsualWidth(control) + control->property(kLeftMargin).toInt();
+    const bool wrap = need > FCompBar->width();
+    if (wrap == FCompWrapped) {
+        FitMovingControls();
+        return;
+    }
+    FCompWrapped = wrap;
+    auto* from = static_cast<QHBoxLayout*>((wrap ? FCompBar : FCompBar2)->layout());
+    auto* to = static_cast<QHBoxLayout*>((wrap ? FCompBar2 : FCompBar)->layout());
+    QWidget* target = wrap ? FCompBar2 : FCompBar;
+    // Everything after the help button belongs to the moving controls and their margins.
+    const int keep = wrap ? from->indexOf(FHelpBtn) + 1 : 0;
+    while (from->count() > keep)
+        delete from->takeAt(keep);
+    if (wrap)
+        to->addStretch(1);
+    for (QWidget* control : FCompMoving) {
+        control->setParent(target);
+        to->addSpacing(control->property(kLeftMargin).toInt());
+        to->addWidget(control);
+        control->show();
+    }
+    FCompBar2->setVisible(wrap);
+    FCompSplit = int(FCompMoving.size());
+    auto* third = FCompBar3->layout();
+    while (third->count() > 0)
+        delete third->takeAt(0);
+    FCompBar3->hide();
+    FitMovingControls();
+}
+
+// Puts the moving controls from `split` on into the third row; with `split` at their count
+// the second row holds them all.
+void TComputersPage::SplitMovingControls(int split)
+{
+    if (split == FCompSplit)
+        return;
+    FCompSplit = split;
+    auto* second = static_cast<QHBoxLayout*>(FCompBar2->layout());
+    auto* third = static_cast<QHBoxLayout*>(FCompBar3->layout());
+    for (QHBoxLayout* row : {second, third}) {
+        while (row->count() > 0)
+            delete row->takeAt(0);
+        row->addStretch(1);
+    }
+    for (int i = 0; i < int(FCompMoving.size()); ++i) {
+        QWidget* control = FCompMoving[i];
+        QHBoxLayout* row = i < split ? second : third;
+        control->setParent(i < split ? FCompBar2 : FCompBar3);
+        row->addSpacing(control->property(kLeftMargin).toInt());
+        row->addWidget(control);
+        control->show();
+    }
+    FCompBar3->setVisible(split < int(FCompMoving.size()));
+}
+
+// Alone in the second row the moving controls may still need more than the window's
+// width: then each gives up part of its usual width, never below what its caption needs,
+// so that none overlaps the next; where even their captions do not fit side by side, the
+// last ones move into a third row.
+void TComputersPage::FitMovingControls()
+{
+    const QMargins pad = FCompBar2->layout()->contentsMargins();
+    const int room = FCompBar->width() - pad.left() - pad.right();
+    const int count = int(FCompMoving.size());
+    int split = count;
+    if (FCompWrapped) {
+        int used = 0;
+        for (int i = 0; i < count; ++i) {
+            used += std::min(UsualWidth(FCompMoving[i]), CaptionWidth(FCompMoving[i])) + 2;
+            if (used > room && i > 0) {
+                split = i;
+                break;
+            }
+        }
+    }
+    if (FCompWrapped)
+        SplitMovingControls(split);
+    FitMovingRow(0, split, room, static_cast<QHBoxLayout*>(FCompBar2->layout()));
+    FitMovingRow(split, count, room, static_cast<QHBoxLayout*>(FCompBar3->layout()));
+}
+
+void TComputersPage::FitMovingRow(int from, int to, int room, QHBoxLayout* row)
+{
+    std::vector<int> usual;
+    std::vector<int> least;
+    int usualSum = 0;
+    int leastSum = 0;
+    for (int i = from; i < to; ++i) {
+        QWidget* control = FCompMoving[i];
+        usual.push_back(UsualWidth(control));
+        least.push_back(std::min(usual.back(), CaptionWidth(control)));
+        usualSum += usual.back();
+        leastSum += least.back();
+        room -= control->property(kLeftMargin).toInt();
+    }
+    // Too narrow even for the captions: the gaps between the controls shrink to 2.
+    const bool crowded = FCompWrapped && room < leastSum;
+    for (int i = from; i < to; ++i) {
+        QWidget* control = FCompMoving[i];
+        const int at = row->indexOf(control);
+        QSpacerItem* gap = at > 0 ? row->itemAt(at - 1)->spacerItem() : nullptr;
+        const int margin = crowded ? 2 : control->property(kLeftMargin).toInt();
+        if (gap && gap->sizeHint().width() != margin) {
+            gap->changeSize(margin, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+            row->invalidate();
+        }
+        if (crowded)
+            room += control->property(kLeftMargin).toInt() - 2;
+    }
+    for (size_t i = 0; i < usual.size(); ++i) {
+        int width = usual[i];
+        if (FCompWrapped && usualSum > room)
+            width = room <= leastSum ? least[i]
+                                     : least[i] + int(qint64(usual[i] - least[i]) * (room - leastSum) / (usualSum - leastSum));
+        QWidget* control = FCompMoving[from + int(i)];
+        if (control->maximumWidth() != width)
+            control->setFixedWidth(width);
+    }
+}
+
+// ---- views and the search ------------------------------------------------------------
+
+void TComputersPage::ViewButtonClick(int view)
+{
+    FViewIndex = view;
+    for (int i = 0; i < FViewButtons.size(); ++i)
+        FViewButtons[i]->setChecked(i == FViewIndex);
+    FForm.Settings().ComputerView = FViewIndex;
+    try {
+        FForm.SaveSettings(true);
+    } catch (const std::exception& e) {
+        FForm.ReportError(QStringLiteral("Saving the view"), e);
+    }
+    BuildTree();
+}
+
+void TComputersPage::SearchTyping()
+{
+    FSearchTimer->stop();
+    FSearchTimer->start();
+}
+
+void TComputersPage::SearchTimerTick()
+{
+    FSearchTimer->stop();
+    BuildTree();
+}
+
+bool TComputersPage::SearchKeyDown(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        FSearchTimer->stop();
+        BuildTree();
+        return true;
+    }
+    if (event->key() == Qt::Key_Escape) {
+        FSearch->clear();
+        FSearchTimer->stop();
+        BuildTree();
+        return true;
+    }
+    return false;
+}
+
+bool TComputersPage::TypeIntoSearch(QKeyEvent* event)
+{
+    const QString text = event->text();
+    const Qt::KeyboardModifiers mods = event->modifiers() & (Qt::AltModifier | Qt::ControlModifier);
+    if (text.isEmpty() || !text.at(0).isPrint() || mods == Qt::AltModifier || mods == Qt::ControlModifier)
+        return false;
+    if (!FSearch->isVisibleTo(FSearch->window()) || !FSearch->isEnabled())
+        return false;
+    if (QWidget* focused = QApplication::focusWidget();
+        focused && (qobject_cast<QLineEdit*>(focused) || focused->inherits("QPlainTextEdit") ||
+                    focused->inherits("QTextEdit")))
+        return false;
+    FSearch->setText(FSearch->text() + text);
+    FSearch->setFocus();
+    FSearch->setCursorPosition(int(FSearch->text().size()));
+    SearchTyping();
+    return true;
+}
+
+void TComputersPage::ClearSearchClick()
+{
+    FSearchTimer->stop();
+    FSearch->clear();
+    HidePickPanel();
+    if (!FChips.isEmpty()) {
+        FChips.clear();
+        SaveChips();
+        FillChipBar();
+    }
+    BuildTree();
+    FSearch->setFocus();
+}
+
+void TComputersPage::KeepDetailWidth()
+{
+    if (FDetail && FDetail->width() >= 260)
+        FForm.Settings().DetailWidth = FDetail->width();
+}
+
+void TComputersPage::UpdateComputersHeader()
+{
+    if (!FComputersHeader)
+        return;
+    const QString summary = ChipsSummary(FChips);
+    const QString text = summary.isEmpty() ? QStringLiteral("Computers") : QStringLiteral("Computers - ") + summary;
+    if (FComputersHeader->text() != text)
+        FComputersHeader->setText(text);
+}
+
+// ---- the list ------------------------------------------------------------------------------
+
+void TComputersPage::EnsureFilter()
+{
+    const JsonValue* computers = ComputerStore().Computers();
+    if (!FFilterDirty && computers == FFilterFor)
+        return;
+    // A whole new list brings the filter built with it off the UI thread.
+    if (std::optional<TComputerFilter> prepared = ComputerStore().TakePreparedFilter(computers, FAreas))
+        FFilter = std::move(*prepared);
+    else
+        FFilter.Build(computers, FAreas);
+    FFilterFor = computers;
+    FFilterDirty = false;
+}
+
+void TComputersPage::BuildTree()
+{
+    ++FBuildCount;
+    if (FShortcutCheck && ComputerStore().HasData())
+        ReportShortcutGaps();
+    UpdateComputersHeader();
+    FBranchBar->setVisible(FViewIndex == cvBranches);
+    FBranchBar->ShowBranchSelection();
+    TComputerStore& store = ComputerStore();
+    const int detailId = FDetail ? FDetail->ComputerId() : 0;
+    const TSearchQuery query = ParseSearchQuery(FSearch->text(), true);
+    const bool onlyFav = FOnlyFav->isChecked();
+    const bool chipActive = AnyChipActive(FChips);
+
+    TTreeInput input;
+    input.View = FViewIndex;
+    input.Filtered = onlyFav || !query.IsEmpty() || chipActive;
+    input.OnlyFavorites = onlyFav;
+    input.HideEmptyBranches = FForm.Settings().HideEmptyBranches;
+    input.Computers = store.Computers();
+    input.Branches = &BranchDb();
+    if (input.Computers) {
+        EnsureFilter();
+        if (onlyFav && (!FFavoritesKept || FFavoritesFor != input.Computers)) {
+            FFavorites = FavoriteMask(FFilter);
+            FFavoritesFor = input.Computers;
+            FFavoritesKept = true;
+        }
+        input.Shown = ShownComputers(FFilter, query, FChips, onlyFav ? &FFavorites : nullptr);
+    }
+    if (FViewIndex == cvTable) {
+        FList->hide();
+        FTableArea->show();
+        FTable->Build(input.Shown, input.Filtered, onlyFav);
+        FCountLabel->setText(FTable->CountLine());
+        return;
+    }
+    FTableArea->hide();
+    FList->show();
+    const TTreeOrder& order = OrderFor(FViewIndex);
+    TTreeRowList rows = BuildTreeRowList(FTree, order, input);
+    const bool detailShown = rows.IsShown(order, detailId);
+
+    const int scroll = FList->verticalScrollBar()->value();
+    FFilling = true;
+    FRows = std::move(rows);
+    FModel->SetRowCount(FRows.Count());
+    FCountLabel->setText(FRows.CountLine);
+    FFilling = false;
+    ShowTreeSelection(detailId, detailShown, scroll);
+}
+
+const TTreeOrder& TComputersPage::OrderFor(int view)
+{
+    const JsonValue* computers = ComputerStore().Computers();
+    if (computers != FOrdersFor) {
+        for (TTreeOrder& order : FOrders)
+            order.Clear();
+        FOrdersFor = computers;
+    }
+    TTreeOrder& order = FOrders[view == cvBranches ? 1 : 0];
+    if (!order.IsBuilt())
+        order.Build(computers, view);
+    return order;
+}
+
+QString TComputersPage::RowText(int row) const
+{
+    return TreeRowText(FRows, row, ComputerStore().Computers(), [](const JsonValue& record) {
+        return pelidor::ComputerRowText(record, ComputerStore().IsFavorite(&record));
+    });
+}
+
+QList<int> TComputersPage::RowIds() const
+{
+    QList<int> ids;
+    for (int row = 0; row < FRows.Count(); ++row)
+        ids << FRows.Id(row);
+    return ids;
+}
+
+QStringList TComputersPage::RowKeys() const
+{
+    QStringList keys;
+    for (int row = 0; row < FRows.Count(); ++row)
+        keys << FRows.Key(row);
+    return keys;
+}
+
+void TComputersPage::ShowTreeSelection(int detailId, bool detailShown, int scroll)
+{
+    FFilling = true;
+    const int row = RowIndexOfId(detailId);
+    if (row >= 0)
+        FList->selectionModel()->setCurrentIndex(FModel->index(row), QItemSelectionModel::ClearAndSelect);
+    FList->verticalScrollBar()->setValue(scroll);
+    FFilling = false;
+    if (FDetail)
+        FDetail->ShowComputer(detailShown && detailId != 0 ? detailId : 0);
+}
+
+int TComputersPage::RowIndexOfId(int id) const
+{
+    return FRows.RowOfId(id);
+}
+
+QString TComputersPage::ComputerRowText(const JsonValue& record)
+{
+    return pelidor::ComputerRowText(record, ComputerStore().IsFavorite(&record));
+}
+
+void TComputersPage::StoreChanged(int id)
+{
+    KeepListStateInStep(id);
+    if (FTable)
+        FTable->StoreChanged(id);
+    if (id == 0 || ComputerStore().Computers() != FFilterFor)
+        FFilterDirty = true;
+    else if (FFilterFor && !FFilterDirty) {
+        // Keep the row's search text and chip values in step with its record.
+        for (int row = 0; row < FFilter.Count(); ++row)
+            if (FFilter.Record(row)->IsObject() && JInt(FFilter.Record(row), u"id") == id)
+                FFilter.Update(row);
+    }
+    if (!FList)
+        return;
+    const bool full = id == 0 || FOnlyFav->isChecked() || !TrimText(FSearch->text()).isEmpty() ||
+                      FViewIndex != cvCustomers || AnyChipActive(FChips);
+    if (full) {
+        QElapsedTimer watch;
+        watch.start();
+        BuildTree();
+        FForm.LogIfSlow(QStringLiteral("Building the computer list"), watch.elapsed());
+        return;
+    }
+    FModel->RowChanged(RowIndexOfId(id));
+}
+
+void TComputersPage::KeepListStateInStep(int id)
+{
+    // A whole new list, or a computer that no longer sorts where it stands, is sorted
+    // again at the next rebuild; the rows shown until then keep their places.
+    const JsonValue* computers = ComputerStore().Computers();
+    for (TTreeOrder& order : FOrders) {
+        if (!order.IsBuilt())
+            continue;
+        if (id == 0 || computers != FOrdersFor || !order.Holds(computers, order.IndexOfId(id)))
+            order.Clear();
+    }
+    // The kept favourites follow the one computer, or go with the list.
+    if (id == 0 || computers != FFavoritesFor) {
+        FFavoritesKept = false;
+        return;
+    }
+    for (int index = 0; FFavoritesKept && index < computers->Count() && size_t(index) < FFavorites.size(); ++index)
+        if (computers->At(index).IsObject() && JInt(computers->At(index), u"id") == id)
+            FFavorites[size_t(index)] = ComputerStore().IsFavorite(&computers->At(index));
+}
+
+void TComputersPage::TreeChange()
+{
+    const int row = FList->currentIndex().row();
+    if (row >= 0 && row < FRows.Count() && FRows.Id(row) != 0 && FDetail)
+        FDetail->ShowComputer(FRows.Id(row));
+}
+
+void TComputersPage::TreeItemClick(int row)
+{
+    if (row < 0 || row >= FRows.Count())
+        return;
+    const int id = FRows.Id(row);
+    if (id != 0) {
+        if (FDetail)
+            FDetail->ShowComputer(id);
+        const qint64 now = NowMs();
+        if (FLastClickId == id && now - FLastClickAt < 500) {
+            FLastClickId = 0;
+            ShowComputerWindow(id);
+        } else {
+            FLastClickId = id;
+            FLastClickAt = now;
+        }
+        return;
+    }
+    const QString key = FRows.Key(row);
+    bool ok = false;
+    const int branchId = key.startsWith(QLatin1String("b:")) ? key.mid(2).toInt(&ok) : 0;
+    if (ok && branchId != FTree.SelectedBranchId) {
+        FTree.SelectedBranchId = branchId;
+        FTree.OpenBranchNode(branchId);
+        FBranchBar->HideBranchAsk();
+    } else {
+        FTree.Toggle(key);
+    }
+    FLastClickId = 0;
+    BuildTree();
+}
+
+// ---- other pages' ways in ---------------------------------------------------------------
+
+void TComputersPage::ShowComputersFor(TTodayGo go, int id)
+{
+    HidePickPanel();
+    FSearch->clear();
+    FSearchTimer->stop();
+    if (FOnlyFav->isChecked()) {
+        const QSignalBlocker block(FOnlyFav);
+        FOnlyFav->setChecked(false);
+    }
+    FChips.clear();
+    TFilterChip chip;
+    if (TodayGoChip(go, chip))
+        FChips << chip;
+    SaveChips();
+    FillChipBar();
+    if (go == TTodayGo::tgCustomers && FViewIndex != cvCustomers)
+        ViewButtonClick(cvCustomers);
+    FForm.ShowPage(piComputers);
+    if (id != 0 && FDetail)
+        FDetail->ShowComputer(id);
+    if (ComputerStore().HasData())
+        BuildTree();
+}
+
+void TComputersPage::ShowSyncroFieldsFor(const QString& computerText)
+{
+    if (MainFormParts().ApplySettingsPage)
+        MainFormParts().ApplySettingsPage(FForm);
+    const QString text = TrimText(computerText);
+    if (text.isEmpty()) {
+        FDetail->ShowSyncroFields();
+        return;
+    }
+    TComputerStore& store = ComputerStore();
+    if (!store.HasData()) {
+        FForm.ShowStatus(QStringLiteral("The computer list is not loaded yet. Press Sync now first."), true);
+        return;
+    }
+    const int id = ComputerIdFromText(store.Computers(), text);
+    if (id == 0) {
+        FForm.ShowStatus(QStringLiteral("No computer called \"") + text + QStringLiteral("\" in the list."), true);
+        return;
+    }
+    FDetail->ShowComputer(id);
+    FDetail->ShowSyncroFields();
+}
+
+void TComputersPage::ShowComputerWindow(int id)
+{
+    // A pop-out opens the window with the main window's settings too.
+    TAppSettings* settings = ProcessSettings() ? ProcessSettings() : &FForm.Settings();
+    OpenComputerWindow(id, settings);
+    FForm.ShowStatus(QStringLiteral("%1 computer windows open (click here to close them all)").arg(ComputerWindowCount()),
+                     false);
+}
+
+}  // namespace pelidor

@@ -1,0 +1,266 @@
+#pragma once
+// The Computers page of a window: the toolbar with the three views, the search box
+// and its buttons, the filter pickers and chip rows, the help line, the computer list
+// (a tree grouped by customer or by branch), the count line, and the detail panel at
+// the right behind a splitter. The page never changes the computer store; it follows
+// it.
+
+#include "computers/HealthFindings.h"
+#include "computers/SearchQuery.h"
+#include "workbench/computers/ComputerTree.h"
+#include "workbench/computers/ComputersShortcut.h"
+#include "workbench/computers/FilterChips.h"
+#include "workbench/computers/ShortcutSave.h"
+#include "workbench/TodayGo.h"
+
+#include <QList>
+#include <QPointF>
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+#include <functional>
+
+class QCheckBox;
+class QHBoxLayout;
+class QKeyEvent;
+class QLabel;
+class QLineEdit;
+class QListView;
+class QListWidget;
+class QPushButton;
+class QSplitter;
+class QTimer;
+
+namespace pelidor {
+
+class TMainForm;
+class TComputersTable;
+class TBranchBar;
+class TDetailPanel;
+class TTreeModel;
+
+// The views of the Computers page, as kept in the setting ComputerView.
+enum TComputerView { cvCustomers = 0, cvBranches = 1, cvTable = 2 };
+
+class TComputersPage : public QWidget {
+public:
+    // Adds the page's tab and body to the window and builds the page.
+    static TComputersPage* Build(TMainForm& form);
+
+    TMainForm& Form() const { return FForm; }
+    int ViewIndex() const { return FViewIndex; }
+
+    // ---- the toolbar and the search ------------------------------------------------
+    void ViewButtonClick(int view);
+    void SearchTyping();
+    void SearchTimerTick();
+    // Enter rebuilds at once, Esc empties the search; true when the key was taken.
+    bool SearchKeyDown(QKeyEvent* event);
+    void ClearSearchClick();
+    // A printable key typed into the window while no text box has the focus goes to the
+    // end of the search; true when taken.
+    bool TypeIntoSearch(QKeyEvent* event);
+    void KeepDetailWidth();
+
+    // ---- the list ----------------------------------------------------------------------
+    // The window's listener on the computer store: 0 for a whole new list, else the id of
+    // the one computer that changed.
+    void StoreChanged(int id);
+    void BuildTree();
+    int RowIndexOfId(int id) const;
+    QString ComputerRowText(const JsonValue& record);
+    void TreeChange();
+    void TreeItemClick(int row);
+    // The list of the shown computers must be worked out again (search areas or health
+    // settings changed).
+    void InvalidateFilter() { FFilterDirty = true; }
+
+    // Opens this page for a Today card or row: search and chips cleared, the target's
+    // chip set, the computer shown in the detail panel when id is not 0.
+    void ShowComputersFor(TTodayGo go, int id);
+    void ShowComputerWindow(int id);
+    // "Show Syncro fields" of the Settings page for the computer named there (its name,
+    // RMM id or own id); empty text: the detail panel's computer.
+    void ShowSyncroFieldsFor(const QString& computerText);
+    void UpdateComputersHeader();
+    // A pop-out's copy of another page's view (ComputersViewCopy.cpp): chips, toggled groups,
+    // sort, search areas, "Only favorites", search text, view and the detail panel's
+    // computer, then one rebuild; no change handler runs and nothing is saved.
+    void CopyViewFrom(TComputersPage& origin);
+
+    // ---- the filter chips --------------------------------------------------------------
+    QList<TFilterChip>& Chips() { return FChips; }
+    void LoadChips();
+    void SaveChips();
+    void FillChipBar();
+    void HidePickPanel();
+
+    // ---- search areas, the pick panel and the chip rows (SearchAreas.cpp, PickPanel.cpp,
+    // ChipBar.cpp) --------------------------------------------------------------------
+    // The Search-in button's click: shows the panel, or hides it when it is shown.
+    void ShowAreaPanel();
+    // Hides the panel; an empty set then becomes Name and Hostname.
+    void HideAreaPanel();
+    // A left press at a point of the shown panel (its own coordinates).
+    void AreaPanelClickAt(const QPoint& point);
+    // The one way the areas change: stored, the button's caption, the list rebuilt queued.
+    void SetSearchAreas(TSearchAreas areas);
+    void UpdateAreaButton();
+    bool AreaPanelShown() const;
+    void ShowPickPanel(TFilterKind kind);
+    void FillPickList();
+    void PickChip(const QString& value, TChipMatch match);
+    bool PickPanelShown() const;
+    TFilterKind PickKind() const { return FPickKind; }
+    void LayOutChips();
+    void ChipTickChange(int index, bool on);
+    // Both run queued: a pill is never deleted inside its own click.
+    void ChipRemoveClick(int index);
+    void ClearFiltersClick();
+    QPushButton* AreaButton() const { return FAreaButton; }
+    QWidget* AreaPanel() const { return FAreaPanel; }
+    QList<QLineEdit*> PickEdits() const { return FPickEdits; }
+    QWidget* PickPanel() const { return FPickPanel; }
+    QListWidget* PickList() const { return FPickList; }
+    QWidget* ChipBox() const { return FChipBox; }
+    QWidget* ChipHolder() const { return FChipHolder; }
+
+    // ---- Computers shortcuts (ShortcutOpen.cpp, ShortcutSave.cpp) ------------------------
+    TComputersState ShortcutState() const;
+    QString ComputersShortcutJson() const;
+    QString ShortcutSummary() const;
+    // Nothing is saved to the settings; the list is built when the store has data, and
+    // the first build with data reports the gaps.
+    void ApplyComputersShortcut(const QString& filterJson, const QString& name);
+    void ReportShortcutGaps();
+    bool ShortcutCheckDue() const { return FShortcutCheck; }
+    QString ShortcutName() const { return FShortcutName; }
+    int ShortcutUnknown() const { return FShortcutUnknown; }
+    // "Save to collection": the picker at the sender's bottom-left corner.
+    void SaveFilterClick(QWidget* sender);
+    void ShowSavePicker();
+    // Asks for the name, then saves into the collection (id) or a new one (name).
+    void SaveFilterTo(const QString& collectionId, const QString& newCollection);
+    void ShowCompAsk(const QString& question, const QString& text, std::function<void(const QString& text)> action);
+    void BuildCompAsk();
+    const TShortcutTargets& PickTargets() const { return FPickTargets; }
+    QPushButton* SaveFilterButton() const { return FSaveFilterBtn; }
+
+    // ---- parts, for the window and the tests --------------------------------------------
+    TDetailPanel* Detail() const { return FDetail; }
+    TBranchBar* BranchBar() const { return FBranchBar; }
+    QLineEdit* Search() const { return FSearch; }
+    QCheckBox* OnlyFav() const { return FOnlyFav; }
+    QListView* List() const { return FList; }
+    TTreeModel* Model() const { return FModel; }
+    TComputersTable* Table() const { return FTable; }
+    QLabel* CountLabel() const { return FCountLabel; }
+    QTimer* SearchTimer() const { return FSearchTimer; }
+    QList<QPushButton*> ViewButtons() const { return FViewButtons; }
+    TTreeState& TreeState() { return FTree; }
+    // Each row's computer id (0 for a group) and group key (empty for a computer).
+    QList<int> RowIds() const;
+    QStringList RowKeys() const;
+    TSearchAreas Areas() const { return FAreas; }
+    // How many full rebuilds of the list have run (the tests count them).
+    int BuildCount() const { return FBuildCount; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    TComputersPage(TMainForm& form, QWidget* parent);
+    void BuildParts();
+    void BuildToolbar();
+    void BuildFilterRow();
+    void ArrangeToolbar();
+    void FitMovingControls();
+    void SplitMovingControls(int split);
+    void FitMovingRow(int from, int to, int room, QHBoxLayout* row);
+    void EnsureFilter();
+    void ShowTreeSelection(int detailId, bool detailShown, int scroll);
+    // The kept order of the current list for the view, sorted when missing.
+    const TTreeOrder& OrderFor(int view);
+    QString RowText(int row) const;
+    // Keeps the sorted orders and the favourites in step with a store change.
+    void KeepListStateInStep(int id);
+
+    TMainForm& FForm;
+    QLabel* FComputersHeader = nullptr;
+    int FViewIndex = 0;
+    QList<QPushButton*> FViewButtons;
+    QLineEdit* FSearch = nullptr;
+    QTimer* FSearchTimer = nullptr;
+    QCheckBox* FOnlyFav = nullptr;
+    QPushButton* FAreaButton = nullptr;
+    QPushButton* FSaveFilterBtn = nullptr;
+    QPushButton* FClearBtn = nullptr;
+    QPushButton* FHelpBtn = nullptr;
+    QPushButton* FComputersReloadBtn = nullptr;
+    QWidget* FCompBar = nullptr;
+    QWidget* FCompBar2 = nullptr;
+    QWidget* FCompBar3 = nullptr;  // the moving controls that do not fit in the second row
+    int FCompSplit = 0;            // the first of them in the third row
+    QList<QWidget*> FCompFixed;
+    QList<QWidget*> FCompMoving;
+    bool FCompWrapped = false;
+    QWidget* FFilterBar = nullptr;
+    QList<QLineEdit*> FPickEdits;
+    QWidget* FChipBox = nullptr;
+    QListView* FList = nullptr;
+    TTreeModel* FModel = nullptr;
+    QWidget* FTableArea = nullptr;
+    TComputersTable* FTable = nullptr;
+    QLabel* FCountLabel = nullptr;
+    TDetailPanel* FDetail = nullptr;
+    QSplitter* FSplitter = nullptr;
+    TBranchBar* FBranchBar = nullptr;
+
+    QList<TFilterChip> FChips;
+    TSearchAreas FAreas = AllSearchAreas;
+    // Search areas, the pick panel and the chip rows.
+    void WireFilters();
+    void PickEditEnter(QLineEdit* edit);
+    void PickEditTyping(QLineEdit* edit);
+    bool PickEditKeyDown(QLineEdit* edit, int key);
+    void LayOutFilterRow();
+    void PlaceOverlays();
+    QWidget* FAreaPanel = nullptr;
+    QList<QWidget*> FAreaBoxes;
+    QList<QWidget*> FAreaButtons;
+    QWidget* FPickPanel = nullptr;
+    QListWidget* FPickList = nullptr;
+    TFilterKind FPickKind = TFilterKind::fkCustomer;
+    TPickValues FPickValues;
+    QList<TChipPickRow> FPickRows;
+    bool FPickBusy = false;
+    QWidget* FChipHolder = nullptr;
+    bool FLayingOutChips = false;
+    bool FLayingOutFilters = false;
+    TTreeState FTree;
+    // The shortcut the window shows, and the save picker's collections and place.
+    QString FShortcutName;
+    int FShortcutUnknown = 0;
+    bool FShortcutCheck = false;
+    TShortcutTargets FPickTargets;
+    QPointF FPickAt;
+    // The sorted orders of the current list (Customers, Branches) and the shown rows.
+    TTreeOrder FOrders[2];
+    const JsonValue* FOrdersFor = nullptr;
+    TTreeRowList FRows;
+    // Favourites of the kept filter's list, made when "Only favorites" is first ticked.
+    std::vector<char> FFavorites;
+    bool FFavoritesKept = false;
+    const JsonValue* FFavoritesFor = nullptr;
+    int FLastClickId = 0;
+    qint64 FLastClickAt = 0;
+
+    // The kept filter of the current list.
+    TComputerFilter FFilter;
+    const JsonValue* FFilterFor = nullptr;
+    bool FFilterDirty = true;
+    int FBuildCount = 0;
+    bool FFilling = false;
+};
+
+}  // namespace pelidor

@@ -1,0 +1,727 @@
+#include "workbench/computers/ComputersTableView.h"
+
+#include "app/MainForm.h"
+#include "computers/ColumnHealth.h"
+#include "computers/ComputerStore.h"
+#include "core/Basics.h"
+#include "core/Remote.h"
+#include "look/InterfaceFonts.h"
+#include "look/Palette.h"
+#include "look/TextFit.h"
+#include "platform/Clock.h"
+#include "workbench/computers/ComputersPage.h"
+#include "workbench/detail/DetailPanel.h"
+#include "workbench/detail/DeviceReload.h"
+
+#include <QEvent>
+#include <algorithm>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListView>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace pelidor {
+
+namespace {
+
+QDateTime Now()
+{
+    return CurrentClock()->Now();
+}
+
+// The tree's right button: the press keeps the selection, the release shows the menu.
+class TTreeMenuFilter : public QObject {
+public:
+    TTreeMenuFilter(TComputersPage& page, QObject* parent) : QObject(parent), FPage(page) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease &&
+            type != QEvent::MouseButtonDblClick)
+            return false;
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() != Qt::RightButton)
+            return false;
+        if (type == QEvent::MouseButtonRelease) {
+            const QPoint at = static_cast<QWidget*>(watched)->mapTo(&FPage.Form(), mouse->position().toPoint());
+            const TTextMenu menu = TreeReloadMenu(FPage);
+            if (MainFormParts().ShowTextMenu)
+                MainFormParts().ShowTextMenu(FPage.Form(), menu.Items, menu.Actions, at);
+        }
+        return true;
+    }
+
+private:
+    TComputersPage& FPage;
+};
+
+}  // namespace
+
+// ---- the delegate -------------------------------------------------------------------------
+
+void TTableTintDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    QStyleOptionViewItem plain(option);
+    plain.state &= ~QStyle::State_MouseOver;
+    if (!(option.state & QStyle::State_Selected)) {
+        const quint32 tint = index.data(TComputersTableModel::TintRole).toUInt();
+        if (FHoverRow && index.row() == FHoverRow())
+            painter->fillRect(option.rect, ToQColor(ThemeAccentWashColor()));
+        if (tint != 0)
+            painter->fillRect(option.rect, ToQColor(tint));
+    }
+    QStyledItemDelegate::paint(painter, plain, index);
+}
+
+// ---- the model --------------------------------------------------------------------------
+
+void TComputersTableModel::SetRows(std::vector<int> rows, int sortCol, bool sortDesc)
+{
+    beginResetModel();
+    FRows = std::move(rows);
+    FSortCol = sortCol;
+    FSortDesc = sortDesc;
+    endResetModel();
+    Q_EMIT headerDataChanged(Qt::Horizontal, 0, TableColumnCount - 1);
+}
+
+int TComputersTableModel::IndexOfRow(int row) const
+{
+    return row >= 0 && row < int(FRows.size()) ? FRows[size_t(row)] : -1;
+}
+
+const JsonValue* TComputersTableModel::Record(int row) const
+{
+    const int index = IndexOfRow(row);
+    const JsonValue* computers = ComputerStore().Computers();
+    if (index < 0 || !computers || index >= computers->Count() || !computers->At(index).IsObject())
+        return nullptr;
+    return &computers->At(index);
+}
+
+QString TComputersTableModel::CellText(int row, int tag) const
+{
+    if (tag == TableNumberTag)
+        return row >= 0 && row < int(FRows.size()) ? QString::number(row + 1) : QString();
+    const JsonValue* record = Record(row);
+    if (!record)
+        return {};
+    return TableCellText(*record, tag, tag == 12 && ComputerStore().IsFavorite(record), Now());
+}
+
+quint32 TComputersTableModel::CellTint(int row, int tag, QString* finding) const
+{
+    THealthKind kind;
+    const JsonValue* record = ColumnHealthKind(tag, kind) ? Record(row) : nullptr;
+    if (!record)
+        return 0;
+    QString text;
+    const quint32 tint = HealthLevelColor(CheckHealth(record, kind, &FSettings, text, Now()));
+    if (finding)
+        *finding = tint != 0 ? text : QString();
+    return tint;
+}
+
+QVariant TComputersTableModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid())
+        return {};
+    switch (role) {
+    case Qt::DisplayRole: return CellText(index.row(), index.column());
+    case TintRole: return CellTint(index.row(), index.column());
+    case Qt::ToolTipRole: {
+        QString finding;
+        CellTint(index.row(), index.column(), &finding);
+        return finding.isEmpty() ? QVariant() : QVariant(finding);
+    }
+    default: return {};
+    }
+}
+
+QVariant TComputersTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= TableColumnCount)
+        return {};
+    if (role == Qt::DisplayRole) {
+        QString title = TableColumnTitle(section);
+        if (section == FSortCol)
+            title += FSortDesc ? QStringLiteral(" \u25BC") : QStringLiteral(" \u25B2");
+        return title;
+    }
+    if (role == Qt::ToolTipRole)
+        return TableColumnHint(section);
+    return {};
+}
+
+// ---- the table ------------------------------------------------------------------------------
+
+TComputersTable::TComputersTable(TComputersPage& page, QWidget* parent)
+    : QWidget(parent), FPage(page), FSettings(page.Form().Settings())
+{
+    setObjectName(QStringLiteral("Table"));
+    FSortCol = FSettings.TableSortColumn;
+    FSortDesc = FSettings.TableSortDesc;
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    FModel = new TComputersTableModel(FSettings, this);
+    FGrid = new QTableView(this);
+    FGrid->setObjectName(QStringLiteral("Grid"));
+    FGrid->setModel(FModel);
+    FGrid->setItemDelegate(new TTableTintDelegate([this] { return FHoverRow; }, FGrid));
+    FGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    FGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    FGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    FGrid->setWordWrap(false);
+    FGrid->setCornerButtonEnabled(false);
+    FGrid->verticalHeader()->hide();
+    FGrid->verticalHeader()->setDefaultSectionSize(FGrid->fontMetrics().height() + 8);
+    FGrid->viewport()->setMouseTracking(true);
+    FGrid->viewport()->installEventFilter(this);
+    TrackUiGrid(FGrid);
+
+    QHeaderView* header = FGrid->horizontalHeader();
+    header->setSectionsMovable(true);
+    header->setSectionsClickable(true);
+    header->setHighlightSections(false);
+    header->setSortIndicatorShown(false);
+    header->setStretchLastSection(false);
+    header->setMinimumSectionSize(20);
+    header->setContextMenuPolicy(Qt::CustomContextMenu);
+    // A double-click on the line between two titles fits the column left of it by the
+    // table's own rule, not the view's.
+    disconnect(header, &QHeaderView::sectionHandleDoubleClicked, FGrid, nullptr);
+    ApplyLayout(MakeTableColumns(FSettings.TableColumns));
+
+    connect(header, &QHeaderView::sectionClicked, this, [this](int tag) { TableHeaderClick(tag); });
+    connect(header, &QHeaderView::sectionMoved, this, [this] {
+        if (!FArranging)
+            ColumnMoved();
+    });
+    connect(header, &QHeaderView::sectionResized, this, [this](int tag, int, int size) {
+        if (tag < 0 || tag >= TableColumnCount || size <= 0)
+            return;
+        FWidths[tag] = size;
+        // A width dragged by hand goes out with the next save of the settings.
+        if (!FArranging)
+            FSettings.TableColumns = TableColumnsText(Layout());
+    });
+    connect(header, &QHeaderView::sectionHandleDoubleClicked, this, [this](int tag) {
+        FitColumn(tag);
+        SaveTableColumns();
+    });
+    connect(header, &QHeaderView::customContextMenuRequested, this, [this](const QPoint& at) {
+        QHeaderView* h = Header();
+        const int tag = h->logicalIndexAt(at);
+        if (tag >= 0)
+            ShowMenu(HeaderMenu(tag), h->viewport()->mapTo(&FPage.Form(), at));
+    });
+    connect(FGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { TableSelChanged(); });
+    connect(FGrid, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (const int id = RowId(index.row()))
+            FPage.ShowComputerWindow(id);
+    });
+    layout->addWidget(FGrid, 1);
+    BuildColourKey();
+    layout->addWidget(FKey);
+}
+
+QHeaderView* TComputersTable::Header() const
+{
+    return FGrid->horizontalHeader();
+}
+
+void TComputersTable::BuildColourKey()
+{
+    FKey = new QWidget(this);
+    FKey->setObjectName(QStringLiteral("ColourKey"));
+    auto* rows = new QVBoxLayout(FKey);
+    rows->setContentsMargins(0, 4, 0, 0);
+    rows->setSpacing(2);
+    auto* row = new QHBoxLayout();
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    rows->addLayout(row);
+    const struct {
+        THealthLevel Level;
+        const char* Text;
+    } levels[] = {{THealthLevel::hlWarn, "worth a look"}, {THealthLevel::hlBad, "needs attention"}};
+    for (const auto& level : levels) {
+        auto* square = new QLabel(FKey);
+        square->setFixedSize(14, 14);
+        square->setAttribute(Qt::WA_TransparentForMouseEvents);
+        square->setStyleSheet(QStringLiteral("background: %1; border: 1px solid %2;")
+                                  .arg(ToQColor(HealthLevelColor(level.Level)).name(QColor::HexArgb),
+                                       ToQColor(ThemeLineColor()).name()));
+        row->addWidget(square, 0, Qt::AlignVCenter);
+        row->addSpacing(6);
+        QLabel* text = NewLabel(FKey, QString::fromUtf8(level.Text), 12, ThemeTextColor(), false);
+        text->setFixedWidth(std::max(104, text->sizeHint().width()));
+        row->addWidget(text, 0, Qt::AlignVCenter);
+        row->addSpacing(12);
+    }
+    FKeyLevelsWidth = row->sizeHint().width();
+    FKeyNote = NewLabel(FKey, QStringLiteral("Rest the mouse on a coloured cell to see why. The limits are in Settings."),
+                        12, ThemeMutedTextColor(), false);
+    FKeyNote->setObjectName(QStringLiteral("ColourKeyNote"));
+    FKeyNote->setWordWrap(true);
+    FKeyNote->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    FitWrappedHeight(FKeyNote, 18);
+    row->addWidget(FKeyNote, 1);
+    FKey->installEventFilter(this);
+    FKey->setVisible(FSettings.HealthColors);
+}
+
+// The note stands right of the two colours when the key is wide enough for its text on
+// one line, else on lines of its own below them.
+void TComputersTable::PlaceKeyNote()
+{
+    auto* rows = static_cast<QVBoxLayout*>(FKey->layout());
+    auto* row = static_cast<QHBoxLayout*>(rows->itemAt(0)->layout());
+    const int noteWidth = FKeyNote->fontMetrics().horizontalAdvance(FKeyNote->text()) + 8;
+    const bool beside = FKey->width() >= FKeyLevelsWidth + noteWidth;
+    if (beside == (row->indexOf(FKeyNote) >= 0))
+        return;
+    if (beside) {
+        rows->removeWidget(FKeyNote);
+        row->addWidget(FKeyNote, 1);
+    } else {
+        row->removeWidget(FKeyNote);
+        row->addStretch(1);
+        rows->addWidget(FKeyNote);
+    }
+    // A stretch left behind by an earlier move goes.
+    for (int i = row->count() - 1; i >= 0; --i)
+        if (row->itemAt(i)->spacerItem() && row->itemAt(i)->spacerItem()->expandingDirections() && beside)
+            delete row->takeAt(i);
+}
+
+void TComputersTable::ApplyLayout(const TTableLayout& layout)
+{
+    FArranging = true;
+    QHeaderView* header = Header();
+    for (int place = 0; place < int(layout.size()); ++place) {
+        const TTableColumn& column = layout[size_t(place)];
+        header->moveSection(header->visualIndex(column.Tag), place);
+        FWidths[column.Tag] = column.Width;
+        header->setSectionHidden(column.Tag, false);
+        header->resizeSection(column.Tag, column.Width);
+        header->setSectionHidden(column.Tag, !column.Visible);
+    }
+    FArranging = false;
+}
+
+TTableLayout TComputersTable::Layout() const
+{
+    TTableLayout layout;
+    const QHeaderView* header = Header();
+    for (int place = 0; place < header->count(); ++place) {
+        const int tag = header->logicalIndex(place);
+        layout.push_back({tag, FWidths[tag], !header->isSectionHidden(tag)});
+    }
+    return layout;
+}
+
+void TComputersTable::SaveTableColumns()
+{
+    FSettings.TableColumns = TableColumnsText(Layout());
+    try {
+        FPage.Form().SaveSettings(true);
+    } catch (const std::exception& e) {
+        FPage.Form().ReportError(QStringLiteral("Saving the table columns"), e);
+    }
+}
+
+int TComputersTable::VisibleColumnCount() const
+{
+    int count = 0;
+    for (int tag = 0; tag < TableColumnCount; ++tag)
+        if (!Header()->isSectionHidden(tag))
+            ++count;
+    return count;
+}
+
+void TComputersTable::ColumnMoved()
+{
+    SaveTableColumns();
+}
+
+void TComputersTable::Rebuild()
+{
+    FPage.BuildTree();
+}
+
+// ---- building -------------------------------------------------------------------------------
+
+const TTableOrder& TComputersTable::OrderFor(const JsonValue* computers)
+{
+    if (computers != FOrdersFor) {
+        FOrders.clear();
+        FOrdersFor = computers;
+        FIdOfIndex.assign(size_t(computers ? computers->Count() : 0), 0);
+        for (int i = 0; computers && i < computers->Count(); ++i)
+            FIdOfIndex[size_t(i)] = computers->At(i).IsObject() ? JInt(computers->At(i), u"id") : 0;
+    }
+    TTableOrder& order = FOrders[{FSortCol, FSortDesc}];
+    if (!order.IsFor(computers, FSortCol, FSortDesc)) {
+        order.Build(
+            computers, FSortCol, FSortDesc,
+            [computers](int index) { return ComputerStore().IsFavorite(&computers->At(index)); }, Now());
+    }
+    return order;
+}
+
+void TComputersTable::StoreChanged(int)
+{
+    // One changed computer may sort elsewhere or carry another id now.
+    FOrders.clear();
+    FOrdersFor = nullptr;
+}
+
+void TComputersTable::Build(const std::vector<int>& shown, bool filtered, bool onlyFavorites)
+{
+    FKey->setVisible(FSettings.HealthColors);
+    TDetailPanel* detail = FPage.Detail();
+    const int detailId = detail ? detail->ComputerId() : 0;
+    if (FSortCol < 0 || FSortCol >= TableColumnCount)
+        FSortCol = 0;
+    const JsonValue* computers = ComputerStore().Computers();
+    const TTableOrder& order = OrderFor(computers);
+    std::vector<int> rows = SortedRows(order, shown, computers ? computers->Count() : 0);
+    const int shownCount = int(rows.size());
+
+    const int scroll = FGrid->verticalScrollBar()->value();
+    FBuildingTable = true;
+    try {
+        FModel->SetRows(std::move(rows), FSortCol, FSortDesc);
+    } catch (...) {
+        FBuildingTable = false;
+        throw;
+    }
+    const int row = RowOfId(detailId);
+    if (row >= 0 && FGrid->currentIndex().row() != row)
+        FGrid->selectionModel()->setCurrentIndex(FModel->index(row, Header()->logicalIndex(0)),
+                                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    FBuildingTable = false;
+    FGrid->verticalScrollBar()->setValue(scroll);
+    FCountLine = TreeCountLine(computers != nullptr, computers ? computers->Count() : 0, shownCount, filtered,
+                               onlyFavorites);
+    if (detail)
+        detail->ShowComputer(row >= 0 ? detailId : 0);
+}
+
+int TComputersTable::RowCount() const
+{
+    return FModel->rowCount();
+}
+
+int TComputersTable::RowId(int row) const
+{
+    const int index = FModel->IndexOfRow(row);
+    return index >= 0 && index < int(FIdOfIndex.size()) ? FIdOfIndex[size_t(index)] : 0;
+}
+
+QList<int> TComputersTable::RowIds() const
+{
+    QList<int> ids;
+    for (int row = 0; row < RowCount(); ++row)
+        ids << RowId(row);
+    return ids;
+}
+
+int TComputersTable::RowOfId(int id) const
+{
+    if (id == 0)
+        return -1;
+    for (int row = 0; row < RowCount(); ++row)
+        if (RowId(row) == id)
+            return row;
+    return -1;
+}
+
+void TComputersTable::TableSelChanged()
+{
+    if (FBuildingTable)
+        return;
+    const int id = RowId(FGrid->currentIndex().row());
+    if (id != 0 && FPage.Detail())
+        FPage.Detail()->ShowComputer(id);
+}
+
+void TComputersTable::TableHeaderClick(int tag)
+{
+    if (tag == TableNumberTag || tag < 0 || tag >= TableColumnCount)
+        return;
+    if (tag == FSortCol) {
+        FSortDesc = !FSortDesc;
+    } else {
+        FSortCol = tag;
+        FSortDesc = false;
+    }
+    FSettings.TableSortColumn = FSortCol;
+    FSettings.TableSortDesc = FSortDesc;
+    SaveTableColumns();
+    Rebuild();
+}
+
+void TComputersTable::HealthColorsChange(bool on)
+{
+    FSettings.HealthColors = on;
+    try {
+        FPage.Form().SaveSettings(true);
+    } catch (const std::exception& e) {
+        FPage.Form().ReportError(QStringLiteral("Saving settings"), e);
+    }
+    if (ComputerStore().HasData())
+        FPage.BuildTree();
+    if (TDetailPanel* detail = FPage.Detail())
+        detail->ShowComputer(detail->ComputerId());
+}
+
+QString TComputersTable::TableCellHint(const QPoint& windowPoint) const
+{
+    if (!FGrid->isVisible())
+        return {};
+    const QPoint at = FGrid->viewport()->mapFrom(&FPage.Form(), windowPoint);
+    const QModelIndex index = FGrid->indexAt(at);
+    QString finding;
+    if (index.isValid())
+        FModel->CellTint(index.row(), index.column(), &finding);
+    return finding;
+}
+
+void TComputersTable::SetHoverRow(int row)
+{
+    if (row == FHoverRow)
+        return;
+    FHoverRow = row;
+    FGrid->viewport()->update();
+}
+
+bool TComputersTable::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == FKey && event->type() == QEvent::Resize)
+        PlaceKeyNote();
+    if (watched == FGrid->viewport()) {
+        switch (event->type()) {
+        case QEvent::MouseButtonRelease: {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() == Qt::RightButton) {
+                const QPoint at = mouse->position().toPoint();
+                ShowMenu(GridMouseUp(at), FGrid->viewport()->mapTo(&FPage.Form(), at));
+                return true;
+            }
+            break;
+        }
+        default: break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// ---- fitting ----------------------------------------------------------------------------------
+
+void TComputersTable::FitColumn(int tag)
+{
+    if (tag < 0 || tag >= TableColumnCount)
+        return;
+    const QFontMetrics cells(FGrid->font());
+    std::vector<int> widths;
+    widths.reserve(size_t(RowCount()));
+    for (int row = 0; row < RowCount(); ++row)
+        widths.push_back(cells.horizontalAdvance(FModel->CellText(row, tag)));
+    QFont bold = Header()->font();
+    bold.setBold(true);
+    const int title = QFontMetrics(bold).horizontalAdvance(TableColumnTitle(tag));
+    const int width = FittedColumnWidth(WidthPercentile97(std::move(widths)), title, FGrid->viewport()->width());
+    FWidths[tag] = width;
+    FArranging = true;
+    Header()->resizeSection(tag, width);
+    FArranging = false;
+}
+
+// ---- menus --------------------------------------------------------------------------------------
+
+void TComputersTable::ShowMenu(const TTextMenu& menu, const QPoint& windowPoint)
+{
+    if (MainFormParts().ShowTextMenu)
+        MainFormParts().ShowTextMenu(FPage.Form(), menu.Items, menu.Actions, windowPoint);
+}
+
+TTextMenu TComputersTable::HeaderMenu(int tag)
+{
+    FHeaderCol = tag;
+    TTextMenu menu;
+    menu.Add(QStringLiteral("Fit this column to its contents"), [this] { FitThisColumn(); });
+    menu.Add(QStringLiteral("Fit all columns"), [this] { FitAllColumns(); });
+    menu.Add(QStringLiteral("Hide this column"), [this] { HideThisColumn(); });
+    menu.Add(QStringLiteral("Move left"), [this] { MoveColumn(-1); });
+    menu.Add(QStringLiteral("Move right"), [this] { MoveColumn(+1); });
+    menu.Add(QStringLiteral("Columns to show (click to switch):"), {});
+    const TTableLayout layout = Layout();
+    const QStringList lines = ColumnMenuLines(layout);
+    for (size_t i = 0; i < layout.size(); ++i) {
+        const int columnTag = layout[i].Tag;
+        menu.Add(lines[int(i)], [this, columnTag] { ToggleColumn(columnTag); });
+    }
+    menu.Add(QStringLiteral("Reset columns"), [this] { ResetColumns(); });
+    return menu;
+}
+
+void TComputersTable::FitThisColumn()
+{
+    FitColumn(FHeaderCol);
+    SaveTableColumns();
+}
+
+void TComputersTable::FitAllColumns()
+{
+    for (const TTableColumn& column : Layout())
+        if (column.Visible)
+            FitColumn(column.Tag);
+    SaveTableColumns();
+}
+
+void TComputersTable::HideThisColumn()
+{
+    if (FHeaderCol < 0 || FHeaderCol >= TableColumnCount || Header()->isSectionHidden(FHeaderCol) ||
+        VisibleColumnCount() <= 1)
+        return;
+    FArranging = true;
+    Header()->setSectionHidden(FHeaderCol, true);
+    FArranging = false;
+    SaveTableColumns();
+}
+
+void TComputersTable::MoveColumn(int direction)
+{
+    if (FHeaderCol < 0 || FHeaderCol >= TableColumnCount)
+        return;
+    const int place = Header()->visualIndex(FHeaderCol);
+    const int target = NextVisiblePlace(Layout(), place, direction);
+    if (target < 0)
+        return;
+    FArranging = true;
+    Header()->moveSection(place, target);
+    FArranging = false;
+    SaveTableColumns();
+    Rebuild();
+}
+
+void TComputersTable::ToggleColumn(int tag)
+{
+    if (tag < 0 || tag >= TableColumnCount)
+        return;
+    const bool visible = !Header()->isSectionHidden(tag);
+    if (visible && VisibleColumnCount() <= 1)
+        return;
+    FArranging = true;
+    if (!visible)
+        Header()->resizeSection(tag, FWidths[tag]);
+    Header()->setSectionHidden(tag, visible);
+    if (!visible)
+        Header()->resizeSection(tag, FWidths[tag]);
+    FArranging = false;
+    SaveTableColumns();
+    Rebuild();
+}
+
+void TComputersTable::ResetColumns()
+{
+    ApplyLayout(DefaultTableColumns());
+    SaveTableColumns();
+    Rebuild();
+}
+
+TTextMenu TComputersTable::GridMouseUp(const QPoint& viewportPoint)
+{
+    FCtxCol = -1;
+    FCtxRow = -1;
+    const QModelIndex index = FGrid->indexAt(viewportPoint);
+    if (index.isValid()) {
+        FCtxCol = Header()->visualIndex(index.column());
+        FCtxRow = index.row();
+        if (FGrid->currentIndex().row() != index.row()) {
+            FGrid->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
+                                                                QItemSelectionModel::Rows);
+            FGrid->scrollTo(index);
+        }
+    } else if (FGrid->currentIndex().isValid()) {
+        FCtxRow = FGrid->currentIndex().row();
+    }
+    TTextMenu menu;
+    menu.Add(QStringLiteral("Copy cell"), [this] { CopyCellClick(); });
+    menu.Add(QStringLiteral("Copy row (one value per line)"), [this] { CopyRowClick(); });
+    menu.Add(QStringLiteral("Reload this device from all its sources"), [this] { ReloadRowClick(); });
+    return menu;
+}
+
+void TComputersTable::CopyCellClick()
+{
+    if (FCtxRow < 0 || FCtxRow >= RowCount() || FCtxCol < 0 || FCtxCol >= TableColumnCount) {
+        FPage.Form().ShowStatus(QStringLiteral("Right-click the cell to copy."), true);
+        return;
+    }
+    const QString text = FModel->CellText(FCtxRow, Header()->logicalIndex(FCtxCol));
+    CopyText(text);
+    FPage.Form().ShowStatus(QStringLiteral("Copied: ") + text, false);
+}
+
+void TComputersTable::CopyRowClick()
+{
+    if (FCtxRow < 0 || FCtxRow >= RowCount()) {
+        FPage.Form().ShowStatus(QStringLiteral("Right-click the row to copy."), true);
+        return;
+    }
+    QStringList cells;
+    for (const TTableColumn& column : Layout())
+        if (column.Visible && column.Tag != TableNumberTag)
+            cells << FModel->CellText(FCtxRow, column.Tag);
+    CopyText(cells.join(QStringLiteral("\r\n")));
+    const JsonValue* record = ComputerStore().Find(RowId(FCtxRow));
+    FPage.Form().ShowStatus(record ? QStringLiteral("Copied the row of ") + JStr(record, u"name")
+                                   : QStringLiteral("Copied the row."),
+                            false);
+}
+
+void TComputersTable::ReloadRowClick()
+{
+    const int id = RowId(FCtxRow);
+    if (FCtxRow < 0 || FCtxRow >= RowCount() || id == 0) {
+        FPage.Form().ShowStatus(QStringLiteral("Right-click the device to read again."), true);
+        return;
+    }
+    ReloadDevice(FPage.Form(), id);
+}
+
+// ---- the tree's menu ------------------------------------------------------------------------------
+
+TTextMenu TreeReloadMenu(TComputersPage& page)
+{
+    TTextMenu menu;
+    menu.Add(QStringLiteral("Reload the selected device from all its sources"), [&page] {
+        const int id = page.Detail() ? page.Detail()->ComputerId() : 0;
+        if (id == 0) {
+            page.Form().ShowStatus(QStringLiteral("Click a device first, then right-click it."), true);
+            return;
+        }
+        ReloadDevice(page.Form(), id);
+    });
+    return menu;
+}
+
+void InstallTreeReloadMenu(TComputersPage& page, QListView* list)
+{
+    list->viewport()->installEventFilter(new TTreeMenuFilter(page, list));
+}
+
+}  // namespace pelidor

@@ -1,0 +1,188 @@
+#pragma once
+// The Table view of the Computers page: a grid over a model (cells are made when the
+// grid draws them), the health tints and the hover wash from a delegate, the colour key
+// under the grid, and the title and cell menus. Column order, visibility and widths
+// live in the grid's header and go to the setting TableColumns; the sort lives here and
+// in TableSortColumn / TableSortDesc.
+//
+// The page hands each build the shown computers (list indexes); the table keeps the
+// sorted order of the list per sort column, so a keystroke only walks it.
+
+#include "workbench/computers/ComputersTable.h"
+
+#include <QAbstractTableModel>
+#include <QPoint>
+#include <QStyledItemDelegate>
+#include <QWidget>
+#include <map>
+#include <utility>
+
+class QHeaderView;
+class QLabel;
+class QListView;
+class QTableView;
+
+namespace pelidor {
+
+class TAppSettings;
+class TComputersPage;
+class TMainForm;
+
+// The rows of the table: list indexes in sorted order. Texts, tints and hints are made
+// when the grid asks for them.
+class TComputersTableModel : public QAbstractTableModel {
+public:
+    static constexpr int TintRole = Qt::UserRole + 1;
+
+    TComputersTableModel(const TAppSettings& settings, QObject* parent)
+        : QAbstractTableModel(parent), FSettings(settings)
+    {
+    }
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : int(FRows.size());
+    }
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : TableColumnCount;
+    }
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    // One reset of the grid: the rows and the sort shown in the titles.
+    void SetRows(std::vector<int> rows, int sortCol, bool sortDesc);
+    // The list index of a row; -1 outside.
+    int IndexOfRow(int row) const;
+    // The record of a row; null outside or when the list changed under it.
+    const JsonValue* Record(int row) const;
+    QString CellText(int row, int tag) const;
+    // The tint of a cell (0 for none) and, for a tinted health cell, its finding.
+    quint32 CellTint(int row, int tag, QString* finding = nullptr) const;
+
+private:
+    const TAppSettings& FSettings;
+    std::vector<int> FRows;
+    int FSortCol = 0;
+    bool FSortDesc = false;
+};
+
+// Paints the hover wash of the row under the pointer and a cell's health tint under its
+// text; a selected row keeps the selection's own colours.
+class TTableTintDelegate : public QStyledItemDelegate {
+public:
+    TTableTintDelegate(std::function<int()> hoverRow, QObject* parent)
+        : QStyledItemDelegate(parent), FHoverRow(std::move(hoverRow))
+    {
+    }
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    std::function<int()> FHoverRow;
+};
+
+class TComputersTable : public QWidget {
+public:
+    TComputersTable(TComputersPage& page, QWidget* parent);
+
+    // Fills the grid with the shown computers (list indexes of the store's list), sorted,
+    // keeping the detail panel's computer selected and the scroll place.
+    void Build(const std::vector<int>& shown, bool filtered, bool onlyFavorites);
+    QString CountLine() const { return FCountLine; }
+    // The store changed (0: a whole new list): the kept orders are made again.
+    void StoreChanged(int id);
+
+    // ---- columns -----------------------------------------------------------------
+    TTableLayout Layout() const;
+    void SaveTableColumns();
+    int VisibleColumnCount() const;
+    void FitColumn(int tag);
+    void TableHeaderClick(int tag);
+    // The Settings page's health-colour box.
+    void HealthColorsChange(bool on);
+
+    // ---- rows --------------------------------------------------------------------
+    int RowCount() const;
+    // The computer id of a row; 0 outside.
+    int RowId(int row) const;
+    QList<int> RowIds() const;
+    // The hint of the cell under a point of the window: the health finding of a tinted
+    // cell; empty for none.
+    QString TableCellHint(const QPoint& windowPoint) const;
+    void SetHoverRow(int row);
+    int HoverRow() const { return FHoverRow; }
+
+    // ---- menus -------------------------------------------------------------------
+    // The title menu of a column (it becomes the pressed title).
+    TTextMenu HeaderMenu(int tag);
+    // Sets the right-clicked cell from a point of the grid's viewport (the current row
+    // when no cell is there) and selects its row; the cell menu.
+    TTextMenu GridMouseUp(const QPoint& viewportPoint);
+    void FitThisColumn();
+    void FitAllColumns();
+    void HideThisColumn();
+    void MoveColumn(int direction);
+    void ToggleColumn(int tag);
+    void ResetColumns();
+    void CopyCellClick();
+    void CopyRowClick();
+    void ReloadRowClick();
+    int CtxCol() const { return FCtxCol; }
+    int CtxRow() const { return FCtxRow; }
+
+    // ---- parts, for the page and the tests ------------------------------------------
+    QTableView* Grid() const { return FGrid; }
+    QHeaderView* Header() const;
+    TComputersTableModel* Model() const { return FModel; }
+    QWidget* ColourKey() const { return FKey; }
+    int SortCol() const { return FSortCol; }
+    bool SortDesc() const { return FSortDesc; }
+    void SetSort(int col, bool desc)
+    {
+        FSortCol = col;
+        FSortDesc = desc;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildColourKey();
+    void PlaceKeyNote();
+    void ApplyLayout(const TTableLayout& layout);
+    void TableSelChanged();
+    void ColumnMoved();
+    void Rebuild();
+    void ShowMenu(const TTextMenu& menu, const QPoint& windowPoint);
+    const TTableOrder& OrderFor(const JsonValue* computers);
+    int RowOfId(int id) const;
+
+    TComputersPage& FPage;
+    TAppSettings& FSettings;
+    QTableView* FGrid = nullptr;
+    TComputersTableModel* FModel = nullptr;
+    QWidget* FKey = nullptr;
+    QLabel* FKeyNote = nullptr;
+    int FKeyLevelsWidth = 0;
+    int FSortCol = 0;
+    bool FSortDesc = false;
+    bool FBuildingTable = false;
+    bool FArranging = false;  // the header is changed by the table itself
+    int FHoverRow = -1;
+    int FHeaderCol = 0;
+    int FCtxCol = -1;
+    int FCtxRow = -1;
+    int FWidths[TableColumnCount] = {};  // the width of each column, also while hidden
+    QString FCountLine;
+    // The kept sorted orders of the current list, per sort column and direction, and the
+    // id of each list index.
+    std::map<std::pair<int, bool>, TTableOrder> FOrders;
+    const JsonValue* FOrdersFor = nullptr;
+    std::vector<int> FIdOfIndex;
+};
+
+// The tree's right-click menu: its one entry reads the device in the detail panel again.
+// The right button does not change the tree's selection.
+TTextMenu TreeReloadMenu(TComputersPage& page);
+void InstallTreeReloadMenu(TComputersPage& page, QListView* list);
+
+}  // namespace pelidor

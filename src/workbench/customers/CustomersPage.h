@@ -1,0 +1,186 @@
+#pragma once
+// The Customers page: at the left every customer of the provider (from the computer list,
+// in Server mode the server's customer list, and the customers that Next-visit items
+// name) with the number of open items, a search box and "Only customers with open
+// items"; at the right the Next-visit items of the picked customer (or the open items of
+// all customers) with the add card, the item list and the item editor.
+//
+// The rules live in CustomersPageRules.h; this class draws them and runs the clicks. The
+// left column and the life cycle are in CustomersPage.cpp, the item column and the
+// editor in CustomersPageItems.cpp. The selection lives only as long as the page and
+// survives page switches and data refreshes. UI thread only.
+
+#include "app/EmbeddedPages.h"
+#include "app/menus/PopupMenu.h"
+#include "core/Async.h"
+#include "workbench/customers/CustomersPageRules.h"
+
+#include <QPoint>
+#include <QPointF>
+#include <QStringList>
+#include <QFont>
+#include <QWidget>
+#include <functional>
+
+class QCheckBox;
+class QGridLayout;
+class QHBoxLayout;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class QSplitter;
+
+namespace pelidor {
+
+class THoverHelper;
+
+// The menu callback: captions with their actions (a missing action is a disabled row) at
+// a point on the screen.
+using TCustomersMenuProc = std::function<void(const QStringList& captions, const TMenuActions& actions,
+                                              const QPoint& globalAt)>;
+
+class TCustomersPage : public TEmbeddedPage {
+public:
+    TCustomersPage(QWidget* parent, TStatusProc status, TCustomersMenuProc menu);
+    ~TCustomersPage() override;
+
+    void RegisterHover(THoverHelper& hover) override;
+    // The page became the visible page.
+    void PageShown() override;
+    // A right press at a point on the screen: true when it opened an item's menu.
+    bool RightClickAt(const QPoint& global) override;
+    // Selects a customer from outside; the computer (may be null) goes into the new item,
+    // a non-empty item id opens that item in the editor.
+    void ShowCustomer(const QString& key, const QString& name, const JsonValue* computer,
+                      const QString& itemId) override;
+    // A whole new computer list: the customer list is filled again.
+    void ComputersChanged();
+
+    // Mouse releases of the two lists (a point on the screen); the lists' viewports
+    // forward theirs here.
+    void CustListMouseUp(Qt::MouseButton button, const QPoint& global);
+    void ItemsMouseUp(Qt::MouseButton button, const QPoint& global);
+
+    // ---- what is shown (for the window and for tests)
+    const QString& CustomerKey() const { return FCustKey; }
+    const QList<TCustEntry>& ShownCustomers() const { return FShownCust; }
+    const QList<TCustRow>& CustomerRowsShown() const { return FCustRows; }
+    const QList<TVisitItem>& ShownItems() const { return FShownItems; }
+    const QString& EditId() const { return FEditId; }
+    QString NewComputerKey() const { return FNewAssetKey; }
+    // The screen point at x (units) in the middle of a row of a list.
+    QPoint CustomerRowPoint(int row, int x) const;
+    QPoint ItemRowPoint(int row, int x) const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    friend class TCustomersPageAccess;  // tests
+
+    // ---- the left column and the cycle (CustomersPage.cpp)
+    void BuildCustomerSide(QWidget* side);
+    void SelectCustomer(const QString& key, const QString& name);
+    void Redraw();
+    void FillCustomers();
+    void LoadServerCustomers();
+    void VisitItemsChanged();
+    void QueueFocus(QWidget* box, bool onlyWithoutEditor);
+    int ListRowAt(QListWidget* list, const QPoint& global) const;
+
+    // ---- the item column (CustomersPageItems.cpp)
+    void BuildItemsSide(QWidget* side);
+    void BuildEditor(QWidget* side);
+    // Below this width (units) the item column puts the add row and the editor's day on
+    // rows of their own.
+    static constexpr int kNarrowColumn = 640;
+    // The editor's height there: two more rows, a lower notes box, and Close under the
+    // other buttons.
+    static constexpr int kNarrowEditor = 374;
+    void ArrangeRows();
+    void FitAddCard();
+    QPushButton* AddEditorButton(QWidget* row, const QString& caption, const QString& hint);
+    void RefreshHead();
+    void FillItems();
+    void ItemMenu(const TVisitItem& item, const QPoint& global);
+    void OpenEditor(const QString& id);
+    void CloseEditor();
+    void AddClick();
+    void PickComputer(QPushButton* button, const std::function<void(const QString& key, const QString& name)>& pick);
+    void OpenComputer(const QString& assetKey, const QString& assetName, bool onPage);
+    void SetComputerButton(QPushButton* button, const QString& name);
+    void UpdateOpenButton();
+    void CopyListClick();
+    void EdSaveClick();
+    void EdDoneClick();
+    void EdRemoveClick();
+    void EdCloseClick();
+    void Status(const QString& text, bool isError);
+
+    IAlivePtr FAlive;
+    TStatusProc FStatus;
+    TCustomersMenuProc FMenu;
+    qint32 FListener = 0;
+    QLineEdit* FSearch = nullptr;
+    QCheckBox* FOnlyOpen = nullptr;
+    QListWidget* FCustList = nullptr;
+    QList<TCustEntry> FShownCust;
+    QList<TCustRow> FCustRows;
+    QList<TCustEntry> FServerCustomers;
+    QString FCustKey;
+    QString FCustName;
+    QLabel* FTitle = nullptr;
+    QLabel* FCount = nullptr;
+    QPushButton* FCopyBtn = nullptr;
+    QPushButton* FDoneBtn = nullptr;
+    QWidget* FAddCard = nullptr;
+    QWidget* FAddRow = nullptr;
+    QLabel* FListHead = nullptr;
+    QLineEdit* FNewText = nullptr;
+    QLineEdit* FNewPerson = nullptr;
+    QPushButton* FNewComp = nullptr;
+    QString FNewAssetKey;
+    QString FNewAssetName;
+    QPushButton* FAddBtn = nullptr;
+    QGridLayout* FAddGrid = nullptr;
+    QGridLayout* FTitleGrid = nullptr;
+    bool FArranged = false;
+    bool FNarrow = false;
+    QSplitter* FSplitter = nullptr;
+    bool FSplitPlaced = false;
+    QLabel* FNote = nullptr;
+    QListWidget* FItems = nullptr;
+    QList<TVisitItem> FShownItems;
+    QWidget* FEditBox = nullptr;
+    QString FEditId;
+    QLineEdit* FEdTitle = nullptr;
+    QLineEdit* FEdPerson = nullptr;
+    QPushButton* FEdComp = nullptr;
+    QPushButton* FEdOpenComp = nullptr;
+    QString FEdAssetKey;
+    QString FEdAssetName;
+    QLineEdit* FEdNotBefore = nullptr;
+    QLabel* FEdDayLabel = nullptr;
+    QHBoxLayout* FEdWhomRow = nullptr;
+    QHBoxLayout* FEdDayRow = nullptr;
+    QHBoxLayout* FEdCompRow = nullptr;
+    QWidget* FEdButtons = nullptr;
+    QPlainTextEdit* FEdNotes = nullptr;
+    QLineEdit* FEdDoneNote = nullptr;
+    QLabel* FEdInfo = nullptr;
+    QPushButton* FEdSave = nullptr;
+    QPushButton* FEdDone = nullptr;
+    QPushButton* FEdRemove = nullptr;
+    QPushButton* FEdClose = nullptr;
+};
+
+// The font of the lists' painted rows: size in units, at the zoom now shown.
+QFont RowFont(const QFont& base, double size, bool bold, bool underline = false);
+
+// Registers the page's factory for the main window's Customers tab and points the
+// Next-visit and work-part hooks at the window's page hooks (CustomersPageHooks.cpp).
+void InstallCustomersPage();
+
+}  // namespace pelidor

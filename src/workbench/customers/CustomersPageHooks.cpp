@@ -1,0 +1,69 @@
+// The Customers page in the main window: its factory, the window's status line, menus
+// and store changes for it, and the Next-visit and work-part hooks, which reach the window
+// through its page hooks (empty while no main window has them: nothing happens).
+
+#include "workbench/customers/CustomersPage.h"
+
+#include "app/EmbeddedPages.h"
+#include "app/MainForm.h"
+#include "workbench/detail/WorkPart.h"
+#include "workbench/Workbench.h"
+
+#include <QPointer>
+
+namespace pelidor {
+
+namespace {
+
+void SetVisitHooks()
+{
+    OnVisitStatus = [](const QString& text) {
+        if (PageHooks().OnVisitError)
+            PageHooks().OnVisitError(text);
+    };
+    OnVisitShowCustomer = [](const QString& key, const QString& name, const JsonValue* computer,
+                             const QString& itemId) {
+        if (!PageHooks().OnOpenCustomer)
+            return;
+        // The computer may belong to a work part that the page switch redraws: a copy goes on.
+        const std::optional<JsonValue> copy = computer ? std::optional<JsonValue>(*computer) : std::nullopt;
+        PageHooks().OnOpenCustomer(key, name, copy ? &*copy : nullptr, itemId);
+    };
+    OnVisitOpenComputer = [](const QString& assetKey, const QString& assetName, bool onPage) {
+        if (PageHooks().OnOpenComputer)
+            PageHooks().OnOpenComputer(assetKey, assetName, onPage);
+    };
+}
+
+}  // namespace
+
+void InstallCustomersPage()
+{
+    RegisterPageFactory(piCustomers, [](TPageHost& host, QWidget* parent) -> TEmbeddedPage* {
+        QPointer<TMainForm> window(host.Form);
+        auto menu = host.Menu;
+        auto* page = new TCustomersPage(
+            parent, host.Status,
+            [window, menu](const QStringList& captions, const TMenuActions& actions, const QPoint& globalAt) {
+                if (window && menu)
+                    menu(captions, actions, QPointF(window->mapFromGlobal(globalAt)), {});
+            });
+        if (host.Form) {
+            WorkbenchOf(*host.Form).Customers = page;
+            QObject::connect(host.Form->Events(), &TWindowEvents::StoreChanged, page, [page](int what) {
+                if (what == 0)
+                    page->ComputersChanged();
+            });
+        }
+        // Only a main window makes the page.
+        SetVisitHooks();
+        return page;
+    });
+    OpenRunHook = [](const QString& checklistId, const QString& runId) {
+        if (PageHooks().OnOpenChecklistRun)
+            PageHooks().OnOpenChecklistRun(checklistId, runId);
+    };
+    LocalRunsSource = [] { return PageHooks().OnComputerRuns ? PageHooks().OnComputerRuns() : QList<TCompRun>(); };
+}
+
+}  // namespace pelidor

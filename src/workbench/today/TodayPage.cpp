@@ -1,0 +1,767 @@
+#include "workbench/today/TodayPage.h"
+
+#include "app/MainForm.h"
+#include "app/StatusRow.h"
+#include "computers/ComputerFacts.h"
+#include "computers/ComputerStore.h"
+#include "core/Api.h"
+#include "core/Basics.h"
+#include "core/Settings.h"
+#include "look/Zoom.h"
+#include "platform/DateTime.h"
+#include "platform/Text.h"
+#include "workbench/ComputerCounts.h"
+#include "workbench/computers/ComputersPage.h"
+#include "workbench/Workbench.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStyledItemDelegate>
+#include <QTextDocument>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+namespace pelidor {
+
+namespace {
+
+// Sizes of the card area, in units: a card, the gap between cards, and both together.
+constexpr int CardWidth = 220;
+constexpr int CardHeight = 120;
+constexpr int CardGap = 16;
+constexpr int CardStepX = CardWidth + CardGap;
+constexpr int CardStepY = CardHeight + CardGap;
+
+// Columns of the Needs-a-look rows and their header, in units.
+constexpr int RowHeight = 28;
+constexpr int RowPadding = 6;
+constexpr int DotWidth = 16;
+constexpr int NameWidth = 200;
+constexpr int CustomerWidth = 220;
+// The list keeps room for a few rows; below that the page scrolls.
+constexpr int ShortestList = 5 * RowHeight + 4;
+
+QString Number(const JsonValue* object, QStringView member)
+{
+    return QString::number(JInt(object, member));
+}
+
+// The "Last Syncro sync" card; a failed sync also gives the status text.
+TTodayCard LastSyncCard(const JsonValue* summary, QString& failed)
+{
+    TTodayCard card{QStringLiteral("Last Syncro sync"), QStringLiteral("never"), ThemeTextColor(), {},
+                    TTodayGo::tgNone};
+    const JsonValue* sync = JObj(summary, u"last_sync");
+    if (!sync)
+        return card;
+    const QString status = JStr(sync, u"status");
+    const QString seen = QStringLiteral("%1 computers").arg(JInt(sync, u"computers_seen"));
+    if (status == u"ok") {
+        QDateTime finished;
+        if (ParseIso8601(JStr(sync, u"finished_at"), finished)) {
+            const QLocale locale;
+            card.Value = LocaleShortTime(finished.time());
+            card.Note = TrimText(locale.toString(finished.date(), QLocale::ShortFormat) + QStringLiteral("  ") + seen);
+        } else {
+            card.Value = QStringLiteral("done");
+            card.Note = seen;
+        }
+    } else if (status == u"running") {
+        card.Value = QStringLiteral("running");
+    } else {
+        card.Value = QStringLiteral("failed");
+        card.ValueColor = ThemeBadColor();
+        failed = QStringLiteral("Last sync failed: ") + JStr(sync, u"error");
+    }
+    return card;
+}
+
+// Mouse presses on a card or a row: the left button only.
+bool IsLeftClick(const QMouseEvent* event)
+{
+    return event->button() == Qt::LeftButton;
+}
+
+// A font of that size in units at the zoom now shown.
+QFont PixelFont(const QFont& base, int size, bool bold)
+{
+    QFont font = base;
+    font.setPixelSize(std::max(1, ToPixels(size)));
+    font.setBold(bold);
+    return font;
+}
+
+// One line of text in a box, cut with "…" when it does not fit; "&" shows as typed.
+void DrawLine(QPainter& painter, const QRect& box, const QString& text, const QFont& font, TAlphaColor colour)
+{
+    painter.setFont(font);
+    painter.setPen(ToQColor(colour));
+    const QString shown = QFontMetrics(font).elidedText(text, Qt::ElideRight, box.width());
+    painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+}
+
+// A label of the page; it takes the pointer when it has a hint to show.
+QLabel* PageLabel(QWidget* parent, const QString& text, int size, TAlphaColor colour, bool bold, int height,
+                  const QString& hint)
+{
+    QLabel* label = NewLabel(parent, text, size, colour, bold);
+    label->setFixedHeight(height);
+    if (!hint.isEmpty()) {
+        label->setToolTip(hint);
+        label->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    }
+    return label;
+}
+
+}  // namespace
+
+// ---- the rules ----------------------------------------------------------------------
+
+TTodayCards TodayCards(const JsonValue* summary, bool hasList, const JsonValue* computers,
+                       const TAppSettings& settings)
+{
+    TTodayCards result;
+    QList<TTodayCard>& cards = result.Cards;
+    if (!hasList || !computers || !computers->IsArray())
+        computers = nullptr;
+    if (computers)
+        cards << TTodayCard{QStringLiteral("Computers"), QString::number(computers->Count()), ThemeTextColor(),
+                            QStringLiteral("all sources"), TTodayGo::tgAll};
+    else
+        cards << TTodayCard{QStringLiteral("Computers"), Number(summary, u"computers"), ThemeTextColor(), {},
+                            TTodayGo::tgAll};
+    if (JInt(summary, u"detecting") > 0) {
+        cards << TTodayCard{QStringLiteral("Online now"), QStringLiteral("detecting"), ThemeMutedTextColor(), {},
+                            TTodayGo::tgNone};
+        cards << TTodayCard{QStringLiteral("Offline"), QStringLiteral("detecting"), ThemeMutedTextColor(), {},
+                            TTodayGo::tgNone};
+    } else {
+        cards << TTodayCard{QStringLiteral("Online now"), Number(summary, u"online"), ThemeGoodColor(), {},
+                            TTodayGo::tgOnline};
+        cards << TTodayCard{QStringLiteral("Offline"), Number(summary, u"offline"), ThemeBadColor(), {},
+                            TTodayGo::tgOffline};
+    }
+    cards << TTodayCard{QStringLiteral("Customers"), Number(summary, u"customers"), ThemeAccentColor(), {},
+                        TTodayGo::tgCustomers};
+    cards << TTodayCard{QStringLiteral("Without a purpose"), Number(summary, u"without_purpose"), ThemeWarnColor(),
+                        {}, TTodayGo::tgNone};
+    if (hasList && settings.HealthColors) {
+        cards << TTodayCard{QStringLiteral("Low disk space"),
+                            QString::number(HealthCount(computers, THealthKind::hkDisk, &settings)), ThemeWarnColor(),
+                            QStringLiteral("computers under the limit"), TTodayGo::tgDisk};
+        cards << TTodayCard{QStringLiteral("Little memory"),
+                            QString::number(HealthCount(computers, THealthKind::hkRam, &settings)), ThemeWarnColor(),
+                            QStringLiteral("for their Windows version"), TTodayGo::tgRam};
+    }
+    cards << LastSyncCard(summary, result.SyncFailed);
+    if (hasList) {
+        const int missing = MissingKeyCount(computers);
+        const int unknown = UnknownKeyCount(computers);
+        cards << TTodayCard{QStringLiteral("Alerts"), QString::number(missing),
+                            missing > 0 ? ThemeBadColor() : ThemeGoodColor(),
+                            unknown > 0 ? QStringLiteral("BitLocker key missing (%1 not checked)").arg(unknown)
+                                        : QStringLiteral("BitLocker key missing"),
+                            TTodayGo::tgBitLocker};
+        for (const TPresenceSource& source : PresenceSources) {
+            const QString key = QString::fromUtf16(source.Key);
+            const int notIn = NotInSourceCount(computers, key);
+            if (notIn > 0)
+                cards << TTodayCard{QStringLiteral("Not in ") + QString::fromUtf16(source.Caption),
+                                    QString::number(notIn), ThemeWarnColor(), QStringLiteral("devices"),
+                                    key == u"syncro" ? TTodayGo::tgNotInSyncro : TTodayGo::tgNotInScreenConnect};
+        }
+    } else {
+        cards << TTodayCard{QStringLiteral("Alerts"), QStringLiteral("..."), ThemeMutedTextColor(),
+                            QStringLiteral("Loading the computer list"), TTodayGo::tgNone};
+        result.ReadList = true;
+    }
+    return result;
+}
+
+int TodayCardsHeight(int width, int cards)
+{
+    const int columns = std::max(1, (width + CardGap) / CardStepX);
+    const int rows = std::max(1, (cards + columns - 1) / columns);
+    return rows * CardStepY - CardGap;
+}
+
+QList<TNeed> TodayNeeds(const JsonValue* computers, const TAppSettings& settings)
+{
+    QList<TNeed> needs;
+    if (!computers || !computers->IsArray())
+        return needs;
+    for (int i = 0; i < computers->Count(); ++i) {
+        const JsonValue* record = &computers->At(i);
+        if (!record->IsObject() || JBool(record, u"deleted_in_syncro"))
+            continue;
+        TNeed need;
+        need.C = record;
+        int findings = 0;
+        for (int k = 0; k < HealthKindCount; ++k) {
+            const THealthKind kind = THealthKind(k);
+            QString text;
+            THealthLevel level;
+            if (settings.HealthColors)
+                level = CheckHealth(record, kind, &settings, text);
+            else if (kind == THealthKind::hkBitLocker)
+                // A missing key is a finding even while the health checks are off.
+                level = CheckBitLocker(record, settings, text);
+            else
+                continue;
+            if (level == THealthLevel::hlNone)
+                continue;
+            ++findings;
+            if (level > need.Level) {
+                need.Level = level;
+                need.Kind = kind;
+                need.Why = text;
+            }
+        }
+        if (findings == 0)
+            continue;
+        need.More = findings - 1;
+        needs << need;
+    }
+    std::stable_sort(needs.begin(), needs.end(), [](const TNeed& a, const TNeed& b) {
+        if (a.Level != b.Level)
+            return a.Level > b.Level;
+        if (a.Kind != b.Kind)
+            return a.Kind < b.Kind;
+        if (const int c = CompareTextAscii(JStr(a.C, u"customer"), JStr(b.C, u"customer")))
+            return c < 0;
+        return CompareTextAscii(JStr(a.C, u"name"), JStr(b.C, u"name")) < 0;
+    });
+    return needs;
+}
+
+TTodayGo NeedGo(THealthKind kind)
+{
+    switch (kind) {
+    case THealthKind::hkDisk: return TTodayGo::tgDisk;
+    case THealthKind::hkRam: return TTodayGo::tgRam;
+    case THealthKind::hkOffline: return TTodayGo::tgOfflineLong;
+    case THealthKind::hkBitLocker: return TTodayGo::tgBitLocker;
+    case THealthKind::hkOs: return TTodayGo::tgOldWindows;
+    }
+    return TTodayGo::tgNone;
+}
+
+QString ShortReason(const QString& why)
+{
+    QString text = why;
+    const qsizetype sentence = text.indexOf(QLatin1String(". "));
+    if (sentence >= 0)
+        text.truncate(sentence);
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype bracket = text.indexOf(QLatin1String(" ("), from);
+        if (bracket < 0)
+            break;
+        const qsizetype next = bracket + 2;
+        if (next < text.size() && text.at(next) >= u'0' && text.at(next) <= u'9') {
+            from = next;
+            continue;
+        }
+        text.truncate(bracket);
+        break;
+    }
+    text = TrimText(text);
+    if (text.endsWith(u'.') || text.endsWith(u':'))
+        text.chop(1);
+    return text;
+}
+
+QList<TNeedRow> NeedsRows(const QList<TNeed>& needs, const TAppSettings& settings)
+{
+    QList<TNeedRow> rows;
+    const qsizetype shown = std::min<qsizetype>(needs.size(), NeedsRowLimit);
+    rows.reserve(shown);
+    for (qsizetype i = 0; i < shown; ++i) {
+        const TNeed& need = needs[i];
+        TNeedRow row;
+        row.Id = JInt(need.C, u"id");
+        row.Go = NeedGo(need.Kind);
+        row.Online = SameTextAscii(ComputerStatus(need.C), u"online");
+        row.Name = JStr(need.C, u"name");
+        row.Customer = JStr(need.C, u"customer");
+        row.Reason = ShortReason(need.Why);
+        if (need.More > 0)
+            row.Reason += QStringLiteral("  (+%1 more)").arg(need.More);
+        row.Bad = need.Level == THealthLevel::hlBad;
+        // While the health checks are off the summary has nothing; the one finding
+        // listed then is the missing key.
+        QString summary = settings.HealthColors ? HealthSummary(need.C, &settings)
+                                                : QStringLiteral("- ") + need.Why + QStringLiteral("\r\n");
+        summary.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        row.Hint = row.Name + QStringLiteral(": ") + summary + QStringLiteral("\nClick to open it on the Computers page.");
+        rows << row;
+    }
+    return rows;
+}
+
+QString NeedsCountText(bool hasList, int needs)
+{
+    if (!hasList)
+        return QStringLiteral("loading the computer list...");
+    if (needs <= 0)
+        return QStringLiteral("nothing right now");
+    if (needs > NeedsRowLimit)
+        return QStringLiteral("%1 computers, the first %2 shown").arg(needs).arg(NeedsRowLimit);
+    if (needs == 1)
+        return QStringLiteral("1 computer");
+    return QStringLiteral("%1 computers").arg(needs);
+}
+
+// ---- the cards --------------------------------------------------------------------
+
+namespace {
+
+// One painted card: a rounded box with the title, the value and the note. A card with a
+// target takes the pointer: hand cursor, accent border under the pointer, a click.
+class TTodayCardWidget : public QWidget {
+public:
+    TTodayCardWidget(const TTodayCard& card, QWidget* parent, std::function<void(TTodayGo)> click)
+        : QWidget(parent), FCard(card), FClick(std::move(click))
+    {
+        setObjectName(QStringLiteral("TodayCard"));
+        setFixedSize(CardWidth, CardHeight);
+        if (Clickable()) {
+            setCursor(Qt::PointingHandCursor);
+            setToolTip(TodayGoHint(card.Go));
+        } else {
+            setAttribute(Qt::WA_TransparentForMouseEvents, true);
+        }
+    }
+    const TTodayCard& Card() const { return FCard; }
+    bool Clickable() const { return FCard.Go != TTodayGo::tgNone; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath box;
+        box.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), ToPixels(10), ToPixels(10));
+        painter.fillPath(box, ToQColor(ThemeCardColor()));
+        painter.setPen(QPen(ToQColor(FHot ? ThemeAccentColor() : ThemeLineColor()), 1));
+        painter.drawPath(box);
+        const int left = ToPixels(18);
+        const int width = this->width() - 2 * left;
+        DrawLine(painter, QRect(left, ToPixels(14), width, ToPixels(24)), FCard.Title, PixelFont(font(), 13, false),
+                 ThemeMutedTextColor());
+        DrawLine(painter, QRect(left, ToPixels(38), width, ToPixels(48)), FCard.Value, PixelFont(font(), 30, true),
+                 FCard.ValueColor);
+        if (FCard.Note.isEmpty())
+            return;
+        const QFont noteFont = PixelFont(font(), 12, false);
+        const QFontMetrics metrics(noteFont);
+        if (metrics.horizontalAdvance(FCard.Note) <= width) {
+            DrawLine(painter, QRect(left, ToPixels(86), width, ToPixels(20)), FCard.Note, noteFont, ThemeMutedTextColor());
+        } else {
+            // A note too long for one line takes two, from a little higher up.
+            painter.setFont(noteFont);
+            painter.setPen(ToQColor(ThemeMutedTextColor()));
+            painter.drawText(QRect(left, ToPixels(82), width, 2 * metrics.lineSpacing()),
+                             Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, FCard.Note);
+        }
+    }
+    void enterEvent(QEnterEvent*) override { SetHot(Clickable()); }
+    void leaveEvent(QEvent*) override { SetHot(false); }
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        if (Clickable() && IsLeftClick(event))
+            event->accept();
+        else
+            QWidget::mousePressEvent(event);
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (Clickable() && IsLeftClick(event) && rect().contains(event->position().toPoint()) && FClick)
+            FClick(FCard.Go);
+    }
+
+private:
+    void SetHot(bool hot)
+    {
+        if (hot == FHot)
+            return;
+        FHot = hot;
+        update();
+    }
+
+    TTodayCard FCard;
+    std::function<void(TTodayGo)> FClick;
+    bool FHot = false;
+};
+
+}  // namespace
+
+// The card area: the cards flow left to right and wrap; its height follows its width.
+class TTodayCardArea : public QWidget {
+public:
+    TTodayCardArea(TTodayPage& page, QWidget* parent) : QWidget(parent), FPage(page)
+    {
+        setObjectName(QStringLiteral("TodayCards"));
+        setFixedHeight(CardHeight);
+    }
+    QList<TTodayCardWidget*> Cards() const { return findChildren<TTodayCardWidget*>(Qt::FindDirectChildrenOnly); }
+    void Clear()
+    {
+        for (TTodayCardWidget* card : Cards())
+            delete card;
+    }
+    void Add(const TTodayCard& card)
+    {
+        auto* widget = new TTodayCardWidget(card, this, [&page = FPage](TTodayGo go) { page.CardClick(go); });
+        widget->show();
+        LayOut();
+    }
+    // Places the cards in rows, in the order they were added, at the zoom now shown.
+    void LayOut()
+    {
+        const int columns = std::max(1, (WidthUnits() + CardGap) / CardStepX);
+        int i = 0;
+        for (TTodayCardWidget* card : Cards()) {
+            card->move(ToPixels((i % columns) * CardStepX), ToPixels((i / columns) * CardStepY));
+            ++i;
+        }
+    }
+    // The width in whole units (rounded down, so that the cards it holds fit). Only the
+    // part the page's scroll area shows counts: the list's columns may make the page wider.
+    int WidthUnits() const
+    {
+        const int shown = FShown ? std::min(width(), FShown->width()) : width();
+        const double scale = ContentZoomScale();
+        return scale > 0 ? int(std::floor(shown / scale + 1e-6)) : shown;
+    }
+    // The part of the page that is shown; the cards follow its width.
+    void FollowShownWidth(QWidget* shown)
+    {
+        FShown = shown;
+        shown->installEventFilter(this);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        LayOut();
+        FPage.FitTodayCards();
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == FShown && event->type() == QEvent::Resize) {
+            LayOut();
+            FPage.FitTodayCards();
+        }
+        return QWidget::eventFilter(watched, event);
+    }
+
+private:
+    TTodayPage& FPage;
+    QPointer<QWidget> FShown;
+};
+
+// ---- the rows ---------------------------------------------------------------------
+
+namespace {
+
+// Paints a Needs-a-look row: the dot, the name, the customer and the reason.
+class TNeedsDelegate : public QStyledItemDelegate {
+public:
+    TNeedsDelegate(const TTodayPage& page, QObject* parent) : QStyledItemDelegate(parent), FPage(page) {}
+
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override
+    {
+        return QSize(0, ToPixels(RowHeight));
+    }
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const QList<TNeedRow>& rows = FPage.NeedRows();
+        if (index.row() < 0 || index.row() >= rows.size())
+            return;
+        const TNeedRow& row = rows[index.row()];
+        painter->save();
+        if (option.state & QStyle::State_MouseOver)
+            painter->fillRect(option.rect, ToQColor(ThemeAccentWashColor()));
+        const QRect r = option.rect;
+        // The columns in units, at the zoom now shown (the header's labels follow the same zoom).
+        int x = r.left() + ToPixels(RowPadding);
+        DrawLine(*painter, QRect(x, r.top(), ToPixels(DotWidth), r.height()), QStringLiteral("●"),
+                 PixelFont(option.font, 12, false), row.Online ? ThemeGoodColor() : ThemeMutedTextColor());
+        x = r.left() + ToPixels(RowPadding + DotWidth);
+        const QFont plain = PixelFont(option.font, 13, false);
+        DrawLine(*painter, QRect(x, r.top(), ToPixels(NameWidth - 8), r.height()), row.Name,
+                 PixelFont(option.font, 13, true), ThemeTextColor());
+        x = r.left() + ToPixels(RowPadding + DotWidth + NameWidth);
+        DrawLine(*painter, QRect(x, r.top(), ToPixels(CustomerWidth - 8), r.height()), row.Customer, plain,
+                 ThemeTextColor());
+        x = r.left() + ToPixels(RowPadding + DotWidth + NameWidth + CustomerWidth);
+        DrawLine(*painter, QRect(x, r.top(), std::max(0, r.right() - x - ToPixels(4)), r.height()), row.Reason, plain,
+                 row.Bad ? ThemeBadColor() : ThemeWarnColor());
+        painter->restore();
+    }
+
+private:
+    const TTodayPage& FPage;
+};
+
+}  // namespace
+
+// ---- the page -----------------------------------------------------------------------
+
+TTodayPage::TTodayPage(TMainForm& form, QWidget* parent) : QWidget(parent), FForm(form)
+{
+    setObjectName(QStringLiteral("TodayPage"));
+    BuildParts();
+    // The cards are placed and the rows drawn in units: each zoom step places them anew.
+    connect(&ZoomBroadcaster(), &TZoomBroadcaster::ZoomChanged, this, [this] { ZoomChanged(); });
+}
+
+void TTodayPage::ZoomChanged()
+{
+    FCards->LayOut();
+    FitTodayCards();
+    FNeedsList->doItemsLayout();
+    FNeedsList->viewport()->update();
+}
+
+TTodayPage* TTodayPage::Build(TMainForm& form)
+{
+    QWidget* tab = form.AddPage(QStringLiteral("Today"));
+    QWidget* body = form.AddPageBody(tab);
+    auto* page = new TTodayPage(form, body);
+    body->layout()->addWidget(page);
+    return page;
+}
+
+void TTodayPage::BuildParts()
+{
+    // The page scrolls when its cards and the shortest list do not fit.
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("TodayScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    // The page's own colour, without the frame that looks give to lists.
+    scroll->setStyleSheet(QStringLiteral("QScrollArea#TodayScroll { border: none; background: transparent; }"));
+    scroll->setWidgetResizable(true);
+    // Zoomed in, the list's columns may be wider than the page: it scrolls sideways then.
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->viewport()->setAutoFillBackground(false);
+    outer->addWidget(scroll);
+    auto* content = new QWidget(scroll);
+    scroll->setWidget(content);
+    content->setAutoFillBackground(false);  // setWidget turns it on; the page's colour shows through
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto* buttons = new QWidget(content);
+    buttons->setFixedHeight(36);
+    auto* buttonRow = new QHBoxLayout(buttons);
+    buttonRow->setContentsMargins(0, 0, 0, 0);
+    buttonRow->setSpacing(8);
+    auto addButton = [&](const QString& caption, int width, const QString& hint) {
+        auto* button = new QPushButton(caption, buttons);
+        button->setObjectName(caption);
+        button->setFixedWidth(width);
+        button->setToolTip(hint);
+        buttonRow->addWidget(button);
+        return button;
+    };
+    QPushButton* refresh = addButton(QStringLiteral("Refresh"), 120, QStringLiteral("Counts the computers again"));
+    QPushButton* sync = addButton(QStringLiteral("Sync from Syncro"), 160,
+                                  QStringLiteral("Reads the computers from Syncro again now"));
+    buttonRow->addStretch(1);
+    connect(refresh, &QPushButton::clicked, this, [this] { FForm.RefreshToday(); });
+    connect(sync, &QPushButton::clicked, this, [this] { SyncNowClick(); });
+    layout->addWidget(buttons);
+    layout->addSpacing(16);
+
+    FCards = new TTodayCardArea(*this, content);
+    FCards->FollowShownWidth(scroll->viewport());
+    layout->addWidget(FCards);
+    layout->addSpacing(20);
+
+    auto* titleRow = new QWidget(content);
+    titleRow->setFixedHeight(28);
+    auto* titleLayout = new QHBoxLayout(titleRow);
+    titleLayout->setContentsMargins(0, 0, 0, 0);
+    titleLayout->setSpacing(0);
+    QLabel* title = PageLabel(titleRow, QStringLiteral("Needs a look"), 15, ThemeTextColor(), true, 28,
+                              QStringLiteral("Computers with a possible problem, the worst first. Click one to open "
+                                             "it on the Computers page."));
+    title->setFixedWidth(140);
+    titleLayout->addWidget(title);
+    FNeedsCount = PageLabel(titleRow, QString(), 13, ThemeMutedTextColor(), false, 28,
+                            QStringLiteral("How many computers have a possible problem (limits in Settings)"));
+    FNeedsCount->setObjectName(QStringLiteral("TodayNeedsCount"));
+    titleLayout->addWidget(FNeedsCount, 1);
+    layout->addWidget(titleRow);
+
+    auto* header = new QWidget(content);
+    header->setFixedHeight(22);
+    auto* headerLayout = new QHBoxLayout(header);
+    headerLayout->setContentsMargins(RowPadding + DotWidth, 0, 0, 0);
+    headerLayout->setSpacing(0);
+    auto addColumn = [&](const QString& caption, int width, const QString& hint) {
+        QLabel* label = PageLabel(header, caption, 12, ThemeMutedTextColor(), true, 22, hint);
+        if (width > 0)
+            label->setFixedWidth(width);
+        headerLayout->addWidget(label, width > 0 ? 0 : 1);
+    };
+    addColumn(QStringLiteral("Computer"), NameWidth, QStringLiteral("The computer; the dot is green when it is online"));
+    addColumn(QStringLiteral("Customer"), CustomerWidth, QStringLiteral("The customer the computer belongs to"));
+    addColumn(QStringLiteral("Why"), 0,
+              QStringLiteral("Its worst possible problem: red needs attention, amber is worth a look. Rest the mouse "
+                             "on a row to see all of them."));
+    layout->addWidget(header);
+
+    FNeedsList = new QListWidget(content);
+    FNeedsList->setMinimumHeight(ShortestList);
+    FNeedsList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    FNeedsList->setObjectName(QStringLiteral("TodayNeedsList"));
+    FNeedsList->setToolTip(QStringLiteral("Click a computer to open it on the Computers page"));
+    FNeedsList->setSelectionMode(QAbstractItemView::NoSelection);
+    FNeedsList->setUniformItemSizes(true);
+    FNeedsList->setMouseTracking(true);
+    FNeedsList->setItemDelegate(new TNeedsDelegate(*this, FNeedsList));
+    connect(FNeedsList, &QListWidget::clicked, this, [this](const QModelIndex& index) { NeedsItemClick(index.row()); });
+    layout->addWidget(FNeedsList, 1);
+}
+
+void TTodayPage::Refresh()
+{
+    if (!FForm.Settings().HasComputerData())
+        return;
+    QPointer<TTodayPage> self(this);
+    FForm.RunApi([](TPelidorApi& api) -> std::optional<JsonValue> { return api.GetSummary(); },
+                 [self](JsonValue* summary) {
+                     if (self)
+                         self->ShowSummary(summary);
+                 });
+}
+
+void TTodayPage::ShowSummary(const JsonValue* summary)
+{
+    TComputerStore& store = ComputerStore();
+    const TTodayCards cards = TodayCards(summary, store.HasData(), store.Computers(), FForm.Settings());
+    SetCards(cards.Cards);
+    if (!cards.SyncFailed.isEmpty())
+        FForm.ShowStatus(cards.SyncFailed, true);
+    if (cards.ReadList)
+        FForm.RefreshComputers();
+    FitTodayCards();
+    FillNeedsTable();
+}
+
+void TTodayPage::SetCards(const QList<TTodayCard>& cards)
+{
+    if (cards == Cards())
+        return;
+    FCards->Clear();
+    for (const TTodayCard& card : cards)
+        AddTodayCard(card);
+}
+
+void TTodayPage::AddTodayCard(const TTodayCard& card)
+{
+    FCards->Add(card);
+}
+
+QList<TTodayCard> TTodayPage::Cards() const
+{
+    QList<TTodayCard> cards;
+    for (TTodayCardWidget* card : FCards->Cards())
+        cards << card->Card();
+    return cards;
+}
+
+QWidget* TTodayPage::CardArea() const
+{
+    return FCards;
+}
+
+void TTodayPage::FitTodayCards()
+{
+    try {
+        // In units: the zoom keeper scales the area's height with everything else.
+        const int height = TodayCardsHeight(FCards->WidthUnits(), int(FCards->Cards().size()));
+        if (FCards->minimumHeight() != ToPixels(height) || FCards->maximumHeight() != ToPixels(height))
+            SetSizeUnits(FCards, 0, height, QWIDGETSIZE_MAX, height);
+    } catch (const std::exception& e) {
+        FForm.ReportError(QStringLiteral("Sizing the Today cards"), e);
+    }
+}
+
+void TTodayPage::FillNeedsTable()
+{
+    if (!FNeedsList)
+        return;
+    TComputerStore& store = ComputerStore();
+    const bool hasList = store.HasData();
+    const QList<TNeed> needs = TodayNeeds(hasList ? store.Computers() : nullptr, FForm.Settings());
+    QList<TNeedRow> rows = NeedsRows(needs, FForm.Settings());
+    const QString count = NeedsCountText(hasList, int(needs.size()));
+    if (FNeedsCount->text() != count)
+        FNeedsCount->setText(count);
+    if (rows == FRows)
+        return;
+    FRows = std::move(rows);
+    FNeedsList->setUpdatesEnabled(false);
+    FNeedsList->clear();
+    for (const TNeedRow& row : FRows) {
+        auto* item = new QListWidgetItem(FNeedsList);
+        // Names and findings come from outside: the hint shows them as plain text.
+        item->setToolTip(Qt::convertFromPlainText(row.Hint, Qt::WhiteSpaceNormal));
+    }
+    FNeedsList->setUpdatesEnabled(true);
+}
+
+void TTodayPage::CardClick(TTodayGo go)
+{
+    const int tag = int(go);
+    if (tag < 1 || tag >= TodayGoCount)
+        return;
+    ShowComputersFor(go, 0, QStringLiteral("Opening the computers of a Today card"));
+}
+
+void TTodayPage::NeedsItemClick(int index)
+{
+    if (index < 0 || index >= FRows.size())
+        return;
+    ShowComputersFor(FRows[index].Go, FRows[index].Id, QStringLiteral("Opening a computer from the Today table"));
+}
+
+void TTodayPage::ShowComputersFor(TTodayGo go, int id, const QString& what)
+{
+    // Runs after the click has been handled; the list or the cards may be rebuilt by then.
+    QMetaObject::invokeMethod(
+        this,
+        [this, go, id, what] {
+            try {
+                if (TComputersPage* computers = WorkbenchOf(FForm).Computers)
+                    computers->ShowComputersFor(go, id);
+            } catch (const std::exception& e) {
+                FForm.ReportError(what, e);
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void TTodayPage::SyncNowClick()
+{
+    FForm.SyncNowClick();
+}
+
+}  // namespace pelidor

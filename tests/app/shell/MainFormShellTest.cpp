@@ -1,0 +1,258 @@
+#include "app/shell/MainFormShell.h"
+
+#include "app/shell/Desktop.h"
+#include "app/MainForm.h"
+#include "app/shell/WindowPlacement.h"
+#include "core/Async.h"
+#include "core/Basics.h"
+#include "support/ShellFakes.h"
+#include "support/TestEnv.h"
+#include "support/WindowState.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <future>
+
+using namespace pelidor;
+using namespace pelidor::test;
+
+namespace {
+
+class OneMonitor final : public IWindowSystem {
+public:
+    TMonitorList Monitors() const override { return {{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}}}; }
+    std::optional<QPoint> Pointer() const override { return QPoint(960, 500); }
+    bool CanPlaceWindows() const override { return true; }
+};
+
+class MainFormShellTest : public EnvTest {
+protected:
+    void SetUp() override
+    {
+        ResetWindowState();
+        SetWindowSystem(std::make_shared<OneMonitor>());
+        TShellDevices devices;
+        devices.Tray = [this] {
+            auto tray = std::make_unique<FakeTray>();
+            tray->Accepts = TrayAccepts;
+            Tray = tray.get();
+            return tray;
+        };
+        devices.Grabber = [this] {
+            auto grabber = std::make_unique<FakeGrabber>();
+            grabber->Answer = GrabAnswer;
+            Grabber = grabber.get();
+            return grabber;
+        };
+        devices.Listen = false;
+        InstallWinShell(std::move(devices));
+    }
+    void TearDown() override
+    {
+        WaitUntil([] { return BackgroundWorkCount() == 0; }, 5000);
+        SetKeyStateReader({});
+        SetSessionEnding(false);
+        SetWindowSystem(nullptr);
+        CloseAllComputerWindowsHook() = {};
+        CloseAllToolWindowsHook() = {};
+        ResetWindowState();
+    }
+    void WriteSettings(const QByteArray& text)
+    {
+        QDir().mkpath(Env.ConfigFolder());
+        WriteFileBytes(Env.ConfigFolder() + QStringLiteral("/settings.ini"), text);
+    }
+    QString StoredSettings() const
+    {
+        return QString::fromUtf8(ReadFileBytes(Env.ConfigFolder() + QStringLiteral("/settings.ini")));
+    }
+
+    bool TrayAccepts = true;
+    TGrabResult GrabAnswer = TGrabResult::Grabbed;
+    FakeTray* Tray = nullptr;
+    FakeGrabber* Grabber = nullptr;
+};
+
+TEST_F(MainFormShellTest, ClosingHidesToTheTrayWithOneNoticePerRun)
+{
+    TMainForm form;
+    ASSERT_NE(form.Shell(), nullptr);
+    EXPECT_TRUE(Tray->Shown);
+    EXPECT_TRUE(Grabber->Holding);
+    EXPECT_EQ(Grabber->Held, (THotkey{hkCtrl | hkAlt, 'S'}));
+    form.show();
+
+    EXPECT_FALSE(form.close());
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_FALSE(ShuttingDown());
+    ASSERT_EQ(Tray->Notices.size(), 1);
+    EXPECT_EQ(Tray->Notices[0].first, QStringLiteral("Pelidorion is still running"));
+    EXPECT_EQ(Tray->Notices[0].second,
+              QStringLiteral("Click the tray icon or press Ctrl+Alt+S to bring it back. Right-click the tray icon and "
+                             "choose Exit to quit, or hold Shift while closing."));
+
+    // The tray icon brings it back; the next close hides it without a second notice.
+    Tray->OnClick(TTrayClick::Left);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_FALSE(form.close());
+    EXPECT_EQ(Tray->Notices.size(), 1);
+
+    // The hot key brings it back at once.
+    Grabber->Press();
+    EXPECT_TRUE(form.isVisible());
+}
+
+TEST_F(MainFormShellTest, MinimisingHidesToTheTrayWhenWanted)
+{
+    TMainForm form;
+    form.show();
+    form.setWindowState(Qt::WindowMinimized);
+    ASSERT_TRUE(WaitUntil([&] { return !form.isVisible(); }, 2000));
+    EXPECT_FALSE(form.isMinimized());
+    EXPECT_EQ(Tray->Notices.size(), 1);
+
+    // Switched off: a minimise stays a minimise, and the choice is saved at once.
+    form.SaveHideOnMinimize(false);
+    EXPECT_TRUE(StoredSettings().contains(QLatin1String("HideOnMinimize=0")));
+    form.ShowFromTray();
+    form.setWindowState(Qt::WindowMinimized);
+    WaitUntil([] { return false; }, 100);
+    EXPECT_TRUE(form.isVisible());
+}
+
+TEST_F(MainFormShellTest, RealQuits)
+{
+    struct Case {
+        const char* Name;
+        std::function<void(TMainForm&)> Arrange;
+    } cases[] = {
+        {"Shift held", [](TMainForm&) { SetKeyStateReader([] { return Qt::KeyboardModifiers(Qt::ShiftModifier); }); }},
+        {"session end", [](TMainForm&) { SetSessionEnding(true); }},
+        {"the tray's Exit", [](TMainForm& form) { form.SetReallyQuit(true); }},
+    };
+    for (const Case& c : cases) {
+        {
+            TMainForm form;
+            form.show();
+            c.Arrange(form);
+            EXPECT_TRUE(form.close()) << c.Name;
+            EXPECT_TRUE(ShuttingDown()) << c.Name;
+        }
+        SetKeyStateReader({});
+        SetSessionEnding(false);
+        pelidor::testing::ResetProcessState();
+    }
+
+    // The tray menu's Exit and the installer's request come through the exit action.
+    TMainForm form;
+    form.show();
+    Tray->OnCommand(tcExit);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_TRUE(ShuttingDown());
+}
+
+TEST_F(MainFormShellTest, WithoutATrayEveryCloseQuits)
+{
+    TrayAccepts = false;
+    TMainForm form;
+    form.show();
+    EXPECT_TRUE(form.close());
+    EXPECT_TRUE(ShuttingDown());
+}
+
+TEST_F(MainFormShellTest, ARefusedHotKeyIsShownAndTheNoticeStillNamesIt)
+{
+    WriteSettings("[Window]\nHotkey=Ctrl+Shift+F9\n");
+    GrabAnswer = TGrabResult::InUse;
+    TMainForm form;
+    const QString refusal =
+        QStringLiteral("The hotkey Ctrl+Shift+F9 is already used by another program. Pick another one in Settings.");
+    EXPECT_EQ(form.StatusText(), refusal);
+    ASSERT_EQ(Tray->Notices.size(), 1);
+    EXPECT_EQ(Tray->Notices[0], qMakePair(QStringLiteral("Pelidorion hotkey"), refusal));
+    form.show();
+    form.close();
+    ASSERT_EQ(Tray->Notices.size(), 2);
+    EXPECT_TRUE(Tray->Notices[1].second.contains(QLatin1String("press Ctrl+Shift+F9 to bring it back")));
+}
+
+TEST_F(MainFormShellTest, AQuitWaitsForRunningWorkAtMostFiveSecondsAndDropsItsResult)
+{
+    auto clock = std::make_shared<ManualClock>();
+    ClockScope clockScope(clock);
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    bool doneRan = false;
+    {
+        TMainForm form;
+        form.show();
+        RunInBackground(
+            form.Alive(),
+            [released]() -> std::optional<JsonValue> {
+                released.wait();
+                return JsonValue::Object();
+            },
+            [&](JsonValue*) { doneRan = true; }, {});
+        ASSERT_TRUE(WaitUntil([] { return BackgroundWorkCount() > 0; }));
+        form.SetReallyQuit(true);
+        EXPECT_TRUE(form.close());
+        int waited = 0;
+        for (int sleep : clock->Sleeps())
+            waited += sleep;
+        EXPECT_EQ(waited, 5000);
+    }
+    release.set_value();
+    SettleWindows();
+    EXPECT_FALSE(doneRan);
+}
+
+TEST_F(MainFormShellTest, AQuitClosesPopOutsAndTheOtherWindowsThroughTheirHooks)
+{
+    QStringList closed;
+    CloseAllComputerWindowsHook() = [&] { closed << "computer windows"; };
+    CloseAllToolWindowsHook() = [&] { closed << "tool windows"; };
+    TMainForm form;
+    ASSERT_EQ(Tray->Menu.size(), 4);  // the close-all row is there while its hook is set
+    auto* popOut = new QLabel(QStringLiteral("pop-out"));
+    QPointer<QLabel> watch(popOut);
+    PopOutWindows() << popOut;
+    form.show();
+    form.SetReallyQuit(true);
+    EXPECT_TRUE(form.close());
+    EXPECT_TRUE(watch.isNull());
+    EXPECT_TRUE(PopOutWindows().isEmpty());
+    EXPECT_EQ(closed, QStringList({"computer windows", "tool windows"}));
+}
+
+TEST_F(MainFormShellTest, TheWindowComesBackWhereItWas)
+{
+    WriteSettings("[Window]\nLeft=100\nTop=80\nRight=1100\nBottom=880\nMaximized=0\n");
+    {
+        TMainForm form;
+        form.show();
+        EXPECT_EQ(form.geometry(), QRect(100, 80, 1000, 800));
+        form.setGeometry(300, 200, 900, 700);
+        form.SetReallyQuit(true);
+        form.close();
+    }
+    const QString stored = StoredSettings();
+    for (const char* line : {"Left=300", "Top=200", "Right=1200", "Bottom=900", "Maximized=0"})
+        EXPECT_TRUE(stored.contains(QLatin1String(line))) << line;
+    TMainForm again;
+    again.show();
+    EXPECT_EQ(again.geometry(), QRect(300, 200, 900, 700));
+}
+
+TEST_F(MainFormShellTest, AnUnreadableSettingsFileStaysUntouchedOnClose)
+{
+    QDir().mkpath(Env.ConfigFolder() + QStringLiteral("/settings.ini"));  // a folder: cannot be read
+    TMainForm form;
+    form.show();
+    form.SetReallyQuit(true);
+    EXPECT_TRUE(form.close());
+    EXPECT_TRUE(QFileInfo(Env.ConfigFolder() + QStringLiteral("/settings.ini")).isDir());
+}
+
+}  // namespace

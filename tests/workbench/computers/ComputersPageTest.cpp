@@ -1,0 +1,402 @@
+#include "workbench/computers/ComputersPage.h"
+
+#include "app/ErrorReports.h"
+#include "app/MainForm.h"
+#include "computers/ComputerStore.h"
+#include "core/Async.h"
+#include "core/Basics.h"
+#include "core/ServerState.h"
+#include "look/SearchHelp.h"
+#include "platform/Env.h"
+#include "sources/LocalBackend.h"
+#include "sources/MainHooks.h"
+#include "fixtures/SyntheticComputers.h"
+#include "support/TestEnv.h"
+#include "support/WindowState.h"
+#include "workbench/detail/DetailPanel.h"
+#include "workbench/SampleWindow.h"
+#include "workbench/computers/TreeModel.h"
+#include "workbench/Workbench.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QTimer>
+
+static void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+using namespace pelidor;
+using pelidor::test::EnvTest;
+using pelidor::test::WaitUntil;
+
+namespace {
+
+class ComputersPageTest : public EnvTest {
+protected:
+    void SetUp() override
+    {
+        Reset();
+        InstallLocalBackend();
+        InstallWorkbench();
+        pelidor::testing::SetErrorBoxHook([](const QString&) {});
+    }
+    void TearDown() override
+    {
+        Form.reset();
+        WaitUntil([] { return BackgroundWorkCount() == 0; }, 5000);
+        Reset();
+        pelidor::testing::SetErrorBoxHook({});
+    }
+    static void Reset() { pelidor::test::ResetWindowState(); }
+    // A main window on the sample data, its list loaded.
+    TComputersPage& Open(const std::function<void(TAppSettings&)>& change = {})
+    {
+        TComputersPage* page = pelidor::test::OpenSampleWindow(Form, change);
+        EXPECT_NE(page, nullptr);
+        return *page;
+    }
+    static void Type(QWidget* target, const QString& text)
+    {
+        for (const QChar c : text) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(target, &press);
+        }
+    }
+    static void Press(QWidget* target, int key)
+    {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(target, &press);
+    }
+    static int IdNamed(const QString& name)
+    {
+        const JsonValue* list = ComputerStore().Computers();
+        for (int i = 0; list && i < list->Count(); ++i)
+            if (JStr(list->At(i), u"name") == name)
+                return JInt(list->At(i), u"id");
+        return 0;
+    }
+    std::unique_ptr<TMainForm> Form;
+};
+
+TEST_F(ComputersPageTest, SampleDataShowsThreeOpenCustomerGroups)
+{
+    TComputersPage& page = Open();
+    const QStringList& rows = page.Model()->Texts();
+    ASSERT_EQ(rows.size(), 14);
+    EXPECT_EQ(rows[0], QStringLiteral("\u25BE Berg Bygg AS  (4)"));
+    EXPECT_EQ(rows[5], QStringLiteral("\u25BE Fjord Dental AS  (4)"));
+    EXPECT_EQ(rows[10], QStringLiteral("\u25BE Nordlys Regnskap  (3)"));
+    EXPECT_TRUE(rows[1].startsWith(QStringLiteral("        BB-")));
+    EXPECT_EQ(page.CountLabel()->text(), QStringLiteral("All 11 computers"));
+    EXPECT_EQ(page.RowIds().size(), 14);
+    EXPECT_EQ(page.RowIds()[0], 0);
+    EXPECT_EQ(page.RowKeys()[0], QStringLiteral("c:BERG BYGG AS"));
+}
+
+TEST_F(ComputersPageTest, SearchesAndFavouritesPickTheShownComputers)
+{
+    TComputersPage& page = Open();
+    ComputerStore().SetFavorite(IdNamed(QStringLiteral("FD-XRAY")), true);
+    const struct {
+        const char* Search;
+        bool OnlyFav;
+        int Rows;
+        const char* Count;
+    } cases[] = {
+        {"", false, 14, "All 11 computers"},
+        {"fd-", false, 5, "4 of 11 computers"},
+        {"bb-srv01 | nr-pc01", false, 4, "2 of 11 computers"},
+        {"!bb-", false, 9, "7 of 11 computers"},
+        {"nothing-like-this", false, 0, "0 of 11 computers"},
+        {"", true, 2, "1 of 11 computers (only favorites)"},
+        {"bb-", true, 0, "0 of 11 computers (only favorites)"},
+    };
+    for (const auto& c : cases) {
+        page.Search()->setText(QLatin1String(c.Search));
+        page.OnlyFav()->setChecked(c.OnlyFav);
+        page.BuildTree();
+        EXPECT_EQ(page.Model()->rowCount(), c.Rows) << c.Search;
+        EXPECT_EQ(page.CountLabel()->text(), QLatin1String(c.Count)) << c.Search;
+    }
+    page.Search()->clear();
+    page.BuildTree();
+    ASSERT_EQ(page.Model()->rowCount(), 2);
+    EXPECT_EQ(page.Model()->Texts()[1], QStringLiteral("        \u2605 FD-XRAY   [offline]"));
+}
+
+TEST_F(ComputersPageTest, OnlyFavoritesFollowsAStarSetOrTakenWhileTicked)
+{
+    TComputersPage& page = Open();
+    ComputerStore().SetFavorite(IdNamed(QStringLiteral("FD-XRAY")), true);
+    page.OnlyFav()->setChecked(true);
+    page.BuildTree();
+    EXPECT_EQ(page.CountLabel()->text(), QStringLiteral("1 of 11 computers (only favorites)"));
+    const int id = IdNamed(QStringLiteral("BB-SRV01"));
+    ComputerStore().SetFavorite(id, true);
+    EXPECT_EQ(page.CountLabel()->text(), QStringLiteral("2 of 11 computers (only favorites)"));
+    EXPECT_GE(page.RowIndexOfId(id), 0);
+    ComputerStore().SetFavorite(IdNamed(QStringLiteral("FD-XRAY")), false);
+    EXPECT_EQ(page.CountLabel()->text(), QStringLiteral("1 of 11 computers (only favorites)"));
+    // A whole new list takes its favourites afresh.
+    Form->RefreshComputers();
+    EXPECT_TRUE(WaitUntil([&] { return page.CountLabel()->text() == QStringLiteral("1 of 11 computers (only favorites)") &&
+                                       page.RowIndexOfId(IdNamed(QStringLiteral("BB-SRV01"))) >= 0; }));
+}
+
+TEST_F(ComputersPageTest, TypingRebuildsOnceAfterAPauseAndEnterRebuildsAtOnce)
+{
+    TComputersPage& page = Open();
+    const int before = page.BuildCount();
+    Type(page.Search(), QStringLiteral("fd-"));
+    EXPECT_EQ(page.Search()->text(), QStringLiteral("fd-"));
+    EXPECT_TRUE(page.SearchTimer()->isActive());
+    EXPECT_EQ(page.BuildCount(), before);
+    EXPECT_TRUE(WaitUntil([&] { return page.BuildCount() == before + 1; }, 2000));
+    EXPECT_FALSE(page.SearchTimer()->isActive());
+    EXPECT_EQ(page.CountLabel()->text(), QStringLiteral("4 of 11 computers"));
+
+    Type(page.Search(), QStringLiteral("x"));
+    Press(page.Search(), Qt::Key_Return);
+    EXPECT_EQ(page.BuildCount(), before + 2);
+    EXPECT_FALSE(page.SearchTimer()->isActive());
+    EXPECT_EQ(page.CountLabel()->text(), QStringLiteral("1 of 11 computers"));
+
+    // Esc empties the search and shows the whole list at once.
+    Press(page.Search(), Qt::Key_Escape);
+    EXPECT_TRUE(page.Search()->text().isEmpty());
+    EXPECT_EQ(page.BuildCount(), before + 3);
+    EXPECT_EQ(page.CountLabel()->text(), QStringLiteral("All 11 computers"));
+}
+
+TEST_F(ComputersPageTest, AKeyTypedIntoTheWindowGoesToTheSearch)
+{
+    TComputersPage& page = Open();
+    Form->ShowPage(piComputers);
+    page.Search()->setText(QStringLiteral("nr"));
+    Type(Form.get(), QStringLiteral("-"));
+    EXPECT_EQ(page.Search()->text(), QStringLiteral("nr-"));
+    EXPECT_TRUE(page.SearchTimer()->isActive());
+    // Alt alone or Ctrl alone does not type.
+    QKeyEvent ctrl(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier, QStringLiteral("a"));
+    QApplication::sendEvent(Form.get(), &ctrl);
+    EXPECT_EQ(page.Search()->text(), QStringLiteral("nr-"));
+}
+
+TEST_F(ComputersPageTest, ClearSavesTheFiltersOnlyWhenThereWereChips)
+{
+    TComputersPage& page = Open();
+    const QString file = Env.ConfigFolder() + QStringLiteral("/settings.ini");
+    const QByteArray before = pelidor::test::ReadFileBytes(file);
+    page.Search()->setText(QStringLiteral("fd-"));
+    page.ClearSearchClick();
+    EXPECT_TRUE(page.Search()->text().isEmpty());
+    EXPECT_EQ(pelidor::test::ReadFileBytes(file), before);
+
+    page.ShowComputersFor(TTodayGo::tgOffline, 0);
+    EXPECT_EQ(Form->Settings().Filters, QStringList{QStringLiteral("on|Status|offline")});
+    EXPECT_EQ(Form->Tabs()->currentIndex(), int(piComputers));
+    EXPECT_EQ(Form->PageHeaders()[piComputers]->text().left(12), QStringLiteral("Computers - "));
+    EXPECT_EQ(page.CountLabel()->text(), QStringLiteral("3 of 11 computers"));
+    page.ClearSearchClick();
+    EXPECT_TRUE(page.Chips().isEmpty());
+    TAppSettings stored;
+    stored.Load();
+    EXPECT_TRUE(stored.Filters.isEmpty());
+    EXPECT_EQ(Form->PageHeaders()[piComputers]->text(), QStringLiteral("Computers"));
+}
+
+TEST_F(ComputersPageTest, OneChangedComputerRewritesItsRowInPlaceUnlessFiltered)
+{
+    TComputersPage& page = Open();
+    const int id = IdNamed(QStringLiteral("NR-PC02"));
+    page.Search()->setText(QStringLiteral("   "));  // blanks only: not filtered
+    page.BuildTree();
+    const int builds = page.BuildCount();
+    const int row = page.RowIndexOfId(id);
+    ASSERT_GT(row, 0);
+    ComputerStore().SetFavorite(id, true);
+    EXPECT_EQ(page.BuildCount(), builds);
+    EXPECT_EQ(page.Model()->Texts()[row], QStringLiteral("        \u2605 NR-PC02   [offline]"));
+
+    // Filtered, the same change rebuilds the list; a whole new list always does.
+    page.Search()->setText(QStringLiteral("nr-"));
+    ComputerStore().SetFavorite(id, false);
+    EXPECT_EQ(page.BuildCount(), builds + 1);
+    Form->RefreshComputers();
+    EXPECT_TRUE(WaitUntil([&] { return page.BuildCount() == builds + 2; }));
+}
+
+TEST_F(ComputersPageTest, ARenamedComputerKeepsItsRowUntilTheNextRebuildSortsIt)
+{
+    TComputersPage& page = Open();
+    const int id = IdNamed(QStringLiteral("NR-PC02"));
+    const int row = page.RowIndexOfId(id);
+    const int builds = page.BuildCount();
+    ComputerStore().Find(id)->Set(QStringLiteral("name"), JsonValue::String(QStringLiteral("AA-NEW")));
+    ComputerStore().ComputerChanged(id);
+    EXPECT_EQ(page.BuildCount(), builds);
+    EXPECT_EQ(page.RowIndexOfId(id), row);
+    EXPECT_EQ(page.Model()->Texts()[row], QStringLiteral("        AA-NEW   [offline]"));
+    page.BuildTree();
+    EXPECT_EQ(page.RowIndexOfId(id), 11);  // first under "Nordlys Regnskap"
+    EXPECT_EQ(page.Model()->Texts()[11], QStringLiteral("        AA-NEW   [offline]"));
+}
+
+TEST_F(ComputersPageTest, TheViewIsReadFromTheSettingsAndSavedWhenSwitched)
+{
+    TComputersPage& page = Open([](TAppSettings& s) { s.ComputerView = 3; });
+    EXPECT_EQ(page.ViewIndex(), int(cvCustomers));
+    EXPECT_TRUE(page.ViewButtons()[0]->isChecked());
+    page.ViewButtonClick(cvBranches);
+    EXPECT_FALSE(page.ViewButtons()[0]->isChecked());
+    EXPECT_TRUE(page.ViewButtons()[1]->isChecked());
+    TAppSettings stored;
+    stored.Load();
+    EXPECT_EQ(stored.ComputerView, 1);
+    // No branches yet: every computer is in the no-branch group.
+    EXPECT_EQ(page.Model()->Texts().first(), QStringLiteral("\u25BE (Not in any branch)  (11)"));
+}
+
+TEST_F(ComputersPageTest, TheDetailComputerStaysSelectedWhileShownAndGoesWhenHidden)
+{
+    TComputersPage& page = Open();
+    const int id = IdNamed(QStringLiteral("FD-LAPTOP3"));
+    const int row = page.RowIndexOfId(id);
+    page.TreeItemClick(row);
+    EXPECT_EQ(page.Detail()->ComputerId(), id);
+    page.Search()->setText(QStringLiteral("fd-"));
+    page.BuildTree();
+    EXPECT_EQ(page.Detail()->ComputerId(), id);
+    EXPECT_EQ(page.List()->currentIndex().row(), page.RowIndexOfId(id));
+    page.Search()->setText(QStringLiteral("bb-"));
+    page.BuildTree();
+    EXPECT_EQ(page.Detail()->ComputerId(), 0);
+}
+
+TEST_F(ComputersPageTest, AGroupRowClickOpensAndClosesIt)
+{
+    TComputersPage& page = Open();
+    page.TreeItemClick(0);
+    EXPECT_EQ(page.Model()->Texts()[0], QStringLiteral("\u25B8 Berg Bygg AS  (4)"));
+    EXPECT_EQ(page.Model()->rowCount(), 10);
+    page.TreeItemClick(0);
+    EXPECT_EQ(page.Model()->rowCount(), 14);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ComputersPageTest, ShowSyncroFieldsNamesWhatItCannotFind)
+{
+    TComputersPage& page = Open();
+    page.ShowSyncroFieldsFor(QStringLiteral("  NOBODY-PC "));
+    EXPECT_EQ(Form->StatusText(), QStringLiteral("No computer called \"NOBODY-PC\" in the list."));
+    page.ShowSyncroFieldsFor(QStringLiteral("nr-sbc"));
+    EXPECT_EQ(page.Detail()->ComputerId(), IdNamed(QStringLiteral("NR-SBC")));
+    pelidor::testing::ResetComputerStore();
+    page.ShowSyncroFieldsFor(QStringLiteral("nr-sbc"));
+    EXPECT_EQ(Form->StatusText(), QStringLiteral("The computer list is not loaded yet. Press Sync now first."));
+}
+
+TEST_F(ComputersPageTest, LettersTypedInTheListGoToTheSearch)
+{
+    TComputersPage& page = Open();
+    Form->ShowPage(piComputers);  // the list has the focus only on its page
+    Type(page.List(), QStringLiteral("bb"));
+    EXPECT_EQ(page.Search()->text(), QStringLiteral("bb"));
+    Press(page.List(), Qt::Key_Down);  // no text: the list moves as usual
+    EXPECT_EQ(page.Search()->text(), QStringLiteral("bb"));
+}
+
+TEST_F(ComputersPageTest, ClosingTheWindowKeepsTheDetailWidth)
+{
+    TComputersPage& page = Open([](TAppSettings& s) { s.DetailWidth = 420; });
+    Form->show();
+    EXPECT_TRUE(WaitUntil([&] { return page.Detail()->width() > 0; }));
+    const int width = page.Detail()->width();
+    EXPECT_GE(width, 260);
+    Form->close();
+    TAppSettings stored;
+    stored.Load();
+    EXPECT_EQ(stored.DetailWidth, width);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ComputersPageTest, ATodayCardOpensThePageWithItsChipViewAndComputer)
+{
+    TComputersPage& page = Open([](TAppSettings& s) { s.ComputerView = 1; });
+    page.Search()->setText(QStringLiteral("bb-"));
+    page.OnlyFav()->setChecked(true);
+    const int id = IdNamed(QStringLiteral("NR-SBC"));
+    page.ShowComputersFor(TTodayGo::tgCustomers, id);
+    EXPECT_EQ(page.ViewIndex(), int(cvCustomers));
+    EXPECT_EQ(Form->Settings().ComputerView, 0);
+    EXPECT_TRUE(page.Search()->text().isEmpty());
+    EXPECT_FALSE(page.OnlyFav()->isChecked());
+    EXPECT_TRUE(page.Chips().isEmpty());
+    EXPECT_EQ(page.Detail()->ComputerId(), id);
+    EXPECT_EQ(page.List()->currentIndex().row(), page.RowIndexOfId(id));
+    EXPECT_EQ(page.CountLabel()->text(), QStringLiteral("All 11 computers"));
+
+    page.ShowComputersFor(TTodayGo::tgNotInScreenConnect, 0);
+    ASSERT_EQ(page.Chips().size(), 1);
+    EXPECT_EQ(FilterChipText(page.Chips().first()), QStringLiteral("on|In ScreenConnect|No"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ComputersPageTest, ARebuildKeepsTheScrollPlace)
+{
+    TComputersPage& page = Open();
+    test::TSyntheticOptions few;
+    few.CustomerCount = 5;
+    ComputerStore().Replace(test::SyntheticComputerList(300, few));  // five open groups, 305 rows
+    Form->ShowPage(piComputers);
+    Form->show();
+    QScrollBar* bar = page.List()->verticalScrollBar();
+    ASSERT_TRUE(WaitUntil([&] { return bar->maximum() > 0; }));
+    bar->setValue(bar->maximum());
+    const int place = bar->value();
+    ASSERT_GT(place, 0);
+    page.BuildTree();
+    WaitUntil([] { return false; }, 50);  // the view lays its rows out again
+    EXPECT_EQ(bar->value(), place);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ComputersPageTest, F1InTheSearchOpensItsHelpAndEscClosesItFirst)
+{
+    TComputersPage& page = Open();
+    Form->ShowPage(piComputers);
+    Form->show();
+    QApplication::setActiveWindow(Form.get());
+    page.Search()->setFocus();
+    page.Search()->setText(QStringLiteral("kept"));
+    Press(page.Search(), Qt::Key_F1);
+    ASSERT_TRUE(SearchHelpShown());
+    Press(page.Search(), Qt::Key_Escape);
+    EXPECT_FALSE(SearchHelpShown());
+    EXPECT_EQ(page.Search()->text(), QStringLiteral("kept"));
+    Press(page.Search(), Qt::Key_Escape);
+    EXPECT_TRUE(page.Search()->text().isEmpty());
+}
+
+}  // namespace

@@ -1,0 +1,516 @@
+#include "workbench/customers/CustomersPage.h"
+
+#include "computers/ComputerStore.h"
+#include "core/Basics.h"
+#include "core/Remote.h"
+#include "core/ServerState.h"
+#include "core/Settings.h"
+#include "fixtures/FixtureServer.h"
+#include "support/TestEnv.h"
+#include "support/WindowState.h"
+#include "workbench/VisitTestKit.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <memory>
+
+using namespace pelidor;
+using namespace pelidor::test;
+
+namespace {
+
+TVisitItem Item(const QString& id, const QString& customer, const QString& title, double createdAt = Day(2026, 3, 1))
+{
+    TVisitItem item;
+    item.Id = id;
+    item.CustomerName = customer;
+    item.CustomerKey = MakeCustomerKey(0, customer);
+    item.Title = title;
+    item.Status = QStringLiteral("open");
+    item.CreatedAt = createdAt;
+    item.CreatedBy = QStringLiteral("tech1");
+    return item;
+}
+
+TVisitItem Waiting(TVisitItem item, double notBefore)
+{
+    item.NotBefore = notBefore;
+    return item;
+}
+
+TVisitItem Done(TVisitItem item, double doneAt)
+{
+    item.Status = QStringLiteral("done");
+    item.DoneAt = doneAt;
+    item.DoneBy = QStringLiteral("tech2");
+    return item;
+}
+
+// Computers of the list; a customer without an id is keyed by its name.
+void SetComputers(const QByteArray& computers)
+{
+    ComputerStore().Replace(JsonValue::Parse(QByteArray("{\"computers\":[") + computers + "]}"));
+}
+
+TVisitItem Stored(const QString& id)
+{
+    TVisitItem item;
+    EXPECT_TRUE(FindVisitItem(id, item)) << id.toStdString();
+    return item;
+}
+
+struct TMenuCall {
+    QStringList Captions;
+    TMenuActions Actions;
+};
+
+class CustomersPageTest : public EnvTest {
+protected:
+    void SetUp() override
+    {
+        ResetWindowState();
+        SetLogPath(Env.Path(QStringLiteral("pelidor.log")));
+    }
+    void TearDown() override
+    {
+        Page.reset();
+        SettleWindows();
+        OnVisitOpenComputer = nullptr;
+        ResetWindowState();
+    }
+
+    TCustomersPage* NewPage()
+    {
+        Page = std::make_unique<TCustomersPage>(
+            nullptr, [this](const QString& text, bool isError) { Statuses.append({text, isError}); },
+            [this](const QStringList& captions, const TMenuActions& actions, const QPoint&) {
+                Menus.append({captions, actions});
+            });
+        Page->resize(1100, 760);
+        Page->show();
+        QApplication::processEvents();
+        return Page.get();
+    }
+    // The row of a customer in the list (0 is "All customers").
+    int CustomerRow(const QString& name) const
+    {
+        const QList<TCustRow>& rows = Page->CustomerRowsShown();
+        for (int i = 0; i < rows.size(); ++i)
+            if (rows.at(i).Name == name)
+                return i;
+        return -1;
+    }
+    void ClickCustomer(const QString& name)
+    {
+        const int row = CustomerRow(name);
+        ASSERT_GE(row, 0) << name.toStdString();
+        Page->CustListMouseUp(Qt::LeftButton, Page->CustomerRowPoint(row, 60));
+    }
+    void ClickItem(int row, int x) { Page->ItemsMouseUp(Qt::LeftButton, Page->ItemRowPoint(row, x)); }
+    template <class W>
+    W* Child(const char* name) const
+    {
+        return Page->findChild<W*>(QLatin1String(name));
+    }
+    std::pair<QString, bool> LastStatus() const { return Statuses.value(Statuses.size() - 1); }
+    QString Log() const { return QString::fromUtf8(ReadFileBytes(Env.Path(QStringLiteral("pelidor.log")))); }
+
+    ClockScope Clock{std::make_shared<ManualClock>()};  // 14 Mar 2026
+    LocaleScope Locale{QLocale(QLocale::English, QLocale::UnitedStates)};
+    std::unique_ptr<TCustomersPage> Page;
+    QList<std::pair<QString, bool>> Statuses;
+    QList<TMenuCall> Menus;
+};
+
+// ---- the customer list -------------------------------------------------------------------------
+
+TEST_F(CustomersPageTest, MergesTheThreeSourcesWithTheListWinning)
+{
+    SetComputers(R"({"id":1,"name":"PC-1","customer":" Acme ","customer_id":7},
+                    {"id":2,"name":"PC-2","customer":"Acme","customer_id":7},
+                    {"id":3,"name":"PC-3","customer":"Borka"})");
+    const QList<TCustEntry> server = {{QStringLiteral("customer:7"), QStringLiteral("Acme Ltd (server)"), 0, 40},
+                                      {QStringLiteral("customer:9"), QStringLiteral("Zeta"), 0, 12}};
+    const QList<TVisitItem> items = {Item(QStringLiteral("a"), QStringLiteral("Caldor"), QStringLiteral("Toner")),
+                                     Waiting(Item(QStringLiteral("b"), QStringLiteral("Borka"), QStringLiteral("Later")),
+                                             Day(2026, 4, 1)),
+                                     Done(Item(QStringLiteral("c"), QStringLiteral("Borka"), QStringLiteral("Old")),
+                                          Day(2026, 3, 2))};
+    const QList<TCustEntry> merged = MergeCustomers(ComputerStore().Computers(), server, items);
+    const QList<TCustEntry> expected = {{QStringLiteral("customer:7"), QStringLiteral("Acme"), 0, 2},
+                                        {QStringLiteral("name:BORKA"), QStringLiteral("Borka"), 0, 1},
+                                        {QStringLiteral("name:CALDOR"), QStringLiteral("Caldor"), 1, 0},
+                                        {QStringLiteral("customer:9"), QStringLiteral("Zeta"), 0, 12}};
+    EXPECT_EQ(merged, expected);
+
+    const QList<TCustRow> rows = CustomerRows(merged, QStringLiteral("NAME:borka"), 1, 1);
+    ASSERT_EQ(rows.size(), 5);
+    EXPECT_EQ(rows[0].Hint, QStringLiteral("1 open items at 1 customers"));
+    EXPECT_FALSE(rows[0].Selected);
+    EXPECT_TRUE(rows[2].Selected);
+    EXPECT_EQ(rows[3].Badge, QStringLiteral("1"));
+    EXPECT_EQ(rows[3].Hint, QStringLiteral("Caldor: 1 open, 0 computers"));
+    EXPECT_EQ(rows[4].Badge, QString());
+    EXPECT_EQ(rows[4].Hint, QStringLiteral("Zeta: nothing open, 12 computers"));
+    EXPECT_EQ(CustomerRows({}, QString(), 0, 0)[0].Hint, QStringLiteral("Every open item of every customer"));
+}
+
+TEST_F(CustomersPageTest, FilterKeepsTheSelectedCustomerAndIgnoresAccents)
+{
+    const QList<TCustEntry> entries = {{QStringLiteral("name:CAFE"), QStringLiteral("Café Müller"), 0, 3},
+                                       {QStringLiteral("name:BORKA"), QStringLiteral("Borka"), 2, 1},
+                                       {QStringLiteral("name:ZETA"), QStringLiteral("Zeta"), 0, 1}};
+    auto names = [](const QList<TCustEntry>& shown) {
+        QStringList out;
+        for (const TCustEntry& e : shown)
+            out << e.Name;
+        return out;
+    };
+    EXPECT_EQ(names(FilterCustomers(entries, QStringLiteral("  "), false, {})), QStringList({"Café Müller", "Borka", "Zeta"}));
+    EXPECT_EQ(names(FilterCustomers(entries, QStringLiteral("cafe MULL"), false, {})), QStringList({"Café Müller"}));
+    EXPECT_EQ(names(FilterCustomers(entries, QString(), true, QStringLiteral("name:zeta"))), QStringList({"Borka", "Zeta"}));
+}
+
+TEST_F(CustomersPageTest, ServerAnswerSkipsMalformedElements)
+{
+    const JsonValue answer = JsonValue::Parse(QByteArray(
+        R"({"customers":[{"id":"12","name":"Acme","computers":5},{"id":"x","name":" Borka "},{"id":0,"name":"  "},
+                         7,null,{"name":null}]})"));
+    const QList<TCustEntry> entries = CustomersFromServer(answer);
+    const QList<TCustEntry> expected = {{QStringLiteral("customer:12"), QStringLiteral("Acme"), 0, 5},
+                                        {QStringLiteral("name:BORKA"), QStringLiteral(" Borka "), 0, 0}};
+    EXPECT_EQ(entries, expected);
+    EXPECT_TRUE(CustomersFromServer(JsonValue::Parse(QByteArray(R"({"customers":{}})"))).isEmpty());
+}
+
+TEST_F(CustomersPageTest, ServerCustomersArriveInServerModeAndFailuresAreOnlyLogged)
+{
+    FixtureServer server;
+    server.On(QStringLiteral("GET"), QStringLiteral("/api/v1/customer-items"), FixtureAnswer::Json(200, R"({"items":[]})"));
+    server.On(QStringLiteral("GET"), QStringLiteral("/api/v1/customers"),
+              FixtureAnswer::Json(200, R"({"customers":[{"id":4,"name":"Server Only","computers":9}]})"));
+    SetServerLink(true, server.BaseUrl(), QStringLiteral("tech-key"));
+    NewPage();
+    Page->PageShown();
+    SettleWindows();
+    ASSERT_GE(CustomerRow(QStringLiteral("Server Only")), 0);
+    EXPECT_EQ(Page->CustomerRowsShown()[CustomerRow(QStringLiteral("Server Only"))].Hint,
+              QStringLiteral("Server Only: nothing open, 9 computers"));
+
+    server.On(QStringLiteral("GET"), QStringLiteral("/api/v1/customers"), FixtureAnswer::Json(500, R"({"detail":"down"})"));
+    Statuses.clear();
+    Page->PageShown();
+    SettleWindows();
+    EXPECT_GE(CustomerRow(QStringLiteral("Server Only")), 0);  // the earlier answer stays
+    EXPECT_TRUE(Log().contains(QStringLiteral("Customers: the server's customer list was not read: ")));
+    EXPECT_TRUE(Statuses.isEmpty());
+
+    SetServerLink(false, {}, {});
+    Page->PageShown();
+    EXPECT_EQ(CustomerRow(QStringLiteral("Server Only")), -1);
+}
+
+TEST_F(CustomersPageTest, SelectingAnotherCustomerClosesTheEditorAndForgetsTheComputer)
+{
+    SetComputers(R"({"id":1,"name":"PC-1","customer":"Acme"},{"id":2,"name":"PC-2","customer":"Borka"})");
+    SetVisitItems({Item(QStringLiteral("a1"), QStringLiteral("Acme"), QStringLiteral("Toner"))});
+    NewPage();
+    const JsonValue* pc1 = ComputerStore().Find(1);
+    Page->ShowCustomer(QStringLiteral("name:ACME"), QStringLiteral("Acme"), pc1, QStringLiteral("a1"));
+    EXPECT_EQ(Page->EditId(), QStringLiteral("a1"));
+    EXPECT_EQ(Page->NewComputerKey(), QStringLiteral("id:1"));
+    EXPECT_EQ(Child<QPushButton>("NewComputer")->text(), QStringLiteral("Computer: PC-1"));
+
+    // The same customer, its key in other case: nothing is forgotten.
+    Page->ShowCustomer(QStringLiteral("name:acme"), QStringLiteral("Acme"), nullptr, QString());
+    EXPECT_EQ(Page->EditId(), QStringLiteral("a1"));
+    EXPECT_EQ(Page->NewComputerKey(), QStringLiteral("id:1"));
+
+    ClickCustomer(QStringLiteral("Borka"));
+    EXPECT_EQ(Page->CustomerKey(), QStringLiteral("name:BORKA"));
+    EXPECT_TRUE(Page->EditId().isEmpty());
+    EXPECT_TRUE(Child<QWidget>("ItemEditor")->isHidden());
+    EXPECT_TRUE(Page->NewComputerKey().isEmpty());
+    EXPECT_EQ(Child<QPushButton>("NewComputer")->text(), QStringLiteral("Computer: none"));
+
+    // ShowCustomer with a computer fills it in also for the customer already selected.
+    Page->ShowCustomer(QStringLiteral("name:BORKA"), QStringLiteral("Borka"), ComputerStore().Find(2), QString());
+    EXPECT_EQ(Page->NewComputerKey(), QStringLiteral("id:2"));
+
+    ClickCustomer(QStringLiteral("All customers"));
+    EXPECT_TRUE(Page->CustomerKey().isEmpty());
+}
+
+TEST_F(CustomersPageTest, OnlyOpenKeepsTheSelectionAndARebuildKeepsTheScrollPlace)
+{
+    QByteArray computers;
+    for (int i = 0; i < 80; ++i)
+        computers += QStringLiteral(R"(%1{"id":%2,"name":"PC-%2","customer":"Customer %3"})")
+                         .arg(i ? "," : "")
+                         .arg(i + 1)
+                         .arg(i, 2, 10, QLatin1Char('0'))
+                         .toUtf8();
+    SetComputers(computers);
+    SetVisitItems({Item(QStringLiteral("a"), QStringLiteral("Customer 05"), QStringLiteral("Toner"))});
+    NewPage();
+    auto* list = Child<QListWidget>("CustomerList");
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum() / 2);
+    const int place = list->verticalScrollBar()->value();
+    ASSERT_GT(place, 0);
+    Page->ComputersChanged();
+    EXPECT_EQ(list->verticalScrollBar()->value(), place);
+
+    ClickCustomer(QStringLiteral("Customer 40"));
+    Child<QCheckBox>("OnlyOpen")->setChecked(true);
+    QStringList names;
+    for (const TCustEntry& e : Page->ShownCustomers())
+        names << e.Name;
+    EXPECT_EQ(names, QStringList({"Customer 05", "Customer 40"}));
+}
+
+TEST_F(CustomersPageTest, RightClickAnswersOnlyOnItemRows)
+{
+    SetComputers(R"({"id":1,"name":"PC-1","customer":"Acme"})");
+    SetVisitItems({Item(QStringLiteral("a"), QStringLiteral("Acme"), QStringLiteral("Toner"))});
+    NewPage();
+    EXPECT_FALSE(Page->RightClickAt(Page->CustomerRowPoint(1, 40)));
+    EXPECT_FALSE(Page->RightClickAt(QPoint(-5000, -5000)));
+    ASSERT_TRUE(Page->RightClickAt(Page->ItemRowPoint(0, 100)));
+    ASSERT_EQ(Menus.size(), 1);
+    EXPECT_EQ(Menus[0].Captions, QStringList({"Done", "Change...", "Copy text", "Remove"}));
+
+    ClickCustomer(QStringLiteral("Acme"));
+    Menus[0].Actions[3]();  // Remove, from the item copied when the menu opened
+    EXPECT_EQ(LastStatus(), std::make_pair(QStringLiteral("Removed from the list: Toner"), false));
+    EXPECT_FALSE(Page->RightClickAt(Page->ItemRowPoint(0, 100)));  // the message row
+}
+
+// ---- the item column -----------------------------------------------------------------------------
+
+TEST_F(CustomersPageTest, ClicksInARowTickOpenTheEditorOrOpenTheComputer)
+{
+    SetComputers(R"({"id":1,"name":"PC-1","customer":"Acme"})");
+    TVisitItem withPc = Item(QStringLiteral("a"), QStringLiteral("Acme"), QStringLiteral("Toner"));
+    withPc.AssetKey = QStringLiteral("id:1");
+    withPc.AssetName = QStringLiteral("PC-1");
+    SetVisitItems({withPc});
+    QStringList opened;
+    OnVisitOpenComputer = [&opened](const QString& key, const QString& name, bool onPage) {
+        opened << key + QLatin1Char('|') + name + (onPage ? "|page" : "|window");
+    };
+    NewPage();
+    ClickCustomer(QStringLiteral("Acme"));
+    const int width = Child<QListWidget>("VisitItems")->viewport()->width();
+    ClickItem(0, width - 20);
+    EXPECT_EQ(opened, QStringList({"id:1|PC-1|window"}));
+    EXPECT_TRUE(Stored(QStringLiteral("a")).IsOpen());
+
+    ClickItem(0, 37);
+    EXPECT_EQ(Page->EditId(), QStringLiteral("a"));
+    EXPECT_FALSE(Child<QWidget>("EdOpenComputer")->isHidden());
+
+    ClickItem(0, 36);
+    EXPECT_FALSE(Stored(QStringLiteral("a")).IsOpen());
+    EXPECT_TRUE(Stored(QStringLiteral("a")).DoneNote.isEmpty());
+    EXPECT_EQ(LastStatus(), std::make_pair(QStringLiteral("Done: Toner"), false));
+}
+
+TEST_F(CustomersPageTest, DoneInTheEditorSavesChangedTextsButNeverTheDay)
+{
+    SetVisitItems({Item(QStringLiteral("a"), QStringLiteral("Acme"), QStringLiteral("Toner")),
+              Item(QStringLiteral("b"), QStringLiteral("Acme"), QStringLiteral("Backup"))});
+    NewPage();
+    Page->ShowCustomer(QStringLiteral("name:ACME"), QStringLiteral("Acme"), nullptr, QStringLiteral("a"));
+    Child<QLineEdit>("EdTitle")->setText(QStringLiteral(" Toner upstairs "));
+    Child<QLineEdit>("EdNotBefore")->setText(QStringLiteral("2027-01-15"));
+    Child<QLineEdit>("EdDoneNote")->setText(QStringLiteral("  new cartridge "));
+    Child<QPushButton>("EdDone")->click();
+    TVisitItem a = Stored(QStringLiteral("a"));
+    EXPECT_EQ(a.Title, QStringLiteral("Toner upstairs"));
+    EXPECT_EQ(a.NotBefore, 0);
+    EXPECT_EQ(a.DoneNote, QStringLiteral("new cartridge"));
+    EXPECT_FALSE(a.IsOpen());
+    EXPECT_EQ(LastStatus(), std::make_pair(QStringLiteral("Done: Toner upstairs"), false));
+    EXPECT_TRUE(Page->EditId().isEmpty());
+
+    // An emptied title still ticks it; the old title stays.
+    Page->ShowCustomer(QStringLiteral("name:ACME"), QStringLiteral("Acme"), nullptr, QStringLiteral("b"));
+    Child<QLineEdit>("EdTitle")->setText(QStringLiteral("   "));
+    Child<QPushButton>("EdDone")->click();
+    EXPECT_EQ(Stored(QStringLiteral("b")).Title, QStringLiteral("Backup"));
+    EXPECT_FALSE(Stored(QStringLiteral("b")).IsOpen());
+}
+
+TEST_F(CustomersPageTest, SaveRefusesAnEmptyTitleAndADayThatDoesNotExist)
+{
+    SetVisitItems({Item(QStringLiteral("a"), QStringLiteral("Acme"), QStringLiteral("Toner"))});
+    NewPage();
+    Page->ShowCustomer(QStringLiteral("name:ACME"), QStringLiteral("Acme"), nullptr, QStringLiteral("a"));
+    Child<QLineEdit>("EdTitle")->setText(QString());
+    Child<QPushButton>("EdSave")->click();
+    EXPECT_EQ(LastStatus(),
+              std::make_pair(QStringLiteral("What is to be done cannot be empty (Remove takes the item away)."), true));
+    Child<QLineEdit>("EdTitle")->setText(QStringLiteral("Toner"));
+    Child<QLineEdit>("EdNotBefore")->setText(QStringLiteral("2027-02-30"));
+    Child<QPushButton>("EdSave")->click();
+    EXPECT_EQ(LastStatus(),
+              std::make_pair(QStringLiteral("\"Not before\" takes a day such as 2027-01-15, or nothing."), true));
+    EXPECT_EQ(Page->EditId(), QStringLiteral("a"));  // still open with what was typed
+
+    Child<QLineEdit>("EdNotBefore")->setText(QStringLiteral("4/2/2026"));
+    Child<QPlainTextEdit>("EdNotes")->setPlainText(QStringLiteral("upstairs\nleft"));
+    Child<QPushButton>("EdSave")->click();
+    EXPECT_EQ(Stored(QStringLiteral("a")).NotBefore, Day(2026, 4, 2));
+    EXPECT_EQ(Stored(QStringLiteral("a")).Notes, QStringLiteral("upstairs\nleft"));
+    EXPECT_EQ(LastStatus(), std::make_pair(QStringLiteral("Saved: Toner"), false));
+}
+
+TEST_F(CustomersPageTest, ItemsListOpenThenWaitingThenDoneWithTheirCounts)
+{
+    SetVisitItems({Item(QStringLiteral("new"), QStringLiteral("Acme"), QStringLiteral("New"), Day(2026, 3, 10)),
+              Item(QStringLiteral("old"), QStringLiteral("Acme"), QStringLiteral("Old"), Day(2026, 2, 1)),
+              Waiting(Item(QStringLiteral("w2"), QStringLiteral("Acme"), QStringLiteral("W2")), Day(2026, 6, 1)),
+              Waiting(Item(QStringLiteral("w1"), QStringLiteral("Acme"), QStringLiteral("W1")), Day(2026, 4, 1)),
+              Done(Item(QStringLiteral("d1"), QStringLiteral("Acme"), QStringLiteral("D1")), Day(2026, 3, 1)),
+              Done(Item(QStringLiteral("d2"), QStringLiteral("Acme"), QStringLiteral("D2")), Day(2026, 3, 5)),
+              Item(QStringLiteral("x"), QStringLiteral("Borka"), QStringLiteral("Other"))});
+    NewPage();
+    ClickCustomer(QStringLiteral("Acme"));
+    auto ids = [this] {
+        QStringList out;
+        for (const TVisitItem& item : Page->ShownItems())
+            out << item.Id;
+        return out;
+    };
+    EXPECT_EQ(ids(), QStringList({"old", "new", "w1", "w2"}));
+    EXPECT_EQ(Child<QLabel>("VisitCount")->text(), QStringLiteral("2 open, 2 waiting for a later day"));
+    EXPECT_EQ(Child<QPushButton>("ShowDone")->text(), QStringLiteral("Show done (2)"));
+    EXPECT_EQ(Child<QLabel>("ListHead")->text(), QStringLiteral("On the list \u00B7 4 open"));
+    EXPECT_EQ(Page->CustomerRowsShown()[CustomerRow(QStringLiteral("Acme"))].Badge, QStringLiteral("2"));
+
+    Child<QPushButton>("ShowDone")->click();
+    EXPECT_EQ(ids(), QStringList({"old", "new", "w1", "w2", "d2", "d1"}));
+    EXPECT_EQ(Child<QLabel>("ListHead")->text(), QStringLiteral("On the list (open, then done) \u00B7 4 open"));
+    EXPECT_EQ(VisitDetailText(Page->ShownItems()[2], true),
+              QStringLiteral("not before 1 Apr   \u00B7   added 1 Mar by tech1"));
+
+    // Copy list: waiting ones, never done ones, in the order shown.
+    Child<QPushButton>("CopyList")->click();
+    EXPECT_EQ(LastStatus(), std::make_pair(QStringLiteral("Copied 4 items. Paste them into a note or an email."), false));
+    const QString copied = ClipboardText();
+    EXPECT_TRUE(copied.startsWith(QStringLiteral("Next visit: Acme (14 Mar 2026)")));
+    EXPECT_LT(copied.indexOf(QStringLiteral("Old")), copied.indexOf(QStringLiteral("W2")));
+    EXPECT_FALSE(copied.contains(QStringLiteral("D1")));
+
+    SetVisitItems({Done(Item(QStringLiteral("d1"), QStringLiteral("Acme"), QStringLiteral("D1")), Day(2026, 3, 1))});
+    Child<QPushButton>("CopyList")->click();
+    EXPECT_EQ(LastStatus(), std::make_pair(QStringLiteral("Nothing open to copy."), false));
+}
+
+TEST_F(CustomersPageTest, OpeningAnItemFromAllCustomersKeepsAllAndFromAnotherSwitches)
+{
+    SetVisitItems({Item(QStringLiteral("a"), QStringLiteral("Acme"), QStringLiteral("Toner")),
+              Item(QStringLiteral("b"), QStringLiteral("Borka"), QStringLiteral("Backup"))});
+    NewPage();
+    ClickItem(0, 100);
+    EXPECT_EQ(Page->EditId(), QStringLiteral("a"));
+    EXPECT_TRUE(Page->CustomerKey().isEmpty());
+    EXPECT_FALSE(Child<QPushButton>("EdComputer")->isEnabled());
+
+    ClickCustomer(QStringLiteral("Acme"));
+    Page->ShowCustomer(QStringLiteral("name:ACME"), QStringLiteral("Acme"), nullptr, QStringLiteral("b"));
+    EXPECT_EQ(Page->CustomerKey(), QStringLiteral("name:BORKA"));
+    EXPECT_EQ(Page->EditId(), QStringLiteral("b"));
+    EXPECT_TRUE(Child<QPushButton>("EdComputer")->isEnabled());
+}
+
+TEST_F(CustomersPageTest, AddingKeepsPersonAndComputerAndRefusesWithoutText)
+{
+    SetComputers(R"({"id":1,"name":"PC-1","customer":"Acme"})");
+    SetVisitItems({});
+    NewPage();
+    EXPECT_FALSE(Child<QWidget>("AddRow")->isEnabled());  // no customer picked
+
+    Page->ShowCustomer(QStringLiteral("name:ACME"), QStringLiteral("Acme"), ComputerStore().Find(1), QString());
+    Child<QLineEdit>("NewText")->setText(QStringLiteral("  "));
+    Child<QPushButton>("AddItem")->click();
+    EXPECT_EQ(LastStatus(), std::make_pair(QStringLiteral("Type what is to be done on the next visit first."), true));
+
+    Child<QLineEdit>("NewText")->setText(QStringLiteral(" Toner "));
+    Child<QLineEdit>("NewPerson")->setText(QStringLiteral("Tovrin"));
+    Child<QPushButton>("AddItem")->click();
+    EXPECT_EQ(LastStatus(), std::make_pair(QStringLiteral("Added to the Next visit list of Acme: Toner"), false));
+    ASSERT_EQ(AllVisitItems().size(), 1);
+    const TVisitItem added = AllVisitItems()[0];
+    EXPECT_EQ(added.Title, QStringLiteral("Toner"));
+    EXPECT_EQ(added.PersonName, QStringLiteral("Tovrin"));
+    EXPECT_EQ(added.AssetKey, QStringLiteral("id:1"));
+    EXPECT_TRUE(Child<QLineEdit>("NewText")->text().isEmpty());
+    EXPECT_EQ(Child<QLineEdit>("NewPerson")->text(), QStringLiteral("Tovrin"));
+    EXPECT_EQ(Page->NewComputerKey(), QStringLiteral("id:1"));
+}
+
+TEST_F(CustomersPageTest, ComputerPickMenuOfACustomerWithoutComputers)
+{
+    SetComputers(R"({"id":2,"name":"pc-b","customer":"Acme"},{"id":1,"name":"PC-A","customer":"Acme"})");
+    SetVisitItems({Item(QStringLiteral("x"), QStringLiteral("Borka"), QStringLiteral("Toner"))});
+    NewPage();
+    ClickCustomer(QStringLiteral("Borka"));
+    Child<QPushButton>("NewComputer")->click();
+    ASSERT_EQ(Menus.size(), 1);
+    EXPECT_EQ(Menus[0].Captions, QStringList({"No computer", "Borka has no computers in the list"}));
+    EXPECT_FALSE(bool(Menus[0].Actions[1]));
+
+    ClickCustomer(QStringLiteral("Acme"));
+    Child<QPushButton>("NewComputer")->click();
+    EXPECT_EQ(Menus[1].Captions, QStringList({"No computer", "PC-A", "pc-b"}));
+    Menus[1].Actions[2]();
+    EXPECT_EQ(Child<QPushButton>("NewComputer")->text(), QStringLiteral("Computer: pc-b"));
+    EXPECT_EQ(Page->NewComputerKey(), QStringLiteral("id:2"));
+}
+
+// ---- day texts ---------------------------------------------------------------------------------------
+
+TEST_F(CustomersPageTest, DayTextsReadStrictIsoOrTheLocaleShortForm)
+{
+    struct Case {
+        const char* Text;
+        bool Ok;
+        double Day;
+    };
+    const Case cases[] = {
+        {"", true, 0},
+        {"  ", true, 0},
+        {"2027-01-15", true, Day(2027, 1, 15)},
+        {"2027-02-30", false, 0},
+        {"2027-1x-15", false, 0},
+        {"1/15/2027", true, Day(2027, 1, 15)},
+        {"1/15/27", true, Day(2027, 1, 15)},
+        {"next week", false, 0},
+    };
+    for (const Case& c : cases) {
+        double day = -1;
+        EXPECT_EQ(ParseVisitDay(QString::fromUtf8(c.Text), day), c.Ok) << c.Text;
+        if (c.Ok)
+            EXPECT_EQ(day, c.Day) << c.Text;
+    }
+    {
+        LocaleScope german(QLocale(QLocale::German, QLocale::Germany));
+        double day = 0;
+        EXPECT_TRUE(ParseVisitDay(QStringLiteral("15.01.27"), day));
+        EXPECT_EQ(day, Day(2027, 1, 15));
+    }
+    EXPECT_EQ(FormatVisitDay(Day(2026, 4, 2)), QStringLiteral("2 Apr"));
+    EXPECT_EQ(FormatVisitDay(Day(2027, 4, 2)), QStringLiteral("2 Apr 2027"));
+    EXPECT_EQ(FormatVisitDay(0), QString());
+}
+
+}  // namespace
