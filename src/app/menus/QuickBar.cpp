@@ -659,15 +659,40 @@ TQuickBarState QuickBarState(TMainForm& form)
     return state;
 }
 
+namespace {
+
+// The bar's connections to the top bar's events; none while the bar is not installed.
+QList<QMetaObject::Connection>& TopBarConnections()
+{
+    static QList<QMetaObject::Connection> connections;
+    return connections;
+}
+
+}  // namespace
+
 void InstallQuickBar()
 {
-    TopBarSeams().PlaceQuickBar = [](TMainForm& form, int left, int right) {
-        return PlaceQuickBar(form, left, right);
-    };
+    RemoveQuickBar();
+    TTopBarEvents* events = TopBarEvents();
+    TopBarConnections() << QObject::connect(events, &TTopBarEvents::Built, events,
+                                            [](TMainForm* form) { RebuildQuickBar(*form); })
+                        << QObject::connect(events, &TTopBarEvents::Placed, events,
+                                            [](TMainForm* form, int left, int right) {
+                                                SetTopBarExtra(*form, PlaceQuickBar(*form, left, right));
+                                            });
     WindowKeyHooks().QuickRightClickAt = [](TMainForm& form, const QPoint& global) {
         return QuickRightClickAt(form, global);
     };
     RebuildQuickBarSeam() = [](TMainForm& form) { RebuildQuickBar(form); };
+}
+
+void RemoveQuickBar()
+{
+    for (const QMetaObject::Connection& connection : TopBarConnections())
+        QObject::disconnect(connection);
+    TopBarConnections().clear();
+    WindowKeyHooks().QuickRightClickAt = {};
+    RebuildQuickBarSeam() = {};
 }
 
 }  // namespace pelidor

@@ -165,7 +165,9 @@ struct TQuickBarState {
 };
 TQuickBarState QuickBarState(TMainForm& form);
 
-// Puts the bar into the top bar's and the keys' seams.
+// Lets the bar follow every window's top bar (it is made with the bar and placed in the
+// room the bar leaves) and puts it into the keys' seams; RemoveQuickBar takes it out.
 void InstallQuickBar();
+void RemoveQuickBar();
 
 }  // namespace pelidor

@@ -2,7 +2,6 @@
 
 #include "app/ErrorReports.h"
 #include "app/MainForm.h"
-#include "app/menus/QuickBar.h"
 #include "core/LookServices.h"
 #include "look/IconGlyphs.h"
 #include "look/Palette.h"
@@ -393,6 +392,17 @@ void SetNavHandler(QWidget* window, std::function<void(bool back)> action)
 
 // ---- the main window's top bar -----------------------------------------------------------
 
+TTopBarEvents* TopBarEvents()
+{
+    static TTopBarEvents events;
+    return &events;
+}
+
+void SetTopBarExtra(TMainForm& form, int extra)
+{
+    TopBarOf(form).Extra = extra;
+}
+
 TTopBarSeams& TopBarSeams()
 {
     static TTopBarSeams seams;
@@ -700,7 +710,7 @@ void BuildTopBar(TMainForm& form)
                 TopBarSeams().DisplayChanged(*guard);
         });
     }
-    RebuildQuickBar(form);
+    Q_EMIT TopBarEvents()->Built(&form);
     PlaceTopBar(form);
     ApplyTopBar(form);
 }
@@ -774,9 +784,9 @@ void PlaceTopBar(TMainForm& form)
         gx = RoundHalfEven(m + 24);
     place(bar.TopGrip, gx, 1);
     // 5.
-    int extra = 0;
-    if (TopBarSeams().PlaceQuickBar)
-        extra = TopBarSeams().PlaceQuickBar(form, int(m), int(fx));
+    bar.Extra = 0;
+    Q_EMIT TopBarEvents()->Placed(&form, int(m), int(fx));
+    const int extra = bar.Extra;
     // 6.
     for (QWidget* widget : {bar.CaptionBox, bar.PopBtn, bar.StayOnTop, bar.QuickBox, bar.TopGrip})
         if (widget)

@@ -15,6 +15,7 @@
 // size, minimise handler, display change, mouse back and forward) are plain functions
 // of any window, so that pop-outs and tests use them without a main window.
 
+#include <QObject>
 #include <QPoint>
 #include <QRect>
 #include <QList>
@@ -70,13 +71,29 @@ void SetNavHandler(QWidget* window, std::function<void(bool back)> action);
 
 // ---- the main window's top bar -------------------------------------------------------
 
+// What the bar tells of its changes, for every window; what lays itself out in the bar
+// (the favourite-apps bar) listens and places itself.
+class TTopBarEvents : public QObject {
+    Q_OBJECT
+    Q_MOC_INCLUDE("app/MainForm.h")
+public:
+    using QObject::QObject;
+Q_SIGNALS:
+    // The window's bar was made: its QuickBox is there, empty.
+    void Built(pelidor::TMainForm* form);
+    // The bar was placed: the room from left to right (units) around the move handle is
+    // free for the favourite apps. A listener that takes extra width at the right says so
+    // with SetTopBarExtra before it returns.
+    void Placed(pelidor::TMainForm* form, int left, int right);
+};
+TTopBarEvents* TopBarEvents();
+// The extra width at the right that a listener of Placed takes, in units.
+void SetTopBarExtra(TMainForm& form, int extra);
+
 // What the bar asks of neighbouring parts; each left empty does nothing.
 struct TTopBarSeams {
     std::function<void(TMainForm&)> CloseMenu;       // the own popup menu
     std::function<void(TMainForm&)> HidePickPanel;   // the Computers page's pick panel
-    // Lays the favourite-apps bar out between left and right around the move handle;
-    // answers the extra width it takes at the right.
-    std::function<int(TMainForm&, int left, int right)> PlaceQuickBar;
     std::function<void(TMainForm&, int padding)> SetUpdateBarPadding;
     std::function<void(TMainForm&)> DisplayChanged;  // the self-check
     // In a pop-out: its own maximise state and toggle.
@@ -116,6 +133,7 @@ struct TTopBarWidgets {
     QWidget* QuickBox = nullptr;
     QWidget* PopBtn = nullptr;
     QWidget* StayOnTop = nullptr;  // pop-outs
+    int Extra = 0;                 // taken at the right by a listener of the last placing
 };
 TTopBarWidgets& TopBarOf(TMainForm& form);
 QList<QLabel*> ZoomLabels(TMainForm& form, bool statusZoom);

@@ -240,8 +240,7 @@ protected:
     void TearDown() override
     {
         QuickBarHooks() = TQuickBarHooks();
-        TopBarSeams().PlaceQuickBar = {};
-        WindowKeyHooks().QuickRightClickAt = {};
+        RemoveQuickBar();
         pelidor::test::SettleWindows();
         pelidor::test::ResetWindowState();
         ResetZoom();
@@ -257,7 +256,7 @@ TEST_F(QuickBarTest, TheBarFollowsTheFavouritesAndAnimatesOnlyRowChanges)
     form.show();
     TTopBarWidgets& bar = TopBarOf(form);
     bar.TopGrip->hide();  // every cell right of the page title
-    TopBarSeams().PlaceQuickBar = {};  // the placings below are the only ones
+    RemoveQuickBar();  // the placings below are the only ones
     RebuildQuickBar(form);
     const int left = 200;
     PlaceQuickBar(form, left, 1300);
@@ -311,6 +310,29 @@ TEST_F(QuickBarTest, TheBarFollowsTheFavouritesAndAnimatesOnlyRowChanges)
     RebuildQuickBar(form);
     EXPECT_EQ(QuickBarState(form).Count, 2);
     EXPECT_EQ(QuickBarState(form).Animations, 0);
+}
+
+TEST_F(QuickBarTest, TheBarFollowsTheTopBarWhileInstalledAndNotAfter)
+{
+    Fake.Favorites = Apps(5);
+    {
+        TMainForm form;  // nothing calls the bar: the top bar's own build and placing do
+        form.resize(1400, 800);
+        form.show();
+        EXPECT_EQ(QuickBarState(form).Count, 5);
+        EXPECT_EQ(QuickBarState(form).Shown, 5);
+        TopBarOf(form).Extra = -1;
+        PlaceTopBar(form);
+        EXPECT_GE(TopBarOf(form).Extra, 0);  // the bar answered the placing
+    }
+    RemoveQuickBar();
+    TMainForm form;
+    form.resize(1400, 800);
+    form.show();
+    EXPECT_EQ(QuickBarState(form).Count, 0);
+    TopBarOf(form).Extra = -1;
+    PlaceTopBar(form);
+    EXPECT_EQ(TopBarOf(form).Extra, 0);  // nobody listens
 }
 
 TEST_F(QuickBarTest, WithoutAnAppsPageTheBarIsHiddenAndDoesNothing)
