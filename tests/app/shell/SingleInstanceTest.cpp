@@ -150,7 +150,8 @@ TEST_F(SingleInstanceTest, TheInstallerFindsARunningCopyAndAsksItToQuit)
     EXPECT_TRUE(IsInstanceRunning());
     AskInstanceToQuit();
     ReadUntil(*first, QStringLiteral("quit"), seen);
-    EXPECT_TRUE(first->waitForFinished(5000));
+    // waitForFinished answers false for a copy that has already ended while its lines were read.
+    EXPECT_TRUE(first->state() == QProcess::NotRunning || first->waitForFinished(5000));
     EXPECT_EQ(seen, QStringList({"alone", "listening", "quit"}));
     EXPECT_FALSE(IsInstanceRunning());
 }
