@@ -5,6 +5,8 @@
 #include "app/MainForm.h"
 #include "core/Basics.h"
 #include "core/Settings.h"
+#include "sources/LocalBackend.h"
+#include "workbench/Workbench.h"
 
 #include <QApplication>
 #include <QSize>
@@ -46,6 +48,21 @@ inline void ShowEveryPage(TMainForm& form)
     form.ShowPage(piComputers);
     WaitForBackgroundWork(5000);
     QApplication::processEvents();
+}
+
+// The bench window with the whole workbench on the sample data, every page shown once and
+// ending on Computers: made at the first call with the size.
+inline TMainForm& SampleDataWindow(QSize size)
+{
+    static TMainForm* form = nullptr;
+    if (!form) {
+        InstallWorkbench();
+        InstallLocalBackend();
+        UseSampleData();
+        form = &BenchWindow(size);
+        ShowEveryPage(*form);
+    }
+    return *form;
 }
 
 }  // namespace pelidor::bench

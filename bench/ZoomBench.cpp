@@ -11,8 +11,6 @@
 #include "core/Basics.h"
 #include "core/Settings.h"
 #include "look/Zoom.h"
-#include "sources/LocalBackend.h"
-#include "workbench/Workbench.h"
 
 #include <QApplication>
 #include <QTabWidget>
@@ -25,15 +23,7 @@ namespace {
 
 TMainForm& Window()
 {
-    static TMainForm* form = nullptr;
-    if (!form) {
-        InstallWorkbench();
-        InstallLocalBackend();
-        bench::UseSampleData();
-        form = &bench::BenchWindow(QSize(1280, 900));
-        bench::ShowEveryPage(*form);
-    }
-    return *form;
+    return bench::SampleDataWindow(QSize(1280, 900));
 }
 
 int CountWidgets(QWidget* root)

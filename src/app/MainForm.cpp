@@ -86,6 +86,15 @@ QString VersionText()
     return QLatin1String(ProgramVersionText);
 }
 
+// The pages' tab control: as tall as the window's body, never as tall as some page's text
+// would be at its width (which would measure every hidden page on each resize and zoom step).
+class TPageTabs : public QTabWidget {
+public:
+    using QTabWidget::QTabWidget;
+    bool hasHeightForWidth() const override { return false; }
+    int heightForWidth(int) const override { return -1; }
+};
+
 }  // namespace
 
 // ---- shared helpers -------------------------------------------------------------
@@ -279,7 +288,7 @@ void TMainForm::FormCreate()
     RunStartStep(QStringLiteral("the update bar"), [&] { RunPart(parts.BuildUpdateBar); });
 
     // 15. The pages' tab control, its headers hidden.
-    FTabs = new QTabWidget(FBody);
+    FTabs = new TPageTabs(FBody);
     FTabs->setObjectName(QStringLiteral("Pages"));
     FTabs->tabBar()->hide();
     FTabs->setDocumentMode(true);

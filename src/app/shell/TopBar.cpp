@@ -63,6 +63,9 @@ public:
     std::function<bool()> Minimize;
     std::function<void(bool)> Navigate;
     QSize MinUnits;
+    // The size the window had before the zoom's smallest size grew it, and the size it was
+    // grown to (both empty when it was not grown, or was sized since).
+    QSize OwnSize, GrownTo;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -298,7 +301,8 @@ void SetMinWindowSize(QWidget* window, int width, int height)
 {
     if (!window)
         return;
-    TFrameKeeper::Of(window).MinUnits = QSize(width, height);
+    TFrameKeeper& keeper = TFrameKeeper::Of(window);
+    keeper.MinUnits = QSize(width, height);
     QSize min = MinWindowPixels(width, height);
     QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
     const QRect work = screen ? screen->availableGeometry() : QRect();
@@ -307,12 +311,25 @@ void SetMinWindowSize(QWidget* window, int width, int height)
         min = min.boundedTo(work.size() - frameExtra.expandedTo(QSize(0, 0)));
     const QSize old = window->size();
     const QPoint corner = window->frameGeometry().topLeft();
+    const bool normal = !window->isMaximized() && !window->isMinimized() && window->isVisible();
+    // A window sized since the smallest size grew it keeps that size as its own.
+    if (normal && keeper.GrownTo.isValid() && old != keeper.GrownTo)
+        keeper.OwnSize = keeper.GrownTo = QSize();
     window->setMinimumSize(min);  // Qt grows a smaller window at once
-    if (window->isMaximized() || window->isMinimized() || !window->isVisible())
+    if (!normal)
         return;
-    if (old.width() >= min.width() && old.height() >= min.height())
+    // Grown by the smallest size before: back towards its own size as far as the new one allows.
+    const QSize size = (keeper.GrownTo.isValid() ? keeper.OwnSize : old).expandedTo(min);
+    if (size == old)
         return;
-    QRect box(corner, old.expandedTo(min) + frameExtra);
+    if (keeper.GrownTo.isValid() && size == keeper.OwnSize) {
+        keeper.OwnSize = keeper.GrownTo = QSize();
+    } else {
+        if (!keeper.GrownTo.isValid())
+            keeper.OwnSize = old;
+        keeper.GrownTo = size;
+    }
+    QRect box(corner, size + frameExtra);
     if (work.isValid()) {
         if (box.right() > work.right())
             box.moveRight(work.right());
@@ -324,7 +341,7 @@ void SetMinWindowSize(QWidget* window, int width, int height)
             box.moveTop(work.top());
     }
     window->move(box.topLeft());
-    window->resize(old.expandedTo(min));
+    window->resize(size);
     AppendMainLog(QStringLiteral("Window %1 was %2x%3, made %4x%5 (the smallest size).")
                       .arg(quint64(window->internalWinId()), 0, 16)
                       .arg(old.width())
@@ -902,7 +919,7 @@ QWidget* BuildZoomControl(TMainForm& form, QWidget* parent, bool large, bool sta
         {
             if (event->type() == QEvent::MouseButtonRelease &&
                 static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-                FStatus ? GlideStatusZoom(100) : GlideContentZoom(100);
+                FStatus ? JumpStatusZoom(100) : JumpContentZoom(100);
                 return true;
             }
             return false;

@@ -273,6 +273,38 @@ TEST_F(TopBarTest, TheSmallestSizeFollowsTheZoomAndTheWorkArea)
                     .contains("was 300x200, made " + QByteArray::number(window.width())));
 }
 
+TEST_F(TopBarTest, AWindowGrownByTheZoomsSmallestSizeGoesBackAndOneBiggerKeepsItsSize)
+{
+    // The window's size at 100 %, at 150 % and again at 100 % (smallest size 400 x 300 in
+    // units); `sized`: the user sizes it at 150 % to that size.
+    struct TCase {
+        QSize Start, At150, Back;
+        QSize Sized = QSize();
+    };
+    const TCase cases[] = {
+        {{500, 350}, {600, 450}, {500, 350}},              // grown in both directions, and back
+        {{700, 350}, {700, 450}, {700, 350}},              // grown in height only
+        {{700, 500}, {700, 500}, {700, 500}},              // already bigger: untouched
+        {{500, 350}, {600, 450}, {620, 470}, {620, 470}},  // sized while zoomed: that is its own size
+    };
+    for (const TCase& c : cases) {
+        SetContentZoom(100);
+        QWidget window;
+        window.resize(c.Start);
+        window.show();
+        SetMinWindowSize(&window, 400, 300);
+        JumpContentZoom(150);
+        SetMinWindowSize(&window, 400, 300);
+        EXPECT_EQ(window.size(), c.At150) << c.Start.width() << "x" << c.Start.height();
+        if (c.Sized.isValid())
+            window.resize(c.Sized);
+        JumpContentZoom(100);
+        SetMinWindowSize(&window, 400, 300);
+        EXPECT_EQ(window.size(), c.Back) << c.Start.width() << "x" << c.Start.height();
+        EXPECT_EQ(window.minimumSize(), QSize(400, 300));
+    }
+}
+
 TEST_F(TopBarTest, BackAndForwardNavigateOnReleaseAndReachNoControl)
 {
     QWidget window;
