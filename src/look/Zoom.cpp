@@ -446,16 +446,6 @@ void Glide(double& target, const double& now, double percent)
     StartGlide();
 }
 
-// Straight there, as one settled step; a glide under way ends at its targets.
-void Jump(double& target, const double& now, double percent)
-{
-    percent = Clamp(percent);
-    if (std::abs(percent - target) < 0.001 && std::abs(now - target) < 0.001 && !ZoomGliding())
-        return;
-    target = percent;
-    SettleAll();
-}
-
 double StepTarget(double from, int direction)
 {
     if (direction > 0)
@@ -493,15 +483,13 @@ void SetStatusZoom(int percent)
 
 void GlideContentZoom(double percent) { Glide(State().ContentTarget, State().ContentNow, percent); }
 void GlideStatusZoom(double percent) { Glide(State().StatusTarget, State().StatusNow, percent); }
-void JumpContentZoom(double percent) { Jump(State().ContentTarget, State().ContentNow, percent); }
-void JumpStatusZoom(double percent) { Jump(State().StatusTarget, State().StatusNow, percent); }
 
 bool StepContentZoom(int direction)
 {
     const double to = StepTarget(State().ContentTarget, direction);
     if (std::abs(to - State().ContentTarget) <= 0.001)
         return false;
-    JumpContentZoom(to);
+    GlideContentZoom(to);
     return true;
 }
 
@@ -510,7 +498,7 @@ bool StepStatusZoom(int direction)
     const double to = StepTarget(State().StatusTarget, direction);
     if (std::abs(to - State().StatusTarget) <= 0.001)
         return false;
-    JumpStatusZoom(to);
+    GlideStatusZoom(to);
     return true;
 }
 
@@ -680,7 +668,7 @@ bool HandleZoomKey(int& key, QString& text, Qt::KeyboardModifiers modifiers)
     else if (down)
         StepContentZoom(-1);
     else if (reset)
-        JumpContentZoom(100);
+        GlideContentZoom(100);
     else
         return false;
     key = 0;

@@ -1,10 +1,8 @@
 #pragma once
 // The zoom of every window. Two values, both in percent from 70 to 200: the content zoom
 // (everything inside the windows) and the status zoom (the main window's bottom line,
-// which keeps its own size whatever the content zoom is). A turn of the wheel glides to
-// its target over 140 ms; a key or a zoom button goes there at once, in one settled step,
-// since each step of a glide lays out and paints every window anew. Every step is
-// announced on ZoomBroadcaster(), the last one as settled.
+// which keeps its own size whatever the content zoom is). A change glides to its target
+// over 140 ms; every step is announced on ZoomBroadcaster(), the last one as settled.
 //
 // Qt cannot scale a widget tree, so the keeper does it: each zoomable window has one zoom
 // root (a child widget holding all its content). The first time the keeper meets a widget
@@ -52,11 +50,7 @@ void SetStatusZoom(int percent);
 // Glide there (clamped).
 void GlideContentZoom(double percent);
 void GlideStatusZoom(double percent);
-// Straight there (clamped) in one settled step; a glide under way ends at its targets.
-void JumpContentZoom(double percent);
-void JumpStatusZoom(double percent);
-// At once to the next multiple of 10 above (direction > 0) or below (< 0); whether the
-// target changed.
+// To the next multiple of 10 above (direction > 0) or below (< 0); whether the target changed.
 bool StepContentZoom(int direction);
 bool StepStatusZoom(int direction);
 // One tick of the glide timer (tests drive it with a manual clock).
@@ -102,8 +96,8 @@ void SetFixedSizeUnits(QWidget* widget, int width, int height);
 // Applies the zoom to every window with a zoom root, then announces it.
 void ApplyZoomEverywhere(bool settled);
 
-// Keys of a window's key handler: Ctrl (not Alt) with plus, "=", minus (a step) or 0 (back
-// to 100 % at once), main or keypad keys. True when used; the key and the text are cleared then.
+// Keys of a window's key handler: Ctrl (not Alt) with plus, "=", minus or 0, main or keypad
+// keys. True when used; the key and the text are cleared then.
 bool HandleZoomKey(int& key, QString& text, Qt::KeyboardModifiers modifiers);
 // Ctrl (not Alt) with the wheel: the claims first (not with Shift), then 5 % per 120 of the
 // content zoom, or of the status zoom with Shift. window: only claims of that window are

@@ -185,7 +185,7 @@ TEST_F(ZoomTest, WheelTurnsAddUpAndOneGlideFinishesTheOther)
     EXPECT_DOUBLE_EQ(StatusZoomScale(), 0.95);
 }
 
-TEST_F(ZoomTest, KeyStepsAreShownAtOnceInOneSettledStep)
+TEST_F(ZoomTest, KeyStepsGlideLikeTheWheelAndCtrlZeroGlidesBack)
 {
     TZoomWindow w;
     TZoomCounter counter;
@@ -194,31 +194,19 @@ TEST_F(ZoomTest, KeyStepsAreShownAtOnceInOneSettledStep)
         return HandleZoomKey(key, typed, Qt::ControlModifier);
     };
     ASSERT_TRUE(press(Qt::Key_Plus, "+"));
-    EXPECT_DOUBLE_EQ(ContentZoomScale(), 1.1);
-    EXPECT_FALSE(ZoomGliding());
-    EXPECT_EQ(counter.Steps, 1);
-    EXPECT_EQ(counter.Settled, 1);
-    EXPECT_EQ(w.Button->width(), 44);
-
-    // A step during a wheel glide goes on from its target, and the glide of the bottom line
-    // under way ends at its own target.
-    HandleZoomWheel(Qt::ControlModifier, 120, nullptr, QPoint());
-    HandleZoomWheel(Qt::ControlModifier | Qt::ShiftModifier, 120, nullptr, QPoint());
+    EXPECT_EQ(ContentZoomPercent(), 110);  // the target at once
     EXPECT_TRUE(ZoomGliding());
-    ASSERT_TRUE(press(Qt::Key_Plus, "+"));
-    EXPECT_FALSE(ZoomGliding());
-    EXPECT_DOUBLE_EQ(ContentZoomScale(), 1.2);
-    EXPECT_DOUBLE_EQ(StatusZoomScale(), 1.05);
+    Finish();
+    EXPECT_DOUBLE_EQ(ContentZoomScale(), 1.1);
+    EXPECT_EQ(w.Button->width(), 44);
+    EXPECT_EQ(counter.Settled, 1);
 
-    counter.Steps = counter.Settled = 0;
     ASSERT_TRUE(press(Qt::Key_0, "0"));
+    EXPECT_TRUE(ZoomGliding());
+    Finish();
     EXPECT_DOUBLE_EQ(ContentZoomScale(), 1.0);
     EXPECT_EQ(w.Button->width(), 40);
-    EXPECT_EQ(counter.Steps, 1);
-    EXPECT_EQ(counter.Settled, 1);
-    // Back at 100 % with nothing under way: nothing is applied again.
-    ASSERT_TRUE(press(Qt::Key_0, "0"));
-    EXPECT_EQ(counter.Steps, 1);
+    EXPECT_EQ(counter.Settled, 2);
 }
 
 TEST_F(ZoomTest, KeysNeedCtrlWithoutAlt)

@@ -919,7 +919,7 @@ QWidget* BuildZoomControl(TMainForm& form, QWidget* parent, bool large, bool sta
         {
             if (event->type() == QEvent::MouseButtonRelease &&
                 static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-                FStatus ? JumpStatusZoom(100) : JumpContentZoom(100);
+                FStatus ? GlideStatusZoom(100) : GlideContentZoom(100);
                 return true;
             }
             return false;

@@ -293,12 +293,12 @@ TEST_F(TopBarTest, AWindowGrownByTheZoomsSmallestSizeGoesBackAndOneBiggerKeepsIt
         window.resize(c.Start);
         window.show();
         SetMinWindowSize(&window, 400, 300);
-        JumpContentZoom(150);
+        SetContentZoom(150);
         SetMinWindowSize(&window, 400, 300);
         EXPECT_EQ(window.size(), c.At150) << c.Start.width() << "x" << c.Start.height();
         if (c.Sized.isValid())
             window.resize(c.Sized);
-        JumpContentZoom(100);
+        SetContentZoom(100);
         SetMinWindowSize(&window, 400, 300);
         EXPECT_EQ(window.size(), c.Back) << c.Start.width() << "x" << c.Start.height();
         EXPECT_EQ(window.minimumSize(), QSize(400, 300));
