@@ -20,6 +20,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QStyledItemDelegate>
@@ -182,7 +183,12 @@ void TCustomersPage::RegisterHover(THoverHelper& hover)
 
 bool TCustomersPage::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::Resize && watched == FEditBox->parentWidget()) {
+    if (watched == FEditBox && (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent)) {
+        FEditRoom->setVisible(event->type() == QEvent::ShowToParent);
+        if (!FEditBox->isHidden())
+            FitEditRoom();
+    }
+    if (event->type() == QEvent::Resize && watched == FSide) {
         // The customer list takes 300 units, or a third of a narrow page; it gives up
         // room it was dragged to when the item column gets too narrow.
         const QList<int> sizes = FSplitter->sizes();
@@ -194,6 +200,7 @@ bool TCustomersPage::eventFilter(QObject* watched, QEvent* event)
             FSplitter->setSizes({left, std::max(0, width() - left - FSplitter->handleWidth())});
         }
         ArrangeRows();
+        FitEditorButtons();
         FitAddCard();
     }
     if (event->type() == QEvent::MouseButtonRelease) {
