@@ -430,12 +430,14 @@ void THoverHelper::ShowBalloon(const QString& text)
 
     // Measured with the font as shown, in pixels: a zoomed font does not grow exactly with
     // the zoom, and a label a pixel narrower than its text folds one line more and cuts it.
+    // A window narrower than the balloon folds the text to its width instead of cutting it.
     const double scale = UnitScaleAt(root);
+    const QSizeF room = ZoomedClientSize(FForm);
+    const double widest = std::max(40.0, std::min(380 * UiFontGrowth(upHints), room.width() - 8 - 16));
     SetFontUnits(FBalloonText, font);
-    const QRectF measured =
-        QFontMetricsF(FBalloonText->font())
-            .boundingRect(QRectF(0, 0, 380 * UiFontGrowth(upHints) * scale, 100000),
-                          Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, text);
+    const QRectF measured = QFontMetricsF(FBalloonText->font())
+                                .boundingRect(QRectF(0, 0, widest * scale, 100000),
+                                              Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, text);
     const int textWidth = int(std::ceil(measured.width())) + 2;
     const int textHeight = int(std::ceil(measured.height())) + 2;
     const int padX = int(std::lround(6 * scale)), padY = int(std::lround(4 * scale));
@@ -443,7 +445,6 @@ void THoverHelper::ShowBalloon(const QString& text)
     const double height = (textHeight + 2 * padY + std::lround(4 * scale)) / scale;
 
     const QPointF p = FormToZoomPoint(FForm, QPointF(FForm->mapFromGlobal(PointerPos())));
-    const QSizeF room = ZoomedClientSize(FForm);
     double x = p.x() + 12;
     double y = p.y() + 22;
     if (x + width > room.width() - 4)

@@ -236,6 +236,7 @@ TEST_F(HoverHelperTest, TheBalloonHoldsItsWholeTextAtEveryZoom)
                                                                Qt::TextWordWrap | Qt::AlignLeft, label->text());
         EXPECT_LE(needed.height(), label->height());
         EXPECT_TRUE(Helper->Balloon()->rect().contains(label->geometry()));
+        EXPECT_TRUE(root->rect().contains(Helper->Balloon()->geometry())) << "inside the window, not cut by it";
     }
     ResetZoom();
 }

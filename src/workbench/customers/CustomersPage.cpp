@@ -105,7 +105,7 @@ TCustomersPage::TCustomersPage(QWidget* parent, TStatusProc status, TCustomersMe
 
     auto* left = new QWidget(splitter);
     left->setObjectName(QStringLiteral("CustomerSide"));
-    left->setMinimumWidth(180);
+    left->setMinimumWidth(140);  // a page narrower than both columns want gives the items the room
     BuildCustomerSide(left);
     auto* right = new QWidget(splitter);
     right->setObjectName(QStringLiteral("ItemsSide"));
@@ -192,13 +192,21 @@ bool TCustomersPage::eventFilter(QObject* watched, QEvent* event)
         // The customer list takes 300 units, or a third of a narrow page; it gives up
         // room it was dragged to when the item column gets too narrow.
         const QList<int> sizes = FSplitter->sizes();
-        const int most = std::max(ToPixels(224), width() / 3);
+        // Never so much that the item column gets less than the 260 its title buttons and
+        // add row need, while the list keeps its least 140.
+        const int most = std::max(ToPixels(140), std::min(std::max(ToPixels(224), width() / 3),
+                                                          width() - ToPixels(48 + 260) - FSplitter->handleWidth()));
         const bool cramped = sizes.size() == 2 && sizes[1] < ToPixels(400) && sizes[0] > most;
         if (isVisible() && width() > 0 && (!FSplitPlaced || cramped)) {
             FSplitPlaced = true;
             const int left = std::min(ToPixels(304), most);
             FSplitter->setSizes({left, std::max(0, width() - left - FSplitter->handleWidth())});
         }
+        // A zoom step scales the handle's width without the splitter placing it again: the
+        // handle would lie over the item column.
+        if (QWidget* handle = FSplitter->handle(1); handle && handle->geometry().right() >= FSide->x())
+            QMetaObject::invokeMethod(FSplitter, [splitter = FSplitter] { splitter->setSizes(splitter->sizes()); },
+                                      Qt::QueuedConnection);
         ArrangeRows();
         FitEditorButtons();
         FitAddCard();

@@ -100,13 +100,14 @@ private:
     // The editor's height there (two more rows, a lower notes box) and in a wide column
     // (units): its rows, with no gap above its buttons.
     static int EditorHeight(bool narrow) { return narrow ? 288 : 250; }
-    // With Close under the other buttons (a column too narrow for all four in one row).
-    int EditorNeeds() const { return EditorHeight(FNarrow) + (FCloseUnder ? 36 : 0); }
+    // With the buttons on two rows (a column too narrow for all four in one row).
+    int EditorNeeds() const { return EditorHeight(FNarrow) + (FEdButtonRows > 0 ? 36 : 0); }
     // The title box: the title, the count and the two buttons in one row, or each on a row
     // of its own in a narrow column, so the title and the count stay whole.
     static int TitleBoxHeight(bool narrow) { return narrow ? 86 : 34; }
     void ArrangeRows();
-    // Close at the right of Save, Done and Remove where the four fit in one row, else under them.
+    // Close at the right of Save, Done and Remove where the four fit in one row, else under
+    // them, and Remove beside it where not even three fit.
     void FitEditorButtons();
     void FitAddCard();
     // The editor's room: its whole height, or what the column leaves under the title and
@@ -160,7 +161,7 @@ private:
     QHBoxLayout* FTitleButtons = nullptr;
     bool FArranged = false;
     bool FNarrow = false;
-    bool FCloseUnder = false;
+    int FEdButtonRows = 0;  // 0: one row; 1: Close under the others; 2: two and two
     QSplitter* FSplitter = nullptr;
     bool FSplitPlaced = false;
     QLabel* FNote = nullptr;

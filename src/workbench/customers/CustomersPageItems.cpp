@@ -299,7 +299,8 @@ void TCustomersPage::BuildItemsSide(QWidget* side)
     FEditRoom->setFrameShape(QFrame::NoFrame);
     FEditRoom->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     FEditRoom->setWidgetResizable(true);
-    FEditRoom->setWidget(FEditBox);
+    FEditRoom->setWidget(FEditBox);  // which shows it: hidden again until an item opens
+    FEditBox->hide();
     FEditRoom->hide();
     FEditBox->installEventFilter(this);  // the room shows and hides with the editor
     column->addWidget(FEditRoom);
@@ -510,6 +511,15 @@ void TCustomersPage::ArrangeRows()
     SetSizeUnits(FEdPerson, narrow ? 0 : 220, 0, narrow ? QWIDGETSIZE_MAX : 220, QWIDGETSIZE_MAX);
     FEdWhomRow->setStretchFactor(FEdPerson, narrow ? 1 : 0);
     FEdWhomRow->setStretch(FEdWhomRow->count() - 1, narrow ? 0 : 1);
+    // The gaps before the computer, its Open button and the day (units) stand empty alone.
+    const int gaps[] = {8, 4, 16};
+    int gap = 0;
+    for (int i = 0; i < FEdWhomRow->count() - 1 && gap < 3; ++i)
+        if (QSpacerItem* spacer = FEdWhomRow->itemAt(i)->spacerItem()) {
+            const int width = narrow ? 0 : gaps[gap++];  // units, as the zoom keeper takes them
+            spacer->changeSize(width, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+        }
+    FEdWhomRow->invalidate();
     SetSizeUnits(FEdNotes->parentWidget(), 0, narrow ? 40 : 70, QWIDGETSIZE_MAX, narrow ? 40 : 70);
     FitEditorButtons();
     SetSizeUnits(FEditBox, 0, EditorNeeds(), QWIDGETSIZE_MAX, EditorNeeds());
@@ -530,18 +540,25 @@ void TCustomersPage::ArrangeRows()
 
 void TCustomersPage::FitEditorButtons()
 {
-    int needed = 3 * ToPixels(6);
-    for (QPushButton* button : {FEdSave, FEdDone, FEdRemove, FEdClose})
-        needed += std::max(button->width(), button->minimumWidth());
-    const int room = FSide->width() - ToPixels(8) - 2 * ToPixels(FNarrow ? 8 : 12);
-    const bool under = room > 0 && needed > room;
+    // One row; else Close under the other three; else two and two.
+    const int gap = ToPixels(6);
+    const auto width = [](QPushButton* button) { return std::max(button->width(), button->minimumWidth()); };
+    const int three = width(FEdSave) + width(FEdDone) + width(FEdRemove) + 2 * gap;
+    const int room = FSide->width() - ToPixels(8) - 2 * ToPixels(FNarrow ? 8 : 12) -
+                     FEditRoom->verticalScrollBar()->sizeHint().width();
+    const int rows = room <= 0 || three + gap + width(FEdClose) <= room ? 0 : three <= room ? 1 : 2;
     auto* buttons = static_cast<QGridLayout*>(FEdButtons->layout());
-    if (under == FCloseUnder && buttons->indexOf(FEdClose) >= 0)
+    if (rows == FEdButtonRows)
         return;
-    FCloseUnder = under;
-    buttons->removeWidget(FEdClose);
-    buttons->addWidget(FEdClose, under ? 1 : 0, under ? 2 : 4, Qt::AlignRight);
-    SetSizeUnits(FEdButtons, 0, under ? 66 : 30, QWIDGETSIZE_MAX, under ? 66 : 30);
+    FEdButtonRows = rows;
+    for (QPushButton* button : {FEdSave, FEdDone, FEdRemove, FEdClose})
+        buttons->removeWidget(button);
+    buttons->addWidget(FEdSave, 0, 0);
+    buttons->addWidget(FEdDone, 0, 1);
+    buttons->addWidget(FEdRemove, rows == 2 ? 1 : 0, rows == 2 ? 0 : 2);
+    // Under the others Close shares their columns, so the row asks no more width than they do.
+    buttons->addWidget(FEdClose, rows == 0 ? 0 : 1, rows == 0 ? 4 : rows == 1 ? 2 : 1, Qt::AlignRight);
+    SetSizeUnits(FEdButtons, 0, rows > 0 ? 66 : 30, QWIDGETSIZE_MAX, rows > 0 ? 66 : 30);
     SetSizeUnits(FEditBox, 0, EditorNeeds(), QWIDGETSIZE_MAX, EditorNeeds());
 }
 
