@@ -107,6 +107,7 @@ TCustomersPage::TCustomersPage(QWidget* parent, TStatusProc status, TCustomersMe
     left->setObjectName(QStringLiteral("CustomerSide"));
     left->setMinimumWidth(140);  // a page narrower than both columns want gives the items the room
     BuildCustomerSide(left);
+    left->installEventFilter(this);  // the check box's caption folds with the column's width
     auto* right = new QWidget(splitter);
     right->setObjectName(QStringLiteral("ItemsSide"));
     right->setMinimumWidth(180);
@@ -181,8 +182,35 @@ void TCustomersPage::RegisterHover(THoverHelper& hover)
     hover.TrackRows(FItems);
 }
 
+namespace {
+
+// The check box's caption on one line where it fits its width, else broken at the last
+// space that lets the first line fit.
+QString FoldedCaption(const QCheckBox* box, const QString& caption, int width)
+{
+    const QFontMetrics metrics(box->font());
+    const int text = width - ToPixels(26);  // the indicator and its gap
+    if (metrics.horizontalAdvance(caption) <= text)
+        return caption;
+    for (qsizetype at = caption.lastIndexOf(QLatin1Char(' ')); at > 0; at = caption.lastIndexOf(QLatin1Char(' '), at - 1))
+        if (metrics.horizontalAdvance(caption.left(at)) <= text)
+            return caption.left(at) + QLatin1Char('\n') + caption.mid(at + 1);
+    return caption;
+}
+
+}  // namespace
+
 bool TCustomersPage::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::Resize && watched == FOnlyOpen->parentWidget()) {
+        const QString caption = QStringLiteral("Only customers with open items");
+        const QString shown = FoldedCaption(FOnlyOpen, caption, FOnlyOpen->parentWidget()->width());
+        if (FOnlyOpen->text() != shown) {
+            FOnlyOpen->setText(shown);
+            const int height = shown.contains(QLatin1Char('\n')) ? 40 : 24;
+            SetSizeUnits(FOnlyOpen, 0, height, QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        }
+    }
     if (watched == FEditBox && (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent)) {
         FEditRoom->setVisible(event->type() == QEvent::ShowToParent);
         if (!FEditBox->isHidden())

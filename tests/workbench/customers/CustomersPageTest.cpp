@@ -338,7 +338,7 @@ TEST_F(CustomersPageTest, TheEditorAndTheTitleKeepEverythingWholeInWideAndNarrow
     ClickItem(0, 200);
     ASSERT_EQ(Page->EditId(), QStringLiteral("a"));
     auto* editor = Child<QWidget>("ItemEditor");
-    for (int width : {1400, 1100, 800, 640}) {
+    for (int width : {1400, 1100, 800, 640, 520}) {
         SCOPED_TRACE(width);
         Page->resize(width, 760);
         SettleWindows();
@@ -366,6 +366,11 @@ TEST_F(CustomersPageTest, TheEditorAndTheTitleKeepEverythingWholeInWideAndNarrow
         EXPECT_GE(title->width(), title->fontMetrics().horizontalAdvance(title->text())) << "the title whole";
         auto* count = Child<QLabel>("VisitCount");
         EXPECT_GE(count->contentsRect().width(), count->fontMetrics().horizontalAdvance(count->text()));
+        // The check box's caption folds rather than being cut by a narrow customer list.
+        auto* onlyOpen = Child<QCheckBox>("OnlyOpen");
+        for (const QString& line : onlyOpen->text().split(QLatin1Char('\n')))
+            EXPECT_LE(onlyOpen->fontMetrics().horizontalAdvance(line) + 20, onlyOpen->width());
+        EXPECT_EQ(onlyOpen->text().simplified(), QStringLiteral("Only customers with open items"));
         const QWidget* copy = Child<QWidget>("CopyList");
         const QWidget* done = Child<QWidget>("ShowDone");
         EXPECT_EQ(copy->y(), done->y());
