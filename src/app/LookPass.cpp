@@ -4,6 +4,7 @@
 #include "look/Gloss.h"
 #include "look/IconGlyphs.h"
 #include "look/Palette.h"
+#include "look/Zoom.h"
 
 #include <QApplication>
 
@@ -31,26 +32,44 @@ char16_t PageIconGlyph(int page)
     }
 }
 
+namespace {
+
+int PassOver(QWidget* window)
+{
+    int writes = AddButtonIcons(window);
+    if (IsGlossLook())
+        writes += GlossPlainButtons(window);
+    else if (IsFluentLook())
+        writes += GlossFluentButtons(window);
+    return writes;
+}
+
+}  // namespace
+
 int RunLookPass(TMainForm& form)
 {
-    const auto pass = [](QWidget* window) {
-        int writes = AddButtonIcons(window);
-        if (IsGlossLook())
-            writes += GlossPlainButtons(window);
-        else if (IsFluentLook())
-            writes += GlossFluentButtons(window);
-        return writes;
-    };
-    int writes = pass(&form);
+    int writes = PassOver(&form);
     for (QWidget* window : QApplication::topLevelWidgets())
         if (window != &form && window->isVisible())
-            writes += pass(window);
+            writes += PassOver(window);
     return writes;
 }
 
 void InstallLookPass()
 {
     MainFormParts().RefreshButtonIcons = [](TMainForm& form) { RunLookPass(form); };
+    // A settled zoom gives the captions their margins at once, not at the next tick.
+    static bool zoomHeard = false;
+    if (zoomHeard)
+        return;
+    zoomHeard = true;
+    QObject::connect(&ZoomBroadcaster(), &TZoomBroadcaster::ZoomChanged, &ZoomBroadcaster(), [](bool settled) {
+        if (!settled)
+            return;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (window->isVisible())
+                PassOver(window);
+    });
 }
 
 }  // namespace pelidor

@@ -1,6 +1,7 @@
 #pragma once
-// The main window's icon and look pass, run now and every 800 ms over every window of the
-// program: each button whose caption names a known thing gets its glyph, and in the glossy
+// The main window's icon and look pass, run now, every 800 ms and after each settled zoom
+// over every window of the program: each button whose caption names a known thing gets
+// its glyph (its caption kept whole beside it), and in the glossy
 // and Windows 11 looks every plain button is painted by the program (Gloss). Pages that add
 // buttons later need no call of their own.
 

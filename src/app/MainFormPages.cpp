@@ -18,6 +18,7 @@
 #include "core/ServerState.h"
 #include "look/SearchHelp.h"
 #include "look/TextFit.h"
+#include "look/Zoom.h"
 #include "platform/Errors.h"
 
 #include <QApplication>
@@ -31,6 +32,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace pelidor {
 
 namespace {
@@ -38,6 +41,35 @@ namespace {
 QString CountText(int count)
 {
     return count == 1 ? QStringLiteral("1 computer") : QString::number(count) + QStringLiteral(" computers");
+}
+
+// The Next-visit badge: its number, its width in units and its colours. On a pressed
+// glossy menu button, which is painted in the badge's own colour, fill and number swap.
+struct TMenuBadge {
+    QString Text;
+    int Width = 22;
+    TAlphaColor Fill = 0;
+    TAlphaColor TextColor = 0;
+};
+
+TMenuBadge MenuBadgeLook(int count, bool onPressedGloss)
+{
+    TMenuBadge badge;
+    badge.Text = BadgeText(count);
+    badge.Width = int(std::ceil(MeasureTextWidth(badge.Text, 10, 18, true)));
+    badge.Fill = onPressedGloss ? ThemeBadgeTextColor() : ThemeBadgeColor();
+    badge.TextColor = onPressedGloss ? ThemeBadgeColor() : ThemeBadgeTextColor();
+    return badge;
+}
+
+// "3 open Next visit items at 2 customers. ", one and many in their own forms.
+QString OpenVisitsHint(int items, int customers)
+{
+    return QStringLiteral("%1 open Next visit %2 at %3 %4. ")
+        .arg(items)
+        .arg(items == 1 ? QStringLiteral("item") : QStringLiteral("items"))
+        .arg(customers)
+        .arg(customers == 1 ? QStringLiteral("customer") : QStringLiteral("customers"));
 }
 
 }  // namespace
@@ -131,14 +163,21 @@ void TMainForm::BuildPlainMenu()
     FMenuBadge->setObjectName(QStringLiteral("MenuBadge"));
     FMenuBadge->setAttribute(Qt::WA_TransparentForMouseEvents, true);
     FMenuBadge->setAttribute(Qt::WA_StyledBackground, true);
-    FMenuBadge->resize(22, 18);
+    // Sizes in units, so the number and its pill grow together at every zoom.
+    SetFixedSizeUnits(FMenuBadge, 22, 18);
     FMenuBadgeText = NewLabel(FMenuBadge, QString(), 11, ThemeBadgeTextColor(), true);
     FMenuBadgeText->setAlignment(Qt::AlignCenter);
-    FMenuBadgeText->setFixedHeight(18);
+    SetSizeUnits(FMenuBadgeText, 0, 0, QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     auto* badgeLayout = new QHBoxLayout(FMenuBadge);
     badgeLayout->setContentsMargins(0, 0, 0, 0);
     badgeLayout->addWidget(FMenuBadgeText);
     FMenuBadge->hide();
+    // The pressed glossy button is the badge's own colour: the badge turns over with it.
+    connect(customers, &QPushButton::toggled, this, [this] { UpdateMenuBadge(); });
+    connect(&ZoomBroadcaster(), &TZoomBroadcaster::ZoomChanged, this, [this](bool settled) {
+        if (settled)
+            UpdateMenuBadge();
+    });
 
     static_cast<QHBoxLayout*>(FBody->layout())->insertWidget(0, room == FBody ? panel : room);
     FMenuPanel = panel;
@@ -213,25 +252,28 @@ void TMainForm::UpdateMenuBadge()
         const bool collapsed = FSettings->MenuCollapsed;
         FMenuBadge->setVisible(n > 0);
         if (n > 0) {
-            const QString text = BadgeText(n);
-            FMenuBadgeText->setText(text);
-            FMenuBadge->setStyleSheet(QStringLiteral("#MenuBadge { background: %1; border-radius: 9px; }")
-                                          .arg(ToQColor(ThemeBadgeColor()).name()));
-            const int width = int(MeasureTextWidth(text, 10, 18, true));
-            FMenuBadge->resize(width, 18);
+            const TMenuBadge badge = MenuBadgeLook(n, IsGlossLook() && button->isChecked());
+            FMenuBadgeText->setText(badge.Text);
+            SetLabelColor(FMenuBadgeText, badge.TextColor);
+            // Its own sheet: the button's padding for its caption would cascade onto the number.
+            FMenuBadgeText->setStyleSheet(
+                QStringLiteral("padding: 0px; margin: 0px; border: none; background: transparent; color: %1;")
+                    .arg(ToQColor(badge.TextColor).name()));
+            FMenuBadge->setStyleSheet(QStringLiteral("#MenuBadge { background: %1; border-radius: %2px; }")
+                                          .arg(ToQColor(badge.Fill).name())
+                                          .arg(ToPixels(18) / 2));  // never past half its height
+            SetFixedSizeUnits(FMenuBadge, badge.Width, 18);
+            const int width = ToPixels(badge.Width);
+            const int height = ToPixels(18);
             if (collapsed)
-                FMenuBadge->move(button->width() - width + 2, -2);
+                FMenuBadge->move(button->width() - width + ToPixels(2), -ToPixels(2));
             else
-                FMenuBadge->move(button->width() - width - 8, (button->height() - 18) / 2);
+                FMenuBadge->move(button->width() - width - ToPixels(8), (button->height() - height) / 2);
             FMenuBadge->raise();
         }
-        if (n >= 1)
-            button->setToolTip(QStringLiteral("%1 open Next visit items at %2 customers. ").arg(n).arg(customers) +
-                               MenuHint(piCustomers));
-        else if (collapsed)
-            button->setToolTip(QStringLiteral("Customers: ") + MenuHint(piCustomers));
-        else
-            button->setToolTip(MenuHint(piCustomers));
+        button->setToolTip(n >= 1 ? OpenVisitsHint(n, customers) + MenuHint(piCustomers)
+                           : collapsed ? QStringLiteral("Customers: ") + MenuHint(piCustomers)
+                                       : MenuHint(piCustomers));
     } catch (const std::exception& e) {
         ReportError(QStringLiteral("The number on Customers"), e);
     }

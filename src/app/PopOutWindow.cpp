@@ -252,7 +252,14 @@ void DoPopOut(TMainForm& form)
     TMainForm* window = OpenPopOut(form, page, nav);
     if (page == piComputers && window)
         CopyComputersView(*window, form);
-    form.ShowStatus(PageTitle(page) + QStringLiteral(" opened in a new window."), false);
+    const QString opened = PageTitle(page) + QStringLiteral(" opened in a new window.");
+    form.ShowStatus(opened, false);
+    // The word goes with the window: closed, it no longer stands in the status line.
+    if (window)
+        QObject::connect(window, &QObject::destroyed, &form, [&form, opened] {
+            if (form.StatusText() == opened)
+                form.ShowStatus(QStringLiteral("Ready"), false);
+        });
 }
 
 int PopOutCascadeStep(int openCount)

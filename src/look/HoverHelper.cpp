@@ -382,6 +382,14 @@ void THoverHelper::HintUpdate(QWidget* control, quint64 now)
         if (!text.isEmpty())
             target = control;
     }
+    // No balloon over what the control itself opened: it waits until its panel closes.
+    if (target && OwnDropOpen(target)) {
+        HideBalloon();
+        FHintSource = target;
+        FHintText = text;
+        FHintSince = now;
+        return;
+    }
     if (target != FHintSource || text != FHintText) {
         HideBalloon();
         if (target != FHintBlocked)
@@ -420,15 +428,23 @@ void THoverHelper::ShowBalloon(const QString& text)
     palette.setColor(QPalette::WindowText, ToQColor(UiPartColor(upHints, ThemeBalloonTextColor())));
     FBalloonText->setPalette(palette);
 
-    // Measured in units, with the font at its unit size.
-    const double maxWidth = 380 * UiFontGrowth(upHints);
-    const QRectF measured = QFontMetricsF(font).boundingRect(QRectF(0, 0, maxWidth, 10000),
-                                                              Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, text);
-    const double width = std::ceil(measured.width()) + 16;
-    const double height = std::ceil(measured.height()) + 12;
+    // Measured with the font as shown, in pixels: a zoomed font does not grow exactly with
+    // the zoom, and a label a pixel narrower than its text folds one line more and cuts it.
+    // A window narrower than the balloon folds the text to its width instead of cutting it.
+    const double scale = UnitScaleAt(root);
+    const QSizeF room = ZoomedClientSize(FForm);
+    const double widest = std::max(40.0, std::min(380 * UiFontGrowth(upHints), room.width() - 8 - 16));
+    SetFontUnits(FBalloonText, font);
+    const QRectF measured = QFontMetricsF(FBalloonText->font())
+                                .boundingRect(QRectF(0, 0, widest * scale, 100000),
+                                              Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, text);
+    const int textWidth = int(std::ceil(measured.width())) + 2;
+    const int textHeight = int(std::ceil(measured.height())) + 2;
+    const int padX = int(std::lround(6 * scale)), padY = int(std::lround(4 * scale));
+    const double width = (textWidth + 2 * padX + std::lround(4 * scale)) / scale;  // units from here
+    const double height = (textHeight + 2 * padY + std::lround(4 * scale)) / scale;
 
     const QPointF p = FormToZoomPoint(FForm, QPointF(FForm->mapFromGlobal(PointerPos())));
-    const QSizeF room = ZoomedClientSize(FForm);
     double x = p.x() + 12;
     double y = p.y() + 22;
     if (x + width > room.width() - 4)
@@ -438,11 +454,12 @@ void THoverHelper::ShowBalloon(const QString& text)
     x = std::max(x, 4.0);
     y = std::max(y, 4.0);
 
-    const double scale = UnitScaleAt(root);
-    SetFontUnits(FBalloonText, font);
     FBalloonText->setText(text);  // plain text: an "&" shows as written
-    FBalloon->setGeometry(QRectF(x * scale, y * scale, width * scale, height * scale).toRect());
-    FBalloonText->setGeometry(QRectF(6 * scale, 4 * scale, (width - 12) * scale, (height - 8) * scale).toRect());
+    FBalloon->setGeometry(QRect(int(std::lround(x * scale)), int(std::lround(y * scale)),
+                                textWidth + 2 * padX + int(std::lround(4 * scale)),
+                                textHeight + 2 * padY + int(std::lround(4 * scale))));
+    FBalloonText->setGeometry(
+        QRect(padX, padY, textWidth + int(std::lround(4 * scale)), textHeight + int(std::lround(4 * scale))));
     FBalloon->show();
     FBalloon->raise();
     FBalloonShown = true;
@@ -459,6 +476,18 @@ QWidget* THoverHelper::FocusedControl() const
 {
     QWidget* focus = QApplication::focusWidget();
     return focus && focus->window() == FForm ? focus : nullptr;
+}
+
+bool THoverHelper::OwnDropOpen(QWidget* control) const
+{
+    for (const THoverDropDown& drop : FDrops) {
+        if (!drop.Opener || !drop.IsOpen || !drop.IsOpen())
+            continue;
+        for (QObject* o = control; o; o = o->parent())
+            if (o == drop.Opener)
+                return true;
+    }
+    return false;
 }
 
 bool THoverHelper::InsideDrop(QWidget* control, int index) const

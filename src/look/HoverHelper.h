@@ -10,7 +10,7 @@
 //   - tip balloons of the program's own in place of Qt's tooltips: after 600 ms of rest on
 //     a control with a hint (its toolTip(), or the window's hint provider), for 10 s at
 //     most, then not again until the pointer is over another target; a mouse button hides
-//     and blocks it;
+//     and blocks it, and none shows over a drop-down's opener while its panel is open;
 //   - trackers: callbacks that get the control under the pointer and the pointer on every
 //     tick.
 // The helper is a child of its window and forgets registered controls when they are freed.
@@ -83,6 +83,8 @@ private:
     void ShowBalloon(const QString& text);
     void Activation(QWidget* control, quint64 now);
     bool InsideDrop(QWidget* control, int index) const;
+    // The control is (inside) the opener of a drop-down that is open now.
+    bool OwnDropOpen(QWidget* control) const;
     void CloseAutoDrop();
     bool RecentlyTyped(quint64 now) const;
     bool FocusOnHover(QWidget* input, quint64 now);

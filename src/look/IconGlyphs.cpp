@@ -2,6 +2,7 @@
 
 #include "core/LookServices.h"
 #include "look/Palette.h"
+#include "look/TextFit.h"
 #include "look/Zoom.h"
 
 #include <QAbstractButton>
@@ -24,6 +25,8 @@ const QString kMaterial = QStringLiteral("Material Icons");
 const char kIconTag[] = "pelidor-icon";
 const char kTagProperty[] = "tagText";
 const char kLeftProperty[] = "pelidor-text-left";     // the left margin the pass set, in px
+const char kRightProperty[] = "pelidor-text-right";   // and the right one
+const char kOwnWidthProperty[] = "pelidor-own-width";  // its row gives it its minimum width
 const char kLeftWasProperty[] = "pelidor-text-left-was";  // the button's own padding-left before
 const char kRightWasProperty[] = "pelidor-text-right-was";  // and its padding-right
 
@@ -242,49 +245,86 @@ QString PaddingText(const QVariant& was)
     return was.typeId() == QMetaType::Double ? QString::number(was.toDouble()) : QString();
 }
 
+// The scale of the button's content: the margins of a style sheet are pixels, the zoom
+// keeper does not scale them.
+double ButtonScale(const QWidget* button)
+{
+    const double scale = ZoomScaleOf(button->window());
+    return scale > 0 ? scale : 1;
+}
+
 // The text margins: room for the icon at the left while it shows there, and as much at the
 // right as the icon keeps from the edge (a style without padding of its own would let the
-// caption touch the right edge); else the button's own again. Read from the button's style
-// sheet each time, since its owner may set a new one.
+// caption touch the right edge), both at the zoom shown; else the button's own again. Read
+// from the button's style sheet each time, since its owner may set a new one.
 void FixTextMargins(QAbstractButton* button)
 {
     if (ButtonTag(button) == QLatin1String("gloss-tool"))
         return;
     const QLabel* label = IconLabel(button);
     const bool icon = label && !label->isHidden() && !button->property("pelidor-icon-only").toBool();
-    const bool set = button->property(kLeftProperty).toBool();
+    const QVariant setLeft = button->property(kLeftProperty);
+    const bool set = setLeft.isValid();
     if (!icon && !set)
         return;
     const QString sheet = button->styleSheet();
     const double left = SheetPadding(sheet, "left");
     const double right = SheetPadding(sheet, "right");
     if (icon) {
-        if (std::abs(left - kIconMargin) <= 0.5 && std::abs(right - kIconRightMargin) <= 0.5)
+        const double scale = ButtonScale(button);
+        const double wantLeft = std::round(kIconMargin * scale);
+        const double wantRight = std::round(kIconRightMargin * scale);
+        if (std::abs(left - wantLeft) <= 0.5 && std::abs(right - wantRight) <= 0.5)
             return;
         if (!set) {
             button->setProperty(kLeftWasProperty, OwnPadding(left));
             button->setProperty(kRightWasProperty, OwnPadding(right));
-            button->setProperty(kLeftProperty, true);
         }
-        button->setStyleSheet(WithSheetPadding(WithSheetPadding(sheet, "left", QString::number(kIconMargin)), "right",
-                                               QString::number(kIconRightMargin)));
+        button->setProperty(kLeftProperty, wantLeft);
+        button->setProperty(kRightProperty, wantRight);
+        button->setStyleSheet(WithSheetPadding(WithSheetPadding(sheet, "left", QString::number(wantLeft)), "right",
+                                               QString::number(wantRight)));
         ++Writes();
-    } else if (set) {
+    } else {
         const QVariant leftWas = button->property(kLeftWasProperty);
         const QVariant rightWas = button->property(kRightWasProperty);
-        button->setProperty(kLeftProperty, QVariant());
-        button->setProperty(kLeftWasProperty, QVariant());
-        button->setProperty(kRightWasProperty, QVariant());
+        const double ourRight = button->property(kRightProperty).toDouble();
+        for (const char* name : {kLeftProperty, kRightProperty, kLeftWasProperty, kRightWasProperty})
+            button->setProperty(name, QVariant());
         QString restored = sheet;
-        if (std::abs(left - kIconMargin) <= 0.5)  // still ours
+        if (std::abs(left - setLeft.toDouble()) <= 0.5)  // still ours
             restored = WithSheetPadding(restored, "left", PaddingText(leftWas));
-        if (std::abs(right - kIconRightMargin) <= 0.5)
+        if (std::abs(right - ourRight) <= 0.5)
             restored = WithSheetPadding(restored, "right", PaddingText(rightWas));
         if (restored != sheet) {
             button->setStyleSheet(restored);
             ++Writes();
         }
     }
+}
+
+// A button whose width is its own (a fixed width, or one its row gives it by its minimum)
+// grows until its caption fits beside the icon; it never shrinks here.
+void FitCaptionRoom(QAbstractButton* button)
+{
+    const QLabel* label = IconLabel(button);
+    if (!label || label->isHidden() || button->property("pelidor-icon-only").toBool() || button->text().isEmpty() ||
+        !qobject_cast<QPushButton*>(button))
+        return;
+    const bool fixed = button->minimumWidth() == button->maximumWidth() && button->maximumWidth() < QWIDGETSIZE_MAX;
+    if (!fixed && !button->property(kOwnWidthProperty).toBool())
+        return;
+    const int needed = ButtonTextWidth(button);
+    if (button->minimumWidth() >= needed)
+        return;
+    const double scale = ButtonScale(button);
+    const auto units = [scale](int pixels) {
+        return pixels >= QWIDGETSIZE_MAX ? QWIDGETSIZE_MAX : int(std::ceil(pixels / scale - 1e-6));
+    };
+    const int width = units(needed);
+    SetSizeUnits(button, width, units(button->minimumHeight()), fixed ? width : QWIDGETSIZE_MAX,
+                 units(button->maximumHeight()));
+    ++Writes();
 }
 
 void PlaceLabel(QAbstractButton* button, QLabel* label, bool only)
@@ -373,6 +413,12 @@ char16_t GlyphForCaption(const QString& text)
     return GlyphForText(text);
 }
 
+void MarkButtonOwnWidth(QWidget* button)
+{
+    if (button)
+        button->setProperty(kOwnWidthProperty, true);
+}
+
 QWidget* ButtonIconLabel(const QAbstractButton* button)
 {
     return button ? IconLabel(button) : nullptr;
@@ -446,6 +492,7 @@ void SetButtonIcon(QAbstractButton* button, char16_t glyph, bool leading)
     }
     SetLabelGlyph(label, glyph);
     FixTextMargins(button);
+    FitCaptionRoom(button);
 }
 
 void SetButtonIconOnly(QAbstractButton* button, bool only)
@@ -477,6 +524,7 @@ int AddButtonIcons(QWidget* root)
             SetButtonIcon(button, glyph);
         }
         FixTextMargins(button);
+        FitCaptionRoom(button);
     };
     if (auto* button = qobject_cast<QAbstractButton*>(root))
         visit(button);

@@ -6,8 +6,9 @@
 //
 // A button or a menu text gets its glyph from keywords of its caption: the first keyword of a
 // table that stands on letter-and-digit boundaries wins. A button's icon is a label child
-// tagged "pelidor-icon" at its left; the pass over a window (AddButtonIcons) runs every
-// 800 ms, so it writes a label's text or a button's margins only when they change.
+// tagged "pelidor-icon" at its left, and the caption's margins (style-sheet pixels) follow
+// the zoom; the pass over a window (AddButtonIcons) runs every 800 ms and after each zoom,
+// so it writes a label's text, a button's margins or its width only when they change.
 
 #include <QChar>
 #include <QString>
@@ -41,6 +42,10 @@ char16_t GlyphForCaption(const QString& text);
 void SetButtonIcon(QAbstractButton* button, char16_t glyph, bool leading = false);
 // The label fills the button (the icon alone, centred) or sits at its left again.
 void SetButtonIconOnly(QAbstractButton* button, bool only);
+// A button whose row gives it its minimum width as its width (docked at a side at a width
+// of its own): the pass raises that minimum where the caption needs more beside the icon,
+// as it widens a button of a fixed width. Every caption that gets an icon stays whole.
+void MarkButtonOwnWidth(QWidget* button);
 // The label of a button, or null.
 QWidget* ButtonIconLabel(const QAbstractButton* button);
 // The colour of an icon label's glyph; written only when it changes.

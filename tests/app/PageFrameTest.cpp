@@ -11,6 +11,7 @@
 #include "platform/Errors.h"
 #include "core/ServerState.h"
 #include "look/Palette.h"
+#include "look/Zoom.h"
 #include "sources/LocalBackend.h"
 #include "sources/MainHooks.h"
 #include "support/TestEnv.h"
@@ -415,13 +416,64 @@ TEST_F(PageFrameTest, MenuFoldIsSavedAndTheBadgeFollowsNextVisitItems)
     }
     ASSERT_TRUE(WaitUntil([&] { return form.MenuBadge()->isVisibleTo(customers); }));
     EXPECT_EQ(form.MenuBadge()->findChild<QLabel*>()->text(), QLatin1String("2"));
-    EXPECT_TRUE(customers->toolTip().startsWith(QLatin1String("2 open Next visit items at 1 customers. ")));
+    EXPECT_TRUE(customers->toolTip().startsWith(QLatin1String("2 open Next visit items at 1 customer. ")));
     EXPECT_EQ(form.MenuBadge()->x(), customers->width() - form.MenuBadge()->width() + 2);  // on the icon's corner
 }
 
 }  // namespace
 
 namespace {
+
+// The badge and its number grow together with the zoom, and on the pressed glossy button,
+// which is painted in the badge's colour, the badge turns over.
+TEST_F(PageFrameTest, TheBadgeShowsItsWholeNumberAtEveryZoomAndStandsOutOnAPressedGlossyButton)
+{
+    pelidor::testing::SetLookFlags(true, false);
+    TMainForm form;
+    form.resize(1200, 760);
+    form.show();
+    Settle();
+    for (int i = 0; i < 12; ++i) {
+        TVisitItem item;
+        item.Id = QStringLiteral("0000000%1-0000-0000-0000-000000000000").arg(i, 2, 10, QLatin1Char('0'));
+        item.CustomerKey = QStringLiteral("acme");
+        item.CustomerName = QStringLiteral("Acme");
+        item.Title = QStringLiteral("Swap the toner");
+        item.Status = QStringLiteral("open");
+        AddVisitItem(item);
+    }
+    QPushButton* customers = form.MenuButtons()[piCustomers];
+    QWidget* badge = form.MenuBadge();
+    ASSERT_TRUE(WaitUntil([&] { return badge->isVisibleTo(customers); }));
+    auto* number = badge->findChild<QLabel*>();
+    for (int zoom : {100, 150, 200}) {
+        SCOPED_TRACE(zoom);
+        SetContentZoom(zoom);
+        ApplyZoomEverywhere(true);
+        Settle();
+        EXPECT_EQ(number->text(), QLatin1String("12"));
+        EXPECT_EQ(badge->height(), ToPixels(18));
+        EXPECT_EQ(number->geometry(), badge->rect());
+        EXPECT_LE(number->fontMetrics().height(), badge->height());
+        EXPECT_LE(number->fontMetrics().horizontalAdvance(number->text()), badge->width());
+        EXPECT_TRUE(customers->rect().contains(badge->geometry()));
+        EXPECT_EQ(number->contentsRect(), number->rect()) << "no padding of the button on the number";
+    }
+    SetContentZoom(100);
+    ApplyZoomEverywhere(true);
+    EXPECT_TRUE(customers->toolTip().startsWith(QLatin1String("12 open Next visit items at 1 customer. ")));
+
+    const auto fill = [&] { return badge->grab().toImage().pixelColor(badge->width() / 2, 2); };
+    form.ShowPage(piToday);
+    Settle();
+    ASSERT_FALSE(customers->isChecked());
+    EXPECT_EQ(fill(), ToQColor(ThemeBadgeColor()));
+    form.ShowPage(piCustomers);
+    Settle();
+    ASSERT_TRUE(customers->isChecked());
+    EXPECT_EQ(fill(), ToQColor(ThemeBadgeTextColor()));
+    EXPECT_EQ(number->palette().color(QPalette::WindowText), ToQColor(ThemeBadgeColor()));
+}
 
 TEST_F(PageFrameTest, StatusLineAndBackgroundCalls)
 {

@@ -222,6 +222,20 @@ TEST_F(PopOutTest, ThePopOutButtonShowsOnlyWhereThePageMayPopOut)
     auto* solo = static_cast<TMainForm*>(PopOutWindows().first().data());
     EXPECT_FALSE(TopBarOf(*solo).PopBtn->isHidden());
     EXPECT_EQ(solo->Tabs()->currentIndex(), int(piComputers));
+
+    // Closed, the window takes its word out of the status line; a newer word stays.
+    solo->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+    EXPECT_EQ(main.StatusText(), QStringLiteral("Ready"));
+    PopButtonClick(main);
+    QApplication::processEvents();
+    ASSERT_EQ(PopOutWindows().size(), 1);
+    main.ShowStatus(QStringLiteral("Saved."), false);
+    PopOutWindows().first()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+    EXPECT_EQ(main.StatusText(), QStringLiteral("Saved."));
 }
 
 TEST_F(PopOutTest, ADocumentsPopOutOpensWhereTheMainPageWas)

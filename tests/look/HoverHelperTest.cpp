@@ -112,6 +112,14 @@ protected:
             opener, [&drop] { return drop.Open; }, [&drop] { drop.Open = true, ++drop.Opened; },
             [&drop] { drop.Open = false, ++drop.Closed; }, [panel] { return panel; });
     }
+    // A drop-down on Other with that panel, opened by resting the pointer on Other.
+    void HoverOpenOther(TDrop& drop, QWidget* panel)
+    {
+        panel->show();
+        AddDrop(Other, drop, panel);
+        PointAt(Other);
+        Rest(150);
+    }
 };
 
 TEST_F(HoverHelperTest, BalloonShowsAfterRestHidesAfterTenSecondsAndWaitsForAnotherTarget)
@@ -202,6 +210,65 @@ TEST_F(HoverHelperTest, BalloonStaysInsideTheWindowNearItsEdges)
     }
 }
 
+// The balloon measures its text in the font it shows, so at any zoom the label holds
+// every line whole and lies inside the balloon.
+TEST_F(HoverHelperTest, TheBalloonHoldsItsWholeTextAtEveryZoom)
+{
+    QWidget* root = AddZoomRoot(Form.get());
+    root->show();
+    QApplication::processEvents();
+    Save->setParent(root);
+    Save->show();
+    Save->setGeometry(10, 10, 80, 30);
+    Save->setToolTip(QStringLiteral("Click a customer to see and add to their Next visit list. All customers lists "
+                                    "every open item, and a long hint folds onto a few lines of its own."));
+    for (int zoom : {100, 130, 150, 200}) {
+        SCOPED_TRACE(zoom);
+        SetContentZoom(zoom);
+        ApplyZoomEverywhere(true);
+        Pointer = {-1, -1};
+        Rest(0);
+        PointAt(Save);
+        Rest(600);
+        ASSERT_TRUE(Helper->BalloonShown());
+        auto* label = Helper->Balloon()->findChild<QLabel*>();
+        const QRect needed = label->fontMetrics().boundingRect(QRect(0, 0, label->width(), 100000),
+                                                               Qt::TextWordWrap | Qt::AlignLeft, label->text());
+        EXPECT_LE(needed.height(), label->height());
+        EXPECT_TRUE(Helper->Balloon()->rect().contains(label->geometry()));
+        EXPECT_TRUE(root->rect().contains(Helper->Balloon()->geometry())) << "inside the window, not cut by it";
+    }
+    ResetZoom();
+}
+
+// A hint never covers what its own control opened: none while the drop-down is open, the
+// usual wait once it closed.
+TEST_F(HoverHelperTest, NoBalloonOverTheOpenPanelOfItsOwnControl)
+{
+    TDrop drop;
+    HoverOpenOther(drop, Place(new QWidget(Form.get()), 100, 40, 200, 120));
+    ASSERT_TRUE(drop.Open);
+    Rest(2000);
+    EXPECT_FALSE(Helper->BalloonShown());
+    // A balloon that shows when the panel opens by a click goes away.
+    drop.Open = false;
+    Rest(600);
+    ASSERT_TRUE(Helper->BalloonShown());
+    drop.Open = true;
+    Rest(0);
+    EXPECT_FALSE(Helper->BalloonShown());
+    drop.Open = false;
+    Rest(550);
+    EXPECT_FALSE(Helper->BalloonShown());
+    Rest(50);
+    EXPECT_TRUE(Helper->BalloonShown());
+    // Other controls keep their balloons while it is open.
+    drop.Open = true;
+    PointAt(Save);
+    Rest(600);
+    EXPECT_TRUE(Helper->BalloonShown());
+}
+
 TEST_F(HoverHelperTest, WithTheSwitchOffBalloonsAndRowsWorkButNothingOpensOrTakesTheFocus)
 {
     SwitchOn = false;
@@ -276,11 +343,8 @@ TEST_F(HoverHelperTest, AHoverOpenedDropDownClosesAfterLeavingUnlessTypedIn)
 {
     auto* panel = Place(new QWidget(Form.get()), 220, 200, 170, 80);
     auto* panelEdit = Place(new QLineEdit(panel), 5, 5, 150, 26);
-    panel->show();
     TDrop drop;
-    AddDrop(Other, drop, panel);
-    PointAt(Other);
-    Rest(150);
+    HoverOpenOther(drop, panel);
     ASSERT_TRUE(drop.Open);
     PointAt(panel, QPoint(100, 60));
     Rest(1000);

@@ -1,5 +1,8 @@
 #include "core/LookServices.h"
 #include "look/IconGlyphs.h"
+#include "look/Palette.h"
+#include "look/TextFit.h"
+#include "look/Zoom.h"
 #include "support/TestEnv.h"
 
 #include <QApplication>
@@ -9,6 +12,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using namespace pelidor;
 
@@ -148,6 +153,57 @@ TEST_F(IconGlyphs, AnIconAloneFillsTheButtonAndComesBackToTheLeft)
     EXPECT_EQ(label->x(), 8);
     EXPECT_EQ(label->width(), 18);
     EXPECT_TRUE(button->styleSheet().contains(QStringLiteral("padding-left: 26px")));
+}
+
+// The margins of a style sheet are pixels that no zoom scales: the pass writes them at the
+// zoom shown, so the caption never starts under a grown icon ("Ioday").
+TEST_F(IconGlyphs, TheCaptionStartsAfterTheIconAtEveryZoom)
+{
+    QWidget window;
+    QWidget* root = AddZoomRoot(&window);
+    auto* button = new QPushButton(QStringLiteral("Today"), root);
+    button->setStyleSheet(QStringLiteral("text-align: left; padding-left: 12px;"));
+    root->setLayout(new QVBoxLayout);
+    root->layout()->addWidget(button);
+    SetButtonIcon(button, 0xE80F, true);
+    window.show();
+    for (int zoom : {100, 150, 200}) {
+        SetContentZoom(zoom);
+        ApplyZoomEverywhere(true);
+        AddButtonIcons(&window);
+        button->layout()->activate();
+        SCOPED_TRACE(zoom);
+        const int left = int(std::lround(26 * zoom / 100.0));
+        EXPECT_TRUE(button->styleSheet().contains(QStringLiteral("padding-left: %1px").arg(left)));
+        EXPECT_LE(ButtonIconLabel(button)->geometry().right(), left);
+        EXPECT_EQ(AddButtonIcons(&window), 0);  // and writes nothing more at that zoom
+    }
+    // Without the icon the button's own margin comes back.
+    SetButtonIcon(button, 0);
+    EXPECT_TRUE(button->styleSheet().contains(QStringLiteral("padding-left: 12px")));
+    ResetZoom();
+}
+
+// A button whose width is its own (fixed, or given by its row from its minimum) grows
+// until the caption fits beside the icon; one sized by its layout is left to it.
+TEST_F(IconGlyphs, ButtonsOfTheirOwnWidthGrowUntilTheCaptionFitsBesideTheIcon)
+{
+    QWidget window;
+    const QString caption = QStringLiteral("Save tags and description");
+    auto* own = new QPushButton(caption, &window);
+    MarkButtonOwnWidth(own);
+    own->setGeometry(0, 0, int(MeasureTextWidth(caption, 28, 0, false)), 30);  // room for the caption alone
+    auto* fixed = new QPushButton(QStringLiteral("History"), &window);
+    fixed->setFixedWidth(20);
+    auto* free = new QPushButton(caption, &window);
+    window.show();
+    AddButtonIcons(&window);
+    EXPECT_GE(own->minimumWidth(), ButtonTextWidth(own));
+    EXPECT_EQ(own->maximumWidth(), QWIDGETSIZE_MAX);
+    EXPECT_GE(fixed->width(), ButtonTextWidth(fixed));
+    EXPECT_EQ(fixed->minimumWidth(), fixed->maximumWidth());
+    EXPECT_EQ(free->minimumWidth(), 0);
+    EXPECT_EQ(AddButtonIcons(&window), 0);
 }
 
 TEST(IconGlyphStandIn, TheMaterialFontDrawsMappedCodePointsAndNothingElse)

@@ -4,6 +4,7 @@
 
 #include "app/settings/SettingsPage.h"
 
+#include "app/LookPass.h"
 #include "app/MainForm.h"
 #include "app/shell/Diagnostics.h"
 #include "app/shell/MainFormShell.h"
@@ -13,6 +14,7 @@
 #include "core/Basics.h"
 #include "core/ServerState.h"
 #include "core/Settings.h"
+#include "look/IconGlyphs.h"
 #include "look/Palette.h"
 #include "look/SettingsColumns.h"
 #include "look/Zoom.h"
@@ -175,6 +177,7 @@ void TSettingsPage::BuildStartTab(TSettingsColumns* columns)
     for (int position = 0; position < piPageCount; ++position) {
         const int page = StartPageAt(position);
         QPushButton* button = AddButton(startRow, PageTitle(page), 90, QString());
+        SetButtonIcon(button, PageIconGlyph(page));  // each page with the icon of its menu button
         button->setCheckable(true);
         button->setProperty("tag", page);
         button->setChecked(page == s.StartPage);

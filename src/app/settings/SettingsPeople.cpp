@@ -495,6 +495,11 @@ void TPeopleTab::FillPeople(const JsonValue& answer)
         FitButtonWidths(row);
         FPeopleList->setItemWidget(item, row);
     }
+    if (people.People.isEmpty()) {
+        auto* item = new QListWidgetItem(PeopleEmptyText(), FPeopleList);
+        item->setFlags(Qt::ItemIsEnabled);
+        item->setForeground(ToQColor(ThemeMutedTextColor()));
+    }
     FPeopleList->setUpdatesEnabled(true);
     FPeopleRowsW = -1;
     LayOutPeopleRows();
@@ -674,14 +679,7 @@ void TPeopleTab::PeopleAskYesClick()
     FPeopleNote->setText(QStringLiteral("Saving..."));
     if (what == QLatin1String("newkey")) {
         PeopleApi([id](TPelidorApi& api) -> std::optional<JsonValue> { return api.NewTechnicianKey(id); },
-                  [this](JsonValue* answer) {
-                      const QString person = JStr(JObj(answer, u"technician"), u"name");
-                      ShowPersonalKey(person, JStr(answer, u"token"), false);
-                      FForm.ShowStatus(QStringLiteral("New key made for ") + person +
-                                           QStringLiteral(". Their old key no longer works."),
-                                       false);
-                      LoadPeople(true);
-                  });
+                  [this, name](JsonValue* answer) { ShowKeyAnswer(PeopleKeyAnswer(answer, name, false)); });
     } else if (what == QLatin1String("disable")) {
         PeopleApi([id](TPelidorApi& api) -> std::optional<JsonValue> {
             return api.SetTechnicianFlag(id, QStringLiteral("disabled"), true);
@@ -742,13 +740,18 @@ void TPeopleTab::PeopleAddSaveClick()
     PeopleApi([=](TPelidorApi& api) -> std::optional<JsonValue> {
         return api.AddTechnician(name, email, msp, office, admin, publish);
     },
-              [this](JsonValue* answer) {
+              [this, name](JsonValue* answer) {
                   ShowPeopleBox(FPeopleAddBox, false);
-                  const QString person = JStr(JObj(answer, u"technician"), u"name");
-                  ShowPersonalKey(person, JStr(answer, u"token"), true);
-                  FForm.ShowStatus(person + QStringLiteral(" added. Copy their key now."), false);
-                  LoadPeople(true);
+                  ShowKeyAnswer(PeopleKeyAnswer(answer, name, true));
               });
+}
+
+void TPeopleTab::ShowKeyAnswer(const TKeyAnswer& answer)
+{
+    if (answer.HasKey)
+        ShowPersonalKey(answer.Name, answer.Key, answer.NewPerson);
+    FForm.ShowStatus(answer.Status, !answer.HasKey);
+    LoadPeople(true);
 }
 
 void TPeopleTab::ShowPersonalKey(const QString& name, const QString& key, bool newPerson)

@@ -30,6 +30,7 @@ class TMainForm;
 class TFlowRow;
 class TScrollStack;
 class TStackBox;
+struct TKeyAnswer;
 
 class TPeopleTab : public QObject {
 public:
@@ -57,6 +58,8 @@ public:
     void PeopleAddSaveClick();
     void PeopleAddCancelClick();
     void ShowPersonalKey(const QString& name, const QString& key, bool newPerson);
+    // The key box for a key that came back; the status line either way; the list read again.
+    void ShowKeyAnswer(const TKeyAnswer& answer);
     void PeopleKeyCopyClick();
     void PeopleKeyDoneClick();
     void ShowPeopleBox(QWidget* box, bool visible);

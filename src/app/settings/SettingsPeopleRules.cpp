@@ -238,6 +238,35 @@ QString PeopleFlagDoneText(const QString& word, const JsonValue& person)
                                                  : QStringLiteral(" may no longer publish Pelidorion versions."));
 }
 
+TKeyAnswer PeopleKeyAnswer(const JsonValue* answer, const QString& name, bool newPerson)
+{
+    TKeyAnswer result;
+    result.NewPerson = newPerson;
+    result.Name = JStr(JObj(answer, u"technician"), u"name");
+    if (result.Name.isEmpty())
+        result.Name = name;
+    result.Key = JStr(answer, u"token");
+    result.HasKey = !result.Key.trimmed().isEmpty();
+    if (result.HasKey)
+        result.Status = newPerson ? result.Name + QStringLiteral(" added. Copy their key now.")
+                                  : QStringLiteral("New key made for ") + result.Name +
+                                        QStringLiteral(". Their old key no longer works.");
+    else if (newPerson)
+        result.Status = result.Name + QStringLiteral(" may have been added, but no key came back. The list is read "
+                                                     "again: if they are on it, make them a new key with ... on "
+                                                     "their row.");
+    else
+        result.Status = QStringLiteral("A new key for ") + result.Name +
+                        QStringLiteral(" may have been made, but none came back, so their old key may no longer "
+                                       "work. Make another with ... on their row.");
+    return result;
+}
+
+QString PeopleEmptyText()
+{
+    return QStringLiteral("Nobody here yet. Press \"Add a person...\" to let a colleague sign in.");
+}
+
 TPeopleAsk PeopleAskText(const QString& what, const QString& name)
 {
     if (what == QLatin1String("disable"))

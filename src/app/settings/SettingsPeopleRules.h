@@ -112,6 +112,21 @@ QString PeopleAreasDoneText(const JsonValue& person);
 // word: "admin" or "can_publish".
 QString PeopleFlagDoneText(const QString& word, const JsonValue& person);
 
+// The server's answer to adding a person (newPerson) or to making a new key. Only a key that
+// came back goes to the key box; without one the person or the key may still have been
+// made, and the status line says so as an error. name: the one asked about, for an answer
+// that names nobody.
+struct TKeyAnswer {
+    bool NewPerson = false;
+    bool HasKey = false;
+    QString Name;
+    QString Key;
+    QString Status;
+};
+TKeyAnswer PeopleKeyAnswer(const JsonValue* answer, const QString& name, bool newPerson);
+// What an empty list of people shows.
+QString PeopleEmptyText();
+
 // The questions of the ask box: "disable", "newkey" or "unadmin".
 struct TPeopleAsk {
     QString Question;

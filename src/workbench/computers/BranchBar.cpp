@@ -160,7 +160,7 @@ QString DeleteQuestion(const QString& path, int below)
 QString BranchSelectionText(TBranchDb& db, int selectedId)
 {
     if (db.Count() == 0)
-        return QStringLiteral("No branches yet: type a name and press Add at top level.");
+        return QStringLiteral("No branches yet: type a name and press Add at top.");
     if (selectedId != 0 && db.Find(selectedId))
         return QStringLiteral("Selected: ") + db.PathText(selectedId);
     return QStringLiteral("Click a branch to select it.");

@@ -898,8 +898,7 @@ void TComputersPage::ShowComputerWindow(int id)
     // A pop-out opens the window with the main window's settings too.
     TAppSettings* settings = ProcessSettings() ? ProcessSettings() : &FForm.Settings();
     OpenComputerWindow(id, settings);
-    FForm.ShowStatus(QStringLiteral("%1 computer windows open (click here to close them all)").arg(ComputerWindowCount()),
-                     false);
+    FForm.ShowStatus(ComputerWindowsOpenText(ComputerWindowCount()), false);
 }
 
 }  // namespace pelidor

@@ -20,6 +20,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QStyledItemDelegate>
@@ -104,8 +105,9 @@ TCustomersPage::TCustomersPage(QWidget* parent, TStatusProc status, TCustomersMe
 
     auto* left = new QWidget(splitter);
     left->setObjectName(QStringLiteral("CustomerSide"));
-    left->setMinimumWidth(180);
+    left->setMinimumWidth(140);  // a page narrower than both columns want gives the items the room
     BuildCustomerSide(left);
+    left->installEventFilter(this);  // the check box's caption folds with the column's width
     auto* right = new QWidget(splitter);
     right->setObjectName(QStringLiteral("ItemsSide"));
     right->setMinimumWidth(180);
@@ -180,20 +182,61 @@ void TCustomersPage::RegisterHover(THoverHelper& hover)
     hover.TrackRows(FItems);
 }
 
+namespace {
+
+// The check box's caption on one line where it fits its width, else broken at the last
+// space that lets the first line fit.
+QString FoldedCaption(const QCheckBox* box, const QString& caption, int width)
+{
+    const QFontMetrics metrics(box->font());
+    const int text = width - ToPixels(26);  // the indicator and its gap
+    if (metrics.horizontalAdvance(caption) <= text)
+        return caption;
+    for (qsizetype at = caption.lastIndexOf(QLatin1Char(' ')); at > 0; at = caption.lastIndexOf(QLatin1Char(' '), at - 1))
+        if (metrics.horizontalAdvance(caption.left(at)) <= text)
+            return caption.left(at) + QLatin1Char('\n') + caption.mid(at + 1);
+    return caption;
+}
+
+}  // namespace
+
 bool TCustomersPage::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::Resize && watched == FEditBox->parentWidget()) {
+    if (event->type() == QEvent::Resize && watched == FOnlyOpen->parentWidget()) {
+        const QString caption = QStringLiteral("Only customers with open items");
+        const QString shown = FoldedCaption(FOnlyOpen, caption, FOnlyOpen->parentWidget()->width());
+        if (FOnlyOpen->text() != shown) {
+            FOnlyOpen->setText(shown);
+            const int height = shown.contains(QLatin1Char('\n')) ? 40 : 24;
+            SetSizeUnits(FOnlyOpen, 0, height, QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        }
+    }
+    if (watched == FEditBox && (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent)) {
+        FEditRoom->setVisible(event->type() == QEvent::ShowToParent);
+        if (!FEditBox->isHidden())
+            FitEditRoom();
+    }
+    if (event->type() == QEvent::Resize && watched == FSide) {
         // The customer list takes 300 units, or a third of a narrow page; it gives up
         // room it was dragged to when the item column gets too narrow.
         const QList<int> sizes = FSplitter->sizes();
-        const int most = std::max(ToPixels(224), width() / 3);
+        // Never so much that the item column gets less than the 260 its title buttons and
+        // add row need, while the list keeps its least 140.
+        const int most = std::max(ToPixels(140), std::min(std::max(ToPixels(224), width() / 3),
+                                                          width() - ToPixels(48 + 260) - FSplitter->handleWidth()));
         const bool cramped = sizes.size() == 2 && sizes[1] < ToPixels(400) && sizes[0] > most;
         if (isVisible() && width() > 0 && (!FSplitPlaced || cramped)) {
             FSplitPlaced = true;
             const int left = std::min(ToPixels(304), most);
             FSplitter->setSizes({left, std::max(0, width() - left - FSplitter->handleWidth())});
         }
+        // A zoom step scales the handle's width without the splitter placing it again: the
+        // handle would lie over the item column.
+        if (QWidget* handle = FSplitter->handle(1); handle && handle->geometry().right() >= FSide->x())
+            QMetaObject::invokeMethod(FSplitter, [splitter = FSplitter] { splitter->setSizes(splitter->sizes()); },
+                                      Qt::QueuedConnection);
         ArrangeRows();
+        FitEditorButtons();
         FitAddCard();
     }
     if (event->type() == QEvent::MouseButtonRelease) {

@@ -30,6 +30,7 @@ class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
+class QScrollArea;
 class QSplitter;
 
 namespace pelidor {
@@ -96,11 +97,22 @@ private:
     // Below this width (units) the item column puts the add row and the editor's day on
     // rows of their own.
     static constexpr int kNarrowColumn = 640;
-    // The editor's height there: two more rows, a lower notes box, and Close under the
-    // other buttons.
-    static constexpr int kNarrowEditor = 374;
+    // The editor's height there (two more rows, a lower notes box) and in a wide column
+    // (units): its rows, with no gap above its buttons.
+    static int EditorHeight(bool narrow) { return narrow ? 288 : 250; }
+    // With the buttons on two rows (a column too narrow for all four in one row).
+    int EditorNeeds() const { return EditorHeight(FNarrow) + (FEdButtonRows > 0 ? 36 : 0); }
+    // The title box: the title, the count and the two buttons in one row, or each on a row
+    // of its own in a narrow column, so the title and the count stay whole.
+    static int TitleBoxHeight(bool narrow) { return narrow ? 86 : 34; }
     void ArrangeRows();
+    // Close at the right of Save, Done and Remove where the four fit in one row, else under
+    // them, and Remove beside it where not even three fit.
+    void FitEditorButtons();
     void FitAddCard();
+    // The editor's room: its whole height, or what the column leaves under the title and
+    // two rows of the list, the rest scrolled.
+    void FitEditRoom();
     QPushButton* AddEditorButton(QWidget* row, const QString& caption, const QString& hint);
     void RefreshHead();
     void FillItems();
@@ -146,13 +158,17 @@ private:
     QPushButton* FAddBtn = nullptr;
     QGridLayout* FAddGrid = nullptr;
     QGridLayout* FTitleGrid = nullptr;
+    QHBoxLayout* FTitleButtons = nullptr;
     bool FArranged = false;
     bool FNarrow = false;
+    int FEdButtonRows = 0;  // 0: one row; 1: Close under the others; 2: two and two
     QSplitter* FSplitter = nullptr;
     bool FSplitPlaced = false;
     QLabel* FNote = nullptr;
     QListWidget* FItems = nullptr;
     QList<TVisitItem> FShownItems;
+    QWidget* FSide = nullptr;         // the item column
+    QScrollArea* FEditRoom = nullptr;  // holds the editor; scrolls it in a column too short for it
     QWidget* FEditBox = nullptr;
     QString FEditId;
     QLineEdit* FEdTitle = nullptr;

@@ -26,6 +26,7 @@
 #include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
@@ -200,9 +201,14 @@ void TCustomersPage::BuildItemsSide(QWidget* side)
     titleRow->addWidget(FCount, 0, 1);
     titleRow->addWidget(FCopyBtn, 0, 2);
     titleRow->addWidget(FDoneBtn, 0, 3);
+    FTitleButtons = new QHBoxLayout();
+    FTitleButtons->setContentsMargins(0, 0, 0, 0);
+    FTitleButtons->setSpacing(6);
+    titleRow->addLayout(FTitleButtons, 2, 0, 1, 4);  // the buttons' row in a narrow column
     titleRow->setColumnStretch(1, 1);
     auto* titleBox = new QWidget(side);
-    titleBox->setFixedHeight(34);
+    titleBox->setObjectName(QStringLiteral("VisitTitleBox"));
+    titleBox->setFixedHeight(TitleBoxHeight(false));
     titleBox->setLayout(titleRow);
     titleRow->setContentsMargins(0, 0, 0, 0);
     FTitle->setParent(titleBox);
@@ -287,7 +293,17 @@ void TCustomersPage::BuildItemsSide(QWidget* side)
 
     BuildEditor(side);
     column->addSpacing(8);
-    column->addWidget(FEditBox);
+    FSide = side;
+    FEditRoom = new QScrollArea(side);
+    FEditRoom->setObjectName(QStringLiteral("ItemEditorRoom"));
+    FEditRoom->setFrameShape(QFrame::NoFrame);
+    FEditRoom->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    FEditRoom->setWidgetResizable(true);
+    FEditRoom->setWidget(FEditBox);  // which shows it: hidden again until an item opens
+    FEditBox->hide();
+    FEditRoom->hide();
+    FEditBox->installEventFilter(this);  // the room shows and hides with the editor
+    column->addWidget(FEditRoom);
 }
 
 QPushButton* TCustomersPage::AddEditorButton(QWidget* row, const QString& caption, const QString& hint)
@@ -301,7 +317,7 @@ void TCustomersPage::BuildEditor(QWidget* side)
 {
     FEditBox = new TCardBox(side);
     FEditBox->setObjectName(QStringLiteral("ItemEditor"));
-    FEditBox->setFixedHeight(300);
+    FEditBox->setFixedHeight(EditorHeight(false));
     auto* rows = new QVBoxLayout(FEditBox);
     rows->setContentsMargins(12, 10, 12, 10);
     rows->setSpacing(0);
@@ -381,7 +397,8 @@ void TCustomersPage::BuildEditor(QWidget* side)
     FEdInfo->setFixedHeight(18);
     FEdInfo->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     rows->addWidget(FEdInfo);
-    rows->addStretch(1);
+    rows->addSpacing(6);
+    rows->addStretch(1);  // only what the rounding of the zoom leaves
 
     FEdButtons = new QWidget(FEditBox);
     QWidget* buttons = FEdButtons;
@@ -416,7 +433,7 @@ void TCustomersPage::BuildEditor(QWidget* side)
 
 void TCustomersPage::ArrangeRows()
 {
-    const bool narrow = FEditBox->parentWidget()->width() < ToPixels(kNarrowColumn);
+    const bool narrow = FSide->width() < ToPixels(kNarrowColumn);
     if (FArranged && narrow == FNarrow)
         return;
     FArranged = true;
@@ -447,20 +464,26 @@ void TCustomersPage::ArrangeRows()
     for (QWidget* w : {static_cast<QWidget*>(FTitle), static_cast<QWidget*>(FCount),
                        static_cast<QWidget*>(FCopyBtn), static_cast<QWidget*>(FDoneBtn)})
         FTitleGrid->removeWidget(w);
+    while (FTitleButtons->count() > 0)
+        delete FTitleButtons->takeAt(0);
     if (narrow) {
-        FTitleGrid->addWidget(FTitle, 0, 0);
-        FTitleGrid->addWidget(FCount, 0, 1, 1, 2);
-        FTitleGrid->addWidget(FCopyBtn, 1, 0, Qt::AlignLeft);
-        FTitleGrid->addWidget(FDoneBtn, 1, 1, Qt::AlignLeft);
+        // Title, count and buttons on rows of their own; the buttons side by side at the left.
+        FTitleGrid->addWidget(FTitle, 0, 0, 1, 4);
+        FTitleGrid->addWidget(FCount, 1, 0, 1, 4);
+        FTitleButtons->addWidget(FCopyBtn);
+        FTitleButtons->addWidget(FDoneBtn);
+        FTitleButtons->addStretch(1);
     } else {
         FTitleGrid->addWidget(FTitle, 0, 0);
         FTitleGrid->addWidget(FCount, 0, 1);
         FTitleGrid->addWidget(FCopyBtn, 0, 2);
         FTitleGrid->addWidget(FDoneBtn, 0, 3);
     }
+    FCount->setContentsMargins(narrow ? 0 : 10, narrow ? 0 : 4, 0, 0);
     for (int column = 0; column < 4; ++column)
-        FTitleGrid->setColumnStretch(column, column == (narrow ? 2 : 1) ? 1 : 0);
-    SetSizeUnits(FTitle->parentWidget(), 0, narrow ? 72 : 34, QWIDGETSIZE_MAX, narrow ? 72 : 34);
+        FTitleGrid->setColumnStretch(column, !narrow && column == 1 ? 1 : 0);
+    FTitleGrid->setColumnStretch(3, narrow ? 1 : 0);
+    SetSizeUnits(FTitle->parentWidget(), 0, TitleBoxHeight(narrow), QWIDGETSIZE_MAX, TitleBoxHeight(narrow));
     // The editor: the computer and the day on rows of their own when narrow.
     for (QWidget* w : {static_cast<QWidget*>(FEdComp), static_cast<QWidget*>(FEdOpenComp),
                        static_cast<QWidget*>(FEdDayLabel), static_cast<QWidget*>(FEdNotBefore)}) {
@@ -484,19 +507,59 @@ void TCustomersPage::ArrangeRows()
     UpdateOpenButton();
     FEdCompRow->parentWidget()->setVisible(narrow);
     FEdDayRow->parentWidget()->setVisible(narrow);
+    // 220 beside the computer and the day; alone in its row in a narrow column, the whole row.
     SetSizeUnits(FEdPerson, narrow ? 0 : 220, 0, narrow ? QWIDGETSIZE_MAX : 220, QWIDGETSIZE_MAX);
-    // Close under the other buttons when narrow.
-    auto* buttons = static_cast<QGridLayout*>(FEdButtons->layout());
-    buttons->removeWidget(FEdClose);
-    buttons->addWidget(FEdClose, narrow ? 1 : 0, narrow ? 2 : 4, Qt::AlignRight);
-    SetFixedSizeUnits(FEdButtons, 0, narrow ? 66 : 30);
+    FEdWhomRow->setStretchFactor(FEdPerson, narrow ? 1 : 0);
+    FEdWhomRow->setStretch(FEdWhomRow->count() - 1, narrow ? 0 : 1);
+    // The gaps before the computer, its Open button and the day (units) stand empty alone.
+    const int gaps[] = {8, 4, 16};
+    int gap = 0;
+    for (int i = 0; i < FEdWhomRow->count() - 1 && gap < 3; ++i)
+        if (QSpacerItem* spacer = FEdWhomRow->itemAt(i)->spacerItem()) {
+            const int width = narrow ? 0 : gaps[gap++];  // units, as the zoom keeper takes them
+            spacer->changeSize(width, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+        }
+    FEdWhomRow->invalidate();
     SetSizeUnits(FEdNotes->parentWidget(), 0, narrow ? 40 : 70, QWIDGETSIZE_MAX, narrow ? 40 : 70);
-    FEdButtons->setMaximumWidth(QWIDGETSIZE_MAX);
-    SetSizeUnits(FEditBox, 0, narrow ? kNarrowEditor : 300, QWIDGETSIZE_MAX, narrow ? kNarrowEditor : 300);
-    for (QLabel* caption : FEditBox->findChildren<QLabel*>(QStringLiteral("EditorCaption")))
-        SetFixedSizeUnits(caption, narrow ? 92 : 110, 30);
+    FitEditorButtons();
+    SetSizeUnits(FEditBox, 0, EditorNeeds(), QWIDGETSIZE_MAX, EditorNeeds());
+    FitEditRoom();
+    // The captions as wide as the widest of them needs in the font shown, at least 110
+    // (92 in a narrow column), so none runs into its box.
+    const QList<QLabel*> captions = FEditBox->findChildren<QLabel*>(QStringLiteral("EditorCaption"));
+    int captionWidth = narrow ? 92 : 110;
+    const double scale = ContentZoomScale() > 0 ? ContentZoomScale() : 1;
+    for (QLabel* caption : captions)
+        captionWidth = std::max(captionWidth,
+                                int(std::ceil(caption->fontMetrics().horizontalAdvance(caption->text()) / scale)) + 10);
+    for (QLabel* caption : captions)
+        SetFixedSizeUnits(caption, captionWidth, 30);
     SetSizeUnits(FEdComp, narrow ? 0 : 200, 0, 200, QWIDGETSIZE_MAX);
     FEditBox->layout()->setContentsMargins(narrow ? 8 : 12, 10, narrow ? 8 : 12, 10);
+}
+
+void TCustomersPage::FitEditorButtons()
+{
+    // One row; else Close under the other three; else two and two.
+    const int gap = ToPixels(6);
+    const auto width = [](QPushButton* button) { return std::max(button->width(), button->minimumWidth()); };
+    const int three = width(FEdSave) + width(FEdDone) + width(FEdRemove) + 2 * gap;
+    const int room = FSide->width() - ToPixels(8) - 2 * ToPixels(FNarrow ? 8 : 12) -
+                     FEditRoom->verticalScrollBar()->sizeHint().width();
+    const int rows = room <= 0 || three + gap + width(FEdClose) <= room ? 0 : three <= room ? 1 : 2;
+    auto* buttons = static_cast<QGridLayout*>(FEdButtons->layout());
+    if (rows == FEdButtonRows)
+        return;
+    FEdButtonRows = rows;
+    for (QPushButton* button : {FEdSave, FEdDone, FEdRemove, FEdClose})
+        buttons->removeWidget(button);
+    buttons->addWidget(FEdSave, 0, 0);
+    buttons->addWidget(FEdDone, 0, 1);
+    buttons->addWidget(FEdRemove, rows == 2 ? 1 : 0, rows == 2 ? 0 : 2);
+    // Under the others Close shares their columns, so the row asks no more width than they do.
+    buttons->addWidget(FEdClose, rows == 0 ? 0 : 1, rows == 0 ? 4 : rows == 1 ? 2 : 1, Qt::AlignRight);
+    SetSizeUnits(FEdButtons, 0, rows > 0 ? 66 : 30, QWIDGETSIZE_MAX, rows > 0 ? 66 : 30);
+    SetSizeUnits(FEditBox, 0, EditorNeeds(), QWIDGETSIZE_MAX, EditorNeeds());
 }
 
 void TCustomersPage::FitAddCard()
@@ -504,11 +567,23 @@ void TCustomersPage::FitAddCard()
     // A window too short for the add card, three rows and the open editor lends the
     // card's room to the editor until it closes.
     const int card = FNarrow ? 108 : 74;
-    const int editor = FNarrow ? kNarrowEditor : 300;
-    const int needed = 38 + card + 12 + 26 + 3 * 44 + 8 + editor;
-    const bool lend = !FEditBox->isHidden() && FEditBox->parentWidget()->height() < ToPixels(needed);
+    const int needed = TitleBoxHeight(FNarrow) + 4 + card + 12 + 26 + 3 * 44 + 8 + EditorNeeds();
+    const bool lend = !FEditBox->isHidden() && FSide->height() < ToPixels(needed);
     if (FAddCard->isHidden() != lend)
         FAddCard->setVisible(!lend);
+    FitEditRoom();
+}
+
+void TCustomersPage::FitEditRoom()
+{
+    const int card = FAddCard->isHidden() ? 0 : (FNarrow ? 142 : 74) + 12;
+    const int above = TitleBoxHeight(FNarrow) + 4 + card + 26 + 2 * 44 + 4 + 8;
+    const double scale = ContentZoomScale() > 0 ? ContentZoomScale() : 1;
+    const int room = std::max(120, int(std::floor(FSide->height() / scale)) - above);
+    const int height = std::min(EditorNeeds(), room);
+    if (FEditRoom->minimumHeight() != ToPixels(height) || FEditRoom->maximumHeight() != ToPixels(height))
+        SetSizeUnits(FEditRoom, 0, height, QWIDGETSIZE_MAX, height);
+    FEditRoom->setVerticalScrollBarPolicy(height < EditorNeeds() ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
 }
 
 // ---- head and list ---------------------------------------------------------------------------------
@@ -739,6 +814,7 @@ void TCustomersPage::OpenEditor(const QString& id)
     FEdDone->setFixedWidth(int(std::ceil(MeasureTextWidth(FEdDone->text(), 28, 64, false))));
     FEdInfo->setText(VisitInfoText(item));
     FEditBox->show();
+    FitEditorButtons();
     FitAddCard();
     FillItems();
     QueueFocus(FEdTitle, false);

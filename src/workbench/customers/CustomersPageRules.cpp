@@ -108,6 +108,16 @@ QList<const JsonValue*> ComputersOfCustomer(const JsonValue* computers, const QS
     return found;
 }
 
+namespace {
+
+// "1 computer", "3 computers": a count with its noun in the form the number takes.
+QString Counted(qint32 count, const char* one, const char* many)
+{
+    return QString::number(count) + QLatin1Char(' ') + QLatin1String(count == 1 ? one : many);
+}
+
+}  // namespace
+
 QList<TCustRow> CustomerRows(const QList<TCustEntry>& shown, const QString& selectedKey, qint32 openCount,
                              qint32 openCustomers)
 {
@@ -117,7 +127,8 @@ QList<TCustRow> CustomerRows(const QList<TCustEntry>& shown, const QString& sele
     all.Name = QStringLiteral("All customers");
     all.Badge = openCount < 1 ? QString() : QString::number(openCount);
     all.Hint = openCount < 1 ? QStringLiteral("Every open item of every customer")
-                             : QStringLiteral("%1 open items at %2 customers").arg(openCount).arg(openCustomers);
+                             : Counted(openCount, "open item", "open items") + QStringLiteral(" at ") +
+                                   Counted(openCustomers, "customer", "customers");
     all.Bold = true;
     all.Selected = selectedKey.isEmpty();
     rows.append(all);
@@ -128,8 +139,9 @@ QList<TCustRow> CustomerRows(const QList<TCustEntry>& shown, const QString& sele
         row.Name = entry.Name;
         row.Badge = entry.Open < 1 ? QString() : QString::number(entry.Open);
         row.Hint = entry.Open < 1
-                       ? QStringLiteral("%1: nothing open, %2 computers").arg(entry.Name).arg(entry.Computers)
-                       : QStringLiteral("%1: %2 open, %3 computers").arg(entry.Name).arg(entry.Open).arg(entry.Computers);
+                       ? entry.Name + QStringLiteral(": nothing open, ") + Counted(entry.Computers, "computer", "computers")
+                       : QStringLiteral("%1: %2 open, ").arg(entry.Name).arg(entry.Open) +
+                             Counted(entry.Computers, "computer", "computers");
         row.Selected = !selectedKey.isEmpty() && SameTextAscii(entry.Key, selectedKey);
         rows.append(row);
     }
@@ -202,8 +214,14 @@ TVisitHead VisitHead(const QString& key, const QString& name, const TVisitCounts
         head.ListHead = QStringLiteral("On the list (open, then done)");
     else
         head.ListHead = QStringLiteral("On the list");
-    if (selected && counts.Open + counts.Waiting > 0)
-        head.ListHead += QStringLiteral(" \u00B7 %1 open").arg(counts.Open + counts.Waiting);
+    // The same numbers as the count beside the title: waiting items are not open ones.
+    QStringList listed;
+    if (counts.Open > 0)
+        listed << QStringLiteral("%1 open").arg(counts.Open);
+    if (counts.Waiting > 0)
+        listed << QStringLiteral("%1 waiting").arg(counts.Waiting);
+    if (selected && !listed.isEmpty())
+        head.ListHead += QStringLiteral(" \u00B7 ") + listed.join(QStringLiteral(", "));
     head.Prompt = selected ? QStringLiteral("Something for the next visit, then Enter")
                            : QStringLiteral("Pick a customer on the left to add an item");
     return head;

@@ -267,6 +267,12 @@ int ComputerWindowCount()
     return count;
 }
 
+QString ComputerWindowsOpenText(int count)
+{
+    return count == 1 ? QStringLiteral("1 computer window open (click here to close it)")
+                      : QStringLiteral("%1 computer windows open (click here to close them all)").arg(count);
+}
+
 TComputerWindow* ComputerWindowOf(int id)
 {
     const auto& windows = OpenWindows();

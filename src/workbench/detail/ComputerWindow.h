@@ -65,6 +65,9 @@ void CloseAllComputerWindows();
 // Every open window's panel takes the changed settings.
 void ComputerWindowsSettingsChanged();
 int ComputerWindowCount();
+// The status line's word on that many open windows: "1 computer window open (click here to
+// close it)", "3 computer windows open (click here to close them all)".
+QString ComputerWindowsOpenText(int count);
 // The open window of that computer, or null.
 TComputerWindow* ComputerWindowOf(int id);
 QString ComputerWindowsFileName();

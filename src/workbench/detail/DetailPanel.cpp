@@ -77,10 +77,13 @@ public:
             delete item;
     }
 
-    // size: the height of a Top or Bottom widget, the width of a Left or Right one.
+    // size: the height of a Top or Bottom widget, the width of a Left or Right one (a
+    // larger minimum width of the widget wins, so a button's caption stays whole).
     template <class W>
     W* Add(W* widget, TAlign align, int size = 0, QMargins margins = {})
     {
+        if (align == TAlign::Left || align == TAlign::Right)
+            MarkButtonOwnWidth(widget);
         addChildWidget(widget);
         FEntries.append({new QWidgetItem(widget), align, size, margins});
         invalidate();
@@ -134,7 +137,7 @@ public:
             if (entry.Align == TAlign::Top || entry.Align == TAlign::Bottom)
                 height += entry.Size + m.top() + m.bottom();
             else if (entry.Align == TAlign::Left || entry.Align == TAlign::Right)
-                width += entry.Size + m.left() + m.right();
+                width += UnitsUp(SideWidth(entry)) + m.left() + m.right();
         }
         return QSize(ToPixels(width), ToPixels(height));
     }
@@ -155,7 +158,7 @@ public:
             if (e.Item->isEmpty())
                 continue;
             const QMargins m = MarginsInPixels(e.Margins);
-            const int size = ToPixels(e.Size);
+            const int size = e.Align == TAlign::Left || e.Align == TAlign::Right ? SideWidth(e) : ToPixels(e.Size);
             const int width = area.width() - m.left() - m.right();
             const int height = area.height() - m.top() - m.bottom();
             switch (e.Align) {
@@ -197,6 +200,11 @@ private:
         int Size;
         QMargins Margins;
     };
+    static int SideWidth(const TEntry& entry)
+    {
+        const QWidget* widget = entry.Item->widget();
+        return std::max(ToPixels(entry.Size), widget ? widget->minimumWidth() : 0);
+    }
     const TEntry* EntryOf(QWidget* widget) const
     {
         for (const TEntry& entry : FEntries)
@@ -764,9 +772,10 @@ void TDetailPanel::BuildBranchBox(QWidget* page)
     TDockLayout* box = FBranchBoxLayout;
     const QString branchCaption = QStringLiteral(
         "Branch tags (one per line, top down like the tree, for example Customers > [%Customer%] > Servers)");
-    // A narrow panel cuts the caption; its hint shows it whole.
-    SetHint(box->Add(MakeLabel(FBranchBox, branchCaption, 13, ThemeTextColor(), false, true), TAlign::Top, 22),
-            branchCaption);
+    QLabel* caption = box->Add(MakeLabel(FBranchBox, branchCaption, 13, ThemeTextColor()), TAlign::Top, 22);
+    caption->setObjectName(QStringLiteral("BranchCaption"));
+    WrapTop(caption);  // a narrow panel folds it onto more lines (SizeFlows)
+    SetHint(caption, branchCaption);
 
     FBranchRow = box->Add(new QWidget(FBranchBox), TAlign::Top, 30);
     FBranchRowLayout = new TDockLayout(FBranchRow);
@@ -962,7 +971,8 @@ void TDetailPanel::SizeFlows()
     const int suggest = UnitsUp(FSuggestFlow->Height(1));
     FBranchBoxLayout->SetSize(FSuggestRow, suggest);
     const int lines = LineCount(FBranchEdit->toPlainText());
-    const int row = std::max(BranchRowHeight(lines), UnitsUp(MemoHeight(FBranchEdit, std::clamp(lines, 1, 6))));
+    const int row =
+        std::max(BranchRowHeight(lines), UnitsUp(MemoHeight(FBranchEdit, std::clamp(lines, kBranchLinesShown, 6))));
     FBranchBoxLayout->SetSize(FBranchRow, row);
     for (QPushButton* button : {FBranchSaveButton, FPickButton, FBranchFixButton, FBranchUndoButton})
         FBranchRowLayout->SetMargins(button, QMargins(8, 0, 0, row - 30));
@@ -970,14 +980,20 @@ void TDetailPanel::SizeFlows()
     const int textWidth = FBranchBox->width();
     int placed = int(FBranchPlaced->text().count(QLatin1Char('\n'))) + 1;
     int fixExtra = 0;
+    int captionExtra = 0;
     if (textWidth > ToPixels(60)) {
+        auto* caption = FBranchBox->findChild<QLabel*>(QStringLiteral("BranchCaption"), Qt::FindDirectChildrenOnly);
+        const int captionHeight = std::max(22, UnitsUp(WrappedTextHeight(caption, textWidth, 0)) + 4);
+        FBranchBoxLayout->SetSize(caption, captionHeight);
+        captionExtra = captionHeight - 22;
         placed = std::max(placed, (UnitsUp(WrappedTextHeight(FBranchPlaced, textWidth, 0)) + 16) / 17);
         const int fix = std::max(104, UnitsUp(WrappedTextHeight(FFixLabel, textWidth - ToPixels(16), 0)) + 12 + 30 + 4);
         FBranchBoxLayout->SetSize(FFixBox, fix);
         fixExtra = FFixBox->isHidden() ? 0 : fix - 104;
     }
     FPageLayouts[int(TDetailTab::dtNotes)]->SetSize(
-        FBranchBox, BranchBoxHeight(row, placed, suggest, !FBranchPickList->isHidden(), !FFixBox->isHidden()) + fixExtra);
+        FBranchBox,
+        BranchBoxHeight(row, placed, suggest, !FBranchPickList->isHidden(), !FFixBox->isHidden()) + fixExtra + captionExtra);
 
     FitBody();
 }

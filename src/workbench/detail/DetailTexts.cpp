@@ -540,7 +540,7 @@ int TabButtonWidth(double measured, double fontSize)
 
 int BranchRowHeight(int lines)
 {
-    return std::max(30, 19 * std::clamp(lines, 1, 6) + 10);
+    return 19 * std::clamp(lines, kBranchLinesShown, 6) + 10;
 }
 
 int BranchBoxHeight(int rowHeight, int placedLines, int suggestHeight, bool pickShown, bool fixShown)

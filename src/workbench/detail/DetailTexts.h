@@ -143,7 +143,9 @@ double FlowHeight(const QList<QSizeF>& children, double width, double hGap, doub
 double FlowRowHeight(const QList<QSizeF>& children);
 // A tab button's width for its measured caption width at 12 and the button's font size.
 int TabButtonWidth(double measured, double fontSize);
-// The branch row: 19 per line (1 to 6 lines) + 10, at least 30.
+// The branch tags box takes one tag per line, so it shows room for at least this many.
+constexpr int kBranchLinesShown = 3;
+// The branch row: 19 per line (kBranchLinesShown to 6 lines) + 10.
 int BranchRowHeight(int lines);
 // The branch box for its row height, the lines of the placement text and the suggestion
 // row's height, with the Pick list and the Fix box when they show.

@@ -1,13 +1,16 @@
 #include "app/settings/SettingsPage.h"
 
 #include "app/ErrorReports.h"
+#include "app/LookPass.h"
 #include "app/MainForm.h"
 #include "app/shell/TabKeys.h"
 #include "computers/ComputerStore.h"
 #include "core/Basics.h"
 #include "core/Settings.h"
 #include "fixtures/SyncroFixture.h"
+#include "look/IconGlyphs.h"
 #include "look/SettingsColumns.h"
+#include "look/TextFit.h"
 #include "platform/IniFile.h"
 #include "sources/LocalBackend.h"
 #include "sources/MainHooks.h"
@@ -423,6 +426,26 @@ TEST_F(SettingsPageTest, StartTabButtonsStoreAtOnce)
     EXPECT_EQ(Form->Settings().StartPage, int(piDocuments));
     EXPECT_FALSE(page.FStartPageButtons[piToday]->isChecked());
     EXPECT_TRUE(page.FStartPageButtons[piDocuments]->isChecked());
+}
+
+// Every start-page button shows its page's menu icon, and each keeps its caption whole.
+TEST_F(SettingsPageTest, EveryStartPageButtonHasItsPagesIcon)
+{
+    pelidor::testing::SetIconFont(QStringLiteral("Segoe Fluent Icons"));
+    TSettingsPage& page = Open();
+    page.SelectSettingsTab(stStart);
+    AddButtonIcons(Form.get());
+    for (int index = 0; index < piPageCount; ++index) {
+        QPushButton* button = page.FStartPageButtons[index];
+        ASSERT_NE(button, nullptr);
+        SCOPED_TRACE(button->text().toStdString());
+        auto* icon = qobject_cast<QLabel*>(ButtonIconLabel(button));
+        ASSERT_NE(icon, nullptr);
+        EXPECT_EQ(icon->text(), IconFontText(PageIconGlyph(index)));
+        EXPECT_GE(button->width(), ButtonTextWidth(button));
+    }
+    EXPECT_EQ(AddButtonIcons(Form.get()), 0);  // the pass keeps the page icons
+    pelidor::testing::SetIconFont(QString());
 }
 
 // ---- the RMM download -----------------------------------------------------------------------

@@ -206,6 +206,35 @@ TEST(SettingsPeopleRules, LogLinesNameWhoDidWhatToWhom)
     EXPECT_EQ(PeopleLogHeight(1), 28);
 }
 
+TEST(SettingsPeopleRules, OnlyAKeyThatCameBackCountsAsSuccess)
+{
+    const struct {
+        const char* Answer;
+        bool NewPerson;
+        bool HasKey;
+        const char* Name;
+        const char* Status;
+    } cases[] = {
+        {R"({"technician":{"name":"Maria"},"token":"pk_1"})", true, true, "Maria", "Maria added. Copy their key now."},
+        {R"({"technician":{"name":"Maria"}})", true, false, "Maria", "Maria may have been added, but no key came back."},
+        {R"({"token":"  "})", true, false, "Typed", "Typed may have been added, but no key came back."},
+        {R"({"technician":{"name":"Ben"},"token":"pk_2"})", false, true, "Ben",
+         "New key made for Ben. Their old key no longer works."},
+        {R"({"technician":{"name":"Ben"},"token":null})", false, false, "Ben",
+         "A new key for Ben may have been made, but none came back"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Answer);
+        const JsonValue answer = Json(c.Answer);
+        const TKeyAnswer shown =
+            PeopleKeyAnswer(&answer, QString::fromLatin1(c.NewPerson ? "Typed" : "Ben"), c.NewPerson);
+        EXPECT_EQ(shown.HasKey, c.HasKey);
+        EXPECT_EQ(shown.Name, QLatin1String(c.Name));
+        EXPECT_TRUE(shown.Status.startsWith(QLatin1String(c.Status))) << shown.Status.toStdString();
+    }
+    EXPECT_EQ(PeopleKeyAnswer(nullptr, QStringLiteral("Ana"), true).HasKey, false);
+}
+
 TEST(SettingsPeopleRules, ChangesAreToldByTheServersAnswer)
 {
     const struct {
@@ -567,6 +596,44 @@ TEST_F(SettingsPeopleTest, ANewPersonsKeyShowsOnlyInTheKeyBoxAndLeavesWithIt)
     EXPECT_FALSE(tab.FPeopleKeyBox->isVisible());
     EXPECT_TRUE(Holding(key).isEmpty());
     EXPECT_EQ(tab.FPeopleBoxes->height(), 0);
+}
+
+// An answer without a key is no success: the key box stays shut, the status line says the
+// person may have been added all the same, and the list is read again to show whether.
+TEST_F(SettingsPeopleTest, AnAnswerWithoutAKeyIsToldAsSuchAndTheListIsReadAgain)
+{
+    Server.On(QStringLiteral("POST"), QStringLiteral("/api/v1/admin/technicians"),
+              FixtureAnswer::Json(200, R"({"technician":{"id":9}})"));
+    Server.On(QStringLiteral("POST"), QStringLiteral("/api/v1/admin/technicians/2/new-key"),
+              FixtureAnswer::Json(200, R"({"technician":{"id":2,"name":"Ben"},"token":""})"));
+    TPeopleTab& tab = Open();
+    tab.PeopleAddClick();
+    tab.FPeopleAddName->setText(QStringLiteral("Maria"));
+    const int before = ListReads();
+    tab.PeopleAddSaveClick();
+    ASSERT_TRUE(Reread(tab, before));
+    EXPECT_FALSE(tab.FPeopleKeyBox->isVisible());
+    EXPECT_FALSE(tab.FPeopleAddBox->isVisible());
+    EXPECT_TRUE(Form->StatusText().startsWith(QLatin1String("Maria may have been added, but no key came back.")));
+
+    tab.PeopleButton(2, pbMore)->click();
+    ASSERT_TRUE(MenuShown(*Form));
+    ChooseMenuRow(*Form, 0);
+    ASSERT_TRUE(WaitUntil([&] { return tab.FPeopleAskBox->isVisible(); }));
+    const int again = ListReads();
+    tab.PeopleAskYesClick();
+    ASSERT_TRUE(Reread(tab, again));
+    EXPECT_FALSE(tab.FPeopleKeyBox->isVisible());
+    EXPECT_TRUE(Form->StatusText().startsWith(QLatin1String("A new key for Ben may have been made, but none came back")));
+}
+
+TEST_F(SettingsPeopleTest, AnEmptyListSaysThatThereIsNobodyYet)
+{
+    SetPeople(R"({"you":0,"technicians":[]})");
+    TPeopleTab& tab = Open();
+    ASSERT_EQ(tab.FPeopleList->count(), 1);
+    EXPECT_EQ(tab.FPeopleList->item(0)->text(), PeopleEmptyText());
+    EXPECT_FALSE(tab.FPeopleList->item(0)->flags() & Qt::ItemIsSelectable);
 }
 
 TEST_F(SettingsPeopleTest, ANewKeyIsAskedForThroughTheMoreMenu)

@@ -309,7 +309,7 @@ TEST_F(BranchBarTest, DeletingAsksWithWhatIsBelow)
     EXPECT_EQ(StatusText, QStringLiteral("Deleted \"Customers\"."));
     EXPECT_EQ(BranchDb().Count(), 0);
     EXPECT_EQ(Tree.SelectedBranchId, 0);
-    EXPECT_EQ(bar.PathLabel()->text(), QStringLiteral("No branches yet: type a name and press Add at top level."));
+    EXPECT_EQ(bar.PathLabel()->text(), QStringLiteral("No branches yet: type a name and press Add at top."));
 }
 
 TEST_F(BranchBarTest, RowsSetTheHeightAndGrowWhenNarrow)

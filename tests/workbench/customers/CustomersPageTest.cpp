@@ -153,11 +153,13 @@ TEST_F(CustomersPageTest, MergesTheThreeSourcesWithTheListWinning)
 
     const QList<TCustRow> rows = CustomerRows(merged, QStringLiteral("NAME:borka"), 1, 1);
     ASSERT_EQ(rows.size(), 5);
-    EXPECT_EQ(rows[0].Hint, QStringLiteral("1 open items at 1 customers"));
+    EXPECT_EQ(rows[0].Hint, QStringLiteral("1 open item at 1 customer"));
+    EXPECT_EQ(CustomerRows(merged, QString(), 3, 2)[0].Hint, QStringLiteral("3 open items at 2 customers"));
     EXPECT_FALSE(rows[0].Selected);
     EXPECT_TRUE(rows[2].Selected);
     EXPECT_EQ(rows[3].Badge, QStringLiteral("1"));
     EXPECT_EQ(rows[3].Hint, QStringLiteral("Caldor: 1 open, 0 computers"));
+    EXPECT_EQ(rows[2].Hint, QStringLiteral("Borka: nothing open, 1 computer"));
     EXPECT_EQ(rows[4].Badge, QString());
     EXPECT_EQ(rows[4].Hint, QStringLiteral("Zeta: nothing open, 12 computers"));
     EXPECT_EQ(CustomerRows({}, QString(), 0, 0)[0].Hint, QStringLiteral("Every open item of every customer"));
@@ -323,6 +325,65 @@ TEST_F(CustomersPageTest, ClicksInARowTickOpenTheEditorOrOpenTheComputer)
     EXPECT_EQ(LastStatus(), std::make_pair(QStringLiteral("Done: Toner"), false));
 }
 
+// The editor and the title rows at page widths that give a wide and a narrow item column:
+// no caption runs into its box, the person's box shows its prompt, Close sits beside Save,
+// Done and Remove where they fit, no gap stands above the buttons, the title stays whole
+// and "Show done" sits beside "Copy list".
+TEST_F(CustomersPageTest, TheEditorAndTheTitleKeepEverythingWholeInWideAndNarrowColumns)
+{
+    SetVisitItems({Item(QStringLiteral("a"), QStringLiteral("Acme"), QStringLiteral("Toner")),
+                   Waiting(Item(QStringLiteral("w"), QStringLiteral("Acme"), QStringLiteral("Later")), Day(2026, 6, 1))});
+    NewPage();
+    ClickCustomer(QStringLiteral("Acme"));
+    ClickItem(0, 200);
+    ASSERT_EQ(Page->EditId(), QStringLiteral("a"));
+    auto* editor = Child<QWidget>("ItemEditor");
+    for (int width : {1400, 1100, 800, 640, 520}) {
+        SCOPED_TRACE(width);
+        Page->resize(width, 760);
+        SettleWindows();
+        auto* person = Child<QLineEdit>("EdPerson");
+        if (width >= 1400)
+            EXPECT_EQ(person->width(), 220);  // beside the computer and the day
+        EXPECT_GE(person->width(), person->fontMetrics().horizontalAdvance(person->placeholderText()) + 12);
+        for (QLabel* caption : editor->findChildren<QLabel*>(QStringLiteral("EditorCaption")))
+            if (caption->isVisibleTo(editor))
+                EXPECT_GE(caption->width(), caption->fontMetrics().horizontalAdvance(caption->text()) + 4)
+                    << caption->text().toStdString();
+        const auto inEditor = [editor](QWidget* w) { return QRect(w->mapTo(editor, QPoint(0, 0)), w->size()); };
+        const QRect save = inEditor(Child<QWidget>("EdSave"));
+        const QRect remove = inEditor(Child<QWidget>("EdRemove"));
+        const QRect close = inEditor(Child<QWidget>("EdClose"));
+        const QRect info = inEditor(Child<QWidget>("EdInfo"));
+        EXPECT_TRUE(editor->rect().contains(close));
+        if (width >= 800) {
+            EXPECT_EQ(close.top(), save.top()) << "Close beside the others";
+            EXPECT_GT(close.left(), remove.right());
+        }
+        EXPECT_LE(save.top() - info.bottom(), 12) << "no gap above the buttons";
+        EXPECT_GE(editor->height() - close.bottom(), 4);
+        auto* title = Child<QLabel>("VisitTitle");
+        EXPECT_GE(title->width(), title->fontMetrics().horizontalAdvance(title->text())) << "the title whole";
+        auto* count = Child<QLabel>("VisitCount");
+        EXPECT_GE(count->contentsRect().width(), count->fontMetrics().horizontalAdvance(count->text()));
+        // The check box's caption folds rather than being cut by a narrow customer list.
+        auto* onlyOpen = Child<QCheckBox>("OnlyOpen");
+        for (const QString& line : onlyOpen->text().split(QLatin1Char('\n')))
+            EXPECT_LE(onlyOpen->fontMetrics().horizontalAdvance(line) + 20, onlyOpen->width());
+        EXPECT_EQ(onlyOpen->text().simplified(), QStringLiteral("Only customers with open items"));
+        const QWidget* copy = Child<QWidget>("CopyList");
+        const QWidget* done = Child<QWidget>("ShowDone");
+        EXPECT_EQ(copy->y(), done->y());
+        EXPECT_LE(done->x() - copy->geometry().right(), 16) << "Show done beside Copy list";
+    }
+
+    // Only waiting items: the list head says so as the count beside the title does.
+    SetVisitItems({Waiting(Item(QStringLiteral("w"), QStringLiteral("Acme"), QStringLiteral("Later")), Day(2026, 6, 1))});
+    SettleWindows();
+    EXPECT_EQ(Child<QLabel>("VisitCount")->text(), QStringLiteral("0 open, 1 waiting for a later day"));
+    EXPECT_EQ(Child<QLabel>("ListHead")->text(), QStringLiteral("On the list \u00B7 1 waiting"));
+}
+
 TEST_F(CustomersPageTest, DoneInTheEditorSavesChangedTextsButNeverTheDay)
 {
     SetVisitItems({Item(QStringLiteral("a"), QStringLiteral("Acme"), QStringLiteral("Toner")),
@@ -393,12 +454,12 @@ TEST_F(CustomersPageTest, ItemsListOpenThenWaitingThenDoneWithTheirCounts)
     EXPECT_EQ(ids(), QStringList({"old", "new", "w1", "w2"}));
     EXPECT_EQ(Child<QLabel>("VisitCount")->text(), QStringLiteral("2 open, 2 waiting for a later day"));
     EXPECT_EQ(Child<QPushButton>("ShowDone")->text(), QStringLiteral("Show done (2)"));
-    EXPECT_EQ(Child<QLabel>("ListHead")->text(), QStringLiteral("On the list \u00B7 4 open"));
+    EXPECT_EQ(Child<QLabel>("ListHead")->text(), QStringLiteral("On the list \u00B7 2 open, 2 waiting"));
     EXPECT_EQ(Page->CustomerRowsShown()[CustomerRow(QStringLiteral("Acme"))].Badge, QStringLiteral("2"));
 
     Child<QPushButton>("ShowDone")->click();
     EXPECT_EQ(ids(), QStringList({"old", "new", "w1", "w2", "d2", "d1"}));
-    EXPECT_EQ(Child<QLabel>("ListHead")->text(), QStringLiteral("On the list (open, then done) \u00B7 4 open"));
+    EXPECT_EQ(Child<QLabel>("ListHead")->text(), QStringLiteral("On the list (open, then done) \u00B7 2 open, 2 waiting"));
     EXPECT_EQ(VisitDetailText(Page->ShownItems()[2], true),
               QStringLiteral("not before 1 Apr   \u00B7   added 1 Mar by tech1"));
 

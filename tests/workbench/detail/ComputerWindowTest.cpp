@@ -318,7 +318,8 @@ TEST_F(ComputerWindowMainTest, OpenInWindowAndAClickOnTheStatusText)
     EXPECT_EQ(ComputerWindowCount(), 1);
     ASSERT_NE(ComputerWindowOf(id), nullptr);
     EXPECT_EQ(ComputerWindowOf(id)->Panel()->ComputerId(), id);
-    EXPECT_EQ(Form->StatusText(), QStringLiteral("1 computer windows open (click here to close them all)"));
+    EXPECT_EQ(Form->StatusText(), QStringLiteral("1 computer window open (click here to close it)"));
+    EXPECT_EQ(ComputerWindowsOpenText(2), QStringLiteral("2 computer windows open (click here to close them all)"));
 
     QLabel* status = Form->findChild<QLabel*>(QStringLiteral("StatusText"));
     pelidor::test::ClickMiddle(status);

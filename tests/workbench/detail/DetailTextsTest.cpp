@@ -402,9 +402,11 @@ TEST_F(DetailTextsTest, FlowRowsAndHeights)
 
 TEST_F(DetailTextsTest, RowSizes)
 {
-    EXPECT_EQ(BranchRowHeight(0), 30);
-    EXPECT_EQ(BranchRowHeight(1), 30);
-    EXPECT_EQ(BranchRowHeight(2), 48);
+    // The box of one tag per line shows three lines even while it holds fewer.
+    EXPECT_EQ(BranchRowHeight(0), 67);
+    EXPECT_EQ(BranchRowHeight(1), 67);
+    EXPECT_EQ(BranchRowHeight(3), 67);
+    EXPECT_EQ(BranchRowHeight(4), 86);
     EXPECT_EQ(BranchRowHeight(6), 124);
     EXPECT_EQ(BranchRowHeight(10), 124);
     EXPECT_EQ(BranchBoxHeight(30, 1, 24, false, false), 148);

@@ -2,9 +2,14 @@
 
 #include "core/Remote.h"
 #include "fixtures/SyncroFixture.h"
+#include "look/IconGlyphs.h"
+#include "look/TextFit.h"
+#include "look/Zoom.h"
 #include "workbench/detail/PanelTestKit.h"
 
 #include <QLabel>
+#include <QRegularExpression>
+#include <QVBoxLayout>
 
 using namespace pelidor;
 using pelidor::test::FixtureAnswer;
@@ -216,6 +221,53 @@ TEST(KeyBoxRules, WhatTheBoxShows)
     history.Record = &noKey;
     EXPECT_FALSE(KeyBoxViewOf(history).HistoryEnabled);
     EXPECT_EQ(KeyBoxViewOf(history).HistoryCaption, QStringLiteral("History"));
+}
+
+// The icon pass puts a glyph before "Reveal", "Copy", "History", "Syncro fields" and "Save
+// tags and description"; each keeps its caption whole beside it at every zoom.
+TEST_F(KeyBoxTest, ButtonsThatGetAnIconKeepTheirCaptionsWholeOnEveryTab)
+{
+    Replace(kRecord);
+    pelidor::testing::SetIconFont(QStringLiteral("Segoe Fluent Icons"));
+    QWidget window;
+    QWidget* root = AddZoomRoot(&window);
+    auto* panel = new TDetailPanel(root, &Settings, {}, false);
+    (new QVBoxLayout(root))->addWidget(panel);
+    root->layout()->setContentsMargins(0, 0, 0, 0);
+    window.resize(520, 900);
+    window.show();
+    panel->ShowComputer(1);
+    const QStringList captions = {QStringLiteral("Reveal"), QStringLiteral("Copy"), QStringLiteral("History"),
+                                  QStringLiteral("History (2)"),
+                                  QStringLiteral("Syncro fields"), QStringLiteral("Save tags and description")};
+    for (int zoom : {100, 150, 200}) {
+        SetContentZoom(zoom);
+        ApplyZoomEverywhere(true);
+        for (TDetailTab tab : {TDetailTab::dtSecurity, TDetailTab::dtDetails, TDetailTab::dtNotes}) {
+            panel->SelectTab(tab);
+            for (int pass = 0; pass < 2; ++pass) {
+                AddButtonIcons(&window);
+                pelidor::test::SettleWindows();
+            }
+            for (QPushButton* button : panel->findChildren<QPushButton*>()) {
+                if (!captions.contains(button->text()) || !button->isVisibleTo(panel))
+                    continue;
+                SCOPED_TRACE(button->text().toStdString() + " at " + std::to_string(zoom));
+                const QWidget* icon = ButtonIconLabel(button);
+                EXPECT_NE(icon, nullptr);
+                EXPECT_GE(button->width(), ButtonTextWidth(button));
+                // The caption starts after the icon, also when the zoom grew the icon.
+                static const QRegularExpression left(QStringLiteral("padding-left:\\s*([0-9.]+)px"));
+                const QRegularExpressionMatch padding = left.match(button->styleSheet());
+                EXPECT_TRUE(padding.hasMatch());
+                if (icon)
+                    EXPECT_GE(padding.captured(1).toDouble(), icon->geometry().right());
+            }
+        }
+    }
+    SetContentZoom(100);
+    ApplyZoomEverywhere(true);
+    pelidor::testing::SetIconFont(QString());
 }
 
 TEST_F(KeyBoxTest, DemoDataAndNoServerOfferNoKey)
