@@ -339,6 +339,17 @@ TEST_F(WindowFitTest, TheComputersToolbarKeepsItsButtonsApartAndTheirWidthsThrou
             settle();
             EXPECT_TRUE(CutTexts(&page).isEmpty())
                 << CutTexts(&page).join(QStringLiteral(" | ")).toStdString() << " at " << percent << " % in " << look.Theme;
+            // The page's parts lie one under the other (the page scrolls instead), and the list
+            // keeps about six rows.
+            int bottom = 0;
+            for (const char* name : {"Toolbar", "Toolbar2", "Toolbar3", "FilterRow", "ChipRows", "HelpLine", "DetailSplitter"}) {
+                auto* part = page.findChild<QWidget*>(QLatin1String(name));
+                if (!part || part->isHidden())
+                    continue;
+                EXPECT_GE(part->y(), bottom) << name << " at " << percent << " % in " << look.Theme;
+                bottom = part->geometry().bottom() + 1;
+            }
+            EXPECT_GE(page.List()->height(), ToPixels(100)) << percent << " % in " << look.Theme;
         }
         EXPECT_EQ(widths(), before) << look.Theme;  // back at 100 %, as they were
     }

@@ -247,6 +247,8 @@ void TComputersPage::BuildParts()
     FList->setModel(FModel);
     TrackUiList(FList, upCompTree);
     FList->setUniformItemSizes(true);
+    // Zoomed far in, the page scrolls before the list gets fewer than about six rows.
+    FList->setMinimumHeight(100);
     FList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     FList->setSelectionMode(QAbstractItemView::SingleSelection);
     FList->setTextElideMode(Qt::ElideRight);
