@@ -102,7 +102,9 @@ protected:
             option.initFrom(button);
             const QStyle::SubElement element =
                 qobject_cast<QCheckBox*>(button) ? QStyle::SE_CheckBoxContents : QStyle::SE_PushButtonContents;
-            const int room = button->style()->subElementRect(element, &option, button).width();
+            // A glossy tool button paints its caption under its glyph, across its whole width.
+            const bool tool = button->property("tagText").toString() == QLatin1String("gloss-tool");
+            const int room = tool ? button->width() - 4 : button->style()->subElementRect(element, &option, button).width();
             if (room < button->fontMetrics().size(Qt::TextShowMnemonic, button->text()).width())
                 cut << QStringLiteral("button ") + button->text();
         }
@@ -271,6 +273,10 @@ TEST_F(WindowFitTest, AtTheSmallestSizeTheComputerListKeepsTwelveRowsAndWholeNam
             const int right = tree->visualRect(index).left() + metrics.horizontalAdvance(text.left(end)) + 4;
             EXPECT_LE(right, tree->viewport()->width()) << name.toStdString() << " in " << look.Theme << " " << look.Flags;
         }
+        // The glossy strip's moving buttons share one second row: their captions need less
+        // than the style's padding around them.
+        if (IsGlossLook())
+            EXPECT_TRUE(page.findChild<QWidget*>(QStringLiteral("Toolbar3"))->isHidden()) << look.Theme;
         // The help line gave its room to the list; its text is still in the help button's balloon.
         if (page.HelpLine()->isHidden())
             EXPECT_TRUE(page.HelpButton()->toolTip().contains(page.HelpLine()->text())) << look.Theme;

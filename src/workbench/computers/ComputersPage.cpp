@@ -25,6 +25,7 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -39,6 +40,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <cmath>
 
 namespace pelidor {
 
@@ -488,14 +490,23 @@ bool TComputersPage::eventFilter(QObject* watched, QEvent* event)
 
 namespace {
 
+bool IsGlossToolButton(const QWidget* control)
+{
+    return control->property("tagText").toString() == QLatin1String("gloss-tool");
+}
+
 int CaptionWidth(QWidget* control)
 {
     auto* button = qobject_cast<QAbstractButton*>(control);
     if (!button)
         return control->minimumSizeHint().width();
-    // An icon beside the caption (not over it, as on a glossy tool button) needs its room too.
+    // A glossy tool button paints its caption under its glyph across its whole width.
+    if (IsGlossToolButton(button))
+        return int(std::ceil(QFontMetricsF(button->font()).size(Qt::TextShowMnemonic, button->text()).width())) +
+               ToPixels(8);
+    // An icon beside the caption needs its room too.
     QWidget* icon = ButtonIconLabel(button);
-    const bool beside = icon && !icon->isHidden() && button->property("tagText").toString() != QLatin1String("gloss-tool");
+    const bool beside = icon && !icon->isHidden();
     return ButtonTextWidth(button) + (beside ? icon->width() + ToPixels(4) : 0);
 }
 
@@ -553,9 +564,16 @@ void SetMovingWidth(QWidget* control, int width, int least)
     if (ToPixels(units) < least)
         ++units;
     if (ToPixels(units) == control->maximumWidth() && control->minimumWidth() == control->maximumWidth())
-        return;
+        return;  // as it is
     const QSize heights = control->property(kHeightUnits).toSize();
-    SetSizeUnits(control, units, heights.width(), units, heights.height());
+    // A glossy tool button may shrink to its caption's own need, which is less than what
+    // the style keeps around a caption: it is given a range, never a fixed width that the
+    // window's button pass would widen to the style's measure.
+    const int leastUnits = int(std::ceil(least / scale - 1e-6));
+    if (IsGlossToolButton(control))
+        SetSizeUnits(control, leastUnits, heights.width(), std::max(units, leastUnits + 1), heights.height());
+    else
+        SetSizeUnits(control, units, heights.width(), units, heights.height());
 }
 
 }  // namespace
