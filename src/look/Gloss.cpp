@@ -480,12 +480,18 @@ bool TGlossKeeper::eventFilter(QObject* watched, QEvent* event)
 void TGlossKeeper::Paint(QWidget* control, TGlossEntry& entry)
 {
     entry.State = GlossStateOf(control);
+    auto* button = qobject_cast<QAbstractButton*>(control);
+    // A plain flat button that stays chosen (a view, a tab) shows as the chosen tool
+    // button does, not greyed out as while it is held down.
+    TGlossStyle style = entry.Style;
+    if (style == gsFluentPlain && button && button->isCheckable() && button->isChecked() && entry.State % 4 == 2)
+        style = gsFluentTool;
     QPainter painter(control);
-    const TGlossPaint look = PaintGlossBody(painter, control->rect(), entry.Style, entry.State, Opacity(control));
-    if (auto* button = qobject_cast<QAbstractButton*>(control)) {
+    const TGlossPaint look = PaintGlossBody(painter, control->rect(), style, entry.State, Opacity(control));
+    if (button) {
         const bool iconOnly = button->property("pelidor-icon-only").toBool();
         if (!iconOnly)
-            PaintCaption(painter, button, entry.Style, look.Text);
+            PaintCaption(painter, button, style, look.Text);
         if (QWidget* label = ButtonIconLabel(button))
             SetIconLabelColor(label, look.Icon);
     }

@@ -55,14 +55,7 @@ QCheckBox::indicator:checked { background-color: @Accent@; border-color: @Accent
 QProgressBar { background-color: @Chip@; color: @Text@; border: 1px solid @Line@; border-radius: 3px;
     text-align: center; }
 QProgressBar::chunk { background-color: @Accent@; border-radius: 2px; }
-QScrollBar:vertical { background-color: @Panel@; width: 12px; margin: 0px; border: none; }
-QScrollBar:horizontal { background-color: @Panel@; height: 12px; margin: 0px; border: none; }
-QScrollBar::handle:vertical { background-color: @ScrollHandle@; min-height: 24px; border-radius: 4px; margin: 2px; }
-QScrollBar::handle:horizontal { background-color: @ScrollHandle@; min-width: 24px; border-radius: 4px; margin: 2px; }
-QScrollBar::handle:hover { background-color: @ScrollHandleHover@; }
-QScrollBar::add-line, QScrollBar::sub-line { width: 0px; height: 0px; border: none; background: none; }
-QScrollBar::add-page, QScrollBar::sub-page { background: none; }
-QTabWidget::pane { border: none; }
+@ScrollBars@QTabWidget::pane { border: none; }
 QTabBar::tab { background-color: @Chip@; color: @Text@; border: 1px solid @Line@; border-bottom: none;
     padding: 6px 12px; }
 QTabBar::tab:selected { background-color: @Card@; }
@@ -71,6 +64,18 @@ QGroupBox::title { color: @MutedText@; subcontrol-origin: margin; left: 8px; pad
 QSplitter::handle { background-color: @Line@; }
 QDialog, QMessageBox { background-color: @Panel@; }
 )QSS";
+
+// The scroll bars: a handle darker than its groove in a light look, lighter in a dark one.
+const char* const kScrollBarRules = R"QSS(QScrollBar:vertical { background-color: @Panel@; width: 12px; margin: 0px; border: none; }
+QScrollBar:horizontal { background-color: @Panel@; height: 12px; margin: 0px; border: none; }
+QScrollBar::handle:vertical { background-color: @ScrollHandle@; min-height: 24px; border-radius: 4px; margin: 2px; }
+QScrollBar::handle:horizontal { background-color: @ScrollHandle@; min-width: 24px; border-radius: 4px; margin: 2px; }
+QScrollBar::handle:hover { background-color: @ScrollHandleHover@; }
+QScrollBar::add-line, QScrollBar::sub-line { width: 0px; height: 0px; border: none; background: none; }
+QScrollBar::add-page, QScrollBar::sub-page { background: none; }
+)QSS";
+
+QString FillPaletteNames(QString text, const TLookPalette& palette);
 
 QStringList& SearchFoldersOverride()
 {
@@ -160,8 +165,13 @@ bool HasBuiltInStyle()
 
 bool ReadBuiltInStyle(QString& text)
 {
-    text = QString::fromUtf8(kBuiltInStyle);
+    text = QString::fromUtf8(kBuiltInStyle).replace(QStringLiteral("@ScrollBars@"), QString::fromUtf8(kScrollBarRules));
     return !text.isEmpty();
+}
+
+QString ScrollBarStyle(const TLookPalette& palette)
+{
+    return FillPaletteNames(QString::fromUtf8(kScrollBarRules), palette);
 }
 
 QString LookStamp(const TLookDef& look)
@@ -237,10 +247,17 @@ QString RecolorStyleText(const QString& text, const TLookDef& look, const TLookP
         at = m.capturedEnd();
     }
     out += QStringView(text).mid(at);
-    for (const auto& [name, color] : StyleColors(palette))
-        out.replace(QLatin1Char('@') + name + QLatin1Char('@'), StyleColorText(color));
-    return out;
+    return FillPaletteNames(out, palette);
 }
+
+namespace {
+QString FillPaletteNames(QString text, const TLookPalette& palette)
+{
+    for (const auto& [name, color] : StyleColors(palette))
+        text.replace(QLatin1Char('@') + name + QLatin1Char('@'), StyleColorText(color));
+    return text;
+}
+}  // namespace
 
 QString EditFocusFrames(const TLookDef& look)
 {

@@ -29,6 +29,10 @@ QString FindStyleFile(const QString& fileName);
 bool HasBuiltInStyle();
 bool ReadBuiltInStyle(QString& text);
 
+// The style sheet of the scroll bars alone, in the palette's colours (the Classic look
+// wears it over the toolkit's own style, whose handle is lighter than its groove).
+QString ScrollBarStyle(const TLookPalette& palette);
+
 // Eight upper-case hexadecimal digits that change with the look's three colours.
 QString LookStamp(const TLookDef& look);
 // The folder "Styles" beside settings.ini.

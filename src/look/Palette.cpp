@@ -817,6 +817,11 @@ void ChooseStartupLook()
 void ApplyStartupLook()
 {
     ChooseStartupLook();
+    // The Classic look keeps the toolkit's own style, but its scroll bars: their handle
+    // there is lighter than the groove and hard to find.
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (app && app->styleSheet().isEmpty())
+        app->setStyleSheet(ScrollBarStyle(State().Palette));
     PublishLook();
 }
 

@@ -123,7 +123,9 @@ TEST_F(LookPassTest, ToolbarButtonsWithAnIconHoldIconAndCaptionAtTheSmallestWind
                     if (b->text() == QLatin1String(name) && b->isVisible())
                         button = b;
             ASSERT_NE(button, nullptr) << name;
-            if (qobject_cast<QPushButton*>(button)) {
+            // A glossy tool button carries its glyph over its caption, not beside it.
+            const bool tool = button->property("tagText").toString() == QLatin1String("gloss-tool");
+            if (qobject_cast<QPushButton*>(button) && !tool) {
                 ASSERT_NE(ButtonIconLabel(button), nullptr) << name;
                 const int caption = button->fontMetrics().horizontalAdvance(button->text());
                 // The icon's room at the left, the caption after it, and a margin at the right.

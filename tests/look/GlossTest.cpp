@@ -140,6 +140,22 @@ TEST_F(Gloss, APressedFlatToolShowsTheAccentBarAtItsBottomAndAMenuEntryAtItsLeft
     }
 }
 
+TEST_F(Gloss, AChosenFlatPlainButtonShowsAsChosenNotGreyedOut)
+{
+    QPushButton button(QStringLiteral("Overview"));
+    button.setCheckable(true);
+    button.resize(100, 40);
+    GlossFluentPlain(&button);
+    button.show();
+    const auto painted = [&] { return button.grab().toImage(); };
+    EXPECT_FALSE(IsAccent(painted().pixel(50, 37)));
+    button.setChecked(true);
+    const QImage chosen = painted();
+    EXPECT_TRUE(IsAccent(chosen.pixel(50, 37)));  // the short accent line of a chosen view
+    EXPECT_NE(button.palette().color(QPalette::ButtonText), ToQColor(ThemeMutedTextColor()));
+    EXPECT_EQ(GlossKeeper().Entry(&button)->Style, gsFluentPlain);  // its own style is kept
+}
+
 TEST_F(Gloss, TheIconColourFollowsTheStateOfAMenuEntry)
 {
     TGlossPaint paint;

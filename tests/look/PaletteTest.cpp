@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QScrollBar>
 
 using namespace pelidor;
 using pelidor::test::EnvTest;
@@ -251,6 +252,32 @@ TEST_F(LookTest, ClassicIsTheStartingLookAndItsComputedColours)
     EXPECT_FALSE(IsDarkLook());
 }
 
+// The handle of a scroll bar painted in the look, against its groove: lightness 0..255.
+std::pair<int, int> HandleAndGroove()
+{
+    QScrollBar bar(Qt::Vertical);
+    bar.setRange(0, 100);
+    bar.setPageStep(20);
+    bar.resize(14, 200);
+    const QImage image = bar.grab().toImage();
+    return {QColor(image.pixel(7, 20)).lightness(), QColor(image.pixel(7, 190)).lightness()};
+}
+
+TEST_F(LookTest, TheScrollBarHandleStandsOutFromItsGrooveInClassicAndInANamedLook)
+{
+    for (const char* theme : {"classic", "light", "graphite"}) {
+        pelidor::testing::ResetLook();
+        WriteSettings(QByteArray("[View]\nTheme=") + theme + "\n");
+        ApplyStartupLook();
+        const auto [handle, groove] = HandleAndGroove();
+        // Darker in a light look, lighter in a dark one, and clearly so.
+        if (IsDarkLook())
+            EXPECT_GT(handle - groove, 40) << theme;
+        else
+            EXPECT_GT(groove - handle, 40) << theme;
+    }
+}
+
 TEST_F(LookTest, NamedLookIsMadeAppliedAndLogged)
 {
     WriteSettings("[View]\nTheme=Graphite\n");
@@ -335,6 +362,6 @@ TEST_F(LookTest, StyleTheToolkitRefusesFallsBackToClassicAndIsDeleted)
     EXPECT_TRUE(LookProblem().startsWith(QStringLiteral("The theme file ") + path + QStringLiteral(" could not be loaded (")));
     EXPECT_TRUE(LookProblem().endsWith(QLatin1String("), so the Classic look is used.")));
     EXPECT_FALSE(QFileInfo::exists(path));
-    EXPECT_TRUE(qApp->styleSheet().isEmpty());
+    EXPECT_EQ(qApp->styleSheet(), ScrollBarStyle(ClassicPalette()));  // Classic's own scroll bars only
     EXPECT_EQ(LogLines().last(), QStringLiteral("Look: ") + LookProblem());
 }

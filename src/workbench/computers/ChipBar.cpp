@@ -151,6 +151,7 @@ void TComputersPage::LayOutChips()
         SetSizeUnits(FChipBox, 0, places.Height, QWIDGETSIZE_MAX, places.Height);
     FChipHolder->setGeometry(0, 0, FChipBox->width(), ToPixels(places.Height));
     FLayingOutChips = false;
+    FitListRoom();
 }
 
 void TComputersPage::ChipTickChange(int index, bool on)
@@ -203,7 +204,12 @@ void TComputersPage::LayOutFilterRow()
         // The prompt with the edit's padding and frame.
         least << ToUnitsUp(edit->fontMetrics().horizontalAdvance(edit->placeholderText()) + 20);
     }
-    const TFilterRowPlaces places = FitFilterRow(int(FFilterBar->width() / ContentZoomScale()), least);
+    const int width = int(FFilterBar->width() / ContentZoomScale());
+    TFilterRowPlaces places = FitFilterRow(width, least);
+    // Where the pickers' usual widths take more rows than their least ones, they share
+    // fewer rows: the list below keeps that room.
+    if (TFilterRowPlaces packed = PackFilterRow(width, least); packed.Height < places.Height)
+        places = packed;
     for (int i = 0; i < FPickEdits.size(); ++i) {
         const QRect& r = places.Rects[i];
         if (FPickEdits[i]->width() != ToPixels(r.width()) || FPickEdits[i]->height() != ToPixels(r.height()))
@@ -215,6 +221,7 @@ void TComputersPage::LayOutFilterRow()
     FLayingOutFilters = false;
     if (PickPanelShown() || AreaPanelShown())
         PlaceOverlays();
+    FitListRoom();
 }
 
 }  // namespace pelidor

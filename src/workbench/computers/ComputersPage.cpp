@@ -5,11 +5,14 @@
 #include "computers/BranchDb.h"
 #include "computers/ComputerStore.h"
 #include "core/Basics.h"
+#include "look/Gloss.h"
 #include "look/Grip.h"
+#include "look/IconGlyphs.h"
 #include "look/InterfaceFonts.h"
 #include "look/Palette.h"
 #include "look/SearchHelp.h"
 #include "look/TextFit.h"
+#include "look/Zoom.h"
 #include "platform/Clock.h"
 #include "platform/Text.h"
 #include "workbench/detail/ComputerWindow.h"
@@ -22,18 +25,22 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <cmath>
 
 namespace pelidor {
 
@@ -73,8 +80,11 @@ const TPickerRow kPickers[FilterKindCount] = {
 // Side margins of a toolbar control: they travel with it between the two rows.
 const char* const kLeftMargin = "LeftMargin";
 const char* const kUsualWidth = "UsualWidth";
+const char* const kHeightUnits = "HeightUnits";  // least and most height, as built
 // The gaps beside a fixed control of the first row, together.
 const char* const kSideMargins = "SideMargins";
+
+void AddMoving(QWidget* control, QWidget* bar, QHBoxLayout* row);
 
 QPushButton* ToolButton(QWidget* parent, const QString& caption, int width, const QString& hint)
 {
@@ -83,6 +93,44 @@ QPushButton* ToolButton(QWidget* parent, const QString& caption, int width, cons
     button->setFixedWidth(width);
     button->setToolTip(hint);
     return button;
+}
+
+// Paints a toolbar row as the glossy panel or the Windows 11 card, leaving out the gap a
+// lower row keeps under itself.
+class TToolbarPainter : public QObject {
+public:
+    TToolbarPainter(QWidget* bar, int below, bool card) : QObject(bar), FBelow(below), FCard(card)
+    {
+        bar->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && watched == parent()) {
+            auto* bar = static_cast<QWidget*>(watched);
+            QPainter painter(bar);
+            const QRect strip = bar->rect().adjusted(0, 0, 0, -ToPixels(FBelow));
+            if (FCard)
+                PaintFluentCard(painter, strip, 1);
+            else
+                PaintGlossPanel(painter, strip, 1);
+        }
+        return false;
+    }
+
+private:
+    int FBelow;
+    bool FCard;
+};
+
+// A glossy tool button: its glyph over its caption, as high as its strip lets it be.
+void MakeGlossTool(QPushButton* button)
+{
+    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    button->setMinimumHeight(0);
+    button->setMaximumHeight(QWIDGETSIZE_MAX);
+    GlossTool(button);
 }
 
 qint64 NowMs()
@@ -102,9 +150,22 @@ TComputersPage* TComputersPage::Build(TMainForm& form)
     QLabel* header = form.PageHeader();
     QWidget* body = form.AddPageBody(tab);
     body->setObjectName(QStringLiteral("ComputersPage"));
-    auto* page = new TComputersPage(form, body);
+    // Zoomed in, the page may need more room than the window has: it scrolls then instead
+    // of laying its parts over one another.
+    auto* scroll = new QScrollArea(body);
+    scroll->setObjectName(QStringLiteral("ComputersScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea#ComputersScroll { border: none; background: transparent; }"));
+    scroll->setWidgetResizable(true);
+    scroll->viewport()->setAutoFillBackground(false);
+    body->layout()->addWidget(scroll);
+    auto* page = new TComputersPage(form, scroll);
     page->FComputersHeader = header;
-    body->layout()->addWidget(page);
+    scroll->setWidget(page);
+    page->setAutoFillBackground(false);  // the page's colour shows through
+    // Narrower than the list and the detail panel at their least it scrolls sideways; above
+    // that the toolbar's second row and the pickers fold to the width they are given.
+    SetSizeUnits(page, ListLeastWidth + 12 + 260, 0, QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     page->BuildParts();
     return page;
 }
@@ -143,11 +204,14 @@ void TComputersPage::BuildParts()
                                            "it."),
                             12, ThemeMutedTextColor(), false);
     help->setObjectName(QStringLiteral("HelpLine"));
+    FHelpLine = help;
     help->setWordWrap(true);
     FitWrappedHeight(help, 36);
     help->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     layout->addWidget(help);
-    layout->addSpacing(8);
+    FHelpGap = new QWidget(this);
+    FHelpGap->setFixedHeight(8);
+    layout->addWidget(FHelpGap);
 
     FSearchTimer = new QTimer(this);
     FSearchTimer->setInterval(200);
@@ -185,6 +249,8 @@ void TComputersPage::BuildParts()
     FList->setModel(FModel);
     TrackUiList(FList, upCompTree);
     FList->setUniformItemSizes(true);
+    // Zoomed far in, the page scrolls before the list gets fewer than about six rows.
+    FList->setMinimumHeight(100);
     FList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     FList->setSelectionMode(QAbstractItemView::SingleSelection);
     FList->setTextElideMode(Qt::ElideRight);
@@ -224,6 +290,16 @@ void TComputersPage::BuildParts()
     }, false);
     FDetail->setObjectName(QStringLiteral("Details"));
     FDetail->setMinimumWidth(260);
+    if (IsFluentLook()) {
+        // A card with 6 around its content, at every zoom.
+        const auto pad = [detail = FDetail] {
+            const int px = ToPixels(6);
+            detail->setContentsMargins(px, px, px, px);
+        };
+        pad();
+        connect(&ZoomBroadcaster(), &TZoomBroadcaster::ZoomChanged, FDetail, pad);
+        GlossFluentCard(FDetail);
+    }
     FDetail->OnOpenWindow = [this](int id) { ShowComputerWindow(id); };
     FSplitter->addWidget(listSide);
     FSplitter->addWidget(FDetail);
@@ -235,6 +311,8 @@ void TComputersPage::BuildParts()
     if (QSplitterHandle* handle = FSplitter->handle(1))
         handle->setToolTip(QStringLiteral("Drag to make the details panel wider or narrower"));
     connect(FSplitter, &QSplitter::splitterMoved, this, [this] { KeepDetailWidth(); });
+    FSplitter->installEventFilter(this);
+    FHelpHint = FHelpBtn->toolTip();
 
     WireFilters();
     UpdateComputersHeader();
@@ -255,10 +333,12 @@ void TComputersPage::BuildToolbar()
             bar->setFixedHeight(58 + below);
             row->setContentsMargins(6, 4, 6, 4 + below);
             bar->setToolTip(barHint);
+            new TToolbarPainter(bar, below, false);
         } else if (fluent) {
             bar->setFixedHeight(44 + below);
             row->setContentsMargins(7, 7, 7, 7 + below);
             bar->setToolTip(barHint);
+            new TToolbarPainter(bar, below, true);
         } else {
             bar->setFixedHeight(30 + below);
             row->setContentsMargins(0, 0, 0, below);
@@ -284,6 +364,10 @@ void TComputersPage::BuildToolbar()
         row->addWidget(button);
         row->addSpacing(view == 2 ? 16 : 2);
         button->setProperty(kSideMargins, view == 2 ? 16 : 2);
+        if (gloss)
+            MakeGlossTool(button);
+        else if (fluent)
+            GlossFluentTool(button);
         FViewButtons << button;
         FCompFixed << button;
     }
@@ -344,11 +428,19 @@ void TComputersPage::BuildToolbar()
                                   "customer or name, a machine deleted in ScreenConnect) and shows the list"));
     FComputersReloadBtn->setProperty(kLeftMargin, gloss ? 16 : 8);
     connect(FComputersReloadBtn, &QPushButton::clicked, this, [this] { FForm.ReloadComputersClick(FComputersReloadBtn); });
+    if (gloss) {
+        for (QPushButton* tool : {FAreaButton, FSaveFilterBtn, FClearBtn})
+            MakeGlossTool(tool);
+        FComputersReloadBtn->setFixedHeight(40);  // 5 above and below it in the strip
+        GlossAccent(FComputersReloadBtn);
+    } else if (fluent) {
+        GlossFluentAccent(FComputersReloadBtn);
+    }
     FCompMoving = {FAreaButton, FSaveFilterBtn, FClearBtn, FOnlyFav, FComputersReloadBtn};
     for (QWidget* control : FCompMoving) {
         control->setProperty(kUsualWidth, control->maximumWidth());
-        row->addSpacing(control->property(kLeftMargin).toInt());
-        row->addWidget(control);
+        control->setProperty(kHeightUnits, QSize(control->minimumHeight(), control->maximumHeight()));
+        AddMoving(control, FCompBar, row);
     }
     FCompWrapped = false;
     FCompBar->installEventFilter(this);
@@ -382,6 +474,9 @@ bool TComputersPage::eventFilter(QObject* watched, QEvent* event)
         } catch (const std::exception& e) {
             FForm.ReportError(QStringLiteral("Arranging the Computers toolbar"), e);
         }
+        FitListRoom();
+    } else if (watched == FSplitter && event->type() == QEvent::Resize) {
+        FitDetailWidth();
     } else if (watched == FSearch && event->type() == QEvent::KeyPress) {
         if (SearchKeyDown(static_cast<QKeyEvent*>(event)))
             return true;
@@ -395,16 +490,90 @@ bool TComputersPage::eventFilter(QObject* watched, QEvent* event)
 
 namespace {
 
+bool IsGlossToolButton(const QWidget* control)
+{
+    return control->property("tagText").toString() == QLatin1String("gloss-tool");
+}
+
 int CaptionWidth(QWidget* control)
 {
     auto* button = qobject_cast<QAbstractButton*>(control);
-    return button ? ButtonTextWidth(button) : control->minimumSizeHint().width();
+    if (!button)
+        return control->minimumSizeHint().width();
+    // A glossy tool button paints its caption under its glyph across its whole width.
+    if (IsGlossToolButton(button))
+        return int(std::ceil(QFontMetricsF(button->font()).size(Qt::TextShowMnemonic, button->text()).width())) +
+               ToPixels(8);
+    // An icon beside the caption needs its room too.
+    QWidget* icon = ButtonIconLabel(button);
+    const bool beside = icon && !icon->isHidden();
+    return ButtonTextWidth(button) + (beside ? icon->width() + ToPixels(4) : 0);
 }
 
-// A moving control's width in the first row: its own, or its caption's where that is wider.
+// A moving control's width in the first row (pixels): its own, or its caption's where that
+// is wider.
 int UsualWidth(QWidget* control)
 {
-    return std::max(control->property(kUsualWidth).toInt(), CaptionWidth(control));
+    return std::max(ToPixels(control->property(kUsualWidth).toInt()), CaptionWidth(control));
+}
+
+int LeftMargin(QWidget* control)
+{
+    return ToPixels(control->property(kLeftMargin).toInt());
+}
+
+// The blank before a moving control: its left margin, or 2 in a crowded row. A widget, not
+// a spacer, so that its width is kept in units through zoom steps.
+QWidget* GapOf(QWidget* control)
+{
+    auto* gap = control->property("GapWidget").value<QWidget*>();
+    if (!gap) {
+        gap = new QWidget(control->parentWidget());
+        gap->setObjectName(QStringLiteral("Gap"));
+        const int margin = control->property(kLeftMargin).toInt();
+        SetFixedSizeUnits(gap, margin, 0);
+        control->setProperty("GapWidget", QVariant::fromValue(gap));
+    }
+    return gap;
+}
+
+// Puts a moving control with its gap at the end of a row of bar.
+void AddMoving(QWidget* control, QWidget* bar, QHBoxLayout* row)
+{
+    QWidget* gap = GapOf(control);
+    for (QWidget* part : {gap, control}) {
+        part->setParent(bar);
+        row->addWidget(part);
+        part->show();
+    }
+}
+
+void SetGapWidth(QWidget* control, int units)
+{
+    QWidget* gap = GapOf(control);
+    if (gap->maximumWidth() != ToPixels(units))
+        SetFixedSizeUnits(gap, units, 0);
+}
+
+// Gives a moving control a width in pixels, kept as units so that a later zoom step scales
+// it from there; never narrower than least pixels.
+void SetMovingWidth(QWidget* control, int width, int least)
+{
+    const double scale = ContentZoomScale();
+    int units = int(std::lround(width / scale));
+    if (ToPixels(units) < least)
+        ++units;
+    if (ToPixels(units) == control->maximumWidth() && control->minimumWidth() == control->maximumWidth())
+        return;  // as it is
+    const QSize heights = control->property(kHeightUnits).toSize();
+    // A glossy tool button may shrink to its caption's own need, which is less than what
+    // the style keeps around a caption: it is given a range, never a fixed width that the
+    // window's button pass would widen to the style's measure.
+    const int leastUnits = int(std::ceil(least / scale - 1e-6));
+    if (IsGlossToolButton(control))
+        SetSizeUnits(control, leastUnits, heights.width(), std::max(units, leastUnits + 1), heights.height());
+    else
+        SetSizeUnits(control, units, heights.width(), units, heights.height());
 }
 
 }  // namespace
@@ -414,9 +583,9 @@ void TComputersPage::ArrangeToolbar()
     const QMargins pad = FCompBar->layout()->contentsMargins();
     int need = pad.left() + pad.right() + 220;
     for (QWidget* control : FCompFixed)
-        need += control->width() + control->property(kSideMargins).toInt();
+        need += control->width() + ToPixels(control->property(kSideMargins).toInt());
     for (QWidget* control : FCompMoving)
-        need += UsualWidth(control) + control->property(kLeftMargin).toInt();
+        need += UsualWidth(control) + LeftMargin(control);
     const bool wrap = need > FCompBar->width();
     if (wrap == FCompWrapped) {
         FitMovingControls();
@@ -430,14 +599,11 @@ void TComputersPage::ArrangeToolbar()
     const int keep = wrap ? from->indexOf(FHelpBtn) + 1 : 0;
     while (from->count() > keep)
         delete from->takeAt(keep);
+    for (QWidget* control : FCompMoving)
+        AddMoving(control, target, to);
+    // A row of their own starts at the left, where a page wider than the window shows it.
     if (wrap)
         to->addStretch(1);
-    for (QWidget* control : FCompMoving) {
-        control->setParent(target);
-        to->addSpacing(control->property(kLeftMargin).toInt());
-        to->addWidget(control);
-        control->show();
-    }
     FCompBar2->setVisible(wrap);
     FCompSplit = int(FCompMoving.size());
     auto* third = FCompBar3->layout();
@@ -456,19 +622,13 @@ void TComputersPage::SplitMovingControls(int split)
     FCompSplit = split;
     auto* second = static_cast<QHBoxLayout*>(FCompBar2->layout());
     auto* third = static_cast<QHBoxLayout*>(FCompBar3->layout());
-    for (QHBoxLayout* row : {second, third}) {
+    for (QHBoxLayout* row : {second, third})
         while (row->count() > 0)
             delete row->takeAt(0);
+    for (int i = 0; i < int(FCompMoving.size()); ++i)
+        AddMoving(FCompMoving[i], i < split ? FCompBar2 : FCompBar3, i < split ? second : third);
+    for (QHBoxLayout* row : {second, third})
         row->addStretch(1);
-    }
-    for (int i = 0; i < int(FCompMoving.size()); ++i) {
-        QWidget* control = FCompMoving[i];
-        QHBoxLayout* row = i < split ? second : third;
-        control->setParent(i < split ? FCompBar2 : FCompBar3);
-        row->addSpacing(control->property(kLeftMargin).toInt());
-        row->addWidget(control);
-        control->show();
-    }
     FCompBar3->setVisible(split < int(FCompMoving.size()));
 }
 
@@ -485,7 +645,7 @@ void TComputersPage::FitMovingControls()
     if (FCompWrapped) {
         int used = 0;
         for (int i = 0; i < count; ++i) {
-            used += std::min(UsualWidth(FCompMoving[i]), CaptionWidth(FCompMoving[i])) + 2;
+            used += std::min(UsualWidth(FCompMoving[i]), CaptionWidth(FCompMoving[i])) + ToPixels(2);
             if (used > room && i > 0) {
                 split = i;
                 break;
@@ -494,11 +654,11 @@ void TComputersPage::FitMovingControls()
     }
     if (FCompWrapped)
         SplitMovingControls(split);
-    FitMovingRow(0, split, room, static_cast<QHBoxLayout*>(FCompBar2->layout()));
-    FitMovingRow(split, count, room, static_cast<QHBoxLayout*>(FCompBar3->layout()));
+    FitMovingRow(0, split, room);
+    FitMovingRow(split, count, room);
 }
 
-void TComputersPage::FitMovingRow(int from, int to, int room, QHBoxLayout* row)
+void TComputersPage::FitMovingRow(int from, int to, int room)
 {
     std::vector<int> usual;
     std::vector<int> least;
@@ -510,30 +670,21 @@ void TComputersPage::FitMovingRow(int from, int to, int room, QHBoxLayout* row)
         least.push_back(std::min(usual.back(), CaptionWidth(control)));
         usualSum += usual.back();
         leastSum += least.back();
-        room -= control->property(kLeftMargin).toInt();
+        room -= LeftMargin(control);
     }
     // Too narrow even for the captions: the gaps between the controls shrink to 2.
     const bool crowded = FCompWrapped && room < leastSum;
     for (int i = from; i < to; ++i) {
-        QWidget* control = FCompMoving[i];
-        const int at = row->indexOf(control);
-        QSpacerItem* gap = at > 0 ? row->itemAt(at - 1)->spacerItem() : nullptr;
-        const int margin = crowded ? 2 : control->property(kLeftMargin).toInt();
-        if (gap && gap->sizeHint().width() != margin) {
-            gap->changeSize(margin, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
-            row->invalidate();
-        }
+        SetGapWidth(FCompMoving[i], crowded ? 2 : FCompMoving[i]->property(kLeftMargin).toInt());
         if (crowded)
-            room += control->property(kLeftMargin).toInt() - 2;
+            room += LeftMargin(FCompMoving[i]) - ToPixels(2);
     }
     for (size_t i = 0; i < usual.size(); ++i) {
         int width = usual[i];
         if (FCompWrapped && usualSum > room)
             width = room <= leastSum ? least[i]
                                      : least[i] + int(qint64(usual[i] - least[i]) * (room - leastSum) / (usualSum - leastSum));
-        QWidget* control = FCompMoving[from + int(i)];
-        if (control->maximumWidth() != width)
-            control->setFixedWidth(width);
+        SetMovingWidth(FCompMoving[from + int(i)], width, least[i]);
     }
 }
 
@@ -616,8 +767,55 @@ void TComputersPage::ClearSearchClick()
 
 void TComputersPage::KeepDetailWidth()
 {
-    if (FDetail && FDetail->width() >= 260)
-        FForm.Settings().DetailWidth = FDetail->width();
+    // Kept in units, so that the panel keeps its share at every zoom.
+    const int width = int(std::lround(FDetail ? FDetail->width() / ContentZoomScale() : 0));
+    if (width >= 260)
+        FForm.Settings().DetailWidth = width;
+}
+
+void TComputersPage::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    FitListRoom();
+}
+
+// The detail panel gives up width before the list does: down to its least width, the list
+// keeps what it needs to show the computers' names whole.
+void TComputersPage::FitDetailWidth()
+{
+    if (!FDetail || FSplitter->count() < 2)
+        return;
+    const int total = FSplitter->width() - FSplitter->handleWidth();
+    const int stored = FForm.Settings().DetailWidth;
+    const int wanted = ToPixels(stored >= 260 && stored <= 2000 ? stored : 380);
+    const int detail = std::max(std::min(wanted, total - ToPixels(ListLeastWidth)), FDetail->minimumWidth());
+    if (total > 0 && FDetail->width() != detail)
+        FSplitter->setSizes({total - detail, detail});
+}
+
+// The list keeps room for ListLeastRows rows first: where the help line would take it,
+// the help line goes into the balloon of the search help button.
+void TComputersPage::FitListRoom()
+{
+    if (!FHelpLine || !FList || FFittingRoom)
+        return;
+    FFittingRoom = true;
+    int above = 0;
+    for (QWidget* part : {FCompBar, FCompBar2, FCompBar3, FFilterBar, FChipBox})
+        if (!part->isHidden())
+            above += part->height();
+    above += ToPixels(8 + 4);  // under the toolbar and under the filter row
+    const int row = FList->sizeHintForRow(0) > 0 ? FList->sizeHintForRow(0) : FList->fontMetrics().height() + 4;
+    const int list = ListLeastRows * row + 2 * FList->frameWidth() + FList->horizontalScrollBar()->sizeHint().height() +
+                     FCountLabel->height() + ToPixels(6);
+    const int help = FHelpLine->heightForWidth(FHelpLine->width() > 0 ? FHelpLine->width() : width()) + ToPixels(8);
+    const bool show = height() - above - help >= list;
+    if (show == FHelpLine->isHidden()) {
+        FHelpLine->setVisible(show);
+        FHelpGap->setVisible(show);
+        FHelpBtn->setToolTip(show ? FHelpHint : FHelpHint + QStringLiteral("\n\n") + FHelpLine->text());
+    }
+    FFittingRoom = false;
 }
 
 void TComputersPage::UpdateComputersHeader()

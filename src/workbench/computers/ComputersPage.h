@@ -23,6 +23,7 @@
 class QCheckBox;
 class QHBoxLayout;
 class QKeyEvent;
+class QResizeEvent;
 class QLabel;
 class QLineEdit;
 class QListView;
@@ -165,8 +166,16 @@ public:
     // How many full rebuilds of the list have run (the tests count them).
     int BuildCount() const { return FBuildCount; }
 
+    // The list shows at least this many rows before the help line takes room, and keeps
+    // this width (units) before the detail panel gives up its own.
+    static constexpr int ListLeastRows = 12;
+    static constexpr int ListLeastWidth = 220;
+    QLabel* HelpLine() const { return FHelpLine; }
+    QPushButton* HelpButton() const { return FHelpBtn; }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     TComputersPage(TMainForm& form, QWidget* parent);
@@ -176,7 +185,9 @@ private:
     void ArrangeToolbar();
     void FitMovingControls();
     void SplitMovingControls(int split);
-    void FitMovingRow(int from, int to, int room, QHBoxLayout* row);
+    void FitMovingRow(int from, int to, int room);
+    void FitDetailWidth();
+    void FitListRoom();
     void EnsureFilter();
     void ShowTreeSelection(int detailId, bool detailShown, int scroll);
     // The kept order of the current list for the view, sorted when missing.
@@ -196,6 +207,10 @@ private:
     QPushButton* FSaveFilterBtn = nullptr;
     QPushButton* FClearBtn = nullptr;
     QPushButton* FHelpBtn = nullptr;
+    QLabel* FHelpLine = nullptr;
+    QWidget* FHelpGap = nullptr;
+    QString FHelpHint;
+    bool FFittingRoom = false;
     QPushButton* FComputersReloadBtn = nullptr;
     QWidget* FCompBar = nullptr;
     QWidget* FCompBar2 = nullptr;

@@ -292,4 +292,39 @@ TChipPlaces PlaceChips(const QList<int>& widths, int width)
     return places;
 }
 
+TFilterRowPlaces PackFilterRow(int width, const QList<int>& least)
+{
+    TFilterRowPlaces places;
+    const auto fillRow = [&](qsizetype from, qsizetype to, int y) {
+        int used = 0;
+        for (qsizetype i = from; i < to; ++i)
+            used += least[i] + (i > from ? 8 : 0);
+        const int spare = std::max(width - used, 0);
+        int x = 0;
+        int given = 0;
+        for (qsizetype i = from; i < to; ++i) {
+            // The last edit takes what rounding left over.
+            const int share = i + 1 == to ? spare - given : int(qint64(spare) * least[i] / std::max(used, 1));
+            given += share;
+            places.Rects << QRect(x, y, least[i] + share, 30);
+            x += least[i] + share + 8;
+        }
+    };
+    qsizetype start = 0;
+    int x = 0;
+    int y = 0;
+    for (qsizetype i = 0; i < least.size(); ++i) {
+        if (i > start && x + least[i] > width) {
+            fillRow(start, i, y);
+            start = i;
+            x = 0;
+            y += 34;
+        }
+        x += least[i] + 8;
+    }
+    fillRow(start, least.size(), y);
+    places.Height = y + 30;
+    return places;
+}
+
 }  // namespace pelidor

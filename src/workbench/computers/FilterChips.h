@@ -110,4 +110,8 @@ struct TFilterRowPlaces {
     int Height = 30;
 };
 
+// The pick edits packed into as few rows as their least widths allow, 8 apart and 34 from
+// row to row, each row's spare width shared out among its edits so that the row is filled.
+TFilterRowPlaces PackFilterRow(int width, const QList<int>& least);
+
 }  // namespace pelidor

@@ -484,4 +484,32 @@ TEST_F(FilterChipsPageTest, PromptsAndPillsAreWholeInTheSmallestWindowAndZoomed)
     ApplyZoomEverywhere(true);
 }
 
+TEST(FilterRowPacking, PickersShareAsFewRowsAsTheirLeastWidthsAllowAndFillEachRow)
+{
+    struct TCase {
+        int Width;
+        QList<int> Least;
+        int Rows;
+    };
+    const TCase cases[] = {
+        {550, {115, 80, 60, 65, 85, 95, 95, 150, 90}, 2},  // three rows at their usual widths
+        {2000, {115, 80, 60}, 1},
+        {100, {150, 60}, 2},  // one wider than the row still gets a row of its own
+    };
+    for (const TCase& c : cases) {
+        const TFilterRowPlaces places = PackFilterRow(c.Width, c.Least);
+        ASSERT_EQ(places.Rects.size(), c.Least.size());
+        EXPECT_EQ(places.Height, (c.Rows - 1) * 34 + 30) << c.Width;
+        for (int i = 0; i < c.Least.size(); ++i) {
+            const QRect& r = places.Rects[i];
+            EXPECT_GE(r.width(), c.Least[i]) << i;
+            const bool last = i + 1 == c.Least.size() || places.Rects[i + 1].y() != r.y();
+            if (last && c.Least[i] <= c.Width)
+                EXPECT_EQ(r.right() + 1, c.Width) << c.Width << " " << i;  // the row is filled
+            else if (!last)
+                EXPECT_EQ(places.Rects[i + 1].x(), r.right() + 1 + 8);
+        }
+    }
+}
+
 }  // namespace
