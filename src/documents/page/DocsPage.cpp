@@ -614,7 +614,7 @@ QString TDocsPage::HintAt(QWidget* control, const QPoint& windowPoint)
             return hint;
         if (list == FList) {
             const qint32 tag = index.data(TDocRowModel::TagRole).toInt();
-            if (tag >= 0 && tag < FShown.size() && FListModel->Rows()[index.row()].Ext == QLatin1String("<folder>"))
+            if (tag >= 0 && tag < FShown.size() && FListModel->Row(index.row()).Ext == QLatin1String("<folder>"))
                 return QStringLiteral("Click to see what is in ") + FShown[tag] +
                        QStringLiteral(" here. Right-click or ... to open it in Explorer, put it in a collection or "
                                       "copy its path.");
@@ -835,9 +835,9 @@ void TDocsPage::WriteProfile()
 
 // ---- the lists ------------------------------------------------------------------------------
 
-void TDocsPage::ShowRows(QListView* list, TDocRowModel& model, const QList<TDocRow>& rows, TDocView view, double tile)
+void TDocsPage::ShowRows(QListView* list, TDocRowModel& model, QList<TDocRow> rows, TDocView view, double tile)
 {
-    model.SetRows(rows, view, tile);
+    model.SetRows(std::move(rows), view, tile);
     ApplyViewLayout(list, model);
 }
 
@@ -883,52 +883,42 @@ void TDocsPage::FillList(const QString& title, const QList<TDocHit>& hits, bool 
     in.UpFolder = upFolder;
     in.View = FListView;
     in.Today = DaysFromDateTime(QDateTime::currentDateTime());
-    const TDocProfile* profile = FProfile.get();
-    const IDocSnapshot snap = FOwnSnap;
-    in.IsFavorite = [profile, snap](const QString& path) {
-        for (const TDocRef& ref : profile->Favorites)
-            if (SnapshotRefPath(snap.get(), ref) == path)
-                return true;
-        return false;
-    };
-    const TListRows rows = BuildListRows(in);
+    for (const TDocRef& ref : FProfile->Favorites)
+        in.Favorites.insert(SnapshotRefPath(FOwnSnap.get(), ref));
+    in.Favorites.remove(QString());
+    TListRows rows = BuildListRows(in);
     FShown = rows.Shown;
-    ShowRows(FList, *FListModel, rows.Rows, FListView, TileSizeOf(false));
+    const qint32 selected = rows.Selected;
+    const bool scrollTop = rows.ScrollTop;
+    const QList<qint32> missing = rows.MissingSize;
+    FListModel->SetList(std::move(rows), FListView, TileSizeOf(false));
+    ApplyViewLayout(FList, *FListModel);
 
     if (FSizeToken) {
         FSizeToken->Kill();
         FSizeToken.reset();
     }
-    if (!rows.MissingSize.isEmpty()) {
+    if (!missing.isEmpty()) {
         FSizeToken = NewAlive();
         const IAlivePtr token = FSizeToken;
         QStringList paths;
-        for (qint32 i : rows.MissingSize)
+        for (qint32 i : missing)
             paths << hits[i].Path;
-        const QList<qint32> missing = rows.MissingSize;
-        StartFileSizes(token, paths, [this, token, missing, hits](const std::vector<qint64>& sizes) {
+        StartFileSizes(token, paths, [this, token, missing](const std::vector<qint64>& sizes) {
             if (token != FSizeToken || !FAlive->IsAlive())
                 return;
-            for (size_t k = 0; k < sizes.size() && k < size_t(missing.size()); ++k) {
-                if (sizes[k] < 0)
-                    continue;
-                const qint32 i = missing[qint32(k)];
-                FListModel->SetRightText(FListModel->RowOfTag(i), HitRightText(hits[i].Modified, sizes[k]));
-            }
+            for (size_t k = 0; k < sizes.size() && k < size_t(missing.size()); ++k)
+                if (sizes[k] >= 0)
+                    FListModel->SetRowSize(FListModel->RowOfTag(missing[qint32(k)]), sizes[k]);
         });
     }
-    // The selection: the shown row index differs from the built one where headings are left out.
     FList->clearSelection();
-    qint32 selected = -1;
-    if (rows.Selected >= 0) {
-        selected = FListModel->RowOfTag(rows.Rows[rows.Selected].Tag);
-    }
     if (selected >= 0) {
         const QModelIndex index = FListModel->index(selected);
         FList->setCurrentIndex(index);
         FList->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect);
     }
-    if (rows.ScrollTop)
+    if (scrollTop)
         FList->scrollToTop();
     if (FOpenWhenFilled) {
         FOpenWhenFilled = false;
@@ -978,7 +968,7 @@ void TDocsPage::FillFavorites()
 
 void TDocsPage::StepSelection(int delta)
 {
-    const qint32 row = StepRow(FListModel->Rows(), SelectedRow(), delta);
+    const qint32 row = StepRow(FListModel->List(), SelectedRow(), delta);
     if (row < 0)
         return;
     const QModelIndex index = FListModel->index(row);

@@ -137,7 +137,7 @@ private:
     void ReadFailed(const QString& detail);
     void WriteProfile();
     void AfterProfileChange();
-    void ShowRows(QListView* list, TDocRowModel& model, const QList<TDocRow>& rows, TDocView view, double tile);
+    void ShowRows(QListView* list, TDocRowModel& model, QList<TDocRow> rows, TDocView view, double tile);
     void UpdateViewButtons();
     void ReadTileSizeOf(bool favorites);
     void TileSaveTimerFired();

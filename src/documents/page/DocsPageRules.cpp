@@ -281,6 +281,21 @@ QStringList ViewMenuItems(TDocView current)
 
 // ---- rows ---------------------------------------------------------------------------------
 
+QString RowRight(const TDocRow& row)
+{
+    return row.StatRight ? HitRightText(row.When, row.Size) : row.Right;
+}
+
+QString RowDetail(const TDocRow& row)
+{
+    return row.FolderDetail ? PlainLocationText(row.Path) : row.Detail;
+}
+
+bool RowHasDetail(const TDocRow& row)
+{
+    return row.FolderDetail || !row.Detail.isEmpty();
+}
+
 bool RowShownIn(const TDocRow& row, TDocView view)
 {
     return row.Style != TRowStyle::Heading || !IsTileView(view);
@@ -298,10 +313,12 @@ QString RowHint(const TDocRow& row, TDocView view)
     if (RowView(row, view) == dvDetails)
         return {};
     QString hint = row.Title;
-    if (!row.Detail.trimmed().isEmpty())
-        hint += QStringLiteral("\r\n") + row.Detail;
-    if (!row.Right.trimmed().isEmpty())
-        hint += QStringLiteral("\r\n") + row.Right;
+    const QString detail = RowDetail(row);
+    const QString right = RowRight(row);
+    if (!detail.trimmed().isEmpty())
+        hint += QStringLiteral("\r\n") + detail;
+    if (!right.trimmed().isEmpty())
+        hint += QStringLiteral("\r\n") + right;
     return hint;
 }
 
@@ -315,7 +332,7 @@ int RowHeight(const TDocRow& row, TDocView view, double tile)
     case dvNames: return 26;
     case dvDetails: break;
     }
-    return row.Detail.isEmpty() ? 30 : 48;
+    return RowHasDetail(row) ? 48 : 30;
 }
 
 TRowParts RowLayout(const TDocRow& row, TDocView view, const QRectF& rect, double tile)
@@ -351,9 +368,10 @@ TRowParts RowLayout(const TDocRow& row, TDocView view, const QRectF& rect, doubl
         parts.insert(QStringLiteral("tile"), badge);
         text.setLeft(badge.right() + m.right());
     }
-    const bool hasDetail = !row.Detail.isEmpty() && shown == dvDetails;
-    const bool rightAcross = !row.Right.isEmpty() && (!row.RightBeside || !hasDetail) && shown == dvDetails;
-    const bool rightBeside = !row.Right.isEmpty() && row.RightBeside && hasDetail;
+    const bool hasDetail = RowHasDetail(row) && shown == dvDetails;
+    const bool hasRight = row.StatRight || !row.Right.isEmpty();
+    const bool rightAcross = hasRight && (!row.RightBeside || !hasDetail) && shown == dvDetails;
+    const bool rightBeside = hasRight && row.RightBeside && hasDetail;
     double marks = 0;
     if (row.More || row.Star)
         marks = (row.More ? 24 : 0) + (row.Star ? 24 : 0);
@@ -375,7 +393,7 @@ TRowParts RowLayout(const TDocRow& row, TDocView view, const QRectF& rect, doubl
     if (hasDetail) {
         QRectF line(text.left(), rect.top() + titleTop + 22, std::max(0.0, text.width()), 18);
         if (rightBeside) {
-            const double w = std::min(line.width() / 2, 8.0 + 7.0 * row.Right.size());
+            const double w = std::min(line.width() / 2, 8.0 + 7.0 * RowRight(row).size());
             parts.insert(QStringLiteral("right"), QRectF(line.right() - w - 4, line.top(), w, line.height()));
             line.setRight(line.right() - w - 4);
         }
@@ -399,21 +417,80 @@ QString PlainLocationText(const QString& path)
     return QFileInfo(path).path();
 }
 
+TDocRow TListRows::Row(qint32 r) const
+{
+    const qint32 at = Order[size_t(r)];
+    if (at < 0)
+        return Extras[-1 - at];
+    const TDocHit& hit = Hits[at];
+    TDocRow row;
+    row.Tag = at;
+    row.Title = hit.Name;
+    row.Path = hit.Path;
+    row.StatRight = true;
+    row.When = hit.Modified;
+    row.Size = hit.Size;
+    if (at < Details.size())
+        row.Detail = Details[at];
+    else
+        row.FolderDetail = true;
+    row.Ext = DocExtOf(hit.Name);
+    row.Star = true;
+    row.StarOn = !Favorites.isEmpty() && Favorites.contains(hit.Path);
+    row.More = true;
+    return row;
+}
+
+qint32 TListRows::TagAt(qint32 r) const
+{
+    const qint32 at = Order[size_t(r)];
+    return at >= 0 ? at : Extras[-1 - at].Tag;
+}
+
+QList<TDocRow> TListRows::All() const
+{
+    QList<TDocRow> rows;
+    rows.reserve(Count());
+    for (qint32 r = 0; r < Count(); ++r)
+        rows << Row(r);
+    return rows;
+}
+
+TListRows TListRows::FromRows(QList<TDocRow> rows)
+{
+    TListRows out;
+    out.Order.reserve(size_t(rows.size()));
+    for (qint32 i = 0; i < rows.size(); ++i)
+        out.Order.push_back(-1 - i);
+    out.Extras = std::move(rows);
+    return out;
+}
+
 TListRows BuildListRows(const TListInput& in)
 {
     TListRows out;
+    const qint32 hits = qint32(in.Hits.size());
+    out.Hits = in.Hits;
+    out.Favorites = in.Favorites;
+    out.Order.reserve(size_t(hits + in.Folders.size() + in.Checklists.size() + in.WebLinks.size() + 16));
     const bool headings = !IsTileView(in.View);
+    auto add = [&](TDocRow row) {
+        out.Order.push_back(-1 - qint32(out.Extras.size()));
+        out.Extras << std::move(row);
+    };
     auto heading = [&](const QString& text) {
         if (!headings)
             return;
         TDocRow row;
         row.Style = TRowStyle::Heading;
         row.Title = text;
-        out.Rows << row;
+        add(std::move(row));
     };
-    const qint32 hits = qint32(in.Hits.size());
     // Slots: the hits, the checklists, the web links, then the up folder and the folders.
-    for (qint32 i = 0; i < hits + in.Checklists.size() + in.WebLinks.size(); ++i)
+    out.Shown.reserve(hits + in.Folders.size() + in.Checklists.size() + in.WebLinks.size() + 1);
+    for (const TDocHit& hit : in.Hits)
+        out.Shown << hit.Path;
+    for (qint32 i = 0; i < in.Checklists.size() + in.WebLinks.size(); ++i)
         out.Shown << QString();
     bool folderRows = false;
     if (!in.UpFolder.isEmpty()) {
@@ -423,7 +500,7 @@ TListRows BuildListRows(const TListInput& in)
         row.Title = QStringLiteral(".. Up one folder");
         row.Detail = in.UpFolder;
         row.Ext = QStringLiteral("<folder>");
-        out.Rows << row;
+        add(std::move(row));
         folderRows = true;
     }
     if (!in.Folders.isEmpty()) {
@@ -436,7 +513,7 @@ TListRows BuildListRows(const TListInput& in)
             row.Detail = QStringLiteral("Folder: click to see what is in it");
             row.Ext = QStringLiteral("<folder>");
             row.More = true;  // a folder row has the "..." mark only
-            out.Rows << row;
+            add(std::move(row));
         }
         folderRows = true;
         if (hits > 0)
@@ -452,7 +529,7 @@ TListRows BuildListRows(const TListInput& in)
             row.Title = c.Title;
             row.Detail = c.Line;
             row.Ext = QStringLiteral("<checklist>");
-            out.Rows << row;
+            add(std::move(row));
         }
     }
     if (!in.WebLinks.isEmpty()) {
@@ -469,11 +546,16 @@ TListRows BuildListRows(const TListInput& in)
             row.Detail = w.Line;
             row.Hint = w.Hint;
             row.Ext = QStringLiteral("<web>");
-            out.Rows << row;
+            add(std::move(row));
         }
     }
     if ((!in.Checklists.isEmpty() || !in.WebLinks.isEmpty()) && hits > 0)
         heading(QStringLiteral("Documents"));
+    if (in.Location) {
+        out.Details.reserve(hits);
+        for (const TDocHit& hit : in.Hits)
+            out.Details << in.Location(hit.Path);
+    }
     int lastGroup = -1;
     for (qint32 i = 0; i < hits; ++i) {
         const TDocHit& hit = in.Hits[i];
@@ -483,23 +565,9 @@ TListRows BuildListRows(const TListInput& in)
                 heading(AgeGroupText(group));
             lastGroup = group;
         }
-        out.Shown[i] = hit.Path;
-        TDocRow row;
-        row.Tag = i;
-        row.Title = hit.Name;
-        row.Path = hit.Path;
-        row.Right = DateText(hit.Modified);
-        if (hit.Size >= 0)
-            row.Right += QStringLiteral("   ") + DocSizeText(hit.Size);
-        else
+        if (hit.Size < 0)
             out.MissingSize << i;
-        row.Detail = in.Location ? in.Location(hit.Path) : PlainLocationText(hit.Path);
-        const int dot = hit.Name.lastIndexOf(QLatin1Char('.'));
-        row.Ext = dot > 0 ? hit.Name.mid(dot).toLower() : QString();
-        row.Star = true;
-        row.StarOn = in.IsFavorite && in.IsFavorite(hit.Path);
-        row.More = true;
-        out.Rows << row;
+        out.Order.push_back(i);
     }
     const bool nothing = hits == 0 && in.Checklists.isEmpty() && in.WebLinks.isEmpty();
     if (nothing && !in.EmptyText.isEmpty()) {
@@ -507,12 +575,12 @@ TListRows BuildListRows(const TListInput& in)
         row.Style = TRowStyle::Text;
         row.Title = in.EmptyText;
         row.Dimmed = true;
-        out.Rows << row;
+        add(std::move(row));
     }
-    out.Selected = StepRow(out.Rows, -1, 1);
+    out.Selected = StepRow(out, -1, 1);
     if (folderRows && hits > 0) {
-        for (qint32 r = 0; r < out.Rows.size(); ++r) {
-            if (out.Rows[r].Tag >= 0 && out.Rows[r].Tag < hits) {
+        for (qint32 r = 0; r < out.Count(); ++r) {
+            if (out.Order[size_t(r)] >= 0) {
                 out.Selected = r;
                 break;
             }
@@ -522,7 +590,8 @@ TListRows BuildListRows(const TListInput& in)
     return out;
 }
 
-qint32 StepRow(const QList<TDocRow>& rows, qint32 from, qint32 delta)
+namespace {
+qint32 StepBy(qint32 count, const std::function<qint32(qint32)>& tagAt, qint32 from, qint32 delta)
 {
     if (delta == 0)
         return from;
@@ -532,14 +601,25 @@ qint32 StepRow(const QList<TDocRow>& rows, qint32 from, qint32 delta)
     qint32 found = -1;
     while (left > 0) {
         at += step;
-        while (at >= 0 && at < rows.size() && rows[at].Tag < 0)
+        while (at >= 0 && at < count && tagAt(at) < 0)
             at += step;
-        if (at < 0 || at >= rows.size())
+        if (at < 0 || at >= count)
             return -1;
         found = at;
         --left;
     }
     return found;
+}
+}  // namespace
+
+qint32 StepRow(const QList<TDocRow>& rows, qint32 from, qint32 delta)
+{
+    return StepBy(qint32(rows.size()), [&rows](qint32 r) { return rows[r].Tag; }, from, delta);
+}
+
+qint32 StepRow(const TListRows& rows, qint32 from, qint32 delta)
+{
+    return StepBy(rows.Count(), [&rows](qint32 r) { return rows.TagAt(r); }, from, delta);
 }
 
 // ---- Places and Favorites ---------------------------------------------------------------------
@@ -587,7 +667,7 @@ QList<TDocRow> BuildPlaceRows(const TPlacesInput& in, qint32& selected)
                 }
             }
         }
-        rows << row;
+        rows << std::move(row);
     }
     TDocRow add;
     add.Tag = -2;
@@ -641,7 +721,7 @@ QList<TDocRow> BuildFavoriteRows(const TFavoritesInput& in, QStringList& shown)
         row.Star = true;
         row.StarOn = true;
         row.More = true;
-        rows << row;
+        rows << std::move(row);
     }
     if (rows.isEmpty()) {
         TDocRow none;

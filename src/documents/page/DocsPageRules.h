@@ -23,9 +23,11 @@
 #include <QHash>
 #include <QList>
 #include <QRectF>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <vector>
 
 namespace pelidor {
 
@@ -151,7 +153,17 @@ struct TDocRow {
     bool Star = false;     // the strip's star (a favourite when StarOn)
     bool StarOn = false;
     bool More = false;     // the strip's "..."
+    // Texts made when the row is drawn, so that a list of many rows is built quickly:
+    // the right text from When and Size (HitRightText), the detail from Path's folder.
+    bool StatRight = false;
+    double When = 0;
+    qint64 Size = -1;
+    bool FolderDetail = false;
 };
+// The row's right text and detail as shown.
+QString RowRight(const TDocRow& row);
+QString RowDetail(const TDocRow& row);
+bool RowHasDetail(const TDocRow& row);
 
 // A row as the view shows it: heading rows only in Details and Names only; rows without
 // a kind are drawn as plain rows; outside Details the hint carries the detail and date.
@@ -188,15 +200,29 @@ struct TListInput {
     TDocView View = dvDetails;
     double Today = 0;          // day count
     std::function<QString(const QString& path)> Location;    // the place line (empty: the folder)
-    std::function<bool(const QString& path)> IsFavorite;     // empty: none is
+    QSet<QString> Favorites;   // paths whose star is on
 };
 
+// The rows of a list: every row that is not a hit is kept whole; a hit's row is made from
+// the hit when it is asked for, so that many hits cost little more than the hits.
 struct TListRows {
-    QList<TDocRow> Rows;
+    QList<TDocRow> Extras;
+    QList<TDocHit> Hits;
+    QStringList Details;          // per hit, when a place line was given; else the folder
+    QSet<QString> Favorites;
+    std::vector<qint32> Order;    // per row: a hit index (0 and up) or -1 - an index of Extras
     QStringList Shown;            // per slot: the path or key the tag stands for
     QList<qint32> MissingSize;    // hit indexes whose size is not known
     qint32 Selected = -1;         // row index
     bool ScrollTop = false;
+
+    qint32 Count() const { return qint32(Order.size()); }
+    TDocRow Row(qint32 r) const;
+    qint32 TagAt(qint32 r) const;
+    // Every row, made (for tests and small lists).
+    QList<TDocRow> All() const;
+    // Plain rows kept whole.
+    static TListRows FromRows(QList<TDocRow> rows);
 };
 TListRows BuildListRows(const TListInput& in);
 // The right text of a hit: its date, and three blanks and its size when known.
@@ -204,6 +230,7 @@ QString HitRightText(double modified, qint64 size);
 // The next row from "from" in steps of delta whose tag is 0 or more; -1 when the steps
 // leave the list.
 qint32 StepRow(const QList<TDocRow>& rows, qint32 from, qint32 delta);
+qint32 StepRow(const TListRows& rows, qint32 from, qint32 delta);
 
 // ---- Places and Favorites ---------------------------------------------------------------------
 

@@ -13,17 +13,55 @@ namespace pelidor {
 
 TDocRowModel::TDocRowModel(QObject* parent) : QAbstractListModel(parent) {}
 
-void TDocRowModel::SetRows(const QList<TDocRow>& rows, TDocView view, double tile)
+void TDocRowModel::SetRows(QList<TDocRow> rows, TDocView view, double tile)
+{
+    rows.removeIf([view](const TDocRow& row) { return !RowShownIn(row, view); });
+    SetList(TListRows::FromRows(std::move(rows)), view, tile);
+}
+
+void TDocRowModel::SetList(TListRows rows, TDocView view, double tile)
 {
     beginResetModel();
     FView = view;
     FTile = tile;
-    FRows.clear();
-    FRows.reserve(rows.size());
-    for (const TDocRow& row : rows)
-        if (RowShownIn(row, view))
-            FRows << row;
+    FData = std::move(rows);
+    Measure();
     endResetModel();
+}
+
+void TDocRowModel::Measure()
+{
+    FRowOfTag.clear();
+    FTileCells = false;
+    FUniform = true;
+    int height = -1;
+    int hitHeight = -1;
+    const bool tiles = IsTileView(FView);
+    for (qint32 r = 0; r < FData.Count(); ++r) {
+        const qint32 at = FData.Order[size_t(r)];
+        qint32 tag = at;
+        int h = hitHeight;
+        if (at >= 0) {
+            if (hitHeight < 0 || (tiles && !FTileCells)) {
+                const TDocRow row = FData.Row(r);
+                h = hitHeight = RowHeight(row, FView, FTile);
+                FTileCells = FTileCells || (tiles && !row.Ext.isEmpty());
+            }
+        } else {
+            const TDocRow& row = FData.Extras[-1 - at];
+            tag = row.Tag;
+            h = RowHeight(row, FView, FTile);
+            FTileCells = FTileCells || (tiles && row.Style == TRowStyle::Item && !row.Ext.isEmpty());
+        }
+        if (tag >= 0) {
+            if (size_t(tag) >= FRowOfTag.size())
+                FRowOfTag.resize(size_t(tag) + 1, -1);
+            FRowOfTag[size_t(tag)] = r;
+        }
+        if (height >= 0 && h != height)
+            FUniform = false;
+        height = h;
+    }
 }
 
 void TDocRowModel::SetTile(double tile)
@@ -31,62 +69,67 @@ void TDocRowModel::SetTile(double tile)
     if (FTile == tile)
         return;
     FTile = tile;
-    if (!FRows.isEmpty())
-        Q_EMIT dataChanged(index(0), index(int(FRows.size()) - 1), {Qt::SizeHintRole});
+    Measure();
+    if (Count() > 0)
+        Q_EMIT dataChanged(index(0), index(Count() - 1), {Qt::SizeHintRole});
     Q_EMIT layoutChanged();
 }
 
 qint32 TDocRowModel::RowOfTag(qint32 tag) const
 {
-    for (qint32 r = 0; r < FRows.size(); ++r)
-        if (FRows[r].Tag == tag)
-            return r;
-    return -1;
+    return tag >= 0 && size_t(tag) < FRowOfTag.size() ? FRowOfTag[size_t(tag)] : -1;
 }
 
 void TDocRowModel::SetRightText(qint32 row, const QString& text)
 {
-    if (row < 0 || row >= FRows.size() || FRows[row].Right == text)
+    if (row < 0 || row >= Count())
         return;
-    FRows[row].Right = text;
+    const qint32 at = FData.Order[size_t(row)];
+    if (at >= 0)
+        return;
+    TDocRow& extra = FData.Extras[-1 - at];
+    if (extra.Right == text && !extra.StatRight)
+        return;
+    extra.Right = text;
+    extra.StatRight = false;
     Q_EMIT dataChanged(index(row), index(row));
 }
 
-bool TDocRowModel::HasTileCells() const
+void TDocRowModel::SetRowSize(qint32 row, qint64 size)
 {
-    if (!IsTileView(FView))
-        return false;
-    for (const TDocRow& row : FRows)
-        if (row.Style == TRowStyle::Item && !row.Ext.isEmpty())
-            return true;
-    return false;
+    if (row < 0 || row >= Count())
+        return;
+    const qint32 at = FData.Order[size_t(row)];
+    if (at < 0 || FData.Hits[at].Size == size)
+        return;
+    FData.Hits[at].Size = size;
+    Q_EMIT dataChanged(index(row), index(row));
 }
 
 int TDocRowModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : int(FRows.size());
+    return parent.isValid() ? 0 : Count();
 }
 
 QVariant TDocRowModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= FRows.size())
+    if (!index.isValid() || index.row() >= Count())
         return {};
-    const TDocRow& row = FRows[index.row()];
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::AccessibleTextRole: return row.Title;
+    case Qt::AccessibleTextRole: return Row(index.row()).Title;
     case Qt::ToolTipRole:
-    case HintRole: return RowHint(row, FView);
-    case TagRole: return row.Tag;
+    case HintRole: return RowHint(Row(index.row()), FView);
+    case TagRole: return TagAt(index.row());
     default: return {};
     }
 }
 
 Qt::ItemFlags TDocRowModel::flags(const QModelIndex& index) const
 {
-    if (!index.isValid() || index.row() >= FRows.size())
+    if (!index.isValid() || index.row() >= Count())
         return Qt::NoItemFlags;
-    return FRows[index.row()].Tag >= 0 ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::ItemIsEnabled;
+    return TagAt(index.row()) >= 0 ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::ItemIsEnabled;
 }
 
 // ---- the delegate -------------------------------------------------------------------------
@@ -159,9 +202,9 @@ TDocRowDelegate::TDocRowDelegate(TDocRowModel* model, TIconSource icons, QObject
 
 QSize TDocRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    if (!index.isValid() || index.row() >= FModel->Rows().size())
+    if (!index.isValid() || index.row() >= FModel->Count())
         return {};
-    const TDocRow& row = FModel->Rows()[index.row()];
+    const TDocRow row = FModel->Row(index.row());
     const int height = RowHeight(row, FModel->View(), FModel->Tile());
     if (IsTileView(RowView(row, FModel->View())) && row.Style == TRowStyle::Item && FModel->HasTileCells())
         return QSize(TileItemWidth(FModel->Tile()), height);
@@ -170,9 +213,9 @@ QSize TDocRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModel
 
 void TDocRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    if (!index.isValid() || index.row() >= FModel->Rows().size())
+    if (!index.isValid() || index.row() >= FModel->Count())
         return;
-    const TDocRow& row = FModel->Rows()[index.row()];
+    const TDocRow row = FModel->Row(index.row());
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
     const QRectF rect = option.rect;
@@ -219,7 +262,7 @@ void TDocRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, con
     } else {
         if (parts.contains(QStringLiteral("tile"))) {
             const QRectF badge = parts.value(QStringLiteral("tile"));
-            const int iconSize = view == dvNames ? 16 : (row.Detail.isEmpty() ? 20 : 32);
+            const int iconSize = view == dvNames ? 16 : (RowHasDetail(row) ? 32 : 20);
             const QPixmap icon = FIcons ? FIcons(row, iconSize) : QPixmap();
             if (!icon.isNull()) {
                 const QRectF at(badge.left(), badge.center().y() - iconSize / 2.0, iconSize, iconSize);
@@ -238,9 +281,9 @@ void TDocRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, con
                                           row.Style == TRowStyle::Item && !row.Dimmed);
         DrawText(p, parts.value(QStringLiteral("title")), row.Title, titleFont, titleColor);
         if (parts.contains(QStringLiteral("detail")))
-            DrawText(p, parts.value(QStringLiteral("detail")), row.Detail, SizedFont(base, 11, false), muted);
+            DrawText(p, parts.value(QStringLiteral("detail")), RowDetail(row), SizedFont(base, 11, false), muted);
         if (parts.contains(QStringLiteral("right")))
-            DrawText(p, parts.value(QStringLiteral("right")), row.Right, SizedFont(base, 11, false), muted,
+            DrawText(p, parts.value(QStringLiteral("right")), RowRight(row), SizedFont(base, 11, false), muted,
                      Qt::AlignRight | Qt::AlignVCenter);
     }
     if (parts.contains(QStringLiteral("star")))
@@ -260,7 +303,10 @@ void ApplyViewLayout(QListView* list, const TDocRowModel& model)
     list->setWrapping(tiles);
     list->setResizeMode(QListView::Adjust);
     list->setMovement(QListView::Static);
-    list->setUniformItemSizes(false);
+    // Rows of one height are measured once; others are laid out in batches, the first at once.
+    list->setUniformItemSizes(!tiles && model.Uniform());
+    list->setLayoutMode(model.Uniform() && !tiles ? QListView::SinglePass : QListView::Batched);
+    list->setBatchSize(500);
     list->setSpacing(tiles ? 4 : 0);
     list->setGridSize(tiles ? QSize(TileItemWidth(model.Tile()) + 4, int(model.Tile()) + 64 + 4) : QSize());
 }

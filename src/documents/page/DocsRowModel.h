@@ -10,6 +10,7 @@
 #include <QPixmap>
 #include <QStyledItemDelegate>
 #include <functional>
+#include <vector>
 
 class QListView;
 
@@ -22,26 +23,40 @@ public:
     enum { TagRole = Qt::UserRole + 1, HintRole };
 
     // Replaces every row (headings the view does not show are left out).
-    void SetRows(const QList<TDocRow>& rows, TDocView view, double tile);
+    void SetRows(QList<TDocRow> rows, TDocView view, double tile);
+    // Replaces every row with a built list (its hit rows are made when asked for).
+    void SetList(TListRows rows, TDocView view, double tile);
     void SetTile(double tile);
-    const QList<TDocRow>& Rows() const { return FRows; }
+    qint32 Count() const { return FData.Count(); }
+    TDocRow Row(qint32 row) const { return FData.Row(row); }
+    qint32 TagAt(qint32 row) const { return FData.TagAt(row); }
+    const TListRows& List() const { return FData; }
+    QList<TDocRow> Rows() const { return FData.All(); }
     TDocView View() const { return FView; }
     double Tile() const { return FTile; }
     // The row index of a tag, -1 when none.
     qint32 RowOfTag(qint32 tag) const;
     // Changes a row's right text (a date-and-size answer).
     void SetRightText(qint32 row, const QString& text);
+    // Gives a hit's row its size (the size job's answer).
+    void SetRowSize(qint32 row, qint64 size);
     // True when any row is drawn as a tile.
-    bool HasTileCells() const;
+    bool HasTileCells() const { return FTileCells; }
+    // True when every row has the same height (the view then measures one).
+    bool Uniform() const { return FUniform; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 private:
-    QList<TDocRow> FRows;
+    TListRows FData;
     TDocView FView = dvDetails;
     double FTile = 48;
+    std::vector<qint32> FRowOfTag;  // tags 0 and up -> row
+    bool FTileCells = false;
+    bool FUniform = true;
+    void Measure();
 };
 
 // Draws the rows through RowLayout; icons come from the page (cached by key).

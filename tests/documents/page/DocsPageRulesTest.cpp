@@ -248,35 +248,39 @@ TEST(DocsPageRules, FolderListingRowsAndSlots)
     in.UpFolder = QStringLiteral("/");
     in.Today = kToday;
     const TListRows out = BuildListRows(in);
-    EXPECT_EQ(Titles(out.Rows), (QStringList{QStringLiteral(".. Up one folder"), QStringLiteral("Folders (2)"),
+    const QList<TDocRow> rows = out.All();
+    EXPECT_EQ(Titles(rows), (QStringList{QStringLiteral(".. Up one folder"), QStringLiteral("Folders (2)"),
                                              QStringLiteral("Sub one"), QStringLiteral("Sub two"),
                                              QStringLiteral("Files"), QStringLiteral("a.pdf"),
                                              QStringLiteral("b.docx")}));
     // Slots: the hits first, then the up folder and the folders; rows point at them by tag.
     EXPECT_EQ(out.Shown, (QStringList{QStringLiteral("/d/a.pdf"), QStringLiteral("/d/b.docx"), QStringLiteral("/"),
                                       QStringLiteral("/d/Sub one/"), QStringLiteral("/d/Sub two")}));
-    EXPECT_EQ(out.Rows[0].Tag, 2);
-    EXPECT_EQ(out.Rows[2].Tag, 3);
-    EXPECT_EQ(out.Rows[1].Tag, -1);
-    EXPECT_TRUE(out.Rows[2].More);
-    EXPECT_FALSE(out.Rows[2].Star);  // a folder row has the "..." mark only
+    EXPECT_EQ(rows[0].Tag, 2);
+    EXPECT_EQ(rows[2].Tag, 3);
+    EXPECT_EQ(rows[1].Tag, -1);
+    EXPECT_TRUE(rows[2].More);
+    EXPECT_FALSE(rows[2].Star);  // a folder row has the "..." mark only
     // The first file is picked, the list starts at its top; a size not known waits for the job.
     EXPECT_EQ(out.Selected, 5);
     EXPECT_TRUE(out.ScrollTop);
     EXPECT_EQ(out.MissingSize, QList<qint32>{1});
-    EXPECT_EQ(out.Rows[5].Right, DateText(kToday) + QStringLiteral("   ") + DocSizeText(1024));
-    EXPECT_EQ(out.Rows[6].Right, DateText(kToday));
-    EXPECT_EQ(out.Rows[5].Detail, QStringLiteral("/d"));
-    EXPECT_EQ(out.Rows[5].Ext, QStringLiteral(".pdf"));
+    EXPECT_EQ(RowRight(rows[5]), DateText(kToday) + QStringLiteral("   ") + DocSizeText(1024));
+    EXPECT_EQ(RowRight(rows[6]), DateText(kToday));
+    EXPECT_EQ(RowDetail(rows[5]), QStringLiteral("/d"));
+    EXPECT_EQ(rows[5].Ext, QStringLiteral(".pdf"));
+    EXPECT_EQ(rows[5].Tag, 0);
+    EXPECT_TRUE(rows[5].Star);
 
     // Folders without files and an empty text: the dimmed text below the folders.
     in.Hits.clear();
     in.EmptyText = QStringLiteral("Nothing here.");
     const TListRows empty = BuildListRows(in);
-    EXPECT_EQ(empty.Rows.last().Title, QStringLiteral("Nothing here."));
-    EXPECT_TRUE(empty.Rows.last().Dimmed);
-    EXPECT_EQ(empty.Rows.last().Tag, -1);
-    EXPECT_FALSE(Titles(empty.Rows).contains(QStringLiteral("Files")));
+    const QList<TDocRow> emptyRows = empty.All();
+    EXPECT_EQ(emptyRows.last().Title, QStringLiteral("Nothing here."));
+    EXPECT_TRUE(emptyRows.last().Dimmed);
+    EXPECT_EQ(emptyRows.last().Tag, -1);
+    EXPECT_FALSE(Titles(emptyRows).contains(QStringLiteral("Files")));
     EXPECT_EQ(empty.Selected, 0);  // the up folder, the first row that is not a heading
 }
 
@@ -288,18 +292,18 @@ TEST(DocsPageRules, RecentOverThreeDaysHasDayHeadingsOnlyOutsideTiles)
     in.Grouped = true;
     in.Today = kToday;
     const TListRows out = BuildListRows(in);
-    EXPECT_EQ(Titles(out.Rows),
+    EXPECT_EQ(Titles(out.All()),
               (QStringList{QStringLiteral("Today"), QStringLiteral("1.pdf"), QStringLiteral("2.pdf"),
                            QStringLiteral("Yesterday"), QStringLiteral("3.pdf"), QStringLiteral("This week"),
                            QStringLiteral("4.pdf")}));
     EXPECT_EQ(out.Selected, 1);
     EXPECT_FALSE(out.ScrollTop);
     in.View = dvTiles;
-    EXPECT_EQ(BuildListRows(in).Rows.size(), 4);
+    EXPECT_EQ(BuildListRows(in).Count(), 4);
 
     // An empty list with an empty text: no rows at all.
     TListInput none;
-    EXPECT_TRUE(BuildListRows(none).Rows.isEmpty());
+    EXPECT_EQ(BuildListRows(none).Count(), 0);
     EXPECT_EQ(BuildListRows(none).Selected, -1);
 }
 
@@ -313,12 +317,14 @@ TEST(DocsPageRules, ChecklistsAndWebLinksTakeTheirSlots)
                     QStringLiteral("Portal\r\nhttps://portal.example\r\nOpens in your web browser.")}};
     in.Today = kToday;
     const TListRows out = BuildListRows(in);
-    EXPECT_EQ(Titles(out.Rows), (QStringList{QStringLiteral("Checklists"), QStringLiteral("Phones"),
+    const QList<TDocRow> rows = out.All();
+    EXPECT_EQ(Titles(rows), (QStringList{QStringLiteral("Checklists"), QStringLiteral("Phones"),
                                              QStringLiteral("Web links"), QStringLiteral("Portal"),
                                              QStringLiteral("Documents"), QStringLiteral("a.pdf")}));
     EXPECT_EQ(out.Shown, (QStringList{QStringLiteral("/d/a.pdf"), QStringLiteral("checklist:{1}"), QString(),
                                       QStringLiteral("weblink:{w}")}));
-    EXPECT_EQ(out.Rows[3].Tag, 3);
+    EXPECT_EQ(rows[3].Tag, 3);
+    EXPECT_EQ(rows[5].Tag, 0);
 }
 
 TEST(DocsPageRules, StepRowSkipsHeadingsAndStopsAtTheEnds)

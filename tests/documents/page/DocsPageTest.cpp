@@ -376,7 +376,7 @@ TEST_F(DocsPageTest, ManyRowsNeedNoMoreWidgets)
     };
     const qsizetype few = fill(20);
     const qsizetype many = fill(20000);
-    EXPECT_EQ(page.ListModel().Rows().size(), 20000);
+    EXPECT_EQ(page.ListModel().Count(), 20000);
     EXPECT_EQ(few, many);
 }
 
