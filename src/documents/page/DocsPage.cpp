@@ -39,19 +39,54 @@ QString Stored(const QString& key)
     return ReadComputerValue(kSection, key);
 }
 
+// A label that shows as much of its text as fits, with an ellipsis, and the whole text as
+// its hint when it is cut.
+class TFitLabel final : public QLabel {
+public:
+    TFitLabel(const QString& text, QWidget* parent) : QLabel(parent) { SetFullText(text); }
+    void SetFullText(const QString& text)
+    {
+        FText = text;
+        Fit();
+    }
+    QString FullText() const { return FText; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QLabel::resizeEvent(event);
+        Fit();
+    }
+    void changeEvent(QEvent* event) override
+    {
+        QLabel::changeEvent(event);
+        if (event->type() == QEvent::FontChange)
+            Fit();
+    }
+
+private:
+    void Fit()
+    {
+        const QString shown = fontMetrics().elidedText(FText, Qt::ElideRight, std::max(0, contentsRect().width()));
+        setText(shown);
+        setToolTip(shown == FText ? QString() : FText);
+    }
+    QString FText;
+};
+
 QLabel* MakeLabel(QWidget* parent, const QString& text, double points, TAlphaColor color, bool bold)
 {
-    auto* label = new QLabel(text, parent);
+    auto* label = new TFitLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     QFont font = label->font();
-    font.setPointSizeF(points);
+    font.setPixelSize(std::max(1, ToPixels(points)));
     font.setBold(bold);
     label->setFont(font);
     label->setStyleSheet(QStringLiteral("color: %1;").arg(ColorToHex(color)));
     label->setWordWrap(false);
     label->setMinimumWidth(0);
     label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    label->setFixedHeight(int(points * 2));
+    label->setFixedHeight(std::max(1, ToPixels(points * 2)));
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     label->setFocusPolicy(Qt::NoFocus);
     return label;
@@ -61,6 +96,8 @@ QPushButton* MakeButton(QWidget* parent, const QString& caption, const QString& 
 {
     auto* button = new QPushButton(caption, parent);
     button->setToolTip(hint);
+    if (caption.startsWith(QLatin1Char('+')) || caption == QStringLiteral("\u2212"))
+        button->setProperty("tagText", QStringLiteral("no-icon"));  // the caption is its own sign
     button->setFocusPolicy(Qt::NoFocus);
     button->setFixedWidth(int(MeasureTextWidth(caption, padding, minimum, false)));
     return button;
@@ -843,7 +880,7 @@ void TDocsPage::ShowRows(QListView* list, TDocRowModel& model, QList<TDocRow> ro
 
 QString TDocsPage::ListTitle() const
 {
-    return FListTitle->text();
+    return static_cast<TFitLabel*>(FListTitle)->FullText();
 }
 
 qint32 TDocsPage::SelectedRow() const
@@ -869,7 +906,7 @@ void TDocsPage::SetListKind(const QString& kind)
 void TDocsPage::FillList(const QString& title, const QList<TDocHit>& hits, bool grouped, const QString& emptyText,
                          const QStringList& folders, const QString& upFolder)
 {
-    FListTitle->setText(title);
+    static_cast<TFitLabel*>(FListTitle)->SetFullText(title);
     SetListKind(QStringLiteral("Results"));
     if (FStatToken) {
         FStatToken->Kill();
@@ -884,7 +921,7 @@ void TDocsPage::FillList(const QString& title, const QList<TDocHit>& hits, bool 
     in.View = FListView;
     in.Today = DaysFromDateTime(QDateTime::currentDateTime());
     for (const TDocRef& ref : FProfile->Favorites)
-        in.Favorites.insert(SnapshotRefPath(FOwnSnap.get(), ref));
+        in.Favorites.insert(RefPath(ref));
     in.Favorites.remove(QString());
     TListRows rows = BuildListRows(in);
     FShown = rows.Shown;
@@ -950,8 +987,7 @@ void TDocsPage::FillFavorites()
     TFavoritesInput in;
     in.Favorites = FProfile->Favorites;
     in.HaveSnapshot = bool(FOwnSnap);
-    const IDocSnapshot snap = FOwnSnap;
-    in.RefPath = [snap](const TDocRef& ref) { return SnapshotRefPath(snap.get(), ref); };
+    in.RefPath = [this](const TDocRef& ref) { return RefPath(ref); };
     in.StatText = [this](const QString& path) { return StatText(path); };
     const QList<TDocRow> rows = BuildFavoriteRows(in, FFavShown);
     ShowRows(FFavList, *FFavModel, rows, FFavView, TileSizeOf(true));
@@ -984,7 +1020,7 @@ void TDocsPage::NoteOpened(const QString& path)
         QString rel;
         TDocRef place;
         place.RootId = root.Id;
-        const QString base = SnapshotRefPath(FOwnSnap.get(), place);
+        const QString base = RefPath(place);
         if (!base.isEmpty() && RelPathUnder(path, base, rel) && !rel.isEmpty()) {
             FProfile->AddRecent(root.Id, rel);
             break;
@@ -996,6 +1032,22 @@ void TDocsPage::NoteOpened(const QString& path)
     FocusSearch();
 }
 
+QString TDocsPage::RefPath(const TDocRef& ref) const
+{
+    // Until the folders are looked for on this computer: the index's place, else the
+    // folder's stored path when it is there.
+    const QString found = SnapshotRefPath(FOwnSnap.get(), ref);
+    if (!found.isEmpty() || FOwnSnap)
+        return found;
+    const qint32 root = FProfile->RootIndex(ref.RootId);
+    if (root < 0)
+        return {};
+    const QString base = FProfile->Roots[root].FullPath;
+    if (base.isEmpty() || !QFileInfo(base).isDir())
+        return {};
+    return ref.RelPath.isEmpty() ? base : QDir(base).filePath(ref.RelPath);
+}
+
 void TDocsPage::ShowCurrent()
 {
     // The plain list until searching and folder listings come: the Recent documents that
@@ -1003,7 +1055,7 @@ void TDocsPage::ShowCurrent()
     const QString text = FSearch->text().trimmed();
     QList<TDocHit> hits;
     for (const TDocRef& ref : FProfile->Recent) {
-        const QString path = SnapshotRefPath(FOwnSnap.get(), ref);
+        const QString path = RefPath(ref);
         if (path.isEmpty())
             continue;
         TDocHit hit;

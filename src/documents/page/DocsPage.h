@@ -96,6 +96,7 @@ public:
     void TileButtonClick(bool favorites, bool bigger);
     double TileSizeOf(bool favorites) const;
     QString StatText(const QString& path) const;
+    QString RefPath(const TDocRef& ref) const;
 
     // ---- what tests look at --------------------------------------------------------------
     const TDocRowModel& ListModel() const { return *FListModel; }

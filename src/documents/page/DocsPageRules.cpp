@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
+#include <QRegularExpression>
 #include <cmath>
 
 namespace pelidor {
@@ -72,8 +73,11 @@ QString DateText(double date)
         return {};
     const QDateTime when = DateTimeFromDays(date);
     const QLocale locale;
-    return locale.toString(when.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
-           locale.toString(when.time(), QLocale::ShortFormat);
+    // The short time of the locale, to the minute.
+    static const QRegularExpression seconds(QStringLiteral("[:.]ss?"));
+    QString time = locale.timeFormat(QLocale::ShortFormat);
+    time.remove(seconds);
+    return locale.toString(when.date(), QLocale::ShortFormat) + QLatin1Char(' ') + locale.toString(when.time(), time);
 }
 
 // ---- stored values ------------------------------------------------------------------------
@@ -393,7 +397,7 @@ TRowParts RowLayout(const TDocRow& row, TDocView view, const QRectF& rect, doubl
     if (hasDetail) {
         QRectF line(text.left(), rect.top() + titleTop + 22, std::max(0.0, text.width()), 18);
         if (rightBeside) {
-            const double w = std::min(line.width() / 2, 8.0 + 7.0 * RowRight(row).size());
+            const double w = std::max(0.0, std::min(line.width() - 40, 8.0 + 6.0 * RowRight(row).size()));
             parts.insert(QStringLiteral("right"), QRectF(line.right() - w - 4, line.top(), w, line.height()));
             line.setRight(line.right() - w - 4);
         }

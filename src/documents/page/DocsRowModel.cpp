@@ -2,6 +2,7 @@
 
 #include "core/LookServices.h"
 #include "look/Palette.h"
+#include "look/Zoom.h"
 
 #include <QListView>
 #include <QPainter>
@@ -177,7 +178,7 @@ QString BadgeText(const QString& ext)
 QFont SizedFont(const QFont& base, double points, bool bold)
 {
     QFont font = base;
-    font.setPointSizeF(points);
+    font.setPixelSize(std::max(1, ToPixels(points)));
     font.setBold(bold);
     return font;
 }
