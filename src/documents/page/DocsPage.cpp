@@ -136,9 +136,11 @@ QList<TDocsPage*>& TDocsPage::PageRegistry()
 TDocsPage::TDocsPage(QWidget* parent, const TPageHost& host) : TEmbeddedPage(parent), FHost(host)
 {
     setObjectName(QStringLiteral("DocsPage"));
+    FLeader = dynamic_cast<TDocsPage*>(host.Leader);
+    FPendingNav = host.StartNav;
     PageRegistry().append(this);
     FAlive = NewAlive();
-    FProfile = std::make_shared<TDocProfile>();
+    FProfile = FLeader ? FLeader->FProfile : std::make_shared<TDocProfile>();
     for (const QString& id : Stored(QStringLiteral("Collapsed")).split(QLatin1Char(','))) {
         const QString key = id.trimmed().toLower();
         if (!key.isEmpty())
@@ -154,10 +156,15 @@ TDocsPage::TDocsPage(QWidget* parent, const TPageHost& host) : TEmbeddedPage(par
     BuildControls();
 
     FStartTimer = new QTimer(this);
-    FStartTimer->setInterval(2000);
+    FStartTimer->setInterval(FLeader ? 300 : 2000);
     connect(FStartTimer, &QTimer::timeout, this, [this] {
-        FStartTimer->stop();
-        LoadProfile();
+        if (!FLeader) {
+            FStartTimer->stop();
+            LoadProfile();
+        } else if (FLeader->FProfileLoaded) {
+            FStartTimer->stop();
+            JoinLeader();
+        }
     });
     FStartTimer->start();
     FSearchTimer = new QTimer(this);
@@ -168,7 +175,8 @@ TDocsPage::TDocsPage(QWidget* parent, const TPageHost& host) : TEmbeddedPage(par
     });
     FReindexTimer = new QTimer(this);
     FReindexTimer->setInterval(600000);
-    FReindexTimer->start();
+    if (!FLeader)
+        FReindexTimer->start();
 
     const QString watched = QDir(LocalDataFolder()).filePath(QStringLiteral("watched-folders.txt"));
     QFile file(watched);
@@ -182,11 +190,12 @@ TDocsPage::TDocsPage(QWidget* parent, const TPageHost& host) : TEmbeddedPage(par
     }
     FWatchTimer = new QTimer(this);
     FWatchTimer->setInterval(WatchMinutes(Stored(QStringLiteral("WatchMinutes"))) * 60000);
-    FWatchTimer->start();
+    if (!FLeader)
+        FWatchTimer->start();
     FCheckTimer = new QTimer(this);
     FCheckTimer->setSingleShot(true);
     FChangeTimer = new QTimer(this);
-    FChangeTimer->setInterval(3000);
+    FChangeTimer->setInterval(FLeader ? 1000 : 3000);
     FChangeTimer->start();
 }
 
@@ -710,8 +719,33 @@ void TDocsPage::SearchTyping()
 
 // ---- the profile ----------------------------------------------------------------------------
 
+void TDocsPage::JoinLeader()
+{
+    if (!FLeader)
+        return;
+    FStore = FLeader->FStore;
+    FKinds = FLeader->FKinds;
+    FProfileAt = FLeader->FProfileAt;
+    FOwnSnap = FLeader->FOwnSnap;
+    FProfileLoaded = true;
+    const QString nav = FPendingNav;
+    FPendingNav.clear();
+    if (!nav.isEmpty()) {
+        RestoreNav(nav);
+        return;
+    }
+    FillPlaces();
+    FillFavorites();
+    ShowCurrent();
+}
+
 void TDocsPage::LoadProfile()
 {
+    if (FLeader) {
+        // A follower takes the leader's profile anew once the leader has it.
+        FStartTimer->start();
+        return;
+    }
     const IAlivePtr alive = FAlive;
     const auto makeStore = DocsSeams().MakeStore;
     RunCacheThread([this, alive, makeStore] {
@@ -794,6 +828,10 @@ void TDocsPage::AfterProfileChange()
 
 void TDocsPage::CheckProfileChanged()
 {
+    if (FLeader) {
+        FLeader->CheckProfileChanged();
+        return;
+    }
     if (!FStore || FSaves.Saving())
         return;
     const IAlivePtr alive = FAlive;
@@ -838,7 +876,13 @@ void TDocsPage::CheckProfileChanged()
 
 void TDocsPage::SaveProfile()
 {
-    if (!FProfileLoaded || !FStore)
+    if (!FProfileLoaded)
+        return;
+    if (FLeader) {
+        FLeader->SaveProfile();
+        return;
+    }
+    if (!FStore)
         return;
     if (FSaves.Request())
         WriteProfile();

@@ -48,6 +48,8 @@ void InstallDocuments();
 
 class TDocsPage final : public TEmbeddedPage, public IDocsShortcuts {
 public:
+    // A leader without host.Leader; with it, a follower that shares the leader's profile
+    // and opens at host.StartNav once the leader has loaded it.
     TDocsPage(QWidget* parent, const TPageHost& host);
     ~TDocsPage() override;
 
@@ -77,7 +79,8 @@ public:
     TDocProfile& Profile() { return *FProfile; }
     bool ProfileLoaded() const { return FProfileLoaded; }
     bool SavesHeld() const { return FSaves.Held(); }
-    bool Saving() const { return FSaves.Saving(); }
+    bool Saving() const { return FLeader ? FLeader->Saving() : FSaves.Saving(); }
+    TDocsPage* Leader() const { return FLeader; }
     double ProfileAt() const { return FProfileAt; }
     IProfileStorePtr Store() const { return FStore; }
 
@@ -147,7 +150,11 @@ private:
     QPixmap RowIcon(const TDocRow& row, int size);
     void SearchTyping();
 
+    void JoinLeader();
+
     TPageHost FHost;
+    QPointer<TDocsPage> FLeader;
+    QString FPendingNav;
     IAlivePtr FAlive;
     std::shared_ptr<TDocProfile> FProfile;
     IProfileStorePtr FStore;

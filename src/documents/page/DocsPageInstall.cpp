@@ -7,13 +7,10 @@ namespace pelidor {
 
 void InstallDocuments()
 {
-    RegisterPageFactory(piDocuments, [](TPageHost& host, QWidget* parent) -> TEmbeddedPage* {
-        // A pop-out follows the main window's page; until following is built it shows no page
-        // of its own, so that only one page reads and writes the profile.
-        if (host.Leader)
-            return nullptr;
-        return new TDocsPage(parent, host);
-    });
+    // The main window's page leads; a pop-out's page follows it (reads and writes the
+    // profile through it).
+    RegisterPageFactory(piDocuments,
+                        [](TPageHost& host, QWidget* parent) -> TEmbeddedPage* { return new TDocsPage(parent, host); });
 }
 
 }  // namespace pelidor

@@ -308,6 +308,25 @@ TEST_F(DocsPageTest, ChangesElsewhereTakenFromTwoSeconds)
     }
 }
 
+TEST_F(DocsPageTest, AFollowerOpensAtItsPlaceAndSavesThroughTheLeader)
+{
+    Store->Text = kProfile;
+    Store->Has = true;
+    TDocsPage& leader = Loaded();
+    TPageHost host;
+    host.Leader = &leader;
+    host.StartNav = QStringLiteral("place={R1}\ncoll=\ntrash=0\ncheck=\nquery=offer");
+    TDocsPage follower(nullptr, host);
+    ASSERT_TRUE(WaitFor([&] { return follower.ProfileLoaded(); }));
+    EXPECT_EQ(&follower.Profile(), &leader.Profile());
+    EXPECT_EQ(follower.NavState(), QStringLiteral("place={R1}\ncoll=\ntrash=0\ncheck=\nquery=offer"));
+    for (int i = 0; i < 3; ++i)
+        follower.SaveProfile();
+    leader.SaveProfile();
+    Settle();
+    EXPECT_EQ(Store->Writes, 2);
+}
+
 // ---- the lists -----------------------------------------------------------------------------
 
 TEST_F(DocsPageTest, FolderListingSelectsTheFirstFile)
