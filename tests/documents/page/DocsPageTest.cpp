@@ -241,11 +241,17 @@ TEST_F(DocsPageTest, AFailedReadHoldsSavesUntilAGoodRead)
     QStringList status;
     Host.Status = [&](const QString& text, bool) { status << text; };
     TDocsPage& page = Make();
-    Host.Status = [&](const QString& text, bool) { status << text; };
     page.LoadProfile();
     ASSERT_TRUE(WaitFor([&] { return page.ProfileLoaded(); }));
     Settle();
     EXPECT_TRUE(page.SavesHeld());
+
+    // A second failed read says nothing new.
+    page.PageShown();
+    Settle();
+    EXPECT_EQ(status.count(QStringLiteral("Documents: your settings could not be read, so changes are not saved until "
+                                          "they can be read.")),
+              1);
 
     // A change after the failed read writes nothing over the stored text.
     page.Profile().Favorites.clear();
