@@ -3,6 +3,7 @@
 #include "core/ComputerSettings.h"
 #include "core/Basics.h"
 #include "documents/page/DocsRowModel.h"
+#include "look/Palette.h"
 #include "platform/Errors.h"
 #include "support/TestEnv.h"
 
@@ -167,6 +168,20 @@ TEST_F(DocsPageTest, FirstStateBeforeTheProfileIsRead)
     page.SaveProfile();
     Settle();
     EXPECT_EQ(Store->Writes, 0);
+}
+
+TEST_F(DocsPageTest, ToolbarHeightFollowsTheLook)
+{
+    const struct {
+        bool Glossy, Fluent;
+        int Height;
+    } cases[] = {{false, false, 34}, {true, false, 58}, {false, true, 44}};
+    for (const auto& c : cases) {
+        pelidor::testing::SetLookFlags(c.Glossy, c.Fluent);
+        EXPECT_EQ(Make().ToolbarRow()->height(), c.Height) << c.Glossy << c.Fluent;
+    }
+    Page.reset();
+    pelidor::testing::ResetLook();
 }
 
 // ---- navigation --------------------------------------------------------------------------
