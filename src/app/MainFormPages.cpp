@@ -2,7 +2,6 @@
 // the computer pages, page switching and the page history.
 
 #include "app/MainForm.h"
-
 #include "app/EmbeddedPages.h"
 #include "app/LookPass.h"
 #include "look/Gloss.h"

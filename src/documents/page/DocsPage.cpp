@@ -620,13 +620,9 @@ void TDocsPage::RestoreNav(const QString& state)
 
 bool TDocsPage::StepBack(bool onlyBox)
 {
-    // The ask bar, the password bar and the drop panel come with their own parts.
-    if (onlyBox)
-        return false;
-    if (ChecklistShown()) {
-        ChecklistBack();
-        return true;
-    }
+    // The ask bar, the password bar and the drop panel come with their own parts, and the
+    // plain checklist view has no step of its own to go back (its Back is ChecklistBack).
+    Q_UNUSED(onlyBox);
     return false;
 }
 
