@@ -71,16 +71,22 @@ bool WaitFor(const std::function<bool()>& done, int ms = 3000)
     return done();
 }
 
-// Waits until every page job has ended and its answer has been taken.
+// Waits until every page job has ended and its answer has been taken: no job runs over
+// several turns of the queue (an answer may start the next job).
 void Settle()
 {
-    WaitFor([] { return false; }, 0);
     QElapsedTimer timer;
     timer.start();
-    while (BackgroundWorkCount() > 0 && timer.elapsed() < 3000)
+    int quiet = 0;
+    while (quiet < 3 && timer.elapsed() < 5000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    for (int i = 0; i < 5; ++i)
-        QCoreApplication::processEvents();
+        if (BackgroundWorkCount() == 0) {
+            ++quiet;
+        } else {
+            quiet = 0;
+            QThread::msleep(1);
+        }
+    }
 }
 
 class DocsPageTest : public test::EnvTest {
