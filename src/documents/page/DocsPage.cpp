@@ -1208,13 +1208,13 @@ void TDocsPage::SetView(bool favorites, TDocView view)
 
 void TDocsPage::ShowViewMenu(bool favorites, QPushButton* at)
 {
-    if (!FHost.TextMenu || !FHost.Form)
+    if (!FHost.TextMenu)
         return;
     const QStringList items = ViewMenuItems(favorites ? FFavView : FListView);
     TPageActions actions;
     for (int i = 0; i < 4; ++i)
         actions << [this, favorites, i] { SetView(favorites, TDocView(i)); };
-    const QPoint point = at->mapTo(FHost.Form, QPoint(0, at->height()));
+    const QPoint point = at->mapTo(at->window(), QPoint(0, at->height()));
     FHost.TextMenu(items, actions, QPointF(point));
 }
 

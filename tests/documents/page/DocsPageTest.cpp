@@ -354,6 +354,59 @@ TEST_F(DocsPageTest, AFollowerOpensAtItsPlaceAndSavesThroughTheLeader)
     EXPECT_EQ(Store->Writes, 2);
 }
 
+// A profile whose one folder is the test's own temporary folder, with a file in it.
+QString LocalProfile(const QString& folder)
+{
+    QDir().mkpath(folder);
+    QFile file(folder + QStringLiteral("/Plan.docx"));
+    file.open(QIODevice::WriteOnly);
+    file.write("twelve bytes");
+    return QStringLiteral("{\"folders\":[{\"id\":\"{L1}\",\"name\":\"Here\",\"kind\":\"folder\",\"fullPath\":\"") +
+           folder + QStringLiteral("\"}],\"favorites\":[{\"root\":\"{L1}\",\"path\":\"Plan.docx\"}]}");
+}
+
+TEST_F(DocsPageTest, FavoritesGetTheirDatesAndSizesAndOpenedDocumentsBecomeRecent)
+{
+    const QString folder = Env.Path(QStringLiteral("docs"));
+    Store->Text = LocalProfile(folder);
+    Store->Has = true;
+    TDocsPage& page = Loaded();
+    const QString path = folder + QStringLiteral("/Plan.docx");
+    ASSERT_EQ(page.FavoritesModel().Count(), 1);
+    EXPECT_EQ(page.FavoritesModel().Row(0).Path, path);
+    ASSERT_TRUE(WaitFor([&] { return page.FavoritesModel().Row(0).Right.trimmed().size() > 0; }));
+    EXPECT_EQ(page.FavoritesModel().Row(0).Right, page.StatText(path));
+    EXPECT_TRUE(page.StatText(path).endsWith(DocSizeText(12)));
+
+    page.NoteOpened(path);
+    Settle();
+    ASSERT_EQ(page.Profile().Recent.size(), 1);
+    EXPECT_EQ(page.Profile().Recent[0].RelPath, QStringLiteral("Plan.docx"));
+    EXPECT_EQ(Store->Writes, 1);
+    EXPECT_EQ(RowTitles(page.ListModel()), (QStringList{QStringLiteral("Today"), QStringLiteral("Plan.docx")}));
+    EXPECT_TRUE(page.ListModel().Row(1).StarOn);
+}
+
+TEST_F(DocsPageTest, TheViewMenuChangesAndKeepsTheView)
+{
+    QStringList items;
+    TPageActions actions;
+    Host.TextMenu = [&](const QStringList& captions, const TPageActions& acts, const QPointF&) {
+        items = captions;
+        actions = acts;
+    };
+    TDocsPage& page = Make();
+    page.ViewButton(true)->click();
+    ASSERT_EQ(items.size(), 4);
+    EXPECT_TRUE(items[0].startsWith(QStringLiteral("\u2713 Details:  ")));
+    actions[2]();
+    EXPECT_EQ(ReadComputerValue(QStringLiteral("Documents"), QStringLiteral("ViewFavorites")),
+              QStringLiteral("pictures"));
+    EXPECT_EQ(page.ViewButton(true)->text(), QStringLiteral("Pictures \u25BE"));
+    EXPECT_FALSE(page.TilePlus(true)->isHidden());
+    EXPECT_EQ(page.TileSizeOf(true), 128);
+}
+
 // ---- the lists -----------------------------------------------------------------------------
 
 TEST_F(DocsPageTest, FolderListingSelectsTheFirstFile)
