@@ -105,6 +105,18 @@ public:
     }
     // The Documents page's place (folder or collection) as text, for a pop-out.
     virtual QString NavState() const { return {}; }
+    // Documents: shows the page at a navigation state (no search starts, no history entry).
+    virtual void RestoreNav(const QString& state) { Q_UNUSED(state); }
+    // Documents: one step back inside the page (only an open bar with onlyBox); true when
+    // it took one.
+    virtual bool StepBack(bool onlyBox)
+    {
+        Q_UNUSED(onlyBox);
+        return false;
+    }
+    // Documents: the checklist view shows a checklist; its own Back.
+    virtual bool ChecklistShown() const { return false; }
+    virtual void ChecklistBack() {}
     // The Documents page's index snapshot.
     virtual IDocSnapshot Snapshot() const { return {}; }
     // Customers: selects the customer, pre-fills the computer of a new item (computer may

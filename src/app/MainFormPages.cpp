@@ -2,6 +2,7 @@
 // the computer pages, page switching and the page history.
 
 #include "app/MainForm.h"
+#include "app/EmbeddedPages.h"
 #include "app/LookPass.h"
 #include "look/Gloss.h"
 #include "look/IconGlyphs.h"
@@ -634,6 +635,9 @@ TNavPlace TMainForm::CurrentPlace() const
     place.Page = FTabs->currentIndex();
     if (place.Page == piSettings)
         place.Sub = QString::number(FSetTab);
+    else if (place.Page == piDocuments)
+        if (TEmbeddedPage* docs = EmbeddedPage(const_cast<TMainForm&>(*this), piDocuments))
+            place.Sub = docs->NavState();
     return place;
 }
 
@@ -663,6 +667,9 @@ void TMainForm::GoToPlace(const TNavPlace& place)
             if (MainFormParts().SelectSettingsTab)
                 MainFormParts().SelectSettingsTab(*this, FSetTab);
         }
+        if (place.Page == piDocuments)
+            if (TEmbeddedPage* docs = EmbeddedPage(*this, piDocuments); docs && docs->NavState() != place.Sub)
+                docs->RestoreNav(place.Sub);
     } catch (...) {
         FNavRestoring = false;
         throw;
@@ -678,7 +685,11 @@ bool TMainForm::CloseOverlays()
     }
     if (CloseMenuIfShown(*this))
         return true;
-    return MainFormParts().CloseOverlays && MainFormParts().CloseOverlays(*this);
+    if (MainFormParts().CloseOverlays && MainFormParts().CloseOverlays(*this))
+        return true;
+    // Then an open bar of the Documents page.
+    TEmbeddedPage* docs = FTabs && FTabs->currentIndex() == piDocuments ? EmbeddedPage(*this, piDocuments) : nullptr;
+    return docs && docs->StepBack(true);
 }
 
 void TMainForm::HistoryStep(bool back)
@@ -688,6 +699,17 @@ void TMainForm::HistoryStep(bool back)
     try {
         if (CloseOverlays())
             return;
+        if (back && FTabs->currentIndex() == piDocuments) {
+            if (TEmbeddedPage* docs = EmbeddedPage(*this, piDocuments)) {
+                if (docs->StepBack(false))
+                    return;
+                if (docs->ChecklistShown()) {
+                    docs->ChecklistBack();
+                    RememberPlace();
+                    return;
+                }
+            }
+        }
         const TNavPlace current = CurrentPlace();
         const std::optional<TNavPlace> place = FNav.Step(back, current);
         if (place)

@@ -11,6 +11,7 @@
 #include "app/Startup.h"
 #include "app/shell/Watchdog.h"
 #include "app/menus/WindowHover.h"
+#include "documents/page/DocsPage.h"
 #include "workbench/Workbench.h"
 
 int main(int argc, char** argv)
@@ -21,6 +22,7 @@ int main(int argc, char** argv)
     pelidor::InstallSettingsPage();
     pelidor::InstallWindowGuard();
     pelidor::InstallWorkbench();
+    pelidor::InstallDocuments();
     pelidor::InstallLookPass();
     pelidor::InstallPopupMenus();
     pelidor::InstallWindowHover();

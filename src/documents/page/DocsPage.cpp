@@ -1,0 +1,1285 @@
+#include "documents/page/DocsPage.h"
+
+#include "app/MainForm.h"
+#include "app/shell/Desktop.h"
+#include "core/Basics.h"
+#include "core/ComputerSettings.h"
+#include "core/Settings.h"
+#include "documents/index/IndexJobs.h"
+#include "documents/page/DocsRowModel.h"
+#include "look/HoverHelper.h"
+#include "look/InterfaceFonts.h"
+#include "look/Palette.h"
+#include "look/Zoom.h"
+#include "platform/DateTime.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace pelidor {
+
+namespace {
+
+const QString kSection = QStringLiteral("Documents");
+
+QString Stored(const QString& key)
+{
+    return ReadComputerValue(kSection, key);
+}
+
+// A label that shows as much of its text as fits, with an ellipsis, and the whole text as
+// its hint when it is cut.
+class TFitLabel final : public QLabel {
+public:
+    TFitLabel(const QString& text, QWidget* parent) : QLabel(parent) { SetFullText(text); }
+    void SetFullText(const QString& text)
+    {
+        FText = text;
+        Fit();
+    }
+    QString FullText() const { return FText; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QLabel::resizeEvent(event);
+        Fit();
+    }
+    void changeEvent(QEvent* event) override
+    {
+        QLabel::changeEvent(event);
+        if (event->type() == QEvent::FontChange)
+            Fit();
+    }
+
+private:
+    void Fit()
+    {
+        const QString shown = fontMetrics().elidedText(FText, Qt::ElideRight, std::max(0, contentsRect().width()));
+        setText(shown);
+        setToolTip(shown == FText ? QString() : FText);
+    }
+    QString FText;
+};
+
+QLabel* MakeLabel(QWidget* parent, const QString& text, double points, TAlphaColor color, bool bold)
+{
+    auto* label = new TFitLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    QFont font = label->font();
+    font.setPixelSize(std::max(1, ToPixels(points)));
+    font.setBold(bold);
+    label->setFont(font);
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(ColorToHex(color)));
+    label->setWordWrap(false);
+    label->setMinimumWidth(0);
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    label->setFixedHeight(std::max(1, ToPixels(points * 2)));
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    label->setFocusPolicy(Qt::NoFocus);
+    return label;
+}
+
+QPushButton* MakeButton(QWidget* parent, const QString& caption, const QString& hint, double padding, double minimum)
+{
+    auto* button = new QPushButton(caption, parent);
+    button->setToolTip(hint);
+    if (caption.startsWith(QLatin1Char('+')) || caption == QStringLiteral("\u2212"))
+        button->setProperty("tagText", QStringLiteral("no-icon"));  // the caption is its own sign
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setFixedWidth(int(MeasureTextWidth(caption, padding, minimum, false)));
+    return button;
+}
+
+QListView* MakeList(QWidget* parent, TDocRowModel* model, TDocRowDelegate* delegate)
+{
+    auto* list = new QListView(parent);
+    list->setModel(model);
+    list->setItemDelegate(delegate);
+    list->setFocusPolicy(Qt::NoFocus);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setMouseTracking(true);
+    list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list->setFrameShape(QFrame::NoFrame);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    return list;
+}
+
+}  // namespace
+
+TDocsSeams& DocsSeams()
+{
+    static TDocsSeams seams;
+    return seams;
+}
+
+QList<TDocsPage*>& TDocsPage::PageRegistry()
+{
+    static QList<TDocsPage*> pages;
+    return pages;
+}
+
+// ---- construction ---------------------------------------------------------------------------
+
+TDocsPage::TDocsPage(QWidget* parent, const TPageHost& host) : TEmbeddedPage(parent), FHost(host)
+{
+    setObjectName(QStringLiteral("DocsPage"));
+    FLeader = dynamic_cast<TDocsPage*>(host.Leader);
+    FPendingNav = host.StartNav;
+    PageRegistry().append(this);
+    FAlive = NewAlive();
+    FProfile = FLeader ? FLeader->FProfile : std::make_shared<TDocProfile>();
+    for (const QString& id : Stored(QStringLiteral("Collapsed")).split(QLatin1Char(','))) {
+        const QString key = id.trimmed().toLower();
+        if (!key.isEmpty())
+            FCollapsed.insert(key);
+    }
+    SetShownPlaceIndex(-1);
+    SetShownCollIndex(-1);
+    FOpenGuardMs = pelidor::OpenGuardMs(Stored(QStringLiteral("OpenGuardSeconds")));
+    FTileSaveTimer = new QTimer(this);
+    FTileSaveTimer->setInterval(700);
+    connect(FTileSaveTimer, &QTimer::timeout, this, [this] { TileSaveTimerFired(); });
+
+    BuildControls();
+
+    FStartTimer = new QTimer(this);
+    FStartTimer->setInterval(FLeader ? 300 : 2000);
+    connect(FStartTimer, &QTimer::timeout, this, [this] {
+        if (!FLeader) {
+            FStartTimer->stop();
+            LoadProfile();
+        } else if (FLeader->FProfileLoaded) {
+            FStartTimer->stop();
+            JoinLeader();
+        }
+    });
+    FStartTimer->start();
+    FSearchTimer = new QTimer(this);
+    FSearchTimer->setInterval(150);
+    connect(FSearchTimer, &QTimer::timeout, this, [this] {
+        FSearchTimer->stop();
+        ShowCurrent();
+    });
+    FReindexTimer = new QTimer(this);
+    FReindexTimer->setInterval(600000);
+    if (!FLeader)
+        FReindexTimer->start();
+
+    const QString watched = QDir(LocalDataFolder()).filePath(QStringLiteral("watched-folders.txt"));
+    QFile file(watched);
+    if (file.exists() && file.open(QIODevice::ReadOnly)) {
+        const QString text = DecodeFileText(file.readAll());
+        for (const QString& line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            const QString folder = line.trimmed();
+            if (!folder.isEmpty())
+                FWatched << folder;
+        }
+    }
+    FWatchTimer = new QTimer(this);
+    FWatchTimer->setInterval(WatchMinutes(Stored(QStringLiteral("WatchMinutes"))) * 60000);
+    if (!FLeader)
+        FWatchTimer->start();
+    FCheckTimer = new QTimer(this);
+    FCheckTimer->setSingleShot(true);
+    FChangeTimer = new QTimer(this);
+    FChangeTimer->setInterval(FLeader ? 1000 : 3000);
+    FChangeTimer->start();
+}
+
+TDocsPage::~TDocsPage()
+{
+    PageRegistry().removeAll(this);
+    FAlive->Kill();
+    RemoveWheelClaim(FList);
+    RemoveWheelClaim(FFavList);
+    FTileSaveTimer->stop();
+    for (const IAlivePtr& token : {FStatToken, FFavStatToken, FSizeToken})
+        if (token)
+            token->Kill();
+    FChangeTimer->stop();
+    FOwnSnap.reset();
+}
+
+int TDocsPage::WatchIntervalMinutes() const
+{
+    return FWatchTimer->interval() / 60000;
+}
+
+bool TDocsPage::SearchTimerActive() const
+{
+    return FSearchTimer->isActive();
+}
+
+void TDocsPage::ShowStatus(const QString& text, bool problem)
+{
+    if (FHost.Status)
+        FHost.Status(text, problem);
+}
+
+// ---- the controls ---------------------------------------------------------------------------
+
+void TDocsPage::BuildControls()
+{
+    FTreeWant = ReadSizeSetting(Stored(QStringLiteral("TreeWidth")), 220, 120, 800);
+    FPlacesWant = ReadSizeSetting(Stored(QStringLiteral("PlacesWidth")), 240, 160, 800);
+    FCollHeight = ReadSizeSetting(Stored(QStringLiteral("CollectionsHeight")), 260, 60, 1200);
+    FFavWant = ReadSizeSetting(Stored(QStringLiteral("FavoritesWidth")), 300, 160, 900);
+    FPreviewHeight = ReadSizeSetting(Stored(QStringLiteral("PreviewHeight")), 260, 80, 1500);
+    FTreeShown = TreeShownValue(Stored(QStringLiteral("TreeShown")));
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    BuildToolbar(outer);
+
+    FInfo = MakeLabel(this, QString(), 12, ThemeMutedTextColor(), false);
+    FInfo->setFixedHeight(20);
+    outer->addWidget(FInfo);
+    outer->addSpacing(6);
+
+    auto* bodyRow = new QHBoxLayout;
+    bodyRow->setContentsMargins(0, 0, 0, 0);
+    bodyRow->setSpacing(0);
+    // The folder tree comes with its own part of the page; until then the strip stands
+    // where it is folded away.
+    FTreeStrip = new QFrame(this);
+    FTreeStrip->setFixedWidth(18);
+    FTreeStrip->setCursor(Qt::PointingHandCursor);
+    FTreeStrip->setToolTip(QStringLiteral("Show the folder tree (every folder on this computer, like Explorer)"));
+    FTreeStrip->setStyleSheet(QStringLiteral("QFrame { background: %1; border: 1px solid %2; border-radius: 3px; }")
+                                  .arg(ColorToHex(ThemeChipColor()), ColorToHex(ThemeLineColor())));
+    auto* stripLayout = new QVBoxLayout(FTreeStrip);
+    stripLayout->setContentsMargins(0, 0, 0, 0);
+    QLabel* mark = MakeLabel(FTreeStrip, QStringLiteral("\u00BB"), 14, ThemeTextColor(), true);
+    mark->setAlignment(Qt::AlignCenter);
+    mark->setStyleSheet(mark->styleSheet() + QStringLiteral(" border: none; background: transparent;"));
+    mark->setFixedHeight(28);
+    stripLayout->addWidget(mark);
+    stripLayout->addStretch();
+    FTreeStrip->setVisible(!FTreeShown);
+    bodyRow->addWidget(FTreeStrip);
+    if (!FTreeShown)
+        bodyRow->addSpacing(6);
+
+    FBody = new QSplitter(Qt::Horizontal, this);
+    FBody->setHandleWidth(14);
+    FBody->setChildrenCollapsible(false);
+    FBody->addWidget(BuildPlacesSide());
+    FBody->addWidget(BuildMiddle());
+    FBody->addWidget(BuildFavoritesSide());
+    FBody->setStretchFactor(1, 1);
+    FBody->setSizes({FPlacesWant, 600, FFavWant});
+    bodyRow->addWidget(FBody, 1);
+    outer->addLayout(bodyRow, 1);
+
+    // The first state: the lists as they are before the profile is read.
+    FillPlaces();
+    FillFavorites();
+    const QString kind = FListKind;
+    FillList(QStringLiteral("Recent"), {}, false, QStringLiteral("Loading..."));
+    FListKind = kind;  // no kind yet: the view button stays hidden
+    UpdateViewButtons();
+}
+
+void TDocsPage::BuildToolbar(QVBoxLayout* outer)
+{
+    FToolbar = new QWidget(this);
+    auto* row = new QHBoxLayout(FToolbar);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    FSearch = new QLineEdit(FToolbar);
+    FSearch->setPlaceholderText(QStringLiteral("Search documents: type part of a file or folder name"));
+    FSearch->setToolTip(QStringLiteral(
+        "Type to search the folders set in Settings > Documents. Several words: all must be in the file name (or "
+        "its folders, with Folder names too on). a | b finds either, !word leaves out names with that word. Up and "
+        "Down pick a document, Enter opens it, Esc clears the box."));
+    FSearch->setClearButtonEnabled(true);
+    connect(FSearch, &QLineEdit::textChanged, this, [this] { SearchTyping(); });
+    FBrowseBtn = MakeButton(FToolbar, QStringLiteral("Browse \u25BE"),
+                            QStringLiteral("Browse a folder... or Pick a file... anywhere. Browse a folder: look "
+                                           "through any folder here, also one that is not in your Documents folders "
+                                           "(it is not added and not read into the file list). Click a sub-folder to "
+                                           "go in. Star a file or put it in a collection and Pelidorion remembers it "
+                                           "so your other computers find it too (Dropbox, OneDrive, USB disks)."),
+                            28, 84);
+    FReindexBtn = MakeButton(FToolbar, QStringLiteral("Refresh folders"),
+                             QStringLiteral("Lists the files in your Documents folders again (it happens by itself "
+                                            "every 10 minutes, slowly, without slowing the computer). The search "
+                                            "keeps working meanwhile."),
+                             28, 120);
+    row->addWidget(FSearch, 1);
+    row->addSpacing(4);
+    row->addWidget(FBrowseBtn);
+    row->addSpacing(8);
+    row->addWidget(FReindexBtn);
+    int height = 34;
+    int bottom = 4;
+    if (IsGlossLook()) {
+        height = 58;
+        row->setContentsMargins(6, 4 + 10, 6, 4 + 10);
+        FToolbar->setToolTip(QStringLiteral("Search your documents"));
+        FBrowseBtn->setFixedWidth(int(MeasureTextWidth(FBrowseBtn->text(), 22, 72, false)));
+        FReindexBtn->setFixedWidth(int(MeasureTextWidth(FReindexBtn->text(), 22, 96, false)));
+    } else if (IsFluentLook()) {
+        height = 44;
+        bottom = 8;
+        row->setContentsMargins(7, 7, 7, 7);
+        FToolbar->setToolTip(QStringLiteral("Search your documents"));
+    }
+    FToolbar->setFixedHeight(height);
+    outer->addWidget(FToolbar);
+    outer->addSpacing(bottom);
+}
+
+QWidget* TDocsPage::BuildPlacesSide()
+{
+    auto* side = new QWidget(this);
+    auto* column = new QVBoxLayout(side);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* collHead = new QHBoxLayout;
+    collHead->addWidget(MakeLabel(side, QStringLiteral("Collections"), 15, ThemeTextColor(), true), 1);
+    auto* newColl = MakeButton(side, QStringLiteral("+ New"),
+                               QStringLiteral("Make a new collection: a group of documents by purpose, such as "
+                                              "Phone Service"),
+                               24, 64);
+    collHead->addWidget(newColl);
+    column->addLayout(collHead);
+    auto icons = [this](const TDocRow& row, int size) { return RowIcon(row, size); };
+    FCollModel = new TDocRowModel(this);
+    FColls = MakeList(side, FCollModel, new TDocRowDelegate(FCollModel, icons, this));
+    FColls->setToolTip(QStringLiteral(
+        "Click a collection to see its documents. Double-click it to fold or open the collections inside it; + and "
+        "- (with the mouse here) open or fold all of them. Right-click it to rename it, pick its colour, move it, "
+        "delete it or make a collection inside it. Drag a collection up or down to change the order. Drag a "
+        "document onto a collection to add it; from one of your collections it moves there (hold Ctrl to keep it "
+        "in both)."));
+    FColls->setFixedHeight(FCollHeight);
+    column->addWidget(FColls);
+    column->addSpacing(14);
+
+    auto* placesHead = new QHBoxLayout;
+    QLabel* places = MakeLabel(side, QStringLiteral("Places"), 15, ThemeTextColor(), true);
+    places->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    placesHead->addWidget(places);
+    QLabel* indexed = MakeLabel(side, QStringLiteral("indexed locations"), 11, ThemeMutedTextColor(), false);
+    QFont italic = indexed->font();
+    italic.setItalic(true);
+    indexed->setFont(italic);
+    indexed->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    indexed->setToolTip(QStringLiteral(
+        "Places are indexed: Pelidorion reads the names of their files ahead of time, so the search box finds them "
+        "at once. Add one in Settings > Documents, or right-click a folder in the folder tree and pick Add to "
+        "Places. The folder tree on the left shows any folder straight from the disk, without indexing it."));
+    placesHead->addSpacing(6);
+    placesHead->addWidget(indexed, 1);
+    column->addLayout(placesHead);
+    FPlacesModel = new TDocRowModel(this);
+    FPlaces = MakeList(side, FPlacesModel, new TDocRowDelegate(FPlacesModel, icons, this));
+    column->addWidget(FPlaces, 1);
+    TrackUiList(FPlaces, upPlaces);
+    TrackUiList(FColls, upColls);
+    side->setMinimumWidth(160);
+    return side;
+}
+
+QWidget* TDocsPage::BuildFavoritesSide()
+{
+    auto* side = new QWidget(this);
+    auto* column = new QVBoxLayout(side);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* head = new QHBoxLayout;
+    FFavView = ViewFromText(Stored(QStringLiteral("ViewFavorites")));
+    head->addWidget(MakeLabel(side, QStringLiteral("Favorites"), 15, ThemeTextColor(), true), 1);
+    FFavTileMinus = MakeButton(side, QStringLiteral("\u2212"),
+                               QStringLiteral("Smaller tiles and pictures. Ctrl + mouse wheel over the list does the "
+                                              "same; elsewhere Ctrl + mouse wheel zooms the window."),
+                               0, 26);
+    FFavTilePlus = MakeButton(side, QStringLiteral("+"),
+                              QStringLiteral("Bigger tiles and pictures. Ctrl + mouse wheel over the list does the "
+                                             "same; elsewhere Ctrl + mouse wheel zooms the window."),
+                              0, 26);
+    FFavViewBtn = MakeButton(side, QString(),
+                             QStringLiteral("How Favorites look: Details (name, folder, date and size, description), "
+                                            "Tiles (big icons), Pictures (the pictures themselves) or Names only (one "
+                                            "short line each)"),
+                             28, 80);
+    head->addSpacing(6);
+    head->addWidget(FFavTileMinus);
+    head->addSpacing(2);
+    head->addWidget(FFavTilePlus);
+    head->addWidget(FFavViewBtn);
+    column->addLayout(head);
+    connect(FFavTileMinus, &QPushButton::clicked, this, [this] { TileButtonClick(true, false); });
+    connect(FFavTilePlus, &QPushButton::clicked, this, [this] { TileButtonClick(true, true); });
+    connect(FFavViewBtn, &QPushButton::clicked, this, [this] { ShowViewMenu(true, FFavViewBtn); });
+    FFavModel = new TDocRowModel(this);
+    FFavList = MakeList(side, FFavModel,
+                        new TDocRowDelegate(FFavModel, [this](const TDocRow& row, int size) { return RowIcon(row, size); },
+                                            this));
+    column->addWidget(FFavList, 1);
+    TrackUiList(FFavList, upFavs);
+    AddWheelClaim(FFavList, [this](int delta) { return WheelTileZoom(true, delta); });
+    ReadTileSizeOf(true);
+    side->setMinimumWidth(160);
+    return side;
+}
+
+QWidget* TDocsPage::BuildMiddle()
+{
+    auto* mid = new QWidget(this);
+    auto* column = new QVBoxLayout(mid);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* head = new QHBoxLayout;
+    FListTitle = MakeLabel(mid, QStringLiteral("Recent"), 15, ThemeTextColor(), true);
+    head->addWidget(FListTitle, 1);
+    FTileMinus = MakeButton(mid, QStringLiteral("\u2212"),
+                            QStringLiteral("Smaller tiles and pictures. Ctrl + mouse wheel over the list does the same; "
+                                           "elsewhere Ctrl + mouse wheel zooms the window."),
+                            0, 26);
+    FTilePlus = MakeButton(mid, QStringLiteral("+"),
+                           QStringLiteral("Bigger tiles and pictures. Ctrl + mouse wheel over the list does the same; "
+                                          "elsewhere Ctrl + mouse wheel zooms the window."),
+                           0, 26);
+    FViewBtn = MakeButton(mid, QString(),
+                          QStringLiteral("How this list looks: Details (name, folder, date and size, description), "
+                                         "Tiles (big icons, the name under them), Pictures (the pictures themselves) "
+                                         "or Names only (one short line each). Search results, the files of a folder "
+                                         "and collections each keep their own."),
+                          28, 80);
+    head->addSpacing(6);
+    head->addWidget(FTileMinus);
+    head->addSpacing(2);
+    head->addWidget(FTilePlus);
+    head->addSpacing(6);
+    head->addWidget(FViewBtn);
+    column->addLayout(head);
+    connect(FTileMinus, &QPushButton::clicked, this, [this] { TileButtonClick(false, false); });
+    connect(FTilePlus, &QPushButton::clicked, this, [this] { TileButtonClick(false, true); });
+    connect(FViewBtn, &QPushButton::clicked, this, [this] { ShowViewMenu(false, FViewBtn); });
+
+    // The checklist view comes with its own part of the program; until then a plain view:
+    // its title, its steps as text and Back.
+    FCheck = new QWidget(mid);
+    auto* check = new QVBoxLayout(FCheck);
+    auto* back = new QPushButton(QStringLiteral("Back"), FCheck);
+    back->setFocusPolicy(Qt::NoFocus);
+    connect(back, &QPushButton::clicked, this, [this] { ChecklistBack(); });
+    FCheckTitle = MakeLabel(FCheck, QString(), 15, ThemeTextColor(), true);
+    FCheckSteps = new QLabel(FCheck);
+    FCheckSteps->setTextFormat(Qt::PlainText);
+    FCheckSteps->setWordWrap(true);
+    FCheckSteps->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    check->addWidget(back, 0, Qt::AlignLeft);
+    check->addWidget(FCheckTitle);
+    check->addWidget(FCheckSteps, 1);
+    FCheck->hide();
+    column->addWidget(FCheck, 1);
+
+    FListModel = new TDocRowModel(this);
+    FList = MakeList(mid, FListModel,
+                     new TDocRowDelegate(FListModel, [this](const TDocRow& row, int size) { return RowIcon(row, size); },
+                                         this));
+    column->addWidget(FList, 1);
+    TrackUiList(FList, upDocs);
+    AddWheelClaim(FList, [this](int delta) { return WheelTileZoom(false, delta); });
+    return mid;
+}
+
+// ---- public operations ----------------------------------------------------------------------
+
+void TDocsPage::FocusSearch()
+{
+    FocusAttempt(1);
+}
+
+void TDocsPage::FocusAttempt(int n)
+{
+    const IAlivePtr alive = FAlive;
+    QPointer<TDocsPage> self(this);
+    QMetaObject::invokeMethod(
+        qApp,
+        [alive, self, n] {
+            if (!alive->IsAlive() || !self)
+                return;
+            try {
+                if (self->FSearch->isVisible()) {
+                    self->FSearch->setFocus();
+                    self->FSearch->selectAll();
+                } else if (n < 4) {
+                    self->FocusAttempt(n + 1);
+                }
+            } catch (const std::exception& e) {
+                WriteLog(QStringLiteral("Documents: focusing the search box: ") + QString::fromUtf8(e.what()));
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void TDocsPage::PageShown()
+{
+    FocusSearch();
+    if (!FProfileLoaded)
+        return;
+    CheckProfileChanged();
+}
+
+void TDocsPage::WindowActivated()
+{
+    if (isVisible() && !FSearch->hasFocus())
+        FocusSearch();
+}
+
+void TDocsPage::SettingsHomeChanged()
+{
+    if (FProfileLoaded)
+        LoadProfile();
+}
+
+void TDocsPage::RegisterHover(THoverHelper& hover)
+{
+    for (QListView* list : {FPlaces, FColls, FList, FFavList})
+        hover.TrackRows(list->viewport());
+}
+
+void TDocsPage::NavChanged()
+{
+    if (FNavRestoring || !FHost.Navigate)
+        return;
+    try {
+        FHost.Navigate();
+    } catch (const std::exception& e) {
+        WriteLog(QStringLiteral("Documents: page history: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+QString TDocsPage::NavState() const
+{
+    auto* self = const_cast<TDocsPage*>(this);
+    TNavInfo nav;
+    const qint32 place = self->ShownPlaceIndex();
+    if (place >= 0 && place < FProfile->Roots.size())
+        nav.Place = FProfile->Roots[place].Id;
+    const qint32 coll = self->ShownCollIndex();
+    if (coll >= 0 && coll < FProfile->Collections.size())
+        nav.Coll = FProfile->Collections[coll].Id;
+    nav.Trash = FTrashShown;
+    nav.Check = FCheckId;
+    nav.Query = FSearch->text().trimmed();
+    return NavStateText(nav);
+}
+
+void TDocsPage::RestoreNav(const QString& state)
+{
+    FNavRestoring = true;
+    try {
+        const TNavInfo nav = ParseNavState(state);
+        StepBack(true);
+        if (ChecklistShown())
+            ChecklistBack();
+        FTrashShown = nav.Trash;
+        SetShownPlaceIndex(-1);
+        if (!nav.Place.isEmpty())
+            for (qint32 i = 0; i < FProfile->Roots.size(); ++i)
+                if (FProfile->Roots[i].Id.compare(nav.Place, Qt::CaseInsensitive) == 0)
+                    SetShownPlaceIndex(i);
+        SetShownCollIndex(-1);
+        if (!nav.Coll.isEmpty())
+            SetShownCollIndex(FProfile->CollectionIndex(nav.Coll));
+        FSearchTimer->stop();
+        {
+            const QSignalBlocker quiet(FSearch);
+            FSearch->setText(nav.Query);
+        }
+        FillPlaces();
+        ShowCurrent();
+        // Opening a checklist comes with the checklists of collections.
+        FocusSearch();
+    } catch (...) {
+        FNavRestoring = false;
+        throw;
+    }
+    FNavRestoring = false;
+}
+
+bool TDocsPage::StepBack(bool onlyBox)
+{
+    // The ask bar, the password bar and the drop panel come with their own parts, and the
+    // plain checklist view has no step of its own to go back (its Back is ChecklistBack).
+    Q_UNUSED(onlyBox);
+    return false;
+}
+
+bool TDocsPage::ChecklistShown() const
+{
+    return !FCheckId.isEmpty();
+}
+
+void TDocsPage::ChecklistBack()
+{
+    if (FCheckId.isEmpty())
+        return;
+    FCheckId.clear();
+    FCheck->hide();
+    FList->show();
+    ShowCurrent();
+    FocusSearch();
+}
+
+QString TDocsPage::HintAt(QWidget* control, const QPoint& windowPoint)
+{
+    for (QListView* list : {FList, FFavList}) {
+        if (control != list && control != list->viewport())
+            continue;
+        const QPoint at = list->viewport()->mapFrom(window(), windowPoint);
+        const QModelIndex index = list->indexAt(at);
+        if (!index.isValid())
+            return {};
+        const QString hint = index.data(TDocRowModel::HintRole).toString();
+        if (!hint.isEmpty())
+            return hint;
+        if (list == FList) {
+            const qint32 tag = index.data(TDocRowModel::TagRole).toInt();
+            if (tag >= 0 && tag < FShown.size() && FListModel->Row(index.row()).Ext == QLatin1String("<folder>"))
+                return QStringLiteral("Click to see what is in ") + FShown[tag] +
+                       QStringLiteral(" here. Right-click or ... to open it in Explorer, put it in a collection or "
+                                      "copy its path.");
+        }
+        return {};
+    }
+    return {};
+}
+
+void TDocsPage::SetShownPlaceIndex(qint32 index)
+{
+    FPlaceNo = index;
+    FPlaceKey = index >= 0 && index < FProfile->Roots.size() ? FProfile->Roots[index].Id : QString();
+}
+
+qint32 TDocsPage::ShownPlaceIndex()
+{
+    if (FPlaceKey.isEmpty() || PageRegistry().size() <= 1)
+        return FPlaceNo;
+    if (FPlaceNo >= 0 && FPlaceNo < FProfile->Roots.size() &&
+        FProfile->Roots[FPlaceNo].Id.compare(FPlaceKey, Qt::CaseInsensitive) == 0)
+        return FPlaceNo;
+    FPlaceNo = -1;
+    for (qint32 i = 0; i < FProfile->Roots.size(); ++i)
+        if (FProfile->Roots[i].Id.compare(FPlaceKey, Qt::CaseInsensitive) == 0)
+            FPlaceNo = i;
+    if (FPlaceNo < 0)
+        FPlaceKey.clear();
+    return FPlaceNo;
+}
+
+void TDocsPage::SetShownCollIndex(qint32 index)
+{
+    FCollNo = index;
+    FCollKey = index >= 0 && index < FProfile->Collections.size() ? FProfile->Collections[index].Id : QString();
+}
+
+qint32 TDocsPage::ShownCollIndex()
+{
+    if (FCollKey.isEmpty() || PageRegistry().size() <= 1)
+        return FCollNo;
+    if (FCollNo >= 0 && FCollNo < FProfile->Collections.size() &&
+        FProfile->Collections[FCollNo].Id.compare(FCollKey, Qt::CaseInsensitive) == 0)
+        return FCollNo;
+    FCollNo = FProfile->CollectionIndex(FCollKey);
+    if (FCollNo < 0)
+        FCollKey.clear();
+    return FCollNo;
+}
+
+void TDocsPage::SearchTyping()
+{
+    FSearchTimer->stop();
+    FSearchTimer->start();
+}
+
+// ---- the profile ----------------------------------------------------------------------------
+
+void TDocsPage::JoinLeader()
+{
+    if (!FLeader)
+        return;
+    FStore = FLeader->FStore;
+    FKinds = FLeader->FKinds;
+    FProfileAt = FLeader->FProfileAt;
+    FOwnSnap = FLeader->FOwnSnap;
+    FProfileLoaded = true;
+    const QString nav = FPendingNav;
+    FPendingNav.clear();
+    if (!nav.isEmpty()) {
+        RestoreNav(nav);
+        return;
+    }
+    FillPlaces();
+    FillFavorites();
+    ShowCurrent();
+}
+
+void TDocsPage::LoadProfile()
+{
+    if (FLeader) {
+        // A follower takes the leader's profile anew once the leader has it.
+        FStartTimer->start();
+        return;
+    }
+    const IAlivePtr alive = FAlive;
+    const auto makeStore = DocsSeams().MakeStore;
+    RunCacheThread([this, alive, makeStore] {
+        const QList<TFoundKind> kinds = FindKnownPlaces();
+        const QString stored = ReadComputerValue(kSection, QStringLiteral("ProfileFolder"));
+        const TProfilePlace place = ChooseProfilePlace(stored, kinds, QFileInfo(TAppSettings::FileName()).path());
+        if (place.WriteBack)
+            WriteComputerValue(kSection, QStringLiteral("ProfileFolder"), place.Folder);
+        const IProfileStorePtr store = makeStore ? makeStore(place.Folder)
+                                                 : MakeProfileStore(QStringLiteral("documents"), place.Folder,
+                                                                    kProfileFileName);
+        QString text;
+        QString error;
+        double at = 0;
+        try {
+            store->Load(text);
+            at = store->ChangedAt();
+        } catch (const std::exception& e) {
+            error = QString::fromUtf8(e.what());
+            if (error.isEmpty())
+                error = QStringLiteral("the store could not be read");
+            text.clear();
+            at = 0;
+        }
+        DeliverToUi(alive, [=, this] { ApplyLoadedProfile(store, text, place.Info, error, kinds, at); });
+    });
+}
+
+void TDocsPage::ReadFailed(const QString& detail)
+{
+    WriteLog(detail);
+    FSaves.Hold();
+    FProfileAt = 0;  // what the store holds is not known: the next look reads it
+    if (!FHoldTold) {
+        FHoldTold = true;
+        ShowStatus(QStringLiteral("Documents: your settings could not be read, so changes are not saved until they "
+                                  "can be read."),
+                   true);
+    }
+}
+
+void TDocsPage::ApplyLoadedProfile(IProfileStorePtr store, const QString& text, const QString& info,
+                                   const QString& error, const QList<TFoundKind>& kinds, double changedAt)
+{
+    FStore = std::move(store);
+    FKinds = kinds;
+    FProfileAt = changedAt;
+    bool read = error.isEmpty();
+    if (!read) {
+        ReadFailed(QStringLiteral("Documents: could not read your settings: ") + error);
+    } else {
+        try {
+            FProfile->FromText(text);  // a text that is no profile leaves the profile as it is
+        } catch (const std::exception& e) {
+            read = false;
+            ReadFailed(QStringLiteral("Documents: the settings file could not be read (") +
+                       QString::fromUtf8(e.what()) + QStringLiteral(")."));
+        }
+    }
+    if (read) {
+        FSaves.Release();
+        FHoldTold = false;
+    }
+    FProfileLoaded = true;
+    FSaves.SetLoaded();
+    if (FProfile->PurgeTrash())
+        SaveProfile();
+    if (read && !info.isEmpty())
+        ShowStatus(info, false);
+    AfterProfileChange();
+}
+
+void TDocsPage::AfterProfileChange()
+{
+    SetShownPlaceIndex(FPlaceNo < FProfile->Roots.size() ? FPlaceNo : -1);
+    FillPlaces();
+    FillFavorites();
+    ShowCurrent();
+}
+
+void TDocsPage::CheckProfileChanged()
+{
+    if (FLeader) {
+        FLeader->CheckProfileChanged();
+        return;
+    }
+    if (!FStore || FSaves.Saving())
+        return;
+    const IAlivePtr alive = FAlive;
+    const IProfileStorePtr store = FStore;
+    const double heldAt = FProfileAt;
+    RunCacheThread([this, alive, store, heldAt] {
+        QString text;
+        double at = 0;
+        QString error;
+        try {
+            at = store->ChangedAt();
+            if (!ProfileChangeTaken(at, heldAt))
+                return;
+            if (!store->Load(text))
+                return;
+        } catch (const std::exception& e) {
+            error = QString::fromUtf8(e.what());
+        }
+        DeliverToUi(alive, [=, this] {
+            if (FSaves.Saving() || FStore != store)
+                return;
+            if (!error.isEmpty()) {
+                ReadFailed(QStringLiteral("Documents: could not read your settings: ") + error);
+                return;
+            }
+            try {
+                FProfile->FromText(text);
+            } catch (const std::exception& e) {
+                ReadFailed(QStringLiteral("Documents: the settings file could not be read (") +
+                           QString::fromUtf8(e.what()) + QStringLiteral(")."));
+                return;
+            }
+            FProfileAt = at;
+            FSaves.Release();
+            FHoldTold = false;
+            ShowStatus(QStringLiteral("Documents: your settings were changed on another computer; using them now."),
+                       false);
+            AfterProfileChange();
+        });
+    });
+}
+
+void TDocsPage::SaveProfile()
+{
+    if (!FProfileLoaded)
+        return;
+    if (FLeader) {
+        FLeader->SaveProfile();
+        return;
+    }
+    if (!FStore)
+        return;
+    if (FSaves.Request())
+        WriteProfile();
+}
+
+void TDocsPage::WriteProfile()
+{
+    const QString text = FProfile->ToText();
+    const IProfileStorePtr store = FStore;
+    const IAlivePtr alive = FAlive;
+    RunCacheThread([this, alive, store, text] {
+        QString error;
+        double at = 0;
+        try {
+            store->Save(text);
+            at = store->ChangedAt();
+        } catch (const std::exception& e) {
+            error = QString::fromUtf8(e.what());
+        }
+        DeliverToUi(alive, [=, this] {
+            const bool again = FSaves.Done();
+            if (at > 0)
+                FProfileAt = at;
+            if (!error.isEmpty())
+                ShowStatus(QStringLiteral("Documents: could not save your settings: ") + error, true);
+            if (again)
+                WriteProfile();
+        });
+    });
+}
+
+// ---- the lists ------------------------------------------------------------------------------
+
+void TDocsPage::ShowRows(QListView* list, TDocRowModel& model, QList<TDocRow> rows, TDocView view, double tile)
+{
+    model.SetRows(std::move(rows), view, tile);
+    ApplyViewLayout(list, model);
+}
+
+QString TDocsPage::ListTitle() const
+{
+    return static_cast<TFitLabel*>(FListTitle)->FullText();
+}
+
+qint32 TDocsPage::SelectedRow() const
+{
+    const QModelIndex index = FList->currentIndex();
+    return index.isValid() && FList->selectionModel()->isSelected(index) ? index.row() : -1;
+}
+
+qint32 TDocsPage::SelectedPlaceRow() const
+{
+    const QModelIndex index = FPlaces->currentIndex();
+    return index.isValid() && FPlaces->selectionModel()->isSelected(index) ? index.row() : -1;
+}
+
+void TDocsPage::SetListKind(const QString& kind)
+{
+    FListKind = kind;
+    FListView = kind.isEmpty() ? dvDetails : ViewFromText(Stored(QStringLiteral("View") + kind));
+    ReadTileSizeOf(false);
+    UpdateViewButtons();
+}
+
+void TDocsPage::FillList(const QString& title, const QList<TDocHit>& hits, bool grouped, const QString& emptyText,
+                         const QStringList& folders, const QString& upFolder)
+{
+    static_cast<TFitLabel*>(FListTitle)->SetFullText(title);
+    SetListKind(QStringLiteral("Results"));
+    if (FStatToken) {
+        FStatToken->Kill();
+        FStatToken.reset();
+    }
+    TListInput in;
+    in.Hits = hits;
+    in.Grouped = grouped;
+    in.EmptyText = emptyText;
+    in.Folders = folders;
+    in.UpFolder = upFolder;
+    in.View = FListView;
+    in.Today = DaysFromDateTime(QDateTime::currentDateTime());
+    for (const TDocRef& ref : FProfile->Favorites)
+        in.Favorites.insert(RefPath(ref));
+    in.Favorites.remove(QString());
+    TListRows rows = BuildListRows(in);
+    FShown = rows.Shown;
+    const qint32 selected = rows.Selected;
+    const bool scrollTop = rows.ScrollTop;
+    const QList<qint32> missing = rows.MissingSize;
+    FListModel->SetList(std::move(rows), FListView, TileSizeOf(false));
+    ApplyViewLayout(FList, *FListModel);
+
+    if (FSizeToken) {
+        FSizeToken->Kill();
+        FSizeToken.reset();
+    }
+    if (!missing.isEmpty()) {
+        FSizeToken = NewAlive();
+        const IAlivePtr token = FSizeToken;
+        QStringList paths;
+        for (qint32 i : missing)
+            paths << hits[i].Path;
+        StartFileSizes(token, paths, [this, token, missing](const std::vector<qint64>& sizes) {
+            if (token != FSizeToken || !FAlive->IsAlive())
+                return;
+            for (size_t k = 0; k < sizes.size() && k < size_t(missing.size()); ++k)
+                if (sizes[k] >= 0)
+                    FListModel->SetRowSize(FListModel->RowOfTag(missing[qint32(k)]), sizes[k]);
+        });
+    }
+    FList->clearSelection();
+    if (selected >= 0) {
+        const QModelIndex index = FListModel->index(selected);
+        FList->setCurrentIndex(index);
+        FList->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect);
+    }
+    if (scrollTop)
+        FList->scrollToTop();
+    if (FOpenWhenFilled) {
+        FOpenWhenFilled = false;
+        // Opening a document comes with its own part of the page.
+    }
+}
+
+void TDocsPage::FillPlaces()
+{
+    TPlacesInput in;
+    in.Roots = FProfile->Roots;
+    in.Snapshot = FOwnSnap.get();
+    in.ShownPlace = ShownPlaceIndex();
+    in.CollectionShown = ShownCollIndex() >= 0;
+    qint32 selected = -1;
+    const QList<TDocRow> rows = BuildPlaceRows(in, selected);
+    ShowRows(FPlaces, *FPlacesModel, rows, dvDetails, 48);
+    FPlaces->clearSelection();
+    if (selected >= 0) {
+        const QModelIndex index = FPlacesModel->index(selected);
+        FPlaces->setCurrentIndex(index);
+        FPlaces->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect);
+    }
+    // The collections list is filled by the collections' own part of the page.
+}
+
+void TDocsPage::FillFavorites()
+{
+    TFavoritesInput in;
+    in.Favorites = FProfile->Favorites;
+    in.HaveSnapshot = bool(FOwnSnap);
+    in.RefPath = [this](const TDocRef& ref) { return RefPath(ref); };
+    in.StatText = [this](const QString& path) { return StatText(path); };
+    const QList<TDocRow> rows = BuildFavoriteRows(in, FFavShown);
+    ShowRows(FFavList, *FFavModel, rows, FFavView, TileSizeOf(true));
+    QList<qint32> tags;
+    QStringList paths;
+    for (const TDocRow& row : rows) {
+        if (row.Tag >= 0 && !row.Path.isEmpty()) {
+            tags << row.Tag;
+            paths << row.Path;
+        }
+    }
+    StartRowStats(true, tags, paths);
+}
+
+void TDocsPage::StepSelection(int delta)
+{
+    const qint32 row = StepRow(FListModel->List(), SelectedRow(), delta);
+    if (row < 0)
+        return;
+    const QModelIndex index = FListModel->index(row);
+    FList->setCurrentIndex(index);
+    FList->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect);
+    FList->scrollTo(index);
+    // The preview of the picked row comes with the preview pane.
+}
+
+void TDocsPage::NoteOpened(const QString& path)
+{
+    for (const TDocRoot& root : FProfile->Roots) {
+        QString rel;
+        TDocRef place;
+        place.RootId = root.Id;
+        const QString base = RefPath(place);
+        if (!base.isEmpty() && RelPathUnder(path, base, rel) && !rel.isEmpty()) {
+            FProfile->AddRecent(root.Id, rel);
+            break;
+        }
+    }
+    SaveProfile();
+    if (FSearch->text().trimmed().isEmpty())
+        ShowCurrent();
+    FocusSearch();
+}
+
+QString TDocsPage::RefPath(const TDocRef& ref) const
+{
+    // Until the folders are looked for on this computer: the index's place, else the
+    // folder's stored path when it is there.
+    const QString found = SnapshotRefPath(FOwnSnap.get(), ref);
+    if (!found.isEmpty() || FOwnSnap)
+        return found;
+    const qint32 root = FProfile->RootIndex(ref.RootId);
+    if (root < 0)
+        return {};
+    const QString base = FProfile->Roots[root].FullPath;
+    if (base.isEmpty() || !QFileInfo(base).isDir())
+        return {};
+    return ref.RelPath.isEmpty() ? base : QDir(base).filePath(ref.RelPath);
+}
+
+void TDocsPage::ShowCurrent()
+{
+    // The plain list until searching and folder listings come: the Recent documents that
+    // are found here, filtered by the typed text.
+    const QString text = FSearch->text().trimmed();
+    QList<TDocHit> hits;
+    for (const TDocRef& ref : FProfile->Recent) {
+        const QString path = RefPath(ref);
+        if (path.isEmpty())
+            continue;
+        TDocHit hit;
+        hit.Path = path;
+        hit.Name = QFileInfo(path).fileName();
+        hit.Modified = ref.At;
+        if (!text.isEmpty() && !hit.Name.contains(text, Qt::CaseInsensitive))
+            continue;
+        hits << hit;
+    }
+    if (text.isEmpty())
+        FillList(QStringLiteral("Recent (the times are when you opened the files)"), hits, true,
+                 QStringLiteral("No recent documents yet."));
+    else
+        FillList(QStringLiteral("Recent documents with \"") + text + QLatin1Char('"'), hits, false,
+                 QStringLiteral("No recent document matches."));
+}
+
+// ---- views and tiles ------------------------------------------------------------------------
+
+double TDocsPage::TileSizeOf(bool favorites) const
+{
+    const double tile = favorites ? FFavTile : FListTile;
+    return tile > 0 ? tile : DefaultTileSize(favorites ? FFavView : FListView);
+}
+
+void TDocsPage::ReadTileSizeOf(bool favorites)
+{
+    const TDocView view = favorites ? FFavView : FListView;
+    const int size = ReadTileSize(Stored(TileSizeKey(favorites, FListKind, view)), view);
+    (favorites ? FFavTile : FListTile) = size;
+}
+
+void TDocsPage::UpdateViewButtons()
+{
+    if (!FViewBtn || !FFavViewBtn)
+        return;
+    auto sync = [](QPushButton* view, QPushButton* minus, QPushButton* plus, TDocView shown, double tile, bool on) {
+        view->setText(ViewCaption(shown) + QStringLiteral(" \u25BE"));
+        view->setFixedWidth(int(MeasureTextWidth(view->text(), 28, 80, false)));
+        view->setVisible(on);
+        const bool tiles = on && IsTileView(shown);
+        minus->setVisible(tiles);
+        plus->setVisible(tiles);
+        minus->setEnabled(tile > MinTileSize(shown) + 0.5);
+        plus->setEnabled(tile < MaxTileSize(shown) - 0.5);
+    };
+    sync(FViewBtn, FTileMinus, FTilePlus, FListView, TileSizeOf(false), !FListKind.isEmpty());
+    sync(FFavViewBtn, FFavTileMinus, FFavTilePlus, FFavView, TileSizeOf(true), true);
+}
+
+bool TDocsPage::SetTileSize(bool favorites, double size)
+{
+    const TDocView view = favorites ? FFavView : FListView;
+    if (!IsTileView(view))
+        return false;
+    const int fresh = ClampTileSize(size, view);
+    if (std::abs(fresh - TileSizeOf(favorites)) < 0.5)
+        return false;
+    (favorites ? FFavTile : FListTile) = fresh;
+    TDocRowModel& model = favorites ? *FFavModel : *FListModel;
+    model.SetTile(fresh);
+    ApplyViewLayout(favorites ? FFavList : FList, model);
+    UpdateViewButtons();
+    FTileSaveTimer->stop();
+    FTileSaveTimer->start();
+    return true;
+}
+
+bool TDocsPage::WheelTileZoom(bool favorites, int delta)
+{
+    const TDocView view = favorites ? FFavView : FListView;
+    if (!IsTileView(view) || (!favorites && FListKind.isEmpty()))
+        return false;
+    SetTileSize(favorites, TileSizeOf(favorites) * WheelTileFactor(delta));
+    return true;
+}
+
+void TDocsPage::TileButtonClick(bool favorites, bool bigger)
+{
+    SetTileSize(favorites, TileSizeOf(favorites) * (bigger ? 1.25 : 0.8));
+}
+
+void TDocsPage::TileSaveTimerFired()
+{
+    FTileSaveTimer->stop();
+    if (!FListKind.isEmpty() && IsTileView(FListView))
+        WriteComputerValue(kSection, TileSizeKey(false, FListKind, FListView),
+                           QString::number(std::lround(FListTile)));
+    if (IsTileView(FFavView))
+        WriteComputerValue(kSection, TileSizeKey(true, FListKind, FFavView), QString::number(std::lround(FFavTile)));
+}
+
+void TDocsPage::SetView(bool favorites, TDocView view)
+{
+    if (favorites) {
+        FFavView = view;
+        WriteComputerValue(kSection, QStringLiteral("ViewFavorites"), ViewText(view));
+        ReadTileSizeOf(true);
+        UpdateViewButtons();
+        FillFavorites();
+        return;
+    }
+    if (FListKind.isEmpty())
+        return;
+    WriteComputerValue(kSection, QStringLiteral("View") + FListKind, ViewText(view));
+    SetListKind(FListKind);
+    ShowCurrent();
+}
+
+void TDocsPage::ShowViewMenu(bool favorites, QPushButton* at)
+{
+    if (!FHost.TextMenu)
+        return;
+    const QStringList items = ViewMenuItems(favorites ? FFavView : FListView);
+    TPageActions actions;
+    for (int i = 0; i < 4; ++i)
+        actions << [this, favorites, i] { SetView(favorites, TDocView(i)); };
+    const QPoint point = at->mapTo(at->window(), QPoint(0, at->height()));
+    FHost.TextMenu(items, actions, QPointF(point));
+}
+
+QString TDocsPage::StatText(const QString& path) const
+{
+    const auto found = FStats.constFind(path);
+    if (found == FStats.constEnd() || found->When <= 0)
+        return QStringLiteral(" ");
+    return HitRightText(found->When, found->Size);
+}
+
+void TDocsPage::StartRowStats(bool favorites, const QList<qint32>& tags, const QStringList& paths)
+{
+    IAlivePtr& slot = favorites ? FFavStatToken : FStatToken;
+    if (slot) {
+        slot->Kill();
+        slot.reset();
+    }
+    if (paths.isEmpty())
+        return;
+    slot = NewAlive();
+    const IAlivePtr token = slot;
+    StartFileStats(token, paths,
+                   [this, favorites, token, tags, paths](const std::vector<double>& dates,
+                                                         const std::vector<qint64>& sizes) {
+                       if (!FAlive->IsAlive() || token != (favorites ? FFavStatToken : FStatToken))
+                           return;
+                       TDocRowModel& model = favorites ? *FFavModel : *FListModel;
+                       for (size_t k = 0; k < dates.size() && k < sizes.size() && k < size_t(paths.size()); ++k) {
+                           FStats.insert(paths[qint32(k)], TFileStat{dates[k], sizes[k]});
+                           model.SetRightText(model.RowOfTag(tags[qint32(k)]), StatText(paths[qint32(k)]));
+                       }
+                   });
+}
+
+QPixmap TDocsPage::RowIcon(const TDocRow& row, int size)
+{
+    const QString& ext = row.Ext;
+    if (ext.isEmpty() || ext == QLatin1String("<checklist>") || ext == QLatin1String("<computers>") ||
+        ext == QLatin1String("<web>"))
+        return {};
+    const double scale = std::max(1.0, devicePixelRatioF());
+    const int pixels = std::min(48, int(std::lround(size * scale * 1.25)));
+    const bool folder = ext == QLatin1String("<folder>");
+    static const QString own = QStringLiteral(".exe.lnk.ico.url.appref-ms.msc.cpl.scr.desktop.appimage.");
+    const bool ownIcon = !folder && !row.Path.isEmpty() && own.contains(ext.toLower() + QLatin1Char('.')) &&
+                         !row.Path.startsWith(QLatin1String("//"));
+    const QString key = folder ? QStringLiteral("<folder>|") + QString::number(pixels)
+                               : (ownIcon ? row.Path : ext.toLower()) + QLatin1Char('|') + QString::number(pixels);
+    const auto found = FRowIcons.constFind(key);
+    if (found != FRowIcons.constEnd())
+        return *found;
+    QPixmap icon;
+    try {
+        if (folder)
+            icon = ShellListIconBitmap(row.Path, pixels, false, true);
+        else if (ownIcon)
+            icon = ShellListIconBitmap(row.Path, pixels, false, false);
+        else
+            icon = ShellListIconBitmap(QStringLiteral("file") + ext, pixels, true, false);
+    } catch (const std::exception&) {
+        icon = QPixmap();
+    }
+    FRowIcons.insert(key, icon);  // a failure is kept too: it is not asked again
+    return icon;
+}
+
+}  // namespace pelidor

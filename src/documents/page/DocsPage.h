@@ -1,0 +1,235 @@
+#pragma once
+// The Documents page of the main window: the search toolbar, Collections and Places on
+// the left, Favorites on the right, and the main list in the middle, each list a row
+// model drawn in one of four views. The page loads the documents profile on a worker
+// when it starts, saves it after every change (one write at a time, then one more for
+// any number of further changes), and takes a newer text written by another computer
+// when it is shown.
+//
+// A failed read of the stored profile never leads to a save over it: the page goes on
+// with what it has, says so once, and holds every save until a read succeeds.
+//
+// The rules live in DocsPageRules.h; this widget draws them and forwards events. What the
+// page does for folders, search, collections, previews and opening comes through the
+// seams in TDocsSeams, each with a plain behaviour until its part of the page is built.
+
+#include "app/EmbeddedPages.h"
+#include "app/ShortcutTargets.h"
+#include "core/Async.h"
+#include "core/ProfileStores.h"
+#include "documents/page/DocsPageRules.h"
+
+#include <QPointer>
+#include <QSet>
+#include <memory>
+
+class QLabel;
+class QLineEdit;
+class QListView;
+class QPushButton;
+class QSplitter;
+class QTimer;
+class QFrame;
+class QVBoxLayout;
+
+namespace pelidor {
+
+class TDocRowModel;
+
+// What other parts of the Documents page add later; each empty one does the plain thing.
+struct TDocsSeams {
+    // The store of the profile in a folder (plain: MakeProfileStore("documents", folder, ...)).
+    std::function<IProfileStorePtr(const QString& folder)> MakeStore;
+};
+TDocsSeams& DocsSeams();
+
+// Registers the Documents page with the main window. Once, before the first window.
+void InstallDocuments();
+
+class TDocsPage final : public TEmbeddedPage, public IDocsShortcuts {
+public:
+    // A leader without host.Leader; with it, a follower that shares the leader's profile
+    // and opens at host.StartNav once the leader has loaded it.
+    TDocsPage(QWidget* parent, const TPageHost& host);
+    ~TDocsPage() override;
+
+    // ---- what the window calls -----------------------------------------------------------
+    void PageShown() override;
+    void WindowActivated() override;
+    void ReloadProfile() override { SettingsHomeChanged(); }
+    QString NavState() const override;
+    void RestoreNav(const QString& state) override;
+    bool StepBack(bool onlyBox) override;
+    bool ChecklistShown() const override;
+    void ChecklistBack() override;
+    IDocSnapshot Snapshot() const override { return FOwnSnap; }
+    QString HintAt(QWidget* control, const QPoint& windowPoint) override;
+    void RegisterHover(THoverHelper& hover) override;
+    TShortcutTargets ShortcutTargets() override { return {}; }
+    QString SaveShortcut(const QString&, const QString&, const QString&, const QString&) override { return {}; }
+
+    void FocusSearch();
+    void SettingsHomeChanged();
+    void SetOwnSnapshot(IDocSnapshot snapshot) { FOwnSnap = std::move(snapshot); }
+
+    // ---- the profile ---------------------------------------------------------------------
+    void LoadProfile();
+    void CheckProfileChanged();
+    void SaveProfile();
+    TDocProfile& Profile() { return *FProfile; }
+    bool ProfileLoaded() const { return FProfileLoaded; }
+    bool SavesHeld() const { return FSaves.Held(); }
+    bool Saving() const { return FLeader ? FLeader->Saving() : FSaves.Saving(); }
+    TDocsPage* Leader() const { return FLeader; }
+    double ProfileAt() const { return FProfileAt; }
+    IProfileStorePtr Store() const { return FStore; }
+
+    // ---- the lists -----------------------------------------------------------------------
+    void FillList(const QString& title, const QList<TDocHit>& hits, bool grouped, const QString& emptyText,
+                  const QStringList& folders = {}, const QString& upFolder = {});
+    void FillPlaces();
+    void FillFavorites();
+    void StepSelection(int delta);
+    void NoteOpened(const QString& path);
+    void ShowCurrent();
+    void SetListKind(const QString& kind);
+    void SetView(bool favorites, TDocView view);
+    bool SetTileSize(bool favorites, double size);
+    bool WheelTileZoom(bool favorites, int delta);
+    void TileButtonClick(bool favorites, bool bigger);
+    double TileSizeOf(bool favorites) const;
+    QString StatText(const QString& path) const;
+    QString RefPath(const TDocRef& ref) const;
+
+    // ---- what tests look at --------------------------------------------------------------
+    const TDocRowModel& ListModel() const { return *FListModel; }
+    const TDocRowModel& PlacesModel() const { return *FPlacesModel; }
+    const TDocRowModel& FavoritesModel() const { return *FFavModel; }
+    const QStringList& Shown() const { return FShown; }
+    QString ListTitle() const;
+    QString ListKind() const { return FListKind; }
+    qint32 SelectedRow() const;
+    qint32 SelectedPlaceRow() const;
+    int OpenGuardMs() const { return FOpenGuardMs; }
+    int WatchIntervalMinutes() const;
+    int TreeWidth() const { return FTreeWant; }
+    bool TreeShown() const { return FTreeShown; }
+    bool SearchTimerActive() const;
+    QLineEdit* SearchBox() const { return FSearch; }
+    QListView* MainList() const { return FList; }
+    QListView* FavoritesList() const { return FFavList; }
+    QWidget* ToolbarRow() const { return FToolbar; }
+    QPushButton* TilePlus(bool favorites) const { return favorites ? FFavTilePlus : FTilePlus; }
+    QPushButton* ViewButton(bool favorites) const { return favorites ? FFavViewBtn : FViewBtn; }
+    void SetShownPlaceIndex(qint32 index);
+    qint32 ShownPlaceIndex();
+    void SetShownCollIndex(qint32 index);
+    qint32 ShownCollIndex();
+    static QList<TDocsPage*>& PageRegistry();
+
+private:
+    void BuildControls();
+    void BuildToolbar(QVBoxLayout* outer);
+    QWidget* BuildPlacesSide();
+    QWidget* BuildFavoritesSide();
+    QWidget* BuildMiddle();
+    void ShowStatus(const QString& text, bool problem);
+    void NavChanged();
+    void FocusAttempt(int n);
+    void ApplyLoadedProfile(IProfileStorePtr store, const QString& text, const QString& info, const QString& error,
+                            const QList<TFoundKind>& kinds, double changedAt);
+    void ReadFailed(const QString& detail);
+    void WriteProfile();
+    void AfterProfileChange();
+    void ShowRows(QListView* list, TDocRowModel& model, QList<TDocRow> rows, TDocView view, double tile);
+    void UpdateViewButtons();
+    void ReadTileSizeOf(bool favorites);
+    void TileSaveTimerFired();
+    void ShowViewMenu(bool favorites, QPushButton* at);
+    void StartRowStats(bool favorites, const QList<qint32>& tags, const QStringList& paths);
+    QPixmap RowIcon(const TDocRow& row, int size);
+    void SearchTyping();
+
+    void JoinLeader();
+
+    TPageHost FHost;
+    QPointer<TDocsPage> FLeader;
+    QString FPendingNav;
+    IAlivePtr FAlive;
+    std::shared_ptr<TDocProfile> FProfile;
+    IProfileStorePtr FStore;
+    bool FProfileLoaded = false;
+    double FProfileAt = 0;
+    TSaveGate FSaves;
+    bool FHoldTold = false;
+    QList<TFoundKind> FKinds;
+    IDocSnapshot FOwnSnap;
+    bool FNavRestoring = false;
+    qint32 FPlaceNo = -1;
+    QString FPlaceKey;
+    qint32 FCollNo = -1;
+    QString FCollKey;
+    bool FTrashShown = false;
+    QSet<QString> FCollapsed;
+    int FOpenGuardMs = 3000;
+    int FTreeWant = 220;
+    int FPlacesWant = 240;
+    int FFavWant = 300;
+    int FCollHeight = 260;
+    int FPreviewHeight = 260;
+    bool FTreeShown = true;
+    QStringList FWatched;
+
+    QString FListKind;
+    TDocView FListView = dvDetails;
+    TDocView FFavView = dvDetails;
+    double FListTile = 0;
+    double FFavTile = 0;
+    QStringList FShown;
+    QStringList FFavShown;
+    QHash<QString, QPixmap> FRowIcons;
+    struct TFileStat {
+        double When = 0;
+        qint64 Size = -1;
+    };
+    QHash<QString, TFileStat> FStats;
+    IAlivePtr FStatToken, FFavStatToken, FSizeToken;
+    bool FOpenWhenFilled = false;
+
+    QWidget* FToolbar = nullptr;
+    QLineEdit* FSearch = nullptr;
+    QPushButton* FReindexBtn = nullptr;
+    QPushButton* FBrowseBtn = nullptr;
+    QLabel* FInfo = nullptr;
+    QFrame* FTreeStrip = nullptr;
+    QListView* FColls = nullptr;
+    QListView* FPlaces = nullptr;
+    QListView* FFavList = nullptr;
+    QListView* FList = nullptr;
+    QLabel* FListTitle = nullptr;
+    QPushButton* FViewBtn = nullptr;
+    QPushButton* FFavViewBtn = nullptr;
+    QPushButton* FTileMinus = nullptr;
+    QPushButton* FTilePlus = nullptr;
+    QPushButton* FFavTileMinus = nullptr;
+    QPushButton* FFavTilePlus = nullptr;
+    QWidget* FCheck = nullptr;   // the checklist view's place
+    QLabel* FCheckTitle = nullptr;
+    QLabel* FCheckSteps = nullptr;
+    QString FCheckId;
+    QSplitter* FBody = nullptr;
+    TDocRowModel* FListModel = nullptr;
+    TDocRowModel* FPlacesModel = nullptr;
+    TDocRowModel* FFavModel = nullptr;
+    TDocRowModel* FCollModel = nullptr;
+
+    QTimer* FTileSaveTimer = nullptr;
+    QTimer* FStartTimer = nullptr;
+    QTimer* FSearchTimer = nullptr;
+    QTimer* FReindexTimer = nullptr;
+    QTimer* FWatchTimer = nullptr;
+    QTimer* FCheckTimer = nullptr;
+    QTimer* FChangeTimer = nullptr;
+};
+
+}  // namespace pelidor

@@ -1,0 +1,16 @@
+// The Documents page joins the main window through the embedded-page factories.
+
+#include "app/MainForm.h"
+#include "documents/page/DocsPage.h"
+
+namespace pelidor {
+
+void InstallDocuments()
+{
+    // The main window's page leads; a pop-out's page follows it (reads and writes the
+    // profile through it).
+    RegisterPageFactory(piDocuments,
+                        [](TPageHost& host, QWidget* parent) -> TEmbeddedPage* { return new TDocsPage(parent, host); });
+}
+
+}  // namespace pelidor

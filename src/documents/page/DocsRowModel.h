@@ -1,0 +1,80 @@
+#pragma once
+// The rows of one list of the Documents page as a list model, and the delegate that
+// draws them in the four views. The rows are data (DocsPageRules.h); no row owns a
+// widget, so a list of 200,000 rows costs one view and one delegate.
+
+#include "documents/page/DocsPageRules.h"
+
+#include <QAbstractListModel>
+#include <QHash>
+#include <QPixmap>
+#include <QStyledItemDelegate>
+#include <functional>
+#include <vector>
+
+class QListView;
+
+namespace pelidor {
+
+class TDocRowModel final : public QAbstractListModel {
+public:
+    explicit TDocRowModel(QObject* parent = nullptr);
+
+    enum { TagRole = Qt::UserRole + 1, HintRole };
+
+    // Replaces every row (headings the view does not show are left out).
+    void SetRows(QList<TDocRow> rows, TDocView view, double tile);
+    // Replaces every row with a built list (its hit rows are made when asked for).
+    void SetList(TListRows rows, TDocView view, double tile);
+    void SetTile(double tile);
+    qint32 Count() const { return FData.Count(); }
+    TDocRow Row(qint32 row) const { return FData.Row(row); }
+    qint32 TagAt(qint32 row) const { return FData.TagAt(row); }
+    const TListRows& List() const { return FData; }
+    QList<TDocRow> Rows() const { return FData.All(); }
+    TDocView View() const { return FView; }
+    double Tile() const { return FTile; }
+    // The row index of a tag, -1 when none.
+    qint32 RowOfTag(qint32 tag) const;
+    // Changes a row's right text (a date-and-size answer).
+    void SetRightText(qint32 row, const QString& text);
+    // Gives a hit's row its size (the size job's answer).
+    void SetRowSize(qint32 row, qint64 size);
+    // True when any row is drawn as a tile.
+    bool HasTileCells() const { return FTileCells; }
+    // True when every row has the same height (the view then measures one).
+    bool Uniform() const { return FUniform; }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+private:
+    TListRows FData;
+    TDocView FView = dvDetails;
+    double FTile = 48;
+    std::vector<qint32> FRowOfTag;  // tags 0 and up -> row
+    bool FTileCells = false;
+    bool FUniform = true;
+    void Measure();
+};
+
+// Draws the rows through RowLayout; icons come from the page (cached by key).
+class TDocRowDelegate final : public QStyledItemDelegate {
+public:
+    using TIconSource = std::function<QPixmap(const TDocRow& row, int size)>;
+    TDocRowDelegate(TDocRowModel* model, TIconSource icons, QObject* parent = nullptr);
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    TDocRowModel* FModel;
+    TIconSource FIcons;
+};
+
+// Lays the view out for the model's view: columns of tiles, or one column of rows (also
+// for a tile view that holds only text rows).
+void ApplyViewLayout(QListView* list, const TDocRowModel& model);
+
+}  // namespace pelidor

@@ -1,0 +1,432 @@
+#include "documents/page/DocsPageRules.h"
+
+#include "platform/DateTime.h"
+#include "support/TestEnv.h"
+
+#include <QDir>
+#include <QFile>
+
+using namespace pelidor;
+
+namespace {
+
+// ---- builders ----------------------------------------------------------------------------
+
+const double kToday = DaysFromDateTime(QDateTime(QDate(2026, 3, 14), QTime(15, 0)));
+
+TDocHit Hit(const QString& path, double modified = kToday, qint64 size = 1024)
+{
+    TDocHit hit;
+    hit.Path = path;
+    hit.Name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    hit.Modified = modified;
+    hit.Size = size;
+    return hit;
+}
+
+QStringList Titles(const QList<TDocRow>& rows)
+{
+    QStringList titles;
+    for (const TDocRow& row : rows)
+        titles << row.Title;
+    return titles;
+}
+
+TDocRoot Root(const QString& id, const QString& name)
+{
+    TDocRoot root;
+    root.Id = id;
+    root.Name = name;
+    return root;
+}
+
+TFoundRoot Found(const QString& id, const QString& path, qint32 files = 0, bool offline = false)
+{
+    TFoundRoot found;
+    found.Id = id;
+    found.Path = path;
+    found.Files = files;
+    found.Offline = offline;
+    return found;
+}
+
+void Touch(const QString& path)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("{}");
+}
+
+// ---- stored values -----------------------------------------------------------------------
+
+TEST(DocsPageRules, StoredValuesAreReplacedOrClamped)
+{
+    const struct {
+        const char* Stored;
+        int GuardMs;
+        int Watch;
+    } cases[] = {
+        {"0", 3000, 1}, {"61", 3000, 61}, {"500", 3000, 240}, {"abc", 3000, 30}, {"", 3000, 30},
+        {"1", 1000, 1}, {"60", 60000, 60}, {"-5", 3000, 1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(OpenGuardMs(QString::fromUtf8(c.Stored)), c.GuardMs) << c.Stored;
+        EXPECT_EQ(WatchMinutes(QString::fromUtf8(c.Stored)), c.Watch) << c.Stored;
+    }
+    // Column sizes: bad values are replaced by the default, never clamped.
+    EXPECT_EQ(ReadSizeSetting(QStringLiteral("100"), 220, 120, 800), 220);
+    EXPECT_EQ(ReadSizeSetting(QStringLiteral("900"), 220, 120, 800), 220);
+    EXPECT_EQ(ReadSizeSetting(QStringLiteral("800"), 220, 120, 800), 800);
+    EXPECT_EQ(ReadSizeSetting(QStringLiteral("abc"), 260, 60, 1200), 260);
+    EXPECT_TRUE(TreeShownValue(QString()));
+    EXPECT_FALSE(TreeShownValue(QStringLiteral("0")));
+}
+
+// ---- navigation state --------------------------------------------------------------------
+
+TEST(DocsPageRules, NavStateIsAlwaysFiveLinesAndReadsBack)
+{
+    EXPECT_EQ(NavStateText({}), QStringLiteral("place=\ncoll=\ntrash=0\ncheck=\nquery="));
+    TNavInfo nav{QStringLiteral("{A}"), QStringLiteral("{C}"), true, QStringLiteral("{K}"), QStringLiteral("  q r ")};
+    const QString text = NavStateText(nav);
+    EXPECT_EQ(text.count(QLatin1Char('\n')), 4);
+    nav.Query = QStringLiteral("q r");
+    EXPECT_EQ(ParseNavState(text), nav);
+    // Missing lines are empty, unknown names ignored, values may hold "=".
+    const TNavInfo partial = ParseNavState(QStringLiteral("other=1\nquery=a=b\r\ntrash=1"));
+    EXPECT_EQ(partial.Query, QStringLiteral("a=b"));
+    EXPECT_TRUE(partial.Trash);
+    EXPECT_TRUE(partial.Place.isEmpty());
+}
+
+// ---- where the profile lives -------------------------------------------------------------
+
+class ProfilePlaceTest : public test::EnvTest {
+protected:
+    QString Cloud(const char* name, bool withProfile)
+    {
+        const QString folder = Env.Path(QString::fromUtf8(name));
+        QDir().mkpath(folder);
+        if (withProfile)
+            Touch(QDir(folder).filePath(QStringLiteral("Pelidor/pelidor-profile.json")));
+        return folder;
+    }
+};
+
+TEST_F(ProfilePlaceTest, CloudPlacesInTheirOrderUnlessLocal)
+{
+    const QString settings = Env.ConfigFolder();
+    const QString dropbox = Cloud("Dropbox", true);
+    const QString oneDrive = Cloud("OneDrive", true);
+    const QString emptyBox = Cloud("Business", false);
+    const QList<TFoundKind> both{{rkDropbox, dropbox}, {rkDropboxBusiness, emptyBox}, {rkOneDrive, oneDrive},
+                                {rkDocuments, Env.Home()}};
+
+    // *local: the cloud is never looked at.
+    TProfilePlace place = ChooseProfilePlace(QStringLiteral("*local"), both, settings);
+    EXPECT_EQ(place.Folder, settings);
+    EXPECT_FALSE(place.WriteBack);
+    EXPECT_TRUE(place.Info.isEmpty());
+
+    // Dropbox and OneDrive: Dropbox wins, whatever the list's order.
+    place = ChooseProfilePlace({}, {{rkOneDrive, oneDrive}, {rkDropbox, dropbox}}, settings);
+    EXPECT_EQ(place.Folder, QDir(dropbox).filePath(QStringLiteral("Pelidor")));
+    EXPECT_EQ(place.Info, QStringLiteral("Documents: using your settings from Dropbox."));
+    EXPECT_TRUE(place.WriteBack);
+
+    // OneDrive only: its sub-folder, named in the text; a Dropbox without a profile is passed.
+    place = ChooseProfilePlace({}, {{rkDropboxBusiness, emptyBox}, {rkOneDrive, oneDrive}}, settings);
+    EXPECT_EQ(place.Folder, QDir(oneDrive).filePath(QStringLiteral("Pelidor")));
+    EXPECT_EQ(place.Info, QStringLiteral("Documents: using your settings from OneDrive."));
+
+    // A stored folder that exists is used as it is; one that is gone falls back.
+    place = ChooseProfilePlace(emptyBox, both, settings);
+    EXPECT_EQ(place.Folder, emptyBox);
+    EXPECT_FALSE(place.WriteBack);
+    place = ChooseProfilePlace(Env.Path(QStringLiteral("gone")), {{rkDocuments, Env.Home()}}, settings);
+    EXPECT_EQ(place.Folder, settings);
+    EXPECT_FALSE(place.WriteBack);
+}
+
+TEST(DocsPageRules, ChangeTimesTakenFromTwoWholeSeconds)
+{
+    const double held = kToday;
+    const double second = 1.0 / 86400.0;
+    EXPECT_FALSE(ProfileChangeTaken(held + 1.5 * second, held));
+    EXPECT_TRUE(ProfileChangeTaken(held + 2 * second, held));
+    EXPECT_FALSE(ProfileChangeTaken(held - 10 * second, held));  // another computer's clock behind
+    EXPECT_FALSE(ProfileChangeTaken(0, held));
+    EXPECT_TRUE(ProfileChangeTaken(held, 0));                    // nothing known is held
+}
+
+TEST(DocsPageRules, SavesMergeIntoOneMoreWriteAndWaitForARead)
+{
+    TSaveGate gate;
+    EXPECT_FALSE(gate.Request());  // before a load
+    gate.SetLoaded();
+    int writes = 0;
+    for (int i = 0; i < 5; ++i)
+        writes += gate.Request() ? 1 : 0;
+    EXPECT_EQ(writes, 1);
+    EXPECT_TRUE(gate.Done());   // exactly one more write
+    EXPECT_FALSE(gate.Done());  // and then none
+    EXPECT_FALSE(gate.Saving());
+
+    gate.Hold();
+    EXPECT_FALSE(gate.Request());
+    gate.Release();
+    EXPECT_TRUE(gate.Request());
+}
+
+// ---- views and tiles ---------------------------------------------------------------------
+
+TEST(DocsPageRules, ViewsAndTileSizes)
+{
+    EXPECT_EQ(ViewFromText(QStringLiteral("PICTURES")), dvPictures);
+    EXPECT_EQ(ViewFromText(QStringLiteral("big")), dvDetails);
+    EXPECT_EQ(TileSizeKey(false, QStringLiteral("Results"), dvPictures), QStringLiteral("TileSizeResultsPictures"));
+    EXPECT_EQ(TileSizeKey(true, QString(), dvNames), QStringLiteral("TileSizeFavoritesNames only"));
+    // Stored tile sizes are clamped (unlike the column sizes).
+    EXPECT_EQ(ReadTileSize(QStringLiteral("1000"), dvPictures), 400);
+    EXPECT_EQ(ReadTileSize(QStringLiteral("10"), dvPictures), 64);
+    EXPECT_EQ(ReadTileSize(QStringLiteral("x"), dvPictures), 128);
+    EXPECT_EQ(ClampTileSize(150 * 1.25, dvTiles), 160);
+    EXPECT_NEAR(WheelTileFactor(240), 1.12 * 1.12, 1e-9);
+    EXPECT_EQ(TileItemWidth(48), 124);
+    EXPECT_EQ(TileItemWidth(160), 184);
+    const QStringList menu = ViewMenuItems(dvTiles);
+    ASSERT_EQ(menu.size(), 4);
+    EXPECT_EQ(menu[1], QStringLiteral("\u2713 Tiles:  big icons, the name under them"));
+    EXPECT_TRUE(menu[0].startsWith(QStringLiteral("     Details:  ")));
+}
+
+TEST(DocsPageRules, RowPartsFollowTheView)
+{
+    TDocRow row;
+    row.Tag = 0;
+    row.Title = QStringLiteral("Budget.xlsx");
+    row.Detail = QStringLiteral("/docs");
+    row.Right = QStringLiteral("date   1 KB");
+    row.Ext = QStringLiteral(".xlsx");
+    row.Star = row.More = true;
+    const QRectF rect(0, 0, 600, RowHeight(row, dvDetails, 48));
+    EXPECT_EQ(rect.height(), 48);
+    TRowParts parts = RowLayout(row, dvDetails, rect, 48);
+    for (const char* name : {"tile", "title", "detail", "right", "star", "more"})
+        EXPECT_TRUE(parts.contains(QString::fromLatin1(name))) << name;
+    EXPECT_FALSE(parts.contains(QStringLiteral("tilecell")));
+    // Nothing overlaps the title, and everything stays inside the row.
+    for (const char* name : {"tile", "right", "star", "more"}) {
+        EXPECT_FALSE(parts.value(QStringLiteral("title")).intersects(parts.value(QString::fromLatin1(name)))) << name;
+        EXPECT_TRUE(rect.contains(parts.value(QString::fromLatin1(name)))) << name;
+    }
+
+    parts = RowLayout(row, dvPictures, QRectF(0, 0, 152, RowHeight(row, dvPictures, 128)), 128);
+    EXPECT_EQ(parts.value(QStringLiteral("iconbox")).height(), 128);
+    EXPECT_EQ(parts.value(QStringLiteral("strip")).height(), 20);
+    EXPECT_TRUE(parts.contains(QStringLiteral("tilecell")));
+    EXPECT_TRUE(parts.value(QStringLiteral("strip")).contains(parts.value(QStringLiteral("more"))));
+
+    // A row without a kind is a plain row in a tile view; outside Details the hint carries the lines.
+    TDocRow text;
+    text.Title = QStringLiteral("Loading...");
+    EXPECT_EQ(RowView(text, dvTiles), dvDetails);
+    EXPECT_EQ(RowHeight(text, dvTiles, 128), 30);
+    EXPECT_EQ(RowHint(row, dvTiles), QStringLiteral("Budget.xlsx\r\n/docs\r\ndate   1 KB"));
+    EXPECT_TRUE(RowHint(row, dvDetails).isEmpty());
+    EXPECT_EQ(RowHeight(row, dvNames, 48), 26);
+}
+
+// ---- the main list -----------------------------------------------------------------------
+
+TEST(DocsPageRules, FolderListingRowsAndSlots)
+{
+    TListInput in;
+    in.Hits = {Hit(QStringLiteral("/d/a.pdf")), Hit(QStringLiteral("/d/b.docx"), kToday, -1)};
+    in.Folders = {QStringLiteral("/d/Sub one/"), QStringLiteral("/d/Sub two")};
+    in.UpFolder = QStringLiteral("/");
+    in.Today = kToday;
+    const TListRows out = BuildListRows(in);
+    const QList<TDocRow> rows = out.All();
+    EXPECT_EQ(Titles(rows), (QStringList{QStringLiteral(".. Up one folder"), QStringLiteral("Folders (2)"),
+                                             QStringLiteral("Sub one"), QStringLiteral("Sub two"),
+                                             QStringLiteral("Files"), QStringLiteral("a.pdf"),
+                                             QStringLiteral("b.docx")}));
+    // Slots: the hits first, then the up folder and the folders; rows point at them by tag.
+    EXPECT_EQ(out.Shown, (QStringList{QStringLiteral("/d/a.pdf"), QStringLiteral("/d/b.docx"), QStringLiteral("/"),
+                                      QStringLiteral("/d/Sub one/"), QStringLiteral("/d/Sub two")}));
+    EXPECT_EQ(rows[0].Tag, 2);
+    EXPECT_EQ(rows[2].Tag, 3);
+    EXPECT_EQ(rows[1].Tag, -1);
+    EXPECT_TRUE(rows[2].More);
+    EXPECT_FALSE(rows[2].Star);  // a folder row has the "..." mark only
+    // The first file is picked, the list starts at its top; a size not known waits for the job.
+    EXPECT_EQ(out.Selected, 5);
+    EXPECT_TRUE(out.ScrollTop);
+    EXPECT_EQ(out.MissingSize, QList<qint32>{1});
+    EXPECT_EQ(RowRight(rows[5]), DateText(kToday) + QStringLiteral("   ") + DocSizeText(1024));
+    EXPECT_EQ(RowRight(rows[6]), DateText(kToday));
+    EXPECT_EQ(RowDetail(rows[5]), QStringLiteral("/d"));
+    EXPECT_EQ(rows[5].Ext, QStringLiteral(".pdf"));
+    EXPECT_EQ(rows[5].Tag, 0);
+    EXPECT_TRUE(rows[5].Star);
+
+    // Folders without files and an empty text: the dimmed text below the folders.
+    in.Hits.clear();
+    in.EmptyText = QStringLiteral("Nothing here.");
+    const TListRows empty = BuildListRows(in);
+    const QList<TDocRow> emptyRows = empty.All();
+    EXPECT_EQ(emptyRows.last().Title, QStringLiteral("Nothing here."));
+    EXPECT_TRUE(emptyRows.last().Dimmed);
+    EXPECT_EQ(emptyRows.last().Tag, -1);
+    EXPECT_FALSE(Titles(emptyRows).contains(QStringLiteral("Files")));
+    EXPECT_EQ(empty.Selected, 0);  // the up folder, the first row that is not a heading
+}
+
+TEST(DocsPageRules, RecentOverThreeDaysHasDayHeadingsOnlyOutsideTiles)
+{
+    TListInput in;
+    in.Hits = {Hit(QStringLiteral("/d/1.pdf"), kToday), Hit(QStringLiteral("/d/2.pdf"), kToday - 0.1),
+               Hit(QStringLiteral("/d/3.pdf"), kToday - 1), Hit(QStringLiteral("/d/4.pdf"), kToday - 3)};
+    in.Grouped = true;
+    in.Today = kToday;
+    const TListRows out = BuildListRows(in);
+    EXPECT_EQ(Titles(out.All()),
+              (QStringList{QStringLiteral("Today"), QStringLiteral("1.pdf"), QStringLiteral("2.pdf"),
+                           QStringLiteral("Yesterday"), QStringLiteral("3.pdf"), QStringLiteral("This week"),
+                           QStringLiteral("4.pdf")}));
+    EXPECT_EQ(out.Selected, 1);
+    EXPECT_FALSE(out.ScrollTop);
+    in.View = dvTiles;
+    EXPECT_EQ(BuildListRows(in).Count(), 4);
+
+    // An empty list with an empty text: no rows at all.
+    TListInput none;
+    EXPECT_EQ(BuildListRows(none).Count(), 0);
+    EXPECT_EQ(BuildListRows(none).Selected, -1);
+}
+
+TEST(DocsPageRules, ChecklistsAndWebLinksTakeTheirSlots)
+{
+    TListInput in;
+    in.Hits = {Hit(QStringLiteral("/d/a.pdf"))};
+    in.Checklists = {{QStringLiteral("checklist:{1}"), QStringLiteral("Phones"), QStringLiteral("3 steps"), {}}};
+    in.WebLinks = {{QString(), QStringLiteral("gone"), {}, {}},
+                   {QStringLiteral("weblink:{w}"), QStringLiteral("Portal"), QStringLiteral("portal.example"),
+                    QStringLiteral("Portal\r\nhttps://portal.example\r\nOpens in your web browser.")}};
+    in.Today = kToday;
+    const TListRows out = BuildListRows(in);
+    const QList<TDocRow> rows = out.All();
+    EXPECT_EQ(Titles(rows), (QStringList{QStringLiteral("Checklists"), QStringLiteral("Phones"),
+                                             QStringLiteral("Web links"), QStringLiteral("Portal"),
+                                             QStringLiteral("Documents"), QStringLiteral("a.pdf")}));
+    EXPECT_EQ(out.Shown, (QStringList{QStringLiteral("/d/a.pdf"), QStringLiteral("checklist:{1}"), QString(),
+                                      QStringLiteral("weblink:{w}")}));
+    EXPECT_EQ(rows[3].Tag, 3);
+    EXPECT_EQ(rows[5].Tag, 0);
+}
+
+TEST(DocsPageRules, StepRowSkipsHeadingsAndStopsAtTheEnds)
+{
+    QList<TDocRow> rows(5);
+    rows[1].Tag = 0;
+    rows[3].Tag = 1;
+    EXPECT_EQ(StepRow(rows, -1, 1), 1);
+    EXPECT_EQ(StepRow(rows, 1, 1), 3);
+    EXPECT_EQ(StepRow(rows, 3, 1), -1);
+    EXPECT_EQ(StepRow(rows, 3, -1), 1);
+    EXPECT_EQ(StepRow(rows, 1, -1), -1);
+}
+
+// ---- Places and Favorites ------------------------------------------------------------------
+
+TEST(DocsPageRules, PlacesRowsForEachState)
+{
+    TDocSnapshot snap;
+    snap.Roots = {Found(QStringLiteral("{A}"), QStringLiteral("/docs"), 1234),
+                  Found(QStringLiteral("{B}"), QString()),
+                  Found(QStringLiteral("{C}"), QStringLiteral("/mnt/share"), 5, true)};
+    TPlacesInput in;
+    in.Roots = {Root(QStringLiteral("{a}"), QStringLiteral("Docs")), Root(QStringLiteral("{B}"), QStringLiteral("USB")),
+                Root(QStringLiteral("{C}"), QStringLiteral("Share")), Root(QStringLiteral("{D}"), QStringLiteral("New"))};
+    in.Snapshot = &snap;
+    qint32 selected = -2;
+    QList<TDocRow> rows = BuildPlaceRows(in, selected);
+    EXPECT_EQ(Titles(rows), (QStringList{QStringLiteral("Recent"), QStringLiteral("Docs"), QStringLiteral("USB"),
+                                         QStringLiteral("Share"), QStringLiteral("New"),
+                                         QStringLiteral("Add a folder...")}));
+    EXPECT_EQ(selected, 0);
+    EXPECT_EQ(rows[1].Detail, QStringLiteral("/docs"));
+    EXPECT_EQ(rows[1].Right, QLocale().toString(1234));
+    EXPECT_FALSE(rows[1].Dimmed);
+    EXPECT_EQ(rows[2].Detail, QStringLiteral("Not found on this computer"));
+    EXPECT_TRUE(rows[2].Dimmed);
+    EXPECT_TRUE(rows[3].Dimmed);
+    EXPECT_TRUE(rows[3].Hint.startsWith(QStringLiteral("This folder (or its drive) is not here right now.")));
+    EXPECT_EQ(rows[4].Detail, QStringLiteral("Looking for it..."));
+    EXPECT_EQ(rows[5].Tag, -2);
+
+    in.Reading = true;
+    in.ShownPlace = 3;
+    rows = BuildPlaceRows(in, selected);
+    EXPECT_EQ(rows[4].Detail, QStringLiteral("Reading its files now..."));
+    EXPECT_EQ(selected, 4);
+    in.CollectionShown = true;
+    BuildPlaceRows(in, selected);
+    EXPECT_EQ(selected, -1);
+
+    // No folders: Recent and "Add a folder..." only, Recent picked.
+    rows = BuildPlaceRows(TPlacesInput{}, selected);
+    EXPECT_EQ(rows.size(), 2);
+    EXPECT_EQ(selected, 0);
+}
+
+TEST(DocsPageRules, FavoritesOnMissingDisksStayDimmed)
+{
+    TDocSnapshot snap;
+    snap.Roots = {Found(QStringLiteral("{A}"), QStringLiteral("/docs")), Found(QStringLiteral("{USB}"), QString())};
+    TDocRef here;
+    here.RootId = QStringLiteral("{A}");
+    here.RelPath = QStringLiteral("x/Plan.docx");
+    TDocRef usb;
+    usb.RootId = QStringLiteral("{USB}");
+    usb.RelPath = QStringLiteral("Notes.txt");
+    TFavoritesInput in;
+    in.Favorites = {here, usb};
+    in.HaveSnapshot = true;
+    in.RefPath = [&snap](const TDocRef& ref) { return SnapshotRefPath(&snap, ref); };
+    QStringList shown;
+    QList<TDocRow> rows = BuildFavoriteRows(in, shown);
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("/docs/x/Plan.docx"), QString()}));
+    EXPECT_EQ(rows[0].Title, QStringLiteral("Plan.docx"));
+    EXPECT_EQ(rows[0].Detail, QStringLiteral("/docs/x"));
+    EXPECT_TRUE(rows[0].RightBeside);
+    EXPECT_EQ(rows[1].Detail, QStringLiteral("Not found on this computer"));
+    EXPECT_TRUE(rows[1].Dimmed);
+    EXPECT_TRUE(rows[1].Path.isEmpty());
+
+    in.HaveSnapshot = false;
+    in.RefPath = {};
+    rows = BuildFavoriteRows(in, shown);
+    EXPECT_EQ(rows[1].Detail, QStringLiteral("Looking for its folder..."));
+
+    rows = BuildFavoriteRows(TFavoritesInput{}, shown);
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].Title, QStringLiteral("No favorites yet"));
+    EXPECT_EQ(rows[0].Tag, -1);
+}
+
+TEST(DocsPageRules, SmallTexts)
+{
+    EXPECT_EQ(DoubleAmpersands(QStringLiteral("R&D & Co")), QStringLiteral("R&&D && Co"));
+    EXPECT_EQ(AgeGroup(kToday, kToday), 0);
+    EXPECT_EQ(AgeGroup(kToday + 2, kToday), 0);
+    EXPECT_EQ(AgeGroup(kToday - 1, kToday), 1);
+    EXPECT_EQ(AgeGroup(kToday - 6, kToday), 2);
+    EXPECT_EQ(AgeGroup(kToday - 7, kToday), 3);
+    EXPECT_TRUE(DateText(0).isEmpty());
+    EXPECT_FALSE(DateText(kToday).isEmpty());
+}
+
+}  // namespace
