@@ -207,7 +207,7 @@ QString WebHostOf(const QString& address)
             s.truncate(i);
             break;
         }
-    const qsizetype at = s.indexOf(u'@');
+    const qsizetype at = s.lastIndexOf(u'@');
     if (at >= 0)
         s = s.mid(at + 1);
     const qsizetype colon = s.indexOf(u':');
