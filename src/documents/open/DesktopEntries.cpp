@@ -115,9 +115,10 @@ TDesktopEntry ParseDesktopEntry(const QByteArray& bytes, const QString& locale)
     TDesktopEntry entry;
     entry.Name = UnescapeValue(read(QStringLiteral("Name")));
     entry.LocalName = entry.Name;
+    const QStringList keys = ini.Keys(group);
     for (const QString& form : LocaleForms(locale)) {
         const QString key = QStringLiteral("Name[%1]").arg(form);
-        if (ini.Keys(group).contains(key)) {
+        if (keys.contains(key)) {
             entry.LocalName = UnescapeValue(read(key));
             break;
         }
