@@ -1,6 +1,7 @@
-// Sheet links: any text splits into a workbook path, a trimmed sheet name and a clean
-// cell, or into nothing with the whole text as path; a link written for a workbook path
-// without "#" reads back as written, whatever the sheet name.
+// Sheet links: any text splits into a workbook path, a sheet name that is not blank (a
+// bare one trimmed, a quoted one as written) and a clean cell, or into nothing with the
+// whole text as path; a link written for a workbook path without "#" reads back as
+// written, whatever the sheet name.
 
 #include "documents/open/SheetLinks.h"
 #include "fuzz/FuzzSupport.h"
@@ -16,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     QString path, sheet, cell;
     if (SplitSheetLink(text, path, sheet, cell)) {
         fuzz::Require(IsWorkbookFile(path), "the path is a workbook", path);
-        fuzz::Require(!sheet.isEmpty() && sheet == sheet.trimmed(), "a trimmed sheet name", sheet);
+        fuzz::Require(!sheet.trimmed().isEmpty(), "a sheet name that is not blank", sheet);
         // Cleaning takes one leading "=" off, so "==" gives "=": clean means no blank, tab or "!" here.
         fuzz::Require(!cell.contains(u' ') && !cell.contains(u'\t') && !cell.contains(u'!') && cell.size() <= 100,
                       "a clean cell", cell);
@@ -28,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString wantPath = QString::fromUtf8(parts[0]);
     const QString wantSheet = QString::fromUtf8(parts[1]);
     const QString wantCell = QString::fromUtf8(parts[2]);
-    if (IsWorkbookFile(wantPath) && !wantPath.contains(u'#') && !wantSheet.isEmpty() && wantSheet == wantSheet.trimmed()
+    if (IsWorkbookFile(wantPath) && !wantPath.contains(u'#') && !wantSheet.trimmed().isEmpty()
         && wantCell == CleanCellText(wantCell)) {
         const QString link = SheetLinkText(wantPath, wantSheet, wantCell);
         fuzz::Require(SplitSheetLink(link, path, sheet, cell), "a written link reads back", link);

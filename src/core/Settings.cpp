@@ -240,10 +240,10 @@ void TAppSettings::ReadFrom(const IniFile& ini)
     SyncroBitLockerPath =
         ini.ReadString(kSyncroTest, QStringLiteral("BitLockerPath"), QStringLiteral("/customer_assets/[asset_id]"));
 
-    WinLeft = ini.ReadInteger(kWindow, QStringLiteral("Left"), 0);
-    WinTop = ini.ReadInteger(kWindow, QStringLiteral("Top"), 0);
-    WinRight = ini.ReadInteger(kWindow, QStringLiteral("Right"), 0);
-    WinBottom = ini.ReadInteger(kWindow, QStringLiteral("Bottom"), 0);
+    WinLeft = HoldWindowEdge(ini.ReadInteger(kWindow, QStringLiteral("Left"), 0));
+    WinTop = HoldWindowEdge(ini.ReadInteger(kWindow, QStringLiteral("Top"), 0));
+    WinRight = HoldWindowEdge(ini.ReadInteger(kWindow, QStringLiteral("Right"), 0));
+    WinBottom = HoldWindowEdge(ini.ReadInteger(kWindow, QStringLiteral("Bottom"), 0));
     WinMaximized = ini.ReadBool(kWindow, QStringLiteral("Maximized"), false);
     Hotkey = ini.ReadString(kWindow, QStringLiteral("Hotkey"), QStringLiteral("Ctrl+Alt+S"));
     HideOnMinimize = ini.ReadBool(kWindow, QStringLiteral("HideOnMinimize"), true);
@@ -492,6 +492,11 @@ bool TAppSettings::HasMsp() const
 bool TAppSettings::HasOffice() const
 {
     return !(IsServer() && !ServerAdmin && !AreaListHas(ServerAreas, QStringLiteral("office")));
+}
+
+int HoldWindowEdge(qint64 edge)
+{
+    return int(std::clamp<qint64>(edge, -kFarWindowEdge, kFarWindowEdge));
 }
 
 bool TAppSettings::HasWindowPosition() const

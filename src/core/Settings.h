@@ -9,6 +9,11 @@ namespace pelidor {
 
 class IniFile;
 
+// Stored window edges far beyond any screen are held at a million, so that sizes and
+// sums of edges stay in range.
+constexpr int kFarWindowEdge = 1000000;
+int HoldWindowEdge(qint64 edge);
+
 class TAppSettings {
 public:
     // Back end
@@ -37,7 +42,7 @@ public:
     QString SyncroToken;            // plain in memory, protected in the file
     QString ScreenConnectSecret;    // plain in memory, protected in the file
     QString SyncroBitLockerPath;
-    // Main window rectangle
+    // Main window rectangle, each edge held to +-kFarWindowEdge when read
     int WinLeft = 0, WinTop = 0, WinRight = 0, WinBottom = 0;
     bool WinMaximized = false;
     QString Hotkey;

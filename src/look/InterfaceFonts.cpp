@@ -145,19 +145,20 @@ class TUiKeeper : public QObject {
 public:
     QHash<QWidget*, TTextTrack> Texts;
     QHash<QWidget*, TSizeTrack> Sizes;
-    QHash<QTableView*, TGridTrack> Grids;
-    QHash<QAbstractItemView*, TListTrack> Lists;
+    // Keyed by the widget itself: a key is never cast, since the handler of a widget's
+    // end runs when only its QObject part is left.
+    QHash<QWidget*, TGridTrack> Grids;  // each key a QTableView
+    QHash<QWidget*, TListTrack> Lists;  // each key a QAbstractItemView
 
     void Watch(QWidget* widget)
     {
-        if (Texts.contains(widget) || Sizes.contains(widget) || Lists.contains(static_cast<QAbstractItemView*>(widget)) ||
-            Grids.contains(static_cast<QTableView*>(widget)))
+        if (Texts.contains(widget) || Sizes.contains(widget) || Lists.contains(widget) || Grids.contains(widget))
             return;
         connect(widget, &QObject::destroyed, this, [this, widget] {
             Texts.remove(widget);
             Sizes.remove(widget);
-            Grids.remove(static_cast<QTableView*>(widget));
-            Lists.remove(static_cast<QAbstractItemView*>(widget));
+            Grids.remove(widget);
+            Lists.remove(widget);
         });
     }
 };
@@ -299,13 +300,13 @@ void ReapplyUiFonts()
     for (auto it = sizes.begin(); it != sizes.end(); ++it)
         ApplySizeTrack(it.key(), it.value());
     const auto grids = keeper->Grids.keys();
-    for (QTableView* grid : grids)
+    for (QWidget* grid : grids)
         if (keeper->Grids.contains(grid))
-            ApplyGridTrack(grid, keeper->Grids[grid]);
+            ApplyGridTrack(static_cast<QTableView*>(grid), keeper->Grids[grid]);
     const auto lists = keeper->Lists.keys();
-    for (QAbstractItemView* list : lists)
+    for (QWidget* list : lists)
         if (keeper->Lists.contains(list))
-            ApplyListTrack(list, keeper->Lists[list]);
+            ApplyListTrack(static_cast<QAbstractItemView*>(list), keeper->Lists[list]);
 }
 
 std::optional<QStringList>& FamilyCache()

@@ -267,7 +267,10 @@ void TScrollStack::RelayoutSoon()
 
 bool TScrollStack::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == FScroll->viewport() && event->type() == QEvent::Resize && width() != FScroll->viewport()->width())
+    // The stack is the area's widget, so its parent is the viewport it watches. The area
+    // itself is not asked: while it is being destroyed its viewport still has events,
+    // and the area is no longer a scroll area then.
+    if (event->type() == QEvent::Resize && watched == parentWidget() && width() != parentWidget()->width())
         Relayout();
     return false;
 }
@@ -428,7 +431,9 @@ void TSettingsColumns::SaveSplit()
 
 bool TSettingsColumns::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::Resize && (watched == FScroll->viewport() || watched == FBox))
+    // The event's type first: the area is asked only for a resize, never while it is
+    // being destroyed.
+    if (event->type() == QEvent::Resize && (watched == FBox || watched == FScroll->viewport()))
         SizeCheck();
     if (watched == FSplit && event->type() == QEvent::MouseButtonRelease) {
         QPointer<TSettingsColumns> self(this);

@@ -223,6 +223,13 @@ TEST_F(SettingsTest, ReadingRules)
          [](const TAppSettings& s) { EXPECT_TRUE(s.HasWindowPosition()); }},
         {"window too small", "[Window]\nLeft=0\nTop=0\nRight=199\nBottom=600\n",
          [](const TAppSettings& s) { EXPECT_FALSE(s.HasWindowPosition()); }},
+        {"window edges at the integer limits",
+         "[Window]\nLeft=-2147483648\nTop=2147483647\nRight=2147483647\nBottom=-2147483647\n",
+         [](const TAppSettings& s) {
+             EXPECT_EQ((std::vector<int>{s.WinLeft, s.WinTop, s.WinRight, s.WinBottom}),
+                       (std::vector<int>{-kFarWindowEdge, kFarWindowEdge, kFarWindowEdge, -kFarWindowEdge}));
+             EXPECT_EQ(s.WinRight - s.WinLeft, 2 * kFarWindowEdge);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -17,15 +17,19 @@
 #include "core/ComputerSettings.h"
 #include "core/ProfileStores.h"
 #include "core/Settings.h"
+#include "documents/index/IndexFile.h"
+#include "documents/open/OfficeFiles.h"
 #include "look/LookStyles.h"
 #include "look/Palette.h"
 #include "platform/Env.h"
 #include "platform/Errors.h"
+#include "platform/IniFile.h"
 #include "platform/Json.h"
 #include "sources/BitLockerStatus.h"
 #include "sources/LocalBackend.h"
 #include "sources/ScreenConnectStore.h"
 #include "sources/SyncroCache.h"
+#include "workbench/detail/ComputerWindowPlace.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -33,6 +37,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QRect>
 #include <QSaveFile>
 #include <functional>
 #include <map>
@@ -571,6 +576,148 @@ private:
     }
 };
 
+// ---- computer-windows.ini ----------------------------------------------------------------
+
+// Written as a computer window writes its place when it closes: the file read, one key
+// set, the file written whole.
+constexpr int kWindowKeys = 120;
+const QString kWindowSection = QStringLiteral("ComputerWindows");
+
+class TComputerWindowsStore : public TStore {
+public:
+    QString FileName() override
+    {
+        return QFileInfo(TAppSettings::FileName()).absolutePath() + QStringLiteral("/computer-windows.ini");
+    }
+    int Read() override
+    {
+        const IniFile ini(FileName());
+        for (int i = 0; i < kWindowKeys; ++i) {
+            QRect rect;
+            bool maximised = false;
+            const QString text = ini.ReadString(kWindowSection, Key(i), QString());
+            if (!ParsePlacement(text, rect, maximised) || rect != Place(i, false))
+                throw EBadRead(QStringLiteral("the place of %1 reads \"%2\"").arg(Key(i), text));
+        }
+        QRect rect;
+        bool maximised = false;
+        const QString text = ini.ReadString(kWindowSection, QStringLiteral("flip"), QString());
+        if (!ParsePlacement(text, rect, maximised) || maximised != (rect == Place(kWindowKeys, true)))
+            throw EBadRead(QStringLiteral("the flipping place reads \"%1\"").arg(text));
+        return Which(rect, Place(kWindowKeys, false), Place(kWindowKeys, true), text);
+    }
+    void Prime() override
+    {
+        for (int i = 0; i < kWindowKeys; ++i)
+            Write(Key(i), Place(i, false), false);
+        Save(false);
+    }
+    void Save(bool b) override { Write(QStringLiteral("flip"), Place(kWindowKeys, b), b); }
+
+private:
+    static QString Key(int i) { return QStringLiteral("asset-%1-of-the-kill-test-customer").arg(i); }
+    static QRect Place(int i, bool b) { return QRect(10 + i, 20 + i, b ? 900 : 440, b ? 800 : 720); }
+    void Write(const QString& key, const QRect& rect, bool maximised)
+    {
+        QDir().mkpath(QFileInfo(FileName()).absolutePath());
+        IniFile ini(FileName());
+        ini.WriteString(kWindowSection, key, PlacementText(rect, maximised));
+        ini.UpdateFile();
+    }
+};
+
+// ---- file-passwords.json -----------------------------------------------------------------
+
+constexpr int kPasswords = 40;
+
+class TFilePasswordsStore : public TStore {
+public:
+    QString FileName() override { return PasswordsFileName(); }
+    int Read() override
+    {
+        TPasswordsState state = TPasswordsState::Missing;
+        const JsonValue passwords = LoadPasswords(&state);
+        if (state != TPasswordsState::Read || passwords.Count() != kPasswords + 1)
+            throw EBadRead(QStringLiteral("%1 passwords").arg(passwords.Count()));
+        for (int i = 0; i < kPasswords; i += 7)
+            if (SavedFilePassword(Path(i)) != Password(i, false))
+                throw EBadRead(QStringLiteral("the password of %1").arg(Path(i)));
+        const QString flip = SavedFilePassword(Path(kPasswords));
+        return Which(flip, Password(kPasswords, false), Password(kPasswords, true), Cut(flip));
+    }
+    void Prime() override
+    {
+        for (int i = 0; i < kPasswords; ++i)
+            if (!SaveFilePassword(Path(i), Password(i, false)))
+                throw EFileError(QStringLiteral("A password could not be saved."));
+        Save(false);
+    }
+    void Save(bool b) override
+    {
+        if (!SaveFilePassword(Path(kPasswords), Password(kPasswords, b)))
+            throw EFileError(QStringLiteral("A password could not be saved."));
+    }
+
+private:
+    static QString Path(int i) { return QStringLiteral("/srv/Kunden/Kill test %1/Lohn.xlsx").arg(i); }
+    static QString Password(int i, bool b) { return QStringLiteral("%1-secret-%2").arg(QChar(b ? u'B' : u'A')).arg(i); }
+};
+
+// ---- file-index.dat ----------------------------------------------------------------------
+
+constexpr int kIndexFiles = 3000;
+
+class TFileIndexStore : public TStore {
+public:
+    QString FileName() override { return IndexFilePath(); }
+    int Read() override
+    {
+        bool damaged = false;
+        const std::unique_ptr<TDocSnapshot> snapshot = LoadIndex(IndexSignature(Places(), Extensions()), damaged);
+        if (!snapshot || damaged)
+            throw EBadRead(damaged ? QStringLiteral("a damaged index") : QStringLiteral("no index"));
+        const bool b = snapshot->Count > 0 && snapshot->Name(0).startsWith(u'B');
+        if (snapshot->Count != Count(b))
+            throw EBadRead(QStringLiteral("%1 files").arg(snapshot->Count));
+        for (qint32 i = 0; i < snapshot->Count; i += 97)
+            if (snapshot->Name(i) != Name(i, b))
+                throw EBadRead(QStringLiteral("the file %1 reads \"%2\"").arg(i).arg(snapshot->Name(i)));
+        return b ? 1 : 0;
+    }
+    void Save(bool b) override
+    {
+        TDocSnapshot snapshot;
+        TFoundRoot root;
+        root.Id = QStringLiteral("kill");
+        root.Name = QStringLiteral("Kill test");
+        root.Path = QStringLiteral("/srv/kill");
+        snapshot.Roots.append(root);
+        const qint32 dir = snapshot.AddDir(QStringLiteral("/srv/kill/Documents"), 0);
+        for (int i = 0; i < Count(b); ++i) {
+            const QByteArray name = Name(i, b).toUtf8();
+            snapshot.AddEntry(std::string_view(name.constData(), size_t(name.size())), dir, 46000.5 + i, 1000 + i);
+        }
+        snapshot.Roots[0].Files = Count(b);
+        snapshot.BuiltAt = 46100.25;
+        SaveIndex(snapshot, Places(), Extensions(), true);
+    }
+
+private:
+    static int Count(bool b) { return b ? kIndexFiles + kIndexFiles / 2 : kIndexFiles; }
+    static QString Name(int i, bool b)
+    {
+        return QStringLiteral("%1 Angebot %2 Müller.pdf").arg(QChar(b ? u'B' : u'A')).arg(i);
+    }
+    static QList<TDocRoot> Places()
+    {
+        TDocRoot place;
+        place.Id = QStringLiteral("kill");
+        place.Name = QStringLiteral("Kill test");
+        return {place};
+    }
+    static QStringList Extensions() { return {QStringLiteral(".pdf")}; }
+};
+
 std::unique_ptr<TStore> MakeStore(const QString& name)
 {
     static const std::map<QString, std::function<std::unique_ptr<TStore>()>> stores = {
@@ -587,6 +734,9 @@ std::unique_ptr<TStore> MakeStore(const QString& name)
         {QStringLiteral("profile-file"), [] { return std::make_unique<TProfileFileStore>(); }},
         {QStringLiteral("this-computer"), [] { return std::make_unique<TComputerIniStore>(); }},
         {QStringLiteral("style"), [] { return std::make_unique<TStyleStore>(); }},
+        {QStringLiteral("computer-windows"), [] { return std::make_unique<TComputerWindowsStore>(); }},
+        {QStringLiteral("file-passwords"), [] { return std::make_unique<TFilePasswordsStore>(); }},
+        {QStringLiteral("file-index"), [] { return std::make_unique<TFileIndexStore>(); }},
     };
     const auto it = stores.find(name);
     return it == stores.end() ? nullptr : it->second();

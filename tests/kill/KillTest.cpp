@@ -135,7 +135,10 @@ INSTANTIATE_TEST_SUITE_P(Stores, KillTest,
                                            KillCase{"profile-copy", "documents.json"},
                                            KillCase{"profile-file", "pelidor-profile.json"},
                                            KillCase{"this-computer", "this-computer.ini"},
-                                           KillCase{"style", "-pelidor4.style"}),
+                                           KillCase{"style", "-pelidor4.style"},
+                                           KillCase{"computer-windows", "computer-windows.ini"},
+                                           KillCase{"file-passwords", "file-passwords.json"},
+                                           KillCase{"file-index", "file-index.dat"}),
                          [](const ::testing::TestParamInfo<KillCase>& info) {
                              QString name = QLatin1String(info.param.Store);
                              return name.remove(QLatin1Char('-')).toStdString();

@@ -198,3 +198,23 @@ TEST_F(SettingsColumnsTest, DraggingMovesTheSplitAndLettingGoStoresIt)
     EXPECT_EQ(ReadComputerValue(QStringLiteral("Settings"), QStringLiteral("SplitComputers")), QLatin1String("40.0"));
     EXPECT_DOUBLE_EQ(ReadSettingsSplit(QStringLiteral("Computers"), 50), 40);
 }
+
+TEST_F(SettingsColumnsTest, AScrollStackFollowsItsAreaAndEndsWithIt)
+{
+    auto scroll = std::make_unique<QScrollArea>();
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->resize(400, 300);
+    auto* stack = new TScrollStack(scroll.get());
+    auto* block = new QWidget(stack);
+    block->setFixedHeight(40);
+    scroll->show();
+    stack->Relayout();
+    EXPECT_EQ(stack->width(), scroll->viewport()->width());
+    scroll->resize(600, 300);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(WaitUntil([&] { return stack->width() == scroll->viewport()->width(); }));
+    // The area goes first: its viewport's last events reach the stack while the area is
+    // only a plain widget any more (the address sanitizer's check sees a wrong call).
+    scroll.reset();
+}

@@ -15,7 +15,9 @@
 
 namespace pelidor {
 
-enum TCommentResult {
+// Of a fixed type, so that a number from elsewhere that names no result is still a value
+// (FileCommentResultText answers it as a failure).
+enum TCommentResult : int {
     crWritten,
     crRemoved,
     crAlreadyThere,

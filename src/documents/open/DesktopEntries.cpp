@@ -42,6 +42,48 @@ QString UnescapeValue(const QString& value)
     return out;
 }
 
+// Words of an Exec line are separated by blanks.
+bool IsBlank(QChar c)
+{
+    return c == u' ' || c == u'\t';
+}
+
+// The characters a bare word of an Exec line may not hold.
+bool IsReserved(QChar c)
+{
+    return QStringView(u"\"'\\><~|&;$*?#()`\n").contains(c);
+}
+
+// The keys a localised value is looked for under, best first: "lang_COUNTRY@MODIFIER",
+// "lang_COUNTRY", "lang@MODIFIER", "lang" of a locale "lang_COUNTRY.ENCODING@MODIFIER".
+QStringList LocaleForms(const QString& locale)
+{
+    QString rest = locale;
+    QString modifier, country;
+    if (const qsizetype at = rest.indexOf(u'@'); at >= 0) {
+        modifier = rest.mid(at + 1);
+        rest.truncate(at);
+    }
+    if (const qsizetype dot = rest.indexOf(u'.'); dot >= 0)
+        rest.truncate(dot);
+    if (const qsizetype bar = rest.indexOf(u'_'); bar >= 0) {
+        country = rest.mid(bar + 1);
+        rest.truncate(bar);
+    }
+    const QString& lang = rest;
+    if (lang.isEmpty() || lang == u"C" || lang == u"POSIX")
+        return {};
+    QStringList forms;
+    if (!country.isEmpty() && !modifier.isEmpty())
+        forms << lang + u'_' + country + u'@' + modifier;
+    if (!country.isEmpty())
+        forms << lang + u'_' + country;
+    if (!modifier.isEmpty())
+        forms << lang + u'@' + modifier;
+    forms << lang;
+    return forms;
+}
+
 // A colon-separated list of folders from the environment, or the default list.
 QStringList FolderList(const char* name, const QString& fallback)
 {
@@ -65,36 +107,175 @@ QStringList CurrentDesktops()
 
 }  // namespace
 
-TDesktopEntry ParseDesktopEntry(const QByteArray& bytes)
+TDesktopEntry ParseDesktopEntry(const QByteArray& bytes, const QString& locale)
 {
     const IniFile ini = IniFile::FromText(QString::fromUtf8(bytes));
     const QString group = QStringLiteral("Desktop Entry");
+    const auto read = [&](const QString& key) { return ini.ReadString(group, key, QString()); };
     TDesktopEntry entry;
-    entry.Name = UnescapeValue(ini.ReadString(group, QStringLiteral("Name"), QString()));
-    entry.Exec = ini.ReadString(group, QStringLiteral("Exec"), QString());
-    entry.Application = ini.ReadString(group, QStringLiteral("Type"), QString()) == QStringLiteral("Application");
-    entry.Hidden = ini.ReadString(group, QStringLiteral("Hidden"), QString()) == QStringLiteral("true");
+    entry.Name = UnescapeValue(read(QStringLiteral("Name")));
+    entry.LocalName = entry.Name;
+    const QStringList keys = ini.Keys(group);
+    for (const QString& form : LocaleForms(locale)) {
+        const QString key = QStringLiteral("Name[%1]").arg(form);
+        if (keys.contains(key)) {
+            entry.LocalName = UnescapeValue(read(key));
+            break;
+        }
+    }
+    entry.Exec = read(QStringLiteral("Exec"));
+    entry.Icon = UnescapeValue(read(QStringLiteral("Icon")));
+    entry.Application = read(QStringLiteral("Type")) == QStringLiteral("Application");
+    entry.Hidden = read(QStringLiteral("Hidden")) == QStringLiteral("true");
+    entry.Terminal = read(QStringLiteral("Terminal")) == QStringLiteral("true");
     return entry;
 }
 
-QString ExecProgramWord(const QString& exec)
+TDesktopEntry ParseDesktopEntry(const QByteArray& bytes)
 {
-    const QString text = UnescapeValue(exec);
-    qsizetype i = 0;
-    while (i < text.size() && (text[i] == u' ' || text[i] == u'\t'))
-        ++i;
-    QString word;
-    if (i < text.size() && text[i] == u'"') {
-        for (++i; i < text.size() && text[i] != u'"'; ++i) {
-            if (text[i] == u'\\' && i + 1 < text.size())
-                ++i;
-            word += text[i];
-        }
-        return i < text.size() ? word : QString();  // an unclosed quote names nothing
+    return ParseDesktopEntry(bytes, MessagesLocale());
+}
+
+QString MessagesLocale()
+{
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const QString value = TrimText(Env::Variable(name));
+        if (!value.isEmpty())
+            return value;
     }
-    while (i < text.size() && text[i] != u' ' && text[i] != u'\t' && text[i] != u'\n')
-        word += text[i++];
-    return word;
+    return {};
+}
+
+bool SplitExecLine(const QString& exec, QStringList& words, QString& error)
+{
+    words.clear();
+    error.clear();
+    const QString text = UnescapeValue(exec);
+    const auto fail = [&](const QString& why) {
+        words.clear();
+        error = why;
+        return false;
+    };
+    qsizetype i = 0;
+    while (true) {
+        while (i < text.size() && IsBlank(text[i]))
+            ++i;
+        if (i == text.size())
+            break;
+        QString word;
+        while (i < text.size() && !IsBlank(text[i])) {
+            const QChar c = text[i];
+            if (c == u'"') {
+                bool closed = false;
+                for (++i; i < text.size(); ++i) {
+                    const QChar q = text[i];
+                    if (q == u'"') {
+                        closed = true;
+                        ++i;
+                        break;
+                    }
+                    if (q == u'\\') {
+                        if (i + 1 == text.size() || !QStringView(u"\"`$\\").contains(text[i + 1]))
+                            return fail(QStringLiteral("a backslash inside quotes escapes only \", `, $ and \\"));
+                        word += text[++i];
+                    } else if (q == u'`' || q == u'$') {
+                        return fail(QStringLiteral("a quoted ") + q + QStringLiteral(" must be escaped"));
+                    } else {
+                        word += q;
+                    }
+                }
+                if (!closed)
+                    return fail(QStringLiteral("a quote is not closed"));
+            } else if (c == u'\\') {
+                // Outside quotes a backslash takes the next character as it is, as the
+                // desktops read the command lines that Wine writes ("C:\\windows").
+                if (i + 1 == text.size())
+                    return fail(QStringLiteral("a backslash ends the line"));
+                word += text[i + 1];
+                i += 2;
+            } else if (IsReserved(c)) {
+                return fail(QStringLiteral("the character ") + (c == u'\n' ? QStringLiteral("newline") : QString(c))
+                            + QStringLiteral(" must be quoted"));
+            } else {
+                word += c;
+                ++i;
+            }
+        }
+        words.append(word);
+    }
+    if (words.isEmpty() || words.first().isEmpty())
+        return fail(QStringLiteral("it names no program"));
+    if (words.first().contains(u'='))
+        return fail(QStringLiteral("the program's name holds \"=\""));
+    return true;
+}
+
+bool ExecArguments(const TDesktopEntry& entry, const QString& entryFile, const QString& document,
+                   QStringList& arguments, QString& error)
+{
+    arguments.clear();
+    QStringList words;
+    if (!SplitExecLine(entry.Exec, words, error))
+        return false;
+    const auto fail = [&](const QString& why) {
+        arguments.clear();
+        error = why;
+        return false;
+    };
+    int fileCodes = 0;
+    for (const QString& word : std::as_const(words)) {
+        if (word == QStringLiteral("%i")) {
+            if (!entry.Icon.isEmpty())
+                arguments << QStringLiteral("--icon") << entry.Icon;
+            continue;
+        }
+        QString out;
+        bool onlyDeprecated = !word.isEmpty();
+        for (qsizetype i = 0; i < word.size(); ++i) {
+            if (word[i] != u'%') {
+                out += word[i];
+                onlyDeprecated = false;
+                continue;
+            }
+            if (i + 1 == word.size())
+                return fail(QStringLiteral("a \"%\" ends a word"));
+            const char16_t code = word[++i].unicode();
+            switch (code) {
+            case u'F':
+            case u'U':
+                if (word.size() != 2)
+                    return fail(QStringLiteral("%") + QChar(code) + QStringLiteral(" must be a word of its own"));
+                [[fallthrough]];
+            case u'f':
+            case u'u':
+                if (++fileCodes > 1)
+                    return fail(QStringLiteral("the line has more than one of %f, %F, %u, %U"));
+                out += document;
+                break;
+            case u'c': out += entry.LocalName; break;
+            case u'k': out += entryFile; break;
+            case u'%': out += u'%'; break;
+            case u'd':
+            case u'D':
+            case u'n':
+            case u'N':
+            case u'v':
+            case u'm': continue;  // deprecated: nothing
+            case u'i': return fail(QStringLiteral("%i must be a word of its own"));
+            default: return fail(QStringLiteral("%") + QChar(code) + QStringLiteral(" is no field code"));
+            }
+            onlyDeprecated = false;
+        }
+        if (!(onlyDeprecated && out.isEmpty()))
+            arguments.append(out);
+    }
+    // A program whose line takes no file would start without the document (and report
+    // it opened) or, given it anyway, might run the document as a command.
+    if (fileCodes == 0)
+        return fail(QStringLiteral("the command line takes no file"));
+    if (arguments.first() != words.first())
+        return fail(QStringLiteral("the program's name holds a field code"));
+    return true;
 }
 
 QString ResolveProgram(const QString& word)
@@ -106,6 +287,35 @@ QString ResolveProgram(const QString& word)
         return info.isAbsolute() && info.isFile() && info.isExecutable() ? info.absoluteFilePath() : QString();
     }
     return QStandardPaths::findExecutable(word);
+}
+
+bool IsDesktopEntryFile(const QString& path)
+{
+    return path.endsWith(QStringLiteral(".desktop"));
+}
+
+QString DesktopEntryLaunch(const QString& entryFile, const QString& document, QStringList& arguments)
+{
+    arguments.clear();
+    const QByteArray bytes = ReadSmallFile(entryFile);
+    if (bytes.isEmpty())
+        return QStringLiteral("its program entry %1 cannot be read").arg(entryFile);
+    const TDesktopEntry entry = ParseDesktopEntry(bytes);
+    if (!entry.Application || entry.Hidden)
+        return QStringLiteral("%1 names no program").arg(entryFile);
+    if (entry.Terminal)
+        return QStringLiteral("the program runs in a terminal window, and none is started from here");
+    QString error;
+    if (!ExecArguments(entry, entryFile, document, arguments, error))
+        return QStringLiteral("its command line in %1 is not valid: %2").arg(entryFile, error);
+    const QString program = ResolveProgram(arguments.first());
+    if (program.isEmpty()) {
+        const QString word = arguments.first();
+        arguments.clear();
+        return QStringLiteral("its program %1 is not installed").arg(word);
+    }
+    arguments.first() = program;
+    return {};
 }
 
 QHash<QString, QStringList> ParseAssociations(const QByteArray& bytes, const QString& group)

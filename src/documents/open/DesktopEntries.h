@@ -5,8 +5,10 @@
 // defaults, and the mimeinfo.cache of each applications folder. Everything is read from
 // the environment at each call, so tests point it at temporary folders.
 //
-// A program is the first word of an entry's Exec line, found as a path or on PATH and
-// executable. Files that cannot be read count as empty; nothing here raises.
+// A program is started from the words of an entry's whole Exec line with its field codes
+// expanded (ExecArguments), never through a shell; its first word is found as a path or
+// on PATH and must be executable. Files that cannot be read count as empty; nothing here
+// raises.
 
 #include <QByteArray>
 #include <QHash>
@@ -18,20 +20,53 @@ namespace pelidor {
 
 // The fields of a desktop entry's [Desktop Entry] group that the program uses.
 struct TDesktopEntry {
-    QString Name;  // the unlocalised Name
-    QString Exec;
+    QString Name;       // the unlocalised Name
+    QString LocalName;  // the Name in the user's language (see ParseDesktopEntry), else Name
+    QString Exec;       // as stored: the string escapes are resolved by SplitExecLine
+    QString Icon;
     bool Application = false;  // Type=Application
     bool Hidden = false;       // Hidden=true: the entry counts as deleted
+    bool Terminal = false;     // Terminal=true: the program wants a terminal window
 };
-TDesktopEntry ParseDesktopEntry(const QByteArray& bytes);
+// The locale is "lang_COUNTRY.ENCODING@MODIFIER" as in LC_MESSAGES; LocalName is the
+// first of Name[lang_COUNTRY@MODIFIER], Name[lang_COUNTRY], Name[lang@MODIFIER],
+// Name[lang] that is there.
+TDesktopEntry ParseDesktopEntry(const QByteArray& bytes, const QString& locale);
+TDesktopEntry ParseDesktopEntry(const QByteArray& bytes);  // in the locale of LC_ALL, LC_MESSAGES, LANG
+QString MessagesLocale();
 
-// The first word of an Exec line: the value's escapes (\s \n \t \r \\) resolved, then a
-// double-quoted word without its quotes and with "\" escapes resolved, or the text up
-// to the first blank. Empty when there is none.
-QString ExecProgramWord(const QString& exec);
+// An Exec line split into its words by the desktop-entry rules: the value's string
+// escapes (\s \n \t \r \\) resolved first; then words separated by blanks. Inside
+// double quotes \", \`, \$ and \\ stand for the character, and any other backslash, or
+// a bare ` or $, is an error. Outside quotes the reserved characters
+// ' > < ~ | & ; $ * ? # ( ) ` and newline are an error. Two forms the rules do not allow
+// are read as the desktops read them, since Wine writes its program entries so: a
+// quoted part inside a word (WINEPREFIX="/home/kim/.wine") joins the word, and a
+// backslash outside quotes takes the next character as it is. The program word holds
+// no "=". Field codes are left in the words. False with the reason (a lower-case
+// fragment) when the line breaks a rule; never starts anything.
+bool SplitExecLine(const QString& exec, QStringList& words, QString& error);
+// The argument list that starts the entry for one document, the program word first (as
+// written, not yet looked up): the words of the Exec line with the field codes
+// expanded. %f %F %u %U give the document's path; %i gives "--icon" and the Icon (as a
+// word of its own, and nothing when there is no Icon); %c the LocalName; %k the entry's
+// file; %% a percent sign; the deprecated %d %D %n %N %v %m give nothing (a word of
+// only those is dropped). %F, %U and %i stand only as words of their own; a line with
+// more than one of %f %F %u %U, or any other code, is an error; so is a line without
+// any of them, since its program takes no file.
+bool ExecArguments(const TDesktopEntry& entry, const QString& entryFile, const QString& document,
+                   QStringList& arguments, QString& error);
 // The program file the word names: a word with "/" when it is an executable file,
 // else the executable found on PATH; empty otherwise.
 QString ResolveProgram(const QString& word);
+
+// True for a path whose name ends in ".desktop".
+bool IsDesktopEntryFile(const QString& path);
+// The arguments that start the desktop entry in the file for the document, the program
+// word resolved to its file. Empty when they can be had, else the lower-case fragment
+// that says why not: the entry cannot be read, is no program, wants a terminal (none is
+// started from here), breaks the Exec rules, or its program is not installed.
+QString DesktopEntryLaunch(const QString& entryFile, const QString& document, QStringList& arguments);
 
 // The desktop-entry ids of each MIME type in one group of an associations file
 // ("Default Applications", "Added Associations", "Removed Associations" of

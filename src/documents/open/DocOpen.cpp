@@ -2,6 +2,7 @@
 
 #include "core/Basics.h"
 #include "documents/index/IndexJobs.h"
+#include "documents/open/DesktopEntries.h"
 #include "documents/open/DesktopShell.h"
 #include "platform/Errors.h"
 #include "platform/Text.h"
@@ -111,7 +112,22 @@ void OpenWebsite(IAlivePtr token, const QString& text, TOpenDone done)
 
 void OpenWithExe(IAlivePtr token, const QString& program, const QString& document, TOpenDone done)
 {
-    RunShell(program, {document}, std::move(token), std::move(done));
+    if (!IsDesktopEntryFile(program)) {
+        RunShell(program, {document}, std::move(token), std::move(done));
+        return;
+    }
+    RunComThread(
+        [program, document]() {
+            if (!QFileInfo::exists(program))
+                return kNotThereNow;
+            QStringList arguments;
+            const QString failure = DesktopEntryLaunch(program, document, arguments);
+            if (!failure.isEmpty())
+                return failure;
+            const QString file = arguments.takeFirst();
+            return DesktopShell()->Start(file, arguments);
+        },
+        std::move(token), std::move(done));
 }
 
 void StartShowInFolder(const QString& path, TOpenDone done)
@@ -207,7 +223,7 @@ QString WebHostOf(const QString& address)
             s.truncate(i);
             break;
         }
-    const qsizetype at = s.indexOf(u'@');
+    const qsizetype at = s.lastIndexOf(u'@');
     if (at >= 0)
         s = s.mid(at + 1);
     const qsizetype colon = s.indexOf(u':');

@@ -8,7 +8,7 @@
 //
 // The desktop is reached through IDesktopShell (DesktopShell.h): a file or address
 // opens through xdg-open, a chosen program starts with the document as its one
-// argument, and "show in folder" asks the file manager over D-Bus, else opens the
+// argument or by its desktop entry's command line, and "show in folder" asks the file manager over D-Bus, else opens the
 // folder. A path that is not there is answered before the desktop is asked, so that an
 // unplugged drive reads as such and not as a desktop error.
 //
@@ -62,7 +62,9 @@ void OpenDocument(IAlivePtr token, const QString& path, TOpenDone done);
 // Opens the typed text in the browser when TryWebAddress takes it; otherwise done gets
 // kNotAWebsite at once, on the calling thread.
 void OpenWebsite(IAlivePtr token, const QString& text, TOpenDone done);
-// Starts the program with the document path as its one argument.
+// Starts the program with the document path as its one argument; a desktop entry file
+// (*.desktop) starts as its whole command line says (DesktopEntryLaunch), and its
+// failures (a program that wants a terminal among them) are the outcome.
 void OpenWithExe(IAlivePtr token, const QString& program, const QString& document, TOpenDone done);
 // Shows the file selected in its folder (no token). For a web address, opens the
 // address up to its last "/".

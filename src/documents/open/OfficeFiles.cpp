@@ -11,7 +11,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QTemporaryFile>
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <thread>
 #include <unistd.h>
@@ -215,13 +217,48 @@ bool SavePasswords(const JsonValue& passwords)
 {
     const QString name = PasswordsFileName();
     QDir().mkpath(LocalDataFolder());
-    QSaveFile file(name);
-    if (!file.open(QIODevice::WriteOnly) || file.write(PasswordsBytes(passwords)) < 0 || !file.commit()) {
-        WriteLog(QStringLiteral("Documents: the saved file passwords could not be written (") + file.errorString()
+    // A new file of this user alone (0600, made exclusively, so no link is followed),
+    // written, synced and renamed into place.
+    QTemporaryFile file(name + QStringLiteral(".XXXXXX"));
+    QString failure;
+    if (!file.open())
+        failure = file.errorString();
+    else if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        failure = QStringLiteral("its permissions could not be set");
+    else if (const QByteArray bytes = PasswordsBytes(passwords); file.write(bytes) != bytes.size() || !file.flush())
+        failure = file.errorString();
+    else {
+        file.close();
+        if (SyncAndRename(file.fileName(), name))
+            file.setAutoRemove(false);
+        else
+            failure = QString::fromLocal8Bit(std::strerror(errno));
+    }
+    if (!failure.isEmpty()) {
+        WriteLog(QStringLiteral("Documents: the saved file passwords could not be written (") + failure
                  + QStringLiteral(")."));
         return false;
     }
     return true;
+}
+
+QByteArray PaddedPassword(const QString& password)
+{
+    QByteArray plain = QByteArray(1, kPaddedMark) + password.toUtf8() + char(0x80);
+    plain.append((kPasswordBlock - plain.size() % kPasswordBlock) % kPasswordBlock, '\0');
+    return plain;
+}
+
+QString UnpaddedPassword(const QByteArray& plain)
+{
+    if (!plain.startsWith(kPaddedMark))
+        return QString::fromUtf8(plain);  // written before passwords were padded
+    qsizetype end = plain.size();
+    while (end > 1 && plain[end - 1] == '\0')
+        --end;
+    if (end <= 1 || plain[end - 1] != char(0x80))
+        return {};
+    return QString::fromUtf8(plain.mid(1, end - 2));
 }
 
 QString SavedFilePassword(const QString& path)
@@ -230,16 +267,22 @@ QString SavedFilePassword(const QString& path)
     {
         std::lock_guard guard(PasswordsLock());
         const JsonValue passwords = LoadPasswords();
-        stored = JStr(passwords, path);
+        stored = TrimText(JStr(passwords, path));
     }
-    return stored.isEmpty() ? QString() : UnprotectText(stored);
+    if (stored.isEmpty())
+        return {};
+    const auto sealed = QByteArray::fromBase64Encoding(stored.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    return sealed ? UnpaddedPassword(UnprotectBytes(*sealed)) : QString();
 }
 
 bool SaveFilePassword(const QString& path, const QString& password)
 {
-    const QString stored = ProtectText(password);
-    if (stored.isEmpty())
+    if (password.isEmpty())
         return false;
+    const QByteArray sealed = ProtectBytes(PaddedPassword(password));
+    if (sealed.isEmpty())
+        return false;
+    const QString stored = QString::fromLatin1(sealed.toBase64());
     return ChangePasswords([&](JsonValue& passwords) {
         RemoveEntries(passwords, path);
         passwords.Add(path, JsonValue::String(stored));

@@ -5,8 +5,9 @@
 // Excel or Word directly (through OfficeAutomation.h) so the user is not asked again.
 //
 // The password file is one compact JSON object in UTF-8 with a byte-order mark and only
-// ASCII after it: each member's name is the file's exact path, its value the password
-// protected with ProtectText. No password is kept in memory between calls, and none is
+// ASCII after it: each member's name is the file's exact path, its value the password,
+// padded (PaddedPassword) and protected as Base64 of ProtectBytes. The file is this
+// user's alone (0600). No password is kept in memory between calls, and none is
 // ever written to the log. A missing file starts empty; a file that cannot be read
 // stops a save (the file stays); a file that is not a JSON object is copied aside as
 // "file-passwords.json.bad" before a new one is written.
@@ -66,8 +67,17 @@ JsonValue LoadPasswords(TPasswordsState* state = nullptr);
 JsonValue ParsePasswords(const QByteArray& bytes);
 // The file's bytes for the object: byte-order mark, then compact ASCII JSON.
 QByteArray PasswordsBytes(const JsonValue& passwords);
-// Writes the file through a temporary name; false (logged) when it cannot.
+// Writes the file, readable by this user alone, through a new temporary file that is
+// synced and renamed into place; false (logged) when it cannot.
 bool SavePasswords(const JsonValue& passwords);
+// What is sealed for a password: a zero byte, its UTF-8, 0x80 and zero bytes up to a
+// whole number of blocks, so that sealed values of passwords up to 254 bytes are all
+// of one length. Unpadding takes a value without the leading zero byte whole (the
+// form written before), and gives empty text for a padded value that is malformed.
+constexpr qsizetype kPasswordBlock = 256;
+constexpr char kPaddedMark = '\0';
+QByteArray PaddedPassword(const QString& password);
+QString UnpaddedPassword(const QByteArray& plain);
 // The saved password of the file, or empty text.
 QString SavedFilePassword(const QString& path);
 // Keeps the password (its entry moves to the end). Nothing is stored when protection

@@ -30,6 +30,25 @@ QStringList TypesOfExt(const QString& ext)
     return types;
 }
 
+// The names a type is registered under: its own and its aliases, lower-cased.
+QStringList NamesOfType(const QString& type)
+{
+    QStringList names{type};
+    for (const QString& alias : QMimeDatabase().mimeTypeForName(type).aliases())
+        if (!names.contains(AsciiLower(alias)))
+            names.append(AsciiLower(alias));
+    return names;
+}
+
+// The ids listed for any name of the type.
+QStringList IdsFor(const QHash<QString, QStringList>& lists, const QStringList& names)
+{
+    QStringList ids;
+    for (const QString& name : names)
+        ids += lists.value(name);
+    return ids;
+}
+
 // Appends the ids that are not listed yet and not taken back.
 void AddIds(QStringList& into, const QStringList& ids, const QSet<QString>& removed)
 {
@@ -48,9 +67,54 @@ QString FileNameOf(const QString& path)
     return path.mid(path.lastIndexOf(u'/') + 1);
 }
 
+// The groups of one mimeapps.list.
+struct TAppsList {
+    QHash<QString, QStringList> Defaults, Added, Removed;
+};
+
 }  // namespace
 
 // ---- the programs of a type ------------------------------------------------------------
+
+TTypeHandlers HandlersOfTypes(const QStringList& types)
+{
+    // The lists, most important first. A list's removals take back what the lists after
+    // it and the caches give, never what it or a list before it adds.
+    QList<TAppsList> lists;
+    for (const QString& file : MimeAppsListFiles()) {
+        const QByteArray bytes = ReadSmallFile(file);
+        lists.append({ParseAssociations(bytes, QStringLiteral("Default Applications")),
+                      ParseAssociations(bytes, QStringLiteral("Added Associations")),
+                      ParseAssociations(bytes, QStringLiteral("Removed Associations"))});
+    }
+    QList<QStringList> names;
+    for (const QString& type : types)
+        names.append(NamesOfType(type));
+    QList<QSet<QString>> removedBefore;  // for each list, what the lists before it take back
+    QSet<QString> removed;
+    for (const TAppsList& list : lists) {
+        removedBefore.append(removed);
+        for (const QStringList& n : names)
+            for (const QString& id : IdsFor(list.Removed, n))
+                removed.insert(id);
+    }
+
+    TTypeHandlers handlers;
+    for (const QStringList& n : names)
+        for (qsizetype i = 0; i < lists.size(); ++i) {
+            AddIds(handlers.Recommended, IdsFor(lists[i].Defaults, n), removedBefore[i]);
+            AddIds(handlers.Recommended, IdsFor(lists[i].Added, n), removedBefore[i]);
+        }
+    QList<QHash<QString, QStringList>> caches;
+    for (const QString& folder : ApplicationFolders())
+        caches.append(ParseAssociations(ReadSmallFile(folder + QStringLiteral("/mimeinfo.cache")), QStringLiteral("MIME Cache")));
+    for (const QStringList& n : names)
+        for (const QHash<QString, QStringList>& cache : caches)
+            AddIds(handlers.Others, IdsFor(cache, n), removed);
+    for (const QString& id : std::as_const(handlers.Recommended))
+        handlers.Others.removeAll(id);
+    return handlers;
+}
 
 QList<TAppChoice> ListAppsForExt(const QString& ext)
 {
@@ -59,52 +123,34 @@ QList<TAppChoice> ListAppsForExt(const QString& ext)
     const QStringList types = TypesOfExt(ext);
     if (types.isEmpty())
         return {};
-
-    // Recommended: the defaults and added associations, most important file first.
-    QStringList recommended, others;
-    QSet<QString> removed;
-    QList<QByteArray> lists;
-    for (const QString& file : MimeAppsListFiles())
-        lists.append(ReadSmallFile(file));
-    for (const QByteArray& list : lists) {
-        const QHash<QString, QStringList> gone = ParseAssociations(list, QStringLiteral("Removed Associations"));
-        for (const QString& type : types)
-            for (const QString& id : gone.value(type))
-                removed.insert(id);
-    }
-    for (const QString& type : types)
-        for (const QByteArray& list : lists) {
-            AddIds(recommended, ParseAssociations(list, QStringLiteral("Default Applications")).value(type), removed);
-            AddIds(recommended, ParseAssociations(list, QStringLiteral("Added Associations")).value(type), removed);
-        }
-    QList<QHash<QString, QStringList>> caches;
-    for (const QString& folder : ApplicationFolders())
-        caches.append(ParseAssociations(ReadSmallFile(folder + QStringLiteral("/mimeinfo.cache")), QStringLiteral("MIME Cache")));
-    for (const QString& type : types)
-        for (const QHash<QString, QStringList>& cache : caches)
-            AddIds(others, cache.value(type), removed);
-    for (const QString& id : recommended)
-        others.removeAll(id);
+    const TTypeHandlers found = HandlersOfTypes(types);
 
     QHash<QString, QString> files;
     for (const TDesktopFile& file : DesktopEntryFiles())
         files.insert(file.Id, file.Path);
     QList<TAppChoice> first, second;
-    QSet<QString> programs;
-    const QStringList handlers = recommended + others;
+    QSet<QStringList> commands;
+    const QStringList handlers = found.Recommended + found.Others;
     for (qsizetype i = 0; i < handlers.size() && i < kMostHandlersLookedAt; ++i) {
         const QString file = files.value(handlers[i]);
         if (file.isEmpty())
             continue;
+        // A program that wants a terminal is left out: none is started from here.
         const TDesktopEntry entry = ParseDesktopEntry(ReadSmallFile(file));
-        if (!entry.Application || entry.Hidden)
+        if (!entry.Application || entry.Hidden || entry.Terminal)
             continue;
-        const QString program = ResolveProgram(ExecProgramWord(entry.Exec));
-        if (program.isEmpty() || programs.contains(program))
+        QStringList command;
+        QString error;
+        if (!ExecArguments(entry, file, QStringLiteral("%f"), command, error))
             continue;
-        programs.insert(program);
-        const QString name = TrimText(entry.Name);
-        (i < recommended.size() ? first : second).append({name.isEmpty() ? BaseName(program) : name, program});
+        command.first() = ResolveProgram(command.first());
+        if (command.first().isEmpty() || commands.contains(command))
+            continue;
+        commands.insert(command);
+        QString name = TrimText(entry.Name);
+        if (name.isEmpty())
+            name = BaseName(command.first());
+        (i < found.Recommended.size() ? first : second).append({name, file});
     }
     QList<TAppChoice> apps = first + second;
     while (apps.size() > kMostAppsListed)
@@ -190,16 +236,34 @@ QString LocateProgram(const QString& stored)
     const QString name = FileNameOf(stored);
     if (name.isEmpty())
         return {};
+    // A program entry is found again by its id, the name of its file.
+    if (IsDesktopEntryFile(name)) {
+        for (const TDesktopFile& file : DesktopEntryFiles())
+            if (file.Id == name)
+                return file.Path;
+        return {};
+    }
     // Where the system registers programs by file name: the folders of PATH.
     return QStandardPaths::findExecutable(name);
 }
 
 QString ProgramDescription(const QString& path)
 {
+    if (IsDesktopEntryFile(path)) {
+        const QString name = TrimText(ParseDesktopEntry(ReadSmallFile(path)).Name);
+        return name.isEmpty() ? BaseName(path) : name;
+    }
+    // The entry whose whole command is this program with the document.
     for (const TDesktopFile& file : DesktopEntryFiles()) {
         const TDesktopEntry entry = ParseDesktopEntry(ReadSmallFile(file.Path));
         const QString name = TrimText(entry.Name);
-        if (entry.Application && !entry.Hidden && !name.isEmpty() && ResolveProgram(ExecProgramWord(entry.Exec)) == path)
+        QStringList command;
+        QString error;
+        if (!entry.Application || entry.Hidden || name.isEmpty()
+            || !ExecArguments(entry, file.Path, QStringLiteral("%f"), command, error) || command.size() != 2
+            || command[1] != QStringLiteral("%f"))
+            continue;
+        if (ResolveProgram(command.first()) == path)
             return name;
     }
     return BaseName(path);

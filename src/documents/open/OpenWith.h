@@ -3,9 +3,14 @@
 // keep a chosen program's path portable between computers and find the program again.
 //
 // The programs of a type come from the desktop's database (DesktopEntries.h) for the
-// MIME type of the extension and the types it derives from: the defaults and added
-// associations of mimeapps.list first (the recommended ones), then the programs of
-// mimeinfo.cache; at most 40 entries are looked at and 12 kept, one per program file.
+// MIME type of the extension and the types it derives from, each under its own name and
+// its aliases: the defaults and added associations of mimeapps.list first (the
+// recommended ones), then the programs of mimeinfo.cache. A list's removed associations
+// take back only what lists of lower priority and the caches give. At most 40 entries
+// are looked at and 12 kept, one per command line; an entry that wants a terminal, or
+// whose command line breaks the desktop-entry rules, is left out. A program of the list
+// is its desktop entry file, which says how to start it (DesktopEntryLaunch); a program
+// the user picked is a program file, started with the document as its one argument.
 //
 // A stored program path under a well-known folder is written with the folder's name
 // between percent signs in front ("%LOCALAPPDATA%/Programs/x"). The names are tried
@@ -25,7 +30,7 @@ namespace pelidor {
 
 struct TAppChoice {
     QString Name;     // shown to the user
-    QString ExePath;  // the program file
+    QString ExePath;  // the desktop entry file (*.desktop) of the program
     bool operator==(const TAppChoice&) const = default;
 };
 using TAppsDone = std::function<void(const QList<TAppChoice>& apps)>;
@@ -37,6 +42,11 @@ using TAppsDone = std::function<void(const QList<TAppChoice>& apps)>;
 void StartListApps(IAlivePtr token, const QString& path, TAppsDone done);
 // The list for an extension with its dot, lower-cased; synchronous.
 QList<TAppChoice> ListAppsForExt(const QString& ext);
+// The desktop-entry ids for the types (lower-cased), before the entries are read.
+struct TTypeHandlers {
+    QStringList Recommended, Others;
+};
+TTypeHandlers HandlersOfTypes(const QStringList& types);
 constexpr int kMostHandlersLookedAt = 40;
 constexpr int kMostAppsListed = 12;
 
@@ -51,10 +61,12 @@ QString CollapseEnvPath(const QString& path);
 // names between percent signs stay.
 QString ExpandEnvPath(const QString& stored);
 // The program file of a stored path on this computer: the expanded path when that file
-// exists, else the program of that file name on PATH, else empty.
+// exists, else the desktop entry of that id (for a "*.desktop" name) or the program of
+// that file name on PATH, else empty.
 QString LocateProgram(const QString& stored);
-// The name to show for a program: the Name of the desktop entry whose program it is,
-// else the file name without extension.
+// The name to show for a program: for a desktop entry file its Name; for a program file
+// the Name of the entry whose whole command is that program with the document; else
+// the file name without extension.
 QString ProgramDescription(const QString& path);
 
 }  // namespace pelidor

@@ -110,6 +110,7 @@ bool SplitSheetLink(const QString& text, QString& path, QString& sheet, QString&
     const QStringView part = QStringView(text).mid(hash + 1);
     QString name;
     QStringView rest;
+    bool quoted = false;
     if (part.startsWith(u'\'')) {
         qsizetype i = 1;
         bool closed = false;
@@ -128,6 +129,7 @@ bool SplitSheetLink(const QString& text, QString& path, QString& sheet, QString&
             ++i;
         }
         rest = closed ? part.mid(i) : QStringView();
+        quoted = closed;
     } else {
         const qsizetype bang = part.indexOf(u'!');
         name = (bang < 0 ? part : part.left(bang)).toString();
@@ -135,8 +137,11 @@ bool SplitSheetLink(const QString& text, QString& path, QString& sheet, QString&
     }
     if (rest.startsWith(u'!'))
         cell = CleanCellText(rest.mid(1).toString());
-    sheet = name.trimmed();
-    if (sheet.isEmpty()) {
+    // A name between quotes is kept as written: a sheet's name may begin or end with
+    // blanks. A bare name, or one whose quote was never closed, is trimmed.
+    sheet = quoted ? name : name.trimmed();
+    if (sheet.trimmed().isEmpty()) {
+        sheet.clear();
         cell.clear();
         return false;
     }

@@ -1,7 +1,8 @@
 #include "workbench/detail/ComputerWindowPlace.h"
 
+#include "core/Settings.h"
+
 #include <QStringList>
-#include <algorithm>
 
 namespace pelidor {
 
@@ -20,12 +21,10 @@ bool ParsePlacement(const QString& text, QRect& rect, bool& maximised)
     const QStringList parts = text.split(QLatin1Char(','));
     if (parts.size() != 5)
         return false;
-    // Edges far beyond any screen are held at a million, so that sizes stay in range.
-    constexpr int kFar = 1000000;
     int edges[4];
     for (int i = 0; i < 4; ++i) {
         bool isNumber = false;
-        edges[i] = std::clamp(parts[i].toInt(&isNumber), -kFar, kFar);
+        edges[i] = HoldWindowEdge(parts[i].toInt(&isNumber));
         if (!isNumber)
             edges[i] = 0;
     }

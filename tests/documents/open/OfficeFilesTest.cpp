@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -191,6 +192,43 @@ TEST_F(OfficeFilesTest, SavedPasswordIsKeptUnderTheExactPathAndFoundAgain)
     EXPECT_EQ(SavedFilePassword(path), QStringLiteral("geheim 1"));
     EXPECT_EQ(SavedFilePassword(QStringLiteral("/srv/kunden/müller/lohn.xlsx")), QString());
     EXPECT_EQ(SavedFilePassword(QStringLiteral("/srv/Kunden/MÜLLER/Lohn.xlsx")), QString());
+}
+
+TEST_F(OfficeFilesTest, PasswordFileIsThisUsersAloneAndSealedValuesHideTheLength)
+{
+    // A file written before, readable by all, with a password sealed unpadded.
+    QDir().mkpath(QFileInfo(PasswordsFileName()).absolutePath());
+    const QByteArray unpadded = ProtectText(QStringLiteral("vor 2026")).toLatin1();
+    test::WriteFileBytes(PasswordsFileName(), "\xEF\xBB\xBF{\"/d/old.xlsx\":\"" + unpadded + "\"}");
+    QFile::setPermissions(PasswordsFileName(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                                   | QFileDevice::ReadOther);
+    EXPECT_EQ(SavedFilePassword(QStringLiteral("/d/old.xlsx")), QStringLiteral("vor 2026"));
+
+    const QString longest(254, u'x');
+    for (const QString& password :
+         {QStringLiteral("a"), QStringLiteral("Zq9-secret"), QStringLiteral("Grüße € 2"), longest}) {
+        const QString path = QStringLiteral("/d/%1.xlsx").arg(password.size());
+        ASSERT_TRUE(SaveFilePassword(path, password));
+    }
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(PasswordsFileName()).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u) << "only the owner may read or write it";
+    const JsonValue passwords = LoadPasswords();
+    ASSERT_EQ(passwords.Count(), 5);
+    for (int i = 2; i < passwords.Count(); ++i)
+        EXPECT_EQ(JStr(passwords, passwords.NameAt(i)).size(), JStr(passwords, passwords.NameAt(1)).size());
+    EXPECT_EQ(SavedFilePassword(QStringLiteral("/d/1.xlsx")), QStringLiteral("a"));
+    EXPECT_EQ(SavedFilePassword(QStringLiteral("/d/9.xlsx")), QStringLiteral("Grüße € 2"));
+    EXPECT_EQ(SavedFilePassword(QStringLiteral("/d/254.xlsx")), longest);
+    EXPECT_EQ(SavedFilePassword(QStringLiteral("/d/old.xlsx")), QStringLiteral("vor 2026"));
+    EXPECT_TRUE(QDir(QFileInfo(PasswordsFileName()).absolutePath())
+                    .entryList({QStringLiteral("file-passwords.json.*")}, QDir::Files | QDir::Hidden)
+                    .isEmpty());
+
+    // Padding reads back; a padded value without its end mark gives nothing.
+    EXPECT_EQ(PaddedPassword(QStringLiteral("pw")).size(), kPasswordBlock);
+    EXPECT_EQ(UnpaddedPassword(PaddedPassword(QString(300, u'y'))), QString(300, u'y'));
+    EXPECT_EQ(UnpaddedPassword(QByteArray("\0pw\0\0", 5)), QString());
 }
 
 TEST_F(OfficeFilesTest, SavingAgainKeepsOneEntryWithTheNewPasswordAtTheEnd)

@@ -49,7 +49,8 @@ TEST(SheetLinkTexts, LinksReadBackForAnySheetName)
               QStringLiteral("/srv/Kunden #3/Plan.xlsx#'Bob''s'!C4"));
     EXPECT_EQ(SheetLinkText(path, QString(), QStringLiteral("C4")), path);
     for (const QString& sheet : {QStringLiteral("Bob's"), QStringLiteral("Q#1"), QStringLiteral("a!b"),
-                                 QStringLiteral("''"), QStringLiteral("#'!#"), QStringLiteral("Übersicht 2026")}) {
+                                 QStringLiteral("''"), QStringLiteral("#'!#"), QStringLiteral("Übersicht 2026"),
+                                 QStringLiteral(" Lead"), QStringLiteral("Trail  ")}) {
         for (const QString& cell : {QString(), QStringLiteral("$B$7"), QStringLiteral("Total")}) {
             QString p, s, c;
             ASSERT_TRUE(SplitSheetLink(SheetLinkText(path, sheet, cell), p, s, c)) << sheet.toStdString();
@@ -73,7 +74,10 @@ TEST(SheetLinkTexts, SplittingTable)
         {"/d/a.xlsx#Sheet1", true, "/d/a.xlsx", "Sheet1", ""},
         {"/d/a.xlsx#'Open", true, "/d/a.xlsx", "Open", ""},
         {"/d/a.xlsx#'It''s'!= A1 ", true, "/d/a.xlsx", "It's", "A1"},
-        {"/d/a.xlsx#' Sp '", true, "/d/a.xlsx", "Sp", ""},
+        {"/d/a.xlsx#' Sp '", true, "/d/a.xlsx", " Sp ", ""},
+        {"/d/a.xlsx#  Sp !B1", true, "/d/a.xlsx", "Sp", "B1"},
+        {"/d/a.xlsx#' Open ", true, "/d/a.xlsx", "Open", ""},
+        {"/d/a.xlsx#'  '!A1", false, "/d/a.xlsx#'  '!A1", "", ""},
         {"/d/a.xlsx#''!A1", false, "/d/a.xlsx#''!A1", "", ""},
         {"/d/a.xlsx#", false, "/d/a.xlsx#", "", ""},
         {"/d/a.xlsx#!A1", false, "/d/a.xlsx#!A1", "", ""},
