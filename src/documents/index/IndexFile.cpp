@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -29,6 +30,10 @@ constexpr qint32 kMaxFolders = 6000000;
 constexpr qint32 kMaxEntries = 6000000;
 constexpr qsizetype kBufferSize = 1 << 20;
 
+// What a save of an earlier run left is removed before the next save; this run's own
+// temporary files are removed by the save that made them.
+const QDateTime gLoaded = QDateTime::currentDateTimeUtc();
+
 QString ErrnoText()
 {
     return QString::fromLocal8Bit(std::strerror(errno));
@@ -36,15 +41,32 @@ QString ErrnoText()
 
 // ---- writing ---------------------------------------------------------------------
 
+// A new file beside the target, "<target>.XXXXXX" with six random letters (never all
+// lower case, so that a start-up sweep knows it for a save's leftover). The file must
+// not exist yet and a link in its place is refused, so nothing is written through a
+// name that someone else put there.
 class TWriter {
 public:
-    explicit TWriter(const QString& path) : FPath(path)
+    explicit TWriter(const QString& target)
     {
-        FFd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        QRandomGenerator* random = QRandomGenerator::system();
+        for (int attempt = 0; attempt < 100 && FFd < 0; ++attempt) {
+            QString suffix;
+            for (int i = 0; i < 6; ++i) {
+                const int k = int(random->bounded(52));
+                suffix += QChar(k < 26 ? u'A' + k : u'a' + (k - 26));
+            }
+            suffix[int(random->bounded(6))] = QChar(u'A' + int(random->bounded(26)));
+            FPath = target + u'.' + suffix;
+            FFd = ::open(QFile::encodeName(FPath).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (FFd < 0 && errno != EEXIST)
+                break;
+        }
         if (FFd < 0)
-            throw EFileError(QStringLiteral("Cannot create the file %1: %2.").arg(path, ErrnoText()));
+            throw EFileError(QStringLiteral("Cannot create the file %1: %2.").arg(FPath, ErrnoText()));
         FBuffer.reserve(kBufferSize);
     }
+    const QString& Path() const { return FPath; }
     ~TWriter()
     {
         if (FFd >= 0)
@@ -272,15 +294,17 @@ QByteArray EncodeIndexText(const QString& text)
 void WriteIndexFile(TDocSnapshot& snapshot, const QList<TDocRoot>& places, const QStringList& extensions, bool force)
 {
     const QString path = IndexFilePath();
-    const QString temp = path + QStringLiteral(".tmp");
+    QString temp;
     try {
         FixRootPaths(snapshot, places);
         const QString folder = QFileInfo(path).absolutePath();
         if (!QDir().mkpath(folder))
             throw EFileError(QStringLiteral("Cannot create the folder %1.").arg(folder));
+        RemoveSaveLeftovers(folder, {QFileInfo(path).fileName()}, gLoaded);
         bool stopped = false;
         {
-            TWriter w(temp);
+            TWriter w(path);
+            temp = w.Path();
             w.Text(std::string_view(kHeader.constData(), size_t(kHeader.size())));
             w.Plain<qint32>(kVersion);
             w.Text(IndexSignature(places, extensions));
@@ -324,7 +348,7 @@ void WriteIndexFile(TDocSnapshot& snapshot, const QList<TDocRoot>& places, const
             throw EFileError(QStringLiteral("Cannot replace the file %1: %2.").arg(path, ErrnoText()));
     } catch (const std::exception& e) {
         WriteLog(QStringLiteral("Documents: could not save the file list: %1: %2").arg(ExceptionClassName(e), ExceptionMessage(e)));
-        if (QFile::exists(temp))
+        if (!temp.isEmpty())
             QFile::remove(temp);
     }
 }
