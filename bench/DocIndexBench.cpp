@@ -5,9 +5,10 @@
 // `fdfind -HI -t f . FOLDER` (Debian package fd-find) walking the same tree: each
 // repetition runs fd-find and then the build, so both see the same load. Then the build
 // on one listing thread, and saving the snapshot to file-index.dat and loading it back.
-// Each runs 5 times (PELIDOR_BENCH_RUNS changes it); the medians, the ratio of the
-// build's median to fd-find's, the listing threads and the snapshot's bytes per entry
-// are printed at the end. Run it pinned to the cores to compare on, e.g.
+// Each runs 5 times (PELIDOR_BENCH_RUNS changes it); the medians of the elapsed and the
+// processor time (user and system, all threads), the ratios of the build's medians to
+// fd-find's, the listing threads and the snapshot's bytes per entry are printed at the
+// end. Run it pinned to the cores to compare on, e.g.
 // `taskset -c 0,1 bench/DocIndexBench`.
 
 #include "core/Basics.h"
@@ -23,6 +24,8 @@
 #include <chrono>
 #include <cstdio>
 #include <map>
+
+#include <sys/resource.h>
 
 using namespace pelidor;
 
@@ -71,18 +74,23 @@ std::unique_ptr<TDocSnapshot> Build(int threads)
     return builder.TakeSnapshot();
 }
 
-// The snapshot's memory: records, name pool and folders.
+// The snapshot's memory: records, name pool, folded names and folders.
 double BytesPerEntry(const TDocSnapshot& s)
 {
-    qint64 bytes = qint64(s.Entries.capacity() * sizeof(TDocEntry)) + qint64(s.NamePool.capacity());
-    for (qint32 d = 0; d < s.DirCount; ++d)
-        bytes += (s.Dirs[d].capacity() + s.DirsLow[d].capacity()) * 2 + 4;
-    return double(bytes) / std::max(1, s.Count);
+    return double(s.MemoryBytes()) / std::max(1, s.Count);
 }
 
 double Seconds(std::chrono::steady_clock::time_point since)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+// Processor seconds (user and system) of this process or of its finished children.
+double CpuSeconds(int who)
+{
+    struct rusage use {};
+    ::getrusage(who, &use);
+    return double(use.ru_utime.tv_sec + use.ru_stime.tv_sec) + double(use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e6;
 }
 
 bool RunFdFind()
@@ -91,11 +99,13 @@ bool RunFdFind()
     if (fd.isEmpty())
         return false;
     const auto start = std::chrono::steady_clock::now();
+    const double cpu = CpuSeconds(RUSAGE_CHILDREN);
     QProcess p;
     p.setStandardOutputFile(QProcess::nullDevice());
     p.start(fd, {QStringLiteral("-HI"), QStringLiteral("-t"), QStringLiteral("f"), QStringLiteral("."), Tree().Folder});
     p.waitForFinished(-1);
     gTimes["fdfind"].push_back(Seconds(start));
+    gTimes["fdfind cpu"].push_back(CpuSeconds(RUSAGE_CHILDREN) - cpu);
     return true;
 }
 
@@ -104,13 +114,16 @@ void BuildIndex(benchmark::State& state)
     Tree();
     RunFdFind();  // a warm cache for every run
     gTimes["fdfind"].clear();
+    gTimes["fdfind cpu"].clear();
     Build(DefaultListingThreads());
     for (auto _ : state) {
         if (!RunFdFind())
             state.SkipWithError("fdfind was not found (Debian package fd-find)");
         const auto start = std::chrono::steady_clock::now();
+        const double cpu = CpuSeconds(RUSAGE_SELF);
         const std::unique_ptr<TDocSnapshot> s = Build(DefaultListingThreads());
         const double seconds = Seconds(start);
+        gTimes["build cpu"].push_back(CpuSeconds(RUSAGE_SELF) - cpu);
         state.SetIterationTime(seconds);
         gTimes["build"].push_back(seconds);
         gEntries = s->Count;
@@ -161,13 +174,16 @@ void PrintSummary()
         return;
     std::printf("\nMedians of %zu runs over %s, %d entries in the index, %d listing threads:\n", gTimes["build"].size(),
                 gTreeText.c_str(), gEntries, DefaultListingThreads());
-    for (const char* name : {"build", "fdfind", "build, one thread", "save", "load"})
+    for (const char* name : {"build", "fdfind", "build cpu", "fdfind cpu", "build, one thread", "save", "load"})
         if (!gTimes[name].empty())
             std::printf("  %-18s %8.1f ms\n", name, bench::Median(gTimes[name]) * 1000);
-    if (gTimes["fdfind"].empty())
+    if (gTimes["fdfind"].empty()) {
         std::printf("  fdfind was not found: install the Debian package fd-find to compare.\n");
-    else
+    } else {
         std::printf("  build / fdfind     %8.2f\n", bench::Median(gTimes["build"]) / bench::Median(gTimes["fdfind"]));
+        std::printf("  cpu build / fdfind %8.2f  (processor time, user and system)\n",
+                    bench::Median(gTimes["build cpu"]) / bench::Median(gTimes["fdfind cpu"]));
+    }
     if (!gTimes["load"].empty() && !gTimes["build"].empty())
         std::printf("  load / build       %8.2f\n", bench::Median(gTimes["load"]) / bench::Median(gTimes["build"]));
     std::printf("  snapshot bytes per entry %.1f\n", gBytesPerEntry);

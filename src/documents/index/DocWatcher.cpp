@@ -180,7 +180,7 @@ void TWatchThread::TState::AddTree(int fd, const QString& relative, QHash<int, Q
         const QString rel = relative.isEmpty() ? child.fileName() : relative + u'/' + child.fileName();
         if (IsIgnoredChange(rel))
             continue;
-        const int wd = ::inotify_add_watch(fd, QFile::encodeName(child.absoluteFilePath()).constData(), kWatchMask);
+        const int wd = ::inotify_add_watch(fd, EncodeFileName(child.absoluteFilePath()).constData(), kWatchMask);
         if (wd < 0)
             continue;
         dirs.insert(wd, rel);
@@ -227,7 +227,7 @@ void TWatchThread::TState::ReadLoop(int fd, int rootWd, QHash<int, QString>& dir
             const auto dir = dirs.constFind(e->wd);
             if (dir == dirs.constEnd() || e->len == 0)
                 continue;
-            const QString name = QFile::decodeName(QByteArray(e->name));
+            const QString name = DecodeFileName(e->name);
             const QString rel = dir->isEmpty() ? name : *dir + u'/' + name;
             int action = 0;
             if (e->mask & IN_CREATE)
@@ -241,7 +241,7 @@ void TWatchThread::TState::ReadLoop(int fd, int rootWd, QHash<int, QString>& dir
             else if (e->mask & (IN_MODIFY | IN_CLOSE_WRITE))
                 action = 3;
             if (Subtree && (e->mask & IN_ISDIR) && (action == 1 || action == 5) && !IsIgnoredChange(rel)) {
-                const int wd = ::inotify_add_watch(fd, QFile::encodeName(Join(Path, rel)).constData(), kWatchMask);
+                const int wd = ::inotify_add_watch(fd, EncodeFileName(Join(Path, rel)).constData(), kWatchMask);
                 if (wd >= 0) {
                     dirs.insert(wd, rel);
                     AddTree(fd, rel, dirs);
@@ -267,7 +267,7 @@ void TWatchThread::TState::Run()
         int rootWd = -1;
         QHash<int, QString> dirs;
         if (fd >= 0) {
-            rootWd = ::inotify_add_watch(fd, QFile::encodeName(Path).constData(), kWatchMask);
+            rootWd = ::inotify_add_watch(fd, EncodeFileName(Path).constData(), kWatchMask);
             if (rootWd < 0) {
                 error = errno;
                 ::close(fd);

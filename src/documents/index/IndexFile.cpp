@@ -316,12 +316,13 @@ void WriteIndexFile(TDocSnapshot& snapshot, const QList<TDocRoot>& places, const
             for (const TFoundRoot& r : snapshot.Roots) {
                 w.Text(r.Id);
                 w.Text(r.Name);
-                w.Text(r.Path);
+                const QByteArray rootPath = EncodeFileName(r.Path);
+                w.Text(std::string_view(rootPath.constData(), size_t(rootPath.size())));
                 w.Plain<qint32>(r.Files);
             }
             w.Plain<qint32>(snapshot.DirCount);
             for (qint32 d = 0; d < snapshot.DirCount; ++d) {
-                w.Text(snapshot.Dirs[d]);
+                w.Text(snapshot.DirBytes(d));
                 w.Plain<qint32>(snapshot.DirRoot[size_t(d)]);
             }
             w.Plain<qint32>(snapshot.Count);
@@ -395,7 +396,7 @@ std::unique_ptr<TDocSnapshot> LoadIndexFrom(const QString& path, const QString& 
             TFoundRoot root;
             root.Id = r.QText();
             root.Name = r.QText();
-            root.Path = r.QText();
+            root.Path = DecodeFileName(r.Text());
             root.Files = r.Plain<qint32>();
             s->Roots.append(root);
         }
@@ -403,11 +404,11 @@ std::unique_ptr<TDocSnapshot> LoadIndexFrom(const QString& path, const QString& 
         if (folders < 0 || folders > kMaxFolders)
             return nullptr;
         for (qint32 d = 0; d < folders; ++d) {
-            const QString dir = r.QText();
+            const std::string dir(r.Text());  // the next read may move the buffer
             const qint32 root = r.Plain<qint32>();
             if (root < 0 || root >= places)
                 return nullptr;
-            s->AddDir(dir, root);
+            s->AddDirBytes(dir, root);
         }
         const qint32 entries = r.Plain<qint32>();
         if (entries < 0 || entries > kMaxEntries)
@@ -428,7 +429,8 @@ std::unique_ptr<TDocSnapshot> LoadIndexFrom(const QString& path, const QString& 
             const qint64 size = r.Plain<qint64>();
             if (dir < 0 || dir >= folders)
                 return nullptr;
-            s->AddEntry(name, dir, modified, size);
+            if (!s->AddEntry(name, dir, modified, size))
+                return nullptr;
         }
         if (r.Text() != std::string_view(kTrailer.constData(), size_t(kTrailer.size())))
             return nullptr;
@@ -457,7 +459,7 @@ void FixRootPaths(QList<TFoundRoot>& roots, const TDocSnapshot& snapshot, const 
         for (qint32 d = 0; d < snapshot.DirCount; ++d) {
             if (snapshot.DirRoot[size_t(d)] != i)
                 continue;
-            const QString& g = snapshot.Dirs[d];
+            const QString g = snapshot.Dir(d);
             if (!any) {
                 any = true;
                 first = g;

@@ -66,7 +66,7 @@ protected:
     {
         std::set<std::tuple<QString, QString, qint64>> out;
         for (qint32 i = 0; i < s.Count; ++i)
-            out.emplace(s.Dirs[s.Entries[size_t(i)].Dir], s.Name(i), s.Entries[size_t(i)].Size);
+            out.emplace(s.Dir(s.Entries[size_t(i)].Dir), s.Name(i), s.Entries[size_t(i)].Size);
         return out;
     }
 
@@ -121,7 +121,7 @@ TEST_P(IndexBuilderThreads, SkipsWhatDoesNotBelongAndCountsIt)
         {Place + QStringLiteral("/sub"), QStringLiteral("Übersicht Größe.pdf"), 1},
     };
     EXPECT_EQ(EntrySet(*s), expected);
-    EXPECT_EQ(s->Dirs, (QStringList{Place, Place + QStringLiteral("/sub")}));
+    EXPECT_EQ(s->DirList(), (QStringList{Place, Place + QStringLiteral("/sub")}));
     const TFoundRoot& r = s->Roots[0];
     EXPECT_EQ(r.Files, 5);
     EXPECT_EQ(r.Folders, 2);
@@ -174,6 +174,39 @@ TEST_P(IndexBuilderThreads, StopsTakingFilesAtTheEntryLimit)
     EXPECT_EQ(Builder->Snap().Roots[0].Files, 10);
 }
 
+TEST_P(IndexBuilderThreads, NamesThatAreNotUtf8AreFoundAndOpen)
+{
+    // Made by bytes: "caf\xE9" (Latin-1), a folder below it, and such a file beside it.
+    Folder(QString());
+    const QByteArray place = QFile::encodeName(Place);
+    ASSERT_EQ(::mkdir((place + "/caf\xE9").constData(), 0700), 0);
+    ASSERT_EQ(::mkdir((place + "/caf\xE9/Unter \xFC").constData(), 0700), 0);
+    for (const QByteArray& file : {QByteArray("/caf\xE9/inside.pdf"), QByteArray("/caf\xE9/Unter \xFC/deeper.pdf"),
+                                   QByteArray("/r\xE9sum\xE9.pdf")}) {
+        const int fd = ::open((place + file).constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, "abc", 3), 3);
+        ::close(fd);
+    }
+
+    Build({QStringLiteral(".pdf")}, GetParam());
+    const std::unique_ptr<TDocSnapshot> s = Builder->TakeSnapshot();
+    ASSERT_EQ(s->Count, 3);
+    std::set<QByteArray> paths;
+    for (qint32 i = 0; i < s->Count; ++i) {
+        const QByteArray path = EncodeFileName(s->Path(i));
+        paths.insert(path);
+        struct stat st {};
+        EXPECT_EQ(::stat(path.constData(), &st), 0) << path.toStdString();
+        EXPECT_EQ(s->Entries[size_t(i)].Size, 3);
+    }
+    EXPECT_EQ(paths, (std::set<QByteArray>{place + "/caf\xE9/inside.pdf", place + "/caf\xE9/Unter \xFC/deeper.pdf",
+                                           place + "/r\xE9sum\xE9.pdf"}));
+    EXPECT_EQ(s->Roots[0].Folders, 3);
+    EXPECT_EQ(s->Roots[0].FailedFolders, 0);
+    EXPECT_TRUE(Builder->Notes().isEmpty()) << Builder->Notes().join(u'\n').toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(OneAndFourThreads, IndexBuilderThreads, ::testing::Values(1, 4));
 
 TEST_F(IndexBuilderTest, SeveralThreadsGiveTheSameSnapshotAsOne)
@@ -196,7 +229,7 @@ TEST_F(IndexBuilderTest, SeveralThreadsGiveTheSameSnapshotAsOne)
     QStringList fourNotes = Builder->Notes();
 
     EXPECT_EQ(EntrySet(*one), EntrySet(*four));
-    QStringList oneDirs = one->Dirs, fourDirs = four->Dirs;
+    QStringList oneDirs = one->DirList(), fourDirs = four->DirList();
     oneDirs.sort();
     fourDirs.sort();
     EXPECT_EQ(oneDirs, fourDirs);
@@ -291,7 +324,7 @@ TEST_F(IndexBuilderTest, AStopInsideAListingTakesThatFolderFromTheBase)
     ASSERT_TRUE(Builder->Stopped());
     const TDocSnapshot& own = Builder->Snap();
     ASSERT_GE(Builder->OpenDir(), 0);
-    EXPECT_EQ(own.Dirs[Builder->OpenDir()], Place + QStringLiteral("/big"));
+    EXPECT_EQ(own.Dir(Builder->OpenDir()), Place + QStringLiteral("/big"));
     EXPECT_FALSE(own.Roots[0].Counted);
 
     const std::unique_ptr<TDocSnapshot> partial = Builder->PartialSnapshot();
@@ -373,7 +406,7 @@ TEST_F(IndexBuilderTest, ReadsPathsLongerThanTheSystemLimit)
         const TDocSnapshot& s = Builder->Snap();
         ASSERT_EQ(s.Count, 1);
         EXPECT_EQ(s.Name(0), QStringLiteral("deep.pdf"));
-        EXPECT_GT(s.Dirs[s.Entries[0].Dir].size(), 4800);
+        EXPECT_GT(s.Dir(s.Entries[0].Dir).size(), 4800);
         EXPECT_EQ(s.Roots[0].FailedFolders, 0);
     }
     // Removed level by level: the temporary folder's own clean-up goes by full paths.

@@ -153,8 +153,7 @@ TEST_F(IndexFileTest, RoundTripKeepsEverythingStored)
         EXPECT_EQ(back->Roots[i].Folders, 0);
         EXPECT_FALSE(back->Roots[i].Counted);
     }
-    EXPECT_EQ(back->Dirs, s->Dirs);
-    EXPECT_EQ(back->DirsLow[1], QStringLiteral("/srv/b7/café Ünïcode"));
+    EXPECT_EQ(back->DirList(), s->DirList());
     EXPECT_EQ(back->DirRoot, s->DirRoot);
     ASSERT_EQ(back->Count, s->Count);
     for (qint32 i = 0; i < s->Count; ++i) {
@@ -165,6 +164,27 @@ TEST_F(IndexFileTest, RoundTripKeepsEverythingStored)
         EXPECT_EQ(back->Entries[size_t(i)].Size, s->Entries[size_t(i)].Size);
     }
     EXPECT_EQ(back->LowName(2), QStringLiteral("emoji 😀 strasse.pdf"));
+}
+
+TEST_F(IndexFileTest, NamesThatAreNotUtf8AreSavedAsTheyAre)
+{
+    auto s = std::make_unique<TDocSnapshot>();
+    TFoundRoot root;
+    root.Id = QStringLiteral("A1");
+    root.Path = DecodeFileName("/srv/caf\xE9");
+    s->Roots.append(root);
+    const qint32 d0 = s->AddDirBytes("/srv/caf\xE9", 0);
+    const qint32 d1 = s->AddDirBytes("/srv/caf\xE9/Unter \xFC", 0);
+    s->AddEntry("r\xE9sum\xE9.pdf", d0, 46000, 1);
+    s->AddEntry("plain.pdf", d1, 46000, 2);
+    SaveIndex(*s, Places, Exts, false);
+    bool damaged = true;
+    const std::unique_ptr<TDocSnapshot> back = LoadIndex(Signature(), damaged);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->Roots[0].Path, root.Path);
+    EXPECT_EQ(back->DirBytes(1), "/srv/caf\xE9/Unter \xFC");
+    EXPECT_EQ(back->NameBytes(back->Entries[0]), "r\xE9sum\xE9.pdf");
+    EXPECT_EQ(EncodeFileName(back->Path(0)), QByteArray("/srv/caf\xE9/r\xE9sum\xE9.pdf"));
 }
 
 TEST_F(IndexFileTest, TheFuzzSeedsReadAsTheyAreMeant)
