@@ -2,6 +2,8 @@
 
 #include "core/Basics.h"
 #include "core/ComputerSettings.h"
+#include "documents/open/DesktopShell.h"
+#include "documents/open/DocOpen.h"
 #include "support/TestEnv.h"
 
 #include <QCoreApplication>
@@ -205,6 +207,29 @@ TEST_P(IndexBuilderThreads, NamesThatAreNotUtf8AreFoundAndOpen)
     EXPECT_EQ(s->Roots[0].Folders, 3);
     EXPECT_EQ(s->Roots[0].FailedFolders, 0);
     EXPECT_TRUE(Builder->Notes().isEmpty()) << Builder->Notes().join(u'\n').toStdString();
+
+    // The opening road takes the paths: the file is there, and a program started with it
+    // gets its bytes.
+    const QString path = s->Path(0);
+    EXPECT_EQ(DesktopShell()->Run(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("test -f \"$0\""), path}),
+              QString());
+    class TRecorder : public IDesktopShell {
+    public:
+        QString Run(const QString&, const QStringList& arguments) override
+        {
+            Opened = arguments;
+            return {};
+        }
+        QString Start(const QString&, const QStringList&) override { return {}; }
+        bool HasSchemeHandler(const QString&) override { return false; }
+        bool ShowItem(const QString&) override { return false; }
+        QStringList Opened;
+    };
+    const auto recorder = std::make_shared<TRecorder>();
+    SetDesktopShell(recorder);
+    EXPECT_EQ(ShellOpenFile(path), QString());
+    SetDesktopShell(nullptr);
+    EXPECT_EQ(recorder->Opened, QStringList{path});
 }
 
 INSTANTIATE_TEST_SUITE_P(OneAndFourThreads, IndexBuilderThreads, ::testing::Values(1, 4));
