@@ -396,7 +396,9 @@ public:
             Finish(node);
             return;
         }
+        ++FClaimsWaiting;
         FDone.wait(lock, [&] { return node.State == 2; });
+        --FClaimsWaiting;
     }
 
 private:
@@ -404,7 +406,9 @@ private:
     {
         std::unique_lock lock(FLock);
         for (;;) {
+            ++FIdle;
             FWake.wait(lock, [&] { return FQuit || !FQueue.empty(); });
+            --FIdle;
             if (FQuit)
                 return;
             TIndexBuilder::TWalkNode* node = FQueue.back();
@@ -419,7 +423,8 @@ private:
         }
     }
 
-    // Under the lock.
+    // Under the lock. Wakes only threads that wait: the walk when it waits for a listing,
+    // and as many idle workers as there are new folders.
     void Finish(TIndexBuilder::TWalkNode& node)
     {
         node.State = 2;
@@ -427,9 +432,11 @@ private:
         if (more)
             for (auto it = node.Children.rbegin(); it != node.Children.rend(); ++it)
                 FQueue.push_back(it->get());
-        FDone.notify_all();
+        if (FClaimsWaiting > 0)
+            FDone.notify_all();
         if (more)
-            FWake.notify_all();
+            for (int i = std::min<int>(FIdle, int(node.Children.size())); i > 0; --i)
+                FWake.notify_one();
     }
 
     TListContext FCtx;
@@ -439,6 +446,8 @@ private:
     std::condition_variable FDone;
     std::deque<TIndexBuilder::TWalkNode*> FQueue;
     std::vector<std::thread> FThreads;
+    int FIdle = 0;           // workers waiting for a folder
+    int FClaimsWaiting = 0;  // the walk waits for a listing
 };
 
 // ---- builder -------------------------------------------------------------------------
