@@ -17,6 +17,7 @@
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include <cerrno>
 #include <climits>
@@ -204,12 +205,37 @@ struct TListing {
     std::vector<std::pair<bool, std::string>> Skipped;  // (a link, the name)
 };
 
+namespace {
+// Folders opened ahead of their listing, in all readings of the process; beyond the
+// limit a folder is opened by its path when it is listed.
+constexpr int kMaxHeldFolders = 256;
+std::atomic<int> gHeldFolders{0};
+}  // namespace
+
 struct TIndexBuilder::TWalkNode {
     std::string Path;  // as the file system has it
     int Depth = 0;
     int State = 0;  // 0 waiting, 1 being listed, 2 listed (guarded by the lister's lock)
+    int Fd = -1;    // the folder, opened from its parent's listing; -1: open it by its path
     TListing L;
     std::vector<std::unique_ptr<TWalkNode>> Children;
+
+    TWalkNode() = default;
+    TWalkNode(const TWalkNode&) = delete;
+    TWalkNode& operator=(const TWalkNode&) = delete;
+    ~TWalkNode()
+    {
+        if (const int fd = TakeFd(); fd >= 0)
+            ::close(fd);
+    }
+    // The held descriptor, no longer held (-1 for none).
+    int TakeFd()
+    {
+        const int fd = std::exchange(Fd, -1);
+        if (fd >= 0)
+            gHeldFolders.fetch_sub(1);
+        return fd;
+    }
 };
 
 namespace {
@@ -238,7 +264,8 @@ void ListFolder(TIndexBuilder::TWalkNode& node, const TListContext& ctx)
         L.Error = error;
         return;
     }
-    const int fd = OpenFolder(node.Path, node.Depth == 0);
+    const int held = node.TakeFd();
+    const int fd = held >= 0 ? held : OpenFolder(node.Path, node.Depth == 0);
     if (fd < 0) {
         L.Error = errno;
         return;
@@ -295,14 +322,27 @@ void ListFolder(TIndexBuilder::TWalkNode& node, const TListContext& ctx)
                     L.Skipped.emplace_back(false, name);
                     continue;
                 }
-                if (!haveStat && ::fstatat(fd, d->Name, &st, AT_SYMLINK_NOFOLLOW) == 0)
-                    haveStat = true;
+                // Opened here (never through a link) while few folders are held: its
+                // listing then needs no walk along its path.
+                int childFd = -1;
+                if (ctx.Deep && gHeldFolders.fetch_add(1) < kMaxHeldFolders) {
+                    childFd = ::openat(fd, d->Name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                    if (childFd >= 0 && ::fstat(childFd, &st) == 0)
+                        haveStat = true;
+                }
+                if (childFd < 0) {
+                    if (ctx.Deep)
+                        gHeldFolders.fetch_sub(1);
+                    if (!haveStat && ::fstatat(fd, d->Name, &st, AT_SYMLINK_NOFOLLOW) == 0)
+                        haveStat = true;
+                }
+                auto child = std::make_unique<TIndexBuilder::TWalkNode>();
+                child->Fd = childFd;
                 if (haveStat && device != 0 && st.st_dev != device) {
                     L.Skipped.emplace_back(true, name);  // another file system's mount point
                     continue;
                 }
                 if (ctx.Deep) {
-                    auto child = std::make_unique<TIndexBuilder::TWalkNode>();
                     child->Path = JoinPath(node.Path, name);
                     child->Depth = node.Depth + 1;
                     node.Children.push_back(std::move(child));
