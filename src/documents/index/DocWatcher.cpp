@@ -14,10 +14,13 @@
 #include <thread>
 #include <vector>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -109,7 +112,7 @@ void HandleChange(TWatchShared& shared, const QString& folder, int action, const
     case 1:
     case 3:
     case 5:
-        if (QFileInfo(full).isDir()) {
+        if (struct stat st {}; ::stat(EncodeFileName(full).constData(), &st) == 0 && S_ISDIR(st.st_mode)) {
             if (action != 3)
                 shared.NoteChange(full, true, false, false);
         } else if (wanted) {
@@ -171,16 +174,32 @@ bool TWatchThread::TState::WaitStop(int milliseconds)
 
 void TWatchThread::TState::AddTree(int fd, const QString& relative, QHash<int, QString>& dirs)
 {
-    const QString folder = Join(Path, relative);
-    const QFileInfoList children =
-        QDir(folder).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System | QDir::NoSymLinks);
-    for (const QFileInfo& child : children) {
+    // Listed by bytes, so that folders whose names are not UTF-8 are watched too.
+    const QByteArray folder = EncodeFileName(Join(Path, relative));
+    DIR* listing = ::opendir(folder.constData());
+    if (!listing)
+        return;
+    std::vector<QString> children;
+    while (const dirent* d = ::readdir(listing)) {
+        const std::string_view name(d->d_name);
+        if (name == "." || name == "..")
+            continue;
+        bool isDir = d->d_type == DT_DIR;
+        if (d->d_type == DT_UNKNOWN) {
+            struct stat st {};
+            isDir = ::fstatat(::dirfd(listing), d->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+        }
+        if (isDir)
+            children.push_back(DecodeFileName(name));
+    }
+    ::closedir(listing);
+    for (const QString& child : children) {
         if (Terminated.load())
             return;
-        const QString rel = relative.isEmpty() ? child.fileName() : relative + u'/' + child.fileName();
+        const QString rel = relative.isEmpty() ? child : relative + u'/' + child;
         if (IsIgnoredChange(rel))
             continue;
-        const int wd = ::inotify_add_watch(fd, EncodeFileName(child.absoluteFilePath()).constData(), kWatchMask);
+        const int wd = ::inotify_add_watch(fd, EncodeFileName(Join(Path, rel)).constData(), kWatchMask);
         if (wd < 0)
             continue;
         dirs.insert(wd, rel);
