@@ -6,9 +6,8 @@
 // A snapshot keeps every file name folded (FoldText) in one contiguous byte pool, and as
 // the file system gives it in a second pool where folding changes it, so that millions
 // of entries stay compact and a search reads one run of bytes, touches no file system
-// and folds nothing. Folders
-// are stored once, each as the rest of its path after its parent, and entries refer to
-// them by number.
+// and folds nothing. Folders are stored once, each as the rest of its path after its
+// parent, and entries refer to them by number.
 //
 // A snapshot is built by one thread; once handed out (IDocSnapshot) it is never changed
 // again, any thread may read it and whichever thread drops the last reference frees it.

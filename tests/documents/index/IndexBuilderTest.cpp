@@ -14,6 +14,7 @@
 #include <tuple>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -174,6 +175,27 @@ TEST_P(IndexBuilderThreads, StopsTakingFilesAtTheEntryLimit)
     EXPECT_EQ(Builder->Snap().Count, 10);
     EXPECT_TRUE(Builder->Snap().Truncated);
     EXPECT_EQ(Builder->Snap().Roots[0].Files, 10);
+}
+
+TEST_F(IndexBuilderTest, ListingThreadsFollowTheCoresTheProcessMayRunOn)
+{
+    cpu_set_t saved;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof saved, &saved), 0);
+    std::vector<int> allowed;
+    for (int c = 0; c < CPU_SETSIZE && int(allowed.size()) < 2; ++c)
+        if (CPU_ISSET(c, &saved))
+            allowed.push_back(c);
+    for (size_t n = 1; n <= allowed.size(); ++n) {
+        cpu_set_t some;
+        CPU_ZERO(&some);
+        for (size_t i = 0; i < n; ++i)
+            CPU_SET(allowed[i], &some);
+        ASSERT_EQ(::sched_setaffinity(0, sizeof some, &some), 0);
+        EXPECT_EQ(AllowedCores(), int(n));
+        EXPECT_EQ(DefaultListingThreads(), int(n));
+    }
+    ASSERT_EQ(::sched_setaffinity(0, sizeof saved, &saved), 0);
+    EXPECT_EQ(DefaultListingThreads(), std::min(CPU_COUNT(&saved), 8));
 }
 
 TEST_P(IndexBuilderThreads, NamesThatAreNotUtf8AreFoundAndOpen)
