@@ -1,9 +1,15 @@
-// The document index over the synthetic tree of scripts/make-doc-tree (200,000 files in
-// about 10,000 folders; PELIDOR_DOC_TREE_FILES changes the size, PELIDOR_DOC_TREE the
-// folder): building the snapshot (walk, stat, names), with the parallel listing and on
-// one thread, against `fdfind -HI -t f` walking the same tree when fd-find is installed;
-// then saving the snapshot to file-index.dat and loading it back. Each runs 5 times; the
-// medians, the ratio to fd-find and the snapshot's bytes per entry are printed at the end.
+// Building the document index against fd-find: by default over the synthetic tree of
+// scripts/make-doc-tree (200,000 files in about 10,000 folders; PELIDOR_DOC_TREE_FILES
+// changes the size), with the wanted types of the Documents page; PELIDOR_DOC_TREE=/usr
+// reads a real folder with every type wanted (DocTree.h). The anchor is
+// `fdfind -HI -t f . FOLDER` (Debian package fd-find) walking the same tree: each
+// repetition runs fd-find and then the build, so both see the same load. Then the build
+// on one listing thread, and saving the snapshot to file-index.dat and loading it back.
+// Each runs 5 times (PELIDOR_BENCH_RUNS changes it); the medians of the elapsed and the
+// processor time (user and system, all threads), the ratios of the build's medians to
+// fd-find's, the listing threads and the snapshot's bytes per entry are printed at the
+// end. Run it pinned to the cores to compare on, e.g.
+// `taskset -c 0,1 bench/DocIndexBench`.
 
 #include "core/Basics.h"
 #include "documents/index/IndexBuilder.h"
@@ -19,6 +25,8 @@
 #include <cstdio>
 #include <map>
 
+#include <sys/resource.h>
+
 using namespace pelidor;
 
 namespace {
@@ -31,96 +39,125 @@ double gBytesPerEntry = 0;
 qint32 gEntries = 0;
 std::string gTreeText;
 
-QString TreeFolder()
+const bench::TDocTree& Tree()
 {
-    const QString folder = bench::DocTreeFolder();
-    gTreeText = folder.toStdString();
-    return folder;
+    static const bench::TDocTree tree = [] {
+        bench::TDocTree t = bench::DocTree();
+        gTreeText = t.Folder.toStdString() + (t.Synthetic ? " (wanted types)" : " (every type)");
+        return t;
+    }();
+    return tree;
 }
 
-const QString& Tree()
+const QStringList& Wanted()
 {
-    static const QString folder = TreeFolder();
-    return folder;
+    static const QStringList none;
+    return Tree().Synthetic ? kWanted : none;
+}
+
+int Runs()
+{
+    const int runs = qEnvironmentVariableIntValue("PELIDOR_BENCH_RUNS");
+    return runs > 0 ? runs : 5;
 }
 
 std::unique_ptr<TDocSnapshot> Build(int threads)
 {
-    TIndexBuilder builder(NewAlive(), kWanted, nullptr);
+    TIndexBuilder builder(NewAlive(), Wanted(), nullptr);
     builder.FThreads = threads;
     TFoundRoot root;
     root.Id = QStringLiteral("bench");
     root.Name = QStringLiteral("Bench");
-    root.Path = Tree();
+    root.Path = Tree().Folder;
     builder.Snap().Roots = {root};
-    builder.IndexRoot(0, Tree());
+    builder.IndexRoot(0, Tree().Folder);
     return builder.TakeSnapshot();
 }
 
-template <class Work>
-void Timed(benchmark::State& state, const char* name, Work&& work)
+// The snapshot's memory: records, name pool, folded names and folders.
+double BytesPerEntry(const TDocSnapshot& s)
 {
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        state.SetIterationTime(seconds);
-        gTimes[name].push_back(seconds);
-    }
+    return double(s.MemoryBytes()) / std::max(1, s.Count);
+}
+
+double Seconds(std::chrono::steady_clock::time_point since)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+// Processor seconds (user and system) of this process or of its finished children.
+double CpuSeconds(int who)
+{
+    struct rusage use {};
+    ::getrusage(who, &use);
+    return double(use.ru_utime.tv_sec + use.ru_stime.tv_sec) + double(use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e6;
+}
+
+bool RunFdFind()
+{
+    static const QString fd = QStandardPaths::findExecutable(QStringLiteral("fdfind"));
+    if (fd.isEmpty())
+        return false;
+    const auto start = std::chrono::steady_clock::now();
+    const double cpu = CpuSeconds(RUSAGE_CHILDREN);
+    QProcess p;
+    p.setStandardOutputFile(QProcess::nullDevice());
+    p.start(fd, {QStringLiteral("-HI"), QStringLiteral("-t"), QStringLiteral("f"), QStringLiteral("."), Tree().Folder});
+    p.waitForFinished(-1);
+    gTimes["fdfind"].push_back(Seconds(start));
+    gTimes["fdfind cpu"].push_back(CpuSeconds(RUSAGE_CHILDREN) - cpu);
+    return true;
 }
 
 void BuildIndex(benchmark::State& state)
 {
     Tree();
-    Build(DefaultListingThreads());  // a warm cache for every run
-    Timed(state, "build", [] {
+    RunFdFind();  // a warm cache for every run
+    gTimes["fdfind"].clear();
+    gTimes["fdfind cpu"].clear();
+    Build(DefaultListingThreads());
+    for (auto _ : state) {
+        if (!RunFdFind())
+            state.SkipWithError("fdfind was not found (Debian package fd-find)");
+        const auto start = std::chrono::steady_clock::now();
+        const double cpu = CpuSeconds(RUSAGE_SELF);
         const std::unique_ptr<TDocSnapshot> s = Build(DefaultListingThreads());
+        const double seconds = Seconds(start);
+        gTimes["build cpu"].push_back(CpuSeconds(RUSAGE_SELF) - cpu);
+        state.SetIterationTime(seconds);
+        gTimes["build"].push_back(seconds);
         gEntries = s->Count;
-        qint64 bytes = qint64(s->Entries.capacity() * sizeof(TDocEntry)) + s->NamePool.capacity();
-        for (qint32 d = 0; d < s->DirCount; ++d)
-            bytes += (s->Dirs[d].capacity() + s->DirsLow[d].capacity()) * 2 + 4;
-        gBytesPerEntry = double(bytes) / std::max(1, s->Count);
-    });
+        gBytesPerEntry = BytesPerEntry(*s);
+    }
     state.counters["entries"] = gEntries;
 }
-BENCHMARK(BuildIndex)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(5);
+BENCHMARK(BuildIndex)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(Runs());
 
 void BuildIndexOneThread(benchmark::State& state)
 {
-    Timed(state, "build, one thread", [] { benchmark::DoNotOptimize(Build(1)); });
-}
-BENCHMARK(BuildIndexOneThread)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(5);
-
-void FdFind(benchmark::State& state)
-{
-    const QString fd = QStandardPaths::findExecutable(QStringLiteral("fdfind"));
-    if (fd.isEmpty()) {
-        state.SkipWithError("fdfind was not found (Debian package fd-find)");
-        return;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(Build(1));
+        const double seconds = Seconds(start);
+        state.SetIterationTime(seconds);
+        gTimes["build, one thread"].push_back(seconds);
     }
-    const QStringList args{QStringLiteral("-HI"), QStringLiteral("-t"), QStringLiteral("f"), QStringLiteral("."), Tree()};
-    Timed(state, "fdfind", [&] {
-        QProcess p;
-        p.setStandardOutputFile(QProcess::nullDevice());
-        p.start(fd, args);
-        p.waitForFinished(-1);
-    });
 }
-BENCHMARK(FdFind)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(5);
+BENCHMARK(BuildIndexOneThread)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(Runs());
 
 void SaveAndLoad(benchmark::State& state)
 {
     std::unique_ptr<TDocSnapshot> s = Build(DefaultListingThreads());
     const QList<TDocRoot> places{TDocRoot{QStringLiteral("bench")}};
-    const QString signature = IndexSignature(places, kWanted);
+    const QString signature = IndexSignature(places, Wanted());
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
-        SaveIndex(*s, places, kWanted, false);
-        const double save = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        SaveIndex(*s, places, Wanted(), false);
+        const double save = Seconds(start);
         start = std::chrono::steady_clock::now();
         bool damaged = false;
         const std::unique_ptr<TDocSnapshot> back = LoadIndex(signature, damaged);
-        const double load = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double load = Seconds(start);
         if (!back || back->Count != s->Count)
             state.SkipWithError("the saved index did not load back");
         gTimes["save"].push_back(save);
@@ -129,21 +166,25 @@ void SaveAndLoad(benchmark::State& state)
     }
     state.counters["file MB"] = double(QFileInfo(IndexFilePath()).size()) / 1e6;
 }
-BENCHMARK(SaveAndLoad)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(5);
+BENCHMARK(SaveAndLoad)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(Runs());
 
 void PrintSummary()
 {
     if (gTimes.empty())
         return;
-    std::printf("\nMedians of %zu runs over %s (%d entries in the index):\n", gTimes["build"].size(), gTreeText.c_str(), gEntries);
-    for (const char* name : {"build", "build, one thread", "fdfind", "save", "load"})
+    std::printf("\nMedians of %zu runs over %s, %d entries in the index, %d listing threads:\n", gTimes["build"].size(),
+                gTreeText.c_str(), gEntries, DefaultListingThreads());
+    for (const char* name : {"build", "fdfind", "build cpu", "fdfind cpu", "build, one thread", "save", "load"})
         if (!gTimes[name].empty())
             std::printf("  %-18s %8.1f ms\n", name, bench::Median(gTimes[name]) * 1000);
-    if (gTimes["fdfind"].empty())
+    if (gTimes["fdfind"].empty()) {
         std::printf("  fdfind was not found: install the Debian package fd-find to compare.\n");
-    else
+    } else {
         std::printf("  build / fdfind     %8.2f\n", bench::Median(gTimes["build"]) / bench::Median(gTimes["fdfind"]));
-    if (!gTimes["load"].empty())
+        std::printf("  cpu build / fdfind %8.2f  (processor time, user and system)\n",
+                    bench::Median(gTimes["build cpu"]) / bench::Median(gTimes["fdfind cpu"]));
+    }
+    if (!gTimes["load"].empty() && !gTimes["build"].empty())
         std::printf("  load / build       %8.2f\n", bench::Median(gTimes["load"]) / bench::Median(gTimes["build"]));
     std::printf("  snapshot bytes per entry %.1f\n", gBytesPerEntry);
 }

@@ -3,7 +3,10 @@
 // `grep -F -i -c` of the same word over a flat file of the same names when grep is
 // installed (process start included, as a user would run it); then a query of two
 // groups, a query with an excluded word, and one word matched against names and folder
-// paths. Each runs 5 times; the medians and the ratio to grep are printed at the end.
+// paths. Each runs 5 times; the medians (elapsed, and processor time of all threads) and
+// the ratio to grep are printed at the end. Run it pinned to the cores to compare on,
+// e.g. `taskset -c 0,1 bench/DocSearchBench`; PELIDOR_DOC_TREE_FILES=1000000 searches a
+// million names.
 
 #include "core/Basics.h"
 #include "documents/index/IndexBuilder.h"
@@ -20,12 +23,15 @@
 #include <cstdio>
 #include <map>
 
+#include <sys/resource.h>
+
 using namespace pelidor;
 
 namespace {
 
 std::map<std::string, std::vector<double>> gTimes;  // seconds of each run
 std::map<std::string, qint32> gTotals;
+std::map<std::string, std::vector<double>> gCpu;  // processor seconds of each run, all threads
 qint32 gEntries = 0;
 std::string gTreeText;
 
@@ -53,9 +59,16 @@ void Search(benchmark::State& state, const char* name, const QString& query, boo
     const IAlivePtr token = NewAlive();
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
+        struct rusage before {}, after {};
+        ::getrusage(RUSAGE_SELF, &before);
         qint32 total = 0;
         const QList<TDocHit> hits = SearchSnapshot(snap, query, -1, 100, {}, folders, token, total);
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        ::getrusage(RUSAGE_SELF, &after);
+        const auto cpu = [](const struct rusage& u) {
+            return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+        };
+        gCpu[name].push_back(cpu(after) - cpu(before));
         benchmark::DoNotOptimize(hits);
         state.SetIterationTime(seconds);
         gTimes[name].push_back(seconds);
@@ -114,7 +127,8 @@ void PrintSummary()
     std::printf("\nMedians of 5 runs over the names of %s (%d entries), 100 hits:\n", gTreeText.c_str(), gEntries);
     for (const char* name : {"one word", "two groups", "excluded word", "with folders", "grep"})
         if (!gTimes[name].empty())
-            std::printf("  %-14s %8.2f ms  %7d matches\n", name, bench::Median(gTimes[name]) * 1000, gTotals[name]);
+            std::printf("  %-14s %8.2f ms  %7d matches  %8.2f ms processor time\n", name, bench::Median(gTimes[name]) * 1000,
+                        gTotals[name], bench::Median(gCpu[name]) * 1000);
     if (gTimes["grep"].empty())
         std::printf("  grep was not found: nothing to compare with.\n");
     else

@@ -1,7 +1,9 @@
 #pragma once
-// The synthetic document tree of scripts/make-doc-tree that the document benches read:
-// 200,000 files in about 10,000 folders (PELIDOR_DOC_TREE_FILES changes the size,
-// PELIDOR_DOC_TREE the folder), made once and kept between runs.
+// The folder the document benches read. By default the synthetic tree of
+// scripts/make-doc-tree: 200,000 files in about 10,000 folders (PELIDOR_DOC_TREE_FILES
+// changes the size), made once under /tmp and kept between runs. PELIDOR_DOC_TREE names
+// another folder: an empty or missing one gets the synthetic tree, any other (such as
+// /usr) is read as it is and never changed.
 
 #include <QDir>
 #include <QFile>
@@ -13,19 +15,34 @@
 
 namespace pelidor::bench {
 
-inline QString DocTreeFolder()
+struct TDocTree {
+    QString Folder;
+    bool Synthetic = true;  // made by make-doc-tree (else a real folder, every type wanted)
+};
+
+inline TDocTree DocTree()
 {
     const QByteArray files = qgetenv("PELIDOR_DOC_TREE_FILES");
     const QString count = files.isEmpty() ? QStringLiteral("200000") : QString::fromLatin1(files);
     const QByteArray given = qgetenv("PELIDOR_DOC_TREE");
     const QString folder = given.isEmpty() ? QStringLiteral("/tmp/pelidor-doc-tree-") + count : QString::fromLocal8Bit(given);
-    if (!QFile::exists(folder + QStringLiteral("/.complete"))) {
-        QDir(folder).removeRecursively();
-        std::printf("Making the tree in %s ...\n", qPrintable(folder));
-        std::fflush(stdout);
-        QProcess::execute(QStringLiteral("python3"), {QStringLiteral(PELIDOR_SOURCE_DIR "/scripts/make-doc-tree"), folder, count});
-    }
-    return folder;
+    if (QFile::exists(folder + QStringLiteral("/.complete")))
+        return {folder, true};
+    const QDir dir(folder);
+    const bool empty = !dir.exists() || dir.isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    if (!given.isEmpty() && !empty)
+        return {folder, false};
+    if (given.isEmpty() && !empty)
+        QDir(folder).removeRecursively();  // a half-made tree of our own
+    std::printf("Making the tree in %s ...\n", qPrintable(folder));
+    std::fflush(stdout);
+    QProcess::execute(QStringLiteral("python3"), {QStringLiteral(PELIDOR_SOURCE_DIR "/scripts/make-doc-tree"), folder, count});
+    return {folder, true};
+}
+
+inline QString DocTreeFolder()
+{
+    return DocTree().Folder;
 }
 
 // The median of the runs' times (0 for none).

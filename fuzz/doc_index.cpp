@@ -25,14 +25,13 @@ const QStringList kExts{QStringLiteral(".pdf"), QStringLiteral(".docx")};
 
 void RequireSound(const TDocSnapshot& s)
 {
-    fuzz::Require(s.Count == qint32(s.Entries.size()) && s.DirCount == s.Dirs.size() && s.DirCount == s.DirsLow.size()
-                      && size_t(s.DirCount) == s.DirRoot.size(),
-                  "the arrays have their counts");
+    fuzz::Require(s.Count == qint32(s.Entries.size()) && size_t(s.DirCount) == s.DirRoot.size(), "the arrays have their counts");
     for (const qint32 root : s.DirRoot)
         fuzz::Require(root >= 0 && root < s.Roots.size(), "every folder belongs to a place");
     for (const TDocEntry& e : s.Entries) {
         fuzz::Require(e.Dir >= 0 && e.Dir < s.DirCount, "every entry lies in a folder");
-        fuzz::Require(e.NameAt + e.NameLen + e.LowLen <= s.NamePool.size(), "every name lies in the pool");
+        fuzz::Require(size_t(e.LowAt) + e.LowLen <= s.LowPool.size() && size_t(e.NameAt) + e.NameLen <= s.NamePool.size(),
+                      "every name lies in its pool");
     }
 }
 
@@ -58,7 +57,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::unique_ptr<TDocSnapshot> back;
     fuzz::Require(fuzz::OwnErrorsOnly([&] { back = LoadIndex(signature, again); }), "the written file reads");
     fuzz::Require(back && !again, "the written file loads");
-    fuzz::Require(back->Count == s->Count && back->Dirs == s->Dirs && back->DirRoot == s->DirRoot, "the same folders and entries");
+    fuzz::Require(back->Count == s->Count && back->DirCount == s->DirCount && back->DirRoot == s->DirRoot,
+                  "the same folders and entries");
+    for (qint32 d = 0; d < s->DirCount; ++d)
+        fuzz::Require(back->DirBytes(d) == s->DirBytes(d), "the same folder paths", s->Dir(d));
     for (qint32 i = 0; i < s->Count; ++i)
         fuzz::Require(back->NameBytes(back->Entries[size_t(i)]) == s->NameBytes(s->Entries[size_t(i)])
                           && back->LowBytes(back->Entries[size_t(i)]) == s->LowBytes(s->Entries[size_t(i)]),

@@ -68,11 +68,95 @@ bool ContainsPathMark(const QString& word)
 
 // ---- snapshot --------------------------------------------------------------------
 
-bool AppendFoldedName(std::string_view utf8, std::string& out)
+namespace {
+
+// The length of the valid UTF-8 character at text[i] and its code point; 0 when the
+// bytes there are not valid UTF-8.
+size_t Utf8CharAt(std::string_view text, size_t i, char32_t& c)
+{
+    const size_t n = text.size();
+    const unsigned char b = static_cast<unsigned char>(text[i]);
+    size_t len;
+    if (b < 0x80) {
+        c = b;
+        return 1;
+    }
+    if (b >= 0xC2 && b <= 0xDF) {
+        len = 2;
+        c = b & 0x1F;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        len = 3;
+        c = b & 0x0F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        len = 4;
+        c = b & 0x07;
+    } else {
+        return 0;
+    }
+    for (size_t k = 1; k < len; ++k) {
+        if (i + k >= n || (static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80)
+            return 0;
+        c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    }
+    if ((len == 3 && (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF))) || (len == 4 && (c < 0x10000 || c > 0x10FFFF)))
+        return 0;
+    return len;
+}
+
+bool IsEscapedByte(char16_t c)
+{
+    return c >= 0xDC80 && c <= 0xDCFF;
+}
+
+}  // namespace
+
+QString DecodeFileName(std::string_view bytes)
+{
+    QString out;
+    size_t validFrom = 0;
+    for (size_t i = 0; i < bytes.size();) {
+        if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        char32_t c;
+        const size_t len = Utf8CharAt(bytes, i, c);
+        if (len > 0) {
+            i += len;
+            continue;
+        }
+        out += QString::fromUtf8(bytes.data() + validFrom, qsizetype(i - validFrom));
+        out += QChar(char16_t(0xDC00 + static_cast<unsigned char>(bytes[i])));
+        validFrom = ++i;
+    }
+    if (validFrom == 0)
+        return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+    out += QString::fromUtf8(bytes.data() + validFrom, qsizetype(bytes.size() - validFrom));
+    return out;
+}
+
+QByteArray EncodeFileName(QStringView text)
+{
+    if (std::none_of(text.begin(), text.end(), [](QChar c) { return IsEscapedByte(c.unicode()); }))
+        return text.toUtf8();
+    QByteArray out;
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        // A lone low surrogate: one that no high surrogate stands before.
+        if (!IsEscapedByte(c) || (i > 0 && QChar::isHighSurrogate(text[i - 1].unicode())))
+            continue;
+        out += text.mid(from, i - from).toUtf8();
+        out += char(c - 0xDC00);
+        from = i + 1;
+    }
+    out += text.mid(from).toUtf8();
+    return out;
+}
+
+void AppendFoldedName(std::string_view name, std::string& out)
 {
     const std::array<char, 128>& fold = AsciiFold();
-    const size_t start = out.size();
-    const size_t n = utf8.size();
     const auto put = [&](char32_t c) {
         if (c < 0x80) {
             out += char(c);
@@ -85,42 +169,22 @@ bool AppendFoldedName(std::string_view utf8, std::string& out)
             out += char(0x80 | (c & 0x3F));
         }
     };
-    const auto cont = [&](size_t at) { return at < n && (static_cast<unsigned char>(utf8[at]) & 0xC0) == 0x80; };
-    for (size_t i = 0; i < n;) {
-        const unsigned char b = static_cast<unsigned char>(utf8[i]);
+    for (size_t i = 0; i < name.size();) {
+        const unsigned char b = static_cast<unsigned char>(name[i]);
         if (b < 0x80) {
             out += fold[b];
             ++i;
             continue;
         }
         char32_t c;
-        size_t len;
-        if (b >= 0xC2 && b <= 0xDF) {
-            len = 2;
-            c = b & 0x1F;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            len = 3;
-            c = b & 0x0F;
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            len = 4;
-            c = b & 0x07;
-        } else {
-            out.resize(start);
-            return false;
-        }
-        for (size_t k = 1; k < len; ++k) {
-            if (!cont(i + k)) {
-                out.resize(start);
-                return false;
-            }
-            c = (c << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-        }
-        if ((len == 3 && (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF))) || (len == 4 && (c < 0x10000 || c > 0x10FFFF))) {
-            out.resize(start);
-            return false;
+        const size_t len = Utf8CharAt(name, i, c);
+        if (len == 0) {
+            out += char(b);  // not UTF-8: kept as it is
+            ++i;
+            continue;
         }
         if (len == 4) {
-            out.append(utf8.data() + i, 4);  // outside the fold map: kept as it is
+            out.append(name.data() + i, 4);  // outside the fold map: kept as it is
         } else if (c == 0xC6 || c == 0xE6) {
             out += "ae";
         } else if (c == 0xDF || c == 0x1E9E) {
@@ -132,55 +196,115 @@ bool AppendFoldedName(std::string_view utf8, std::string& out)
         }
         i += len;
     }
-    return true;
 }
 
-QByteArray FoldName(std::string_view utf8Name)
+QByteArray FoldName(std::string_view name)
 {
     std::string out;
-    out.reserve(utf8Name.size() + 8);
-    if (AppendFoldedName(utf8Name, out))
-        return QByteArray(out.data(), qsizetype(out.size()));
-    return FoldText(QString::fromUtf8(utf8Name.data(), qsizetype(utf8Name.size()))).toUtf8();
+    out.reserve(name.size() + 8);
+    AppendFoldedName(name, out);
+    return QByteArray(out.data(), qsizetype(out.size()));
 }
 
 QString TDocSnapshot::Name(qint32 i) const
 {
-    const std::string_view v = NameBytes(Entries[size_t(i)]);
-    return QString::fromUtf8(v.data(), qsizetype(v.size()));
+    return DecodeFileName(NameBytes(Entries[size_t(i)]));
 }
 
 QString TDocSnapshot::LowName(qint32 i) const
 {
-    const std::string_view v = LowBytes(Entries[size_t(i)]);
-    return QString::fromUtf8(v.data(), qsizetype(v.size()));
+    return DecodeFileName(LowBytes(Entries[size_t(i)]));
 }
 
 QString TDocSnapshot::Path(qint32 i) const
 {
-    const QString& dir = Dirs[Entries[size_t(i)].Dir];
-    return dir.endsWith(u'/') ? dir + Name(i) : dir + u'/' + Name(i);
+    std::string path = DirBytes(Entries[size_t(i)].Dir);
+    if (path.empty() || path.back() != '/')
+        path += '/';
+    path += NameBytes(Entries[size_t(i)]);
+    return DecodeFileName(path);
+}
+
+std::string TDocSnapshot::DirBytes(qint32 d) const
+{
+    std::vector<qint32> chain;
+    chain.reserve(32);
+    for (qint32 at = d; at >= 0; at = FDirParent[size_t(at)])
+        chain.push_back(at);
+    std::string out;
+    out.reserve(FDirLength[size_t(d)]);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        const qint32 at = *it;
+        const size_t from = FDirAt[size_t(at)];
+        const size_t to = at + 1 < DirCount ? FDirAt[size_t(at) + 1] : FDirPool.size();
+        if (!out.empty() && out.back() != '/')
+            out += '/';
+        out.append(FDirPool, from, to - from);
+    }
+    return out;
+}
+
+QString TDocSnapshot::Dir(qint32 d) const
+{
+    return DecodeFileName(DirBytes(d));
+}
+
+QStringList TDocSnapshot::DirList() const
+{
+    QStringList out;
+    out.reserve(DirCount);
+    for (qint32 d = 0; d < DirCount; ++d)
+        out.append(Dir(d));
+    return out;
+}
+
+qint32 TDocSnapshot::FindDir(std::string_view path) const
+{
+    for (qint32 d = 0; d < DirCount; ++d)
+        if (FDirLength[size_t(d)] == path.size() && DirBytes(d) == path)
+            return d;
+    return -1;
 }
 
 qint32 TDocSnapshot::AddDir(const QString& path, qint32 root)
 {
-    Dirs.append(path);
-    const bool upper = std::any_of(path.cbegin(), path.cend(), [](QChar c) { return c >= u'A' && c <= u'Z'; });
-    if (!upper) {
-        DirsLow.append(path);  // shares the text
-    } else {
-        QString low = path;
-        for (QChar& c : low)
-            if (c >= u'A' && c <= u'Z')
-                c = QChar(char16_t(c.unicode() + 32));
-        DirsLow.append(low);
+    const QByteArray bytes = EncodeFileName(path);
+    return AddDirBytes(std::string_view(bytes.constData(), size_t(bytes.size())), root);
+}
+
+qint32 TDocSnapshot::AddDirBytes(std::string_view path, qint32 root)
+{
+    // The nearest of the last folder and the folders above it that holds the path.
+    qint32 parent = -1;
+    size_t rest = 0;
+    int steps = 0;
+    for (qint32 at = FLastDir; at >= 0 && steps < 64; at = FDirParent[size_t(at)], ++steps) {
+        const size_t len = FDirLength[size_t(at)];
+        if (len == 0 || path.size() <= len || path.compare(0, len, FLastDirPath, 0, len) != 0)
+            continue;
+        if (FLastDirPath[len - 1] == '/') {
+            parent = at;
+            rest = len;
+            break;
+        }
+        if (path[len] == '/' && path.size() > len + 1) {
+            parent = at;
+            rest = len + 1;
+            break;
+        }
     }
+    FDirAt.push_back(quint32(FDirPool.size()));
+    FDirPool.append(path.substr(rest));
+    FDirParent.push_back(parent);
+    FDirLength.push_back(quint32(path.size()));
     DirRoot.push_back(root);
+    FLastDirPath.assign(path);
+    FLastDir = DirCount;
     return DirCount++;
 }
 
 namespace {
-// A UTF-8 text cut to at most max bytes, never inside a character.
+// A text cut to at most max bytes, never inside a UTF-8 character.
 std::string_view CutUtf8(std::string_view text, size_t max)
 {
     if (text.size() <= max)
@@ -190,62 +314,82 @@ std::string_view CutUtf8(std::string_view text, size_t max)
         --n;
     return text.substr(0, n);
 }
+
+// Whether the pool can take so many more bytes and still be addressed by 32 bits.
+bool PoolHasRoom(const std::string& pool, size_t more)
+{
+    return pool.size() + more <= size_t(UINT32_MAX);
+}
 }  // namespace
 
-void TDocSnapshot::AddEntry(std::string_view utf8Name, qint32 dir, double modified, qint64 size)
+bool TDocSnapshot::AddEntry(std::string_view name, qint32 dir, double modified, qint64 size)
 {
-    utf8Name = CutUtf8(utf8Name, kMaxNameBytes);
-    const size_t at = NamePool.size();
-    NamePool.append(utf8Name);
-    if (!AppendFoldedName(utf8Name, NamePool)) {
-        NamePool.resize(at);
-        const QByteArray low = FoldName(utf8Name);
-        AddEntryFolded(utf8Name, std::string_view(low.constData(), size_t(low.size())), dir, modified, size);
-        return;
-    }
-    const size_t lowLen = NamePool.size() - at - utf8Name.size();
-    if (lowLen > size_t(kMaxNameBytes)) {
-        NamePool.resize(at);
-        const QByteArray low = FoldName(utf8Name);
-        AddEntryFolded(utf8Name, std::string_view(low.constData(), size_t(low.size())), dir, modified, size);
-        return;
-    }
-    AddRecord(at, quint16(utf8Name.size()), quint16(lowLen), dir, modified, size);
+    name = CutUtf8(name, kMaxNameBytes);
+    if (!PoolHasRoom(LowPool, name.size() * 2 + 8) || !PoolHasRoom(NamePool, name.size()))
+        return false;
+    const size_t lowAt = LowPool.size();
+    AppendFoldedName(name, LowPool);
+    const std::string_view low = CutUtf8(std::string_view(LowPool).substr(lowAt), kMaxNameBytes);
+    LowPool.resize(lowAt + low.size());
+    const bool same = low == name;
+    const size_t nameAt = NamePool.size();
+    if (!same)
+        NamePool.append(name);
+    AddRecord(lowAt, low.size(), nameAt, same ? 0 : name.size(), dir, modified, size);
+    return true;
 }
 
-void TDocSnapshot::AddRecord(size_t at, quint16 nameLen, quint16 lowLen, qint32 dir, double modified, qint64 size)
+void TDocSnapshot::AddRecord(size_t lowAt, size_t lowLen, size_t nameAt, size_t nameLen, qint32 dir, double modified,
+                             qint64 size)
 {
     if (Entries.capacity() == Entries.size())
         Entries.reserve(std::max<size_t>(65536, Entries.size() * 2));
     TDocEntry e;
     e.Size = size;
     e.Modified = modified;
-    e.NameAt = quint64(at);
+    e.LowAt = quint32(lowAt);
+    e.NameAt = quint32(nameAt);
     e.Dir = dir;
-    e.NameLen = nameLen;
-    e.LowLen = lowLen;
+    e.NameLen = quint16(nameLen);
+    e.LowLen = quint16(lowLen);
     Entries.push_back(e);
     ++Count;
 }
 
-void TDocSnapshot::AddEntryFolded(std::string_view utf8Name, std::string_view utf8Low, qint32 dir, double modified, qint64 size)
+bool TDocSnapshot::AddEntryFolded(std::string_view name, std::string_view low, qint32 dir, double modified, qint64 size)
 {
-    utf8Name = CutUtf8(utf8Name, kMaxNameBytes);
-    utf8Low = CutUtf8(utf8Low, kMaxNameBytes);
-    const size_t at = NamePool.size();
-    NamePool.append(utf8Name);
-    NamePool.append(utf8Low);
-    AddRecord(at, quint16(utf8Name.size()), quint16(utf8Low.size()), dir, modified, size);
+    name = CutUtf8(name, kMaxNameBytes);
+    low = CutUtf8(low, kMaxNameBytes);
+    const bool same = low == name;
+    if (!PoolHasRoom(LowPool, low.size()) || !PoolHasRoom(NamePool, same ? 0 : name.size()))
+        return false;
+    const size_t lowAt = LowPool.size();
+    LowPool.append(low);
+    const size_t nameAt = NamePool.size();
+    if (!same)
+        NamePool.append(name);
+    AddRecord(lowAt, low.size(), nameAt, same ? 0 : name.size(), dir, modified, size);
+    return true;
 }
 
 void TDocSnapshot::Trim()
 {
     Entries.resize(size_t(Count));
     Entries.shrink_to_fit();
+    LowPool.shrink_to_fit();
     NamePool.shrink_to_fit();
     DirRoot.shrink_to_fit();
-    Dirs.squeeze();
-    DirsLow.squeeze();
+    FDirPool.shrink_to_fit();
+    FDirAt.shrink_to_fit();
+    FDirParent.shrink_to_fit();
+    FDirLength.shrink_to_fit();
+}
+
+qint64 TDocSnapshot::MemoryBytes() const
+{
+    return qint64(Entries.capacity() * sizeof(TDocEntry) + LowPool.capacity() + NamePool.capacity() + FDirPool.capacity()
+                  + (FDirAt.capacity() + FDirLength.capacity()) * sizeof(quint32)
+                  + (FDirParent.capacity() + DirRoot.capacity()) * sizeof(qint32));
 }
 
 IDocSnapshot MakeSnapshotRef(std::unique_ptr<TDocSnapshot> snapshot)

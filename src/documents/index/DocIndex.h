@@ -3,10 +3,11 @@
 // snapshot), the twelve document type families, and matching a search text against
 // file names and folders.
 //
-// A snapshot keeps every file name twice, as the file system gives it and folded
-// (FoldText), both as UTF-8 in one contiguous byte pool, so that millions of entries
-// stay compact and a search touches no file system and folds nothing. Folders are
-// stored once and entries refer to them by number.
+// A snapshot keeps every file name folded (FoldText) in one contiguous byte pool, and as
+// the file system gives it in a second pool where folding changes it, so that millions
+// of entries stay compact and a search reads one run of bytes, touches no file system
+// and folds nothing. Folders are stored once, each as the rest of its path after its
+// parent, and entries refer to them by number.
 //
 // A snapshot is built by one thread; once handed out (IDocSnapshot) it is never changed
 // again, any thread may read it and whichever thread drops the last reference frees it.
@@ -24,16 +25,18 @@
 
 namespace pelidor {
 
-// One indexed file. The name and its folded form lie in the snapshot's name pool:
-// NameLen bytes of the name at NameAt, followed at once by LowLen bytes of the folded
-// name.
+// One indexed file. Its folded name lies in the snapshot's pool of folded names (LowLen
+// bytes at LowAt), where the folded names of all entries follow one another in entry
+// order; the name itself lies in the name pool (NameLen bytes at NameAt) only where
+// folding changes it, NameLen 0 meaning that the folded name is the name.
 struct TDocEntry {
     qint64 Size = 0;        // bytes
     double Modified = 0;    // last write time, local day count
-    quint64 NameAt = 0;     // offset in TDocSnapshot::NamePool
+    quint32 LowAt = 0;      // offset in TDocSnapshot::LowPool
+    quint32 NameAt = 0;     // offset in TDocSnapshot::NamePool
     qint32 Dir = 0;         // index into the snapshot's folder arrays
-    quint16 NameLen = 0;    // UTF-8 bytes
-    quint16 LowLen = 0;     // UTF-8 bytes of the folded name
+    quint16 NameLen = 0;    // bytes; 0 when the name is the folded name
+    quint16 LowLen = 0;     // bytes of the folded name
 };
 
 // One document place as the reading found it on this computer.
@@ -54,18 +57,25 @@ struct TFoundRoot {
     bool Offline = false;    // not reachable; entries taken over from an earlier snapshot
 };
 
-// The longest name a snapshot holds, in UTF-8 bytes (file systems here allow 255).
+// The longest name a snapshot holds, in bytes (file systems here allow 255).
 constexpr int kMaxNameBytes = 65535;
+
+// Names and folders are kept as the file system gives them, as bytes; a name that is
+// not UTF-8 is kept too. Their text form (Name, Dir, Path) carries each byte that is
+// not part of valid UTF-8 as the character U+DC80 + (byte - 0x80), so that
+// EncodeFileName gives the same bytes back and the file opens; everything that is valid
+// UTF-8 reads as usual.
+QString DecodeFileName(std::string_view bytes);
+QByteArray EncodeFileName(QStringView text);
 
 class TDocSnapshot {
 public:
     QList<TFoundRoot> Roots;
-    QStringList Dirs;              // full folder paths
-    QStringList DirsLow;           // Dirs with A to Z lower-cased
     std::vector<qint32> DirRoot;   // index in Roots of each folder's place
     qint32 DirCount = 0;
     std::vector<TDocEntry> Entries;
-    std::string NamePool;          // UTF-8 names and folded names, see TDocEntry
+    std::string LowPool;           // folded names, see TDocEntry
+    std::string NamePool;          // names that folding changes
     qint32 Count = 0;
     double BuiltAt = 0;            // local day count
     double Seconds = 0;
@@ -74,23 +84,48 @@ public:
     bool Partial = false;
 
     // The entry's name and folded name.
-    std::string_view NameBytes(const TDocEntry& e) const { return {NamePool.data() + e.NameAt, e.NameLen}; }
-    std::string_view LowBytes(const TDocEntry& e) const { return {NamePool.data() + e.NameAt + e.NameLen, e.LowLen}; }
+    std::string_view LowBytes(const TDocEntry& e) const { return {LowPool.data() + e.LowAt, e.LowLen}; }
+    std::string_view NameBytes(const TDocEntry& e) const
+    {
+        return e.NameLen ? std::string_view(NamePool.data() + e.NameAt, e.NameLen) : LowBytes(e);
+    }
     QString Name(qint32 i) const;
     QString LowName(qint32 i) const;
     QString Path(qint32 i) const;  // the folder, "/" and the name
 
+    // A folder's full path.
+    std::string DirBytes(qint32 d) const;
+    QString Dir(qint32 d) const;
+    // Every folder's path, in order.
+    QStringList DirList() const;
+    // The folder with the path, or -1.
+    qint32 FindDir(std::string_view path) const;
+
     // Appends a folder; returns its index.
     qint32 AddDir(const QString& path, qint32 root);
-    // Appends an entry, folding the name; a name longer than kMaxNameBytes is cut.
-    void AddEntry(std::string_view utf8Name, qint32 dir, double modified, qint64 size);
+    qint32 AddDirBytes(std::string_view path, qint32 root);
+    // Appends an entry, folding the name; a name longer than kMaxNameBytes is cut. False,
+    // with nothing added, once a pool is full (4 GiB).
+    bool AddEntry(std::string_view name, qint32 dir, double modified, qint64 size);
     // Appends an entry whose folded name is known (copying between snapshots).
-    void AddEntryFolded(std::string_view utf8Name, std::string_view utf8Low, qint32 dir, double modified, qint64 size);
+    bool AddEntryFolded(std::string_view name, std::string_view low, qint32 dir, double modified, qint64 size);
     // Cuts every array to its count.
     void Trim();
+    // The memory the entries, names and folders take.
+    qint64 MemoryBytes() const;
 
 private:
-    void AddRecord(size_t at, quint16 nameLen, quint16 lowLen, qint32 dir, double modified, qint64 size);
+    void AddRecord(size_t lowAt, size_t lowLen, size_t nameAt, size_t nameLen, qint32 dir, double modified, qint64 size);
+
+    // A folder is kept as the rest of its path after a folder added before it that holds
+    // it (its parent, -1 for none), so that a deep tree keeps each name once.
+    std::string FDirPool;
+    std::vector<quint32> FDirAt;      // start in FDirPool; the next folder's start ends it
+    std::vector<qint32> FDirParent;
+    std::vector<quint32> FDirLength;  // bytes of the full path
+    // The last folder added and its path: where the next folder's parent is looked for.
+    std::string FLastDirPath;
+    qint32 FLastDir = -1;
 };
 
 // Shared, immutable ownership of a finished snapshot.
@@ -98,11 +133,11 @@ using IDocSnapshot = std::shared_ptr<const TDocSnapshot>;
 // Takes over the snapshot (nullptr gives an empty reference).
 IDocSnapshot MakeSnapshotRef(std::unique_ptr<TDocSnapshot> snapshot);
 
-// The folded form of a UTF-8 file name, as UTF-8 (FoldText).
-QByteArray FoldName(std::string_view utf8Name);
-// Appends the folded form to out; false, with nothing appended, when the name is not
-// valid UTF-8.
-bool AppendFoldedName(std::string_view utf8Name, std::string& out);
+// The folded form of a file name (FoldText of its UTF-8 parts; bytes that are not UTF-8
+// stay as they are).
+QByteArray FoldName(std::string_view name);
+// Appends the folded form to out.
+void AppendFoldedName(std::string_view name, std::string& out);
 
 // ---- type families ---------------------------------------------------------------
 

@@ -14,10 +14,13 @@
 #include <thread>
 #include <vector>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -109,7 +112,7 @@ void HandleChange(TWatchShared& shared, const QString& folder, int action, const
     case 1:
     case 3:
     case 5:
-        if (QFileInfo(full).isDir()) {
+        if (struct stat st {}; ::stat(EncodeFileName(full).constData(), &st) == 0 && S_ISDIR(st.st_mode)) {
             if (action != 3)
                 shared.NoteChange(full, true, false, false);
         } else if (wanted) {
@@ -171,16 +174,32 @@ bool TWatchThread::TState::WaitStop(int milliseconds)
 
 void TWatchThread::TState::AddTree(int fd, const QString& relative, QHash<int, QString>& dirs)
 {
-    const QString folder = Join(Path, relative);
-    const QFileInfoList children =
-        QDir(folder).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System | QDir::NoSymLinks);
-    for (const QFileInfo& child : children) {
+    // Listed by bytes, so that folders whose names are not UTF-8 are watched too.
+    const QByteArray folder = EncodeFileName(Join(Path, relative));
+    DIR* listing = ::opendir(folder.constData());
+    if (!listing)
+        return;
+    std::vector<QString> children;
+    while (const dirent* d = ::readdir(listing)) {
+        const std::string_view name(d->d_name);
+        if (name == "." || name == "..")
+            continue;
+        bool isDir = d->d_type == DT_DIR;
+        if (d->d_type == DT_UNKNOWN) {
+            struct stat st {};
+            isDir = ::fstatat(::dirfd(listing), d->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+        }
+        if (isDir)
+            children.push_back(DecodeFileName(name));
+    }
+    ::closedir(listing);
+    for (const QString& child : children) {
         if (Terminated.load())
             return;
-        const QString rel = relative.isEmpty() ? child.fileName() : relative + u'/' + child.fileName();
+        const QString rel = relative.isEmpty() ? child : relative + u'/' + child;
         if (IsIgnoredChange(rel))
             continue;
-        const int wd = ::inotify_add_watch(fd, QFile::encodeName(child.absoluteFilePath()).constData(), kWatchMask);
+        const int wd = ::inotify_add_watch(fd, EncodeFileName(Join(Path, rel)).constData(), kWatchMask);
         if (wd < 0)
             continue;
         dirs.insert(wd, rel);
@@ -227,7 +246,7 @@ void TWatchThread::TState::ReadLoop(int fd, int rootWd, QHash<int, QString>& dir
             const auto dir = dirs.constFind(e->wd);
             if (dir == dirs.constEnd() || e->len == 0)
                 continue;
-            const QString name = QFile::decodeName(QByteArray(e->name));
+            const QString name = DecodeFileName(e->name);
             const QString rel = dir->isEmpty() ? name : *dir + u'/' + name;
             int action = 0;
             if (e->mask & IN_CREATE)
@@ -241,7 +260,7 @@ void TWatchThread::TState::ReadLoop(int fd, int rootWd, QHash<int, QString>& dir
             else if (e->mask & (IN_MODIFY | IN_CLOSE_WRITE))
                 action = 3;
             if (Subtree && (e->mask & IN_ISDIR) && (action == 1 || action == 5) && !IsIgnoredChange(rel)) {
-                const int wd = ::inotify_add_watch(fd, QFile::encodeName(Join(Path, rel)).constData(), kWatchMask);
+                const int wd = ::inotify_add_watch(fd, EncodeFileName(Join(Path, rel)).constData(), kWatchMask);
                 if (wd >= 0) {
                     dirs.insert(wd, rel);
                     AddTree(fd, rel, dirs);
@@ -267,7 +286,7 @@ void TWatchThread::TState::Run()
         int rootWd = -1;
         QHash<int, QString> dirs;
         if (fd >= 0) {
-            rootWd = ::inotify_add_watch(fd, QFile::encodeName(Path).constData(), kWatchMask);
+            rootWd = ::inotify_add_watch(fd, EncodeFileName(Path).constData(), kWatchMask);
             if (rootWd < 0) {
                 error = errno;
                 ::close(fd);

@@ -17,10 +17,12 @@
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include <cerrno>
 #include <climits>
 #include <dirent.h>
+#include <sched.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -38,15 +40,19 @@ std::atomic<qint32> gEntryLimit{kMaxIndexEntries};
 std::mutex gReportLock;
 QString gLastRootReport;
 
+std::atomic<bool> gHaveProbe{false};
+
 // 0, or the error a test makes the listing of the folder fail with.
-int Probe(const QString& folder)
+int Probe(std::string_view folder)
 {
+    if (!gHaveProbe.load(std::memory_order_relaxed))
+        return 0;
     std::function<int(const QString&)> probe;
     {
         std::lock_guard guard(gProbeLock);
         probe = gProbe;
     }
-    return probe ? probe(folder) : 0;
+    return probe ? probe(DecodeFileName(folder)) : 0;
 }
 
 bool EqualsNoCase(std::string_view a, const char* b)
@@ -116,9 +122,15 @@ double LocalDays(qint64 seconds, qint64 nanoseconds)
     return double(day + 25569) + double(ms - day * dayMs) / double(dayMs);
 }
 
-QString JoinPath(const QString& folder, const QString& name)
+std::string JoinPath(std::string_view folder, std::string_view name)
 {
-    return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
+    std::string path;
+    path.reserve(folder.size() + name.size() + 1);
+    path.append(folder);
+    if (path.empty() || path.back() != '/')
+        path += '/';
+    path.append(name);
+    return path;
 }
 
 QString SystemMessage(int code)
@@ -130,26 +142,27 @@ QString SystemMessage(int code)
 
 // Opens a folder for listing; a path longer than the system's limit is opened piece by
 // piece. Subfolders are never opened through a link.
-int OpenFolder(const QByteArray& path, bool followLink)
+int OpenFolder(const std::string& path, bool followLink)
 {
     const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW);
     if (path.size() < PATH_MAX - 1)
-        return ::open(path.constData(), flags);
-    int dir = ::open(path.startsWith('/') ? "/" : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    qsizetype from = path.startsWith('/') ? 1 : 0;
+        return ::open(path.c_str(), flags);
+    const bool absolute = path[0] == '/';
+    int dir = ::open(absolute ? "/" : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    size_t from = absolute ? 1 : 0;
     while (dir >= 0 && from < path.size()) {
-        qsizetype to = std::min<qsizetype>(path.size(), from + PATH_MAX - 2);
+        size_t to = std::min<size_t>(path.size(), from + PATH_MAX - 2);
         if (to < path.size()) {
-            const qsizetype slash = path.lastIndexOf('/', to);
-            if (slash <= from) {
+            const size_t slash = path.rfind('/', to);
+            if (slash == std::string::npos || slash <= from) {
                 ::close(dir);
                 errno = ENAMETOOLONG;
                 return -1;
             }
             to = slash;
         }
-        const QByteArray piece = path.mid(from, to - from);
-        const int next = ::openat(dir, piece.constData(), to < path.size() ? (O_RDONLY | O_DIRECTORY | O_CLOEXEC) : flags);
+        const std::string piece = path.substr(from, to - from);
+        const int next = ::openat(dir, piece.c_str(), to < path.size() ? (O_RDONLY | O_DIRECTORY | O_CLOEXEC) : flags);
         const int saved = errno;
         ::close(dir);
         errno = saved;
@@ -181,7 +194,7 @@ struct TListing {
     struct TFile {
         quint64 At;        // in Pool: the name, then the folded name
         quint16 NameLen;
-        quint16 LowLen;
+        quint16 LowLen;    // 0: the folded name is the name
         double Modified;
         qint64 Size;
     };
@@ -189,15 +202,40 @@ struct TListing {
     std::string Pool;
     std::vector<std::pair<std::string, qint32>> OtherExts;  // unwanted files by extension; "(no type)" without a dot
     qint32 OtherFiles = 0;
-    std::vector<std::pair<bool, QString>> Skipped;  // (a link, the name)
+    std::vector<std::pair<bool, std::string>> Skipped;  // (a link, the name)
 };
 
+namespace {
+// Folders opened ahead of their listing, in all readings of the process; beyond the
+// limit a folder is opened by its path when it is listed.
+constexpr int kMaxHeldFolders = 256;
+std::atomic<int> gHeldFolders{0};
+}  // namespace
+
 struct TIndexBuilder::TWalkNode {
-    QString Path;
+    std::string Path;  // as the file system has it
     int Depth = 0;
     int State = 0;  // 0 waiting, 1 being listed, 2 listed (guarded by the lister's lock)
+    int Fd = -1;    // the folder, opened from its parent's listing; -1: open it by its path
     TListing L;
     std::vector<std::unique_ptr<TWalkNode>> Children;
+
+    TWalkNode() = default;
+    TWalkNode(const TWalkNode&) = delete;
+    TWalkNode& operator=(const TWalkNode&) = delete;
+    ~TWalkNode()
+    {
+        if (const int fd = TakeFd(); fd >= 0)
+            ::close(fd);
+    }
+    // The held descriptor, no longer held (-1 for none).
+    int TakeFd()
+    {
+        const int fd = std::exchange(Fd, -1);
+        if (fd >= 0)
+            gHeldFolders.fetch_sub(1);
+        return fd;
+    }
 };
 
 namespace {
@@ -226,8 +264,8 @@ void ListFolder(TIndexBuilder::TWalkNode& node, const TListContext& ctx)
         L.Error = error;
         return;
     }
-    const QByteArray bytes = QFile::encodeName(node.Path);
-    const int fd = OpenFolder(bytes, node.Depth == 0);
+    const int held = node.TakeFd();
+    const int fd = held >= 0 ? held : OpenFolder(node.Path, node.Depth == 0);
     if (fd < 0) {
         L.Error = errno;
         return;
@@ -272,7 +310,7 @@ void ListFolder(TIndexBuilder::TWalkNode& node, const TListContext& ctx)
                     continue;
                 haveStat = true;
                 if (S_ISDIR(st.st_mode)) {
-                    L.Skipped.emplace_back(true, QFile::decodeName(d->Name));
+                    L.Skipped.emplace_back(true, name);
                     continue;
                 }
                 if (!S_ISREG(st.st_mode))
@@ -280,20 +318,32 @@ void ListFolder(TIndexBuilder::TWalkNode& node, const TListContext& ctx)
                 type = DT_REG;
             }
             if (type == DT_DIR) {
-                const QString folderName = QFile::decodeName(d->Name);
                 if (IsSkippedFolderName(name)) {
-                    L.Skipped.emplace_back(false, folderName);
+                    L.Skipped.emplace_back(false, name);
                     continue;
                 }
-                if (!haveStat && ::fstatat(fd, d->Name, &st, AT_SYMLINK_NOFOLLOW) == 0)
-                    haveStat = true;
+                // Opened here (never through a link) while few folders are held: its
+                // listing then needs no walk along its path.
+                int childFd = -1;
+                if (ctx.Deep && gHeldFolders.fetch_add(1) < kMaxHeldFolders) {
+                    childFd = ::openat(fd, d->Name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                    if (childFd >= 0 && ::fstat(childFd, &st) == 0)
+                        haveStat = true;
+                }
+                if (childFd < 0) {
+                    if (ctx.Deep)
+                        gHeldFolders.fetch_sub(1);
+                    if (!haveStat && ::fstatat(fd, d->Name, &st, AT_SYMLINK_NOFOLLOW) == 0)
+                        haveStat = true;
+                }
+                auto child = std::make_unique<TIndexBuilder::TWalkNode>();
+                child->Fd = childFd;
                 if (haveStat && device != 0 && st.st_dev != device) {
-                    L.Skipped.emplace_back(true, folderName);  // another file system's mount point
+                    L.Skipped.emplace_back(true, name);  // another file system's mount point
                     continue;
                 }
                 if (ctx.Deep) {
-                    auto child = std::make_unique<TIndexBuilder::TWalkNode>();
-                    child->Path = JoinPath(node.Path, folderName);
+                    child->Path = JoinPath(node.Path, name);
                     child->Depth = node.Depth + 1;
                     node.Children.push_back(std::move(child));
                 }
@@ -321,24 +371,21 @@ void ListFolder(TIndexBuilder::TWalkNode& node, const TListContext& ctx)
             }
             if (!haveStat && ::fstatat(fd, d->Name, &st, AT_SYMLINK_NOFOLLOW) != 0)
                 continue;
+            // The name as it is, whether UTF-8 or not, then its folded form where that differs.
             TListing::TFile f;
             f.At = L.Pool.size();
             L.Pool.append(name);
-            if (!AppendFoldedName(name, L.Pool)) {
-                // A name that is not UTF-8 is kept in its readable form.
-                L.Pool.resize(f.At);
-                const QByteArray fixed = QString::fromUtf8(name.data(), qsizetype(name.size())).toUtf8();
-                L.Pool.append(fixed.constData(), size_t(fixed.size()));
-                AppendFoldedName(std::string_view(fixed.constData(), size_t(fixed.size())), L.Pool);
-                f.NameLen = quint16(fixed.size());
-            } else {
-                f.NameLen = quint16(name.size());
+            AppendFoldedName(name, L.Pool);
+            size_t low = L.Pool.size() - f.At - name.size();
+            if (low == name.size() && std::memcmp(L.Pool.data() + f.At, L.Pool.data() + f.At + low, low) == 0) {
+                L.Pool.resize(f.At + name.size());
+                low = 0;
             }
-            const size_t low = L.Pool.size() - f.At - f.NameLen;
-            if (f.NameLen > kMaxNameBytes || low > size_t(kMaxNameBytes)) {
+            if (name.size() > size_t(kMaxNameBytes) || low > size_t(kMaxNameBytes)) {
                 L.Pool.resize(f.At);
                 continue;
             }
+            f.NameLen = quint16(name.size());
             f.LowLen = quint16(low);
             f.Modified = LocalDays(qint64(st.st_mtim.tv_sec), qint64(st.st_mtim.tv_nsec));
             f.Size = qint64(st.st_size);
@@ -389,7 +436,9 @@ public:
             Finish(node);
             return;
         }
+        ++FClaimsWaiting;
         FDone.wait(lock, [&] { return node.State == 2; });
+        --FClaimsWaiting;
     }
 
 private:
@@ -397,7 +446,9 @@ private:
     {
         std::unique_lock lock(FLock);
         for (;;) {
+            ++FIdle;
             FWake.wait(lock, [&] { return FQuit || !FQueue.empty(); });
+            --FIdle;
             if (FQuit)
                 return;
             TIndexBuilder::TWalkNode* node = FQueue.back();
@@ -412,7 +463,8 @@ private:
         }
     }
 
-    // Under the lock.
+    // Under the lock. Wakes only threads that wait: the walk when it waits for a listing,
+    // and as many idle workers as there are new folders.
     void Finish(TIndexBuilder::TWalkNode& node)
     {
         node.State = 2;
@@ -420,9 +472,11 @@ private:
         if (more)
             for (auto it = node.Children.rbegin(); it != node.Children.rend(); ++it)
                 FQueue.push_back(it->get());
-        FDone.notify_all();
+        if (FClaimsWaiting > 0)
+            FDone.notify_all();
         if (more)
-            FWake.notify_all();
+            for (int i = std::min<int>(FIdle, int(node.Children.size())); i > 0; --i)
+                FWake.notify_one();
     }
 
     TListContext FCtx;
@@ -432,13 +486,24 @@ private:
     std::condition_variable FDone;
     std::deque<TIndexBuilder::TWalkNode*> FQueue;
     std::vector<std::thread> FThreads;
+    int FIdle = 0;           // workers waiting for a folder
+    int FClaimsWaiting = 0;  // the walk waits for a listing
 };
 
 // ---- builder -------------------------------------------------------------------------
 
+int AllowedCores()
+{
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    if (::sched_getaffinity(0, sizeof cores, &cores) == 0 && CPU_COUNT(&cores) > 0)
+        return CPU_COUNT(&cores);
+    return std::max(1, int(std::thread::hardware_concurrency()));
+}
+
 int DefaultListingThreads()
 {
-    return std::clamp(int(std::thread::hardware_concurrency()), 2, 8);
+    return std::min(AllowedCores(), 8);
 }
 
 TIndexBuilder::TIndexBuilder(IAlivePtr token, const QStringList& extensions, TIndexProgress progress)
@@ -493,7 +558,7 @@ void TIndexBuilder::IndexRoot(qint32 root, const QString& folder)
 void TIndexBuilder::ReadFolder(const QString& folder, int depth)
 {
     TWalkNode node;
-    node.Path = folder;
+    node.Path = EncodeFileName(folder).toStdString();
     node.Depth = depth;
     if (FThreads > 1 && !FGentle && !FShallow && depth <= kMaxFolderDepth && !FSnap->Truncated && !Stopped() && !FRootLost) {
         TListContext ctx;
@@ -512,10 +577,10 @@ void TIndexBuilder::Walk(TWalkNode& node, int depth)
     TFoundRoot& place = FSnap->Roots[FRoot];
     if (depth > kMaxFolderDepth) {
         ++place.SkippedFolders;
-        AddNote(QStringLiteral("Skipped (more than 40 folders deep)"), node.Path);
+        AddNote(QStringLiteral("Skipped (more than 40 folders deep)"), DecodeFileName(node.Path));
         return;
     }
-    const qint32 dir = FSnap->AddDir(node.Path, FRoot);
+    const qint32 dir = FSnap->AddDirBytes(node.Path, FRoot);
     ++place.Folders;
     Report(dir, false);
     FOpenDir = dir;
@@ -541,18 +606,18 @@ void TIndexBuilder::Walk(TWalkNode& node, int depth)
         else if (FOtherExts.size() < kMaxOtherExts)
             FOtherExts.insert(key, count);
     }
-    const QString base = node.Path.endsWith(u'/') ? node.Path : node.Path + u'/';
     for (const auto& [link, name] : L.Skipped) {
         ++place.SkippedFolders;
         AddNote(link ? QStringLiteral("Skipped (a link to another folder)")
                      : QStringLiteral("Skipped (hidden, system or a name starting with . or $)"),
-                base + name);
+                DecodeFileName(JoinPath(node.Path, name)));
     }
     for (const TListing::TFile& f : L.Files) {
         if (FStopped.load(std::memory_order_relaxed) || FSnap->Truncated)
             break;
-        AddFound(dir, std::string_view(L.Pool.data() + f.At, f.NameLen),
-                 std::string_view(L.Pool.data() + f.At + f.NameLen, f.LowLen), f.Modified, f.Size);
+        const std::string_view name(L.Pool.data() + f.At, f.NameLen);
+        AddFound(dir, name, f.LowLen ? std::string_view(L.Pool.data() + f.At + f.NameLen, f.LowLen) : name, f.Modified,
+                 f.Size);
     }
     const int error = L.Error;
     const qint64 elapsed = L.ElapsedMs;
@@ -563,14 +628,15 @@ void TIndexBuilder::Walk(TWalkNode& node, int depth)
 
     if (!stopped && error != 0) {
         struct stat st {};
-        if (!place.Path.isEmpty() && ::stat(QFile::encodeName(place.Path).constData(), &st) != 0) {
+        if (!place.Path.isEmpty() && ::stat(EncodeFileName(place.Path).constData(), &st) != 0) {
             FRootLost = true;
             AddNote(QStringLiteral("Went away during the reading (kept the saved files)"), place.Path);
             return;
         }
         if (error != ENOENT) {
             ++place.FailedFolders;
-            AddNote(QStringLiteral("Could not read (%1, code %2)").arg(SystemMessage(error)).arg(error), node.Path);
+            AddNote(QStringLiteral("Could not read (%1, code %2)").arg(SystemMessage(error)).arg(error),
+                    DecodeFileName(node.Path));
         }
     }
     if (!stopped)
@@ -595,7 +661,10 @@ void TIndexBuilder::AddFound(qint32 dir, std::string_view name, std::string_view
         FSnap->Truncated = true;
         return;
     }
-    FSnap->AddEntryFolded(name, low, dir, modified, size);
+    if (!FSnap->AddEntryFolded(name, low, dir, modified, size)) {
+        FSnap->Truncated = true;
+        return;
+    }
     ++FSnap->Roots[FRoot].Files;
     if (FSnap->Count % 4096 == 0 && !Stopped())
         Report(dir, false);
@@ -623,7 +692,7 @@ void TIndexBuilder::Report(qint32 dir, bool force)
     const qint32 folders = FSnap->DirCount;
     const qint32 done = FRootsDone;
     const qint32 toDo = FRootsToDo;
-    const QString folder = dir >= 0 && dir < FSnap->DirCount ? FSnap->Dirs[dir] : QString();
+    const QString folder = dir >= 0 && dir < FSnap->DirCount ? FSnap->Dir(dir) : QString();
     QMetaObject::invokeMethod(
         app,
         [progress = FProgress, token = FToken, files, folders, done, toDo, folder] {
@@ -683,18 +752,16 @@ std::unique_ptr<TDocSnapshot> TIndexBuilder::PartialSnapshot() const
         s->Roots.append(r);
         placeOf.insert(r.Id.toLower(), i);
     }
-    QHash<QString, qint32> dirOf;
+    QHash<QByteArray, qint32> dirOf;
     for (qint32 d = 0; d < own.DirCount; ++d) {
-        s->AddDir(own.Dirs[d], own.DirRoot[size_t(d)]);
-        dirOf.insert(own.Dirs[d], d);
+        const std::string path = own.DirBytes(d);
+        s->AddDirBytes(path, own.DirRoot[size_t(d)]);
+        dirOf.insert(QByteArray::fromStdString(path), d);
     }
     // The unfinished folder's entries come from the base when the base knows the folder.
     qint32 openInBase = -1;
-    if (FOpenDir >= 0 && FBase) {
-        const qint32 at = qint32(FBase->Dirs.indexOf(own.Dirs[FOpenDir]));
-        if (at >= 0)
-            openInBase = at;
-    }
+    if (FOpenDir >= 0 && FBase)
+        openInBase = FBase->FindDir(own.DirBytes(FOpenDir));
     for (const TDocEntry& e : own.Entries) {
         if (openInBase >= 0 && e.Dir == FOpenDir)
             continue;
@@ -708,7 +775,8 @@ std::unique_ptr<TDocSnapshot> TIndexBuilder::PartialSnapshot() const
                 map[size_t(d)] = FOpenDir;
                 continue;
             }
-            if (dirOf.contains(FBase->Dirs[d]))
+            const QByteArray path = QByteArray::fromStdString(FBase->DirBytes(d));
+            if (dirOf.contains(path))
                 continue;
             const qint32 baseRoot = FBase->DirRoot[size_t(d)];
             if (baseRoot < 0 || baseRoot >= FBase->Roots.size())
@@ -716,8 +784,8 @@ std::unique_ptr<TDocSnapshot> TIndexBuilder::PartialSnapshot() const
             const qint32 place = placeOf.value(FBase->Roots[baseRoot].Id.toLower(), -1);
             if (place < 0)
                 continue;
-            map[size_t(d)] = s->AddDir(FBase->Dirs[d], place);
-            dirOf.insert(FBase->Dirs[d], map[size_t(d)]);
+            map[size_t(d)] = s->AddDirBytes(std::string_view(path.constData(), size_t(path.size())), place);
+            dirOf.insert(path, map[size_t(d)]);
         }
         for (const TDocEntry& e : FBase->Entries) {
             const qint32 to = e.Dir >= 0 && e.Dir < FBase->DirCount ? map[size_t(e.Dir)] : -1;
@@ -787,6 +855,7 @@ namespace testing {
 void SetListingProbe(std::function<int(const QString& folder)> probe)
 {
     std::lock_guard guard(gProbeLock);
+    gHaveProbe.store(bool(probe));
     gProbe = std::move(probe);
 }
 

@@ -39,7 +39,9 @@ constexpr int kMaxOtherExts = 5000;
 
 class TFolderLister;
 
-// The listing threads of a normal reading: the processor count, between 2 and 8.
+// The cores this process may run on (its affinity, not the machine's count).
+int AllowedCores();
+// The listing threads of a normal reading: AllowedCores, at most 8.
 int DefaultListingThreads();
 
 class TIndexBuilder {

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -29,6 +30,10 @@ constexpr qint32 kMaxFolders = 6000000;
 constexpr qint32 kMaxEntries = 6000000;
 constexpr qsizetype kBufferSize = 1 << 20;
 
+// What a save of an earlier run left is removed before the next save; this run's own
+// temporary files are removed by the save that made them.
+const QDateTime gLoaded = QDateTime::currentDateTimeUtc();
+
 QString ErrnoText()
 {
     return QString::fromLocal8Bit(std::strerror(errno));
@@ -36,15 +41,32 @@ QString ErrnoText()
 
 // ---- writing ---------------------------------------------------------------------
 
+// A new file beside the target, "<target>.XXXXXX" with six random letters (never all
+// lower case, so that a start-up sweep knows it for a save's leftover). The file must
+// not exist yet and a link in its place is refused, so nothing is written through a
+// name that someone else put there.
 class TWriter {
 public:
-    explicit TWriter(const QString& path) : FPath(path)
+    explicit TWriter(const QString& target)
     {
-        FFd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        QRandomGenerator* random = QRandomGenerator::system();
+        for (int attempt = 0; attempt < 100 && FFd < 0; ++attempt) {
+            QString suffix;
+            for (int i = 0; i < 6; ++i) {
+                const int k = int(random->bounded(52));
+                suffix += QChar(k < 26 ? u'A' + k : u'a' + (k - 26));
+            }
+            suffix[int(random->bounded(6))] = QChar(u'A' + int(random->bounded(26)));
+            FPath = target + u'.' + suffix;
+            FFd = ::open(QFile::encodeName(FPath).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (FFd < 0 && errno != EEXIST)
+                break;
+        }
         if (FFd < 0)
-            throw EFileError(QStringLiteral("Cannot create the file %1: %2.").arg(path, ErrnoText()));
+            throw EFileError(QStringLiteral("Cannot create the file %1: %2.").arg(FPath, ErrnoText()));
         FBuffer.reserve(kBufferSize);
     }
+    const QString& Path() const { return FPath; }
     ~TWriter()
     {
         if (FFd >= 0)
@@ -272,15 +294,17 @@ QByteArray EncodeIndexText(const QString& text)
 void WriteIndexFile(TDocSnapshot& snapshot, const QList<TDocRoot>& places, const QStringList& extensions, bool force)
 {
     const QString path = IndexFilePath();
-    const QString temp = path + QStringLiteral(".tmp");
+    QString temp;
     try {
         FixRootPaths(snapshot, places);
         const QString folder = QFileInfo(path).absolutePath();
         if (!QDir().mkpath(folder))
             throw EFileError(QStringLiteral("Cannot create the folder %1.").arg(folder));
+        RemoveSaveLeftovers(folder, {QFileInfo(path).fileName()}, gLoaded);
         bool stopped = false;
         {
-            TWriter w(temp);
+            TWriter w(path);
+            temp = w.Path();
             w.Text(std::string_view(kHeader.constData(), size_t(kHeader.size())));
             w.Plain<qint32>(kVersion);
             w.Text(IndexSignature(places, extensions));
@@ -292,12 +316,13 @@ void WriteIndexFile(TDocSnapshot& snapshot, const QList<TDocRoot>& places, const
             for (const TFoundRoot& r : snapshot.Roots) {
                 w.Text(r.Id);
                 w.Text(r.Name);
-                w.Text(r.Path);
+                const QByteArray rootPath = EncodeFileName(r.Path);
+                w.Text(std::string_view(rootPath.constData(), size_t(rootPath.size())));
                 w.Plain<qint32>(r.Files);
             }
             w.Plain<qint32>(snapshot.DirCount);
             for (qint32 d = 0; d < snapshot.DirCount; ++d) {
-                w.Text(snapshot.Dirs[d]);
+                w.Text(snapshot.DirBytes(d));
                 w.Plain<qint32>(snapshot.DirRoot[size_t(d)]);
             }
             w.Plain<qint32>(snapshot.Count);
@@ -324,7 +349,7 @@ void WriteIndexFile(TDocSnapshot& snapshot, const QList<TDocRoot>& places, const
             throw EFileError(QStringLiteral("Cannot replace the file %1: %2.").arg(path, ErrnoText()));
     } catch (const std::exception& e) {
         WriteLog(QStringLiteral("Documents: could not save the file list: %1: %2").arg(ExceptionClassName(e), ExceptionMessage(e)));
-        if (QFile::exists(temp))
+        if (!temp.isEmpty())
             QFile::remove(temp);
     }
 }
@@ -371,7 +396,7 @@ std::unique_ptr<TDocSnapshot> LoadIndexFrom(const QString& path, const QString& 
             TFoundRoot root;
             root.Id = r.QText();
             root.Name = r.QText();
-            root.Path = r.QText();
+            root.Path = DecodeFileName(r.Text());
             root.Files = r.Plain<qint32>();
             s->Roots.append(root);
         }
@@ -379,11 +404,11 @@ std::unique_ptr<TDocSnapshot> LoadIndexFrom(const QString& path, const QString& 
         if (folders < 0 || folders > kMaxFolders)
             return nullptr;
         for (qint32 d = 0; d < folders; ++d) {
-            const QString dir = r.QText();
+            const std::string dir(r.Text());  // the next read may move the buffer
             const qint32 root = r.Plain<qint32>();
             if (root < 0 || root >= places)
                 return nullptr;
-            s->AddDir(dir, root);
+            s->AddDirBytes(dir, root);
         }
         const qint32 entries = r.Plain<qint32>();
         if (entries < 0 || entries > kMaxEntries)
@@ -404,7 +429,8 @@ std::unique_ptr<TDocSnapshot> LoadIndexFrom(const QString& path, const QString& 
             const qint64 size = r.Plain<qint64>();
             if (dir < 0 || dir >= folders)
                 return nullptr;
-            s->AddEntry(name, dir, modified, size);
+            if (!s->AddEntry(name, dir, modified, size))
+                return nullptr;
         }
         if (r.Text() != std::string_view(kTrailer.constData(), size_t(kTrailer.size())))
             return nullptr;
@@ -433,7 +459,7 @@ void FixRootPaths(QList<TFoundRoot>& roots, const TDocSnapshot& snapshot, const 
         for (qint32 d = 0; d < snapshot.DirCount; ++d) {
             if (snapshot.DirRoot[size_t(d)] != i)
                 continue;
-            const QString& g = snapshot.Dirs[d];
+            const QString g = snapshot.Dir(d);
             if (!any) {
                 any = true;
                 first = g;

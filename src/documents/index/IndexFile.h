@@ -7,11 +7,13 @@
 // truncated and partial (one byte each), the places (int32 count; id, name, path,
 // files), the folders (int32 count; path, place index), the entries (int32 count;
 // name, folder index, modified, size as int64) and the trailer "end of file index".
-// Texts are UTF-8 after a 7-bit encoded length (low bits first).
+// Texts are UTF-8 after a 7-bit encoded length (low bits first); names and folders are
+// the file system's bytes, which are UTF-8 unless the file system holds other names.
 //
-// Saves are written to "file-index.dat.tmp" and renamed into place after both the file
-// and the folder are made durable, one save at a time in the process (IndexLock);
-// readers see the old or the new file, never a half-written one.
+// Saves are written to a new file "file-index.dat.XXXXXX" (created exclusively, never
+// through a link) and renamed into place after both the file and the folder are made
+// durable, one save at a time in the process (IndexLock); readers see the old or the
+// new file, never a half-written one. What a save of an earlier run left is removed.
 
 #include "core/Profile.h"
 #include "documents/index/DocIndex.h"

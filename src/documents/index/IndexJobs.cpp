@@ -183,15 +183,17 @@ void KeepOfflineRoots(TDocSnapshot& fresh, const TDocSnapshot& base, const QList
     for (qint32 i = 0; i < fresh.Roots.size(); ++i)
         if (fresh.Roots[i].Offline && fromBase[i] >= 0 && toFresh[fromBase[i]] < 0)
             toFresh[fromBase[i]] = i;
-    QSet<QString> have;
+    QSet<QByteArray> have;
     for (qint32 d = 0; d < fresh.DirCount; ++d)
-        have.insert(fresh.Dirs[d]);
+        have.insert(QByteArray::fromStdString(fresh.DirBytes(d)));
     std::vector<qint32> newDir(size_t(base.DirCount), -1);
     for (qint32 d = 0; d < base.DirCount; ++d) {
         const qint32 root = base.DirRoot[size_t(d)];
-        if (root < 0 || root >= toFresh.size() || toFresh[root] < 0 || have.contains(base.Dirs[d]))
+        if (root < 0 || root >= toFresh.size() || toFresh[root] < 0)
             continue;
-        newDir[size_t(d)] = fresh.AddDir(base.Dirs[d], toFresh[root]);
+        const std::string path = base.DirBytes(d);
+        if (!have.contains(QByteArray::fromStdString(path)))
+            newDir[size_t(d)] = fresh.AddDirBytes(path, toFresh[root]);
     }
     for (qint32 e = 0; e < base.Count; ++e) {
         const TDocEntry& entry = base.Entries[size_t(e)];
@@ -409,7 +411,7 @@ struct TEntryValue {
 QString EntryKey(const TDocSnapshot& s, qint32 i)
 {
     const TDocEntry& e = s.Entries[size_t(i)];
-    return TrimFolderSlashes(s.Dirs[e.Dir]) + u'/' + QString::fromUtf8(s.LowBytes(e));
+    return TrimFolderSlashes(s.Dir(e.Dir)) + u'/' + DecodeFileName(s.LowBytes(e));
 }
 
 // Which folders of the snapshot lie in the refreshed set.
@@ -417,7 +419,7 @@ std::vector<bool> RefreshedDirs(const TDocSnapshot& s, const QList<TRefreshFolde
 {
     std::vector<bool> in(size_t(s.DirCount));
     for (qint32 d = 0; d < s.DirCount; ++d)
-        in[size_t(d)] = InRefreshSet(TrimFolderSlashes(s.Dirs[d]), done);
+        in[size_t(d)] = InRefreshSet(TrimFolderSlashes(s.Dir(d)), done);
     return in;
 }
 
@@ -458,10 +460,10 @@ std::unique_ptr<TDocSnapshot> MergeRefresh(const TDocSnapshot& base, const TDocS
     std::vector<qint32> fromBase(size_t(base.DirCount), -1);
     for (qint32 d = 0; d < base.DirCount; ++d)
         if (!in[size_t(d)])
-            fromBase[size_t(d)] = m->AddDir(base.Dirs[d], base.DirRoot[size_t(d)]);
+            fromBase[size_t(d)] = m->AddDirBytes(base.DirBytes(d), base.DirRoot[size_t(d)]);
     std::vector<qint32> fromFresh(size_t(fresh.DirCount), -1);
     for (qint32 d = 0; d < fresh.DirCount; ++d)
-        fromFresh[size_t(d)] = m->AddDir(fresh.Dirs[d], fresh.DirRoot[size_t(d)]);
+        fromFresh[size_t(d)] = m->AddDirBytes(fresh.DirBytes(d), fresh.DirRoot[size_t(d)]);
     auto copy = [&m](const TDocSnapshot& s, const std::vector<qint32>& map) {
         for (qint32 i = 0; i < s.Count; ++i) {
             const TDocEntry& e = s.Entries[size_t(i)];

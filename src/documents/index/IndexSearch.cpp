@@ -19,6 +19,10 @@
 
 #include <sys/stat.h>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace pelidor {
 
 namespace {
@@ -36,7 +40,7 @@ qint32 SliceCount(qint32 count)
 {
     if (count < kSliceFrom)
         return 1;
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned cores = unsigned(AllowedCores());
     return qint32(std::min({cores, kMostSlices, unsigned(count / (kSliceFrom / 2))}));
 }
 
@@ -72,7 +76,7 @@ TByteQuery ByteQuery(const TSearchQuery& q)
 
 bool Holds(std::string_view text, const std::string& word)
 {
-    return word.empty() || (text.size() >= word.size() && ::memmem(text.data(), text.size(), word.data(), word.size()));
+    return text.find(word) != std::string_view::npos;
 }
 
 // DocMatchLevel on UTF-8 bytes: the same levels for the same texts.
@@ -144,6 +148,118 @@ bool Stopped(const IAlivePtr& token)
     return ShuttingDown() || (token && !token->IsAlive());
 }
 
+// The word that every match holds in its folded name, when there is one: the longest
+// word of a query of one group matched against names alone; empty otherwise.
+std::string KeyWord(const TByteQuery& q, bool withFolder)
+{
+    if (withFolder || q.Includes.size() != 1)
+        return {};
+    const TWord* best = nullptr;
+    for (const TWord& w : q.Includes[0])
+        if (!best || w.Text.size() > best->Text.size())
+            best = &w;
+    return best ? best->Text : std::string();
+}
+
+#if defined(__x86_64__)
+// FindKey's loop on 32 bytes at once, for processors that have AVX2: the key's first and
+// last bytes are compared at 32 places at once and the rest only where both agree.
+// Returns where it stopped looking, or the hit.
+__attribute__((target("avx2"))) size_t FindKeyWide(const char* text, size_t from, size_t end, const std::string& key,
+                                                    bool& found)
+{
+    const size_t k = key.size();
+    const __m256i first = _mm256_set1_epi8(key[0]);
+    const __m256i last = _mm256_set1_epi8(key[k - 1]);
+    size_t i = from;
+    for (; i + k - 1 + 32 <= end; i += 32) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + i));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + i + k - 1));
+        unsigned mask = unsigned(_mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(a, first), _mm256_cmpeq_epi8(b, last))));
+        while (mask) {
+            const unsigned bit = unsigned(__builtin_ctz(mask));
+            if (std::memcmp(text + i + bit + 1, key.data() + 1, k - 2) == 0) {
+                found = true;
+                return i + bit;
+            }
+            mask &= mask - 1;
+        }
+    }
+    found = false;
+    return i;
+}
+
+const bool kHaveAvx2 = __builtin_cpu_supports("avx2");
+#endif
+
+// The first place of the key in text[from, end), or end: FindKeyWide where the processor
+// has AVX2 (several times faster than memmem for short keys), memmem for the rest.
+size_t FindKey(const char* text, size_t from, size_t end, const std::string& key)
+{
+    const size_t k = key.size();
+    if (k == 0 || end - from < k)
+        return end;
+    if (k >= 2) {
+#if defined(__x86_64__)
+        if (kHaveAvx2) {
+            bool found = false;
+            from = FindKeyWide(text, from, end, key, found);
+            if (found)
+                return from;
+        }
+#endif
+        if (end - from < k)
+            return end;
+    }
+    const void* hit = ::memmem(text + from, end - from, key.data(), k);
+    return hit ? size_t(static_cast<const char*>(hit) - text) : end;
+}
+
+// The entries from..to-1 whose folded names hold the key, in order: one pass of FindKey
+// over their part of the pool of folded names (where they follow one another in entry
+// order), so that names without the key cost no call of their own. Calls take(i) for
+// each; false when stopped.
+template <class Take>
+bool ScanForKey(const TDocSnapshot& snap, const std::string& key, qint32 from, qint32 to, const IAlivePtr& token, Take&& take)
+{
+    if (from >= to)
+        return true;
+    const char* pool = snap.LowPool.data();
+    const std::vector<TDocEntry>& entries = snap.Entries;
+    size_t pos = entries[size_t(from)].LowAt;
+    const size_t end = size_t(entries[size_t(to - 1)].LowAt) + entries[size_t(to - 1)].LowLen;
+    qint32 i = from;
+    qint32 nextCheck = from + kStopEvery;
+    while (pos < end) {
+        const size_t at = FindKey(pool, pos, end, key);
+        if (at >= end)
+            break;
+        // The entry whose folded name holds the hit: the last one that starts at or before
+        // it, looked for in steps that double from the last one found (hits lie close).
+        qint32 step = 1;
+        while (i + step < to && entries[size_t(i + step)].LowAt <= at)
+            step *= 2;
+        i = qint32(std::upper_bound(entries.begin() + i + step / 2, entries.begin() + std::min(i + step, to), at,
+                                    [](size_t v, const TDocEntry& e) { return v < e.LowAt; })
+                   - entries.begin() - 1);
+        if (i >= nextCheck) {
+            if (Stopped(token))
+                return false;
+            nextCheck = i + kStopEvery;
+        }
+        const TDocEntry& e = entries[size_t(i)];
+        const size_t lowEnd = size_t(e.LowAt) + e.LowLen;
+        if (at >= lowEnd) {
+            pos = at + 1;
+            continue;
+        }
+        if (at + key.size() <= lowEnd)
+            take(i);
+        pos = lowEnd;
+    }
+    return true;
+}
+
 // Whether entries of each extension are shown, worked out once per extension.
 class TShownCache {
 public:
@@ -184,7 +300,7 @@ double ModifiedOf(const struct stat& st)
 
 bool StatPath(const QString& path, struct stat& st)
 {
-    return !path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &st) == 0;
+    return !path.isEmpty() && ::stat(EncodeFileName(path).constData(), &st) == 0;
 }
 
 }  // namespace
@@ -208,13 +324,30 @@ QList<TDocHit> SearchSnapshot(const TDocSnapshot& snap, const QString& query, qi
     if (withFolder) {
         folded.reserve(size_t(snap.DirCount));
         for (qint32 d = 0; d < snap.DirCount; ++d)
-            folded.push_back(FoldText(snap.Dirs[d]).toStdString());
+            folded.push_back(FoldName(snap.DirBytes(d)).toStdString());
     }
     // Long lists are read in slices on a few threads; the slices' matches are joined in list order, so the
     // result is the one a single pass gives.
+    const std::string key = KeyWord(q, withFolder);
+    // A query of the key alone: every entry that holds it matches fully.
+    const bool keyOnly = !key.empty() && q.Excludes.empty() && q.Includes[0].size() == 1;
     const auto matchSlice = [&](qint32 from, qint32 to, std::vector<TMatch>& out) {
         TMatcher matcher(q);
         TShownCache shown(hidden);
+        if (!key.empty()) {
+            if (Stopped(token))
+                return false;
+            return ScanForKey(snap, key, from, to, token, [&](qint32 i) {
+                const TDocEntry& e = snap.Entries[size_t(i)];
+                if (root >= 0 && snap.DirRoot[size_t(e.Dir)] != root)
+                    return;
+                if (!hidden.empty() && !shown.Shown(snap.NameBytes(e)))
+                    return;
+                const int level = keyOnly ? 2 : matcher.Level(snap.LowBytes(e), {}, false);
+                if (level > 0)
+                    out.push_back({i, level, e.Modified});
+            });
+        }
         for (qint32 i = from; i < to; ++i) {
             if ((i - from) % kStopEvery == 0 && Stopped(token))
                 return false;
@@ -270,8 +403,8 @@ QList<TDocHit> SearchSnapshot(const TDocSnapshot& snap, const QString& query, qi
     hits.reserve(qsizetype(keep));
     for (size_t k = 0; k < keep; ++k) {
         const TDocEntry& e = snap.Entries[size_t(matches[k].Index)];
-        const QString name = QString::fromUtf8(snap.NameBytes(e));
-        hits.append({JoinPath(snap.Dirs[e.Dir], name), name, e.Modified, e.Size});
+        const QString name = snap.Name(matches[k].Index);
+        hits.append({JoinPath(snap.Dir(e.Dir), name), name, e.Modified, e.Size});
     }
     total = qint32(matches.size());
     return hits;

@@ -1,5 +1,6 @@
 #include "documents/open/DesktopShell.h"
 
+#include "documents/index/DocIndex.h"
 #include "platform/Text.h"
 
 #include <QByteArray>
@@ -67,9 +68,9 @@ private:
 pid_t Spawn(const QString& program, const QStringList& arguments, int outFd, int& error)
 {
     std::vector<QByteArray> words;
-    words.push_back(QFile::encodeName(program));
+    words.push_back(EncodeFileName(program));
     for (const QString& a : arguments)
-        words.push_back(QFile::encodeName(a));
+        words.push_back(EncodeFileName(a));
     std::vector<char*> argv;
     for (QByteArray& w : words)
         argv.push_back(w.data());

@@ -12,6 +12,8 @@
 #include <QStringDecoder>
 #include <thread>
 
+#include <unistd.h>
+
 namespace pelidor {
 
 namespace {
@@ -81,7 +83,7 @@ void RunComThread(TShellWork work, IAlivePtr token, TOpenDone done)
 QString ShellOpenFile(const QString& file, const QStringList& arguments)
 {
     if (!file.contains(QStringLiteral("://")) && (file.contains(u'/') || file.contains(u'\\'))
-        && !QFileInfo::exists(file))
+        && ::access(EncodeFileName(file).constData(), F_OK) != 0)
         return kNotThereNow;
     const std::shared_ptr<IDesktopShell> shell = DesktopShell();
     if (arguments.isEmpty())

@@ -125,11 +125,25 @@ TEST(DocSnapshot, FoldsUtf8NamesAsFoldTextDoes)
         const QByteArray utf8 = name.toUtf8();
         EXPECT_EQ(FoldName(std::string_view(utf8.constData(), size_t(utf8.size()))), FoldText(name).toUtf8()) << name.toStdString();
     }
-    // Not UTF-8: folded from its readable form.
+    // Bytes that are not UTF-8 stay as they are; the rest is folded.
     std::string out = "x";
-    EXPECT_FALSE(AppendFoldedName("caf\xE9 \xC3", out));
-    EXPECT_EQ(out, "x");
-    EXPECT_EQ(FoldName("CAF\xE9"), FoldText(QString::fromUtf8("CAF\xE9")).toUtf8());
+    AppendFoldedName("CAF\xE9 \xC3 \xC3\x9C" "ber", out);
+    EXPECT_EQ(out, "xcaf\xE9 \xC3 uber");
+}
+
+TEST(DocSnapshot, FileNamesThatAreNotUtf8KeepTheirBytesInTheirText)
+{
+    const std::string cases[] = {"plain.pdf", "caf\xE9.pdf", "\xC3", "\xED\xB2\x80 looks like an escape",
+                                 "\xF0\x9F\x98\x80 ok \xFF\xFE", "\xC3\xA9t\xE9", ""};
+    for (const std::string& bytes : cases) {
+        const QString text = DecodeFileName(bytes);
+        const QByteArray back = EncodeFileName(text);
+        EXPECT_EQ(std::string(back.constData(), size_t(back.size())), bytes) << bytes;
+    }
+    EXPECT_EQ(DecodeFileName("caf\xE9.pdf"), QStringLiteral("caf") + QChar(0xDCE9) + QStringLiteral(".pdf"));
+    EXPECT_EQ(DecodeFileName("\xC3\xA9"), QStringLiteral("é"));
+    // Text from elsewhere encodes as UTF-8, a pair of surrogates as one character.
+    EXPECT_EQ(EncodeFileName(QStringLiteral("Ärger 😀")), QStringLiteral("Ärger 😀").toUtf8());
 }
 
 TEST(DocSnapshot, KeepsNamesAndFoldedNamesTogether)
@@ -140,20 +154,49 @@ TEST(DocSnapshot, KeepsNamesAndFoldedNamesTogether)
     const QByteArray name = QStringLiteral("Übersicht STRAßE.PDF").toUtf8();
     snap->AddEntry(std::string_view(name.constData(), size_t(name.size())), dir, 46000.5, 42);
     snap->AddEntry("plain.TXT", dir, 46001, 7);
+    snap->AddEntry("folded already.txt", dir, 46001, 7);
+    snap->AddEntry("caf\xE9 \xC9T\xC3\x89.pdf", dir, 46001, 7);
     snap->Trim();
-    EXPECT_EQ(snap->DirsLow[0], QStringLiteral("/data/Ärger"));
     EXPECT_EQ(snap->Name(0), QStringLiteral("Übersicht STRAßE.PDF"));
     EXPECT_EQ(snap->LowName(0), QStringLiteral("ubersicht strasse.pdf"));
     EXPECT_EQ(snap->LowName(1), QStringLiteral("plain.txt"));
     EXPECT_EQ(snap->Path(1), QStringLiteral("/Data/Ärger/plain.TXT"));
     EXPECT_EQ(snap->Entries[0].Size, 42);
+    // A name that folding leaves alone is kept once.
+    EXPECT_EQ(snap->Entries[2].NameLen, 0);
+    EXPECT_EQ(snap->NameBytes(snap->Entries[2]), "folded already.txt");
+    EXPECT_EQ(snap->LowPool.size(), size_t(21 + 9 + 18 + 12));
+    EXPECT_EQ(snap->NamePool.size(), size_t(22 + 9 + 13));
+    // Not UTF-8: kept as it is, folded where it is UTF-8.
+    EXPECT_EQ(snap->NameBytes(snap->Entries[3]), "caf\xE9 \xC9T\xC3\x89.pdf");
+    EXPECT_EQ(snap->LowBytes(snap->Entries[3]), "caf\xE9 \xC9te.pdf");
+    EXPECT_EQ(EncodeFileName(snap->Path(3)), QByteArray("/Data/\xC3\x84rger/caf\xE9 \xC9T\xC3\x89.pdf"));
 
     // Any thread may drop the last reference.
     IDocSnapshot shared = MakeSnapshotRef(std::move(snap));
     IDocSnapshot other = shared;
     std::thread([ref = std::move(other)]() mutable { ref.reset(); }).join();
     EXPECT_EQ(shared.use_count(), 1);
-    EXPECT_EQ(shared->Count, 2);
+    EXPECT_EQ(shared->Count, 4);
+}
+
+TEST(DocSnapshot, FoldersKeepTheirPathsWhateverOrderTheyComeIn)
+{
+    TDocSnapshot snap;
+    const QStringList paths{QStringLiteral("/"), QStringLiteral("/srv"), QStringLiteral("/srv/a"),
+                            QStringLiteral("/srv/a/b c"), QStringLiteral("/srv/ab"), QStringLiteral("/srv/a/b c/d"),
+                            QStringLiteral("/other//x"), QStringLiteral("/other/"), QStringLiteral("/other/y"),
+                            QStringLiteral("relative/p"), QStringLiteral("/srv/a/b c/d/e/f"), QStringLiteral("/srv")};
+    for (const QString& path : paths)
+        snap.AddDir(path, 0);
+    snap.AddDirBytes("/srv/a/b c/\xE9t\xE9", 0);
+    snap.Trim();
+    EXPECT_EQ(snap.DirList().mid(0, paths.size()), paths);
+    EXPECT_EQ(snap.DirBytes(qint32(paths.size())), "/srv/a/b c/\xE9t\xE9");
+    EXPECT_EQ(snap.FindDir("/srv/a/b c/d"), 5);
+    EXPECT_EQ(snap.FindDir("/srv/a/b"), -1);
+    // A deep tree keeps each folder's own name once.
+    EXPECT_LT(snap.MemoryBytes(), 400);
 }
 
 }  // namespace

@@ -1,12 +1,17 @@
 #include "documents/index/DocWatcher.h"
 
 #include "core/Basics.h"
+#include "documents/index/DocIndex.h"
 #include "documents/index/DriveCheck.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
 #include <QFile>
 #include <algorithm>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace pelidor;
 
@@ -221,6 +226,29 @@ TEST_F(DocWatcherTest, AFolderRemovedAndMadeAgainIsWatchedAgain)
     EXPECT_EQ(log.count(QStringLiteral("Documents: watching ") + place + QStringLiteral(" stopped (")), 1);
     EXPECT_EQ(log.count(QStringLiteral("Documents: cannot watch ")), 1);
     EXPECT_EQ(log.count(QStringLiteral(" for changes again.")), 1);
+}
+
+TEST_F(DocWatcherTest, FoldersWhoseNamesAreNotUtf8AreWatched)
+{
+    const QByteArray raw = QFile::encodeName(Root) + "/caf\xE9";
+    ASSERT_EQ(::mkdir(raw.constData(), 0700), 0);
+    const QString folder = DecodeFileName(std::string_view(raw.constData(), size_t(raw.size())));
+    TDocWatcher w(kExts);
+    w.SetFolders({{Root, true}});
+    ASSERT_TRUE(test::WaitUntil([&] {
+        test::WriteFileBytes(P(QStringLiteral("probe.pdf")), "x");
+        Seen += w.TakePending();
+        return !Seen.isEmpty();
+    }));
+    // A file saved in the folder that was there before the watch began.
+    ASSERT_TRUE(test::WaitUntil([&] {
+        const int fd = ::open((raw + "/a.pdf").constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (fd >= 0)
+            ::close(fd);
+        Seen += w.TakePending();
+        return std::any_of(Seen.begin(), Seen.end(), [&](const TChangedFolder& c) { return c.Path == folder; });
+    }));
+    EXPECT_FALSE(NoteOf(folder).Deep);
 }
 
 }  // namespace

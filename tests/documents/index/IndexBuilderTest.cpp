@@ -2,6 +2,8 @@
 
 #include "core/Basics.h"
 #include "core/ComputerSettings.h"
+#include "documents/open/DesktopShell.h"
+#include "documents/open/DocOpen.h"
 #include "support/TestEnv.h"
 
 #include <QCoreApplication>
@@ -12,6 +14,7 @@
 #include <tuple>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -66,7 +69,7 @@ protected:
     {
         std::set<std::tuple<QString, QString, qint64>> out;
         for (qint32 i = 0; i < s.Count; ++i)
-            out.emplace(s.Dirs[s.Entries[size_t(i)].Dir], s.Name(i), s.Entries[size_t(i)].Size);
+            out.emplace(s.Dir(s.Entries[size_t(i)].Dir), s.Name(i), s.Entries[size_t(i)].Size);
         return out;
     }
 
@@ -121,7 +124,7 @@ TEST_P(IndexBuilderThreads, SkipsWhatDoesNotBelongAndCountsIt)
         {Place + QStringLiteral("/sub"), QStringLiteral("Übersicht Größe.pdf"), 1},
     };
     EXPECT_EQ(EntrySet(*s), expected);
-    EXPECT_EQ(s->Dirs, (QStringList{Place, Place + QStringLiteral("/sub")}));
+    EXPECT_EQ(s->DirList(), (QStringList{Place, Place + QStringLiteral("/sub")}));
     const TFoundRoot& r = s->Roots[0];
     EXPECT_EQ(r.Files, 5);
     EXPECT_EQ(r.Folders, 2);
@@ -174,6 +177,83 @@ TEST_P(IndexBuilderThreads, StopsTakingFilesAtTheEntryLimit)
     EXPECT_EQ(Builder->Snap().Roots[0].Files, 10);
 }
 
+TEST_F(IndexBuilderTest, ListingThreadsFollowTheCoresTheProcessMayRunOn)
+{
+    cpu_set_t saved;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof saved, &saved), 0);
+    std::vector<int> allowed;
+    for (int c = 0; c < CPU_SETSIZE && int(allowed.size()) < 2; ++c)
+        if (CPU_ISSET(c, &saved))
+            allowed.push_back(c);
+    for (size_t n = 1; n <= allowed.size(); ++n) {
+        cpu_set_t some;
+        CPU_ZERO(&some);
+        for (size_t i = 0; i < n; ++i)
+            CPU_SET(allowed[i], &some);
+        ASSERT_EQ(::sched_setaffinity(0, sizeof some, &some), 0);
+        EXPECT_EQ(AllowedCores(), int(n));
+        EXPECT_EQ(DefaultListingThreads(), int(n));
+    }
+    ASSERT_EQ(::sched_setaffinity(0, sizeof saved, &saved), 0);
+    EXPECT_EQ(DefaultListingThreads(), std::min(CPU_COUNT(&saved), 8));
+}
+
+TEST_P(IndexBuilderThreads, NamesThatAreNotUtf8AreFoundAndOpen)
+{
+    // Made by bytes: "caf\xE9" (Latin-1), a folder below it, and such a file beside it.
+    Folder(QString());
+    const QByteArray place = QFile::encodeName(Place);
+    ASSERT_EQ(::mkdir((place + "/caf\xE9").constData(), 0700), 0);
+    ASSERT_EQ(::mkdir((place + "/caf\xE9/Unter \xFC").constData(), 0700), 0);
+    for (const QByteArray& file : {QByteArray("/caf\xE9/inside.pdf"), QByteArray("/caf\xE9/Unter \xFC/deeper.pdf"),
+                                   QByteArray("/r\xE9sum\xE9.pdf")}) {
+        const int fd = ::open((place + file).constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, "abc", 3), 3);
+        ::close(fd);
+    }
+
+    Build({QStringLiteral(".pdf")}, GetParam());
+    const std::unique_ptr<TDocSnapshot> s = Builder->TakeSnapshot();
+    ASSERT_EQ(s->Count, 3);
+    std::set<QByteArray> paths;
+    for (qint32 i = 0; i < s->Count; ++i) {
+        const QByteArray path = EncodeFileName(s->Path(i));
+        paths.insert(path);
+        struct stat st {};
+        EXPECT_EQ(::stat(path.constData(), &st), 0) << path.toStdString();
+        EXPECT_EQ(s->Entries[size_t(i)].Size, 3);
+    }
+    EXPECT_EQ(paths, (std::set<QByteArray>{place + "/caf\xE9/inside.pdf", place + "/caf\xE9/Unter \xFC/deeper.pdf",
+                                           place + "/r\xE9sum\xE9.pdf"}));
+    EXPECT_EQ(s->Roots[0].Folders, 3);
+    EXPECT_EQ(s->Roots[0].FailedFolders, 0);
+    EXPECT_TRUE(Builder->Notes().isEmpty()) << Builder->Notes().join(u'\n').toStdString();
+
+    // The opening road takes the paths: the file is there, and a program started with it
+    // gets its bytes.
+    const QString path = s->Path(0);
+    EXPECT_EQ(DesktopShell()->Run(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("test -f \"$0\""), path}),
+              QString());
+    class TRecorder : public IDesktopShell {
+    public:
+        QString Run(const QString&, const QStringList& arguments) override
+        {
+            Opened = arguments;
+            return {};
+        }
+        QString Start(const QString&, const QStringList&) override { return {}; }
+        bool HasSchemeHandler(const QString&) override { return false; }
+        bool ShowItem(const QString&) override { return false; }
+        QStringList Opened;
+    };
+    const auto recorder = std::make_shared<TRecorder>();
+    SetDesktopShell(recorder);
+    EXPECT_EQ(ShellOpenFile(path), QString());
+    SetDesktopShell(nullptr);
+    EXPECT_EQ(recorder->Opened, QStringList{path});
+}
+
 INSTANTIATE_TEST_SUITE_P(OneAndFourThreads, IndexBuilderThreads, ::testing::Values(1, 4));
 
 TEST_F(IndexBuilderTest, SeveralThreadsGiveTheSameSnapshotAsOne)
@@ -196,7 +276,7 @@ TEST_F(IndexBuilderTest, SeveralThreadsGiveTheSameSnapshotAsOne)
     QStringList fourNotes = Builder->Notes();
 
     EXPECT_EQ(EntrySet(*one), EntrySet(*four));
-    QStringList oneDirs = one->Dirs, fourDirs = four->Dirs;
+    QStringList oneDirs = one->DirList(), fourDirs = four->DirList();
     oneDirs.sort();
     fourDirs.sort();
     EXPECT_EQ(oneDirs, fourDirs);
@@ -291,7 +371,7 @@ TEST_F(IndexBuilderTest, AStopInsideAListingTakesThatFolderFromTheBase)
     ASSERT_TRUE(Builder->Stopped());
     const TDocSnapshot& own = Builder->Snap();
     ASSERT_GE(Builder->OpenDir(), 0);
-    EXPECT_EQ(own.Dirs[Builder->OpenDir()], Place + QStringLiteral("/big"));
+    EXPECT_EQ(own.Dir(Builder->OpenDir()), Place + QStringLiteral("/big"));
     EXPECT_FALSE(own.Roots[0].Counted);
 
     const std::unique_ptr<TDocSnapshot> partial = Builder->PartialSnapshot();
@@ -373,7 +453,7 @@ TEST_F(IndexBuilderTest, ReadsPathsLongerThanTheSystemLimit)
         const TDocSnapshot& s = Builder->Snap();
         ASSERT_EQ(s.Count, 1);
         EXPECT_EQ(s.Name(0), QStringLiteral("deep.pdf"));
-        EXPECT_GT(s.Dirs[s.Entries[0].Dir].size(), 4800);
+        EXPECT_GT(s.Dir(s.Entries[0].Dir).size(), 4800);
         EXPECT_EQ(s.Roots[0].FailedFolders, 0);
     }
     // Removed level by level: the temporary folder's own clean-up goes by full paths.

@@ -9,7 +9,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <csignal>
 #include <cstring>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 using namespace pelidor;
 
@@ -81,6 +85,12 @@ protected:
         return s;
     }
 
+    // The files beside the index, the index included.
+    static QStringList DataFiles()
+    {
+        return QDir(QFileInfo(IndexFilePath()).absolutePath()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    }
+
     void WriteRaw(const QByteArray& bytes)
     {
         QDir().mkpath(QFileInfo(IndexFilePath()).absolutePath());
@@ -120,7 +130,7 @@ TEST_F(IndexFileTest, RoundTripKeepsEverythingStored)
 {
     const std::unique_ptr<TDocSnapshot> s = Sample();
     SaveIndex(*s, Places, Exts, false);
-    EXPECT_FALSE(QFile::exists(IndexFilePath() + QStringLiteral(".tmp")));
+    EXPECT_EQ(DataFiles(), QStringList{QStringLiteral("file-index.dat")});
     const QByteArray bytes = test::ReadFileBytes(IndexFilePath());
     EXPECT_TRUE(bytes.startsWith(EncodeIndexText(QStringLiteral("Pelidor file index")) + QByteArray("\x03\0\0\0", 4)));
     EXPECT_TRUE(bytes.endsWith(EncodeIndexText(QStringLiteral("end of file index"))));
@@ -143,8 +153,7 @@ TEST_F(IndexFileTest, RoundTripKeepsEverythingStored)
         EXPECT_EQ(back->Roots[i].Folders, 0);
         EXPECT_FALSE(back->Roots[i].Counted);
     }
-    EXPECT_EQ(back->Dirs, s->Dirs);
-    EXPECT_EQ(back->DirsLow[1], QStringLiteral("/srv/b7/café Ünïcode"));
+    EXPECT_EQ(back->DirList(), s->DirList());
     EXPECT_EQ(back->DirRoot, s->DirRoot);
     ASSERT_EQ(back->Count, s->Count);
     for (qint32 i = 0; i < s->Count; ++i) {
@@ -155,6 +164,27 @@ TEST_F(IndexFileTest, RoundTripKeepsEverythingStored)
         EXPECT_EQ(back->Entries[size_t(i)].Size, s->Entries[size_t(i)].Size);
     }
     EXPECT_EQ(back->LowName(2), QStringLiteral("emoji 😀 strasse.pdf"));
+}
+
+TEST_F(IndexFileTest, NamesThatAreNotUtf8AreSavedAsTheyAre)
+{
+    auto s = std::make_unique<TDocSnapshot>();
+    TFoundRoot root;
+    root.Id = QStringLiteral("A1");
+    root.Path = DecodeFileName("/srv/caf\xE9");
+    s->Roots.append(root);
+    const qint32 d0 = s->AddDirBytes("/srv/caf\xE9", 0);
+    const qint32 d1 = s->AddDirBytes("/srv/caf\xE9/Unter \xFC", 0);
+    s->AddEntry("r\xE9sum\xE9.pdf", d0, 46000, 1);
+    s->AddEntry("plain.pdf", d1, 46000, 2);
+    SaveIndex(*s, Places, Exts, false);
+    bool damaged = true;
+    const std::unique_ptr<TDocSnapshot> back = LoadIndex(Signature(), damaged);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->Roots[0].Path, root.Path);
+    EXPECT_EQ(back->DirBytes(1), "/srv/caf\xE9/Unter \xFC");
+    EXPECT_EQ(back->NameBytes(back->Entries[0]), "r\xE9sum\xE9.pdf");
+    EXPECT_EQ(EncodeFileName(back->Path(0)), QByteArray("/srv/caf\xE9/r\xE9sum\xE9.pdf"));
 }
 
 TEST_F(IndexFileTest, TheFuzzSeedsReadAsTheyAreMeant)
@@ -271,7 +301,7 @@ TEST_F(IndexFileTest, ShutdownStopsANormalSaveAndALoad)
     SetShuttingDown();
     SaveIndex(*other, Places, Exts, false);
     EXPECT_EQ(test::ReadFileBytes(IndexFilePath()), old);
-    EXPECT_FALSE(QFile::exists(IndexFilePath() + QStringLiteral(".tmp")));
+    EXPECT_EQ(DataFiles(), QStringList{QStringLiteral("file-index.dat")});
 
     bool damaged = true;
     EXPECT_FALSE(LoadIndex(Signature(), damaged));
@@ -291,10 +321,58 @@ TEST_F(IndexFileTest, AFailedSaveIsLoggedAndKeepsTheOldFile)
     const std::unique_ptr<TDocSnapshot> s = Sample();
     SaveIndex(*s, Places, Exts, false);
     const QByteArray old = test::ReadFileBytes(IndexFilePath());
-    QDir().mkpath(IndexFilePath() + QStringLiteral(".tmp/blocker"));  // the temporary name cannot be a file
+    // Writes past one byte short of the file fail (EFBIG) while the limit holds; the
+    // log line is shorter.
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = rlim_t(old.size() - 1);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
     SaveIndex(*s, Places, Exts, false);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
     EXPECT_EQ(test::ReadFileBytes(IndexFilePath()), old);
     EXPECT_TRUE(QString::fromUtf8(test::ReadFileBytes(log)).contains(QStringLiteral("Documents: could not save the file list: EFileError: ")));
+    EXPECT_EQ(DataFiles(), QStringList{QStringLiteral("file-index.dat")});
+}
+
+TEST_F(IndexFileTest, ASaveNeverWritesThroughALinkBesideTheFile)
+{
+    const std::unique_ptr<TDocSnapshot> s = Sample();
+    const QString folder = QFileInfo(IndexFilePath()).absolutePath();
+    QDir().mkpath(folder);
+    const QString victim = Env.Path(QStringLiteral("victim.txt"));
+    test::WriteFileBytes(victim, "keep me");
+    const QString planted = IndexFilePath() + QStringLiteral(".tmp");
+    ASSERT_EQ(::symlink(QFile::encodeName(victim).constData(), QFile::encodeName(planted).constData()), 0);
+
+    SaveIndex(*s, Places, Exts, false);
+    EXPECT_EQ(test::ReadFileBytes(victim), QByteArray("keep me"));
+    bool damaged = true;
+    const std::unique_ptr<TDocSnapshot> back = LoadIndex(Signature(), damaged);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->Count, s->Count);
+    EXPECT_TRUE(QFileInfo(planted).isSymLink());
+    // Only the index and the planted link: the save's own temporary file is gone.
+    EXPECT_EQ(DataFiles().size(), 2);
+}
+
+TEST_F(IndexFileTest, ASaveRemovesWhatAnEarlierRunsSaveLeft)
+{
+    const QString folder = QFileInfo(IndexFilePath()).absolutePath();
+    QDir().mkpath(folder);
+    const QString leftover = IndexFilePath() + QStringLiteral(".AbCdEf");
+    const QString mine = IndexFilePath() + QStringLiteral(".backup");  // a person's copy stays
+    for (const QString& path : {leftover, mine}) {
+        test::WriteFileBytes(path, "old");
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTimeUtc().addDays(-1), QFileDevice::FileModificationTime));
+    }
+    SaveIndex(*Sample(), Places, Exts, false);
+    EXPECT_FALSE(QFile::exists(leftover));
+    EXPECT_TRUE(QFile::exists(mine));
 }
 
 class FakeVolumes : public IVolumeProvider {

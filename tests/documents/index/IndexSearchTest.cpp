@@ -193,7 +193,7 @@ TEST_F(IndexSearchTest, ByteMatchingGivesTheLevelsOfTheTextMatcher)
                 const bool useFolder = withFolder || QueryHasPath(parsed);
                 qint32 expected = 0;
                 for (qint32 i = 0; i < snap->Count; ++i)
-                    if (DocMatchLevel(snap->LowName(i), useFolder ? FoldText(snap->Dirs[0]) : QString(), parsed, useFolder) > 0)
+                    if (DocMatchLevel(snap->LowName(i), useFolder ? FoldText(snap->Dir(0)) : QString(), parsed, useFolder) > 0)
                         ++expected;
                 qint32 total = -1;
                 SearchSnapshot(*snap, q, -1, 10, {}, withFolder, NewAlive(), total);
@@ -232,7 +232,7 @@ TEST_F(IndexSearchTest, ALongListGivesTheHitsAndTotalOfAPlainPassOverIt)
                     const qint32 dir = snap->Entries[size_t(i)].Dir;
                     if (root >= 0 && snap->DirRoot[size_t(dir)] != root)
                         continue;
-                    const int level = DocMatchLevel(snap->LowName(i), useFolder ? FoldText(snap->Dirs[dir]) : QString(), parsed, useFolder);
+                    const int level = DocMatchLevel(snap->LowName(i), useFolder ? FoldText(snap->Dir(dir)) : QString(), parsed, useFolder);
                     if (level > 0)
                         ranked.push_back({level, snap->Entries[size_t(i)].Modified, i});
                 }
