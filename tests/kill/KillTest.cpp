@@ -111,7 +111,8 @@ TEST_P(KillTest, EveryKillLeavesTheOldOrTheNewContent)
         Child.kill();
         ASSERT_TRUE(Child.waitForFinished(10000));
     }
-    ASSERT_TRUE(Child.waitForFinished(10000));
+    // The checking child may have ended while its line was read (waitForFinished then answers false).
+    ASSERT_TRUE(Child.state() == QProcess::NotRunning || Child.waitForFinished(10000));
 
     EXPECT_EQ(Files(QStringLiteral(".bad")), QStringList()) << "a reader found the store unusable";
     EXPECT_GT(reads[0], 0);
