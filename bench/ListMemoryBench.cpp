@@ -8,7 +8,8 @@
 // page and keeps it. This is what a technician without the server gets, and the one road
 // that includes reading and unsealing the stored download and the quiet re-reads after it.
 // The anchor runs start the same program with the sample data. Resident memory (VmRSS) is
-// read once the window is shown and the settle time has passed; the peak is VmHWM.
+// read once the window is shown, the program has gone quiet (the list read and shown) and
+// the settle time has passed; the peak is VmHWM.
 //
 //   ListMemoryBench [computers ...] [--runs=5] [--settle=30] [--program=path]
 //   ListMemoryBench computers --prepare=folder   (only writes the folders, for a memory profiler:
@@ -60,6 +61,20 @@ TMemory ReadMemory(qint64 pid)
             memory.PeakMb = kb();
     }
     return memory;
+}
+
+constexpr qint64 kTicksPerSecond = 100;  // the kernel's USER_HZ
+
+// The processor time of a process in ticks (user and system).
+qint64 CpuTicks(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray text = stat.readAll();
+    // The fields after the command's closing parenthesis: state is the first, utime the 12th.
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    return fields.size() > 12 ? fields[11].toLongLong() + fields[12].toLongLong() : 0;
 }
 
 void PointHomeAt(const QString& root)
@@ -114,6 +129,15 @@ TMemory RunOnce(const QString& program, int count, int settleSeconds)
         QThread::msleep(50);
     }
     if (memory.Shown) {
+        // The list is read and shown after the window: wait until the program has used
+        // under a tenth of a second of processor time in two seconds, then the settle time.
+        std::vector<qint64> ticks;
+        while (clock.elapsed() < 900000 && process.state() == QProcess::Running) {
+            ticks.push_back(CpuTicks(process.processId()));
+            if (ticks.size() > 4 && ticks.back() - ticks[ticks.size() - 5] < kTicksPerSecond / 10)
+                break;
+            QThread::msleep(500);
+        }
         QThread::sleep(settleSeconds);
         const bool shown = memory.Shown;
         memory = ReadMemory(process.processId());
@@ -200,7 +224,7 @@ int main(int argc, char** argv)
         std::fflush(stdout);
     }
     const double baseRss = Median(anchorRss);
-    std::printf("\nMedians of %d runs, %d s after the window was shown:\n", runs, settle);
+    std::printf("\nMedians of %d runs, %d s after the program went quiet with its window shown:\n", runs, settle);
     std::printf("  sample data (anchor): resident %.1f MB, peak %.1f MB\n", baseRss, Median(anchorPeak));
     for (size_t c = 0; c < counts.size(); ++c) {
         const double r = Median(rss[c]);
