@@ -11,7 +11,33 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <functional>
+#include <utility>
+#include <vector>
+
 namespace pelidor::bench {
+// What a benchmark keeps in statics (pages, windows, lists) is freed by a function given
+// here: main calls them, the last given first, after the last figure and before the
+// application object goes.
+inline std::vector<std::function<void()>>& EndFunctions()
+{
+    static std::vector<std::function<void()>> functions;
+    return functions;
+}
+inline void AtEnd(std::function<void()> free)
+{
+    EndFunctions().push_back(std::move(free));
+}
+inline void RunEndFunctions()
+{
+    auto& functions = EndFunctions();
+    while (!functions.empty()) {
+        const std::function<void()> free = std::move(functions.back());
+        functions.pop_back();
+        free();
+    }
+}
+
 // Points HOME and the XDG folders into the folder, so that no benchmark touches the real home.
 inline void UseTemporaryHome(const QTemporaryDir& root)
 {
@@ -44,6 +70,7 @@ inline void UseOffscreenUnlessSet()
         benchmark::Initialize(&argc, argv);                                               \
         benchmark::RunSpecifiedBenchmarks();                                              \
         benchmark::Shutdown();                                                            \
+        pelidor::bench::RunEndFunctions();                                                \
         return 0;                                                                         \
     }
 

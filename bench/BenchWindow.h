@@ -1,7 +1,8 @@
 #pragma once
 // The main window that a widget benchmark measures in: made once per program and shown; it
-// goes with the application, while the stores it leaves are still there.
+// is freed before the application goes (AtEnd), while the stores it leaves are still there.
 
+#include "BenchMain.h"
 #include "app/MainForm.h"
 #include "core/Basics.h"
 #include "core/Settings.h"
@@ -31,7 +32,7 @@ inline TMainForm& BenchWindow(QSize size)
     static std::unique_ptr<TMainForm> form;
     if (!form) {
         form = std::make_unique<TMainForm>();
-        qAddPostRoutine([] { form.reset(); });
+        AtEnd([] { form.reset(); });
         form->resize(size);
         form->show();
     }

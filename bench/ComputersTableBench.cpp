@@ -53,6 +53,8 @@ TPage& Page(int count)
 {
     static std::unique_ptr<TPage> page;
     static int madeFor = 0;
+    if (madeFor == 0)
+        bench::AtEnd([] { page.reset(); });
     if (madeFor != count) {
         page.reset();
         ComputerStore().Replace(test::SyntheticComputerList(count));

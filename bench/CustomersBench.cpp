@@ -50,6 +50,7 @@ TCustomersPage& Page()
 {
     static std::unique_ptr<TCustomersPage> page;
     if (!page) {
+        bench::AtEnd([] { page.reset(); });
         test::TSyntheticOptions options;
         options.CustomerCount = Customers;
         ComputerStore().Replace(test::SyntheticComputerList(Computers, options));

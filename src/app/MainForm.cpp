@@ -31,6 +31,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -594,7 +595,8 @@ namespace {
 // skipText (a quiet re-read that found nothing new keeps the answer as it is).
 void PrepareAnswer(TListAnswer& out, JsonValue answer, TListSnapshot snapshot, const QString& skipText = QString())
 {
-    out.Text = answer.ToCompactText();
+    // A digest stands for the text: the answers are compared, never read again.
+    out.Text = QString::fromLatin1(QCryptographicHash::hash(answer.ToCompact(), QCryptographicHash::Sha256).toHex());
     if (!skipText.isEmpty() && out.Text == skipText) {
         out.Raw = std::make_unique<JsonValue>(std::move(answer));
         return;
@@ -645,6 +647,12 @@ void TMainForm::HandOverList(quint64 serial, const std::shared_ptr<TListAnswer>&
 {
     if (serial < FListShown)
         return;
+    // The same answer as the list shown, prepared with the same data: nothing to show anew.
+    if (answer->List && !FLastListText.isEmpty() && answer->Text == FLastListText
+        && ComputerStore().SameAsShown(*answer->List)) {
+        FListShown = serial;
+        return;
+    }
     if (answer->List) {
         QElapsedTimer watch;
         watch.start();

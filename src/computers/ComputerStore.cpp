@@ -9,6 +9,7 @@
 #include "core/Settings.h"
 #include "platform/Errors.h"
 #include "sources/ComputerRecord.h"
+#include "sources/HeapTrim.h"
 #include "sources/ScreenConnectRows.h"
 #include "sources/ScreenConnectStore.h"
 
@@ -22,14 +23,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 namespace pelidor {
 
 namespace {
-
-
-
 
 // The trimmed, non-empty texts of the record's "tags".
 QStringList RecordTagsOf(const JsonValue& record)
@@ -162,6 +161,7 @@ quint64 NextListSerial()
 
 void TComputerStore::Replace(JsonValue AData)
 {
+    FShownSnapshot.reset();
     FData = std::make_unique<JsonValue>(std::move(AData));
     FListSerial = NextListSerial();
     FCarried.clear();
@@ -184,6 +184,19 @@ void TComputerStore::Replace(JsonValue AData)
             }
         }
     NotifyListeners(0);
+}
+
+TPreparedList::~TPreparedList()
+{
+    if (!Data && !Filter)
+        return;
+    auto data = std::make_shared<std::unique_ptr<JsonValue>>(std::move(Data));
+    auto filter = std::make_shared<std::optional<TComputerFilter>>(std::move(Filter));
+    QThreadPool::globalInstance()->start([data, filter] {
+        filter->reset();
+        data->reset();
+        ReleaseFreeMemory();
+    });
 }
 
 TListSnapshot TComputerStore::TakeSnapshot()
@@ -229,10 +242,13 @@ TPreparedList TComputerStore::PrepareList(JsonValue AData, TListSnapshot ASnapsh
         keys[size_t(i)] = key.isNull() ? QStringLiteral("") : key;
         olds[size_t(i)] = ExtraAssetKeys(record);
         ReplaceMember(record, QStringLiteral("branch_tags"), JsonValue::String(snapshot.BranchTags.value(key)));
-        if (HasSyncroId(record))
-            continue;
-        const TAssetNote note = snapshot.Notes.value(key);
-        SetRecordNotes(record, note.Tags, note.Description);
+        if (!HasSyncroId(record)) {
+            const TAssetNote note = snapshot.Notes.value(key);
+            SetRecordNotes(record, note.Tags, note.Description);
+        }
+        // Members added to a record as it was read grew its storage to twice its members;
+        // a copy holds just what it has (the texts are shared, not copied).
+        record = JsonValue(std::as_const(record));
     }
     list.UiRecords = UiRecordsOf(keys, olds, snapshot);
 
@@ -259,6 +275,7 @@ bool TComputerStore::Adopt(TPreparedList& AList)
 
     std::shared_ptr<JsonValue> old(FData.release());
     FData = std::move(AList.Data);
+    FShownSnapshot = std::move(AList.Snapshot);
     FListSerial = NextListSerial();
     FCarried.clear();
     if (machines)
@@ -277,7 +294,7 @@ bool TComputerStore::Adopt(TPreparedList& AList)
             AList.Filter->Update(i);
     }
     FPreparedFilter = std::move(AList.Filter);
-    FPreparedAreas = snapshot.Areas;
+    FPreparedAreas = FShownSnapshot->Areas;
     AList.Filter.reset();
     try {
         NotifyListeners(0);
@@ -286,10 +303,24 @@ bool TComputerStore::Adopt(TPreparedList& AList)
         throw;
     }
     FPreparedFilter.reset();
-    // A large list takes a while to free: the pool does it.
-    if (old)
-        QThreadPool::globalInstance()->start([old = std::move(old)]() mutable { old.reset(); });
+    // A large list takes a while to free: the pool does it, and then gives the memory
+    // that reading and preparing the lists left free back to the system.
+    QThreadPool::globalInstance()->start([old = std::move(old)]() mutable {
+        old.reset();
+        ReleaseFreeMemory();
+    });
     return true;
+}
+
+bool TComputerStore::SameAsShown(const TPreparedList& AList) const
+{
+    if (!FShownSnapshot || !FData)
+        return false;
+    const TListSnapshot& shown = *FShownSnapshot;
+    const TListSnapshot& snapshot = AList.Snapshot;
+    return snapshot.BranchTags.isSharedWith(shown.BranchTags) && snapshot.Notes.isSharedWith(shown.Notes)
+           && snapshot.Favorites.isSharedWith(shown.Favorites) && snapshot.HasMachines == shown.HasMachines
+           && snapshot.Machines == shown.Machines && snapshot.Links == shown.Links;
 }
 
 std::optional<TComputerFilter> TComputerStore::TakePreparedFilter(const JsonValue* AComputers, TSearchAreas AAreas)

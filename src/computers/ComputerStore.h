@@ -67,8 +67,14 @@ struct TListSnapshot {
     std::optional<TAppSettings> Health;
 };
 
-// A list made ready by PrepareList.
+// A list made ready by PrepareList. One that goes without being adopted is freed on the
+// thread pool, which then gives the memory back to the system.
 struct TPreparedList {
+    TPreparedList() = default;
+    TPreparedList(TPreparedList&&) noexcept = default;
+    TPreparedList& operator=(TPreparedList&&) noexcept = default;
+    ~TPreparedList();
+
     std::unique_ptr<JsonValue> Data;
     TListSnapshot Snapshot;
     JsonValue Machines;               // the snapshot's machines as matched with the list
@@ -101,6 +107,10 @@ public:
     // UI thread: makes the prepared list the current one and notifies with 0; false
     // (nothing changed) when the snapshot is out of date.
     bool Adopt(TPreparedList& AList);
+    // Whether a list made from the same answer as the current one would come out as it:
+    // the current list was adopted (not replaced since) and the prepared list's snapshot
+    // holds what that list's did. The caller knows that the answers are the same.
+    bool SameAsShown(const TPreparedList& AList) const;
     // During Adopt's notification: the filter built with the list, when it was built for
     // these records and areas; empty otherwise or once taken.
     std::optional<TComputerFilter> TakePreparedFilter(const JsonValue* AComputers, TSearchAreas AAreas);
@@ -154,6 +164,7 @@ private:
     bool FFavoritesUnread = false;    // the file exists but could not be read
     bool FFavoritesSetAside = false;  // ... and a ".bad" copy of it was made
     QList<TCarriedNote> FCarried;
+    std::optional<TListSnapshot> FShownSnapshot;  // the snapshot of the list adopted last
     std::optional<TComputerFilter> FPreparedFilter;
     TSearchAreas FPreparedAreas;
 };

@@ -355,8 +355,18 @@ void TComputerFilter::StoreText(int row, const QString& text)
     const QByteArray bytes = text.toUtf8();
     FSpans[size_t(row)] = {FBytes.size(), bytes.size()};
     FBytes += bytes;
+    // The UTF-8 bytes are the one copy of a text; only a text with a surrogate keeps its
+    // UTF-16 form beside them, for the match that reads it.
     FWide[size_t(row)] = HasSurrogate(text);
-    FTexts[size_t(row)] = text;
+    FTexts[size_t(row)] = FWide[size_t(row)] ? text : QString();
+}
+
+QString TComputerFilter::SearchText(int row) const
+{
+    if (FWide[size_t(row)])
+        return FTexts[size_t(row)];
+    const auto [offset, size] = FSpans[size_t(row)];
+    return QString::fromUtf8(FBytes.constData() + offset, size);
 }
 
 void TComputerFilter::Build(const JsonValue* computers, TSearchAreas areas)
@@ -376,6 +386,7 @@ void TComputerFilter::Build(const JsonValue* computers, TSearchAreas areas)
         FRows.push_back(record);
         StoreText(i, SearchTextOf(record, areas));
     }
+    FBytes.squeeze();
 }
 
 void TComputerFilter::Update(int row)
@@ -449,7 +460,7 @@ TComputerFilter::TByteQuery TComputerFilter::ToBytes(const TSearchQuery& query)
 bool TComputerFilter::TextPasses(int row, const TSearchQuery& query, const TByteQuery& bytes) const
 {
     if (bytes.Wide || FWide[size_t(row)])
-        return MatchSearchQuery(FTexts[size_t(row)], query);
+        return MatchSearchQuery(SearchText(row), query);
     const auto [offset, size] = FSpans[size_t(row)];
     const char* text = FBytes.constData() + offset;
     for (const QByteArray& word : bytes.Excludes)

@@ -94,7 +94,7 @@ public:
     int Count() const { return int(FRows.size()); }
     const JsonValue* Record(int row) const { return FRows[size_t(row)]; }
     // The folded search text of a row (SearchTextOf).
-    const QString& SearchText(int row) const { return FTexts[size_t(row)]; }
+    QString SearchText(int row) const;
     // Takes the row's record again.
     void Update(int row);
 
@@ -134,7 +134,7 @@ private:
 
     TSearchAreas FAreas;
     std::vector<const JsonValue*> FRows;
-    std::vector<QString> FTexts;
+    std::vector<QString> FTexts;           // only rows whose text holds a surrogate
     QByteArray FBytes;                     // the UTF-8 texts, one after another
     std::vector<std::pair<qsizetype, qsizetype>> FSpans;  // each row's offset and length in FBytes
     std::vector<bool> FWide;               // the row's text holds a surrogate

@@ -8,6 +8,7 @@
 #include "platform/Errors.h"
 #include "platform/IniFile.h"
 #include "sources/ComputerRecord.h"
+#include "sources/HeapTrim.h"
 #include "sources/MainHooks.h"
 #include "sources/RemoteFlags.h"
 #include "sources/SyncroCache.h"
@@ -17,6 +18,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
+
+#include <mutex>
 
 namespace pelidor {
 
@@ -322,8 +325,19 @@ JsonValue LoadNotesFile(bool syncro, bool requireValid)
     return JsonValue::Object();
 }
 
+namespace {
+// One list is built at a time: at start the summary and the list are asked for together,
+// and two copies of a large download at once would double the memory the start needs.
+std::mutex& ListBuildLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+}  // namespace
+
 JsonValue BuildComputerList(bool syncro)
 {
+    std::lock_guard building(ListBuildLock());
     const TRemoteFieldNames names = ReadRemoteFieldNames();
     const int minutes = syncro ? ReadOnlineMinutes() : kDemoOnlineMinutes;
     JsonValue data = LoadComputerData(syncro);
@@ -359,9 +373,14 @@ JsonValue BuildComputerList(bool syncro)
 
 QString BuildSummary(bool syncro)
 {
-    const JsonValue list = BuildComputerList(syncro);
-    const JsonValue* lastSync = JObj(list, u"last_sync");
-    return SummaryOf(list, lastSync ? *lastSync : FixedLastSync()).ToCompactText();
+    QString summary;
+    {
+        const JsonValue list = BuildComputerList(syncro);
+        const JsonValue* lastSync = JObj(list, u"last_sync");
+        summary = SummaryOf(list, lastSync ? *lastSync : FixedLastSync()).ToCompactText();
+    }
+    ReleaseFreeMemory();
+    return summary;
 }
 
 QString SaveNotesLocally(const QString& path, const QString& body, bool syncro)

@@ -333,6 +333,33 @@ TEST_F(MainFormTest, ANewerListWinsAndOnePreparedBeforeAChangeIsPreparedAgain)
     EXPECT_EQ(form.LastListText(), stale->Text);
 }
 
+TEST_F(MainFormTest, TheSameAnswerWithTheSameDataIsNotShownAgain)
+{
+    SaveSettings([](TAppSettings& s) { s.StandaloneData = QStringLiteral("demo"); });
+    TMainForm form;
+    ASSERT_TRUE(WaitUntil([] { return ComputerStore().HasData() && BackgroundWorkCount() == 0; }));
+    QCoreApplication::processEvents();
+    int lists = 0;
+    const int handle = ComputerStore().Subscribe([&lists](int id) { lists += id == 0 ? 1 : 0; });
+    const char* const computers = R"([{"id":2,"name":"Same"},{"id":3,"name":"Other"}])";
+
+    TMainFormTestAccess::HandOver(form, TMainFormTestAccess::AskList(form), PreparedAnswer(computers));
+    EXPECT_EQ(lists, 1);
+    TMainFormTestAccess::HandOver(form, TMainFormTestAccess::AskList(form), PreparedAnswer(computers));
+    EXPECT_EQ(lists, 1);
+
+    // The same answer after a favourite changed is prepared with it and shown.
+    ComputerStore().SetFavorite(3, true);
+    TMainFormTestAccess::HandOver(form, TMainFormTestAccess::AskList(form), PreparedAnswer(computers));
+    EXPECT_EQ(lists, 2);
+    // ... and a list that reached the store by another road is followed by the answer again.
+    ComputerStore().Replace(JsonValue::Parse(QByteArray(R"({"computers":[{"id":9,"name":"Elsewhere"}]})")));
+    TMainFormTestAccess::HandOver(form, TMainFormTestAccess::AskList(form), PreparedAnswer(computers));
+    EXPECT_EQ(lists, 4);
+    EXPECT_EQ(JStr(ComputerStore().Find(2), u"name"), QStringLiteral("Same"));
+    ComputerStore().Unsubscribe(handle);
+}
+
 TEST_F(MainFormTest, ClosingWhileAListIsPreparedDropsItSafely)
 {
     SaveSettings([](TAppSettings& s) { s.StandaloneData = QStringLiteral("demo"); });

@@ -6,6 +6,7 @@
 #include "computers/ComputerFacts.h"
 #include "computers/ComputerStore.h"
 #include "computers/SearchQuery.h"
+#include "computers/SortKeys.h"
 #include "core/Basics.h"
 #include "platform/Text.h"
 
@@ -174,8 +175,20 @@ void TTreeOrder::Build(const JsonValue* computers, int view)
     FView = view;
     const int count = computers ? computers->Count() : 0;
     const bool byCustomer = view != 1;
-    std::vector<TSortKey> keys;
+    // Made once per computer and compared as plain numbers: the ranks of the folded
+    // customer and name among the list's.
+    struct TRankKey {
+        int Customer;
+        int Name;
+        int Index;
+    };
+    std::vector<TRankKey> keys;
+    std::vector<QString> customers;
+    std::vector<QString> names;
     keys.reserve(size_t(count));
+    names.reserve(size_t(count));
+    if (byCustomer)
+        customers.reserve(size_t(count));
     FIds.assign(size_t(count), 0);
     FPlace.assign(size_t(count), -1);
     for (int i = 0; i < count; ++i) {
@@ -183,17 +196,40 @@ void TTreeOrder::Build(const JsonValue* computers, int view)
         if (!record.IsObject())
             continue;
         FIds[size_t(i)] = JInt(record, u"id");
-        keys.push_back(SortKeyOf(record, i, byCustomer));
+        keys.push_back({0, 0, i});
+        names.push_back(JStr(record, u"name"));
+        if (byCustomer)
+            customers.push_back(JStr(record, u"customer"));
     }
-    std::sort(keys.begin(), keys.end(), SortsBefore);
+    {
+        const std::vector<int> ranks = FoldedTextRanks(names);
+        for (size_t k = 0; k < keys.size(); ++k)
+            keys[k].Name = ranks[k];
+    }
+    names = {};
+    if (byCustomer) {
+        const std::vector<int> ranks = FoldedTextRanks(customers);
+        for (size_t k = 0; k < keys.size(); ++k)
+            keys[k].Customer = ranks[k];
+    }
+    std::sort(keys.begin(), keys.end(), [](const TRankKey& a, const TRankKey& b) {
+        if (a.Customer != b.Customer)
+            return a.Customer < b.Customer;
+        if (a.Name != b.Name)
+            return a.Name < b.Name;
+        return a.Index < b.Index;
+    });
     Order.reserve(keys.size());
-    for (const TSortKey& key : keys) {
+    int lastCustomer = -1;
+    for (const TRankKey& key : keys) {
         FPlace[size_t(key.Index)] = int(Order.size());
         Order.push_back(key.Index);
         if (!byCustomer)
             continue;
-        if (GroupKeys.isEmpty() || QStringView(GroupKeys.constLast()).mid(2) != key.Customer)
-            GroupKeys << QStringLiteral("c:") + key.Customer;
+        if (key.Customer != lastCustomer) {
+            lastCustomer = key.Customer;
+            GroupKeys << CustomerGroupKey(JStr(computers->At(key.Index), u"customer"));
+        }
         Group.push_back(int(GroupKeys.size()) - 1);
     }
 }

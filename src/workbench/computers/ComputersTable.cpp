@@ -1,6 +1,7 @@
 #include "workbench/computers/ComputersTable.h"
 
 #include "computers/ComputerFacts.h"
+#include "computers/SortKeys.h"
 #include "core/Basics.h"
 #include "platform/DateTime.h"
 #include "platform/Text.h"
@@ -207,8 +208,8 @@ double TableSortValue(const JsonValue& record, int tag, const QDateTime& now)
         return bytes > 0 ? double(bytes) : -1;
     }
     case 10: {
-        QDateTime when;
-        return ParseIso8601(JStr(record, u"last_seen"), when) ? double(when.toMSecsSinceEpoch()) / 1000.0 : -1;
+        qint64 when = 0;
+        return IsoTimeMsecs(JStr(record, u"last_seen"), when) ? double(when) / 1000.0 : -1;
     }
     case 11: return OfflineSeconds(record, now);
     default: return -1;
@@ -217,12 +218,17 @@ double TableSortValue(const JsonValue& record, int tag, const QDateTime& now)
 
 double OfflineSeconds(const JsonValue& record, const QDateTime& now)
 {
+    return OfflineSecondsAt(record, now.toMSecsSinceEpoch());
+}
+
+double OfflineSecondsAt(const JsonValue& record, qint64 nowMs)
+{
     if (SameTextAscii(ComputerStatus(&record), u"online"))
         return 0;
-    QDateTime when;
-    if (!ParseIso8601(JStr(record, u"last_seen"), when))
+    qint64 when = 0;
+    if (!IsoTimeMsecs(JStr(record, u"last_seen"), when))
         return NeverSeenSeconds;
-    const double seconds = double(when.msecsTo(now)) / 1000.0;
+    const double seconds = double(nowMs - when) / 1000.0;
     return seconds > 0 ? seconds : 0;
 }
 
@@ -259,13 +265,25 @@ QString OfflineForText(const JsonValue& record, const QDateTime& now)
 
 // ---- the sorted order --------------------------------------------------------------------
 
+namespace {
+
+// Whether the text is empty once trimmed (TrimText).
+bool IsBlankText(QStringView text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() <= 0x20; });
+}
+
+}  // namespace
+
 void TTableOrder::Build(const JsonValue* computers, int tag, bool descending,
                         const std::function<bool(int index)>& favorite, const QDateTime& now)
 {
+    // Made once per computer and compared as plain numbers: the texts by their rank in
+    // the folded order of all texts of the column.
     struct TKey {
         double Number = 0;
-        QString Text;  // a to z in upper case
-        QString Name;  // a to z in upper case
+        int Text = 0;
+        int Name = 0;
         int Index = 0;
         bool Blank = true;
     };
@@ -277,50 +295,57 @@ void TTableOrder::Build(const JsonValue* computers, int tag, bool descending,
     if (!computers)
         return;
     const bool number = IsNumberColumn(tag);
+    const bool text = !number && tag != TableNumberTag;
+    const qint64 nowMs = now.toMSecsSinceEpoch();
     std::vector<TKey> keys;
+    std::vector<QString> names;
+    std::vector<QString> texts;
     keys.reserve(size_t(computers->Count()));
+    names.reserve(size_t(computers->Count()));
     for (int i = 0; i < computers->Count(); ++i) {
         const JsonValue& record = computers->At(i);
         if (!record.IsObject())
             continue;
         TKey key;
         key.Index = i;
-        key.Name = AsciiUpper(JStr(record, u"name"));
+        names.push_back(JStr(record, u"name"));
         if (number) {
-            key.Number = TableSortValue(record, tag, now);
+            key.Number = tag == 11 ? OfflineSecondsAt(record, nowMs) : TableSortValue(record, tag, now);
             key.Blank = key.Number < 0;
-        } else if (tag != TableNumberTag) {
-            const QString text = tag == 12 ? TableCellText(record, tag, favorite && favorite(i), now)
-                                           : TableCellText(record, tag, false, now);
-            key.Blank = TrimText(text).isEmpty();
-            if (!key.Blank)
-                key.Text = AsciiUpper(text);
+        } else if (text) {
+            QString cell = TableCellText(record, tag, tag == 12 && favorite && favorite(i), now);
+            key.Blank = IsBlankText(cell);
+            texts.push_back(key.Blank ? QString() : std::move(cell));
         }
-        keys.push_back(std::move(key));
+        keys.push_back(key);
     }
-    std::vector<int> places(keys.size());
-    for (size_t i = 0; i < places.size(); ++i)
-        places[i] = int(i);
-    std::sort(places.begin(), places.end(), [&](int x, int y) {
-        const TKey& a = keys[size_t(x)];
-        const TKey& b = keys[size_t(y)];
+    const std::vector<int> nameRanks = FoldedTextRanks(names);
+    names = {};
+    const std::vector<int> textRanks = text ? FoldedTextRanks(texts) : std::vector<int>();
+    texts = {};
+    for (size_t k = 0; k < keys.size(); ++k) {
+        keys[k].Name = nameRanks[k];
+        if (text)
+            keys[k].Text = textRanks[k];
+    }
+    std::sort(keys.begin(), keys.end(), [&](const TKey& a, const TKey& b) {
         if (a.Blank != b.Blank)
             return b.Blank;
         if (!a.Blank) {
-            int c = number ? (a.Number < b.Number ? -1 : a.Number > b.Number ? 1 : 0) : a.Text.compare(b.Text);
+            int c = number ? (a.Number < b.Number ? -1 : a.Number > b.Number ? 1 : 0)
+                           : (a.Text < b.Text ? -1 : a.Text > b.Text ? 1 : 0);
             if (descending)
                 c = -c;
             if (c != 0)
                 return c < 0;
         }
-        const int n = a.Name.compare(b.Name);
-        if (n != 0)
-            return n < 0;
+        if (a.Name != b.Name)
+            return a.Name < b.Name;
         return a.Index < b.Index;
     });
-    Order.reserve(places.size());
-    for (const int place : places)
-        Order.push_back(keys[size_t(place)].Index);
+    Order.reserve(keys.size());
+    for (const TKey& key : keys)
+        Order.push_back(key.Index);
 }
 
 std::vector<int> SortedRows(const TTableOrder& order, const std::vector<int>& shown, int listCount)

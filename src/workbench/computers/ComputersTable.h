@@ -8,8 +8,9 @@
 // the tag, ":" and the width ("24:44,0:160,-20:190"). Reading is forgiving item by item;
 // columns missing from the text are added ("#" in front, the rest at the end).
 //
-// A page keeps a TTableOrder per list and sort: every record's sort key is made once and
-// the records sorted once; each keystroke only walks that order for the shown computers.
+// A page keeps a TTableOrder per list and sort: every record's sort key is made once (a
+// number, or the rank of its folded text among the column's texts) and the records sorted
+// once by those plain values; each keystroke only walks that order for the shown computers.
 
 #include "platform/Json.h"
 
@@ -63,6 +64,8 @@ double TableSortValue(const JsonValue& record, int tag, const QDateTime& now);
 // 0 while online; the seconds since "last_seen" (0 when it lies ahead); 10^12 when it
 // does not read as a time (never seen).
 double OfflineSeconds(const JsonValue& record, const QDateTime& now);
+// The same against a time in milliseconds since the epoch.
+double OfflineSecondsAt(const JsonValue& record, qint64 nowMs);
 constexpr double NeverSeenSeconds = 1e12;
 // "online", "never seen", "under a minute", "5 minutes", "47 hours", "59 days",
 // "1 month", "3 years".
