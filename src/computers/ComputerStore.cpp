@@ -14,6 +14,7 @@
 #include "sources/ScreenConnectStore.h"
 
 #include <QSet>
+#include <QCoreApplication>
 #include <QThreadPool>
 
 #include <QDir>
@@ -190,9 +191,14 @@ TPreparedList::~TPreparedList()
 {
     if (!Data && !Filter)
         return;
+    // While the application object goes (a queued answer dropped with its event queue),
+    // the shared pool may be gone already: the list is freed here.
+    QThreadPool* pool = QCoreApplication::closingDown() ? nullptr : QThreadPool::globalInstance();
+    if (!pool)
+        return;
     auto data = std::make_shared<std::unique_ptr<JsonValue>>(std::move(Data));
     auto filter = std::make_shared<std::optional<TComputerFilter>>(std::move(Filter));
-    QThreadPool::globalInstance()->start([data, filter] {
+    pool->start([data, filter] {
         filter->reset();
         data->reset();
         ReleaseFreeMemory();
