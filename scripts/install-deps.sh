@@ -9,7 +9,7 @@ packages=(
   libxcb1-dev
   xvfb xauth imagemagick xdotool
   xdg-utils
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev lld
   fd-find
   fonts-material-design-icons-iconfont
 )

@@ -1,32 +1,39 @@
 #!/usr/bin/env bash
 # Measures the time from starting Pelidorion to its main window being shown ("Window
-# shown." in pelidor.log), under Xvfb, each run with fresh temporary folders.
+# shown." in pelidor.log), under Xvfb, each run with fresh temporary folders. When the
+# anchor is built (bench/anchor: a bare QMainWindow that logs "Window shown." on its first
+# show in the same place), each run starts it the same way right after the program, and
+# the medians of both and their ratio are printed.
 #
 #   scripts/startup-time.sh [runs] [look key] [build folder]
 #
-# Prints every run and the median in milliseconds. The log is polled every 5 ms, so a
-# figure may be up to about 5 ms late.
+# Pin it with taskset (`taskset -c 0,1 scripts/startup-time.sh 7`) for figures that
+# compare across machines. The log is polled every 5 ms, so a figure may be up to about
+# 5 ms late.
 set -euo pipefail
 runs=${1:-7}
 look=${2:-}
 build=${3:-build}
 root=$(cd "$(dirname "$0")/.." && pwd)
 program="$root/$build/pelidor"
+anchor="$root/$build/bench/pelidor_bare_window"
 [ -x "$program" ] || { echo "No program at $program; build it first (make build)." >&2; exit 1; }
+[ -x "$anchor" ] || anchor=""
 
 source "$(dirname "$0")/xvfb-lib.sh"
 
-times=()
-for run in $(seq 1 "$runs"); do
-  base="$tmp/run$run"
-  config="$base/config/Quorvane/Pelidor"
+# Starts the given program with fresh folders and prints the milliseconds until its log
+# says "Window shown.".
+time_one() {
+  local exe=$1 base=$2
+  local config="$base/config/Quorvane/Pelidor"
   mkdir -p "$config" "$base/home" "$base/data"
   if [ -n "$look" ]; then printf '[View]\nTheme=%s\n' "$look" >"$config/settings.ini"; fi
+  local start shown=""
   start=$(date +%s%N)
   DISPLAY=":$display" HOME="$base/home" XDG_CONFIG_HOME="$base/config" XDG_DATA_HOME="$base/data" \
-    QT_QPA_PLATFORM=xcb "$program" >"$base/out.txt" 2>&1 &
+    QT_QPA_PLATFORM=xcb "$exe" >"$base/out.txt" 2>&1 &
   app_pid=$!
-  shown=""
   for _ in $(seq 1 4000); do
     if grep -q "Window shown." "$config/pelidor.log" 2>/dev/null; then shown=$(date +%s%N); break; fi
     kill -0 "$app_pid" 2>/dev/null || break
@@ -35,10 +42,28 @@ for run in $(seq 1 "$runs"); do
   kill "$app_pid" 2>/dev/null || true
   wait "$app_pid" 2>/dev/null || true
   app_pid=""
-  [ -n "$shown" ] || { echo "Run $run: the window was not shown." >&2; cat "$base/out.txt" >&2; exit 1; }
-  ms=$(((shown - start) / 1000000))
+  [ -n "$shown" ] || { echo "$(basename "$exe"): the window was not shown." >&2; cat "$base/out.txt" >&2; return 1; }
+  echo $(((shown - start) / 1000000))
+}
+
+median() { printf '%s\n' "$@" | sort -n | awk '{a[NR]=$1} END {print a[int((NR + 1) / 2)]}'; }
+
+times=()
+anchors=()
+for run in $(seq 1 "$runs"); do
+  ms=$(time_one "$program" "$tmp/run$run")
   times+=("$ms")
-  echo "Run $run: $ms ms"
+  if [ -n "$anchor" ]; then
+    bare=$(time_one "$anchor" "$tmp/anchor$run")
+    anchors+=("$bare")
+    echo "Run $run: $ms ms (bare window: $bare ms)"
+  else
+    echo "Run $run: $ms ms"
+  fi
 done
-median=$(printf '%s\n' "${times[@]}" | sort -n | awk '{a[NR]=$1} END {print a[int((NR + 1) / 2)]}')
-echo "Median from start to the window shown: $median ms (${runs} runs${look:+, look $look})"
+ours=$(median "${times[@]}")
+echo "Median from start to the window shown: $ours ms (${runs} runs${look:+, look $look})"
+if [ -n "$anchor" ]; then
+  bare=$(median "${anchors[@]}")
+  echo "Bare QMainWindow, same runs: $bare ms; ratio $(awk -v a="$ours" -v b="$bare" 'BEGIN {printf "%.2f", a / b}')"
+fi

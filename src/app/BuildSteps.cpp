@@ -7,8 +7,11 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QSignalBlocker>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
+#include <QWindow>
 
 namespace pelidor {
 
@@ -44,6 +47,36 @@ QString StartCheckBoxText(const QString& collected, const QString& logFile)
            collected + QStringLiteral("\r\nLog file: ") + logFile;
 }
 
+namespace {
+
+// Calls `then` once the window has been painted for the first time: an expose event is
+// painted while it is handled, so a call queued from it comes after the picture.
+class TFirstPictureWatch : public QObject {
+public:
+    TFirstPictureWatch(QWindow* window, QObject* context, std::function<void()> then)
+        : QObject(window), FContext(context), FThen(std::move(then))
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed() && FThen) {
+            QTimer::singleShot(0, FContext, std::move(FThen));
+            FThen = nullptr;
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QObject* FContext;
+    std::function<void()> FThen;
+};
+
+}  // namespace
+
 // ---- the step runner and the steps of this module ----------------------------------
 
 void TMainForm::RunStartStep(const QString& name, const std::function<void()>& action)
@@ -58,6 +91,56 @@ void TMainForm::RunStartStep(const QString& name, const std::function<void()>& a
         ReportError(QStringLiteral("Building ") + name, e);
         FStartupErrors += FailedStepLine(name, e);
     }
+}
+
+void TMainForm::FinishStart()
+{
+    std::vector<std::function<void()>> steps;
+    steps.swap(FAfterFirstPicture);
+    for (const auto& step : steps)
+        step();
+}
+
+void TMainForm::WaitForFirstPicture()
+{
+    if (QWindow* window = windowHandle())
+        new TFirstPictureWatch(window, this, [this] { FinishStart(); });
+    else
+        QTimer::singleShot(0, this, [this] { FinishStart(); });
+}
+
+void TMainForm::BuildPageStep(const QString& name, const TMainFormParts::TStep& part, int index)
+{
+    const int before = FTabs->count();
+    RunStartStep(name, [&] {
+        if (part)
+            part(*this);
+        else
+            BuildPlainPage(PageTitle(index));
+    });
+    // A page that failed before making its tab still gets an empty one, so that every
+    // later page keeps its index (menu, access rule, stored start page).
+    if (FTabs->count() == before)
+        BuildPlainPage(PageTitle(index));
+}
+
+void TMainForm::BuildPageInPlace(const QString& name, const TMainFormParts::TStep& part, int index)
+{
+    BuildPageStep(name, part, index);
+    // The new page's tab takes the place of the empty one; the page in front stays in front
+    // and nothing hears of a change of page.
+    const int last = FTabs->count() - 1;
+    if (last <= index)
+        return;
+    QWidget* page = FTabs->widget(last);
+    const QString title = FTabs->tabText(last);
+    QWidget* empty = FTabs->widget(index);
+    const QSignalBlocker blockTabs(FTabs);
+    const QSignalBlocker blockBar(FTabs->tabBar());
+    FTabs->removeTab(last);
+    FTabs->removeTab(index);
+    FTabs->insertTab(index, page, title);
+    delete empty;
 }
 
 void TMainForm::BuildConnectCovers()
@@ -126,6 +209,7 @@ void TMainForm::BuildPopOutPage()
 void TMainForm::StartCheck()
 {
     FStartCheck->stop();
+    FinishStart();
     FStartDone = true;
     TMainFormParts& parts = MainFormParts();
     try {

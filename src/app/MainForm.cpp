@@ -295,17 +295,20 @@ void TMainForm::FormCreate()
     FTabs->setDocumentMode(true);
     bodyLayout->addWidget(FTabs, 1);
 
+    // The Settings page waits for the first picture unless the window starts on it; the
+    // hover hints, which reach into it, wait with it.
+    const bool settingsLater = parts.FinishAfterFirstPicture && !IsPopOut() && FSettings->StartPage != piSettings;
     auto pageStep = [&](const QString& name, const TMainFormParts::TStep& part, int index) {
-        RunStartStep(name, [&] {
-            if (part)
-                part(*this);
-            else
-                BuildPlainPage(PageTitle(index));
-        });
-        // A page that failed before making its tab still gets an empty one, so that every
-        // later page keeps its index (menu, access rule, stored start page).
-        if (FTabs->count() == index)
-            BuildPlainPage(PageTitle(index));
+        if (settingsLater && index == piSettings) {
+            FTabs->addTab(new QWidget, PageTitle(index));
+            FAfterFirstPicture.push_back([this, name, part, index] {
+                BuildPageInPlace(name, part, index);
+                RunPart(MainFormParts().RefreshModeSection);
+                RefreshButtonIcons();
+            });
+            return;
+        }
+        BuildPageStep(name, part, index);
     };
     // 16.
     pageStep(QStringLiteral("the Today page"), parts.BuildToday, piToday);
@@ -320,7 +323,11 @@ void TMainForm::FormCreate()
     pageStep(QStringLiteral("the Customers page"), parts.BuildCustomers, piCustomers);
     RunStartStep(QStringLiteral("the Connect to a server covers"), [this] { BuildConnectCovers(); });
     RunStartStep(QStringLiteral("the top bar"), [&] { parts.BuildTopBar ? parts.BuildTopBar(*this) : BuildTopBar(*this); });
-    RunStartStep(QStringLiteral("the hover hints"), [&] { RunPart(parts.SetUpHover); });
+    auto hoverStep = [this] { RunStartStep(QStringLiteral("the hover hints"), [this] { RunPart(MainFormParts().SetUpHover); }); };
+    if (settingsLater)
+        FAfterFirstPicture.push_back(hoverStep);
+    else
+        hoverStep();
 
     // 18. A pop-out window ends here.
     if (IsPopOut()) {
@@ -344,19 +351,27 @@ void TMainForm::FormCreate()
     // 19.
     RunStartStep(QStringLiteral("the start page"), [this] { BuildStartPage(); });
 
-    // 20. The first RMM download, queued so that it begins after construction.
-    if (SameAscii(FSettings->BackendUrl, "syncro") && !FSettings->SyncroToken.isEmpty() &&
-        !TrimText(FSettings->SyncroSubdomain).isEmpty()) {
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                if (!FSyncroBusy)
-                    StartSyncroDownload(true);
-            },
-            Qt::QueuedConnection);
-    } else {
-        ClearSyncroFirstLoadPending();
-    }
+    // 20. The first RMM download, queued so that it begins after construction (and after
+    // the Settings page, which runs it).
+    const bool later = parts.FinishAfterFirstPicture;
+    auto queueFirstDownload = [this] {
+        if (SameAscii(FSettings->BackendUrl, "syncro") && !FSettings->SyncroToken.isEmpty() &&
+            !TrimText(FSettings->SyncroSubdomain).isEmpty()) {
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (!FSyncroBusy)
+                        StartSyncroDownload(true);
+                },
+                Qt::QueuedConnection);
+        } else {
+            ClearSyncroFirstLoadPending();
+        }
+    };
+    if (later)
+        FAfterFirstPicture.push_back(queueFirstDownload);
+    else
+        queueFirstDownload();
 
     // 21. The list-refresh timer.
     FRefreshTimer = new QTimer(this);
@@ -382,17 +397,22 @@ void TMainForm::FormCreate()
     connect(FUpdTimer, &QTimer::timeout, this, [this] { UpdateTimerTick(); });
     FUpdTimer->start();
 
-    // 25.
-    LogLine(QStringLiteral("Start: tray icon, hotkey and watchdog..."));
-    if (IsElevated())
-        LogLine(QStringLiteral("Pelidorion runs with administrator rights. Hotkeys of other programs that run without "
-                               "them may not work while Pelidorion is the window in use."));
-
-    // 26./27.
-    RunPart(parts.CreateShell);
-    RunPart(parts.ApplyHotkey);
-    RunPart(parts.StartWatchdog);
-    LogLine(QStringLiteral("Window built."));
+    // 25.-27. The tray icon, the hot key and the watchdog; the window is built after them.
+    auto shellSteps = [this] {
+        LogLine(QStringLiteral("Start: tray icon, hotkey and watchdog..."));
+        if (IsElevated())
+            LogLine(QStringLiteral("Pelidorion runs with administrator rights. Hotkeys of other programs that run "
+                                   "without them may not work while Pelidorion is the window in use."));
+        TMainFormParts& steps = MainFormParts();
+        RunPart(steps.CreateShell);
+        RunPart(steps.ApplyHotkey);
+        RunPart(steps.StartWatchdog);
+        LogLine(QStringLiteral("Window built."));
+    };
+    if (later)
+        FAfterFirstPicture.push_back(shellSteps);
+    else
+        shellSteps();
 
     resize(1200, 760);
 }
@@ -981,7 +1001,10 @@ void TMainForm::FormShow()
         return;
     }
     CheckWindowHandle(QStringLiteral("when the window was shown"));
-    SetWindowIcons(this);
+    if (FAfterFirstPicture.empty())
+        SetWindowIcons(this);
+    else  // the theme's icon is looked up once the window is painted
+        FAfterFirstPicture.insert(FAfterFirstPicture.begin(), [this] { SetWindowIcons(this); });
     try {
         parts.ApplyTopBar ? parts.ApplyTopBar(*this) : ApplyTopBar(*this);
     } catch (const std::exception& e) {
@@ -993,6 +1016,8 @@ void TMainForm::FormShow()
         FPlaced = true;
         LogLine(QStringLiteral("Window shown."));
         RestoreWindowPlacement(this, *FSettings, FStartCentered);
+        if (!FAfterFirstPicture.empty())
+            WaitForFirstPicture();
     }
 }
 

@@ -25,6 +25,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QKeyEvent;
 class QLabel;
@@ -107,6 +108,11 @@ struct TMainFormParts {
     std::function<void(TMainForm&, bool on)> HealthColorsChange;  // plain: nothing
     // A typed key for the Computers search (before any control sees it); true when handled.
     std::function<bool(TMainForm&, QKeyEvent* event)> KeyDown;  // plain: not handled
+    // The program's start: what the window's first picture does not need (the Settings
+    // page unless it is the start page, the hover hints, the first RMM download, the tray
+    // icon, hot key and watchdog) waits until the window has been painted once. Off: all
+    // of it is built in the constructor.
+    bool FinishAfterFirstPicture = false;
 };
 TMainFormParts& MainFormParts();
 
@@ -164,6 +170,10 @@ public:
     // ---- build steps and the start check (BuildSteps.cpp) ------------------
     void RunStartStep(const QString& name, const std::function<void()>& action);
     void StartCheck();
+    // Runs the build steps that wait for the first picture, unless they ran; the start
+    // check runs them too, for a window that was never painted.
+    void FinishStart();
+    bool StartFinished() const { return FAfterFirstPicture.empty(); }
     QString StartupErrors() const { return FStartupErrors; }
     bool StartDone() const { return FStartDone; }
 
@@ -343,6 +353,11 @@ private:
     void BuildConnectCovers();
     void BuildStartPage();
     void BuildPopOutPage();
+    // A page's timed step; its tab is added at the end of the tabs.
+    void BuildPageStep(const QString& name, const TMainFormParts::TStep& part, int index);
+    // A page built after the others, into the empty tab kept at its index.
+    void BuildPageInPlace(const QString& name, const TMainFormParts::TStep& part, int index);
+    void WaitForFirstPicture();
     void StartSyncroDownload(bool quiet);
     void StoreChanged(int what);
     void FormShow();
@@ -364,6 +379,7 @@ private:
     int FVisitListener = 0;
     QString FStartupErrors;
     bool FStartDone = false;
+    std::vector<std::function<void()>> FAfterFirstPicture;
     QTimer* FStartCheck = nullptr;
     QTimer* FUpdTimer = nullptr;
     int FStoreListener = 0;

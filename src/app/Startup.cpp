@@ -138,6 +138,7 @@ TStartupStages DefaultStartupStages(int& argc, char** argv)
     };
     stages.CreateMainWindow = [app]() -> std::shared_ptr<QWidget> {
         Q_UNUSED(app);
+        MainFormParts().FinishAfterFirstPicture = true;
         return std::make_shared<TMainForm>();
     };
     stages.RunMessageLoop = [app](QWidget& window) {

@@ -191,7 +191,7 @@ QStringList WithoutDurations(QStringList lines)
 TEST_F(StartupTest, TheProgramLogsItsStartInOrder)
 {
     QString error;
-    const QStringList lines = WithoutDurations(RunProgramUntil(LogFile(), QStringLiteral("Window shown."), &error));
+    const QStringList lines = WithoutDurations(RunProgramUntil(LogFile(), QStringLiteral("Window built."), &error));
     ASSERT_TRUE(error.isEmpty()) << error.toStdString();
     QStringList expected = {kFirst,
                             "Start: no other copy running; creating the window...",
@@ -199,17 +199,23 @@ TEST_F(StartupTest, TheProgramLogsItsStartInOrder)
                             "Look: Classic.",
                             "Start: building the window, version 0.1.255-R...",
                             "Start: settings read."};
-    for (const char* step : {"the menu", "the update bar", "the Today page", "the Computers page", "the Alerts page",
-                             "the Apps page", "the Documents page", "the Settings page", "the Customers page",
-                             "the Connect to a server covers", "the top bar", "the hover hints", "the start page"}) {
-        expected << QStringLiteral("Start: building %1...").arg(QLatin1String(step));
-        expected << QStringLiteral("Start: %1 done (n ms)").arg(QLatin1String(step));
-    }
+    const auto addSteps = [&](std::initializer_list<const char*> steps) {
+        for (const char* step : steps) {
+            expected << QStringLiteral("Start: building %1...").arg(QLatin1String(step));
+            expected << QStringLiteral("Start: %1 done (n ms)").arg(QLatin1String(step));
+        }
+    };
+    addSteps({"the menu", "the update bar", "the Today page", "the Computers page", "the Alerts page", "the Apps page",
+              "the Documents page", "the Customers page", "the Connect to a server covers", "the top bar",
+              "the start page"});
+    expected << "Start: running." << "Top bar on=True" << "Window shown.";
+    // What the first picture does not need comes after it.
+    addSteps({"the Settings page", "the hover hints"});
     expected << "Start: tray icon, hotkey and watchdog...";
     if (::geteuid() == 0)
         expected << "Pelidorion runs with administrator rights. Hotkeys of other programs that run without them may "
                     "not work while Pelidorion is the window in use.";
-    expected << "Window built." << "Start: running." << "Top bar on=True" << "Window shown.";
+    expected << "Window built.";
     EXPECT_EQ(lines, expected);
     // Starting writes no settings.
     EXPECT_FALSE(QFile::exists(Env.ConfigFolder() + QStringLiteral("/settings.ini")));
