@@ -191,7 +191,7 @@ void TAlertsPage::BuildParts()
         button->setObjectName(captions[i]);
         button->setCheckable(true);
         button->setChecked(i == 0);
-        button->setFixedWidth(130);
+        button->setFixedSize(130, 30);
         button->setToolTip(hints[i]);
         connect(button, &QPushButton::clicked, this, [this, i] { AlertViewClick(i); });
         FViewButtons << button;
