@@ -304,7 +304,8 @@ void FixTextMargins(QAbstractButton* button)
 }
 
 // A button whose width is its own (a fixed width, or one its row gives it by its minimum)
-// grows until its caption fits beside the icon; it never shrinks here.
+// grows until its caption fits beside the icon, in units, and is back at its own width at a
+// zoom where the caption needs no more.
 void FitCaptionRoom(QAbstractButton* button)
 {
     const QLabel* label = IconLabel(button);
@@ -314,17 +315,8 @@ void FitCaptionRoom(QAbstractButton* button)
     const bool fixed = button->minimumWidth() == button->maximumWidth() && button->maximumWidth() < QWIDGETSIZE_MAX;
     if (!fixed && !button->property(kOwnWidthProperty).toBool())
         return;
-    const int needed = ButtonTextWidth(button);
-    if (button->minimumWidth() >= needed)
-        return;
-    const double scale = ButtonScale(button);
-    const auto units = [scale](int pixels) {
-        return pixels >= QWIDGETSIZE_MAX ? QWIDGETSIZE_MAX : int(std::ceil(pixels / scale - 1e-6));
-    };
-    const int width = units(needed);
-    SetSizeUnits(button, width, units(button->minimumHeight()), fixed ? width : QWIDGETSIZE_MAX,
-                 units(button->maximumHeight()));
-    ++Writes();
+    if (FitButtonWidthUnits(button, ButtonTextWidth(button), fixed))
+        ++Writes();
 }
 
 void PlaceLabel(QAbstractButton* button, QLabel* label, bool only)

@@ -227,8 +227,10 @@ bool TWrapPainter::eventFilter(QObject* watched, QEvent* event)
 
 void MakeWrappingCheckBox(QCheckBox* box)
 {
-    if (box && !box->findChild<TWrapPainter*>(QString(), Qt::FindDirectChildrenOnly))
+    if (box && !box->findChild<TWrapPainter*>(QString(), Qt::FindDirectChildrenOnly)) {
         new TWrapPainter(box);
+        box->setProperty("pelidor-wraps", true);
+    }
 }
 
 // ---- a stack in a bare scroll area ---------------------------------------------------

@@ -64,7 +64,8 @@ private:
     bool FAutoArrange = false;
 };
 
-// Makes the check box's caption wrap onto further lines at its width.
+// Makes the check box's caption wrap onto further lines at its width, from 30 units in;
+// such a box carries the property "pelidor-wraps".
 void MakeWrappingCheckBox(QCheckBox* box);
 
 // The height of a word-wrapped text at a width (the larger of it and 40) in a font,

@@ -1,5 +1,7 @@
 #include "look/TextFit.h"
 
+#include "look/Zoom.h"
+
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QEvent>
@@ -151,13 +153,33 @@ int FitButtonWidths(QWidget* root)
                           qobject_cast<QRadioButton*>(button);
         if (!kind || button->text().isEmpty() || button->minimumWidth() != fixed)
             continue;
-        const int needed = ButtonTextWidth(button);
-        if (needed > fixed) {
-            button->setFixedWidth(needed);
+        if (FitButtonWidthUnits(button, ButtonTextWidth(button), true))
             ++grown;
-        }
     }
     return grown;
+}
+
+bool FitButtonWidthUnits(QAbstractButton* button, int needed, bool fixed)
+{
+    static const char kOwnUnits[] = "pelidor-own-width-units";
+    static const char kFitUnits[] = "pelidor-fit-width-units";
+    const double zoom = ZoomScaleOf(button->window());
+    const double scale = zoom > 0 ? zoom : 1;
+    const auto units = [scale](int pixels) {
+        return pixels >= QWIDGETSIZE_MAX ? QWIDGETSIZE_MAX : int(std::lround(pixels / scale));
+    };
+    const int current = units(button->minimumWidth());
+    // The width its code gave it, unless the width now is the one written here before.
+    const QVariant fitted = button->property(kFitUnits);
+    const int own = fitted.isValid() && fitted.toInt() == current ? button->property(kOwnUnits).toInt() : current;
+    const int width = std::max(own, int(std::ceil(needed / scale - 1e-6)));
+    if (width == current && (!fixed || button->maximumWidth() == button->minimumWidth()))
+        return false;
+    SetSizeUnits(button, width, units(button->minimumHeight()), fixed ? width : QWIDGETSIZE_MAX,
+                 units(button->maximumHeight()));
+    button->setProperty(kOwnUnits, own);
+    button->setProperty(kFitUnits, width);
+    return true;
 }
 
 void ElideLabel(QLabel* label)

@@ -27,6 +27,12 @@ int ButtonTextWidth(QAbstractButton* button);
 // the width its caption needs; buttons sized by their layouts are left to them.
 // Returns how many grew.
 int FitButtonWidths(QWidget* root);
+// Gives a button the width its caption needs (needed, pixels at the zoom shown) as its
+// fixed width (fixed) or its minimum, in units the zoom scales from then on, and never
+// less than the width its own code gave it: at another zoom, where the caption needs less,
+// it gets that width back, so a widening at one zoom is not carried to the next. Whether
+// it wrote.
+bool FitButtonWidthUnits(QAbstractButton* button, int needed, bool fixed);
 
 // Paints the label's text on one line, cut with "..." where it does not fit; while it
 // is cut, the label's hint is the whole text.

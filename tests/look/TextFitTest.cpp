@@ -1,5 +1,6 @@
 #include "look/Palette.h"
 #include "look/TextFit.h"
+#include "look/Zoom.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -8,6 +9,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 using namespace pelidor;
@@ -95,6 +97,44 @@ TEST(TextFit, ButtonsGivenTooLittleWidthGrowToTheirCaptionsWithThePadding)
     EXPECT_EQ(glyph->width(), 12);
     EXPECT_EQ(FitButtonWidths(&window), 0);  // a second pass finds nothing more
     EXPECT_EQ(FitButtonWidths(nullptr), 0);
+}
+
+// A button grown at one zoom is not grown again by the next zoom step: its width is kept
+// in units, and where the caption needs less at another zoom it is back at its own width.
+TEST(TextFit, AButtonGrownToItsCaptionKeepsItsWidthThroughZoomSteps)
+{
+    ResetZoom();
+    QWidget window;
+    window.resize(900, 300);
+    QWidget* root = AddZoomRoot(&window);
+    auto* column = new QVBoxLayout(root);
+    auto* cut = new QPushButton(QStringLiteral("Missing from a source"), root);
+    cut->setFixedSize(60, 30);
+    auto* roomy = new QPushButton(QStringLiteral("Reload"), root);
+    roomy->setFixedSize(200, 30);
+    column->addWidget(cut);
+    column->addWidget(roomy);
+    column->addStretch(1);
+    window.show();
+    const auto zoomAndFit = [&](int percent) {
+        SetContentZoom(percent);
+        ApplyZoomEverywhere(true);
+        FitButtonWidths(&window);
+        return cut->width();
+    };
+    // Grown first at 200 % (a window that opens zoomed), then at 100 %.
+    const int atTwoHundred = zoomAndFit(200);
+    EXPECT_GE(atTwoHundred, ButtonTextWidth(cut));
+    const int atHundred = zoomAndFit(100);
+    EXPECT_GE(atHundred, ButtonTextWidth(cut));
+    EXPECT_LE(atHundred, atTwoHundred / 2 + 2);
+    EXPECT_EQ(zoomAndFit(150), zoomAndFit(150));
+    EXPECT_EQ(zoomAndFit(100), atHundred);
+    EXPECT_EQ(zoomAndFit(200), atTwoHundred);
+    EXPECT_EQ(roomy->width(), 400);  // wide enough: its own width, scaled
+    EXPECT_EQ(zoomAndFit(100), atHundred);
+    EXPECT_EQ(roomy->width(), 200);
+    ResetZoom();
 }
 
 TEST(TextFit, ACutLabelEndsInAnEllipsisAndShowsTheWholeTextAsItsHint)

@@ -10,6 +10,7 @@
 #include "core/Settings.h"
 #include "look/Gloss.h"
 #include "look/Palette.h"
+#include "look/SettingsColumns.h"
 #include "look/Zoom.h"
 #include "sources/LocalBackend.h"
 #include "support/TestEnv.h"
@@ -105,6 +106,12 @@ protected:
             // A glossy tool button paints its caption under its glyph, across its whole width.
             const bool tool = button->property("tagText").toString() == QLatin1String("gloss-tool");
             const int room = tool ? button->width() - 4 : button->style()->subElementRect(element, &option, button).width();
+            // A check box whose caption wraps is cut where its lines need more height.
+            if (button->property("pelidor-wraps").toBool()) {
+                if (button->height() < SettingsTextHeight(button->text(), button->width() - ToPixels(30), button->font()))
+                    cut << QStringLiteral("button ") + button->text();
+                continue;
+            }
             if (room < button->fontMetrics().size(Qt::TextShowMnemonic, button->text()).width())
                 cut << QStringLiteral("button ") + button->text();
         }
@@ -141,10 +148,8 @@ struct TKnownFault {
     const char* Reason;
 };
 const TKnownFault kKnownFaults[] = {
-    {"settings", "", "the Settings page's check boxes (Appearance, Start and window, Computers) and, zoomed, "
-                     "most of its tabs are wider than their column: the page's owner mends them"},
-    {"alerts", "Zoom=", "zoomed, the Alerts page's view buttons \"Missing from a source\" and \"BitLocker keys\" "
-                        "lie over one another: the page's owner mends them"},
+    {"settings tab 3", "Zoom=", "zoomed, the Appearance tab's glossy and Windows 11 previews are narrower than their "
+                                "toolbar strips, whose sample buttons lie over one another"},
 };
 
 bool Known(const QString& state, const TSizeCase& size)

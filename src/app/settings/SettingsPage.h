@@ -180,6 +180,11 @@ private:
 
 // A row of buttons side by side (units), for a stack.
 QWidget* SettingsButtonRow(QWidget* parent, int height, int bottomMargin, int gap);
+// A row of buttons in a stack that wraps its buttons onto further rows where the stack is too
+// narrow for them side by side (a zoomed or small window), instead of laying them over one
+// another; the stack gives it the height its rows take. height: the room of one row, the
+// part of it below a button kept as a margin.
+QWidget* SettingsWrapRow(QWidget* parent, int height, int bottomMargin, int gap);
 // A button of the page, 30 high, named by its caption; into the parent's layout when it has one.
 QPushButton* SettingsButton(QWidget* parent, const QString& caption, int width, const QString& hint);
 

@@ -25,7 +25,8 @@ namespace {
 
 void EndRow(QWidget* row)
 {
-    static_cast<QHBoxLayout*>(row->layout())->addStretch(1);
+    if (auto* layout = qobject_cast<QHBoxLayout*>(row->layout()))
+        layout->addStretch(1);
 }
 
 const char* const kDataKeys[3] = {"none", "demo", "syncro"};
@@ -43,6 +44,13 @@ QWidget* SettingsButtonRow(QWidget* parent, int height, int bottomMargin, int ga
     return row;
 }
 
+QWidget* SettingsWrapRow(QWidget* parent, int height, int bottomMargin, int gap)
+{
+    auto* row = new TFlowRow(parent, gap, 8);
+    SetStackMargins(row, 0, 0, 0, bottomMargin + std::max(0, height - 30));
+    return row;
+}
+
 void TSettingsPage::BuildModeSection(QWidget* head, QWidget* tab)
 {
     QLabel* title = NewLabel(head, QStringLiteral("Where Pelidorion works"), 18, ThemeTextColor(), true);
@@ -50,7 +58,7 @@ void TSettingsPage::BuildModeSection(QWidget* head, QWidget* tab)
     title->setAttribute(Qt::WA_TransparentForMouseEvents, false);
     title->setToolTip(QStringLiteral("Standalone (no server) or Server; the tabs below show what applies"));
 
-    FModeRow = SettingsButtonRow(head, 30, 12, 2);
+    FModeRow = SettingsWrapRow(head, 30, 12, 2);
     FModeRow->setObjectName(QStringLiteral("ModeRow"));
     const QString modeHints[2] = {
         QStringLiteral("No server: Documents, Apps and Appearance work. Your settings are kept in a file that can "
@@ -124,8 +132,7 @@ void TSettingsPage::BuildModeSection(QWidget* head, QWidget* tab)
     FTokenEdit->setEchoMode(QLineEdit::Password);
     FTokenEdit->setToolTip(QStringLiteral("Your own sign-in key. It is saved encrypted for your Windows user only."));
     FServerCtrls << FLastSettingLabel << FTokenEdit;
-    QWidget* connectRow = SettingsButtonRow(tab, 36, 0, 2);
-    connectRow->layout()->setSpacing(8);
+    QWidget* connectRow = SettingsWrapRow(tab, 36, 0, 8);
     QPushButton* connectButton =
         AddButton(connectRow, QStringLiteral("Connect"), 120,
                   QStringLiteral("Checks the address and key with the server, then switches to Server mode"));
@@ -140,7 +147,7 @@ void TSettingsPage::BuildModeSection(QWidget* head, QWidget* tab)
 
     QLabel* dataCaption = NewLabel(tab, QStringLiteral("Today, Computers and Alerts show"), 13, ThemeTextColor(), false);
     dataCaption->setFixedHeight(24);
-    QWidget* dataRow = SettingsButtonRow(tab, 30, 0, 2);
+    QWidget* dataRow = SettingsWrapRow(tab, 30, 0, 2);
     const QString dataCaptions[3] = {QStringLiteral("Nothing"), QStringLiteral("Sample data"),
                                      QStringLiteral("Syncro test")};
     const QString dataHints[3] = {

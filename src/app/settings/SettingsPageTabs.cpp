@@ -195,7 +195,7 @@ void TSettingsPage::BuildStartTab(TSettingsColumns* columns)
 
     QWidget* right = columns->Right();
     AddHeading(right, QStringLiteral("Files and troubleshooting"));
-    QWidget* row = SettingsButtonRow(right, 36, 6, 8);
+    QWidget* row = SettingsWrapRow(right, 36, 6, 8);
     QPushButton* diagnostics =
         AddButton(row, QStringLiteral("Diagnostics"), 120,
                   QStringLiteral("Writes what lies under the mouse and every window of the app to pelidor.log. Quicker: "
@@ -203,7 +203,6 @@ void TSettingsPage::BuildStartTab(TSettingsColumns* columns)
     connect(diagnostics, &QPushButton::clicked, this, [this] {
         DiagnosticsClick(FForm);
     });
-    static_cast<QHBoxLayout*>(row->layout())->addStretch(1);
     const QString file = QDir::toNativeSeparators(TAppSettings::FileName());
     const QString log = QDir::toNativeSeparators(QFileInfo(TAppSettings::FileName()).absolutePath() +
                                                  QStringLiteral("/pelidor.log"));
@@ -303,7 +302,7 @@ void TSettingsPage::BuildComputersTab(TSettingsColumns* columns)
     FScSecretEdit->setObjectName(QStringLiteral("ScreenConnectSecret"));
     FScSecretEdit->setEchoMode(QLineEdit::Password);
     UpdateScSecretPrompt();
-    QWidget* scRow = SettingsButtonRow(right, 36, 8, 8);
+    QWidget* scRow = SettingsWrapRow(right, 36, 8, 8);
     QPushButton* readNow = AddButton(scRow, QStringLiteral("Read ScreenConnect now"), 190,
                                      QStringLiteral("Saves the settings, then reads the ScreenConnect machines and "
                                                     "their names now (also done every hour by itself)"));
@@ -317,7 +316,6 @@ void TSettingsPage::BuildComputersTab(TSettingsColumns* columns)
         if (SettingsHooks().ForgetScSecret)
             SettingsHooks().ForgetScSecret(FForm);
     });
-    static_cast<QHBoxLayout*>(scRow->layout())->addStretch(1);
     FFieldScEdit =
         AddSettingEdit(right, QStringLiteral("Syncro custom field with the ScreenConnect GUID"), s.FieldScreenConnect);
     FFieldStEdit = AddSettingEdit(right, QStringLiteral("Syncro custom field with the Splashtop UUID"), s.FieldSplashtop);
@@ -330,11 +328,10 @@ void TSettingsPage::BuildComputersTab(TSettingsColumns* columns)
                                          QStringLiteral("Syncro custom field for the BitLocker key, used only when "
                                                         "Syncro's own BitLocker data has none"),
                                          s.FieldBitLocker);
-    QWidget* saveRow = SettingsButtonRow(right, 36, 0, 8);
+    QWidget* saveRow = SettingsWrapRow(right, 36, 0, 8);
     QPushButton* save = AddButton(saveRow, QStringLiteral("Save and test"), 140,
                                   QStringLiteral("Saves the settings above and tries the backend address"));
     connect(save, &QPushButton::clicked, this, [this] { SaveSettingsClick(); });
-    static_cast<QHBoxLayout*>(saveRow->layout())->addStretch(1);
 }
 
 // ---- tab 6: Syncro test ----------------------------------------------------------------------

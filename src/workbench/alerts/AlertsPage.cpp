@@ -7,6 +7,7 @@
 #include "core/Remote.h"
 #include "core/Settings.h"
 #include "look/SearchHelp.h"
+#include "look/SettingsColumns.h"
 #include "look/TextFit.h"
 #include "look/Zoom.h"
 #include "platform/Clock.h"
@@ -24,6 +25,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -123,6 +125,45 @@ TAlertsPage::TAlertsPage(TMainForm& form, QWidget* parent) : QWidget(parent), FF
     connect(&ZoomBroadcaster(), &TZoomBroadcaster::ZoomChanged, this, [this] { ZoomChanged(); });
 }
 
+namespace {
+
+// The view buttons side by side, or under one another where the page is too narrow for them
+// (a zoomed or small window): the row is as high as its rows of buttons.
+class TViewRow : public TFlowRow {
+public:
+    explicit TViewRow(QWidget* parent) : TFlowRow(parent, 2, 4) { SetFixedSizeUnits(this, 0, 30); setMaximumWidth(QWIDGETSIZE_MAX); }
+    void Fit()
+    {
+        Arrange();
+        const double scale = ContentZoomScale() > 0 ? ContentZoomScale() : 1;
+        const int units = std::max(30, int(std::ceil(FlowHeight(width()) / scale - 1e-6)));
+        if (ToPixels(units) != minimumHeight() || ToPixels(units) != maximumHeight())
+            SetSizeUnits(this, 0, units, QWIDGETSIZE_MAX, units);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        TFlowRow::resizeEvent(event);
+        Fit();
+    }
+    // A button that grows (its caption, a zoom step) moves the ones after it.
+    void childEvent(QChildEvent* event) override
+    {
+        if (event->added() && event->child()->isWidgetType())
+            event->child()->installEventFilter(this);
+        TFlowRow::childEvent(event);
+    }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::Show)
+            Fit();
+        return false;
+    }
+};
+
+}  // namespace
+
 TAlertsPage* TAlertsPage::Build(TMainForm& form)
 {
     QWidget* tab = form.AddPage(QStringLiteral("Alerts"));
@@ -138,11 +179,8 @@ void TAlertsPage::BuildParts()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    auto* viewRow = new QWidget(this);
-    viewRow->setFixedHeight(30);
-    auto* viewLayout = new QHBoxLayout(viewRow);
-    viewLayout->setContentsMargins(0, 0, 0, 0);
-    viewLayout->setSpacing(2);
+    auto* viewRow = new TViewRow(this);
+    viewRow->setObjectName(QStringLiteral("ViewRow"));
     const QStringList captions{QStringLiteral("BitLocker keys"), QStringLiteral("Missing from a source")};
     const QStringList hints{
         QStringLiteral("Windows computers without a BitLocker recovery key in Syncro"),
@@ -153,13 +191,11 @@ void TAlertsPage::BuildParts()
         button->setObjectName(captions[i]);
         button->setCheckable(true);
         button->setChecked(i == 0);
-        button->setFixedWidth(130);
+        button->setFixedSize(130, 30);
         button->setToolTip(hints[i]);
         connect(button, &QPushButton::clicked, this, [this, i] { AlertViewClick(i); });
-        viewLayout->addWidget(button);
         FViewButtons << button;
     }
-    viewLayout->addStretch(1);
     layout->addWidget(viewRow);
     layout->addSpacing(8);
 
@@ -308,6 +344,8 @@ QWidget* TAlertsPage::BuildScBox()
 
 void TAlertsPage::ZoomChanged()
 {
+    if (auto* row = dynamic_cast<TViewRow*>(FViewButtons.value(0) ? FViewButtons[0]->parentWidget() : nullptr))
+        row->Fit();
     SizeGridColumns(FAlertGrid, AlertColumns());
     SizeGridColumns(FScGrid, ScColumns());
 }
