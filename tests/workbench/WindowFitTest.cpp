@@ -280,11 +280,13 @@ TEST_F(WindowFitTest, AtTheSmallestSizeTheComputerListKeepsTwelveRowsAndWholeNam
         }
         // The glossy strip's moving buttons share one second row: their captions need less
         // than the style's padding around them.
-        if (IsGlossLook())
+        if (IsGlossLook()) {
             EXPECT_TRUE(page.findChild<QWidget*>(QStringLiteral("Toolbar3"))->isHidden()) << look.Theme;
+        }
         // The help line gave its room to the list; its text is still in the help button's balloon.
-        if (page.HelpLine()->isHidden())
+        if (page.HelpLine()->isHidden()) {
             EXPECT_TRUE(page.HelpButton()->toolTip().contains(page.HelpLine()->text())) << look.Theme;
+        }
     }
 }
 
