@@ -21,7 +21,8 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == Ask.Edit && (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)) {
+        // The event's type first: the edit is compared only for keys, never while it is destroyed.
+        if ((event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) && watched == Ask.Edit) {
             auto* key = static_cast<QKeyEvent*>(event);
             const bool ours = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Escape;
             if (event->type() == QEvent::ShortcutOverride) {

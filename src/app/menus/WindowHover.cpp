@@ -28,7 +28,9 @@ QList<TStepRegistration>& Registrations()
 // The tool windows' switch and the window that set it.
 struct TToolSwitch {
     std::function<bool()> IsOn;
-    QPointer<TMainForm> Owner;
+    // The window that set it, as a plain object: it is compared while that window is
+    // being destroyed, when it is no longer a TMainForm.
+    QPointer<QObject> Owner;
 };
 TToolSwitch& ToolSwitch()
 {
@@ -57,9 +59,9 @@ void SetUpHover(TMainForm& form)
     auto isOn = [alive] { return alive && alive->Settings().HoverActivate; };
     THoverHelper* helper = THoverHelper::CreateFor(&form, isOn);
     if (!form.IsPopOut()) {
-        ToolSwitch() = TToolSwitch{isOn, alive};
+        ToolSwitch() = TToolSwitch{isOn, static_cast<QObject*>(&form)};
         // Cleared when this window goes, unless another main window took it over.
-        QObject::connect(helper, &QObject::destroyed, [owner = &form] {
+        QObject::connect(helper, &QObject::destroyed, [owner = static_cast<QObject*>(&form)] {
             if (ToolSwitch().Owner.isNull() || ToolSwitch().Owner == owner)
                 ToolSwitch() = TToolSwitch{};
         });
