@@ -260,8 +260,9 @@ TEST_F(KeyBoxTest, ButtonsThatGetAnIconKeepTheirCaptionsWholeOnEveryTab)
                 static const QRegularExpression left(QStringLiteral("padding-left:\\s*([0-9.]+)px"));
                 const QRegularExpressionMatch padding = left.match(button->styleSheet());
                 EXPECT_TRUE(padding.hasMatch());
-                if (icon)
+                if (icon) {
                     EXPECT_GE(padding.captured(1).toDouble(), icon->geometry().right());
+                }
             }
         }
     }
