@@ -31,6 +31,15 @@ protected:
     void TearDown() override { SetLogPath(QString()); }
 
     QString P(const QString& relative) const { return Root + u'/' + relative; }
+    // The root's watches are in place once a change of it is seen; what was taken is kept in Seen.
+    bool WatchesInPlace(TDocWatcher& w)
+    {
+        return test::WaitUntil([&] {
+            test::WriteFileBytes(P(QStringLiteral("probe.pdf")), "x");
+            Seen += w.TakePending();
+            return !Seen.isEmpty();
+        });
+    }
     QString LogText() const { return QString::fromUtf8(test::ReadFileBytes(Log)); }
     // Waits until an entry for the path has been taken; everything taken is kept in Seen.
     bool SeenNote(TDocWatcher& w, const QString& path)
@@ -115,11 +124,7 @@ TEST_F(DocWatcherTest, TheThreadReportsSavesNewAndDeletedFoldersAndDeletedFiles)
     TDocWatcher w(kExts);
     w.SetFolders({{Root, true}});
     // The watches are in place once a change of the root is seen.
-    ASSERT_TRUE(test::WaitUntil([&] {
-        test::WriteFileBytes(P(QStringLiteral("probe.pdf")), "x");
-        Seen += w.TakePending();
-        return !Seen.isEmpty();
-    }));
+    ASSERT_TRUE(WatchesInPlace(w));
     test::WriteFileBytes(P(QStringLiteral("old/a.pdf")), "saved");
     ASSERT_TRUE(SeenNote(w, P(QStringLiteral("old"))));
     EXPECT_FALSE(NoteOf(P(QStringLiteral("old"))).Deep);
@@ -235,11 +240,7 @@ TEST_F(DocWatcherTest, FoldersWhoseNamesAreNotUtf8AreWatched)
     const QString folder = DecodeFileName(std::string_view(raw.constData(), size_t(raw.size())));
     TDocWatcher w(kExts);
     w.SetFolders({{Root, true}});
-    ASSERT_TRUE(test::WaitUntil([&] {
-        test::WriteFileBytes(P(QStringLiteral("probe.pdf")), "x");
-        Seen += w.TakePending();
-        return !Seen.isEmpty();
-    }));
+    ASSERT_TRUE(WatchesInPlace(w));
     // A file saved in the folder that was there before the watch began.
     ASSERT_TRUE(test::WaitUntil([&] {
         const int fd = ::open((raw + "/a.pdf").constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
