@@ -7,6 +7,7 @@
 #include "app/ServerConnection.h"
 
 #include "computers/ComputerStore.h"
+#include "computers/NextVisit.h"
 #include "core/Api.h"
 #include "core/Basics.h"
 #include "core/ProfileStores.h"
@@ -277,8 +278,13 @@ void TMainForm::ApplyAreas(bool goUsable)
 void TMainForm::AfterModeChange(const QString& statusText)
 {
     SetServerLink(FSettings->IsServer(), FSettings->ServerUrl, FSettings->ServerToken);
+    if (!FSettings->IsServer())
+        SetSignedInName(QString());
+    ReloadVisitItems();
     ResetConnection();
+    LogLine(QStringLiteral("Where Pelidorion works: ") + FSettings->Mode);
     ApplyAreas(true);
+    RunPart(MainFormParts().ReloadProfilePages);
     // The list of the old mode goes; the next list of the new one is handed over whatever
     // its text.
     ReplaceStore(JsonValue::Object());

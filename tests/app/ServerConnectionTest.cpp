@@ -172,6 +172,8 @@ protected:
 
 TEST_F(ServerTest, SignInSavesTheServerOnlyWhenThePersonalKeyIsAccepted)
 {
+    int reloads = 0;
+    MainFormParts().ReloadProfilePages = [&reloads](TMainForm&) { ++reloads; };
     TMainForm form;
     Settle();
     EXPECT_FALSE(form.Settings().IsServer());
@@ -210,6 +212,9 @@ TEST_F(ServerTest, SignInSavesTheServerOnlyWhenThePersonalKeyIsAccepted)
     EXPECT_EQ(saved.ServerAreas, QLatin1String("office"));
     EXPECT_TRUE(form.CanPublish());
     EXPECT_EQ(GetSignedInName(), QLatin1String("Ana"));
+    // The pages that keep their settings in a profile read them from the server now.
+    EXPECT_EQ(reloads, 1);
+    EXPECT_TRUE(LogText().join('\n').contains(QLatin1String("Where Pelidorion works: server")));
     // "office" only: the computer pages leave the menu and the window leaves Today.
     EXPECT_FALSE(form.MenuButtons()[piComputers]->isVisibleTo(form.MenuPanel()));
     EXPECT_TRUE(form.MenuButtons()[piDocuments]->isVisibleTo(form.MenuPanel()));
