@@ -8,6 +8,7 @@
 #include "platform/Files.h"
 #include "platform/Text.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -23,6 +24,8 @@ namespace pelidor {
 namespace {
 
 const QString kPasswordsName = QStringLiteral("file-passwords.json");
+// Temporary files of saves older than this are what a run that ended mid-save left.
+const QDateTime gThisRunStarted = QDateTime::currentDateTimeUtc();
 constexpr unsigned char kCompoundSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
 
 QString LowerExtension(const QString& path)
@@ -217,6 +220,7 @@ bool SavePasswords(const JsonValue& passwords)
 {
     const QString name = PasswordsFileName();
     QDir().mkpath(LocalDataFolder());
+    RemoveSaveLeftovers(LocalDataFolder(), {kPasswordsName}, gThisRunStarted);
     // A new file of this user alone (0600, made exclusively, so no link is followed),
     // written, synced and renamed into place.
     QTemporaryFile file(name + QStringLiteral(".XXXXXX"));

@@ -5,6 +5,7 @@
 #include "support/OfficeFake.h"
 #include "support/TestEnv.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <fcntl.h>
@@ -229,6 +230,26 @@ TEST_F(OfficeFilesTest, PasswordFileIsThisUsersAloneAndSealedValuesHideTheLength
     EXPECT_EQ(PaddedPassword(QStringLiteral("pw")).size(), kPasswordBlock);
     EXPECT_EQ(UnpaddedPassword(PaddedPassword(QString(300, u'y'))), QString(300, u'y'));
     EXPECT_EQ(UnpaddedPassword(QByteArray("\0pw\0\0", 5)), QString());
+}
+
+TEST_F(OfficeFilesTest, ASaveRemovesTheTemporaryFileThatAnEarlierRunLeftMidSave)
+{
+    const QString folder = QFileInfo(PasswordsFileName()).absolutePath();
+    QDir().mkpath(folder);
+    const QString leftover = folder + QStringLiteral("/file-passwords.json.QwErTy");
+    const QString other = folder + QStringLiteral("/file-passwords.json.notes");
+    test::WriteFileBytes(leftover, "{\"/d/cut.xlsx\":\"half");
+    test::WriteFileBytes(other, "kept");
+    const QDateTime old = QDateTime::currentDateTimeUtc().addSecs(-3600);
+    for (const QString& path : {leftover, other}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(old, QFileDevice::FileModificationTime));
+    }
+    ASSERT_TRUE(SaveFilePassword(QStringLiteral("/d/a.xlsx"), QStringLiteral("pw")));
+    EXPECT_FALSE(QFileInfo::exists(leftover));
+    EXPECT_TRUE(QFileInfo::exists(other)) << "only the save's own temporary names go";
+    EXPECT_EQ(SavedFilePassword(QStringLiteral("/d/a.xlsx")), QStringLiteral("pw"));
 }
 
 TEST_F(OfficeFilesTest, SavingAgainKeepsOneEntryWithTheNewPasswordAtTheEnd)
