@@ -8,7 +8,6 @@
 #include <QDBusMessage>
 #include <QFile>
 #include <QFileInfo>
-#include <QUrl>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -161,7 +160,7 @@ public:
         QDBusMessage call = QDBusMessage::createMethodCall(
             QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
             QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
-        call << QStringList{QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded)} << QString();
+        call << QStringList{FileManagerUri(path)} << QString();
         const QDBusMessage reply = bus.call(call, QDBus::Block, 5000);
         return reply.type() == QDBusMessage::ReplyMessage;
     }
@@ -171,6 +170,11 @@ std::mutex gShellLock;
 std::shared_ptr<IDesktopShell> gShell;
 
 }  // namespace
+
+QString FileManagerUri(const QString& path)
+{
+    return QStringLiteral("file://") + QString::fromLatin1(EncodeFileName(path).toPercentEncoding("/"));
+}
 
 std::shared_ptr<IDesktopShell> DesktopShell()
 {

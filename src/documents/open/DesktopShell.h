@@ -33,6 +33,11 @@ public:
 
 // The shell in force (never null); a null argument restores the desktop's own.
 std::shared_ptr<IDesktopShell> DesktopShell();
+
+// The file:// address of a path for a file manager: the path's bytes as the file system
+// holds them (a name that is not UTF-8 included), each outside the unreserved set and "/"
+// percent-encoded.
+QString FileManagerUri(const QString& path);
 void SetDesktopShell(std::shared_ptr<IDesktopShell> shell);
 
 }  // namespace pelidor

@@ -12,6 +12,7 @@
 #include <QStringDecoder>
 #include <thread>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace pelidor {
@@ -144,15 +145,20 @@ void StartShowInFolder(const QString& path, TOpenDone done)
 QString ShowInFolderNow(const QString& path)
 {
     const QString p = StripLongPathPrefix(path);
+    // Looked up by the name's own bytes, so a name that is not UTF-8 is found too.
+    const auto there = [](const QString& at, bool folderOnly) {
+        struct stat st {};
+        return ::stat(EncodeFileName(at).constData(), &st) == 0 && (!folderOnly || S_ISDIR(st.st_mode));
+    };
     const QFileInfo info(p);
-    if (!p.isEmpty() && info.exists()) {
+    if (!p.isEmpty() && there(p, false)) {
         if (DesktopShell()->ShowItem(info.absoluteFilePath()))
             return {};
         return ShellOpenFile(info.absolutePath());
     }
     QString folder = ParentFolder(p);
     while (!folder.isEmpty() && folder != QStringLiteral("/")) {
-        if (QFileInfo(folder).isDir())
+        if (there(folder, true))
             return ShellOpenFile(folder);
         const QString up = ParentFolder(folder);
         if (up == folder)
