@@ -62,6 +62,8 @@ if [ -n "${SCREENSHOT_SIZE:-}" ]; then
   window=$(DISPLAY=":$display" xdotool search --name '^Pelidorion' | head -n 1)
   DISPLAY=":$display" xdotool windowmove "$window" 0 0 windowsize "$window" "${SCREENSHOT_SIZE%x*}" "${SCREENSHOT_SIZE#*x}"
   sleep 1
+  # The pointer rests outside the window, so that no tip covers the picture.
+  if [ -z "${SCREENSHOT_HOVER:-}${SCREENSHOT_CLICKS:-}" ]; then DISPLAY=":$display" xdotool mousemove 1439 899; fi
 fi
 for point in ${SCREENSHOT_CLICKS:-}; do
   command -v xdotool >/dev/null || { echo "SCREENSHOT_CLICKS needs xdotool." >&2; exit 1; }
@@ -73,9 +75,15 @@ if [ -n "${SCREENSHOT_HOVER:-}" ]; then
   DISPLAY=":$display" xdotool mousemove "${SCREENSHOT_HOVER%,*}" "${SCREENSHOT_HOVER#*,}"
   sleep 1.2  # the balloon shows after 600 ms of rest
 fi
-# import now and then cannot read a window that is being repainted: try again.
+# import now and then cannot read a window that is being repainted: try again, and for a
+# sized window (at the top left corner, no frame under Xvfb) take that part of the screen.
 for attempt in 1 2 3 4; do
   DISPLAY=":$display" import -window "$window" "$out" 2>"$tmp/import.txt" && break
+  if [ "$window" != root ]; then
+    eval "$(DISPLAY=":$display" xdotool getwindowgeometry --shell "$window")"
+    DISPLAY=":$display" import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$out" \
+      2>>"$tmp/import.txt" && break
+  fi
   [ "$attempt" = 4 ] && { cat "$tmp/import.txt" >&2; exit 1; }
   sleep 0.5
 done

@@ -199,7 +199,7 @@ void TDocsPage::PageShown()
 
 void TDocsPage::WindowActivated()
 {
-    if (isVisible() && !FSearch->hasFocus())
+    if (isVisible() && !FSearch->hasFocus() && FPwBar->isHidden() && FAskBar->isHidden())
         FocusSearch();
 }
 
@@ -277,8 +277,15 @@ void TDocsPage::RestoreNav(const QString& state)
 
 bool TDocsPage::StepBack(bool onlyBox)
 {
-    // The ask bar, the password bar and the drop panel come with their own parts, and the
-    // plain checklist view has no step of its own to go back (its Back is ChecklistBack).
+    // An open bar closes first (the ask bar, then the password bar; the drop panel comes
+    // with its own part). The plain checklist view has no step of its own to go back (its
+    // Back is ChecklistBack).
+    for (QWidget* bar : {FAskBar, FPwBar}) {
+        if (!bar->isHidden()) {
+            bar->hide();
+            return true;
+        }
+    }
     Q_UNUSED(onlyBox);
     return false;
 }
@@ -802,6 +809,7 @@ void TDocsPage::UpdateViewButtons()
     };
     sync(FViewBtn, FTileMinus, FTilePlus, FListView, TileSizeOf(false), !FListKind.isEmpty());
     sync(FFavViewBtn, FFavTileMinus, FFavTilePlus, FFavView, TileSizeOf(true), true);
+    FitSides();  // the list's buttons need another width now
 }
 
 bool TDocsPage::SetTileSize(bool favorites, double size)

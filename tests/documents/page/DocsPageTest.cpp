@@ -260,6 +260,16 @@ TEST_F(DocsPageTest, NavStateAndRestoreWithoutSearchOrHistory)
     EXPECT_TRUE(page.SearchTimerActive());
     EXPECT_FALSE(page.StepBack(true));
     EXPECT_FALSE(page.ChecklistShown());
+    // An open bar closes first, the ask bar before the password bar.
+    const QList<QWidget*> bars = page.Bars();  // password, ask, Disk needed, file types
+    bars[0]->show();
+    bars[1]->show();
+    EXPECT_TRUE(page.StepBack(true));
+    EXPECT_TRUE(bars[1]->isHidden());
+    EXPECT_FALSE(bars[0]->isHidden());
+    EXPECT_TRUE(page.StepBack(false));
+    EXPECT_TRUE(bars[0]->isHidden());
+    EXPECT_FALSE(page.StepBack(false));
 }
 
 // ---- profile loading and saving ------------------------------------------------------------
