@@ -54,6 +54,10 @@ for _ in $(seq 1 300); do
   kill -0 "$app_pid" 2>/dev/null || { echo "The program ended:" >&2; cat "$tmp/out.txt" >&2; exit 1; }
   sleep 0.05
 done
+# The pointer rests in the screen's corner, so that no tip covers the picture.
+if [ -z "${SCREENSHOT_HOVER:-}${SCREENSHOT_CLICKS:-}" ] && command -v xdotool >/dev/null; then
+  DISPLAY=":$display" xdotool mousemove 1439 899
+fi
 sleep 1  # let the first paint finish
 if [ "$page" = "4" ]; then sleep 2.5; fi  # the Documents page reads its profile 2 s after it is made
 window=root
@@ -62,8 +66,6 @@ if [ -n "${SCREENSHOT_SIZE:-}" ]; then
   window=$(DISPLAY=":$display" xdotool search --name '^Pelidorion' | head -n 1)
   DISPLAY=":$display" xdotool windowmove "$window" 0 0 windowsize "$window" "${SCREENSHOT_SIZE%x*}" "${SCREENSHOT_SIZE#*x}"
   sleep 1
-  # The pointer rests outside the window, so that no tip covers the picture.
-  if [ -z "${SCREENSHOT_HOVER:-}${SCREENSHOT_CLICKS:-}" ]; then DISPLAY=":$display" xdotool mousemove 1439 899; fi
 fi
 for point in ${SCREENSHOT_CLICKS:-}; do
   command -v xdotool >/dev/null || { echo "SCREENSHOT_CLICKS needs xdotool." >&2; exit 1; }

@@ -827,6 +827,7 @@ bool TDocsPage::SetTileSize(bool favorites, double size)
     UpdateViewButtons();
     FTileSaveTimer->stop();
     FTileSaveTimer->start();
+    WantThumbs();
     return true;
 }
 

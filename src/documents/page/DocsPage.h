@@ -154,6 +154,8 @@ private:
     QWidget* BuildTreeColumn();
     void FitSides();
     void SyncPreview();
+    // Seams of later parts: tile rows show their icons until thumbnails come; a new
+    // collection comes with the collections.
     void WantThumbs() {}
     void NewCollection() {}
     void RemeasureLists();

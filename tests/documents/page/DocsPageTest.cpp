@@ -4,6 +4,7 @@
 #include "core/Basics.h"
 #include "documents/page/DocsRowModel.h"
 #include "look/Gloss.h"
+#include "look/IconGlyphs.h"
 #include "look/InterfaceFonts.h"
 #include "look/Palette.h"
 #include "look/SearchHelp.h"
@@ -815,6 +816,39 @@ TEST_F(DocsPageTest, AZoomScalesRowsAndLabelsOnce)
     EXPECT_EQ(title->font().pixelSize(), 15);
     Page.reset();
     ResetZoom();
+}
+
+TEST(DocsRowBadges, KindsShowTheirGlyphOrTheirLetters)
+{
+    const QString installed = FindIconFont();
+    const struct {
+        const char* Font;
+        const char* Ext;
+        TBadgePlace Place;
+        const char16_t* Text;
+        double Size;
+        bool Glyph;
+    } cases[] = {
+        {"Segoe Fluent Icons", "<checklist>", TBadgePlace::Names, u"\uE9D5", 10, true},
+        {"Segoe Fluent Icons", "<computers>", TBadgePlace::Details, u"\uE7F4", 14, true},
+        {"Segoe Fluent Icons", "<folder>", TBadgePlace::Details, u"\uE8B7", 14, true},
+        {"Segoe Fluent Icons", "<folder>", TBadgePlace::Tile, u"DIR", 11, false},
+        {"Segoe Fluent Icons", "<web>", TBadgePlace::Tile, u"\uE774", 22, true},
+        {"", "<checklist>", TBadgePlace::Details, u"\u2713", 14, false},
+        {"", "<computers>", TBadgePlace::Details, u"PC", 8, false},
+        {"", "<web>", TBadgePlace::Details, u"WWW", 7, false},
+        {"", "<computers>", TBadgePlace::Tile, u"PC", 11, false},
+        {"", ".xlsx", TBadgePlace::Names, u"XLSX", 6, false},
+        {"", ".pdf", TBadgePlace::Tile, u"PDF", 11, false},
+    };
+    for (const auto& c : cases) {
+        pelidor::testing::SetIconFont(QString::fromLatin1(c.Font));
+        const TKindBadge badge = KindBadge(QString::fromLatin1(c.Ext), c.Place);
+        EXPECT_EQ(badge.Text, QString::fromUtf16(c.Text)) << c.Font << c.Ext;
+        EXPECT_EQ(badge.Size, c.Size) << c.Font << c.Ext;
+        EXPECT_EQ(badge.Glyph, c.Glyph) << c.Font << c.Ext;
+    }
+    pelidor::testing::SetIconFont(installed);
 }
 
 }  // namespace
