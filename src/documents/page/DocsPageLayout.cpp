@@ -291,7 +291,7 @@ QWidget* TDocsPage::BuildTreeColumn()
         FTree->setObjectName(QStringLiteral("FolderTree"));
     }
     if (!FTree->layout())
-        new QVBoxLayout(FTree);
+        (new QVBoxLayout(FTree))->setContentsMargins(0, 0, 0, 0);
     FTree->setMinimumWidth(120);
     return FTree;
 }

@@ -14,7 +14,10 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFrame>
 #include <QLabel>
+#include <QLayout>
+#include <QMouseEvent>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
@@ -159,6 +162,7 @@ TEST_F(DocsPageTest, StoredValuesAtConstruction)
         {"61", "500", "800", "0", "59", 3000, 240, 800, false, 260},
         {"7", "abc", "900", "1", "1200", 7000, 30, 220, true, 1200},
         {"x", "45", "abc", nullptr, "60", 3000, 45, 220, true, 60},
+        {"60", "240", "120", "0", "61", 60000, 240, 120, false, 61},
     };
     for (const auto& c : cases) {
         WriteComputerValue(QStringLiteral("Documents"), QStringLiteral("OpenGuardSeconds"), QString::fromUtf8(c.Guard));
@@ -179,6 +183,15 @@ TEST_F(DocsPageTest, StoredValuesAtConstruction)
         EXPECT_EQ(ReadComputerValue(QStringLiteral("Documents"), QStringLiteral("TreeShown")),
                   c.Shown ? QStringLiteral("1") : QStringLiteral("0"));
     }
+    // A click on the strip shows the tree again and keeps it so.
+    auto* strip = Page->findChild<QFrame*>(QStringLiteral("TreeStrip"));
+    ASSERT_NE(strip, nullptr);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(strip, &release);
+    EXPECT_FALSE(Page->Tree()->isHidden());
+    EXPECT_TRUE(Page->TreeStrip()->isHidden());
+    EXPECT_EQ(ReadComputerValue(QStringLiteral("Documents"), QStringLiteral("TreeShown")), QStringLiteral("1"));
 }
 
 TEST_F(DocsPageTest, FirstStateBeforeTheProfileIsRead)
@@ -227,6 +240,9 @@ TEST_F(DocsPageTest, ToolbarHeightFollowsTheLook)
             const TGlossEntry* entry = GlossKeeper().Entry(button);
             EXPECT_EQ(entry && entry->Style == gsTool, c.Glossy) << caption;
         }
+        // The Windows 11 look paints the columns as cards with a padding of 8.
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(page.Columns()->widget(i)->layout()->contentsMargins().left(), c.Fluent ? 8 : 0) << i;
     }
     Page.reset();
     pelidor::testing::ResetLook();
