@@ -14,7 +14,10 @@
 # x,y ..." clicks those screen points (with xdotool) before the picture is taken, for
 # example to select a computer. SCREENSHOT_HOVER="x,y" then moves the pointer there without
 # a click and waits for the tip balloon and the row highlight. SCREENSHOT_FONTS="PageTitle=DejaVu Serif|30" puts that line
-# into [Fonts].
+# into [Fonts]. With the Documents page (start page 4) the sample documents profile and
+# folder tree of tests/fixtures/docs-sample are put in place first, in the view that
+# SCREENSHOT_DOCS_VIEW names (details, tiles, pictures or names; details when unset),
+# and the picture waits until the page has read the profile.
 set -euo pipefail
 out=$(realpath -m "${1:-pelidor-window.png}")
 look=${2:-}
@@ -39,6 +42,9 @@ fi
 if [ -n "$data" ]; then printf '[Server]\nMode=standalone\nStandaloneData=%s\n' "$data" >>"$config/settings.ini"; fi
 if [ -n "$page" ]; then printf '[Window]\nStartPage=%s\n' "$page" >>"$config/settings.ini"; fi
 if [ -n "${SCREENSHOT_FONTS:-}" ]; then printf '[Fonts]\n%s\n' "$SCREENSHOT_FONTS" >>"$config/settings.ini"; fi
+if [ "$page" = "4" ]; then
+  "$root/tests/fixtures/docs-sample/put-in-place.sh" "$tmp/config" "$tmp/data" "${SCREENSHOT_DOCS_VIEW:-details}"
+fi
 
 DISPLAY=":$display" HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/config" XDG_DATA_HOME="$tmp/data" \
   QT_QPA_PLATFORM=xcb "$program" >"$tmp/out.txt" 2>&1 &
@@ -48,7 +54,12 @@ for _ in $(seq 1 300); do
   kill -0 "$app_pid" 2>/dev/null || { echo "The program ended:" >&2; cat "$tmp/out.txt" >&2; exit 1; }
   sleep 0.05
 done
+# The pointer rests in the screen's corner, so that no tip covers the picture.
+if [ -z "${SCREENSHOT_HOVER:-}${SCREENSHOT_CLICKS:-}" ] && command -v xdotool >/dev/null; then
+  DISPLAY=":$display" xdotool mousemove 1439 899
+fi
 sleep 1  # let the first paint finish
+if [ "$page" = "4" ]; then sleep 2.5; fi  # the Documents page reads its profile 2 s after it is made
 window=root
 if [ -n "${SCREENSHOT_SIZE:-}" ]; then
   command -v xdotool >/dev/null || { echo "SCREENSHOT_SIZE needs xdotool." >&2; exit 1; }
@@ -66,7 +77,18 @@ if [ -n "${SCREENSHOT_HOVER:-}" ]; then
   DISPLAY=":$display" xdotool mousemove "${SCREENSHOT_HOVER%,*}" "${SCREENSHOT_HOVER#*,}"
   sleep 1.2  # the balloon shows after 600 ms of rest
 fi
-DISPLAY=":$display" import -window "$window" "$out"
+# import now and then cannot read a window that is being repainted: try again, and for a
+# sized window (at the top left corner, no frame under Xvfb) take that part of the screen.
+for attempt in 1 2 3 4; do
+  DISPLAY=":$display" import -window "$window" "$out" 2>"$tmp/import.txt" && break
+  if [ "$window" != root ]; then
+    eval "$(DISPLAY=":$display" xdotool getwindowgeometry --shell "$window")"
+    DISPLAY=":$display" import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$out" \
+      2>>"$tmp/import.txt" && break
+  fi
+  [ "$attempt" = 4 ] && { cat "$tmp/import.txt" >&2; exit 1; }
+  sleep 0.5
+done
 echo "Wrote $out"
 echo "--- pelidor.log"
 cat "$config/pelidor.log"

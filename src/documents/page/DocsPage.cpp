@@ -6,6 +6,7 @@
 #include "core/ComputerSettings.h"
 #include "core/Settings.h"
 #include "documents/index/IndexJobs.h"
+#include "documents/page/DocsRowIcons.h"
 #include "documents/page/DocsRowModel.h"
 #include "look/HoverHelper.h"
 #include "look/InterfaceFonts.h"
@@ -28,101 +29,21 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "documents/page/DocsPageWidgets.h"
+
 namespace pelidor {
 
-namespace {
-
-const QString kSection = QStringLiteral("Documents");
-
-QString Stored(const QString& key)
-{
-    return ReadComputerValue(kSection, key);
-}
-
-// A label that shows as much of its text as fits, with an ellipsis, and the whole text as
-// its hint when it is cut.
-class TFitLabel final : public QLabel {
-public:
-    TFitLabel(const QString& text, QWidget* parent) : QLabel(parent) { SetFullText(text); }
-    void SetFullText(const QString& text)
-    {
-        FText = text;
-        Fit();
-    }
-    QString FullText() const { return FText; }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override
-    {
-        QLabel::resizeEvent(event);
-        Fit();
-    }
-    void changeEvent(QEvent* event) override
-    {
-        QLabel::changeEvent(event);
-        if (event->type() == QEvent::FontChange)
-            Fit();
-    }
-
-private:
-    void Fit()
-    {
-        const QString shown = fontMetrics().elidedText(FText, Qt::ElideRight, std::max(0, contentsRect().width()));
-        setText(shown);
-        setToolTip(shown == FText ? QString() : FText);
-    }
-    QString FText;
-};
-
-QLabel* MakeLabel(QWidget* parent, const QString& text, double points, TAlphaColor color, bool bold)
-{
-    auto* label = new TFitLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    QFont font = label->font();
-    font.setPixelSize(std::max(1, ToPixels(points)));
-    font.setBold(bold);
-    label->setFont(font);
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(ColorToHex(color)));
-    label->setWordWrap(false);
-    label->setMinimumWidth(0);
-    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    label->setFixedHeight(std::max(1, ToPixels(points * 2)));
-    label->setAttribute(Qt::WA_TransparentForMouseEvents);
-    label->setFocusPolicy(Qt::NoFocus);
-    return label;
-}
-
-QPushButton* MakeButton(QWidget* parent, const QString& caption, const QString& hint, double padding, double minimum)
-{
-    auto* button = new QPushButton(caption, parent);
-    button->setToolTip(hint);
-    if (caption.startsWith(QLatin1Char('+')) || caption == QStringLiteral("\u2212"))
-        button->setProperty("tagText", QStringLiteral("no-icon"));  // the caption is its own sign
-    button->setFocusPolicy(Qt::NoFocus);
-    button->setFixedWidth(int(MeasureTextWidth(caption, padding, minimum, false)));
-    return button;
-}
-
-QListView* MakeList(QWidget* parent, TDocRowModel* model, TDocRowDelegate* delegate)
-{
-    auto* list = new QListView(parent);
-    list->setModel(model);
-    list->setItemDelegate(delegate);
-    list->setFocusPolicy(Qt::NoFocus);
-    list->setSelectionMode(QAbstractItemView::SingleSelection);
-    list->setMouseTracking(true);
-    list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    list->setFrameShape(QFrame::NoFrame);
-    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    return list;
-}
-
-}  // namespace
+using namespace docs;
 
 TDocsSeams& DocsSeams()
 {
     static TDocsSeams seams;
     return seams;
+}
+
+void RunThread(std::function<void()> work)
+{
+    RunCacheThread(std::move(work));
 }
 
 QList<TDocsPage*>& TDocsPage::PageRegistry()
@@ -153,7 +74,16 @@ TDocsPage::TDocsPage(QWidget* parent, const TPageHost& host) : TEmbeddedPage(par
     FTileSaveTimer->setInterval(700);
     connect(FTileSaveTimer, &QTimer::timeout, this, [this] { TileSaveTimerFired(); });
 
-    BuildControls();
+    try {
+        BuildControls();
+    } catch (...) {
+        // The half-made page leaves no trace: the base class frees the controls.
+        PageRegistry().removeAll(this);
+        FAlive->Kill();
+        RemoveWheelClaim(FList);
+        RemoveWheelClaim(FFavList);
+        throw;
+    }
 
     FStartTimer = new QTimer(this);
     FStartTimer->setInterval(FLeader ? 300 : 2000);
@@ -229,279 +159,6 @@ void TDocsPage::ShowStatus(const QString& text, bool problem)
         FHost.Status(text, problem);
 }
 
-// ---- the controls ---------------------------------------------------------------------------
-
-void TDocsPage::BuildControls()
-{
-    FTreeWant = ReadSizeSetting(Stored(QStringLiteral("TreeWidth")), 220, 120, 800);
-    FPlacesWant = ReadSizeSetting(Stored(QStringLiteral("PlacesWidth")), 240, 160, 800);
-    FCollHeight = ReadSizeSetting(Stored(QStringLiteral("CollectionsHeight")), 260, 60, 1200);
-    FFavWant = ReadSizeSetting(Stored(QStringLiteral("FavoritesWidth")), 300, 160, 900);
-    FPreviewHeight = ReadSizeSetting(Stored(QStringLiteral("PreviewHeight")), 260, 80, 1500);
-    FTreeShown = TreeShownValue(Stored(QStringLiteral("TreeShown")));
-
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    BuildToolbar(outer);
-
-    FInfo = MakeLabel(this, QString(), 12, ThemeMutedTextColor(), false);
-    FInfo->setFixedHeight(20);
-    outer->addWidget(FInfo);
-    outer->addSpacing(6);
-
-    auto* bodyRow = new QHBoxLayout;
-    bodyRow->setContentsMargins(0, 0, 0, 0);
-    bodyRow->setSpacing(0);
-    // The folder tree comes with its own part of the page; until then the strip stands
-    // where it is folded away.
-    FTreeStrip = new QFrame(this);
-    FTreeStrip->setFixedWidth(18);
-    FTreeStrip->setCursor(Qt::PointingHandCursor);
-    FTreeStrip->setToolTip(QStringLiteral("Show the folder tree (every folder on this computer, like Explorer)"));
-    FTreeStrip->setStyleSheet(QStringLiteral("QFrame { background: %1; border: 1px solid %2; border-radius: 3px; }")
-                                  .arg(ColorToHex(ThemeChipColor()), ColorToHex(ThemeLineColor())));
-    auto* stripLayout = new QVBoxLayout(FTreeStrip);
-    stripLayout->setContentsMargins(0, 0, 0, 0);
-    QLabel* mark = MakeLabel(FTreeStrip, QStringLiteral("\u00BB"), 14, ThemeTextColor(), true);
-    mark->setAlignment(Qt::AlignCenter);
-    mark->setStyleSheet(mark->styleSheet() + QStringLiteral(" border: none; background: transparent;"));
-    mark->setFixedHeight(28);
-    stripLayout->addWidget(mark);
-    stripLayout->addStretch();
-    FTreeStrip->setVisible(!FTreeShown);
-    bodyRow->addWidget(FTreeStrip);
-    if (!FTreeShown)
-        bodyRow->addSpacing(6);
-
-    FBody = new QSplitter(Qt::Horizontal, this);
-    FBody->setHandleWidth(14);
-    FBody->setChildrenCollapsible(false);
-    FBody->addWidget(BuildPlacesSide());
-    FBody->addWidget(BuildMiddle());
-    FBody->addWidget(BuildFavoritesSide());
-    FBody->setStretchFactor(1, 1);
-    FBody->setSizes({FPlacesWant, 600, FFavWant});
-    bodyRow->addWidget(FBody, 1);
-    outer->addLayout(bodyRow, 1);
-
-    // The first state: the lists as they are before the profile is read.
-    FillPlaces();
-    FillFavorites();
-    const QString kind = FListKind;
-    FillList(QStringLiteral("Recent"), {}, false, QStringLiteral("Loading..."));
-    FListKind = kind;  // no kind yet: the view button stays hidden
-    UpdateViewButtons();
-}
-
-void TDocsPage::BuildToolbar(QVBoxLayout* outer)
-{
-    FToolbar = new QWidget(this);
-    auto* row = new QHBoxLayout(FToolbar);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
-    FSearch = new QLineEdit(FToolbar);
-    FSearch->setPlaceholderText(QStringLiteral("Search documents: type part of a file or folder name"));
-    FSearch->setToolTip(QStringLiteral(
-        "Type to search the folders set in Settings > Documents. Several words: all must be in the file name (or "
-        "its folders, with Folder names too on). a | b finds either, !word leaves out names with that word. Up and "
-        "Down pick a document, Enter opens it, Esc clears the box."));
-    FSearch->setClearButtonEnabled(true);
-    connect(FSearch, &QLineEdit::textChanged, this, [this] { SearchTyping(); });
-    FBrowseBtn = MakeButton(FToolbar, QStringLiteral("Browse \u25BE"),
-                            QStringLiteral("Browse a folder... or Pick a file... anywhere. Browse a folder: look "
-                                           "through any folder here, also one that is not in your Documents folders "
-                                           "(it is not added and not read into the file list). Click a sub-folder to "
-                                           "go in. Star a file or put it in a collection and Pelidorion remembers it "
-                                           "so your other computers find it too (Dropbox, OneDrive, USB disks)."),
-                            28, 84);
-    FReindexBtn = MakeButton(FToolbar, QStringLiteral("Refresh folders"),
-                             QStringLiteral("Lists the files in your Documents folders again (it happens by itself "
-                                            "every 10 minutes, slowly, without slowing the computer). The search "
-                                            "keeps working meanwhile."),
-                             28, 120);
-    row->addWidget(FSearch, 1);
-    row->addSpacing(4);
-    row->addWidget(FBrowseBtn);
-    row->addSpacing(8);
-    row->addWidget(FReindexBtn);
-    int height = 34;
-    int bottom = 4;
-    if (IsGlossLook()) {
-        height = 58;
-        row->setContentsMargins(6, 4 + 10, 6, 4 + 10);
-        FToolbar->setToolTip(QStringLiteral("Search your documents"));
-        FBrowseBtn->setFixedWidth(int(MeasureTextWidth(FBrowseBtn->text(), 22, 72, false)));
-        FReindexBtn->setFixedWidth(int(MeasureTextWidth(FReindexBtn->text(), 22, 96, false)));
-    } else if (IsFluentLook()) {
-        height = 44;
-        bottom = 8;
-        row->setContentsMargins(7, 7, 7, 7);
-        FToolbar->setToolTip(QStringLiteral("Search your documents"));
-    }
-    FToolbar->setFixedHeight(height);
-    outer->addWidget(FToolbar);
-    outer->addSpacing(bottom);
-}
-
-QWidget* TDocsPage::BuildPlacesSide()
-{
-    auto* side = new QWidget(this);
-    auto* column = new QVBoxLayout(side);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-
-    auto* collHead = new QHBoxLayout;
-    collHead->addWidget(MakeLabel(side, QStringLiteral("Collections"), 15, ThemeTextColor(), true), 1);
-    auto* newColl = MakeButton(side, QStringLiteral("+ New"),
-                               QStringLiteral("Make a new collection: a group of documents by purpose, such as "
-                                              "Phone Service"),
-                               24, 64);
-    collHead->addWidget(newColl);
-    column->addLayout(collHead);
-    auto icons = [this](const TDocRow& row, int size) { return RowIcon(row, size); };
-    FCollModel = new TDocRowModel(this);
-    FColls = MakeList(side, FCollModel, new TDocRowDelegate(FCollModel, icons, this));
-    FColls->setToolTip(QStringLiteral(
-        "Click a collection to see its documents. Double-click it to fold or open the collections inside it; + and "
-        "- (with the mouse here) open or fold all of them. Right-click it to rename it, pick its colour, move it, "
-        "delete it or make a collection inside it. Drag a collection up or down to change the order. Drag a "
-        "document onto a collection to add it; from one of your collections it moves there (hold Ctrl to keep it "
-        "in both)."));
-    FColls->setFixedHeight(FCollHeight);
-    column->addWidget(FColls);
-    column->addSpacing(14);
-
-    auto* placesHead = new QHBoxLayout;
-    QLabel* places = MakeLabel(side, QStringLiteral("Places"), 15, ThemeTextColor(), true);
-    places->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    placesHead->addWidget(places);
-    QLabel* indexed = MakeLabel(side, QStringLiteral("indexed locations"), 11, ThemeMutedTextColor(), false);
-    QFont italic = indexed->font();
-    italic.setItalic(true);
-    indexed->setFont(italic);
-    indexed->setAttribute(Qt::WA_TransparentForMouseEvents, false);
-    indexed->setToolTip(QStringLiteral(
-        "Places are indexed: Pelidorion reads the names of their files ahead of time, so the search box finds them "
-        "at once. Add one in Settings > Documents, or right-click a folder in the folder tree and pick Add to "
-        "Places. The folder tree on the left shows any folder straight from the disk, without indexing it."));
-    placesHead->addSpacing(6);
-    placesHead->addWidget(indexed, 1);
-    column->addLayout(placesHead);
-    FPlacesModel = new TDocRowModel(this);
-    FPlaces = MakeList(side, FPlacesModel, new TDocRowDelegate(FPlacesModel, icons, this));
-    column->addWidget(FPlaces, 1);
-    TrackUiList(FPlaces, upPlaces);
-    TrackUiList(FColls, upColls);
-    side->setMinimumWidth(160);
-    return side;
-}
-
-QWidget* TDocsPage::BuildFavoritesSide()
-{
-    auto* side = new QWidget(this);
-    auto* column = new QVBoxLayout(side);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    auto* head = new QHBoxLayout;
-    FFavView = ViewFromText(Stored(QStringLiteral("ViewFavorites")));
-    head->addWidget(MakeLabel(side, QStringLiteral("Favorites"), 15, ThemeTextColor(), true), 1);
-    FFavTileMinus = MakeButton(side, QStringLiteral("\u2212"),
-                               QStringLiteral("Smaller tiles and pictures. Ctrl + mouse wheel over the list does the "
-                                              "same; elsewhere Ctrl + mouse wheel zooms the window."),
-                               0, 26);
-    FFavTilePlus = MakeButton(side, QStringLiteral("+"),
-                              QStringLiteral("Bigger tiles and pictures. Ctrl + mouse wheel over the list does the "
-                                             "same; elsewhere Ctrl + mouse wheel zooms the window."),
-                              0, 26);
-    FFavViewBtn = MakeButton(side, QString(),
-                             QStringLiteral("How Favorites look: Details (name, folder, date and size, description), "
-                                            "Tiles (big icons), Pictures (the pictures themselves) or Names only (one "
-                                            "short line each)"),
-                             28, 80);
-    head->addSpacing(6);
-    head->addWidget(FFavTileMinus);
-    head->addSpacing(2);
-    head->addWidget(FFavTilePlus);
-    head->addWidget(FFavViewBtn);
-    column->addLayout(head);
-    connect(FFavTileMinus, &QPushButton::clicked, this, [this] { TileButtonClick(true, false); });
-    connect(FFavTilePlus, &QPushButton::clicked, this, [this] { TileButtonClick(true, true); });
-    connect(FFavViewBtn, &QPushButton::clicked, this, [this] { ShowViewMenu(true, FFavViewBtn); });
-    FFavModel = new TDocRowModel(this);
-    FFavList = MakeList(side, FFavModel,
-                        new TDocRowDelegate(FFavModel, [this](const TDocRow& row, int size) { return RowIcon(row, size); },
-                                            this));
-    column->addWidget(FFavList, 1);
-    TrackUiList(FFavList, upFavs);
-    AddWheelClaim(FFavList, [this](int delta) { return WheelTileZoom(true, delta); });
-    ReadTileSizeOf(true);
-    side->setMinimumWidth(160);
-    return side;
-}
-
-QWidget* TDocsPage::BuildMiddle()
-{
-    auto* mid = new QWidget(this);
-    auto* column = new QVBoxLayout(mid);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    auto* head = new QHBoxLayout;
-    FListTitle = MakeLabel(mid, QStringLiteral("Recent"), 15, ThemeTextColor(), true);
-    head->addWidget(FListTitle, 1);
-    FTileMinus = MakeButton(mid, QStringLiteral("\u2212"),
-                            QStringLiteral("Smaller tiles and pictures. Ctrl + mouse wheel over the list does the same; "
-                                           "elsewhere Ctrl + mouse wheel zooms the window."),
-                            0, 26);
-    FTilePlus = MakeButton(mid, QStringLiteral("+"),
-                           QStringLiteral("Bigger tiles and pictures. Ctrl + mouse wheel over the list does the same; "
-                                          "elsewhere Ctrl + mouse wheel zooms the window."),
-                           0, 26);
-    FViewBtn = MakeButton(mid, QString(),
-                          QStringLiteral("How this list looks: Details (name, folder, date and size, description), "
-                                         "Tiles (big icons, the name under them), Pictures (the pictures themselves) "
-                                         "or Names only (one short line each). Search results, the files of a folder "
-                                         "and collections each keep their own."),
-                          28, 80);
-    head->addSpacing(6);
-    head->addWidget(FTileMinus);
-    head->addSpacing(2);
-    head->addWidget(FTilePlus);
-    head->addSpacing(6);
-    head->addWidget(FViewBtn);
-    column->addLayout(head);
-    connect(FTileMinus, &QPushButton::clicked, this, [this] { TileButtonClick(false, false); });
-    connect(FTilePlus, &QPushButton::clicked, this, [this] { TileButtonClick(false, true); });
-    connect(FViewBtn, &QPushButton::clicked, this, [this] { ShowViewMenu(false, FViewBtn); });
-
-    // The checklist view comes with its own part of the program; until then a plain view:
-    // its title, its steps as text and Back.
-    FCheck = new QWidget(mid);
-    auto* check = new QVBoxLayout(FCheck);
-    auto* back = new QPushButton(QStringLiteral("Back"), FCheck);
-    back->setFocusPolicy(Qt::NoFocus);
-    connect(back, &QPushButton::clicked, this, [this] { ChecklistBack(); });
-    FCheckTitle = MakeLabel(FCheck, QString(), 15, ThemeTextColor(), true);
-    FCheckSteps = new QLabel(FCheck);
-    FCheckSteps->setTextFormat(Qt::PlainText);
-    FCheckSteps->setWordWrap(true);
-    FCheckSteps->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-    check->addWidget(back, 0, Qt::AlignLeft);
-    check->addWidget(FCheckTitle);
-    check->addWidget(FCheckSteps, 1);
-    FCheck->hide();
-    column->addWidget(FCheck, 1);
-
-    FListModel = new TDocRowModel(this);
-    FList = MakeList(mid, FListModel,
-                     new TDocRowDelegate(FListModel, [this](const TDocRow& row, int size) { return RowIcon(row, size); },
-                                         this));
-    column->addWidget(FList, 1);
-    TrackUiList(FList, upDocs);
-    AddWheelClaim(FList, [this](int delta) { return WheelTileZoom(false, delta); });
-    return mid;
-}
-
 // ---- public operations ----------------------------------------------------------------------
 
 void TDocsPage::FocusSearch()
@@ -542,7 +199,7 @@ void TDocsPage::PageShown()
 
 void TDocsPage::WindowActivated()
 {
-    if (isVisible() && !FSearch->hasFocus())
+    if (isVisible() && !FSearch->hasFocus() && FPwBar->isHidden() && FAskBar->isHidden())
         FocusSearch();
 }
 
@@ -620,8 +277,15 @@ void TDocsPage::RestoreNav(const QString& state)
 
 bool TDocsPage::StepBack(bool onlyBox)
 {
-    // The ask bar, the password bar and the drop panel come with their own parts, and the
-    // plain checklist view has no step of its own to go back (its Back is ChecklistBack).
+    // An open bar closes first (the ask bar, then the password bar; the drop panel comes
+    // with its own part). The plain checklist view has no step of its own to go back (its
+    // Back is ChecklistBack).
+    for (QWidget* bar : {FAskBar, FPwBar}) {
+        if (!bar->isHidden()) {
+            bar->hide();
+            return true;
+        }
+    }
     Q_UNUSED(onlyBox);
     return false;
 }
@@ -744,7 +408,7 @@ void TDocsPage::LoadProfile()
     }
     const IAlivePtr alive = FAlive;
     const auto makeStore = DocsSeams().MakeStore;
-    RunCacheThread([this, alive, makeStore] {
+    RunThread([this, alive, makeStore] {
         const QList<TFoundKind> kinds = FindKnownPlaces();
         const QString stored = ReadComputerValue(kSection, QStringLiteral("ProfileFolder"));
         const TProfilePlace place = ChooseProfilePlace(stored, kinds, QFileInfo(TAppSettings::FileName()).path());
@@ -833,7 +497,7 @@ void TDocsPage::CheckProfileChanged()
     const IAlivePtr alive = FAlive;
     const IProfileStorePtr store = FStore;
     const double heldAt = FProfileAt;
-    RunCacheThread([this, alive, store, heldAt] {
+    RunThread([this, alive, store, heldAt] {
         QString text;
         double at = 0;
         QString error;
@@ -889,7 +553,7 @@ void TDocsPage::WriteProfile()
     const QString text = FProfile->ToText();
     const IProfileStorePtr store = FStore;
     const IAlivePtr alive = FAlive;
-    RunCacheThread([this, alive, store, text] {
+    RunThread([this, alive, store, text] {
         QString error;
         double at = 0;
         try {
@@ -1145,6 +809,7 @@ void TDocsPage::UpdateViewButtons()
     };
     sync(FViewBtn, FTileMinus, FTilePlus, FListView, TileSizeOf(false), !FListKind.isEmpty());
     sync(FFavViewBtn, FFavTileMinus, FFavTilePlus, FFavView, TileSizeOf(true), true);
+    FitSides();  // the list's buttons need another width now
 }
 
 bool TDocsPage::SetTileSize(bool favorites, double size)
@@ -1162,6 +827,7 @@ bool TDocsPage::SetTileSize(bool favorites, double size)
     UpdateViewButtons();
     FTileSaveTimer->stop();
     FTileSaveTimer->start();
+    WantThumbs();
     return true;
 }
 
@@ -1271,9 +937,11 @@ QPixmap TDocsPage::RowIcon(const TDocRow& row, int size)
     try {
         if (folder)
             icon = ShellListIconBitmap(row.Path, pixels, false, true);
+        else if (ownIcon && HasDesktopOwnIcon(ext))
+            icon = DesktopOwnIcon(row.Path, pixels);
         else if (ownIcon)
             icon = ShellListIconBitmap(row.Path, pixels, false, false);
-        else
+        if (icon.isNull() && !folder)
             icon = ShellListIconBitmap(QStringLiteral("file") + ext, pixels, true, false);
     } catch (const std::exception&) {
         icon = QPixmap();

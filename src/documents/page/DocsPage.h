@@ -40,8 +40,16 @@ class TDocRowModel;
 struct TDocsSeams {
     // The store of the profile in a folder (plain: MakeProfileStore("documents", folder, ...)).
     std::function<IProfileStorePtr(const QString& folder)> MakeStore;
+    // The folder tree beside Places (plain: an empty panel).
+    std::function<QWidget*(QWidget* parent)> MakeTree;
 };
 TDocsSeams& DocsSeams();
+
+// Runs the work on a new thread, counted as background work for its whole run; an
+// exception of the work is logged as "Documents: " + its class + ": " + its message.
+// Answers reach the page only through the caller's own queued call that checks the
+// page's liveness.
+void RunThread(std::function<void()> work);
 
 // Registers the Documents page with the main window. Once, before the first window.
 void InstallDocuments();
@@ -70,6 +78,8 @@ public:
 
     void FocusSearch();
     void SettingsHomeChanged();
+    // The folder tree and its splitter, or the "\u00BB" strip in their place; kept in "TreeShown".
+    void SetTreeShown(bool shown);
     void SetOwnSnapshot(IDocSnapshot snapshot) { FOwnSnap = std::move(snapshot); }
 
     // ---- the profile ---------------------------------------------------------------------
@@ -113,12 +123,21 @@ public:
     int OpenGuardMs() const { return FOpenGuardMs; }
     int WatchIntervalMinutes() const;
     int TreeWidth() const { return FTreeWant; }
+    int CollectionsHeight() const { return FCollHeight; }
     bool TreeShown() const { return FTreeShown; }
+    QWidget* Tree() const { return FTree; }
+    QWidget* TreeStrip() const { return FTreeStripBox; }
+    QSplitter* Columns() const { return FBody; }
+    // The password bar, the ask bar, the Disk needed bar and the file-type chip row.
+    QList<QWidget*> Bars() const { return {FPwBar, FAskBar, FPlugBar, FTypeRow}; }
+    QWidget* Preview() const { return FPreview; }
+    QList<QWidget*> DropMarkers() const;
     bool SearchTimerActive() const;
     QLineEdit* SearchBox() const { return FSearch; }
     QListView* MainList() const { return FList; }
     QListView* FavoritesList() const { return FFavList; }
     QWidget* ToolbarRow() const { return FToolbar; }
+    int ToolbarBottomMargin() const { return FToolbarBottom; }
     QPushButton* TilePlus(bool favorites) const { return favorites ? FFavTilePlus : FTilePlus; }
     QPushButton* ViewButton(bool favorites) const { return favorites ? FFavViewBtn : FViewBtn; }
     void SetShownPlaceIndex(qint32 index);
@@ -127,8 +146,19 @@ public:
     qint32 ShownCollIndex();
     static QList<TDocsPage*>& PageRegistry();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void BuildControls();
+    QWidget* BuildTreeColumn();
+    void FitSides();
+    void SyncPreview();
+    // Seams of later parts: tile rows show their icons until thumbnails come; a new
+    // collection comes with the collections.
+    void WantThumbs() {}
+    void NewCollection() {}
+    void RemeasureLists();
     void BuildToolbar(QVBoxLayout* outer);
     QWidget* BuildPlacesSide();
     QWidget* BuildFavoritesSide();
@@ -197,11 +227,31 @@ private:
     bool FOpenWhenFilled = false;
 
     QWidget* FToolbar = nullptr;
+    int FToolbarBottom = 4;
     QLineEdit* FSearch = nullptr;
     QPushButton* FReindexBtn = nullptr;
     QPushButton* FBrowseBtn = nullptr;
     QLabel* FInfo = nullptr;
     QFrame* FTreeStrip = nullptr;
+    QWidget* FTreeStripBox = nullptr;
+    QWidget* FTree = nullptr;
+    QWidget* FPwBar = nullptr;
+    QWidget* FAskBar = nullptr;
+    QWidget* FPlugBar = nullptr;
+    QWidget* FTypeRow = nullptr;
+    QWidget* FPlacesSide = nullptr;
+    QWidget* FFavSide = nullptr;
+    QWidget* FMid = nullptr;
+    QWidget* FListRow = nullptr;
+    QWidget* FSortBox = nullptr;
+    QPushButton* FCollSortBtn = nullptr;
+    QPushButton* FPreviewBtn = nullptr;
+    QWidget* FPreview = nullptr;
+    QSplitter* FCollSplit = nullptr;
+    QSplitter* FMidSplit = nullptr;
+    QFrame* FDropLine = nullptr;
+    QFrame* FDropBox = nullptr;
+    int FSizeFirst = -1;
     QListView* FColls = nullptr;
     QListView* FPlaces = nullptr;
     QListView* FFavList = nullptr;

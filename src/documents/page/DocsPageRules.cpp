@@ -326,20 +326,36 @@ QString RowHint(const TDocRow& row, TDocView view)
     return hint;
 }
 
-int RowHeight(const TDocRow& row, TDocView view, double tile)
+int RowHeight(const TDocRow& row, TDocView view, double tile, const TRowScale& scale)
 {
+    auto tracked = [](double height, double ratio) { return std::max(8, int(std::lround(height * ratio))); };
     if (row.Style == TRowStyle::Heading)
-        return 30;
+        return tracked(30, scale.Headings);
     switch (RowView(row, view)) {
     case dvTiles:
     case dvPictures: return int(std::lround(tile)) + 64;
-    case dvNames: return 26;
+    case dvNames: return tracked(26, scale.Main);
     case dvDetails: break;
     }
-    return RowHasDetail(row) ? 48 : 30;
+    return tracked(RowHasDetail(row) ? 48 : 30, std::max(scale.Main, scale.Details));
 }
 
-TRowParts RowLayout(const TDocRow& row, TDocView view, const QRectF& rect, double tile)
+int RowIconSize(const TDocRow& row, TDocView view)
+{
+    if (RowView(row, view) == dvNames)
+        return 16;
+    return RowHasDetail(row) ? 32 : 20;
+}
+
+bool RowHasOpenWithMark(const TDocRow& row, TDocView view, double height)
+{
+    return RowView(row, view) == dvDetails && height >= 40 && !row.Ext.isEmpty() &&
+           row.Ext != QLatin1String("<folder>") && row.Ext != QLatin1String("<checklist>") &&
+           row.Ext != QLatin1String("<computers>") && row.Ext != QLatin1String("<web>");
+}
+
+TRowParts RowLayout(const TDocRow& row, TDocView view, const QRectF& rect, double tile, const TRowScale& scale,
+                    bool hasIcon)
 {
     TRowParts parts;
     if (row.Style == TRowStyle::Heading) {
@@ -365,13 +381,19 @@ TRowParts RowLayout(const TDocRow& row, TDocView view, const QRectF& rect, doubl
     const bool low = rect.height() < 40;
     QRectF text = rect;
     if (!row.Ext.isEmpty()) {
-        const double width = names ? 18 : 34;
+        const int icon = RowIconSize(row, shown);
+        const double width = names ? 18 : (hasIcon ? icon + 12 : 34);
         const QMarginsF m = names || low ? QMarginsF(6, 5, 4, 5) : QMarginsF(6, 8, 4, 8);
         const QRectF badge(rect.left() + m.left(), rect.top() + m.top(), width,
                            std::max(0.0, rect.height() - m.top() - m.bottom()));
         parts.insert(QStringLiteral("tile"), badge);
+        if (hasIcon && !names && RowHasOpenWithMark(row, shown, rect.height()))
+            parts.insert(QStringLiteral("openwith"),
+                         QRectF(badge.left() + icon, badge.top(), std::max(0.0, badge.width() - icon), badge.height()));
         text.setLeft(badge.right() + m.right());
     }
+    const double titleHeight = 22 * scale.Main;
+    const double lineHeight = 18 * scale.Details;
     const bool hasDetail = RowHasDetail(row) && shown == dvDetails;
     const bool hasRight = row.StatRight || !row.Right.isEmpty();
     const bool rightAcross = hasRight && (!row.RightBeside || !hasDetail) && shown == dvDetails;
@@ -380,7 +402,9 @@ TRowParts RowLayout(const TDocRow& row, TDocView view, const QRectF& rect, doubl
     if (row.More || row.Star)
         marks = (row.More ? 24 : 0) + (row.Star ? 24 : 0);
     if (rightAcross) {
-        const QRectF right(rect.right() - 8 - marks - 190, rect.top(), 190, rect.height());
+        // 190 wide; in a narrow list the title keeps more than half of the room.
+        const double width = std::min(190.0, std::max(0.0, (rect.right() - 8 - marks - text.left()) * 0.45));
+        const QRectF right(rect.right() - 8 - marks - width, rect.top(), width, rect.height());
         parts.insert(QStringLiteral("right"), right);
         text.setRight(right.left());
     } else {
@@ -392,10 +416,14 @@ TRowParts RowLayout(const TDocRow& row, TDocView view, const QRectF& rect, doubl
         parts.insert(QStringLiteral("star"),
                      QRectF(rect.right() - (row.More ? 48 : 24), rect.top() + 4, 22, 22));
     text.setLeft(text.left() + 8);
-    const double titleTop = hasDetail ? 4 : (names ? 2 : 4);
-    parts.insert(QStringLiteral("title"), QRectF(text.left(), rect.top() + titleTop, std::max(0.0, text.width()), 22));
+    // The title and its second line stand together in the middle of the row.
+    const double block = titleHeight + (hasDetail ? lineHeight : 0);
+    const double titleTop = hasDetail ? std::max(4.0, (rect.height() - block) / 2)
+                                      : std::max(names ? 2.0 : 4.0, (rect.height() - titleHeight) / 2);
+    parts.insert(QStringLiteral("title"),
+                 QRectF(text.left(), rect.top() + titleTop, std::max(0.0, text.width()), titleHeight));
     if (hasDetail) {
-        QRectF line(text.left(), rect.top() + titleTop + 22, std::max(0.0, text.width()), 18);
+        QRectF line(text.left(), rect.top() + titleTop + titleHeight, std::max(0.0, text.width()), lineHeight);
         if (rightBeside) {
             const double w = std::max(0.0, std::min(line.width() - 40, 8.0 + 6.0 * RowRight(row).size()));
             parts.insert(QStringLiteral("right"), QRectF(line.right() - w - 4, line.top(), w, line.height()));
@@ -404,6 +432,41 @@ TRowParts RowLayout(const TDocRow& row, TDocView view, const QRectF& rect, doubl
         parts.insert(QStringLiteral("detail"), line);
     }
     return parts;
+}
+
+// ---- the widths of the side columns -----------------------------------------------------------
+
+double MiddleRoom(double viewButton, double previewButton, bool sortButtons)
+{
+    return std::max(300.0, 90 + viewButton + previewButton + (sortButtons ? 264 : 0));
+}
+
+std::vector<int> FitSideWidths(const TSideFit& fit)
+{
+    double want[3];
+    double overflow = fit.Fixed + fit.MiddleRoom - fit.RowWidth;
+    for (int i = 0; i < 3; ++i) {
+        want[i] = std::max(fit.Columns[i].Want, fit.Columns[i].Minimum);
+        if (fit.Columns[i].Visible)
+            overflow += want[i];
+    }
+    for (int pass = 0; pass < 2 && overflow > 0; ++pass) {
+        double slack = 0;
+        for (int i = 0; i < 3; ++i)
+            if (fit.Columns[i].Visible && (pass == 1 || i != fit.SizedFirst))
+                slack += want[i] - fit.Columns[i].Minimum;
+        if (slack <= 0)
+            continue;
+        const double amount = std::min(overflow, slack);
+        for (int i = 0; i < 3; ++i)
+            if (fit.Columns[i].Visible && (pass == 1 || i != fit.SizedFirst))
+                want[i] -= (want[i] - fit.Columns[i].Minimum) * amount / slack;
+        overflow -= amount;
+    }
+    std::vector<int> widths(3);
+    for (int i = 0; i < 3; ++i)
+        widths[size_t(i)] = int(std::lround(want[i]));
+    return widths;
 }
 
 // ---- the main list ------------------------------------------------------------------------

@@ -171,13 +171,52 @@ bool RowShownIn(const TDocRow& row, TDocView view);
 QString RowHint(const TDocRow& row, TDocView view);
 // The view a row is drawn in: Details for rows without a kind.
 TDocView RowView(const TDocRow& row, TDocView view);
-int RowHeight(const TDocRow& row, TDocView view, double tile);
+// How much the interface fonts of a list have grown (current size / default size): the
+// list's own part, the second lines and the headings. Heights follow them: a Details row
+// the larger of the first two, a Names only row the first, a heading the third.
+struct TRowScale {
+    double Main = 1;
+    double Details = 1;
+    double Headings = 1;
+};
+int RowHeight(const TDocRow& row, TDocView view, double tile, const TRowScale& scale = {});
+// The icon size of a Details or Names only row: 16 in Names only, else 32 with a second
+// line and 20 without.
+int RowIconSize(const TDocRow& row, TDocView view);
+// A Details row of 40 or more that is no folder shows the open-with mark "\u25BE" in its badge.
+bool RowHasOpenWithMark(const TDocRow& row, TDocView view, double height);
 
 // The named parts of a row in a rectangle: "tilecell", "strip", "iconbox" (tile views);
-// "tile" (the type badge), "right", "title", "detail" (all views where shown); "star" and
-// "more" in the strip or at the right end of the title.
+// "tile" (the type badge; icon size + 12 wide in Details when the row has an icon, its
+// "openwith" mark right of the icon), "right", "title", "detail" (all views where shown);
+// "star" and "more" in the strip or at the right end of the title.
 using TRowParts = QHash<QString, QRectF>;
-TRowParts RowLayout(const TDocRow& row, TDocView view, const QRectF& rect, double tile);
+TRowParts RowLayout(const TDocRow& row, TDocView view, const QRectF& rect, double tile, const TRowScale& scale = {},
+                    bool hasIcon = false);
+
+// ---- the widths of the side columns ---------------------------------------------------------
+
+// The columns beside the main list: the folder tree, Places and Favorites, each with the
+// width it wants (as built or as last dragged) and its least width.
+struct TSideColumn {
+    bool Visible = true;
+    double Want = 0;
+    double Minimum = 0;
+};
+struct TSideFit {
+    double RowWidth = 0;     // the row of columns
+    double Fixed = 0;        // splitters and the tree strip, margins included
+    double MiddleRoom = 300; // kept for the main list
+    TSideColumn Columns[3];  // tree, Places, Favorites
+    int SizedFirst = -1;     // the column resized last (keeps its width while others give way)
+};
+// The widths the three columns get: where they do not all fit beside the middle's room,
+// they give way in proportion to what they have above their least width, the column
+// resized last only in a second pass; none goes below its least width.
+std::vector<int> FitSideWidths(const TSideFit& fit);
+// The room kept for the middle: 90, the view and Preview buttons (width and margins, 0 for
+// none) and 264 with the sort buttons; at least 300.
+double MiddleRoom(double viewButton, double previewButton, bool sortButtons);
 
 // ---- the main list ------------------------------------------------------------------------
 

@@ -1,6 +1,7 @@
 #include "documents/page/DocsRowModel.h"
 
 #include "core/LookServices.h"
+#include "look/IconGlyphs.h"
 #include "look/Palette.h"
 #include "look/Zoom.h"
 
@@ -12,7 +13,15 @@ namespace pelidor {
 
 // ---- the model ----------------------------------------------------------------------------
 
-TDocRowModel::TDocRowModel(QObject* parent) : QAbstractListModel(parent) {}
+TDocRowModel::TDocRowModel(QObject* parent, TUiPart part) : QAbstractListModel(parent), FPart(part) {}
+
+void TDocRowModel::Remeasure()
+{
+    Measure();
+    if (Count() > 0)
+        Q_EMIT dataChanged(index(0), index(Count() - 1), {Qt::SizeHintRole});
+    Q_EMIT layoutChanged();
+}
 
 void TDocRowModel::SetRows(QList<TDocRow> rows, TDocView view, double tile)
 {
@@ -32,6 +41,9 @@ void TDocRowModel::SetList(TListRows rows, TDocView view, double tile)
 
 void TDocRowModel::Measure()
 {
+    FScale.Main = UiFontRatio(FPart);
+    FScale.Details = UiFontRatio(upRowDetails);
+    FScale.Headings = UiFontRatio(upListHeadings);
     FRowOfTag.clear();
     FTileCells = false;
     FUniform = true;
@@ -45,13 +57,13 @@ void TDocRowModel::Measure()
         if (at >= 0) {
             if (hitHeight < 0 || (tiles && !FTileCells)) {
                 const TDocRow row = FData.Row(r);
-                h = hitHeight = RowHeight(row, FView, FTile);
+                h = hitHeight = RowHeight(row, FView, FTile, FScale);
                 FTileCells = FTileCells || (tiles && !row.Ext.isEmpty());
             }
         } else {
             const TDocRow& row = FData.Extras[-1 - at];
             tag = row.Tag;
-            h = RowHeight(row, FView, FTile);
+            h = RowHeight(row, FView, FTile, FScale);
             FTileCells = FTileCells || (tiles && row.Style == TRowStyle::Item && !row.Ext.isEmpty());
         }
         if (tag >= 0) {
@@ -70,10 +82,7 @@ void TDocRowModel::SetTile(double tile)
     if (FTile == tile)
         return;
     FTile = tile;
-    Measure();
-    if (Count() > 0)
-        Q_EMIT dataChanged(index(0), index(Count() - 1), {Qt::SizeHintRole});
-    Q_EMIT layoutChanged();
+    Remeasure();
 }
 
 qint32 TDocRowModel::RowOfTag(qint32 tag) const
@@ -137,15 +146,25 @@ Qt::ItemFlags TDocRowModel::flags(const QModelIndex& index) const
 
 namespace {
 
+const QString kFolder = QStringLiteral("<folder>");
+const QString kChecklist = QStringLiteral("<checklist>");
+const QString kComputers = QStringLiteral("<computers>");
+const QString kWeb = QStringLiteral("<web>");
+
+bool IsKindMarker(const QString& ext)
+{
+    return ext == kFolder || ext == kChecklist || ext == kComputers || ext == kWeb;
+}
+
 QColor TypeColorOf(const QString& ext)
 {
-    if (ext == QLatin1String("<folder>"))
+    if (ext == kFolder)
         return ToQColor(ThemeWarnColor());
-    if (ext == QLatin1String("<checklist>"))
+    if (ext == kChecklist)
         return ToQColor(ThemeChecklistBadgeColor());
-    if (ext == QLatin1String("<computers>"))
+    if (ext == kComputers)
         return ToQColor(ThemeAccentColor());
-    if (ext == QLatin1String("<web>"))
+    if (ext == kWeb)
         return ToQColor(ThemeGoodColor());
     switch (DocTypeOf(QStringLiteral("x") + ext)) {
     case 0: return QColor(0x21, 0x73, 0x46);
@@ -162,23 +181,13 @@ QColor TypeColorOf(const QString& ext)
     }
 }
 
-QString BadgeText(const QString& ext)
-{
-    if (ext == QLatin1String("<folder>"))
-        return QStringLiteral("DIR");
-    if (ext == QLatin1String("<checklist>"))
-        return QStringLiteral("\u2713");
-    if (ext == QLatin1String("<computers>"))
-        return QStringLiteral("PC");
-    if (ext == QLatin1String("<web>"))
-        return QStringLiteral("WWW");
-    return ext.mid(1, 4).toUpper();
-}
-
-QFont SizedFont(const QFont& base, double points, bool bold)
+// Fonts in units: the painter is scaled by the zoom.
+QFont SizedFont(const QFont& base, double points, bool bold, const QString& family = {})
 {
     QFont font = base;
-    font.setPixelSize(std::max(1, ToPixels(points)));
+    if (!family.isEmpty())
+        font.setFamily(family);
+    font.setPixelSize(std::max(1, int(std::lround(points))));
     font.setBold(bold);
     return font;
 }
@@ -190,11 +199,52 @@ void DrawText(QPainter* p, const QRectF& r, const QString& text, const QFont& fo
         return;
     p->setFont(font);
     p->setPen(color);
-    const QString shown = QFontMetrics(font).elidedText(text, Qt::ElideRight, int(r.width()));
+    const QString shown = QFontMetricsF(font).elidedText(text, Qt::ElideRight, r.width());
     p->drawText(r, align | Qt::TextSingleLine, shown);
 }
 
 }  // namespace
+
+TKindBadge KindBadge(const QString& ext, TBadgePlace place)
+{
+    const bool font = !FindIconFont().isEmpty();
+    const double glyph = place == TBadgePlace::Tile ? 22 : (place == TBadgePlace::Names ? 10 : 14);
+    TKindBadge badge;
+    badge.Color = TypeColorOf(ext);
+    badge.TextColor = Qt::white;
+    badge.Bold = true;
+    auto kind = [&](char16_t code, const QString& letters, double letterSize, double detailsLetters) {
+        if (font && !IconFontText(code).isEmpty()) {
+            badge.Text = IconFontText(code);
+            badge.Size = glyph;
+            badge.Glyph = true;
+            badge.Bold = false;
+        } else {
+            badge.Text = letters;
+            badge.Size = place == TBadgePlace::Tile ? letterSize : detailsLetters;
+        }
+    };
+    if (ext == kChecklist) {
+        badge.TextColor = ToQColor(ThemeChecklistMarkColor());
+        kind(0xE9D5, QStringLiteral("\u2713"), 22, glyph);
+    } else if (ext == kComputers) {
+        kind(0xE7F4, QStringLiteral("PC"), 11, 8);
+    } else if (ext == kWeb) {
+        kind(0xE774, QStringLiteral("WWW"), 11, 7);
+    } else if (ext == kFolder) {
+        // A tile without an icon shows the letters; a row the folder glyph.
+        if (place == TBadgePlace::Tile) {
+            badge.Text = QStringLiteral("DIR");
+            badge.Size = 11;
+        } else {
+            kind(0xE8B7, QStringLiteral("DIR"), 11, 8);
+        }
+    } else {
+        badge.Text = ext.mid(1, 4).toUpper();
+        badge.Size = place == TBadgePlace::Tile ? 11 : (place == TBadgePlace::Names ? 6 : 8);
+    }
+    return badge;
+}
 
 TDocRowDelegate::TDocRowDelegate(TDocRowModel* model, TIconSource icons, QObject* parent)
     : QStyledItemDelegate(parent), FModel(model), FIcons(std::move(icons))
@@ -206,9 +256,10 @@ QSize TDocRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModel
     if (!index.isValid() || index.row() >= FModel->Count())
         return {};
     const TDocRow row = FModel->Row(index.row());
-    const int height = RowHeight(row, FModel->View(), FModel->Tile());
+    const double zoom = ContentZoomScale();
+    const int height = int(std::lround(RowHeight(row, FModel->View(), FModel->Tile(), FModel->Scale()) * zoom));
     if (IsTileView(RowView(row, FModel->View())) && row.Style == TRowStyle::Item && FModel->HasTileCells())
-        return QSize(TileItemWidth(FModel->Tile()), height);
+        return QSize(int(std::lround(TileItemWidth(FModel->Tile()) * zoom)), height);
     return QSize(std::max(0, option.rect.width()), height);
 }
 
@@ -219,31 +270,48 @@ void TDocRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, con
     const TDocRow row = FModel->Row(index.row());
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
-    const QRectF rect = option.rect;
-    const QColor text = ToQColor(ThemeTextColor());
-    const QColor muted = ToQColor(ThemeMutedTextColor());
+    p->setRenderHint(QPainter::TextAntialiasing);
     if (option.state & QStyle::State_Selected) {
-        p->fillRect(rect, ToQColor(ThemeAccentTintColor()));
+        p->fillRect(option.rect, ToQColor(ThemeAccentTintColor()));
     } else if (option.state & QStyle::State_MouseOver && row.Tag >= 0) {
         QColor hover = ToQColor(ThemeAccentTintColor());
         hover.setAlpha(hover.alpha() / 2);
-        p->fillRect(rect, hover);
+        p->fillRect(option.rect, hover);
     }
-    const TRowParts parts = RowLayout(row, FModel->View(), rect, FModel->Tile());
+    // Everything below is laid out in units.
+    const double zoom = ContentZoomScale();
+    p->translate(option.rect.topLeft());
+    p->scale(zoom, zoom);
+    const QRectF rect(0, 0, option.rect.width() / zoom, option.rect.height() / zoom);
+    const QColor text = ToQColor(ThemeTextColor());
+    const QColor muted = ToQColor(ThemeMutedTextColor());
+    const TRowScale& scale = FModel->Scale();
     const QFont base = option.font;
+    const QString family = UiFontFamily(FModel->Part());
+    const QString detailFamily = UiFontFamily(upRowDetails);
     if (row.Style == TRowStyle::Heading) {
-        DrawText(p, parts.value(QStringLiteral("title")), row.Title, SizedFont(base, 13, true), text);
+        const TRowParts parts = RowLayout(row, FModel->View(), rect, FModel->Tile(), scale);
+        DrawText(p, parts.value(QStringLiteral("title")), row.Title,
+                 SizedFont(base, 13 * scale.Headings, true, UiFontFamily(upListHeadings)), text,
+                 Qt::AlignLeft | Qt::AlignTop);
         p->restore();
         return;
     }
     const TDocView view = RowView(row, FModel->View());
     const QColor titleColor = row.Dimmed ? muted : text;
+    const QString iconFamily = FindIconFont();
+    auto drawBadge = [&](const QRectF& area, const TKindBadge& badge, int align) {
+        QFont font = SizedFont(base, badge.Size, badge.Bold, badge.Glyph ? iconFamily : QString());
+        DrawText(p, area, badge.Text, font, badge.TextColor, align);
+    };
     if (IsTileView(view)) {
+        const TRowParts parts = RowLayout(row, FModel->View(), rect, FModel->Tile(), scale);
         const QRectF box = parts.value(QStringLiteral("iconbox"));
         const int iconSize = int(std::min(FModel->Tile(), 48.0));
         const QPixmap icon = FIcons ? FIcons(row, iconSize) : QPixmap();
         if (!icon.isNull()) {
-            const QSizeF size = QSizeF(icon.size()).scaled(QSizeF(iconSize, iconSize), Qt::KeepAspectRatio);
+            const double side = std::min(FModel->Tile(), 64.0);
+            const QSizeF size = QSizeF(icon.size()).scaled(QSizeF(side, side), Qt::KeepAspectRatio);
             const QRectF at(box.center().x() - size.width() / 2, box.center().y() - size.height() / 2, size.width(),
                             size.height());
             p->setOpacity(row.Dimmed ? 0.45 : 1.0);
@@ -253,40 +321,60 @@ void TDocRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, con
             const QRectF square(box.center().x() - 22, box.center().y() - 22, 44, 44);
             QPainterPath path;
             path.addRoundedRect(square, 4, 4);
-            p->fillPath(path, TypeColorOf(row.Ext));
-            DrawText(p, square, BadgeText(row.Ext), SizedFont(base, 11, true), Qt::white, Qt::AlignCenter);
+            const TKindBadge badge = KindBadge(row.Ext, TBadgePlace::Tile);
+            p->fillPath(path, badge.Color);
+            drawBadge(square, badge, Qt::AlignCenter);
         }
         const QRectF title = parts.value(QStringLiteral("title"));
-        p->setFont(SizedFont(base, 12, false));
+        p->setFont(SizedFont(base, 12 * scale.Main, false, family));
         p->setPen(titleColor);
         p->drawText(title, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWrapAnywhere, row.Title);
     } else {
+        const int iconSize = RowIconSize(row, view);
+        const QPixmap icon = FIcons && !row.Ext.isEmpty() ? FIcons(row, iconSize) : QPixmap();
+        const TRowParts parts = RowLayout(row, FModel->View(), rect, FModel->Tile(), scale, !icon.isNull());
         if (parts.contains(QStringLiteral("tile"))) {
-            const QRectF badge = parts.value(QStringLiteral("tile"));
-            const int iconSize = view == dvNames ? 16 : (RowHasDetail(row) ? 32 : 20);
-            const QPixmap icon = FIcons ? FIcons(row, iconSize) : QPixmap();
+            const QRectF badgeRect = parts.value(QStringLiteral("tile"));
             if (!icon.isNull()) {
-                const QRectF at(badge.left(), badge.center().y() - iconSize / 2.0, iconSize, iconSize);
+                const QRectF at(badgeRect.left(), badgeRect.center().y() - iconSize / 2.0, iconSize, iconSize);
                 p->setOpacity(row.Dimmed ? 0.45 : 1.0);
                 p->drawPixmap(at, icon, icon.rect());
                 p->setOpacity(1.0);
+                if (parts.contains(QStringLiteral("openwith")))
+                    DrawText(p, parts.value(QStringLiteral("openwith")), QStringLiteral("\u25BE"),
+                             SizedFont(base, 9, false), muted, Qt::AlignHCenter | Qt::AlignBottom);
             } else {
                 QPainterPath path;
-                path.addRoundedRect(badge, 3, 3);
-                p->fillPath(path, TypeColorOf(row.Ext));
-                DrawText(p, badge, BadgeText(row.Ext), SizedFont(base, view == dvNames ? 6 : 8, true), Qt::white,
-                         Qt::AlignCenter);
+                path.addRoundedRect(badgeRect, 3, 3);
+                const TKindBadge badge =
+                    KindBadge(row.Ext, view == dvNames ? TBadgePlace::Names : TBadgePlace::Details);
+                p->fillPath(path, badge.Color);
+                drawBadge(badgeRect, badge, Qt::AlignCenter);
+                if (!IsKindMarker(row.Ext) && RowHasOpenWithMark(row, view, rect.height()))
+                    DrawText(p, QRectF(badgeRect.left(), badgeRect.bottom() - 11, badgeRect.width(), 10),
+                             QStringLiteral("\u25BE"), SizedFont(base, 8, true), Qt::white, Qt::AlignCenter);
             }
         }
-        const QFont titleFont = SizedFont(base, row.Style == TRowStyle::Text ? 12 : 13,
-                                          row.Style == TRowStyle::Item && !row.Dimmed);
+        const bool item = row.Style == TRowStyle::Item;
+        const QFont titleFont = SizedFont(base, (item ? 13 : 12) * scale.Main, item && !row.Dimmed, family);
         DrawText(p, parts.value(QStringLiteral("title")), row.Title, titleFont, titleColor);
+        const QFont lineFont = SizedFont(base, 11 * scale.Details, false, detailFamily);
         if (parts.contains(QStringLiteral("detail")))
-            DrawText(p, parts.value(QStringLiteral("detail")), RowDetail(row), SizedFont(base, 11, false), muted);
+            DrawText(p, parts.value(QStringLiteral("detail")), RowDetail(row), lineFont, muted);
         if (parts.contains(QStringLiteral("right")))
-            DrawText(p, parts.value(QStringLiteral("right")), RowRight(row), SizedFont(base, 11, false), muted,
+            DrawText(p, parts.value(QStringLiteral("right")), RowRight(row), lineFont, muted,
                      Qt::AlignRight | Qt::AlignVCenter);
+        if (parts.contains(QStringLiteral("star")))
+            DrawText(p, parts.value(QStringLiteral("star")),
+                     row.StarOn ? QStringLiteral("\u2605") : QStringLiteral("\u2606"), SizedFont(base, 12, false),
+                     row.StarOn ? ToQColor(ThemeWarnColor()) : muted, Qt::AlignCenter);
+        if (parts.contains(QStringLiteral("more")))
+            DrawText(p, parts.value(QStringLiteral("more")), QStringLiteral("..."), SizedFont(base, 12, true), muted,
+                     Qt::AlignCenter);
+        p->restore();
+        return;
     }
+    const TRowParts parts = RowLayout(row, FModel->View(), rect, FModel->Tile(), scale);
     if (parts.contains(QStringLiteral("star")))
         DrawText(p, parts.value(QStringLiteral("star")), row.StarOn ? QStringLiteral("\u2605") : QStringLiteral("\u2606"),
                  SizedFont(base, 12, false), row.StarOn ? ToQColor(ThemeWarnColor()) : muted, Qt::AlignCenter);
@@ -299,6 +387,7 @@ void TDocRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, con
 void ApplyViewLayout(QListView* list, const TDocRowModel& model)
 {
     const bool tiles = model.HasTileCells();
+    const double zoom = ContentZoomScale();
     list->setViewMode(tiles ? QListView::IconMode : QListView::ListMode);
     list->setFlow(tiles ? QListView::LeftToRight : QListView::TopToBottom);
     list->setWrapping(tiles);
@@ -309,7 +398,9 @@ void ApplyViewLayout(QListView* list, const TDocRowModel& model)
     list->setLayoutMode(model.Uniform() && !tiles ? QListView::SinglePass : QListView::Batched);
     list->setBatchSize(500);
     list->setSpacing(tiles ? 4 : 0);
-    list->setGridSize(tiles ? QSize(TileItemWidth(model.Tile()) + 4, int(model.Tile()) + 64 + 4) : QSize());
+    list->setGridSize(tiles ? QSize(int(std::lround(TileItemWidth(model.Tile()) * zoom)) + 4,
+                                    int(std::lround((model.Tile() + 64) * zoom)) + 4)
+                            : QSize());
 }
 
 }  // namespace pelidor

@@ -4,8 +4,10 @@
 // widget, so a list of 200,000 rows costs one view and one delegate.
 
 #include "documents/page/DocsPageRules.h"
+#include "look/InterfaceFonts.h"
 
 #include <QAbstractListModel>
+#include <QColor>
 #include <QHash>
 #include <QPixmap>
 #include <QStyledItemDelegate>
@@ -18,7 +20,8 @@ namespace pelidor {
 
 class TDocRowModel final : public QAbstractListModel {
 public:
-    explicit TDocRowModel(QObject* parent = nullptr);
+    // part: the interface-font part the list's rows follow.
+    explicit TDocRowModel(QObject* parent = nullptr, TUiPart part = upDocs);
 
     enum { TagRole = Qt::UserRole + 1, HintRole };
 
@@ -44,6 +47,10 @@ public:
     bool HasTileCells() const { return FTileCells; }
     // True when every row has the same height (the view then measures one).
     bool Uniform() const { return FUniform; }
+    TUiPart Part() const { return FPart; }
+    const TRowScale& Scale() const { return FScale; }
+    // The interface fonts or the zoom changed: the rows are measured again.
+    void Remeasure();
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -51,6 +58,8 @@ public:
 
 private:
     TListRows FData;
+    TUiPart FPart = upDocs;
+    TRowScale FScale;
     TDocView FView = dvDetails;
     double FTile = 48;
     std::vector<qint32> FRowOfTag;  // tags 0 and up -> row
@@ -59,7 +68,22 @@ private:
     void Measure();
 };
 
-// Draws the rows through RowLayout; icons come from the page (cached by key).
+// The coloured badge of a row without an icon: an icon-font glyph for the four kinds
+// (the letters "\u2713", "PC", "WWW", "DIR" where no icon font is installed), else the
+// extension's letters. Sizes in points.
+enum class TBadgePlace { Details, Names, Tile };
+struct TKindBadge {
+    QColor Color;
+    QColor TextColor;
+    QString Text;
+    double Size = 8;
+    bool Bold = true;
+    bool Glyph = false;  // drawn in the icon font
+};
+TKindBadge KindBadge(const QString& ext, TBadgePlace place);
+
+// Draws the rows through RowLayout, in units scaled by the zoom; icons come from the page
+// (cached by key).
 class TDocRowDelegate final : public QStyledItemDelegate {
 public:
     using TIconSource = std::function<QPixmap(const TDocRow& row, int size)>;

@@ -50,6 +50,17 @@ TFoundRoot Found(const QString& id, const QString& path, qint32 files = 0, bool 
     return found;
 }
 
+// A file row of a list (tag 0) in the folder "/docs".
+TDocRow FileRow(const QString& title, const QString& ext)
+{
+    TDocRow row;
+    row.Tag = 0;
+    row.Title = title;
+    row.Detail = QStringLiteral("/docs");
+    row.Ext = ext;
+    return row;
+}
+
 void Touch(const QString& path)
 {
     QDir().mkpath(QFileInfo(path).path());
@@ -203,12 +214,8 @@ TEST(DocsPageRules, ViewsAndTileSizes)
 
 TEST(DocsPageRules, RowPartsFollowTheView)
 {
-    TDocRow row;
-    row.Tag = 0;
-    row.Title = QStringLiteral("Budget.xlsx");
-    row.Detail = QStringLiteral("/docs");
+    TDocRow row = FileRow(QStringLiteral("Budget.xlsx"), QStringLiteral(".xlsx"));
     row.Right = QStringLiteral("date   1 KB");
-    row.Ext = QStringLiteral(".xlsx");
     row.Star = row.More = true;
     const QRectF rect(0, 0, 600, RowHeight(row, dvDetails, 48));
     EXPECT_EQ(rect.height(), 48);
@@ -415,6 +422,87 @@ TEST(DocsPageRules, FavoritesOnMissingDisksStayDimmed)
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0].Title, QStringLiteral("No favorites yet"));
     EXPECT_EQ(rows[0].Tag, -1);
+}
+
+TEST(DocsPageRules, DetailsBadgesHoldTheirIconAndTheOpenWithMark)
+{
+    TDocRow row = FileRow(QStringLiteral("Offer.docx"), QStringLiteral(".docx"));
+    const QRectF rect(0, 0, 500, 48);
+    // With an icon the badge is the icon size + 12 wide, the mark right of the icon.
+    TRowParts parts = RowLayout(row, dvDetails, rect, 48, {}, true);
+    EXPECT_EQ(parts.value(QStringLiteral("tile")).width(), 44);
+    EXPECT_EQ(parts.value(QStringLiteral("openwith")).left(), parts.value(QStringLiteral("tile")).left() + 32);
+    EXPECT_FALSE(parts.value(QStringLiteral("title")).intersects(parts.value(QStringLiteral("openwith"))));
+    // Without an icon the coloured badge stays 34 wide and draws its own mark.
+    parts = RowLayout(row, dvDetails, rect, 48, {}, false);
+    EXPECT_EQ(parts.value(QStringLiteral("tile")).width(), 34);
+    EXPECT_FALSE(parts.contains(QStringLiteral("openwith")));
+
+    const struct {
+        const char* Ext;
+        TDocView View;
+        double Height;
+        bool Mark;
+    } cases[] = {{".docx", dvDetails, 48, true}, {".docx", dvDetails, 30, false}, {".docx", dvNames, 48, false},
+                 {"<folder>", dvDetails, 48, false}, {"<web>", dvDetails, 48, false}};
+    for (const auto& c : cases) {
+        row.Ext = QString::fromLatin1(c.Ext);
+        EXPECT_EQ(RowHasOpenWithMark(row, c.View, c.Height), c.Mark) << c.Ext << c.View << c.Height;
+    }
+}
+
+TEST(DocsPageRules, RowHeightsFollowTheirFontParts)
+{
+    TDocRow row = FileRow(QStringLiteral("Offer.docx"), QStringLiteral(".docx"));
+    TDocRow heading;
+    heading.Style = TRowStyle::Heading;
+    heading.Title = QStringLiteral("Today");
+    TRowScale scale;
+    scale.Main = 1.25;
+    scale.Details = 1.5;
+    scale.Headings = 2;
+    EXPECT_EQ(RowHeight(row, dvDetails, 48, scale), 72);  // 48 x the larger of the two
+    EXPECT_EQ(RowHeight(row, dvNames, 48, scale), 33);    // 26 x the list's own part
+    EXPECT_EQ(RowHeight(row, dvTiles, 48, scale), 112);   // tiles keep their size
+    EXPECT_EQ(RowHeight(heading, dvDetails, 48, scale), 60);
+    // The title and its second line grow with them and stay inside the row.
+    const QRectF rect(0, 0, 500, 72);
+    const TRowParts parts = RowLayout(row, dvDetails, rect, 48, scale, true);
+    EXPECT_EQ(parts.value(QStringLiteral("title")).height(), 22 * 1.25);
+    EXPECT_EQ(parts.value(QStringLiteral("detail")).height(), 18 * 1.5);
+    EXPECT_TRUE(rect.contains(parts.value(QStringLiteral("detail"))));
+    // A narrow list leaves the title more room than the date and size.
+    row.Right = QStringLiteral("14/12/2026 11:20   32 KB");
+    const TRowParts narrow = RowLayout(row, dvDetails, QRectF(0, 0, 300, 48), 48, {}, true);
+    EXPECT_GT(narrow.value(QStringLiteral("title")).width(), narrow.value(QStringLiteral("right")).width());
+    EXPECT_EQ(RowLayout(row, dvDetails, QRectF(0, 0, 800, 48), 48).value(QStringLiteral("right")).width(), 190);
+}
+
+TEST(DocsPageRules, SideColumnsGiveWayDownToTheirLeastWidths)
+{
+    auto fit = [](double row, double tree, double places, double favs, int first = -1, bool treeShown = true) {
+        TSideFit f;
+        f.RowWidth = row;
+        f.Fixed = treeShown ? 42 : 28;
+        f.MiddleRoom = 300;
+        f.Columns[0] = {treeShown, tree, 120};
+        f.Columns[1] = {true, places, 160};
+        f.Columns[2] = {true, favs, 160};
+        f.SizedFirst = first;
+        return FitSideWidths(f);
+    };
+    // Room for all: the wanted widths.
+    EXPECT_EQ(fit(1400, 220, 240, 300), (std::vector<int>{220, 240, 300}));
+    // 100 too many: each gives in proportion to what it has above its least width (100, 80, 140).
+    EXPECT_EQ(fit(1002, 220, 240, 300), (std::vector<int>{189, 215, 256}));
+    // The column sized last keeps its width while the others can give way...
+    EXPECT_EQ(fit(1002, 220, 240, 300, 2), (std::vector<int>{164, 196, 300}));
+    // ... and gives way in the second pass; nothing goes below its least width.
+    EXPECT_EQ(fit(700, 220, 240, 300, 2), (std::vector<int>{120, 160, 160}));
+    // A want below the least width is raised to it; a hidden tree takes no room.
+    EXPECT_EQ(fit(1400, 50, 240, 300, -1, false), (std::vector<int>{120, 240, 300}));
+    EXPECT_EQ(MiddleRoom(80, 90, false), 300);
+    EXPECT_EQ(MiddleRoom(100, 100, true), 554);
 }
 
 TEST(DocsPageRules, SmallTexts)

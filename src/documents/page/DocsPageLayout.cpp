@@ -1,0 +1,577 @@
+#include "documents/page/DocsPage.h"
+
+#include "core/Basics.h"
+#include "documents/page/DocsPageWidgets.h"
+#include "look/Gloss.h"
+#include "look/Grip.h"
+#include "look/InterfaceFonts.h"
+#include "look/SearchHelp.h"
+#include "look/Zoom.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+namespace pelidor {
+
+using namespace docs;
+
+// ---- the controls ---------------------------------------------------------------------------
+
+namespace {
+
+const QString kTileMinusHint = QStringLiteral(
+    "Smaller tiles and pictures. Ctrl + mouse wheel over the list does the same; elsewhere Ctrl + mouse wheel zooms "
+    "the window.");
+const QString kTilePlusHint = QStringLiteral(
+    "Bigger tiles and pictures. Ctrl + mouse wheel over the list does the same; elsewhere Ctrl + mouse wheel zooms "
+    "the window.");
+
+// A header row of a column: its height follows the panel-title font.
+QWidget* HeaderRow(QWidget* parent, int height, QHBoxLayout*& row)
+{
+    auto* head = new QWidget(parent);
+    row = new QHBoxLayout(head);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    head->setFixedHeight(height);
+    TrackUiSize(head, upPanelTitle, 0, height);
+    return head;
+}
+
+// The title of a header row, following the panel-title font.
+QLabel* HeaderLabel(QWidget* parent, const QString& text)
+{
+    QLabel* label = MakeLabel(parent, text, 15, ThemeTextColor(), true);
+    label->setMinimumHeight(0);
+    label->setMaximumHeight(QWIDGETSIZE_MAX);
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    TrackUiText(label, upPanelTitle, 15, true);
+    return label;
+}
+
+// A button of a header row: margins 1 above and below, a left margin of its own.
+void AddHeaderButton(QHBoxLayout* row, QWidget* button, int left)
+{
+    row->addSpacing(left);
+    auto* box = new QVBoxLayout;
+    box->setContentsMargins(0, 1, 0, 1);
+    box->addWidget(button);
+    row->addLayout(box);
+}
+
+QSplitter* MakeSplitter(Qt::Orientation orientation, QWidget* parent)
+{
+    auto* splitter = new QSplitter(orientation, parent);
+    splitter->setHandleWidth(14);
+    splitter->setChildrenCollapsible(false);
+    return splitter;
+}
+
+// A part of the page that a later part of the program fills: hidden until then.
+QWidget* Seam(QWidget* parent, const QString& name)
+{
+    auto* seam = new QWidget(parent);
+    seam->setObjectName(name);
+    seam->hide();
+    return seam;
+}
+
+}  // namespace
+
+void TDocsPage::BuildControls()
+{
+    FTreeWant = ReadSizeSetting(Stored(QStringLiteral("TreeWidth")), 220, 120, 800);
+    FPlacesWant = ReadSizeSetting(Stored(QStringLiteral("PlacesWidth")), 240, 160, 800);
+    FCollHeight = ReadSizeSetting(Stored(QStringLiteral("CollectionsHeight")), 260, 60, 1200);
+    FFavWant = ReadSizeSetting(Stored(QStringLiteral("FavoritesWidth")), 300, 160, 900);
+    FPreviewHeight = ReadSizeSetting(Stored(QStringLiteral("PreviewHeight")), 260, 80, 1500);
+    const bool treeShown = TreeShownValue(Stored(QStringLiteral("TreeShown")));
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    BuildToolbar(outer);
+
+    // The bars of later parts of the page stand here, hidden until they are shown.
+    FPwBar = Seam(this, QStringLiteral("PasswordBar"));
+    FAskBar = Seam(this, QStringLiteral("AskBar"));
+    FPlugBar = Seam(this, QStringLiteral("DiskNeededBar"));
+    FTypeRow = Seam(this, QStringLiteral("FileTypeRow"));
+    for (QWidget* bar : {FPwBar, FAskBar, FPlugBar, FTypeRow})
+        outer->addWidget(bar);
+
+    FInfo = MakeLabel(this, QString(), 12, ThemeMutedTextColor(), false);
+    FInfo->setFixedHeight(20);
+    outer->addWidget(FInfo);
+    outer->addSpacing(6);
+
+    auto* bodyRow = new QHBoxLayout;
+    bodyRow->setContentsMargins(0, 0, 0, 0);
+    bodyRow->setSpacing(0);
+    FTreeStripBox = new QWidget(this);
+    auto* stripBox = new QHBoxLayout(FTreeStripBox);
+    stripBox->setContentsMargins(0, 0, 6, 0);
+    FTreeStrip = new QFrame(FTreeStripBox);
+    FTreeStrip->setObjectName(QStringLiteral("TreeStrip"));
+    FTreeStrip->setFixedWidth(18);
+    FTreeStrip->setCursor(Qt::PointingHandCursor);
+    FTreeStrip->setToolTip(QStringLiteral("Show the folder tree (every folder on this computer, like Explorer)"));
+    FTreeStrip->setStyleSheet(QStringLiteral("QFrame#TreeStrip { background: %1; border: 1px solid %2; "
+                                             "border-radius: 3px; }")
+                                  .arg(ColorToHex(ThemeChipColor()), ColorToHex(ThemeLineColor())));
+    FTreeStrip->installEventFilter(this);
+    auto* stripLayout = new QVBoxLayout(FTreeStrip);
+    stripLayout->setContentsMargins(0, 0, 0, 0);
+    QLabel* mark = MakeLabel(FTreeStrip, QStringLiteral("\u00BB"), 14, ThemeTextColor(), true);
+    mark->setAlignment(Qt::AlignCenter);
+    mark->setFixedHeight(28);
+    stripLayout->addWidget(mark);
+    stripLayout->addStretch();
+    stripBox->addWidget(FTreeStrip);
+    bodyRow->addWidget(FTreeStripBox);
+
+    FBody = MakeSplitter(Qt::Horizontal, this);
+    FBody->setObjectName(QStringLiteral("DocsColumns"));
+    FBody->addWidget(BuildTreeColumn());
+    FBody->addWidget(BuildPlacesSide());
+    FBody->addWidget(BuildMiddle());
+    FBody->addWidget(BuildFavoritesSide());
+    FBody->setStretchFactor(2, 1);
+    FBody->handle(1)->setToolTip(QStringLiteral("Drag to make the folder tree wider or narrower"));
+    FBody->handle(2)->setToolTip(QStringLiteral("Drag to make Collections and Places wider or narrower"));
+    FBody->handle(3)->setToolTip(QStringLiteral("Drag to make Favorites wider or narrower"));
+    AddGrip(FBody);
+    connect(FBody, &QSplitter::splitterMoved, this, [this](int, int index) {
+        // The column beside the moved handle keeps the width it was given.
+        const QList<int> sizes = FBody->sizes();
+        const double zoom = ContentZoomScale();
+        if (index == 1) {
+            FTreeWant = int(std::lround(sizes[0] / zoom));
+            FSizeFirst = 0;
+        } else if (index == 2) {
+            FPlacesWant = int(std::lround(sizes[1] / zoom));
+            FSizeFirst = 1;
+        } else if (index == 3) {
+            FFavWant = int(std::lround(sizes[3] / zoom));
+            FSizeFirst = 2;
+        }
+    });
+    FBody->installEventFilter(this);
+    bodyRow->addWidget(FBody, 1);
+    outer->addLayout(bodyRow, 1);
+    if (IsFluentLook())
+        for (QWidget* column : {FTree, FPlacesSide, FMid, FFavSide})
+            GlossFluentCard(column, 8);
+    SetTreeShown(treeShown);
+
+    // The drop markers of dragging, over everything and never in the pointer's way.
+    FDropLine = new QFrame(this);
+    FDropLine->setFixedHeight(3);
+    FDropLine->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(ColorToHex(ThemeAccentColor())));
+    FDropBox = new QFrame(this);
+    FDropBox->setStyleSheet(
+        QStringLiteral("background: transparent; border: 2px solid %1;").arg(ColorToHex(ThemeAccentColor())));
+    for (QFrame* marker : {FDropLine, FDropBox}) {
+        marker->setAttribute(Qt::WA_TransparentForMouseEvents);
+        marker->hide();
+    }
+
+    connect(&UiFontsBroadcaster(), &TUiFontsBroadcaster::UiFontsChangedMessage, this, [this] { RemeasureLists(); });
+    connect(&ZoomBroadcaster(), &TZoomBroadcaster::ZoomChanged, this, [this] {
+        RemeasureLists();
+        FitSides();
+    });
+
+    // The first state: the lists as they are before the profile is read.
+    SyncPreview();
+    FillPlaces();
+    FillFavorites();
+    const QString kind = FListKind;
+    FillList(QStringLiteral("Recent"), {}, false, QStringLiteral("Loading..."));
+    FListKind = kind;  // no kind yet: the view button stays hidden
+    UpdateViewButtons();
+}
+
+QList<QWidget*> TDocsPage::DropMarkers() const
+{
+    return {FDropLine, FDropBox};
+}
+
+void TDocsPage::RemeasureLists()
+{
+    for (auto [list, model] : {std::pair{FList, FListModel}, std::pair{FFavList, FFavModel},
+                               std::pair{FPlaces, FPlacesModel}, std::pair{FColls, FCollModel}}) {
+        model->Remeasure();
+        ApplyViewLayout(list, *model);
+    }
+}
+
+void TDocsPage::BuildToolbar(QVBoxLayout* outer)
+{
+    FToolbar = new QWidget(this);
+    FToolbar->setObjectName(QStringLiteral("DocsToolbar"));
+    auto* row = new QHBoxLayout(FToolbar);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    FSearch = new QLineEdit(FToolbar);
+    FSearch->setObjectName(QStringLiteral("DocsSearch"));
+    FSearch->setPlaceholderText(QStringLiteral("Search documents: type part of a file or folder name"));
+    FSearch->setToolTip(QStringLiteral(
+        "Type to search the folders set in Settings > Documents. Several words: all must be in the file name (or "
+        "its folders, with Folder names too on). a | b finds either, !word leaves out names with that word. Up and "
+        "Down pick a document, Enter opens it, Esc clears the box."));
+    connect(FSearch, &QLineEdit::textChanged, this, [this] { SearchTyping(); });
+    AddClearButton(FSearch);
+    QPushButton* help = AddSearchHelpButton(FToolbar, FSearch, TSearchHelpTopic::shDocuments);
+    FBrowseBtn = MakeButton(FToolbar, QStringLiteral("Browse \u25BE"),
+                            QStringLiteral("Browse a folder... or Pick a file... anywhere. Browse a folder: look "
+                                           "through any folder here, also one that is not in your Documents folders "
+                                           "(it is not added and not read into the file list). Click a sub-folder to "
+                                           "go in. Star a file or put it in a collection and Pelidorion remembers it "
+                                           "so your other computers find it too (Dropbox, OneDrive, USB disks)."),
+                            28, 84);
+    FReindexBtn = MakeButton(FToolbar, QStringLiteral("Refresh folders"),
+                             QStringLiteral("Lists the files in your Documents folders again (it happens by itself "
+                                            "every 10 minutes, slowly, without slowing the computer). The search "
+                                            "keeps working meanwhile."),
+                             28, 120);
+    const bool gloss = IsGlossLook();
+    const bool fluent = !gloss && IsFluentLook();
+    if (gloss) {
+        // The search box stands 10 in from the top and the bottom of the tall row.
+        auto* box = new QVBoxLayout;
+        box->setContentsMargins(0, 10, 0, 10);
+        box->addWidget(FSearch);
+        row->addLayout(box, 1);
+    } else {
+        row->addWidget(FSearch, 1);
+    }
+    row->addSpacing(4);
+    row->addWidget(help);
+    row->addSpacing(4);
+    row->addWidget(FBrowseBtn);
+    row->addSpacing(8);
+    row->addWidget(FReindexBtn);
+    int height = 34;
+    int bottom = 4;
+    if (gloss) {
+        height = 58;
+        row->setContentsMargins(6, 4, 6, 4);
+        FToolbar->setToolTip(QStringLiteral("Search your documents"));
+        FBrowseBtn->setFixedWidth(int(MeasureTextWidth(FBrowseBtn->text(), 22, 72, false)));
+        FReindexBtn->setFixedWidth(int(MeasureTextWidth(FReindexBtn->text(), 22, 96, false)));
+        for (QPushButton* button : {FBrowseBtn, FReindexBtn}) {
+            // Tall: the glyph over the caption, as high as the row.
+            button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+            button->setMinimumHeight(0);
+            button->setMaximumHeight(QWIDGETSIZE_MAX);
+            GlossTool(button);
+        }
+        GlossPanel(FToolbar);
+    } else if (fluent) {
+        height = 44;
+        bottom = 8;
+        FToolbar->setToolTip(QStringLiteral("Search your documents"));
+        GlossFluentCard(FToolbar, 7);
+    }
+    FToolbar->setFixedHeight(height);
+    outer->addWidget(FToolbar);
+    outer->addSpacing(bottom);
+    FToolbarBottom = bottom;
+}
+
+QWidget* TDocsPage::BuildTreeColumn()
+{
+    const auto make = DocsSeams().MakeTree;
+    FTree = make ? make(this) : nullptr;
+    if (!FTree) {
+        FTree = new QWidget(this);
+        FTree->setObjectName(QStringLiteral("FolderTree"));
+    }
+    if (!FTree->layout())
+        (new QVBoxLayout(FTree))->setContentsMargins(0, 0, 0, 0);
+    FTree->setMinimumWidth(120);
+    return FTree;
+}
+
+QWidget* TDocsPage::BuildPlacesSide()
+{
+    FPlacesSide = new QWidget(this);
+    FPlacesSide->setObjectName(QStringLiteral("PlacesColumn"));
+    QWidget* side = FPlacesSide;
+    auto* column = new QVBoxLayout(side);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    QHBoxLayout* collRow = nullptr;
+    QWidget* collHead = HeaderRow(side, 30, collRow);
+    collRow->addWidget(HeaderLabel(collHead, QStringLiteral("Collections")), 1);
+    auto* newColl = MakeButton(collHead, QStringLiteral("+ New"),
+                               QStringLiteral("Make a new collection: a group of documents by purpose, such as "
+                                              "Phone Service"),
+                               24, 64);
+    newColl->setObjectName(QStringLiteral("NewCollection"));
+    connect(newColl, &QPushButton::clicked, this, [this] { NewCollection(); });
+    auto* newBox = new QVBoxLayout;
+    newBox->setContentsMargins(0, 0, 0, 2);
+    newBox->addWidget(newColl);
+    collRow->addLayout(newBox);
+    column->addWidget(collHead);
+
+    auto icons = [this](const TDocRow& row, int size) { return RowIcon(row, size); };
+    FCollSplit = MakeSplitter(Qt::Vertical, side);
+    FCollModel = new TDocRowModel(this, upColls);
+    FColls = MakeList(FCollSplit, FCollModel, new TDocRowDelegate(FCollModel, icons, this));
+    FColls->setToolTip(QStringLiteral(
+        "Click a collection to see its documents. Double-click it to fold or open the collections inside it; + and "
+        "- (with the mouse here) open or fold all of them. Right-click it to rename it, pick its colour, move it, "
+        "delete it or make a collection inside it. Drag a collection up or down to change the order. Drag a "
+        "document onto a collection to add it; from one of your collections it moves there (hold Ctrl to keep it "
+        "in both)."));
+    FColls->setMinimumHeight(60);
+    FCollSplit->addWidget(FColls);
+
+    auto* placesBlock = new QWidget(FCollSplit);
+    auto* placesColumn = new QVBoxLayout(placesBlock);
+    placesColumn->setContentsMargins(0, 0, 0, 0);
+    placesColumn->setSpacing(0);
+    QHBoxLayout* placesRow = nullptr;
+    QWidget* placesHead = HeaderRow(placesBlock, 28, placesRow);
+    QLabel* places = HeaderLabel(placesHead, QStringLiteral("Places"));
+    places->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    const double placesWidth = MeasureTextWidth(QStringLiteral("Places"), 0, 40, true) * 15 / 12 + 6;
+    places->setFixedWidth(int(std::lround(placesWidth)));
+    TrackUiSize(places, upPanelTitle, placesWidth, 0);
+    placesRow->addWidget(places);
+    QLabel* indexed = MakeLabel(placesHead, QStringLiteral("indexed locations"), 11, ThemeMutedTextColor(), false);
+    QFont italic = indexed->font();
+    italic.setItalic(true);
+    indexed->setFont(italic);
+    indexed->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    indexed->setToolTip(QStringLiteral(
+        "Places are indexed: Pelidorion reads the names of their files ahead of time, so the search box finds them "
+        "at once. Add one in Settings > Documents, or right-click a folder in the folder tree and pick Add to "
+        "Places. The folder tree on the left shows any folder straight from the disk, without indexing it."));
+    indexed->setContentsMargins(0, 4, 0, 0);
+    indexed->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    placesRow->addSpacing(6);
+    placesRow->addWidget(indexed, 1);
+    placesColumn->addWidget(placesHead);
+    FPlacesModel = new TDocRowModel(this, upPlaces);
+    FPlaces = MakeList(placesBlock, FPlacesModel, new TDocRowDelegate(FPlacesModel, icons, this));
+    placesColumn->addWidget(FPlaces, 1);
+    FCollSplit->addWidget(placesBlock);
+    FCollSplit->setStretchFactor(1, 1);
+    FCollSplit->setSizes({FCollHeight, 10000});
+    FCollSplit->handle(1)->setToolTip(QStringLiteral("Drag to give Collections or Places more room"));
+    AddGrip(FCollSplit);
+    column->addWidget(FCollSplit, 1);
+    TrackUiList(FPlaces, upPlaces);
+    TrackUiList(FColls, upColls);
+    side->setMinimumWidth(160);
+    return side;
+}
+
+QWidget* TDocsPage::BuildFavoritesSide()
+{
+    FFavSide = new QWidget(this);
+    FFavSide->setObjectName(QStringLiteral("FavoritesColumn"));
+    QWidget* side = FFavSide;
+    auto* column = new QVBoxLayout(side);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    QHBoxLayout* row = nullptr;
+    QWidget* head = HeaderRow(side, 28, row);
+    FFavView = ViewFromText(Stored(QStringLiteral("ViewFavorites")));
+    row->addWidget(HeaderLabel(head, QStringLiteral("Favorites")), 1);
+    FFavTileMinus = MakeButton(head, QStringLiteral("\u2212"), kTileMinusHint, 0, 26);
+    FFavTilePlus = MakeButton(head, QStringLiteral("+"), kTilePlusHint, 0, 26);
+    FFavViewBtn = MakeButton(head, QString(),
+                             QStringLiteral("How Favorites look: Details (name, folder, date and size, description), "
+                                            "Tiles (big icons), Pictures (the pictures themselves) or Names only (one "
+                                            "short line each)"),
+                             28, 80);
+    AddHeaderButton(row, FFavTileMinus, 6);
+    AddHeaderButton(row, FFavTilePlus, 2);
+    AddHeaderButton(row, FFavViewBtn, 0);
+    column->addWidget(head);
+    connect(FFavTileMinus, &QPushButton::clicked, this, [this] { TileButtonClick(true, false); });
+    connect(FFavTilePlus, &QPushButton::clicked, this, [this] { TileButtonClick(true, true); });
+    connect(FFavViewBtn, &QPushButton::clicked, this, [this] { ShowViewMenu(true, FFavViewBtn); });
+    FFavModel = new TDocRowModel(this, upFavs);
+    FFavList = MakeList(side, FFavModel,
+                        new TDocRowDelegate(FFavModel, [this](const TDocRow& row, int size) { return RowIcon(row, size); },
+                                            this));
+    column->addWidget(FFavList, 1);
+    TrackUiList(FFavList, upFavs);
+    AddWheelClaim(FFavList, [this](int delta) { return WheelTileZoom(true, delta); });
+    ReadTileSizeOf(true);
+    side->setMinimumWidth(160);
+    return side;
+}
+
+QWidget* TDocsPage::BuildMiddle()
+{
+    FMid = new QWidget(this);
+    FMid->setObjectName(QStringLiteral("ListColumn"));
+    FMid->setMinimumWidth(1);  // its buttons give way inside it, never over the other columns
+    QWidget* mid = FMid;
+    auto* column = new QVBoxLayout(mid);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    QHBoxLayout* head = nullptr;
+    FListRow = HeaderRow(mid, 28, head);
+    FListTitle = HeaderLabel(FListRow, QStringLiteral("Recent"));
+    head->addWidget(FListTitle, 1);
+    FCollSortBtn = MakeButton(FListRow, QStringLiteral("Sort \u25BE"),
+                              QStringLiteral("Sorts the collection A to Z, Z to A, by date or by size, and keeps the "
+                                             "new order. With two or more items picked (Ctrl+click, Shift+click) only "
+                                             "those are sorted, in the places they take now."),
+                              28, 80);
+    FCollSortBtn->hide();
+    FSortBox = Seam(FListRow, QStringLiteral("SortButtons"));
+    FTileMinus = MakeButton(FListRow, QStringLiteral("\u2212"), kTileMinusHint, 0, 26);
+    FTilePlus = MakeButton(FListRow, QStringLiteral("+"), kTilePlusHint, 0, 26);
+    FViewBtn = MakeButton(FListRow, QString(),
+                          QStringLiteral("How this list looks: Details (name, folder, date and size, description), "
+                                         "Tiles (big icons, the name under them), Pictures (the pictures themselves) "
+                                         "or Names only (one short line each). Search results, the files of a folder "
+                                         "and collections each keep their own."),
+                          28, 80);
+    FPreviewBtn = MakeButton(FListRow, QStringLiteral("\u2713 Preview"),
+                             QStringLiteral("Show or hide the preview of the picked file under the list. Also in "
+                                            "Settings > Documents. While the preview is in its own window, this "
+                                            "brings that window to the front."),
+                             28, 80);
+    FPreviewBtn->setObjectName(QStringLiteral("PreviewButton"));
+    AddHeaderButton(head, FCollSortBtn, 0);
+    head->addWidget(FSortBox);
+    AddHeaderButton(head, FTileMinus, 6);
+    AddHeaderButton(head, FTilePlus, 2);
+    AddHeaderButton(head, FViewBtn, 6);
+    AddHeaderButton(head, FPreviewBtn, 6);
+    column->addWidget(FListRow);
+    connect(FTileMinus, &QPushButton::clicked, this, [this] { TileButtonClick(false, false); });
+    connect(FTilePlus, &QPushButton::clicked, this, [this] { TileButtonClick(false, true); });
+    connect(FViewBtn, &QPushButton::clicked, this, [this] { ShowViewMenu(false, FViewBtn); });
+
+    FMidSplit = MakeSplitter(Qt::Vertical, mid);
+    auto* listArea = new QWidget(FMidSplit);
+    auto* areaColumn = new QVBoxLayout(listArea);
+    areaColumn->setContentsMargins(0, 0, 0, 0);
+    areaColumn->setSpacing(0);
+    // The checklist view comes with its own part of the program; until then a plain view:
+    // its title, its steps as text and Back.
+    FCheck = new QWidget(listArea);
+    auto* check = new QVBoxLayout(FCheck);
+    auto* back = new QPushButton(QStringLiteral("Back"), FCheck);
+    back->setFocusPolicy(Qt::NoFocus);
+    connect(back, &QPushButton::clicked, this, [this] { ChecklistBack(); });
+    FCheckTitle = MakeLabel(FCheck, QString(), 15, ThemeTextColor(), true);
+    FCheckSteps = new QLabel(FCheck);
+    FCheckSteps->setTextFormat(Qt::PlainText);
+    FCheckSteps->setWordWrap(true);
+    FCheckSteps->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    check->addWidget(back, 0, Qt::AlignLeft);
+    check->addWidget(FCheckTitle);
+    check->addWidget(FCheckSteps, 1);
+    FCheck->hide();
+    areaColumn->addWidget(FCheck, 1);
+
+    FListModel = new TDocRowModel(this, upDocs);
+    FList = MakeList(listArea, FListModel,
+                     new TDocRowDelegate(FListModel, [this](const TDocRow& row, int size) { return RowIcon(row, size); },
+                                         this));
+    areaColumn->addWidget(FList, 1);
+    FMidSplit->addWidget(listArea);
+    // The preview pane comes with its own part of the page; it stands under the list, hidden.
+    FPreview = Seam(FMidSplit, QStringLiteral("PreviewPane"));
+    FPreview->setMinimumHeight(80);
+    FMidSplit->addWidget(FPreview);
+    FMidSplit->setStretchFactor(0, 1);
+    FMidSplit->setSizes({10000, FPreviewHeight});
+    FMidSplit->handle(1)->setToolTip(QStringLiteral("Drag to give the list or the preview more room"));
+    AddGrip(FMidSplit);
+    column->addWidget(FMidSplit, 1);
+    TrackUiList(FList, upDocs);
+    AddWheelClaim(FList, [this](int delta) { return WheelTileZoom(false, delta); });
+    return mid;
+}
+
+void TDocsPage::SyncPreview()
+{
+    // The preview pane itself comes later; the button shows the setting.
+    const bool on = Stored(QStringLiteral("Preview")) != QLatin1String("0");
+    FPreviewBtn->setText(on ? QStringLiteral("\u2713 Preview") : QStringLiteral("Preview"));
+    FPreviewBtn->setFixedWidth(int(MeasureTextWidth(QStringLiteral("\u2713 Preview"), 28, 80, false)));
+}
+
+void TDocsPage::SetTreeShown(bool shown)
+{
+    if (!FTree)
+        return;
+    FTreeShown = shown;
+    FTree->setVisible(shown);
+    FTreeStripBox->setVisible(!shown);
+    FitSides();
+    WriteComputerValue(kSection, QStringLiteral("TreeShown"), shown ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void TDocsPage::FitSides()
+{
+    if (!FBody || FBody->count() < 4 || FBody->width() <= 0 || !isVisible())
+        return;
+    try {
+        const double zoom = ContentZoomScale();
+        const double handle = FBody->handleWidth() / zoom;
+        const double strip = 24;  // the strip and its right margin
+        auto buttonRoom = [zoom](QWidget* button, int margin) {
+            return button && !button->isHidden() ? button->width() / zoom + margin : 0.0;
+        };
+        TSideFit fit;
+        fit.MiddleRoom = MiddleRoom(buttonRoom(FViewBtn, 6), buttonRoom(FPreviewBtn, 6), false);
+        // Where even the least widths leave the list too little room, the tree folds into
+        // its strip (the setting stays as it is), and where the list's own buttons would
+        // not fit, Favorites fold away too, until the room is back.
+        const double row = (FBody->width() + (FTreeStripBox->isHidden() ? 0 : FTreeStripBox->width())) / zoom;
+        const double least = std::max(100.0, FListRow->minimumSizeHint().width() / zoom);
+        const bool tree = FTreeShown && row >= 3 * handle + fit.MiddleRoom + 120 + 160 + 160;
+        const bool favs = row >= (tree ? 3 * handle : 2 * handle + strip) + least + 160 + 160;
+        FTree->setVisible(tree);
+        FTreeStripBox->setVisible(!tree);
+        FFavSide->setVisible(favs);
+        fit.RowWidth = row - (tree ? 0 : strip);
+        const int handles = 1 + (tree ? 1 : 0) + (favs ? 1 : 0);
+        fit.Fixed = handles * handle;
+        fit.Columns[0] = {tree, double(FTreeWant), 120};
+        fit.Columns[1] = {true, double(FPlacesWant), 160};
+        fit.Columns[2] = {favs, double(FFavWant), 160};
+        fit.SizedFirst = FSizeFirst;
+        const std::vector<int> widths = FitSideWidths(fit);
+        QList<int> sizes;
+        int sides = 0;
+        for (int i = 0; i < 3; ++i) {
+            const int pixels = fit.Columns[i].Visible ? int(std::lround(widths[size_t(i)] * zoom)) : 0;
+            sizes << pixels;
+            sides += pixels;
+        }
+        const int body = int(std::lround(fit.RowWidth * zoom));
+        const int middle = std::max(0, body - sides - handles * FBody->handleWidth());
+        FBody->setSizes({sizes[0], sizes[1], middle, sizes[2]});
+    } catch (const std::exception& e) {
+        WriteLog(QStringLiteral("Documents: fitting the columns: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+bool TDocsPage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == FBody && event->type() == QEvent::Resize)
+        FitSides();
+    else if (watched == FTreeStrip && event->type() == QEvent::MouseButtonRelease)
+        SetTreeShown(true);  // the tree reads its folders when its own part comes
+    return TEmbeddedPage::eventFilter(watched, event);
+}
+
+}  // namespace pelidor
