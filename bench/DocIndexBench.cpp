@@ -181,6 +181,10 @@ void PrintSummary()
         std::printf("  fdfind was not found: install the Debian package fd-find to compare.\n");
     } else {
         std::printf("  build / fdfind     %8.2f\n", bench::Median(gTimes["build"]) / bench::Median(gTimes["fdfind"]));
+        std::vector<double> ratios;
+        for (size_t i = 0; i < gTimes["build"].size() && i < gTimes["fdfind"].size(); ++i)
+            ratios.push_back(gTimes["build"][i] / gTimes["fdfind"][i]);
+        std::printf("  build / fdfind     %8.2f  (median of the runs' own ratios)\n", bench::Median(ratios));
         std::printf("  cpu build / fdfind %8.2f  (processor time, user and system)\n",
                     bench::Median(gTimes["build cpu"]) / bench::Median(gTimes["fdfind cpu"]));
     }
