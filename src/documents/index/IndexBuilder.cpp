@@ -84,17 +84,19 @@ bool IsSkippedFileName(std::string_view name)
 }
 
 // The extension from the last dot, A to Z lower-cased, into the buffer; empty without
-// a dot.
-std::string_view ExtOf(std::string_view name, std::string& buffer)
+// a dot (or one too long for the buffer, which no file system here allows).
+template <size_t N>
+std::string_view ExtOf(std::string_view name, char (&buffer)[N])
 {
     const size_t dot = name.rfind('.');
-    if (dot == std::string_view::npos)
+    if (dot == std::string_view::npos || name.size() - dot > N)
         return {};
-    buffer.assign(name.substr(dot));
-    for (char& c : buffer)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c + 32);
-    return buffer;
+    const size_t n = name.size() - dot;
+    for (size_t i = 0; i < n; ++i) {
+        const char c = name[dot + i];
+        buffer[i] = c >= 'A' && c <= 'Z' ? char(c + 32) : c;
+    }
+    return {buffer, n};
 }
 
 // An extension of at most eight bytes (dot included) as one number, so that it is
@@ -305,7 +307,7 @@ void ListFolder(TIndexBuilder::TWalkNode& node, const TListContext& ctx)
         device = ::fstat(fd, &own) == 0 ? own.st_dev : 0;
     }
     alignas(8) static thread_local char buffer[64 * 1024];
-    std::string extBuffer;
+    char extBuffer[NAME_MAX + 1];
     bool done = false;
     while (!done) {
         const long n = ::syscall(SYS_getdents64, fd, buffer, sizeof buffer);
