@@ -55,12 +55,6 @@ const QStringList& Wanted()
     return Tree().Synthetic ? kWanted : none;
 }
 
-int Runs()
-{
-    const int runs = qEnvironmentVariableIntValue("PELIDOR_BENCH_RUNS");
-    return runs > 0 ? runs : 5;
-}
-
 std::unique_ptr<TDocSnapshot> Build(int threads)
 {
     TIndexBuilder builder(NewAlive(), Wanted(), nullptr);
@@ -131,7 +125,7 @@ void BuildIndex(benchmark::State& state)
     }
     state.counters["entries"] = gEntries;
 }
-BENCHMARK(BuildIndex)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(Runs());
+BENCHMARK(BuildIndex)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(bench::Runs());
 
 void BuildIndexOneThread(benchmark::State& state)
 {
@@ -143,7 +137,7 @@ void BuildIndexOneThread(benchmark::State& state)
         gTimes["build, one thread"].push_back(seconds);
     }
 }
-BENCHMARK(BuildIndexOneThread)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(Runs());
+BENCHMARK(BuildIndexOneThread)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(bench::Runs());
 
 void SaveAndLoad(benchmark::State& state)
 {
@@ -166,7 +160,7 @@ void SaveAndLoad(benchmark::State& state)
     }
     state.counters["file MB"] = double(QFileInfo(IndexFilePath()).size()) / 1e6;
 }
-BENCHMARK(SaveAndLoad)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(Runs());
+BENCHMARK(SaveAndLoad)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(bench::Runs());
 
 void PrintSummary()
 {
