@@ -105,11 +105,15 @@ bool RunFdFind()
 
 void BuildIndex(benchmark::State& state)
 {
-    Tree();
-    RunFdFind();  // a warm cache for every run
-    gTimes["fdfind"].clear();
-    gTimes["fdfind cpu"].clear();
-    Build(DefaultListingThreads());
+    static const bool warm = [] {  // a warm cache for every run
+        Tree();
+        RunFdFind();
+        gTimes["fdfind"].clear();
+        gTimes["fdfind cpu"].clear();
+        Build(DefaultListingThreads());
+        return true;
+    }();
+    (void)warm;
     for (auto _ : state) {
         if (!RunFdFind())
             state.SkipWithError("fdfind was not found (Debian package fd-find)");
@@ -176,8 +180,12 @@ void PrintSummary()
     } else {
         std::printf("  build / fdfind     %8.2f\n", bench::Median(gTimes["build"]) / bench::Median(gTimes["fdfind"]));
         std::vector<double> ratios;
-        for (size_t i = 0; i < gTimes["build"].size() && i < gTimes["fdfind"].size(); ++i)
+        std::printf("  each run, build / fdfind ms:");
+        for (size_t i = 0; i < gTimes["build"].size() && i < gTimes["fdfind"].size(); ++i) {
             ratios.push_back(gTimes["build"][i] / gTimes["fdfind"][i]);
+            std::printf(" %.0f/%.0f", gTimes["build"][i] * 1000, gTimes["fdfind"][i] * 1000);
+        }
+        std::printf("\n");
         std::printf("  build / fdfind     %8.2f  (median of the runs' own ratios)\n", bench::Median(ratios));
         std::printf("  cpu build / fdfind %8.2f  (processor time, user and system)\n",
                     bench::Median(gTimes["build cpu"]) / bench::Median(gTimes["fdfind cpu"]));
