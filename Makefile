@@ -3,7 +3,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: run test deps build fuzz sanitize
+.PHONY: run test deps build fuzz sanitize sanitize-bench
 
 run: build
 	./$(BUILD)/pelidor
@@ -39,3 +39,11 @@ sanitize: deps
 	@cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DPELIDOR_SANITIZE=ON -DPELIDOR_PCH=OFF -DPELIDOR_BENCH=OFF >/dev/null
 	$(SANITIZE_ENV) cmake --build $(SANITIZE_BUILD) -j $(SANITIZE_JOBS)
 	cd $(SANITIZE_BUILD) && $(SANITIZE_ENV) QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(SANITIZE_JOBS)
+
+# `make sanitize-bench`: every bench (and the program, which ListMemoryBench starts) built
+# with the same checks in the same folder, then each bench run once, small and quick
+# (bench/run-quick.sh); a bench that does not end with exit code 0 fails the target.
+sanitize-bench: deps
+	@cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DPELIDOR_SANITIZE=ON -DPELIDOR_PCH=OFF -DPELIDOR_BENCH=ON >/dev/null
+	$(SANITIZE_ENV) cmake --build $(SANITIZE_BUILD) -j $(SANITIZE_JOBS) --target benches pelidor
+	$(SANITIZE_ENV) bash bench/run-quick.sh $(SANITIZE_BUILD)/bench

@@ -29,7 +29,7 @@ using namespace pelidor;
 
 namespace {
 
-constexpr int Count = 20000;
+const int Count = bench::Sized(20000);
 
 TAlertsPage& Page()
 {

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -36,6 +37,25 @@ inline void RunEndFunctions()
         functions.pop_back();
         free();
     }
+}
+
+// PELIDOR_BENCH_QUICK=1 (bench/run-quick.sh, `make sanitize-bench`): a run that only shows
+// that every bench works and ends cleanly, on a hundredth of the data.
+inline bool Quick()
+{
+    static const bool quick = qEnvironmentVariableIntValue("PELIDOR_BENCH_QUICK") > 0;
+    return quick;
+}
+// n, or a hundredth of it (at least 1) in a quick run.
+inline int Sized(int n)
+{
+    return Quick() ? std::max(1, n / 100) : n;
+}
+// The repetitions of a bench that reports medians: PELIDOR_BENCH_RUNS, else 5.
+inline int Runs()
+{
+    const int runs = qEnvironmentVariableIntValue("PELIDOR_BENCH_RUNS");
+    return runs > 0 ? runs : 5;
 }
 
 // Points HOME and the XDG folders into the folder, so that no benchmark touches the real home.

@@ -22,7 +22,7 @@ using namespace pelidor;
 
 namespace {
 
-constexpr int Computers = 20000;
+const int Computers = bench::Sized(20000);
 constexpr int Customers = 2000;
 constexpr int Items = 5000;
 

@@ -55,12 +55,6 @@ const QStringList& Wanted()
     return Tree().Synthetic ? kWanted : none;
 }
 
-int Runs()
-{
-    const int runs = qEnvironmentVariableIntValue("PELIDOR_BENCH_RUNS");
-    return runs > 0 ? runs : 5;
-}
-
 std::unique_ptr<TDocSnapshot> Build(int threads)
 {
     TIndexBuilder builder(NewAlive(), Wanted(), nullptr);
@@ -111,11 +105,15 @@ bool RunFdFind()
 
 void BuildIndex(benchmark::State& state)
 {
-    Tree();
-    RunFdFind();  // a warm cache for every run
-    gTimes["fdfind"].clear();
-    gTimes["fdfind cpu"].clear();
-    Build(DefaultListingThreads());
+    static const bool warm = [] {  // a warm cache for every run
+        Tree();
+        RunFdFind();
+        gTimes["fdfind"].clear();
+        gTimes["fdfind cpu"].clear();
+        Build(DefaultListingThreads());
+        return true;
+    }();
+    (void)warm;
     for (auto _ : state) {
         if (!RunFdFind())
             state.SkipWithError("fdfind was not found (Debian package fd-find)");
@@ -131,7 +129,7 @@ void BuildIndex(benchmark::State& state)
     }
     state.counters["entries"] = gEntries;
 }
-BENCHMARK(BuildIndex)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(Runs());
+BENCHMARK(BuildIndex)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(bench::Runs());
 
 void BuildIndexOneThread(benchmark::State& state)
 {
@@ -143,7 +141,7 @@ void BuildIndexOneThread(benchmark::State& state)
         gTimes["build, one thread"].push_back(seconds);
     }
 }
-BENCHMARK(BuildIndexOneThread)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(Runs());
+BENCHMARK(BuildIndexOneThread)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(bench::Runs());
 
 void SaveAndLoad(benchmark::State& state)
 {
@@ -166,7 +164,7 @@ void SaveAndLoad(benchmark::State& state)
     }
     state.counters["file MB"] = double(QFileInfo(IndexFilePath()).size()) / 1e6;
 }
-BENCHMARK(SaveAndLoad)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(Runs());
+BENCHMARK(SaveAndLoad)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(bench::Runs());
 
 void PrintSummary()
 {
@@ -181,6 +179,14 @@ void PrintSummary()
         std::printf("  fdfind was not found: install the Debian package fd-find to compare.\n");
     } else {
         std::printf("  build / fdfind     %8.2f\n", bench::Median(gTimes["build"]) / bench::Median(gTimes["fdfind"]));
+        std::vector<double> ratios;
+        std::printf("  each run, build / fdfind ms:");
+        for (size_t i = 0; i < gTimes["build"].size() && i < gTimes["fdfind"].size(); ++i) {
+            ratios.push_back(gTimes["build"][i] / gTimes["fdfind"][i]);
+            std::printf(" %.0f/%.0f", gTimes["build"][i] * 1000, gTimes["fdfind"][i] * 1000);
+        }
+        std::printf("\n");
+        std::printf("  build / fdfind     %8.2f  (median of the runs' own ratios)\n", bench::Median(ratios));
         std::printf("  cpu build / fdfind %8.2f  (processor time, user and system)\n",
                     bench::Median(gTimes["build cpu"]) / bench::Median(gTimes["fdfind cpu"]));
     }

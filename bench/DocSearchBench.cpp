@@ -3,7 +3,7 @@
 // `grep -F -i -c` of the same word over a flat file of the same names when grep is
 // installed (process start included, as a user would run it); then a query of two
 // groups, a query with an excluded word, and one word matched against names and folder
-// paths. Each runs 5 times; the medians (elapsed, and processor time of all threads) and
+// paths. Each runs 5 times (PELIDOR_BENCH_RUNS changes it); the medians (elapsed, and processor time of all threads) and
 // the ratio to grep are printed at the end. Run it pinned to the cores to compare on,
 // e.g. `taskset -c 0,1 bench/DocSearchBench`; PELIDOR_DOC_TREE_FILES=1000000 searches a
 // million names.
@@ -77,16 +77,16 @@ void Search(benchmark::State& state, const char* name, const QString& query, boo
 }
 
 void OneWord(benchmark::State& state) { Search(state, "one word", QStringLiteral("contract"), false); }
-BENCHMARK(OneWord)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(5);
+BENCHMARK(OneWord)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(bench::Runs());
 
 void TwoGroups(benchmark::State& state) { Search(state, "two groups", QStringLiteral("contract 2024 | rechnung final"), false); }
-BENCHMARK(TwoGroups)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(5);
+BENCHMARK(TwoGroups)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(bench::Runs());
 
 void Excluded(benchmark::State& state) { Search(state, "excluded word", QStringLiteral("report !draft"), false); }
-BENCHMARK(Excluded)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(5);
+BENCHMARK(Excluded)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(bench::Runs());
 
 void Folders(benchmark::State& state) { Search(state, "with folders", QStringLiteral("kunde"), true); }
-BENCHMARK(Folders)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(5);
+BENCHMARK(Folders)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(bench::Runs());
 
 void Grep(benchmark::State& state)
 {
@@ -118,7 +118,7 @@ void Grep(benchmark::State& state)
         gTimes["grep"].push_back(seconds);
     }
 }
-BENCHMARK(Grep)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(5);
+BENCHMARK(Grep)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(bench::Runs());
 
 void PrintSummary()
 {

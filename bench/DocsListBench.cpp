@@ -19,7 +19,7 @@ using namespace pelidor;
 
 namespace {
 
-constexpr int Hits = 200000;
+const int Hits = bench::Sized(200000);
 
 const QList<TDocHit>& ManyHits()
 {

@@ -20,7 +20,7 @@ using namespace pelidor;
 
 namespace {
 
-constexpr int ComputerCount = 20000;
+const int ComputerCount = bench::Sized(20000);
 constexpr int BranchCount = 1000;
 
 const JsonValue& Sample()

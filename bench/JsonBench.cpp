@@ -33,7 +33,7 @@ static QByteArray ComputerList(int count)
 
 static const QByteArray& Sample()
 {
-    static const QByteArray bytes = ComputerList(20000);
+    static const QByteArray bytes = ComputerList(bench::Sized(20000));
     return bytes;
 }
 

@@ -32,7 +32,7 @@ using namespace pelidor;
 
 namespace {
 
-constexpr int ComputerCount = 20000;
+const int ComputerCount = bench::Sized(20000);
 constexpr int MachineCount = 2000;
 
 const JsonValue& Sample()

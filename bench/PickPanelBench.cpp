@@ -18,7 +18,7 @@ using namespace pelidor;
 
 namespace {
 
-constexpr int ComputerCount = 20000;
+const int ComputerCount = bench::Sized(20000);
 
 const JsonValue* Computers()
 {

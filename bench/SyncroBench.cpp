@@ -15,7 +15,7 @@ using namespace pelidor;
 
 namespace {
 
-constexpr int kAssets = 10000;
+const int kAssets = bench::Sized(10000);
 
 JsonValue MakeAsset(int i)
 {

@@ -157,45 +157,54 @@ QByteArray EncodeFileName(QStringView text)
 void AppendFoldedName(std::string_view name, std::string& out)
 {
     const std::array<char, 128>& fold = AsciiFold();
-    const auto put = [&](char32_t c) {
-        if (c < 0x80) {
-            out += char(c);
-        } else if (c < 0x800) {
-            out += char(0xC0 | (c >> 6));
-            out += char(0x80 | (c & 0x3F));
-        } else {
-            out += char(0xE0 | (c >> 12));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        }
-    };
+    // Written in place: a character never folds to more than one and a half times its
+    // bytes (two-byte characters at most to three).
+    const size_t at = out.size();
+    out.resize(at + name.size() + name.size() / 2 + 1);
+    char* const start = out.data() + at;
+    char* p = start;
     for (size_t i = 0; i < name.size();) {
         const unsigned char b = static_cast<unsigned char>(name[i]);
         if (b < 0x80) {
-            out += fold[b];
+            *p++ = fold[b];
             ++i;
             continue;
         }
         char32_t c;
         const size_t len = Utf8CharAt(name, i, c);
         if (len == 0) {
-            out += char(b);  // not UTF-8: kept as it is
+            *p++ = char(b);  // not UTF-8: kept as it is
             ++i;
             continue;
         }
         if (len == 4) {
-            out.append(name.data() + i, 4);  // outside the fold map: kept as it is
+            std::memcpy(p, name.data() + i, 4);  // outside the fold map: kept as it is
+            p += 4;
         } else if (c == 0xC6 || c == 0xE6) {
-            out += "ae";
+            *p++ = 'a';
+            *p++ = 'e';
         } else if (c == 0xDF || c == 0x1E9E) {
-            out += "ss";
+            *p++ = 's';
+            *p++ = 's';
         } else if (c == 0x152 || c == 0x153) {
-            out += "oe";
+            *p++ = 'o';
+            *p++ = 'e';
         } else {
-            put(FoldChar(QChar(char16_t(c))).unicode());
+            const char16_t f = FoldChar(QChar(char16_t(c))).unicode();
+            if (f < 0x80) {
+                *p++ = char(f);
+            } else if (f < 0x800) {
+                *p++ = char(0xC0 | (f >> 6));
+                *p++ = char(0x80 | (f & 0x3F));
+            } else {
+                *p++ = char(0xE0 | (f >> 12));
+                *p++ = char(0x80 | ((f >> 6) & 0x3F));
+                *p++ = char(0x80 | (f & 0x3F));
+            }
         }
         i += len;
     }
+    out.resize(at + size_t(p - start));
 }
 
 QByteArray FoldName(std::string_view name)
@@ -370,6 +379,40 @@ bool TDocSnapshot::AddEntryFolded(std::string_view name, std::string_view low, q
         NamePool.append(name);
     AddRecord(lowAt, low.size(), nameAt, same ? 0 : name.size(), dir, modified, size);
     return true;
+}
+
+qint32 TDocSnapshot::AddEntries(const std::vector<TDocEntry>& entries, std::string_view low, std::string_view names,
+                                qint32 dir, qint32 max)
+{
+    const size_t n = std::min(entries.size(), size_t(std::max(0, max)));
+    if (n == 0)
+        return 0;
+    if (!PoolHasRoom(LowPool, low.size()) || !PoolHasRoom(NamePool, names.size())) {
+        qint32 added = 0;
+        for (size_t i = 0; i < n; ++i, ++added) {
+            const TDocEntry& e = entries[i];
+            const std::string_view lowName = low.substr(e.LowAt, e.LowLen);
+            if (!AddEntryFolded(e.NameLen ? names.substr(e.NameAt, e.NameLen) : lowName, lowName, dir, e.Modified, e.Size))
+                break;
+        }
+        return added;
+    }
+    const TDocEntry& last = entries[n - 1];
+    const size_t lowBase = LowPool.size();
+    const size_t nameBase = NamePool.size();
+    LowPool.append(low.substr(0, n == entries.size() ? low.size() : size_t(last.LowAt) + last.LowLen));
+    NamePool.append(names.substr(0, n == entries.size() ? names.size() : size_t(last.NameAt) + last.NameLen));
+    if (Entries.capacity() < Entries.size() + n)
+        Entries.reserve(std::max({size_t(65536), Entries.size() * 2, Entries.size() + n}));
+    for (size_t i = 0; i < n; ++i) {
+        TDocEntry e = entries[i];
+        e.LowAt += quint32(lowBase);
+        e.NameAt += quint32(nameBase);
+        e.Dir = dir;
+        Entries.push_back(e);
+    }
+    Count += qint32(n);
+    return qint32(n);
 }
 
 void TDocSnapshot::Trim()

@@ -109,6 +109,11 @@ public:
     bool AddEntry(std::string_view name, qint32 dir, double modified, qint64 size);
     // Appends an entry whose folded name is known (copying between snapshots).
     bool AddEntryFolded(std::string_view name, std::string_view low, qint32 dir, double modified, qint64 size);
+    // Appends the first max entries of one folder's listing: LowAt and NameAt are
+    // offsets into low and names, laid out as the pools lay them out; each entry gets
+    // the folder. Returns how many it took (fewer once a pool is full).
+    qint32 AddEntries(const std::vector<TDocEntry>& entries, std::string_view low, std::string_view names, qint32 dir,
+                      qint32 max);
     // Cuts every array to its count.
     void Trim();
     // The memory the entries, names and folders take.

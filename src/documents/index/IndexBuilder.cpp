@@ -55,12 +55,11 @@ int Probe(std::string_view folder)
     return probe ? probe(DecodeFileName(folder)) : 0;
 }
 
-bool EqualsNoCase(std::string_view a, const char* b)
+bool EqualsNoCase(std::string_view a, std::string_view b)
 {
-    const size_t n = std::strlen(b);
-    if (a.size() != n)
+    if (a.size() != b.size())
         return false;
-    for (size_t i = 0; i < n; ++i) {
+    for (size_t i = 0; i < b.size(); ++i) {
         char c = a[i];
         if (c >= 'A' && c <= 'Z')
             c = char(c + 32);
@@ -85,17 +84,30 @@ bool IsSkippedFileName(std::string_view name)
 }
 
 // The extension from the last dot, A to Z lower-cased, into the buffer; empty without
-// a dot.
-std::string_view ExtOf(std::string_view name, std::string& buffer)
+// a dot (or one too long for the buffer, which no file system here allows).
+template <size_t N>
+std::string_view ExtOf(std::string_view name, char (&buffer)[N])
 {
     const size_t dot = name.rfind('.');
-    if (dot == std::string_view::npos)
+    if (dot == std::string_view::npos || name.size() - dot > N)
         return {};
-    buffer.assign(name.substr(dot));
-    for (char& c : buffer)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c + 32);
-    return buffer;
+    const size_t n = name.size() - dot;
+    for (size_t i = 0; i < n; ++i) {
+        const char c = name[dot + i];
+        buffer[i] = c >= 'A' && c <= 'Z' ? char(c + 32) : c;
+    }
+    return {buffer, n};
+}
+
+// An extension of at most eight bytes (dot included) as one number, so that it is
+// compared in one step; 0 for a longer one or none.
+quint64 ExtKey(std::string_view ext)
+{
+    if (ext.empty() || ext.size() > 8)
+        return 0;
+    quint64 key = 0;
+    std::memcpy(&key, ext.data(), ext.size());
+    return key;
 }
 
 // Local day count of a file time, through a small per-thread cache of UTC offsets by
@@ -184,6 +196,27 @@ struct TDirent64 {
 
 // ---- listing -----------------------------------------------------------------------
 
+// The wanted extensions (lower case, with dot).
+struct TWantedExts {
+    std::vector<quint64> Keys;       // ExtKey of the short ones
+    std::vector<std::string> Long;   // the others
+
+    explicit TWantedExts(const std::vector<std::string>& exts)
+    {
+        for (const std::string& ext : exts)
+            if (const quint64 key = ExtKey(ext))
+                Keys.push_back(key);
+            else
+                Long.push_back(ext);
+    }
+    bool Has(std::string_view ext, quint64 key) const
+    {
+        if (key)
+            return std::find(Keys.begin(), Keys.end(), key) != Keys.end();
+        return std::find(Long.begin(), Long.end(), ext) != Long.end();
+    }
+};
+
 // What the listing of one folder found, in listing order.
 struct TListing {
     int Error = 0;        // errno of a failed listing
@@ -191,16 +224,13 @@ struct TListing {
     qint64 ElapsedMs = 0;
     qint32 AllFiles = 0;
     qint32 HiddenFiles = 0;
-    struct TFile {
-        quint64 At;        // in Pool: the name, then the folded name
-        quint16 NameLen;
-        quint16 LowLen;    // 0: the folded name is the name
-        double Modified;
-        qint64 Size;
-    };
-    std::vector<TFile> Files;          // wanted files
-    std::string Pool;
+    // The wanted files as the snapshot keeps them (TDocSnapshot::AddEntries), the
+    // folder not yet set.
+    std::vector<TDocEntry> Files;
+    std::string Low;    // folded names
+    std::string Names;  // names that folding changes
     std::vector<std::pair<std::string, qint32>> OtherExts;  // unwanted files by extension; "(no type)" without a dot
+    std::vector<quint64> OtherKeys;                         // ExtKey of each of OtherExts
     qint32 OtherFiles = 0;
     std::vector<std::pair<bool, std::string>> Skipped;  // (a link, the name)
 };
@@ -217,6 +247,7 @@ struct TIndexBuilder::TWalkNode {
     int Depth = 0;
     int State = 0;  // 0 waiting, 1 being listed, 2 listed (guarded by the lister's lock)
     int Fd = -1;    // the folder, opened from its parent's listing; -1: open it by its path
+    dev_t Device = 0;  // its file system when Fd was looked at (0: unknown)
     TListing L;
     std::vector<std::unique_ptr<TWalkNode>> Children;
 
@@ -241,7 +272,7 @@ struct TIndexBuilder::TWalkNode {
 namespace {
 
 struct TListContext {
-    const std::vector<std::string>* Exts = nullptr;  // null: every file is wanted
+    const TWantedExts* Exts = nullptr;  // null: every file is wanted
     const std::atomic<bool>* Stop = nullptr;
     const std::atomic<bool>* Quit = nullptr;        // may be null
     bool Deep = true;                               // make the subfolders' nodes
@@ -270,10 +301,13 @@ void ListFolder(TIndexBuilder::TWalkNode& node, const TListContext& ctx)
         L.Error = errno;
         return;
     }
-    struct stat own {};
-    const dev_t device = ::fstat(fd, &own) == 0 ? own.st_dev : 0;
+    dev_t device = held >= 0 ? node.Device : 0;
+    if (device == 0) {
+        struct stat own {};
+        device = ::fstat(fd, &own) == 0 ? own.st_dev : 0;
+    }
     alignas(8) static thread_local char buffer[64 * 1024];
-    std::string extBuffer;
+    char extBuffer[NAME_MAX + 1];
     bool done = false;
     while (!done) {
         const long n = ::syscall(SYS_getdents64, fd, buffer, sizeof buffer);
@@ -338,6 +372,8 @@ void ListFolder(TIndexBuilder::TWalkNode& node, const TListContext& ctx)
                 }
                 auto child = std::make_unique<TIndexBuilder::TWalkNode>();
                 child->Fd = childFd;
+                if (childFd >= 0 && haveStat)
+                    child->Device = st.st_dev;
                 if (haveStat && device != 0 && st.st_dev != device) {
                     L.Skipped.emplace_back(true, name);  // another file system's mount point
                     continue;
@@ -358,38 +394,51 @@ void ListFolder(TIndexBuilder::TWalkNode& node, const TListContext& ctx)
             ++L.AllFiles;
             if (ctx.Exts) {
                 const std::string_view ext = ExtOf(name, extBuffer);
-                if (std::find(ctx.Exts->begin(), ctx.Exts->end(), ext) == ctx.Exts->end()) {
-                    const std::string_view key = ext.empty() ? std::string_view("(no type)") : ext;
+                const quint64 key = ExtKey(ext);
+                if (!ctx.Exts->Has(ext, key)) {
                     ++L.OtherFiles;
-                    auto it = std::find_if(L.OtherExts.begin(), L.OtherExts.end(), [&](const auto& p) { return p.first == key; });
-                    if (it != L.OtherExts.end())
-                        ++it->second;
+                    // A name without a dot counts under 1, which no extension packs to.
+                    const quint64 other = ext.empty() ? 1 : key;
+                    size_t i = 0;
+                    if (other)
+                        i = size_t(std::find(L.OtherKeys.begin(), L.OtherKeys.end(), other) - L.OtherKeys.begin());
                     else
-                        L.OtherExts.emplace_back(std::string(key), 1);
+                        while (i < L.OtherExts.size() && (L.OtherKeys[i] != 0 || L.OtherExts[i].first != ext))
+                            ++i;
+                    if (i < L.OtherExts.size()) {
+                        ++L.OtherExts[i].second;
+                    } else {
+                        L.OtherExts.emplace_back(ext.empty() ? std::string("(no type)") : std::string(ext), 1);
+                        L.OtherKeys.push_back(other);
+                    }
                     continue;
                 }
             }
             if (!haveStat && ::fstatat(fd, d->Name, &st, AT_SYMLINK_NOFOLLOW) != 0)
                 continue;
-            // The name as it is, whether UTF-8 or not, then its folded form where that differs.
-            TListing::TFile f;
-            f.At = L.Pool.size();
-            L.Pool.append(name);
-            AppendFoldedName(name, L.Pool);
-            size_t low = L.Pool.size() - f.At - name.size();
-            if (low == name.size() && std::memcmp(L.Pool.data() + f.At, L.Pool.data() + f.At + low, low) == 0) {
-                L.Pool.resize(f.At + name.size());
-                low = 0;
+            // The folded name, then the name as it is (UTF-8 or not) where folding changes it.
+            if (L.Low.capacity() < size_t(n)) {
+                L.Low.reserve(size_t(n));
+                L.Names.reserve(size_t(n));
+                L.Files.reserve(size_t(n) / 24);  // the smallest record of a listing
             }
+            TDocEntry e;
+            e.LowAt = quint32(L.Low.size());
+            AppendFoldedName(name, L.Low);
+            const size_t low = L.Low.size() - e.LowAt;
             if (name.size() > size_t(kMaxNameBytes) || low > size_t(kMaxNameBytes)) {
-                L.Pool.resize(f.At);
+                L.Low.resize(e.LowAt);
                 continue;
             }
-            f.NameLen = quint16(name.size());
-            f.LowLen = quint16(low);
-            f.Modified = LocalDays(qint64(st.st_mtim.tv_sec), qint64(st.st_mtim.tv_nsec));
-            f.Size = qint64(st.st_size);
-            L.Files.push_back(f);
+            e.LowLen = quint16(low);
+            e.NameAt = quint32(L.Names.size());
+            if (low != name.size() || std::memcmp(L.Low.data() + e.LowAt, name.data(), low) != 0) {
+                L.Names.append(name);
+                e.NameLen = quint16(name.size());
+            }
+            e.Modified = LocalDays(qint64(st.st_mtim.tv_sec), qint64(st.st_mtim.tv_nsec));
+            e.Size = qint64(st.st_size);
+            L.Files.push_back(e);
         }
     }
     ::close(fd);
@@ -402,7 +451,8 @@ void ListFolder(TIndexBuilder::TWalkNode& node, const TListContext& ctx)
 
 // Lists the folders of a walk on worker threads, deepest first (the order in which the
 // walk will want them); the walk claims each listing when it reaches the folder, and
-// lists it itself when no worker has started it yet.
+// lists it itself when no worker has started it yet. The workers hand over each folder's
+// names already folded and laid out as the snapshot keeps them, so the walk only appends.
 class TFolderLister {
 public:
     TFolderLister(TListContext ctx, int threads, TIndexBuilder::TWalkNode* root) : FCtx(ctx)
@@ -424,21 +474,34 @@ public:
             t.join();
     }
 
-    // Returns once the node is listed.
+    // Returns once the node is listed. While a worker lists it, the walk lists the next
+    // queued folders itself rather than sleep.
     void Claim(TIndexBuilder::TWalkNode& node)
     {
         std::unique_lock lock(FLock);
-        if (node.State == 0) {
-            node.State = 1;
+        while (node.State != 2) {
+            TIndexBuilder::TWalkNode* next = &node;
+            if (node.State == 1) {
+                next = nullptr;
+                while (!next && !FQueue.empty()) {
+                    next = FQueue.back();
+                    FQueue.pop_back();
+                    if (next->State != 0)
+                        next = nullptr;
+                }
+                if (!next) {
+                    FAwaited = &node;
+                    FDone.wait(lock, [&] { return node.State == 2; });
+                    FAwaited = nullptr;
+                    return;
+                }
+            }
+            next->State = 1;
             lock.unlock();
-            ListFolder(node, FCtx);
+            ListFolder(*next, FCtx);
             lock.lock();
-            Finish(node);
-            return;
+            Finish(*next);
         }
-        ++FClaimsWaiting;
-        FDone.wait(lock, [&] { return node.State == 2; });
-        --FClaimsWaiting;
     }
 
 private:
@@ -463,8 +526,8 @@ private:
         }
     }
 
-    // Under the lock. Wakes only threads that wait: the walk when it waits for a listing,
-    // and as many idle workers as there are new folders.
+    // Under the lock. Wakes only threads that wait: the walk when it waits for this
+    // listing, and as many idle workers as there are new folders.
     void Finish(TIndexBuilder::TWalkNode& node)
     {
         node.State = 2;
@@ -472,8 +535,8 @@ private:
         if (more)
             for (auto it = node.Children.rbegin(); it != node.Children.rend(); ++it)
                 FQueue.push_back(it->get());
-        if (FClaimsWaiting > 0)
-            FDone.notify_all();
+        if (FAwaited == &node)
+            FDone.notify_one();
         if (more)
             for (int i = std::min<int>(FIdle, int(node.Children.size())); i > 0; --i)
                 FWake.notify_one();
@@ -487,7 +550,7 @@ private:
     std::deque<TIndexBuilder::TWalkNode*> FQueue;
     std::vector<std::thread> FThreads;
     int FIdle = 0;           // workers waiting for a folder
-    int FClaimsWaiting = 0;  // the walk waits for a listing
+    TIndexBuilder::TWalkNode* FAwaited = nullptr;  // the listing the walk waits for
 };
 
 // ---- builder -------------------------------------------------------------------------
@@ -512,9 +575,10 @@ TIndexBuilder::TIndexBuilder(IAlivePtr token, const QStringList& extensions, TIn
     FLastProgress = Ticks();
     FLastSave = FLastProgress;
     if (!extensions.isEmpty()) {
-        FAllExts = false;
+        std::vector<std::string> exts;
         for (const QString& ext : extensions)
-            FExts.push_back(ext.toStdString());
+            exts.push_back(ext.toStdString());
+        FExts = std::make_unique<TWantedExts>(exts);
     }
 }
 
@@ -562,7 +626,7 @@ void TIndexBuilder::ReadFolder(const QString& folder, int depth)
     node.Depth = depth;
     if (FThreads > 1 && !FGentle && !FShallow && depth <= kMaxFolderDepth && !FSnap->Truncated && !Stopped() && !FRootLost) {
         TListContext ctx;
-        ctx.Exts = FAllExts ? nullptr : &FExts;
+        ctx.Exts = FExts.get();
         ctx.Stop = &FStopped;
         FLister = std::make_unique<TFolderLister>(ctx, FThreads, &node);
     }
@@ -589,7 +653,7 @@ void TIndexBuilder::Walk(TWalkNode& node, int depth)
         FLister->Claim(node);
     } else {
         TListContext ctx;
-        ctx.Exts = FAllExts ? nullptr : &FExts;
+        ctx.Exts = FExts.get();
         ctx.Stop = &FStopped;
         ctx.Deep = !FShallow;
         ListFolder(node, ctx);
@@ -612,13 +676,8 @@ void TIndexBuilder::Walk(TWalkNode& node, int depth)
                      : QStringLiteral("Skipped (hidden, system or a name starting with . or $)"),
                 DecodeFileName(JoinPath(node.Path, name)));
     }
-    for (const TListing::TFile& f : L.Files) {
-        if (FStopped.load(std::memory_order_relaxed) || FSnap->Truncated)
-            break;
-        const std::string_view name(L.Pool.data() + f.At, f.NameLen);
-        AddFound(dir, name, f.LowLen ? std::string_view(L.Pool.data() + f.At + f.NameLen, f.LowLen) : name, f.Modified,
-                 f.Size);
-    }
+    if (!L.Files.empty() && !FStopped.load(std::memory_order_relaxed))
+        AddFound(dir, L);
     const int error = L.Error;
     const qint64 elapsed = L.ElapsedMs;
     if (L.Cut)
@@ -655,18 +714,17 @@ void TIndexBuilder::Walk(TWalkNode& node, int depth)
     }
 }
 
-void TIndexBuilder::AddFound(qint32 dir, std::string_view name, std::string_view low, double modified, qint64 size)
+void TIndexBuilder::AddFound(qint32 dir, const TListing& listing)
 {
-    if (FSnap->Count >= gEntryLimit.load()) {
-        FSnap->Truncated = true;
+    if (FSnap->Truncated)
         return;
-    }
-    if (!FSnap->AddEntryFolded(name, low, dir, modified, size)) {
+    const qint32 before = FSnap->Count;
+    const qint32 room = std::max(0, gEntryLimit.load() - before);
+    const qint32 added = FSnap->AddEntries(listing.Files, listing.Low, listing.Names, dir, room);
+    if (size_t(added) < listing.Files.size())
         FSnap->Truncated = true;
-        return;
-    }
-    ++FSnap->Roots[FRoot].Files;
-    if (FSnap->Count % 4096 == 0 && !Stopped())
+    FSnap->Roots[FRoot].Files += added;
+    if (FSnap->Count / 4096 != before / 4096 && !Stopped())
         Report(dir, false);
 }
 

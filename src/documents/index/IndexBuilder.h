@@ -38,6 +38,8 @@ constexpr int kMaxNotes = 200;
 constexpr int kMaxOtherExts = 5000;
 
 class TFolderLister;
+struct TWantedExts;
+struct TListing;
 
 // The cores this process may run on (its affinity, not the machine's count).
 int AllowedCores();
@@ -91,13 +93,13 @@ private:
     void AddNote(const QString& reason, const QString& path);
     void Report(qint32 dir, bool force);
     void Pause(qint64 elapsedMs);
-    void AddFound(qint32 dir, std::string_view name, std::string_view low, double modified, qint64 size);
+    // Takes a folder's wanted files into the snapshot, up to the entry limit.
+    void AddFound(qint32 dir, const TListing& listing);
     QString TopOtherText() const;
     static qint64 Ticks();
 
     std::unique_ptr<TDocSnapshot> FSnap;
-    bool FAllExts = true;
-    std::vector<std::string> FExts;
+    std::unique_ptr<TWantedExts> FExts;  // null: every file is wanted
     IAlivePtr FToken;
     TIndexProgress FProgress;
     qint64 FLastProgress = 0;

@@ -168,13 +168,38 @@ TEST_P(IndexBuilderThreads, ReadsFortyLevelsAndNotesTheFolderBelow)
 
 TEST_P(IndexBuilderThreads, StopsTakingFilesAtTheEntryLimit)
 {
+    // Names that folding changes and names it keeps, so that both pools are cut.
     for (int i = 0; i < 15; ++i)
-        File(QStringLiteral("f%1/n%2.pdf").arg(i % 3).arg(i));
-    pelidor::testing::SetEntryLimit(10);
-    Build({}, GetParam());
-    EXPECT_EQ(Builder->Snap().Count, 10);
-    EXPECT_TRUE(Builder->Snap().Truncated);
-    EXPECT_EQ(Builder->Snap().Roots[0].Files, 10);
+        File(QStringLiteral("f%1/%2%3.pdf").arg(i % 3).arg(i % 2 ? QStringLiteral("Größe ") : QStringLiteral("n")).arg(i));
+    // 10 ends with the second folder, 7 inside it.
+    for (const qint32 limit : {10, 7}) {
+        SCOPED_TRACE(limit);
+        pelidor::testing::SetEntryLimit(limit);
+        Build({}, GetParam());
+        const TDocSnapshot& s = Builder->Snap();
+        EXPECT_EQ(s.Count, limit);
+        EXPECT_TRUE(s.Truncated);
+        EXPECT_EQ(s.Roots[0].Files, limit);
+        for (qint32 i = 0; i < s.Count; ++i) {
+            EXPECT_TRUE(QFileInfo(s.Path(i)).isFile()) << s.Path(i).toStdString();
+            EXPECT_EQ(s.LowName(i), FoldText(s.Name(i)));
+        }
+    }
+}
+
+TEST_P(IndexBuilderThreads, ExtensionsOfAnyLengthAreWantedOrCountedAsOthers)
+{
+    for (const char* name : {"a.download", "b.DOWNLOAD", "c.downloads", "d.Downloads", "e.dow", "f.txt", "g"})
+        File(QString::fromLatin1(name));
+    Build({QStringLiteral(".download"), QStringLiteral(".dow")}, GetParam());
+    const std::unique_ptr<TDocSnapshot> s = Builder->TakeSnapshot();
+    QStringList names;
+    for (qint32 i = 0; i < s->Count; ++i)
+        names.append(s->Name(i));
+    names.sort();
+    EXPECT_EQ(names, (QStringList{QStringLiteral("a.download"), QStringLiteral("b.DOWNLOAD"), QStringLiteral("e.dow")}));
+    EXPECT_EQ(s->Roots[0].OtherTypes, 4);
+    EXPECT_EQ(s->Roots[0].TopOther, QStringLiteral(".downloads 2, (no type) 1, .txt 1"));
 }
 
 TEST_F(IndexBuilderTest, ListingThreadsFollowTheCoresTheProcessMayRunOn)
