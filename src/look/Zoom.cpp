@@ -7,7 +7,6 @@
 #include <QCursor>
 #include <QEvent>
 #include <QGridLayout>
-#include <QHash>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QPointer>
@@ -18,6 +17,7 @@
 #include <QWheelEvent>
 #include <QWidget>
 #include <cmath>
+#include <unordered_map>
 #include <vector>
 
 namespace pelidor {
@@ -90,10 +90,10 @@ public:
 
     void Reset()
     {
-        for (auto it = FWidgets.begin(); it != FWidgets.end(); ++it)
-            disconnect(it.key(), &QObject::destroyed, this, nullptr);
-        for (auto it = FLayouts.begin(); it != FLayouts.end(); ++it)
-            disconnect(it.key(), &QObject::destroyed, this, nullptr);
+        for (const auto& [widget, units] : FWidgets)
+            disconnect(widget, &QObject::destroyed, this, nullptr);
+        for (const auto& [layout, units] : FLayouts)
+            disconnect(layout, &QObject::destroyed, this, nullptr);
         FWidgets.clear();
         FLayouts.clear();
         FClaims.clear();
@@ -174,10 +174,10 @@ public:
         const double now = FontSizeOf(widget->font(), inPixels);
         if (u.FontInherited) {
             // Qt may hand a parent's new font down; the units stay the parent's.
-            auto parent = FWidgets.constFind(widget->parentWidget());
-            if (parent != FWidgets.constEnd()) {
-                u.Font = parent->Font;
-                u.FontInPixels = parent->FontInPixels;
+            auto parent = FWidgets.find(widget->parentWidget());
+            if (parent != FWidgets.end()) {
+                u.Font = parent->second.Font;
+                u.FontInPixels = parent->second.FontInPixels;
             }
         } else if (now != u.FontSet || inPixels != u.FontInPixels) {
             u.Font = now;
@@ -217,10 +217,10 @@ public:
             ReadSpacing(layout, fresh.HSpacing, fresh.VSpacing);
             fresh.HSpacingSet = fresh.HSpacing;
             fresh.VSpacingSet = fresh.VSpacing;
-            found = FLayouts.insert(layout, fresh);
-            connect(layout, &QObject::destroyed, this, [this, layout] { FLayouts.remove(layout); });
+            found = FLayouts.emplace(layout, fresh).first;
+            connect(layout, &QObject::destroyed, this, [this, layout] { FLayouts.erase(layout); });
         }
-        TLayoutUnits& u = *found;
+        TLayoutUnits& u = found->second;
         const QMargins margins = layout->contentsMargins();
         if (margins != u.MarginsSet)
             u.Margins = margins;
@@ -245,8 +245,7 @@ public:
         } else if (u.HSpacingSet >= 0 && layout->spacing() != u.HSpacingSet) {
             layout->setSpacing(u.HSpacingSet);
         }
-        // Fixed spacers (addSpacing), then the layouts inside the layout: those may add to
-        // FLayouts, which moves u, so they come after the last use of it.
+        // Fixed spacers (addSpacing), then the layouts inside the layout.
         bool spacersChanged = false;
         QVarLengthArray<QLayout*, 8> inners;
         for (int i = 0; i < layout->count(); ++i) {
@@ -302,7 +301,7 @@ public:
     {
         auto found = FWidgets.find(widget);
         if (found != FWidgets.end())
-            return *found;
+            return found->second;
         TWidgetUnits u;
         const QSize min = widget->minimumSize(), max = widget->maximumSize();
         u.MinW = u.PxMinW = min.width();
@@ -323,15 +322,15 @@ public:
                 p = FWidgets.find(parent);
             }
             if (p != FWidgets.end() && (!widget->testAttribute(Qt::WA_SetFont) ||
-                                        (p->FontInPixels == inPixels && p->FontSet == now))) {
-                u.Font = p->Font;
-                u.FontInPixels = p->FontInPixels;
+                                        (p->second.FontInPixels == inPixels && p->second.FontSet == now))) {
+                u.Font = p->second.Font;
+                u.FontInPixels = p->second.FontInPixels;
                 u.FontInherited = !widget->testAttribute(Qt::WA_SetFont);
             }
         }
-        found = FWidgets.insert(widget, u);
-        connect(widget, &QObject::destroyed, this, [this, widget] { FWidgets.remove(widget); });
-        return *found;
+        found = FWidgets.emplace(widget, u).first;
+        connect(widget, &QObject::destroyed, this, [this, widget] { FWidgets.erase(widget); });
+        return found->second;
     }
 
     // Whether some zoom differs from 100 %.
@@ -350,13 +349,13 @@ public:
             if (!widget || !widget->window()->isVisible())
                 return false;
             if (widget->isWindow()) {
-                if (type == QEvent::Show && ZoomRootOf(widget) && (NeedsWalk() || !FWidgets.isEmpty()))
+                if (type == QEvent::Show && ZoomRootOf(widget) && (NeedsWalk() || !FWidgets.empty()))
                     ApplyWindow(widget);
             } else if (type != QEvent::Show &&
                        (type == QEvent::Polish || widget->testAttribute(Qt::WA_WState_Polished))) {
                 const double scale = ScaleFor(widget);
                 // At 100 % the present values are the units; they are recorded on the first step.
-                if (scale > 0 && (NeedsWalk() || !FWidgets.isEmpty()))
+                if (scale > 0 && (NeedsWalk() || !FWidgets.empty()))
                     ApplyTree(widget, scale);
             }
         } else if (FWatchInput && (type == QEvent::KeyPress || type == QEvent::Wheel)) {
@@ -396,8 +395,11 @@ public:
     bool FWatchInput = false;
 
 private:
-    QHash<QWidget*, TWidgetUnits> FWidgets;
-    QHash<QLayout*, TLayoutUnits> FLayouts;
+    // Node tables: an entry stays where it is while others join. Setting a size or a font
+    // sends events, and widgets and layouts met in them are entered while the walk still
+    // works on an entry of its own.
+    std::unordered_map<QWidget*, TWidgetUnits> FWidgets;
+    std::unordered_map<QLayout*, TLayoutUnits> FLayouts;
 };
 
 TZoomKeeper& Keeper()
