@@ -333,6 +333,34 @@ public:
         return found->second;
     }
 
+    // The widget's sizes in units: the recorded ones where the present values are what the
+    // keeper set, else the present values (set by code, in units).
+    void SizeUnits(const QWidget* widget, QSize& min, QSize& max) const
+    {
+        min = widget->minimumSize();
+        max = widget->maximumSize();
+        const auto found = FWidgets.find(const_cast<QWidget*>(widget));
+        if (found == FWidgets.end())
+            return;
+        const TWidgetUnits& u = found->second;
+        min = QSize(min.width() == u.PxMinW ? u.MinW : min.width(), min.height() == u.PxMinH ? u.MinH : min.height());
+        max = QSize(max.width() == u.PxMaxW ? u.MaxW : max.width(), max.height() == u.PxMaxH ? u.MaxH : max.height());
+    }
+
+    // The scale of the widget's font now: the last one applied to it, or to the parent whose
+    // font it takes while the keeper has not met it.
+    double FontScale(const QWidget* widget) const
+    {
+        for (const QWidget* w = widget; w; w = w->parentWidget()) {
+            const auto found = FWidgets.find(const_cast<QWidget*>(w));
+            if (found != FWidgets.end())
+                return found->second.Scale;
+            if (w->testAttribute(Qt::WA_SetFont) || w->isWindow())
+                break;
+        }
+        return 1;
+    }
+
     // Whether some zoom differs from 100 %.
     static bool NeedsWalk()
     {
@@ -618,6 +646,25 @@ QSizeF ZoomedClientSize(const QWidget* window)
 int ToPixels(double units)
 {
     return int(std::lround(units * ContentZoomScale()));
+}
+
+QSize MinimumSizeUnits(const QWidget* widget)
+{
+    QSize min, max;
+    Keeper().SizeUnits(widget, min, max);
+    return min;
+}
+
+QSize MaximumSizeUnits(const QWidget* widget)
+{
+    QSize min, max;
+    Keeper().SizeUnits(widget, min, max);
+    return max;
+}
+
+double FontZoomScale(const QWidget* widget)
+{
+    return Keeper().FontScale(widget);
 }
 
 void SetFontUnits(QWidget* widget, const QFont& font)
