@@ -333,6 +333,23 @@ public:
         return found->second;
     }
 
+    // Sizes given in units: recorded as they are, even where one equals the pixels the keeper
+    // set before (which the walk would take for its own), then scaled. The sizes shown now
+    // count as the keeper's: code run by the events of setting them may have set others.
+    void ApplySizeUnits(QWidget* widget, QSize min, QSize max, double scale)
+    {
+        TWidgetUnits& u = UnitsOf(widget);
+        u.MinW = min.width();
+        u.MinH = min.height();
+        u.MaxW = max.width();
+        u.MaxH = max.height();
+        u.PxMinW = widget->minimumWidth();
+        u.PxMinH = widget->minimumHeight();
+        u.PxMaxW = widget->maximumWidth();
+        u.PxMaxH = widget->maximumHeight();
+        Apply(widget, scale);
+    }
+
     // The widget's sizes in units: the recorded ones where the present values are what the
     // keeper set, else the present values (set by code, in units).
     void SizeUnits(const QWidget* widget, QSize& min, QSize& max) const
@@ -685,7 +702,7 @@ void SetSizeUnits(QWidget* widget, int minWidth, int minHeight, int maxWidth, in
     widget->setMaximumSize(maxWidth, maxHeight);
     const double scale = TZoomKeeper::ScaleFor(widget);
     if (scale > 0)
-        Keeper().Apply(widget, scale);
+        Keeper().ApplySizeUnits(widget, QSize(minWidth, minHeight), QSize(maxWidth, maxHeight), scale);
 }
 
 void SetFixedSizeUnits(QWidget* widget, int width, int height)

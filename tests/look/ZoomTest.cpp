@@ -443,6 +443,10 @@ TEST_F(ZoomTest, AWidgetMadeWhileZoomedComesOutScaled)
     SetFixedSizeUnits(late, 60, 20);
     EXPECT_EQ(late->width(), 90);
     EXPECT_EQ(late->height(), 30);
+    // Also where the units given equal the pixels shown before.
+    SetFixedSizeUnits(late, 90, 30);
+    EXPECT_EQ(late->width(), 135);
+    EXPECT_EQ(late->height(), 45);
 }
 
 TEST_F(ZoomTest, TheStatusRowKeepsItsOwnZoom)
