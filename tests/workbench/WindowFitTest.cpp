@@ -162,8 +162,6 @@ struct TKnownFault {
     const char* Reason;
 };
 const TKnownFault kKnownFaults[] = {
-    {"settings tab 3", "Zoom=", "zoomed, the Appearance tab's glossy and Windows 11 previews are narrower than their "
-                                "toolbar strips, whose sample buttons lie over one another"},
     {"alerts", "Zoom=200", "at 200 % the box of the Alerts page's BitLocker note reaches a few pixels into its "
                            "Refresh button"},
 };
