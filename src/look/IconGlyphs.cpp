@@ -464,15 +464,12 @@ void SetButtonIcon(QAbstractButton* button, char16_t glyph, bool leading)
         layout->setSizeConstraint(QLayout::SetNoConstraint);
         layout->setSpacing(0);
         PlaceLabel(button, label, false);
-        // A button that keeps a width of its own makes room for the icon.
+        // A button that keeps a width of its own makes room for the icon (in units: a button
+        // made while zoomed may not be scaled yet).
         if (button->minimumWidth() == button->maximumWidth() && button->maximumWidth() < QWIDGETSIZE_MAX) {
-            const double scale = ZoomScaleOf(button->window());
-            const int width = int(std::lround(button->maximumWidth() / (scale > 0 ? scale : 1))) + 22;
-            const int minHeight = int(std::lround(button->minimumHeight() / (scale > 0 ? scale : 1)));
-            const int maxHeight = button->maximumHeight() >= QWIDGETSIZE_MAX
-                                      ? QWIDGETSIZE_MAX
-                                      : int(std::lround(button->maximumHeight() / (scale > 0 ? scale : 1)));
-            SetSizeUnits(button, width, minHeight, width, maxHeight);
+            const QSize min = MinimumSizeUnits(button), max = MaximumSizeUnits(button);
+            const int width = max.width() + 22;
+            SetSizeUnits(button, width, min.height(), width, max.height());
         }
         if (leading && qobject_cast<QToolButton*>(button))
             static_cast<QToolButton*>(button)->setToolButtonStyle(Qt::ToolButtonTextOnly);

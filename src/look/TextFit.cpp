@@ -163,20 +163,19 @@ bool FitButtonWidthUnits(QAbstractButton* button, int needed, bool fixed)
 {
     static const char kOwnUnits[] = "pelidor-own-width-units";
     static const char kFitUnits[] = "pelidor-fit-width-units";
-    const double zoom = ZoomScaleOf(button->window());
-    const double scale = zoom > 0 ? zoom : 1;
-    const auto units = [scale](int pixels) {
-        return pixels >= QWIDGETSIZE_MAX ? QWIDGETSIZE_MAX : int(std::lround(pixels / scale));
-    };
-    const int current = units(button->minimumWidth());
+    const double scale = FontZoomScale(button);  // needed is measured in the button's font
+    const QSize min = MinimumSizeUnits(button);
+    const int current = min.width();
     // The width its code gave it, unless the width now is the one written here before.
     const QVariant fitted = button->property(kFitUnits);
     const int own = fitted.isValid() && fitted.toInt() == current ? button->property(kOwnUnits).toInt() : current;
     const int width = std::max(own, int(std::ceil(needed / scale - 1e-6)));
-    if (width == current && (!fixed || button->maximumWidth() == button->minimumWidth()))
+    // A width its code set since the last zoom step is still in units: it is scaled here
+    // where the caption needs it.
+    if (width == current && button->minimumWidth() >= needed &&
+        (!fixed || button->maximumWidth() == button->minimumWidth()))
         return false;
-    SetSizeUnits(button, width, units(button->minimumHeight()), fixed ? width : QWIDGETSIZE_MAX,
-                 units(button->maximumHeight()));
+    SetSizeUnits(button, width, min.height(), fixed ? width : QWIDGETSIZE_MAX, MaximumSizeUnits(button).height());
     button->setProperty(kOwnUnits, own);
     button->setProperty(kFitUnits, width);
     return true;

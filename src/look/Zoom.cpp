@@ -7,7 +7,6 @@
 #include <QCursor>
 #include <QEvent>
 #include <QGridLayout>
-#include <QHash>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QPointer>
@@ -18,6 +17,7 @@
 #include <QWheelEvent>
 #include <QWidget>
 #include <cmath>
+#include <unordered_map>
 #include <vector>
 
 namespace pelidor {
@@ -90,10 +90,10 @@ public:
 
     void Reset()
     {
-        for (auto it = FWidgets.begin(); it != FWidgets.end(); ++it)
-            disconnect(it.key(), &QObject::destroyed, this, nullptr);
-        for (auto it = FLayouts.begin(); it != FLayouts.end(); ++it)
-            disconnect(it.key(), &QObject::destroyed, this, nullptr);
+        for (const auto& [widget, units] : FWidgets)
+            disconnect(widget, &QObject::destroyed, this, nullptr);
+        for (const auto& [layout, units] : FLayouts)
+            disconnect(layout, &QObject::destroyed, this, nullptr);
         FWidgets.clear();
         FLayouts.clear();
         FClaims.clear();
@@ -174,10 +174,10 @@ public:
         const double now = FontSizeOf(widget->font(), inPixels);
         if (u.FontInherited) {
             // Qt may hand a parent's new font down; the units stay the parent's.
-            auto parent = FWidgets.constFind(widget->parentWidget());
-            if (parent != FWidgets.constEnd()) {
-                u.Font = parent->Font;
-                u.FontInPixels = parent->FontInPixels;
+            auto parent = FWidgets.find(widget->parentWidget());
+            if (parent != FWidgets.end()) {
+                u.Font = parent->second.Font;
+                u.FontInPixels = parent->second.FontInPixels;
             }
         } else if (now != u.FontSet || inPixels != u.FontInPixels) {
             u.Font = now;
@@ -217,10 +217,10 @@ public:
             ReadSpacing(layout, fresh.HSpacing, fresh.VSpacing);
             fresh.HSpacingSet = fresh.HSpacing;
             fresh.VSpacingSet = fresh.VSpacing;
-            found = FLayouts.insert(layout, fresh);
-            connect(layout, &QObject::destroyed, this, [this, layout] { FLayouts.remove(layout); });
+            found = FLayouts.emplace(layout, fresh).first;
+            connect(layout, &QObject::destroyed, this, [this, layout] { FLayouts.erase(layout); });
         }
-        TLayoutUnits& u = *found;
+        TLayoutUnits& u = found->second;
         const QMargins margins = layout->contentsMargins();
         if (margins != u.MarginsSet)
             u.Margins = margins;
@@ -245,8 +245,7 @@ public:
         } else if (u.HSpacingSet >= 0 && layout->spacing() != u.HSpacingSet) {
             layout->setSpacing(u.HSpacingSet);
         }
-        // Fixed spacers (addSpacing), then the layouts inside the layout: those may add to
-        // FLayouts, which moves u, so they come after the last use of it.
+        // Fixed spacers (addSpacing), then the layouts inside the layout.
         bool spacersChanged = false;
         QVarLengthArray<QLayout*, 8> inners;
         for (int i = 0; i < layout->count(); ++i) {
@@ -302,7 +301,7 @@ public:
     {
         auto found = FWidgets.find(widget);
         if (found != FWidgets.end())
-            return *found;
+            return found->second;
         TWidgetUnits u;
         const QSize min = widget->minimumSize(), max = widget->maximumSize();
         u.MinW = u.PxMinW = min.width();
@@ -323,15 +322,60 @@ public:
                 p = FWidgets.find(parent);
             }
             if (p != FWidgets.end() && (!widget->testAttribute(Qt::WA_SetFont) ||
-                                        (p->FontInPixels == inPixels && p->FontSet == now))) {
-                u.Font = p->Font;
-                u.FontInPixels = p->FontInPixels;
+                                        (p->second.FontInPixels == inPixels && p->second.FontSet == now))) {
+                u.Font = p->second.Font;
+                u.FontInPixels = p->second.FontInPixels;
                 u.FontInherited = !widget->testAttribute(Qt::WA_SetFont);
             }
         }
-        found = FWidgets.insert(widget, u);
-        connect(widget, &QObject::destroyed, this, [this, widget] { FWidgets.remove(widget); });
-        return *found;
+        found = FWidgets.emplace(widget, u).first;
+        connect(widget, &QObject::destroyed, this, [this, widget] { FWidgets.erase(widget); });
+        return found->second;
+    }
+
+    // Sizes given in units: recorded as they are, even where one equals the pixels the keeper
+    // set before (which the walk would take for its own), then scaled. The sizes shown now
+    // count as the keeper's: code run by the events of setting them may have set others.
+    void ApplySizeUnits(QWidget* widget, QSize min, QSize max, double scale)
+    {
+        TWidgetUnits& u = UnitsOf(widget);
+        u.MinW = min.width();
+        u.MinH = min.height();
+        u.MaxW = max.width();
+        u.MaxH = max.height();
+        u.PxMinW = widget->minimumWidth();
+        u.PxMinH = widget->minimumHeight();
+        u.PxMaxW = widget->maximumWidth();
+        u.PxMaxH = widget->maximumHeight();
+        Apply(widget, scale);
+    }
+
+    // The widget's sizes in units: the recorded ones where the present values are what the
+    // keeper set, else the present values (set by code, in units).
+    void SizeUnits(const QWidget* widget, QSize& min, QSize& max) const
+    {
+        min = widget->minimumSize();
+        max = widget->maximumSize();
+        const auto found = FWidgets.find(const_cast<QWidget*>(widget));
+        if (found == FWidgets.end())
+            return;
+        const TWidgetUnits& u = found->second;
+        min = QSize(min.width() == u.PxMinW ? u.MinW : min.width(), min.height() == u.PxMinH ? u.MinH : min.height());
+        max = QSize(max.width() == u.PxMaxW ? u.MaxW : max.width(), max.height() == u.PxMaxH ? u.MaxH : max.height());
+    }
+
+    // The scale of the widget's font now: the last one applied to it, or to the parent whose
+    // font it takes while the keeper has not met it.
+    double FontScale(const QWidget* widget) const
+    {
+        for (const QWidget* w = widget; w; w = w->parentWidget()) {
+            const auto found = FWidgets.find(const_cast<QWidget*>(w));
+            if (found != FWidgets.end())
+                return found->second.Scale;
+            if (w->testAttribute(Qt::WA_SetFont) || w->isWindow())
+                break;
+        }
+        return 1;
     }
 
     // Whether some zoom differs from 100 %.
@@ -350,13 +394,13 @@ public:
             if (!widget || !widget->window()->isVisible())
                 return false;
             if (widget->isWindow()) {
-                if (type == QEvent::Show && ZoomRootOf(widget) && (NeedsWalk() || !FWidgets.isEmpty()))
+                if (type == QEvent::Show && ZoomRootOf(widget) && (NeedsWalk() || !FWidgets.empty()))
                     ApplyWindow(widget);
             } else if (type != QEvent::Show &&
                        (type == QEvent::Polish || widget->testAttribute(Qt::WA_WState_Polished))) {
                 const double scale = ScaleFor(widget);
                 // At 100 % the present values are the units; they are recorded on the first step.
-                if (scale > 0 && (NeedsWalk() || !FWidgets.isEmpty()))
+                if (scale > 0 && (NeedsWalk() || !FWidgets.empty()))
                     ApplyTree(widget, scale);
             }
         } else if (FWatchInput && (type == QEvent::KeyPress || type == QEvent::Wheel)) {
@@ -396,8 +440,11 @@ public:
     bool FWatchInput = false;
 
 private:
-    QHash<QWidget*, TWidgetUnits> FWidgets;
-    QHash<QLayout*, TLayoutUnits> FLayouts;
+    // Node tables: an entry stays where it is while others join. Setting a size or a font
+    // sends events, and widgets and layouts met in them are entered while the walk still
+    // works on an entry of its own.
+    std::unordered_map<QWidget*, TWidgetUnits> FWidgets;
+    std::unordered_map<QLayout*, TLayoutUnits> FLayouts;
 };
 
 TZoomKeeper& Keeper()
@@ -618,6 +665,25 @@ int ToPixels(double units)
     return int(std::lround(units * ContentZoomScale()));
 }
 
+QSize MinimumSizeUnits(const QWidget* widget)
+{
+    QSize min, max;
+    Keeper().SizeUnits(widget, min, max);
+    return min;
+}
+
+QSize MaximumSizeUnits(const QWidget* widget)
+{
+    QSize min, max;
+    Keeper().SizeUnits(widget, min, max);
+    return max;
+}
+
+double FontZoomScale(const QWidget* widget)
+{
+    return Keeper().FontScale(widget);
+}
+
 void SetFontUnits(QWidget* widget, const QFont& font)
 {
     widget->setFont(font);
@@ -636,7 +702,7 @@ void SetSizeUnits(QWidget* widget, int minWidth, int minHeight, int maxWidth, in
     widget->setMaximumSize(maxWidth, maxHeight);
     const double scale = TZoomKeeper::ScaleFor(widget);
     if (scale > 0)
-        Keeper().Apply(widget, scale);
+        Keeper().ApplySizeUnits(widget, QSize(minWidth, minHeight), QSize(maxWidth, maxHeight), scale);
 }
 
 void SetFixedSizeUnits(QWidget* widget, int width, int height)

@@ -20,6 +20,7 @@
 #include <QPoint>
 #include <QPointF>
 #include <QRectF>
+#include <QSize>
 #include <QSizeF>
 #include <QString>
 #include <functional>
@@ -87,6 +88,14 @@ QRectF FormToZoomRect(const QWidget* window, const QRectF& rect);
 QSizeF ZoomedClientSize(const QWidget* window);
 // Units to pixels at the content zoom now shown.
 int ToPixels(double units);
+
+// A widget's minimum and maximum sizes in units, whether or not the keeper has scaled them
+// yet (a widget made while zoomed has its units until it is first shown).
+QSize MinimumSizeUnits(const QWidget* widget);
+QSize MaximumSizeUnits(const QWidget* widget);
+// The zoom the widget's font shows now (1 where the keeper has not scaled it or the
+// parent it takes its font from yet): a text measured in it, divided by this, is in units.
+double FontZoomScale(const QWidget* widget);
 
 // Later changes of recorded values, in units, applied at the zoom now shown.
 void SetFontUnits(QWidget* widget, const QFont& font);

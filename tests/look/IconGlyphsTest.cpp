@@ -206,6 +206,45 @@ TEST_F(IconGlyphs, ButtonsOfTheirOwnWidthGrowUntilTheCaptionFitsBesideTheIcon)
     EXPECT_EQ(AddButtonIcons(&window), 0);
 }
 
+// A button made while the window is zoomed still has the sizes its code gave it, in units,
+// until it is first shown: the icon's room is added to those, whether the window shows yet
+// or not, and the caption stays whole at every zoom and back at 100 %.
+TEST_F(IconGlyphs, AButtonMadeWhileZoomedGetsItsIconRoomInUnits)
+{
+    for (bool shownFirst : {true, false}) {
+        for (int zoom : {100, 150, 200}) {
+            SCOPED_TRACE(::testing::Message() << zoom << (shownFirst ? " shown" : " hidden"));
+            QWidget window;
+            window.resize(900, 200);
+            QWidget* root = AddZoomRoot(&window);
+            root->setLayout(new QVBoxLayout);
+            root->layout()->addWidget(new QLabel(QStringLiteral("Today, Computers and Alerts show"), root));
+            SetContentZoom(zoom);
+            if (shownFirst) {
+                window.show();
+                ApplyZoomEverywhere(true);
+            }
+            auto* button = new QPushButton(QStringLiteral("Syncro test"), root);
+            button->setFixedSize(120, 30);
+            root->layout()->addWidget(button);
+            SetButtonIcon(button, 0xE895);
+            window.show();
+            button->show();
+            ApplyZoomEverywhere(true);
+            const double scale = zoom / 100.0;
+            EXPECT_EQ(button->height(), int(std::lround(30 * scale)));
+            EXPECT_GE(button->width(), int(std::lround(142 * scale)));
+            EXPECT_GE(button->width(), ButtonTextWidth(button));
+            SetContentZoom(100);
+            ApplyZoomEverywhere(true);
+            EXPECT_EQ(button->height(), 30);
+            EXPECT_GE(button->width(), 142);
+            EXPECT_GE(button->width(), ButtonTextWidth(button));
+            ResetZoom();
+        }
+    }
+}
+
 TEST(IconGlyphStandIn, TheMaterialFontDrawsMappedCodePointsAndNothingElse)
 {
     pelidor::testing::SetIconFont(QStringLiteral("Material Icons"));

@@ -370,6 +370,48 @@ TEST_F(ZoomTest, ASpacerAfterManyInnerLayoutsScalesAndComesBack)
     EXPECT_EQ(spacer->sizeHint().height(), 20);
 }
 
+// A widget that fills itself with shown widgets the first time its font changes once it
+// is armed (as a row that lays its buttons out again does).
+class TFillsOnFontChange : public QWidget {
+public:
+    using QWidget::QWidget;
+    bool Armed = false;
+
+protected:
+    void changeEvent(QEvent* event) override
+    {
+        if (event->type() == QEvent::FontChange && Armed) {
+            Armed = false;
+            for (int i = 0; i < 300; ++i)
+                (new QLabel(QStringLiteral("x"), this))->show();
+        }
+        QWidget::changeEvent(event);
+    }
+};
+
+TEST_F(ZoomTest, AWidgetThatMakesWidgetsWhileScaledKeepsItsUnits)
+{
+    // The widgets made while the keeper sets its font join the keeper's table while it
+    // still works on the widget's own entry.
+    TZoomWindow w;
+    auto* filler = new TFillsOnFontChange(w.Root);
+    QFont font = filler->font();
+    font.setPixelSize(10);
+    filler->setFont(font);
+    filler->setFixedSize(100, 20);
+    w.Root->layout()->addWidget(filler);
+    filler->show();
+    filler->Armed = true;
+    GlideContentZoom(150);
+    Finish();
+    EXPECT_EQ(filler->font().pixelSize(), 15);
+    EXPECT_EQ(filler->width(), 150);
+    GlideContentZoom(100);
+    Finish();
+    EXPECT_EQ(filler->font().pixelSize(), 10);
+    EXPECT_EQ(filler->width(), 100);
+}
+
 TEST_F(ZoomTest, AWidgetMadeWhileZoomedComesOutScaled)
 {
     TZoomWindow w;
@@ -401,6 +443,10 @@ TEST_F(ZoomTest, AWidgetMadeWhileZoomedComesOutScaled)
     SetFixedSizeUnits(late, 60, 20);
     EXPECT_EQ(late->width(), 90);
     EXPECT_EQ(late->height(), 30);
+    // Also where the units given equal the pixels shown before.
+    SetFixedSizeUnits(late, 90, 30);
+    EXPECT_EQ(late->width(), 135);
+    EXPECT_EQ(late->height(), 45);
 }
 
 TEST_F(ZoomTest, TheStatusRowKeepsItsOwnZoom)

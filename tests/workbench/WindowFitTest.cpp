@@ -126,6 +126,20 @@ protected:
                 if (one < other && one->isVisible() && other->isVisible() && one->parentWidget() == other->parentWidget() &&
                     one->geometry().intersects(other->geometry()))
                     cut << QStringLiteral("overlap ") + one->text() + QStringLiteral(" / ") + other->text();
+        // A wrapped text that runs under a button of another row: the part of each that shows.
+        const auto shown = [window](QWidget* widget) {
+            return widget->visibleRegion().boundingRect().translated(widget->mapTo(window, QPoint(0, 0)));
+        };
+        for (QLabel* label : window->findChildren<QLabel*>()) {
+            if (!label->isVisible() || !label->wordWrap() || label->text().isEmpty())
+                continue;
+            const QRect text = shown(label);
+            for (QAbstractButton* button : buttons)
+                if (button->isVisible() && !label->isAncestorOf(button) && !button->isAncestorOf(label) &&
+                    text.intersects(shown(button)))
+                    cut << QStringLiteral("text over button ") + label->text().left(40) + QStringLiteral(" / ") +
+                               button->text();
+        }
         return cut;
     }
 
@@ -148,8 +162,8 @@ struct TKnownFault {
     const char* Reason;
 };
 const TKnownFault kKnownFaults[] = {
-    {"settings tab 3", "Zoom=", "zoomed, the Appearance tab's glossy and Windows 11 previews are narrower than their "
-                                "toolbar strips, whose sample buttons lie over one another"},
+    {"alerts", "Zoom=200", "at 200 % the box of the Alerts page's BitLocker note reaches a few pixels into its "
+                           "Refresh button"},
 };
 
 bool Known(const QString& state, const TSizeCase& size)

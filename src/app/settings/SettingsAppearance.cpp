@@ -47,6 +47,15 @@ void RelayoutStackOf(QWidget* widget)
         }
 }
 
+// Gives the widget a height of its own in units; whether it changed.
+bool FitHeightUnits(QWidget* widget, int units)
+{
+    if (ToPixels(units) == widget->minimumHeight() && ToPixels(units) == widget->maximumHeight())
+        return false;
+    SetSizeUnits(widget, 0, units, QWIDGETSIZE_MAX, units);
+    return true;
+}
+
 // A rounded rectangle with a fill and a border; optionally clickable.
 class TRoundRect : public QWidget {
 public:
@@ -111,11 +120,8 @@ public:
         if (!layout() || width() <= 0)
             return;
         const int needed = layout()->hasHeightForWidth() ? layout()->heightForWidth(width()) : 0;
-        const int units = std::max(FBase, int(std::ceil(Units(needed) - 0.01)));
-        if (ToPixels(units) != minimumHeight() || ToPixels(units) != maximumHeight()) {
-            SetSizeUnits(this, 0, units, QWIDGETSIZE_MAX, units);
+        if (FitHeightUnits(this, std::max(FBase, int(std::ceil(Units(needed) - 0.01)))))
             RelayoutStackOf(parentWidget());
-        }
     }
 
 protected:
@@ -123,6 +129,113 @@ protected:
 
 private:
     int FBase;
+};
+
+// A preview's toolbar strip: sample buttons side by side in a row of fixed height, each
+// centred in it, the last one at the row's right end. Where the strip is too narrow for
+// them in one row they wrap onto further rows, and the preview box around it grows by as
+// many rows (see TPreviewBox). Sizes in units.
+class TPreviewStrip : public QWidget {
+public:
+    TPreviewStrip(QWidget* parent, int rowHeight, const QMargins& padding)
+        : QWidget(parent), FRowHeight(rowHeight), FPadding(padding)
+    {
+        setFixedHeight(OneRowHeight());
+    }
+    // A button of the height given (0: the row's), gap units after the one before it in its row.
+    void Add(QPushButton* button, int height, int gap)
+    {
+        FCells.append({button, height > 0 ? height : FRowHeight, gap});
+    }
+    int OneRowHeight() const { return FPadding.top() + FRowHeight + FPadding.bottom(); }
+    // The units that rows after the first add.
+    int ExtraHeight(int rows) const { return (rows - 1) * (FRowHeight + RowGap); }
+    // The rows the buttons take at a width (pixels).
+    int Rows(int width) const { return Place(width, false); }
+    std::function<void()> OnRowsMayChange;
+
+protected:
+    void resizeEvent(QResizeEvent*) override { Place(width(), true); }
+    bool event(QEvent* event) override
+    {
+        // A button's size changed (a zoom step, a fitted caption): place them again and let
+        // the box take the rows they need now.
+        if (event->type() == QEvent::LayoutRequest) {
+            Place(width(), true);
+            if (OnRowsMayChange)
+                OnRowsMayChange();
+        }
+        return QWidget::event(event);
+    }
+
+private:
+    static constexpr int RowGap = 4;
+    struct TCell {
+        QPushButton* Button;
+        int Height;
+        int Gap;
+    };
+
+    int Place(int width, bool move) const
+    {
+        const int left = ToPixels(FPadding.left());
+        const int right = width - ToPixels(FPadding.right());
+        const int rowHeight = ToPixels(FRowHeight);
+        int x = left, y = ToPixels(FPadding.top()), rows = 1;
+        for (int i = 0; i < FCells.size(); ++i) {
+            const TCell& cell = FCells[i];
+            const int buttonWidth = cell.Button->minimumWidth();
+            int gap = x > left ? ToPixels(cell.Gap) : 0;
+            if (x > left && x + gap + buttonWidth > right) {
+                x = left;
+                y += rowHeight + ToPixels(RowGap);
+                gap = 0;
+                ++rows;
+            }
+            const int at = i == FCells.size() - 1 ? std::max(x + gap, right - buttonWidth) : x + gap;
+            if (move) {
+                const int height = ToPixels(cell.Height);
+                cell.Button->setGeometry(at, y + (rowHeight - height) / 2, buttonWidth, height);
+            }
+            x = at + buttonWidth;
+        }
+        return rows;
+    }
+
+    int FRowHeight;
+    QMargins FPadding;
+    QList<TCell> FCells;
+};
+
+// A preview box whose height is its base plus the rows its strip wraps onto.
+class TPreviewBox : public TRoundRect {
+public:
+    TPreviewBox(QWidget* parent, int base) : TRoundRect(parent, 6, ThemePanelColor(), ThemeLineColor()), FBase(base)
+    {
+        setFixedHeight(base);
+    }
+    void SetStrip(TPreviewStrip* strip)
+    {
+        FStrip = strip;
+        strip->OnRowsMayChange = [this] { Fit(); };
+    }
+    void Fit()
+    {
+        if (!FStrip || !layout() || width() <= 0)
+            return;
+        const QMargins margins = layout()->contentsMargins();
+        const int extra = FStrip->ExtraHeight(FStrip->Rows(width() - margins.left() - margins.right()));
+        FitHeightUnits(FStrip, FStrip->OneRowHeight() + extra);
+        if (FitHeightUnits(this, FBase + extra))
+            RelayoutStackOf(parentWidget());
+    }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { Fit(); }
+
+private:
+    int FBase;
+    TPreviewStrip* FStrip = nullptr;
 };
 
 QLabel* MutedNote(QWidget* parent, const QString& text)
@@ -385,9 +498,8 @@ QWidget* TLookSection::MakeZoomRow(const QString& caption, const QString& hint, 
 
 QWidget* TLookSection::MakeGlossPreview()
 {
-    auto* box = new TRoundRect(FStack, 6, ThemePanelColor(), ThemeLineColor());
+    auto* box = new TPreviewBox(FStack, 120);
     box->setObjectName(QStringLiteral("GlossPreview"));
-    box->setFixedHeight(120);
     box->setToolTip(QStringLiteral("A preview of the glossy look in the colours of the theme in use"));
     SetStackMargins(box, 0, 0, 24, 8);
     auto* column = new QVBoxLayout(box);
@@ -404,13 +516,9 @@ QWidget* TLookSection::MakeGlossPreview()
     column->addWidget(title);
     column->addSpacing(8);
 
-    auto* tools = new QWidget(box);
-    tools->setFixedHeight(58);
+    auto* tools = new TPreviewStrip(box, 50, QMargins(6, 4, 6, 4));
     tools->setToolTip(QStringLiteral("A toolbar strip"));
     GlossPanel(tools);
-    auto* row = new QHBoxLayout(tools);
-    row->setContentsMargins(6, 4, 6, 4);
-    row->setSpacing(0);
     QPushButton* computers = PreviewButton(
         tools, QStringLiteral("Computers"), QStringLiteral("A toolbar button that is pressed in (like the chosen view)"));
     KeepPressed(computers);
@@ -418,8 +526,7 @@ QWidget* TLookSection::MakeGlossPreview()
         PreviewButton(tools, QStringLiteral("Reload"), QStringLiteral("A toolbar button: flat until the mouse is on it"));
     for (QPushButton* tool : {computers, reload}) {
         tool->setFixedWidth(CaptionWidth(tool, false, 22, 72));
-        row->addWidget(tool);
-        row->addSpacing(2);
+        tools->Add(tool, 0, 2);
     }
     GlossTool(computers, char16_t(0xE7F4));
     GlossTool(reload);
@@ -427,30 +534,23 @@ QWidget* TLookSection::MakeGlossPreview()
         PreviewButton(tools, QStringLiteral("A button"),
                       QStringLiteral("A normal glossy button: lighter at the top, a soft shadow under it"));
     plain->setFixedWidth(CaptionWidth(plain, false, 32, 90));
-    auto* plainColumn = new QVBoxLayout;
-    plainColumn->setContentsMargins(16, 10, 0, 10);
-    plainColumn->addWidget(plain);
-    row->addLayout(plainColumn);
+    tools->Add(plain, 30, 18);
     GlossPlain(plain);
-    row->addStretch(1);
     QPushButton* start = PreviewButton(tools, QStringLiteral("Start"),
                                        QStringLiteral("The round accent button, for the main action of a page"));
     start->setFixedWidth(CaptionWidth(start, true, 56, 100));
-    auto* startColumn = new QVBoxLayout;
-    startColumn->setContentsMargins(0, 5, 0, 5);
-    startColumn->addWidget(start);
-    row->addLayout(startColumn);
+    tools->Add(start, 40, 16);
     GlossAccent(start);
     column->addWidget(tools);
     column->addStretch(1);
+    box->SetStrip(tools);
     return box;
 }
 
 QWidget* TLookSection::MakeFluentPreview()
 {
-    auto* box = new TRoundRect(FStack, 6, ThemePanelColor(), ThemeLineColor());
+    auto* box = new TPreviewBox(FStack, 126);
     box->setObjectName(QStringLiteral("FluentPreview"));
-    box->setFixedHeight(126);
     box->setToolTip(QStringLiteral("A preview of the Windows 11 look in the colours of the theme in use"));
     SetStackMargins(box, 0, 0, 24, 8);
     auto* column = new QVBoxLayout(box);
@@ -471,12 +571,9 @@ QWidget* TLookSection::MakeFluentPreview()
     column->addSpacing(2);
     column->addSpacing(8);
 
-    auto* tools = new QWidget(box);
-    tools->setFixedHeight(44);
+    auto* tools = new TPreviewStrip(box, 30, QMargins(7, 7, 7, 7));
     tools->setToolTip(QStringLiteral("A toolbar on a white card"));
-    auto* row = new QHBoxLayout(tools);
-    row->setSpacing(0);
-    GlossFluentCard(tools, 7);
+    GlossFluentCard(tools, -1);
     QPushButton* table = PreviewButton(
         tools, QStringLiteral("Table"),
         QStringLiteral("A toolbar button that is chosen (like the view shown): a soft face and a short accent line"));
@@ -485,24 +582,22 @@ QWidget* TLookSection::MakeFluentPreview()
         PreviewButton(tools, QStringLiteral("Branches"), QStringLiteral("A toolbar button: flat until the mouse is on it"));
     for (QPushButton* tool : {table, branches}) {
         tool->setFixedWidth(CaptionWidth(tool, false, 28, 72));
-        row->addWidget(tool);
-        row->addSpacing(2);
+        tools->Add(tool, 0, 2);
         GlossFluentTool(tool);
     }
-    row->addSpacing(14);
     QPushButton* plain =
         PreviewButton(tools, QStringLiteral("A button"), QStringLiteral("A normal button: white with a thin outline"));
     plain->setFixedWidth(CaptionWidth(plain, false, 32, 90));
-    row->addWidget(plain);
+    tools->Add(plain, 0, 16);
     GlossFluentPlain(plain);
-    row->addStretch(1);
     QPushButton* start =
         PreviewButton(tools, QStringLiteral("Start"), QStringLiteral("The accent button, for the main action of a page"));
     start->setFixedWidth(CaptionWidth(start, true, 40, 90));
-    row->addWidget(start);
+    tools->Add(start, 0, 16);
     GlossFluentAccent(start);
     column->addWidget(tools);
     column->addStretch(1);
+    box->SetStrip(tools);
     return box;
 }
 

@@ -160,9 +160,24 @@ void TSettingsPage::BuildSettings()
 {
     TSettingsHooks& hooks = SettingsHooks();
     QWidget* tab = FForm.AddPage(QStringLiteral("Settings"));
-    QWidget* body = FForm.AddPageBody(tab);
-    auto* layout = static_cast<QVBoxLayout*>(body->layout());
+    QWidget* page = FForm.AddPageBody(tab);
+    // Where the window is too low for the head, the tab row and a few lines of the tab
+    // (zoomed in), the page scrolls as a whole instead of laying them over one another.
+    auto* pageScroll = new QScrollArea(page);
+    pageScroll->setObjectName(QStringLiteral("SettingsPageScroll"));
+    pageScroll->setFrameShape(QFrame::NoFrame);
+    pageScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    pageScroll->setWidgetResizable(true);
+    pageScroll->setStyleSheet(QStringLiteral("QScrollArea { border: none; background: transparent; }"));
+    pageScroll->viewport()->setAutoFillBackground(false);
+    static_cast<QVBoxLayout*>(page->layout())->addWidget(pageScroll, 1);
+    auto* body = new QWidget(pageScroll);
+    body->setObjectName(QStringLiteral("SettingsBody"));
+    auto* layout = new QVBoxLayout(body);
+    layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    pageScroll->setWidget(body);
+    body->setAutoFillBackground(false);  // the page's own colour shows through
 
     FSetHead = new TStackBox(body);
     FSetHead->setObjectName(QStringLiteral("SettingsHead"));

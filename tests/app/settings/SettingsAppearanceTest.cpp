@@ -7,6 +7,7 @@
 #include "core/Basics.h"
 #include "core/Settings.h"
 #include "look/Palette.h"
+#include "look/Zoom.h"
 #include "platform/IniFile.h"
 #include "sources/LocalBackend.h"
 #include "support/SettingsWindow.h"
@@ -237,4 +238,52 @@ TEST_F(SettingsAppearanceTest, RestartNowStartsOneCopyAndARefusedStartKeepsTheWi
     EXPECT_FALSE(Form->ReallyQuit());  // the quit waits for the click to end
     QApplication::processEvents();
     EXPECT_TRUE(Form->ReallyQuit());
+}
+
+
+// The previews' sample buttons lie in their strip and apart at every zoom and size; where
+// the strip is too narrow for one row they wrap, and the preview grows by the rows.
+TEST_F(SettingsAppearanceTest, ThePreviewStripsWrapTheirButtonsInsteadOfLayingThemOverOneAnother)
+{
+    struct TCase {
+        QByteArray View;
+        QSize Size;
+        bool OneRow;  // at this width every sample button fits in one row
+    };
+    const TCase cases[] = {
+        {"Theme=classic\n", {1400, 900}, true},
+        {"Theme=classic\n", {800, 600}, true},
+        {"Theme=graphite\nGlossy=1\nZoom=150\n", {1200, 760}, true},
+        {"Theme=light\nFluent=1\nZoom=200\n", {1200, 760}, false},
+    };
+    for (const TCase& c : cases) {
+        TLookSection& section = Open(c.View);
+        Form->resize(c.Size);
+        pelidor::test::SettleWindows();
+        for (QWidget* box : {section.FGlossPreview, section.FFluentPreview}) {
+            SCOPED_TRACE(c.View.toStdString() + " " + box->objectName().toStdString() + " " +
+                         std::to_string(c.Size.width()));
+            const QList<QPushButton*> buttons = box->findChildren<QPushButton*>();
+            ASSERT_EQ(buttons.size(), 4);
+            QWidget* strip = buttons[0]->parentWidget();
+            EXPECT_LE(strip->geometry().bottom(), box->height());
+            for (QPushButton* button : buttons) {
+                EXPECT_TRUE(strip->rect().contains(button->geometry())) << button->text().toStdString();
+                for (QPushButton* other : buttons)
+                    if (button != other) {
+                        EXPECT_FALSE(button->geometry().intersects(other->geometry()))
+                            << button->text().toStdString() << " / " << other->text().toStdString();
+                    }
+            }
+            const bool gloss = box == section.FGlossPreview;
+            if (c.OneRow) {
+                // Start sits at the right end of the one row.
+                EXPECT_EQ(box->height(), ToPixels(gloss ? 120 : 126));
+                EXPECT_EQ(buttons.last()->geometry().right(), strip->width() - 1 - ToPixels(gloss ? 6 : 7));
+            } else {
+                EXPECT_GT(box->height(), ToPixels(gloss ? 120 : 126));
+            }
+        }
+        Form.reset();
+    }
 }

@@ -11,6 +11,7 @@
 #include "look/IconGlyphs.h"
 #include "look/SettingsColumns.h"
 #include "look/TextFit.h"
+#include "look/Zoom.h"
 #include "platform/IniFile.h"
 #include "sources/LocalBackend.h"
 #include "sources/MainHooks.h"
@@ -537,4 +538,29 @@ TEST_F(SettingsPageTest, TheStartTabStacksItsColumnsWhenNarrow)
     pelidor::test::SettleWindows();
     EXPECT_FALSE(page.FSetCols[stStart]->Wide());
     EXPECT_GT(page.FSetCols[stStart]->Right()->y(), page.FSetCols[stStart]->Left()->height() - 1);
+}
+
+TEST_F(SettingsPageTest, ZoomedInALowWindowKeepsTheWrappedNoteAboveTheTabRow)
+{
+    struct TZoomBack {
+        ~TZoomBack() { SetContentZoom(100); }
+    } zoomBack;
+    for (int zoom : {150, 200}) {
+        Save([zoom](TAppSettings& s) { s.Zoom = zoom; });
+        TSettingsPage& page = Open();
+        Form->resize(1200, 760);
+        pelidor::test::SettleWindows();
+        const QLabel* note = page.FModeNote;
+        ASSERT_TRUE(note->isVisible()) << zoom;
+        // The note wraps onto several lines here, and all of them lie above the tab row
+        // (the page scrolls where the window is too low for both and a few lines of the tab).
+        EXPECT_GT(note->height(), 3 * note->fontMetrics().lineSpacing()) << zoom;
+        const int noteBottom = note->mapTo(Form.get(), QPoint(0, note->height())).y();
+        for (QPushButton* tab : page.FSetTabBtns)
+            if (tab->isVisible()) {
+                EXPECT_LE(noteBottom, tab->mapTo(Form.get(), QPoint(0, 0)).y()) << zoom << " " << tab->text().toStdString();
+            }
+        EXPECT_LE(noteBottom, page.FSetModeCap->mapTo(Form.get(), QPoint(0, 0)).y()) << zoom;
+        Form.reset();
+    }
 }
