@@ -128,6 +128,24 @@ struct JsonAccess {
         return block;
     }
 
+    // Moves the container's values and names to a fresh block of that capacity (at least
+    // its count); the old block is freed.
+    static Block* MoveToNewBlock(Block* old, qint32 capacity, bool object)
+    {
+        Block* block = NewBlock(capacity, object);
+        if (block != &JsonAccess::gEmptyBlock) {
+            block->Count = old->Count;
+            std::memcpy(static_cast<void*>(block->Values()), static_cast<const void*>(old->Values()),
+                        size_t(old->Count) * sizeof(JsonValue));
+            if (object)
+                std::memcpy(static_cast<void*>(block->Names()), static_cast<const void*>(old->Names()),
+                            size_t(old->Count) * sizeof(NameSlot));
+        }
+        if (old != &JsonAccess::gEmptyBlock)
+            std::free(old);
+        return block;
+    }
+
     static Block* Items(const JsonValue& v) { return v.FItems; }
     static const QString& TextOf(const JsonValue& v) { return v.FText; }
     // A number's or string's text when it is kept inline (Latin-1), else nullptr.
@@ -532,45 +550,22 @@ JsonValue::Block* JsonValue::Grow()
         return old;
     if (old->Capacity == std::numeric_limits<qint32>::max())
         throw EJsonError(QStringLiteral("A JSON array or object cannot hold more elements."));
-    const bool object = FKind == JsonKind::Object;
     const qint32 capacity = old->Capacity < 4 ? 4
                             : old->Capacity > std::numeric_limits<qint32>::max() / 2
                                 ? std::numeric_limits<qint32>::max()
                                 : old->Capacity * 2;
-    Block* block = JsonAccess::NewBlock(capacity, object);
-    block->Count = old->Count;
-    std::memcpy(static_cast<void*>(block->Values()), static_cast<const void*>(old->Values()),
-                size_t(old->Count) * sizeof(JsonValue));
-    if (object)
-        std::memcpy(static_cast<void*>(block->Names()), static_cast<const void*>(old->Names()),
-                    size_t(old->Count) * sizeof(NameSlot));
-    if (old != &JsonAccess::gEmptyBlock)
-        std::free(old);
-    FItems = block;
-    return block;
+    FItems = JsonAccess::MoveToNewBlock(old, capacity, FKind == JsonKind::Object);
+    return FItems;
 }
 
 void JsonValue::Squeeze()
 {
     if (!JsonAccess::IsContainer(*this) || FItems->Count == FItems->Capacity)
         return;
-    Block* block = FItems;
-    if (block->Count == 0) {
-        std::free(block);
-        FItems = &JsonAccess::gEmptyBlock;
-        return;
-    }
-    const bool object = FKind == JsonKind::Object;
-    if (object)
-        std::memmove(static_cast<void*>(block->Values() + block->Count), static_cast<const void*>(block->Names()),
-                     size_t(block->Count) * sizeof(NameSlot));
-    block->Capacity = block->Count;
-    const size_t bytes =
-        sizeof(Block) + size_t(block->Count) * (sizeof(JsonValue) + (object ? sizeof(NameSlot) : 0));
-    // The C library shrinks in place or moves the bytes, which is all the values need; a
-    // block it cannot shrink stays as it is, its tail unused.
-    if (void* smaller = std::realloc(static_cast<void*>(block), bytes))
-        FItems = static_cast<Block*>(smaller);
+    // A fresh block rather than shrinking this one in place: a record squeezed right
+    // after it grew then takes the room its smaller block left, and the larger block it
+    // leaves serves the next record that grows, so preparing a list leaves no holes.
+    FItems = JsonAccess::MoveToNewBlock(FItems, FItems->Count, FKind == JsonKind::Object);
 }
 
 JsonValue& JsonValue::Append(JsonValue value)
