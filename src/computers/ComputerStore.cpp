@@ -252,9 +252,8 @@ TPreparedList TComputerStore::PrepareList(JsonValue AData, TListSnapshot ASnapsh
             const TAssetNote note = snapshot.Notes.value(key);
             SetRecordNotes(record, note.Tags, note.Description);
         }
-        // Members added to a record as it was read grew its storage to twice its members;
-        // a copy holds just what it has (the texts are shared, not copied).
-        record = JsonValue(std::as_const(record));
+        // Members added to a record as it was read grew its storage to twice its members.
+        record.Squeeze();
     }
     list.UiRecords = UiRecordsOf(keys, olds, snapshot);
 

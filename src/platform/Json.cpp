@@ -1,6 +1,8 @@
 #include "platform/Json.h"
 
+#include <QHash>
 #include <QLocale>
+#include <QMutex>
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -11,11 +13,79 @@
 #include <memory>
 #include <new>
 #include <stdexcept>
+#include <unordered_set>
 
 #include <rapidjson/error/en.h>
 #include <rapidjson/reader.h>
 
 namespace pelidor {
+
+namespace {
+
+// A member's name in one pointer. The names a program meets again and again ("id",
+// "name", ...) are kept once for the whole program in the name table and shared by
+// every member of that name; any other name belongs to its member. The low bit tells
+// them apart: set for a name of the member's own (a QString made with new).
+using NameSlot = std::uintptr_t;
+
+// The shared names: texts of up to kLongest characters, at most kMost of them, kept until
+// the program ends (never freed, so documents in statics may still use them at exit).
+// Any thread may add and read; a name once added never moves or changes.
+class NameTable {
+public:
+    static constexpr qsizetype kLongest = 48;
+    static constexpr size_t kMost = 20000;
+
+    // The slot of a name: the shared text, or (table full, name too long) a copy of its own.
+    NameSlot Slot(const QString& name)
+    {
+        if (name.size() <= kLongest) {
+            const QMutexLocker lock(&FLock);
+            auto found = FNames.find(name);
+            if (found == FNames.end() && FNames.size() < kMost)
+                found = FNames.insert(name).first;
+            if (found != FNames.end())
+                return reinterpret_cast<NameSlot>(&*found);
+        }
+        return reinterpret_cast<NameSlot>(new QString(name)) | 1;
+    }
+
+private:
+    struct Hash {
+        size_t operator()(const QString& text) const noexcept { return qHash(text); }
+    };
+    QMutex FLock;
+    std::unordered_set<QString, Hash> FNames;  // nodes stay where they are when the set grows
+};
+
+NameTable& Names()
+{
+    static auto* table = new NameTable;  // left for the system to free: names outlive every document
+    return *table;
+}
+
+const QString& NameText(NameSlot slot)
+{
+    return *reinterpret_cast<const QString*>(slot & ~NameSlot(1));
+}
+
+bool OwnName(NameSlot slot)
+{
+    return (slot & 1) != 0;
+}
+
+NameSlot CopyName(NameSlot slot)
+{
+    return OwnName(slot) ? reinterpret_cast<NameSlot>(new QString(NameText(slot))) | 1 : slot;
+}
+
+void ReleaseName(NameSlot slot) noexcept
+{
+    if (OwnName(slot))
+        delete reinterpret_cast<QString*>(slot & ~NameSlot(1));
+}
+
+}  // namespace
 
 // A container's storage: the header, Capacity values, and for an object Capacity names
 // after them. Values and names are moved by copying their bytes (QString and JsonValue
@@ -28,12 +98,12 @@ struct JsonValue::Block {
 
     JsonValue* Values() { return reinterpret_cast<JsonValue*>(this + 1); }
     const JsonValue* Values() const { return reinterpret_cast<const JsonValue*>(this + 1); }
-    QString* Names() { return reinterpret_cast<QString*>(Values() + Capacity); }
-    const QString* Names() const { return reinterpret_cast<const QString*>(Values() + Capacity); }
+    NameSlot* Names() { return reinterpret_cast<NameSlot*>(Values() + Capacity); }
+    const NameSlot* Names() const { return reinterpret_cast<const NameSlot*>(Values() + Capacity); }
 };
 
 static_assert(sizeof(JsonValue) == 32);
-static_assert(alignof(JsonValue) >= alignof(QString));
+static_assert(alignof(JsonValue) >= alignof(QString) && alignof(JsonValue) >= alignof(NameSlot));
 
 struct JsonAccess {
     using Block = JsonValue::Block;
@@ -47,7 +117,7 @@ struct JsonAccess {
         if (capacity == 0)
             return &JsonAccess::gEmptyBlock;
         const size_t bytes =
-            sizeof(Block) + size_t(capacity) * (sizeof(JsonValue) + (object ? sizeof(QString) : 0));
+            sizeof(Block) + size_t(capacity) * (sizeof(JsonValue) + (object ? sizeof(NameSlot) : 0));
         auto* block = static_cast<Block*>(std::malloc(bytes));
         if (!block)
             throw std::bad_alloc();
@@ -58,15 +128,38 @@ struct JsonAccess {
         return block;
     }
 
+    // Moves the container's values and names to a fresh block of that capacity (at least
+    // its count); the old block is freed.
+    static Block* MoveToNewBlock(Block* old, qint32 capacity, bool object)
+    {
+        Block* block = NewBlock(capacity, object);
+        if (block != &JsonAccess::gEmptyBlock) {
+            block->Count = old->Count;
+            std::memcpy(static_cast<void*>(block->Values()), static_cast<const void*>(old->Values()),
+                        size_t(old->Count) * sizeof(JsonValue));
+            if (object)
+                std::memcpy(static_cast<void*>(block->Names()), static_cast<const void*>(old->Names()),
+                            size_t(old->Count) * sizeof(NameSlot));
+        }
+        if (old != &JsonAccess::gEmptyBlock)
+            std::free(old);
+        return block;
+    }
+
     static Block* Items(const JsonValue& v) { return v.FItems; }
     static const QString& TextOf(const JsonValue& v) { return v.FText; }
-    // A number's text when it is kept inline, else nullptr.
-    static const char* Digits(const JsonValue& v, int* length)
+    // A number's or string's text when it is kept inline (Latin-1), else nullptr.
+    static const char* Inline(const JsonValue& v, int* length)
     {
-        if (v.FAux == JsonValue::kLongNumber)
+        if (v.FAux == JsonValue::kOnHeap)
             return nullptr;
         *length = v.FAux;
         return v.FDigits;
+    }
+    static constexpr int kInline = JsonValue::kInlineDigits;
+    static bool OnHeap(const JsonValue& v)
+    {
+        return (v.FKind == JsonKind::String || v.FKind == JsonKind::Number) && v.FAux == JsonValue::kOnHeap;
     }
     static bool IsContainer(const JsonValue& v) { return v.FKind >= JsonKind::Array; }
 
@@ -86,16 +179,53 @@ struct JsonAccess {
             where->FAux = static_cast<unsigned char>(length);
         } else {
             new (&where->FText) QString(QString::fromLatin1(text, qsizetype(length)));
-            where->FAux = JsonValue::kLongNumber;
+            where->FAux = JsonValue::kOnHeap;
         }
         where->FKind = JsonKind::Number;
     }
 
+    // A string of up to kInlineDigits Latin-1 characters is kept inline, any other (and
+    // a null text) in a QString; so one text has one form, which comparing relies on.
     static void MakeString(JsonValue* where, QString text)
     {
         new (where) JsonValue();
-        new (&where->FText) QString(std::move(text));
         where->FKind = JsonKind::String;
+        const qsizetype n = text.size();
+        bool latin1 = !text.isNull() && n <= JsonValue::kInlineDigits;
+        for (qsizetype i = 0; latin1 && i < n; ++i)
+            latin1 = text[i].unicode() < 256;
+        if (latin1) {
+            for (qsizetype i = 0; i < n; ++i)
+                where->FDigits[i] = char(text[i].unicode());
+            where->FAux = static_cast<unsigned char>(n);
+        } else {
+            new (&where->FText) QString(std::move(text));
+            where->FAux = JsonValue::kOnHeap;
+        }
+    }
+
+    // The same from UTF-8 the reader has checked: true when the text was kept inline.
+    static bool MakeLatin1String(JsonValue* where, const char* str, size_t length)
+    {
+        char latin1[JsonValue::kInlineDigits];
+        size_t n = 0;
+        for (size_t i = 0; i < length; ++i, ++n) {
+            if (n == sizeof latin1)
+                return false;
+            const uchar c = uchar(str[i]);
+            if (c < 0x80) {
+                latin1[n] = char(c);
+            } else if ((c == 0xC2 || c == 0xC3) && i + 1 < length) {
+                latin1[n] = char(((c & 0x03) << 6) | (uchar(str[++i]) & 0x3F));
+            } else {
+                return false;
+            }
+        }
+        new (where) JsonValue();
+        std::memcpy(where->FDigits, latin1, n);
+        where->FAux = static_cast<unsigned char>(n);
+        where->FKind = JsonKind::String;
+        return true;
     }
 
     // Scalars: a copy. Containers: an empty container of the same kind. `to` is null.
@@ -103,10 +233,8 @@ struct JsonAccess {
     {
         switch (from.FKind) {
         case JsonKind::String:
-            new (&to.FText) QString(from.FText);
-            break;
         case JsonKind::Number:
-            if (from.FAux == JsonValue::kLongNumber)
+            if (from.FAux == JsonValue::kOnHeap)
                 new (&to.FText) QString(from.FText);
             else
                 std::memcpy(to.FDigits, from.FDigits, sizeof(from.FDigits));
@@ -130,12 +258,11 @@ struct JsonAccess {
         case JsonKind::Bool:
             return a.FAux == b.FAux;
         case JsonKind::Number:
-            if (a.FAux != b.FAux)
-                return false;
-            return a.FAux == JsonValue::kLongNumber ? a.FText == b.FText
-                                                    : std::memcmp(a.FDigits, b.FDigits, a.FAux) == 0;
         case JsonKind::String:
-            return a.FText == b.FText;
+            if (a.FAux != b.FAux)  // one text has one form (a null string only equals an empty one)
+                return a.FKind == JsonKind::String && a.Text() == b.Text();
+            return a.FAux == JsonValue::kOnHeap ? a.FText == b.FText
+                                                : std::memcmp(a.FDigits, b.FDigits, a.FAux) == 0;
         default:
             return true;
         }
@@ -157,14 +284,14 @@ struct JsonAccess {
                     const JsonValue& value = from->Values()[i];
                     JsonValue* target = to->Values() + i;
                     if (from->Object)
-                        new (to->Names() + i) QString(from->Names()[i]);
+                        to->Names()[i] = CopyName(from->Names()[i]);
                     if (IsContainer(value) && value.FItems->Count > 0) {
                         Block* child = nullptr;
                         try {
                             child = NewBlock(value.FItems->Count, value.FItems->Object);
                         } catch (...) {
                             if (from->Object)
-                                to->Names()[i].~QString();
+                                ReleaseName(to->Names()[i]);
                             throw;
                         }
                         MakeContainer(target, value.FKind, child);
@@ -204,15 +331,14 @@ struct JsonAccess {
                         child->Next = work;
                         work = child;
                     }
-                } else if (value.FKind == JsonKind::String
-                           || (value.FKind == JsonKind::Number && value.FAux == JsonValue::kLongNumber)) {
+                } else if (OnHeap(value)) {
                     value.FText.~QString();
                 }
             }
             if (block->Object) {
-                QString* names = block->Names();
+                const NameSlot* names = block->Names();
                 for (qint32 i = 0; i < block->Count; ++i)
-                    names[i].~QString();
+                    ReleaseName(names[i]);
             }
             std::free(block);
         }
@@ -229,7 +355,9 @@ struct JsonAccess {
                 return false;
             if (x == y)
                 continue;
-            if (x->Object && x->Count > 0 && !std::equal(x->Names(), x->Names() + x->Count, y->Names()))
+            if (x->Object && x->Count > 0
+                && !std::equal(x->Names(), x->Names() + x->Count, y->Names(),
+                               [](NameSlot a, NameSlot b) { return a == b || NameText(a) == NameText(b); }))
                 return false;
             for (qint32 i = 0; i < x->Count; ++i) {
                 const JsonValue& u = x->Values()[i];
@@ -292,10 +420,8 @@ void JsonValue::ReleaseSlow() noexcept
 {
     switch (FKind) {
     case JsonKind::String:
-        FText.~QString();
-        break;
     case JsonKind::Number:
-        if (FAux == kLongNumber)
+        if (FAux == kOnHeap)
             FText.~QString();
         break;
     case JsonKind::Array:
@@ -329,7 +455,7 @@ JsonValue JsonValue::Number(const QString& text)
         v.FAux = static_cast<unsigned char>(text.size());
     } else {
         new (&v.FText) QString(text);
-        v.FAux = kLongNumber;
+        v.FAux = kOnHeap;
     }
     v.FKind = JsonKind::Number;
     return v;
@@ -376,9 +502,8 @@ QString JsonValue::Text() const
 {
     switch (FKind) {
     case JsonKind::String:
-        return FText;
     case JsonKind::Number:
-        return FAux == kLongNumber ? FText : QString::fromLatin1(FDigits, FAux);
+        return FAux == kOnHeap ? FText : QString::fromLatin1(FDigits, FAux);
     case JsonKind::Bool:
         return FAux ? QStringLiteral("true") : QStringLiteral("false");
     default:
@@ -414,7 +539,7 @@ const QString& JsonValue::NameAt(int index) const
 {
     if (FKind != JsonKind::Object || index < 0 || index >= FItems->Count)
         ThrowOutOfRange();
-    return FItems->Names()[index];
+    return NameText(FItems->Names()[index]);
 }
 
 // Makes room for one more element or member; returns the block, which may have moved.
@@ -425,22 +550,22 @@ JsonValue::Block* JsonValue::Grow()
         return old;
     if (old->Capacity == std::numeric_limits<qint32>::max())
         throw EJsonError(QStringLiteral("A JSON array or object cannot hold more elements."));
-    const bool object = FKind == JsonKind::Object;
     const qint32 capacity = old->Capacity < 4 ? 4
                             : old->Capacity > std::numeric_limits<qint32>::max() / 2
                                 ? std::numeric_limits<qint32>::max()
                                 : old->Capacity * 2;
-    Block* block = JsonAccess::NewBlock(capacity, object);
-    block->Count = old->Count;
-    std::memcpy(static_cast<void*>(block->Values()), static_cast<const void*>(old->Values()),
-                size_t(old->Count) * sizeof(JsonValue));
-    if (object)
-        std::memcpy(static_cast<void*>(block->Names()), static_cast<const void*>(old->Names()),
-                    size_t(old->Count) * sizeof(QString));
-    if (old != &JsonAccess::gEmptyBlock)
-        std::free(old);
-    FItems = block;
-    return block;
+    FItems = JsonAccess::MoveToNewBlock(old, capacity, FKind == JsonKind::Object);
+    return FItems;
+}
+
+void JsonValue::Squeeze()
+{
+    if (!JsonAccess::IsContainer(*this) || FItems->Count == FItems->Capacity)
+        return;
+    // A fresh block rather than shrinking this one in place: a record squeezed right
+    // after it grew then takes the room its smaller block left, and the larger block it
+    // leaves serves the next record that grows, so preparing a list leaves no holes.
+    FItems = JsonAccess::MoveToNewBlock(FItems, FItems->Count, FKind == JsonKind::Object);
 }
 
 JsonValue& JsonValue::Append(JsonValue value)
@@ -465,9 +590,9 @@ void JsonValue::RemoveAt(int index)
     std::memmove(static_cast<void*>(block->Values() + index), static_cast<const void*>(block->Values() + index + 1),
                  after * sizeof(JsonValue));
     if (block->Object) {
-        block->Names()[index].~QString();
+        ReleaseName(block->Names()[index]);
         std::memmove(static_cast<void*>(block->Names() + index), static_cast<const void*>(block->Names() + index + 1),
-                     after * sizeof(QString));
+                     after * sizeof(NameSlot));
     }
     --block->Count;
 }
@@ -476,9 +601,9 @@ int JsonValue::IndexOf(QStringView name) const
 {
     if (FKind != JsonKind::Object)
         return -1;
-    const QString* names = FItems->Names();
+    const NameSlot* names = FItems->Names();
     for (qint32 i = 0; i < FItems->Count; ++i)
-        if (names[i] == name)
+        if (NameText(names[i]) == name)
             return int(i);
     return -1;
 }
@@ -499,9 +624,15 @@ JsonValue& JsonValue::Add(const QString& name, JsonValue value)
 {
     if (FKind != JsonKind::Object)
         throw EJsonError(QStringLiteral("Only a JSON object takes members."));
-    QString kept = name;  // the name may be one of this object's own, which growing moves
-    Block* block = Grow();
-    new (block->Names() + block->Count) QString(std::move(kept));
+    const NameSlot kept = Names().Slot(name);  // the name may be one of this object's own, which growing moves
+    Block* block;
+    try {
+        block = Grow();
+    } catch (...) {
+        ReleaseName(kept);
+        throw;
+    }
+    block->Names()[block->Count] = kept;
     JsonValue* slot = block->Values() + block->Count;
     new (slot) JsonValue(std::move(value));
     ++block->Count;
@@ -555,38 +686,63 @@ QString TextFromUtf8(const char* str, size_t length)
 }
 
 // Member names and short texts repeat throughout a list of records; sharing one
-// QString for each repeat saves an allocation and a conversion. A direct-mapped cache:
-// one hash and one comparison per lookup, a miss simply replaces the slot. It lives for
-// one parse only.
-class TextCache {
+// QString (or one name slot) for each repeat saves an allocation and a conversion. A
+// direct-mapped cache: one hash and one comparison per lookup, a miss simply replaces
+// the slot. It lives for one parse only.
+template <typename T>
+class ShortCache {
 public:
     static constexpr size_t kShort = 32;  // longer texts are converted every time
 
-    explicit TextCache(size_t inputSize) : FMask(inputSize >= 64 * 1024 ? 1023 : 63), FSlots(FMask + 1) {}
+    explicit ShortCache(size_t inputSize) : FMask(inputSize >= 64 * 1024 ? 1023 : 63), FSlots(FMask + 1) {}
 
-    QString Get(const char* str, size_t length)
+    // The value kept for these bytes; else make(bytes, length) gives it and it is kept
+    // when keep(value) says so.
+    template <typename Make, typename Keep>
+    T Get(const char* str, size_t length, Make make, Keep keep)
     {
         uint32_t hash = 2166136261u;
         for (size_t i = 0; i < length; ++i)
             hash = (hash ^ uint8_t(str[i])) * 16777619u;
         Slot& slot = FSlots[hash & FMask];
-        if (slot.Length == length && !slot.Text.isNull() && std::memcmp(slot.Bytes, str, length) == 0)
-            return slot.Text;
-        slot.Text = TextFromUtf8(str, length);
-        slot.Length = length;
-        std::memcpy(slot.Bytes, str, length);
-        return slot.Text;
+        if (slot.Used && slot.Length == length && std::memcmp(slot.Bytes, str, length) == 0)
+            return slot.Value;
+        T value = make(str, length);
+        if (keep(value)) {
+            slot.Value = value;
+            slot.Used = true;
+            slot.Length = length;
+            std::memcpy(slot.Bytes, str, length);
+        }
+        return value;
     }
 
 private:
     struct Slot {
+        bool Used = false;
         size_t Length = 0;
         char Bytes[kShort];
-        QString Text;
+        T Value{};
     };
     size_t FMask;
     std::vector<Slot> FSlots;
 };
+
+NameSlot NameFromUtf8(const char* str, size_t length)
+{
+    return Names().Slot(TextFromUtf8(str, length));
+}
+
+// What a scratch stack lets go of when the reading stops halfway.
+void Discard(JsonValue& value)
+{
+    value.~JsonValue();
+}
+
+void Discard(NameSlot& name)
+{
+    ReleaseName(name);
+}
 
 // A stack of values or names that hands a run of its top entries over to a block by
 // copying their bytes (see JsonValue::Block).
@@ -599,7 +755,7 @@ public:
     ~Scratch()
     {
         for (size_t i = 0; i < FCount; ++i)
-            FItems[i].~T();
+            Discard(FItems[i]);
         std::free(FItems);
     }
 
@@ -634,7 +790,7 @@ private:
 // their container's block, sized exactly, when it closes.
 class DomBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, DomBuilder> {
 public:
-    explicit DomBuilder(size_t inputSize) : FTexts(inputSize) {}
+    explicit DomBuilder(size_t inputSize) : FTexts(inputSize), FNameSlots(inputSize) {}
 
     bool TooDeep = false;
 
@@ -666,13 +822,23 @@ public:
     bool String(const char* str, rapidjson::SizeType length, bool)
     {
         JsonValue* slot = FValues.Push();
-        new (slot) JsonValue();
-        JsonAccess::MakeString(slot, Text(str, length));
+        if (!JsonAccess::MakeLatin1String(slot, str, length)) {
+            new (slot) JsonValue();
+            JsonAccess::MakeString(slot, Text(str, length));
+        }
         return true;
     }
     bool Key(const char* str, rapidjson::SizeType length, bool)
     {
-        new (FNames.Push()) QString(Text(str, length));
+        const NameSlot name = length <= ShortCache<NameSlot>::kShort
+                                  ? FNameSlots.Get(str, length, NameFromUtf8, [](NameSlot n) { return !OwnName(n); })
+                                  : NameFromUtf8(str, length);
+        try {
+            *FNames.Push() = name;
+        } catch (...) {
+            ReleaseName(name);
+            throw;
+        }
         return true;
     }
     bool StartObject() { return Open(); }
@@ -683,7 +849,9 @@ public:
 private:
     QString Text(const char* str, size_t length)
     {
-        return length <= TextCache::kShort ? FTexts.Get(str, length) : TextFromUtf8(str, length);
+        return length <= ShortCache<QString>::kShort
+                   ? FTexts.Get(str, length, TextFromUtf8, [](const QString&) { return true; })
+                   : TextFromUtf8(str, length);
     }
     bool Open()
     {
@@ -711,9 +879,10 @@ private:
     }
 
     Scratch<JsonValue> FValues;
-    Scratch<QString> FNames;
+    Scratch<NameSlot> FNames;
     int FDepth = 0;
-    TextCache FTexts;
+    ShortCache<QString> FTexts;
+    ShortCache<NameSlot> FNameSlots;
 };
 
 }  // namespace
@@ -952,7 +1121,7 @@ struct JsonWriter {
                 out.Blanks(qsizetype(open.size()) * 2);
             }
             if (frame.Items->Object) {
-                PutString(out, frame.Items->Names()[frame.Next], asciiOnly);
+                PutString(out, NameText(frame.Items->Names()[frame.Next]), asciiOnly);
                 if (pretty)
                     out.Put(": ", 2);
                 else
@@ -977,7 +1146,7 @@ struct JsonWriter {
             return;
         case JsonKind::Number: {
             int length = 0;
-            if (const char* digits = JsonAccess::Digits(value, &length)) {
+            if (const char* digits = JsonAccess::Inline(value, &length)) {
                 out.Put(digits, length);
             } else {
                 const QByteArray text = JsonAccess::TextOf(value).toLatin1();
@@ -985,9 +1154,18 @@ struct JsonWriter {
             }
             return;
         }
-        case JsonKind::String:
-            PutString(out, JsonAccess::TextOf(value), asciiOnly);
+        case JsonKind::String: {
+            int length = 0;
+            if (const char* latin1 = JsonAccess::Inline(value, &length)) {
+                char16_t text[JsonAccess::kInline];
+                for (int i = 0; i < length; ++i)
+                    text[i] = uchar(latin1[i]);
+                PutString(out, QStringView(text, length), asciiOnly);
+            } else {
+                PutString(out, JsonAccess::TextOf(value), asciiOnly);
+            }
             return;
+        }
         case JsonKind::Array:
             out.Put("[]", 2);
             return;

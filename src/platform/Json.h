@@ -8,8 +8,10 @@
 // while its container lives and is not changed in length: Append, Add, Set of a new
 // name, RemoveAt and Remove on the container invalidate the references into it, and so
 // do assigning to the container and destroying it. Moving the container elsewhere keeps
-// them valid. A value does not share anything with another one, so a document built on
-// one thread may be moved to another.
+// them valid. A value shares nothing that changes with another one, so a document built
+// on one thread may be moved to another: member names the program meets often are kept
+// once for the whole program and shared by every member of that name, but such a text
+// never changes and lives until the program ends.
 //
 // Nothing here recurses: copying, destroying, comparing and writing walk the tree with
 // a stack of their own, so a document of any depth is safe. The reader refuses text
@@ -76,6 +78,10 @@ public:
 
     // Arrays.
     JsonValue& Append(JsonValue value);
+    // Arrays and objects: gives back the room kept for elements or members still to come
+    // (adding grows a container by doubling it). References into it are invalidated as
+    // by Append.
+    void Squeeze();
     void RemoveAt(int index);  // arrays and objects
 
     // Objects. Find gives the first member of that exact name, or nullptr.
@@ -106,7 +112,7 @@ private:
     friend struct JsonAccess;
     struct Block;  // a container's elements and, for an object, their names, in one allocation
     static constexpr int kInlineDigits = 24;
-    static constexpr unsigned char kLongNumber = 0xFF;
+    static constexpr unsigned char kOnHeap = 0xFF;
 
     void Release() noexcept
     {
@@ -119,11 +125,11 @@ private:
 
     union {
         Block* FItems;                // arrays and objects
-        QString FText;                // strings, and numbers too long to keep inline
-        char FDigits[kInlineDigits];  // numbers of up to kInlineDigits characters
+        QString FText;                // numbers and strings that are not kept inline
+        char FDigits[kInlineDigits];  // numbers, and strings of Latin-1 characters, of up to kInlineDigits characters
     };
     JsonKind FKind = JsonKind::Null;
-    unsigned char FAux = 0;  // bools: the value; numbers: the inline length or kLongNumber
+    unsigned char FAux = 0;  // bools: the value; numbers and strings: the inline length or kOnHeap
 };
 
 // Writes one JSON string literal (with quotes) the way ToCompact does.

@@ -358,3 +358,94 @@ TEST(JsonContainers, EqualityLooksAtKindsTextsNamesAndOrder)
               JsonValue::Parse(QByteArray("123456789012345678901234567")));
     EXPECT_EQ(JsonValue::Number(qint64(std::numeric_limits<qint64>::min())).Text(), QStringLiteral("-9223372036854775808"));
 }
+
+TEST(JsonContainers, NamesOfEveryLengthSurviveCopiesRemovalsAndSqueezing)
+{
+    // Short names are shared with every member of that name, long ones are each member's own.
+    const QString longName = QStringLiteral("a name far longer than the names that records use again and again");
+    JsonValue doc = JsonValue::Object();
+    doc.Add(QStringLiteral("id"), JsonValue::Number(qint64(1)));
+    doc.Add(longName, JsonValue::String(QStringLiteral("first")));
+    doc.Add(QString::fromUtf8("Größe"), JsonValue::Bool(true));
+    doc.Add(longName, JsonValue::String(QStringLiteral("second")));
+    doc.Add(QStringLiteral("tags"), JsonValue::Parse(QByteArray(R"(["a","b","c","d","e"])")));
+    doc.Find(u"tags")->Append(JsonValue::String(QStringLiteral("f")));  // grows to room for eight
+    const QByteArray text = doc.ToCompact();
+
+    JsonValue copy = doc;
+    EXPECT_EQ(copy, doc);
+    EXPECT_EQ(JsonValue::Parse(text), doc);
+    copy.Squeeze();
+    copy.Find(u"tags")->Squeeze();
+    EXPECT_EQ(copy, doc);
+    EXPECT_EQ(copy.ToCompact(), text);
+    EXPECT_EQ(copy.NameAt(3), longName);
+
+    copy.RemoveAt(1);
+    EXPECT_EQ(copy.Find(longName)->Text(), QStringLiteral("second"));
+    EXPECT_EQ(doc.Find(longName)->Text(), QStringLiteral("first"));
+    copy.Add(copy.NameAt(2), JsonValue::Null());  // a name of its own, into a squeezed object
+    EXPECT_EQ(copy.NameAt(4), longName);
+    copy.Find(u"tags")->Append(JsonValue::Null());
+    EXPECT_EQ(copy.Find(u"tags")->Count(), 7);
+
+    // A container emptied and squeezed takes members again.
+    while (copy.Count() > 0)
+        copy.RemoveAt(0);
+    copy.Squeeze();
+    EXPECT_EQ(copy, JsonValue::Object());
+    copy.Add(longName, JsonValue::Null());
+    EXPECT_EQ(copy.ToCompact(), "{\"" + longName.toUtf8() + "\":null}");
+}
+
+TEST(JsonContainers, ThreadsReadingTheSameAndNewNamesAtOnceGetThem)
+{
+    std::atomic<int> wrong{0};
+    for (int t = 0; t < 4; ++t) {
+        QThreadPool::globalInstance()->start([t, &wrong] {
+            for (int i = 0; i < 300; ++i) {
+                const QString own = QStringLiteral("thread-%1-member-%2").arg(t).arg(i);
+                const JsonValue v = JsonValue::Parse(
+                    QStringLiteral(R"({"id":%1,"%2":true,"shared-%3":0})").arg(i).arg(own).arg(i % 7));
+                if (v.NameAt(0) != QStringLiteral("id") || v.NameAt(1) != own
+                    || v.NameAt(2) != QStringLiteral("shared-%1").arg(i % 7) || JsonValue(v) != v)
+                    ++wrong;
+            }
+        });
+    }
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_EQ(wrong.load(), 0);
+}
+
+TEST(JsonText, TextsOfEveryLengthAndAlphabetReadCompareAndWriteTheSame)
+{
+    // Short Latin-1 texts are kept in the value itself, the rest in a QString: the two
+    // forms must not show.
+    const QString texts[] = {
+        QString(),
+        QStringLiteral(""),
+        QStringLiteral("PC-00001"),
+        QString::fromUtf8("Müller ÅRHUS Søren ÿ"),
+        QStringLiteral("2026-02-01T07:00:00.000Z"),   // 24 characters
+        QStringLiteral("2026-02-01T07:00:00.000Z!"),  // 25
+        QString::fromUtf8("Kunde € 1"),
+        QString::fromUtf8("\xEF\xBB\xBF" "a"),
+        QString(QChar(0)) + QStringLiteral("z"),
+    };
+    for (const QString& text : texts) {
+        const JsonValue made = JsonValue::String(text);
+        const QByteArray written = made.ToCompact();
+        const JsonValue read = JsonValue::Parse(written);
+        const JsonValue readBack = JsonValue::Parse(made.ToIndented(false));
+        EXPECT_EQ(made.Text(), text) << written.constData();
+        EXPECT_EQ(made.Text().isNull(), text.isNull()) << written.constData();
+        EXPECT_EQ(read.Text(), text) << written.constData();
+        EXPECT_EQ(readBack.Text(), text) << written.constData();
+        EXPECT_EQ(read, made) << written.constData();
+        EXPECT_EQ(JsonValue(read), made) << written.constData();
+        EXPECT_EQ(read.ToCompact(), written);
+        EXPECT_NE(read, JsonValue::String(text + QLatin1Char('x'))) << written.constData();
+    }
+    EXPECT_EQ(JsonValue::String(QString()), JsonValue::String(QStringLiteral("")));
+    EXPECT_NE(JsonValue::String(QStringLiteral("1")), JsonValue::Number(qint64(1)));
+}
