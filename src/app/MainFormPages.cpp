@@ -414,6 +414,7 @@ void TMainForm::ShowPage(int index)
         return;
     if (!PageUsable(index))
         index = FirstUsablePage();
+    EnsurePage(index);
     try {
         if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
             focused->clearFocus();
