@@ -529,6 +529,7 @@ void TMainForm::ShowSettingsTab(int tab)
         }
         return;
     }
+    EnsurePage(piSettings);  // the page selects the tab, so it must be there
     FSetTab = tab;
     if (MainFormParts().SelectSettingsTab)
         MainFormParts().SelectSettingsTab(*this, tab);

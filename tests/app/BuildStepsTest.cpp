@@ -229,6 +229,17 @@ TEST_F(FirstPictureTest, APageAskedForBeforeTheFirstPictureIsBuiltThenInItsPlace
         EXPECT_EQ(tabs->currentWidget(), page);
         form.reset();
     }
+
+    // A Settings tab asked for: the page is there to select it.
+    StartOn(piToday);
+    QStringList selected;
+    MainFormParts().SelectSettingsTab = [&](TMainForm& form, int tab) {
+        selected << QStringLiteral("%1 %2").arg(tab).arg(form.PageWaits(piSettings) ? "waiting" : "built");
+    };
+    TMainForm form;
+    form.ShowSettingsTab(2);
+    EXPECT_EQ(selected, QStringList({"2 built"}));
+    EXPECT_EQ(form.SettingsTab(), 2);
 }
 
 TEST_F(FirstPictureTest, APageBuiltLaterGetsItsCoverAndHearsAListThatCameWhileItWaited)
