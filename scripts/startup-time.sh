@@ -5,6 +5,10 @@
 # show in the same place), each run starts it the same way right after the program, and
 # the medians of both and their ratio are printed.
 #
+# Each run gets its own XDG_RUNTIME_DIR in memory (/dev/shm), as a desktop session gives
+# one on tmpfs: without it the single-instance lock falls back to the data folder on disk,
+# whose flush to disk costs a loaded machine from 1 to several hundred milliseconds.
+#
 #   scripts/startup-time.sh [runs] [look key] [build folder]
 #
 # Pin it with taskset (`taskset -c 0,1 scripts/startup-time.sh 7`) for figures that
@@ -21,18 +25,26 @@ anchor="$root/$build/bench/pelidor_bare_window"
 [ -x "$anchor" ] || anchor=""
 
 source "$(dirname "$0")/xvfb-lib.sh"
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then
+  runtime_root=$(mktemp -d /dev/shm/pelidor-startup.XXXXXX)
+else
+  runtime_root="$tmp/runtime"
+fi
+trap 'cleanup; rm -rf "$runtime_root"' EXIT
 
 # Starts the given program with fresh folders and prints the milliseconds until its log
 # says "Window shown.".
 time_one() {
   local exe=$1 base=$2
   local config="$base/config/Quorvane/Pelidor"
-  mkdir -p "$config" "$base/home" "$base/data"
+  local runtime="$runtime_root/$(basename "$base")"
+  mkdir -p "$config" "$base/home" "$base/data" "$runtime"
+  chmod 700 "$runtime"
   if [ -n "$look" ]; then printf '[View]\nTheme=%s\n' "$look" >"$config/settings.ini"; fi
   local start shown=""
   start=$(date +%s%N)
   DISPLAY=":$display" HOME="$base/home" XDG_CONFIG_HOME="$base/config" XDG_DATA_HOME="$base/data" \
-    QT_QPA_PLATFORM=xcb "$exe" >"$base/out.txt" 2>&1 &
+    XDG_RUNTIME_DIR="$runtime" QT_QPA_PLATFORM=xcb "$exe" >"$base/out.txt" 2>&1 &
   app_pid=$!
   for _ in $(seq 1 4000); do
     if grep -q "Window shown." "$config/pelidor.log" 2>/dev/null; then shown=$(date +%s%N); break; fi

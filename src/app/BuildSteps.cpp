@@ -128,33 +128,86 @@ void TMainForm::BuildPageInPlace(const QString& name, const TMainFormParts::TSte
 {
     BuildPageStep(name, part, index);
     // The new page's tab takes the place of the empty one; the page in front stays in front
-    // and nothing hears of a change of page.
+    // and nothing hears of a change of page. An empty tab in front (only while the window
+    // is made, before its start page is chosen) gives its place to the page.
     const int last = FTabs->count() - 1;
     if (last <= index)
         return;
     QWidget* page = FTabs->widget(last);
     const QString title = FTabs->tabText(last);
     QWidget* empty = FTabs->widget(index);
-    const QSignalBlocker blockTabs(FTabs);
-    const QSignalBlocker blockBar(FTabs->tabBar());
-    FTabs->removeTab(last);
-    FTabs->removeTab(index);
-    FTabs->insertTab(index, page, title);
+    const bool inFront = FTabs->currentIndex() == index;
+    {
+        const QSignalBlocker blockTabs(FTabs);
+        const QSignalBlocker blockBar(FTabs->tabBar());
+        FTabs->removeTab(last);
+        FTabs->removeTab(index);
+        FTabs->insertTab(index, page, title);
+    }
+    if (inFront)
+        FTabs->setCurrentIndex(index);
     delete empty;
+}
+
+void TMainForm::KeepPageForLater(const QString& name, const TMainFormParts::TStep& part, int index)
+{
+    FTabs->addTab(new QWidget, PageTitle(index));
+    FWaitingPages.insert(index, TWaitingPage{name, part});
+    FAfterFirstPicture.push_back([this, index] {
+        if (!FWaitingPages.contains(index))
+            return;  // asked for before
+        BuildWaitingPage(index);
+        // The look pass once all of them are there.
+        if (FWaitingPages.isEmpty())
+            RefreshButtonIcons();
+    });
+}
+
+void TMainForm::EnsurePage(int index)
+{
+    if (!FWaitingPages.contains(index))
+        return;
+    BuildWaitingPage(index);
+    RefreshButtonIcons();
+}
+
+void TMainForm::BuildWaitingPage(int index)
+{
+    const TWaitingPage waiting = FWaitingPages.take(index);
+    BuildPageInPlace(waiting.Name, waiting.Part, index);
+    if (FCoversBuilt) {
+        AddCoverTo(index);
+        UpdateConnectCovers();
+    }
+    if (index == piSettings)
+        RunPart(MainFormParts().RefreshModeSection);
+    // A list that came while pages waited is shown to them once the last one is built
+    // (the pages built before hear it again).
+    if (FWaitingPages.isEmpty() && FStoreChangedWhileWaiting) {
+        FStoreChangedWhileWaiting = false;
+        Q_EMIT FEvents->StoreChanged(0);
+    }
+}
+
+void TMainForm::AddCoverTo(int index)
+{
+    if (index != piToday && index != piComputers && index != piAlerts && index != piCustomers)
+        return;
+    QWidget* tab = FTabs ? FTabs->widget(index) : nullptr;
+    if (!tab || FWaitingPages.contains(index))
+        return;
+    if (MainFormParts().AddConnectCover)
+        MainFormParts().AddConnectCover(*this, tab);
+    else
+        AddConnectCover(tab);
 }
 
 void TMainForm::BuildConnectCovers()
 {
     TMainFormParts& parts = MainFormParts();
-    if (FTabs) {
-        for (int index : {int(piToday), int(piComputers), int(piAlerts), int(piCustomers)})
-            if (QWidget* tab = FTabs->widget(index)) {
-                if (parts.AddConnectCover)
-                    parts.AddConnectCover(*this, tab);
-                else
-                    AddConnectCover(tab);
-            }
-    }
+    FCoversBuilt = true;
+    for (int index = 0; index < piPageCount; ++index)
+        AddCoverTo(index);
     UpdateConnectCovers();
     if (parts.ApplyPageAccess)
         parts.ApplyPageAccess(*this);
@@ -184,6 +237,7 @@ void TMainForm::BuildStartPage()
 {
     const int page = ChooseStartPage(FSettings->StartPage, FSettings->StartFollowLast, FSettings->LastPage,
                                      FTabs->count(), piSettings, [this](int index) { return PageUsable(index); });
+    EnsurePage(page);
     if (page < FTabs->count())
         FTabs->setCurrentIndex(page);
     MarkMenuButton(page);

@@ -1,5 +1,6 @@
 #include "app/MainForm.h"
 
+#include "app/BuildSteps.h"
 #include "app/ErrorReports.h"
 #include "app/shell/MainFormShell.h"
 #include "app/shell/SingleInstance.h"
@@ -214,6 +215,11 @@ void TMainForm::FormCreate()
     FSortCol = FSettings->TableSortColumn;
     FSortDesc = FSettings->TableSortDesc;
 
+    // The main window's own top bar takes the frame away. Set before the window has
+    // children, the flag costs nothing; set later, it styles every widget again.
+    if (!IsPopOut() && !parts.BuildTopBar)
+        setWindowFlag(Qt::FramelessWindowHint, CanDrawOwnTopBar() && !FSettings->WindowsTitleBar);
+
     // 7.-9. The saved zoom, the zoom root with the panel colour behind everything.
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -295,20 +301,18 @@ void TMainForm::FormCreate()
     FTabs->setDocumentMode(true);
     bodyLayout->addWidget(FTabs, 1);
 
-    // The Settings page waits for the first picture unless the window starts on it; the
-    // hover hints, which reach into it, wait with it.
-    const bool settingsLater = parts.FinishAfterFirstPicture && !IsPopOut() && FSettings->StartPage != piSettings;
+    // Every page but the start page and Apps waits for the first picture in a tab kept
+    // for it; the hover hints, which reach into the pages, wait with them. The start page
+    // is the one the settings name before the access rules are known; when the rules
+    // choose another, the start page step builds that one.
+    const bool pagesLater = parts.FinishAfterFirstPicture && !IsPopOut();
+    const int front = ChooseStartPage(FSettings->StartPage, FSettings->StartFollowLast, FSettings->LastPage,
+                                      piPageCount, piSettings, [](int) { return true; });
     auto pageStep = [&](const QString& name, const TMainFormParts::TStep& part, int index) {
-        if (settingsLater && index == piSettings) {
-            FTabs->addTab(new QWidget, PageTitle(index));
-            FAfterFirstPicture.push_back([this, name, part, index] {
-                BuildPageInPlace(name, part, index);
-                RunPart(MainFormParts().RefreshModeSection);
-                RefreshButtonIcons();
-            });
-            return;
-        }
-        BuildPageStep(name, part, index);
+        if (pagesLater && index != front && index != piApps)
+            KeepPageForLater(name, part, index);
+        else
+            BuildPageStep(name, part, index);
     };
     // 16.
     pageStep(QStringLiteral("the Today page"), parts.BuildToday, piToday);
@@ -324,7 +328,7 @@ void TMainForm::FormCreate()
     RunStartStep(QStringLiteral("the Connect to a server covers"), [this] { BuildConnectCovers(); });
     RunStartStep(QStringLiteral("the top bar"), [&] { parts.BuildTopBar ? parts.BuildTopBar(*this) : BuildTopBar(*this); });
     auto hoverStep = [this] { RunStartStep(QStringLiteral("the hover hints"), [this] { RunPart(MainFormParts().SetUpHover); }); };
-    if (settingsLater)
+    if (pagesLater)
         FAfterFirstPicture.push_back(hoverStep);
     else
         hoverStep();
@@ -606,6 +610,8 @@ void TMainForm::StoreChanged(int what)
     if (what == 0 && !FReplacingStore)
         FLastListText.clear();
     FillCountLabels();
+    if (!FWaitingPages.isEmpty())
+        FStoreChangedWhileWaiting = true;  // heard again by the pages once they are built
     Q_EMIT FEvents->StoreChanged(what);
 }
 

@@ -19,6 +19,7 @@
 #include <QDateTime>
 #include <QPoint>
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -108,10 +109,10 @@ struct TMainFormParts {
     std::function<void(TMainForm&, bool on)> HealthColorsChange;  // plain: nothing
     // A typed key for the Computers search (before any control sees it); true when handled.
     std::function<bool(TMainForm&, QKeyEvent* event)> KeyDown;  // plain: not handled
-    // The program's start: what the window's first picture does not need (the Settings
-    // page unless it is the start page, the hover hints, the first RMM download, the tray
-    // icon, hot key and watchdog) waits until the window has been painted once. Off: all
-    // of it is built in the constructor.
+    // The program's start: what the window's first picture does not need (every page but
+    // the start page and Apps, the hover hints, the first RMM download, the tray icon, hot
+    // key and watchdog) waits until the window has been painted once; a page asked for
+    // before that is built then. Off: all of it is built in the constructor.
     bool FinishAfterFirstPicture = false;
 };
 TMainFormParts& MainFormParts();
@@ -174,6 +175,10 @@ public:
     // check runs them too, for a window that was never painted.
     void FinishStart();
     bool StartFinished() const { return FAfterFirstPicture.empty(); }
+    // A page that waits for the first picture is built now, into its kept place; nothing
+    // for a page that is built. ShowPage asks for it before it shows a page.
+    void EnsurePage(int index);
+    bool PageWaits(int index) const { return FWaitingPages.contains(index); }
     QString StartupErrors() const { return FStartupErrors; }
     bool StartDone() const { return FStartDone; }
 
@@ -357,6 +362,11 @@ private:
     void BuildPageStep(const QString& name, const TMainFormParts::TStep& part, int index);
     // A page built after the others, into the empty tab kept at its index.
     void BuildPageInPlace(const QString& name, const TMainFormParts::TStep& part, int index);
+    // The page whose tab is kept empty until the first picture; built by EnsurePage.
+    void KeepPageForLater(const QString& name, const TMainFormParts::TStep& part, int index);
+    void BuildWaitingPage(int index);
+    // The Connect to a server cover of a computer page (Today, Computers, Alerts, Customers).
+    void AddCoverTo(int index);
     void WaitForFirstPicture();
     void StartSyncroDownload(bool quiet);
     void StoreChanged(int what);
@@ -380,6 +390,15 @@ private:
     QString FStartupErrors;
     bool FStartDone = false;
     std::vector<std::function<void()>> FAfterFirstPicture;
+    // The pages kept for later (index: step name and builder); whether the covers are
+    // built, and whether the store changed while a page waited.
+    struct TWaitingPage {
+        QString Name;
+        TMainFormParts::TStep Part;
+    };
+    QMap<int, TWaitingPage> FWaitingPages;
+    bool FCoversBuilt = false;
+    bool FStoreChangedWhileWaiting = false;
     QTimer* FStartCheck = nullptr;
     QTimer* FUpdTimer = nullptr;
     int FStoreListener = 0;

@@ -414,6 +414,7 @@ void TMainForm::ShowPage(int index)
         return;
     if (!PageUsable(index))
         index = FirstUsablePage();
+    EnsurePage(index);
     try {
         if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
             focused->clearFocus();
@@ -528,6 +529,7 @@ void TMainForm::ShowSettingsTab(int tab)
         }
         return;
     }
+    EnsurePage(piSettings);  // the page selects the tab, so it must be there
     FSetTab = tab;
     if (MainFormParts().SelectSettingsTab)
         MainFormParts().SelectSettingsTab(*this, tab);

@@ -18,6 +18,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMap>
+#include <dlfcn.h>
+#include <thread>
 
 namespace pelidor {
 
@@ -52,6 +54,29 @@ void RemoveStaleSaveLeftovers()
         for (const QString& name : RemoveSaveLeftovers(it.key(), it.value(), gProcessStart))
             WriteLog(QStringLiteral("Start: removed %1, left over from a save that was cut short.").arg(name));
 }
+
+// Fontconfig reads its configuration and font lists the first time a font is wanted, which
+// takes a start 10 to 30 ms. It does that on a thread of its own while the single-instance
+// check runs and the application object is made; the look waits for it before it asks
+// for fonts. Nothing happens where the library is not loaded.
+class TFontConfigWarmUp {
+public:
+    TFontConfigWarmUp()
+    {
+        using TInit = int (*)();
+        if (auto init = reinterpret_cast<TInit>(::dlsym(RTLD_DEFAULT, "FcInit")))
+            FThread = std::thread([init] { init(); });
+    }
+    ~TFontConfigWarmUp() { Wait(); }
+    void Wait()
+    {
+        if (FThread.joinable())
+            FThread.join();
+    }
+
+private:
+    std::thread FThread;
+};
 
 }  // namespace
 
@@ -118,6 +143,7 @@ int RunStartup(const TStartupStages& stages)
 TStartupStages DefaultStartupStages(int& argc, char** argv)
 {
     auto app = std::make_shared<std::unique_ptr<TPelidorApplication>>();
+    auto fonts = std::make_shared<TFontConfigWarmUp>();
     TStartupStages stages;
     stages.InstallStep = [] { return RunInstallStep(); };
     stages.SingleInstance = [] { return CheckSingleInstance(); };
@@ -131,7 +157,8 @@ TStartupStages DefaultStartupStages(int& argc, char** argv)
         Protect::SetLogHook([](const QString& line) { WriteLog(line); });
         RemoveStaleSaveLeftovers();
     };
-    stages.ApplyLook = [] {
+    stages.ApplyLook = [fonts] {
+        fonts->Wait();
         LoadUiFonts();
         ApplyStartupLook();
         FindIconFont();

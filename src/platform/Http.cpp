@@ -2,8 +2,12 @@
 #include "platform/Text.h"
 
 #include <QIODevice>
+#include <QStringList>
 
+// The functions are called through pointers: no type-checking macros in their place.
+#define CURL_DISABLE_TYPECHECK
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <atomic>
@@ -18,11 +22,57 @@ namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 
-void GlobalInit()
+// libcurl is loaded by the first request or address reading, not with the program: with
+// it come its own libraries (TLS, Kerberos, LDAP, SSH and more), which would lengthen
+// every start before the window is shown.
+constexpr const char* CurlLibrary = "libcurl.so.4";
+
+#define PELIDOR_CURL_FUNCTIONS(X) \
+    X(global_init) X(easy_init) X(easy_setopt) X(easy_getinfo) X(easy_cleanup) X(easy_strerror) X(free) \
+    X(multi_init) X(multi_add_handle) X(multi_remove_handle) X(multi_perform) X(multi_poll) X(multi_wakeup) \
+    X(multi_info_read) X(multi_strerror) X(multi_cleanup) X(slist_append) X(slist_free_all) X(url) X(url_set) \
+    X(url_get) X(url_cleanup)
+
+struct TCurl {
+#define PELIDOR_CURL_SLOT(name) decltype(&::curl_##name) name = nullptr;
+    PELIDOR_CURL_FUNCTIONS(PELIDOR_CURL_SLOT)
+#undef PELIDOR_CURL_SLOT
+    QString Failure;  // why it could not be loaded; empty once it is
+};
+
+TCurl LoadCurl()
 {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    TCurl api;
+    void* library = ::dlopen(CurlLibrary, RTLD_NOW | RTLD_LOCAL);
+    if (!library) {
+        api.Failure = QStringLiteral("The HTTP library %1 could not be loaded: %2.")
+                          .arg(QLatin1String(CurlLibrary), QString::fromLocal8Bit(::dlerror()));
+        return api;
+    }
+    QStringList missing;
+#define PELIDOR_CURL_BIND(name)                                                               \
+    api.name = reinterpret_cast<decltype(api.name)>(::dlsym(library, "curl_" #name));         \
+    if (!api.name)                                                                            \
+        missing << QStringLiteral("curl_" #name);
+    PELIDOR_CURL_FUNCTIONS(PELIDOR_CURL_BIND)
+#undef PELIDOR_CURL_BIND
+    if (!missing.isEmpty()) {
+        api.Failure = QStringLiteral("The HTTP library %1 lacks %2.").arg(QLatin1String(CurlLibrary), missing.join(QStringLiteral(", ")));
+        return api;
+    }
+    api.global_init(CURL_GLOBAL_DEFAULT);
+    return api;
 }
+
+// The loaded library; raises EHttpError when it cannot be loaded.
+const TCurl& Curl()
+{
+    static const TCurl api = LoadCurl();  // loaded once, also with several threads asking
+    if (!api.Failure.isEmpty())
+        throw EHttpError(api.Failure);
+    return api;
+}
+
 
 // The host as the error texts name it; the whole address when it has none.
 QString HostForText(const QString& url)
@@ -100,13 +150,13 @@ struct Transfer {
     ~Transfer()
     {
         if (Multi && Easy)
-            curl_multi_remove_handle(Multi, Easy);
+            Curl().multi_remove_handle(Multi, Easy);
         if (Easy)
-            curl_easy_cleanup(Easy);
+            Curl().easy_cleanup(Easy);
         if (Multi)
-            curl_multi_cleanup(Multi);
+            Curl().multi_cleanup(Multi);
         if (HeaderList)
-            curl_slist_free_all(HeaderList);
+            Curl().slist_free_all(HeaderList);
     }
 
     void Touch() { LastActivity = SteadyClock::now(); }
@@ -207,7 +257,7 @@ struct Transfer {
 
     void AddHeader(const QByteArray& line)
     {
-        curl_slist* next = curl_slist_append(HeaderList, line.constData());
+        curl_slist* next = Curl().slist_append(HeaderList, line.constData());
         if (!next)
             throw EHttpError(QStringLiteral("The HTTP client ran out of memory."));
         HeaderList = next;
@@ -216,9 +266,9 @@ struct Transfer {
     void Setup(const THttpClient& client, const std::vector<std::pair<QString, QString>>& headers,
                const QString& method, const QString& url, bool withBody)
     {
-        GlobalInit();
-        Easy = curl_easy_init();
-        Multi = curl_multi_init();
+        Curl();  // the library, loaded now when this is the first request
+        Easy = Curl().easy_init();
+        Multi = Curl().multi_init();
         if (!Easy || !Multi)
             throw EHttpError(QStringLiteral("The HTTP client could not be started."));
 
@@ -229,43 +279,43 @@ struct Transfer {
         Host = HostForText(url);
 
         const QByteArray urlBytes = url.toUtf8();
-        curl_easy_setopt(Easy, CURLOPT_URL, urlBytes.constData());  // copied by curl
+        Curl().easy_setopt(Easy, CURLOPT_URL, urlBytes.constData());  // copied by curl
         // The path goes out as given: squashing "/x/.." into "/" would send the request
         // to another resource.
-        curl_easy_setopt(Easy, CURLOPT_PATH_AS_IS, 1L);
-        curl_easy_setopt(Easy, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(Easy, CURLOPT_ERRORBUFFER, ErrorBuffer);
-        curl_easy_setopt(Easy, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(Easy, CURLOPT_FOLLOWLOCATION, 0L);
-        curl_easy_setopt(Easy, CURLOPT_CONNECTTIMEOUT_MS, long(std::max(0, client.ConnectTimeout())));
-        curl_easy_setopt(Easy, CURLOPT_ACCEPT_ENCODING, "");
-        curl_easy_setopt(Easy, CURLOPT_WRITEFUNCTION, &WriteCallback);
-        curl_easy_setopt(Easy, CURLOPT_WRITEDATA, this);
-        curl_easy_setopt(Easy, CURLOPT_HEADERFUNCTION, &HeaderCallback);
-        curl_easy_setopt(Easy, CURLOPT_HEADERDATA, this);
-        curl_easy_setopt(Easy, CURLOPT_PREREQFUNCTION, &PrereqCallback);
-        curl_easy_setopt(Easy, CURLOPT_PREREQDATA, this);
-        curl_easy_setopt(Easy, CURLOPT_XFERINFOFUNCTION, &ProgressCallback);
-        curl_easy_setopt(Easy, CURLOPT_XFERINFODATA, this);
-        curl_easy_setopt(Easy, CURLOPT_NOPROGRESS, 0L);
+        Curl().easy_setopt(Easy, CURLOPT_PATH_AS_IS, 1L);
+        Curl().easy_setopt(Easy, CURLOPT_NOSIGNAL, 1L);
+        Curl().easy_setopt(Easy, CURLOPT_ERRORBUFFER, ErrorBuffer);
+        Curl().easy_setopt(Easy, CURLOPT_PROTOCOLS_STR, "http,https");
+        Curl().easy_setopt(Easy, CURLOPT_FOLLOWLOCATION, 0L);
+        Curl().easy_setopt(Easy, CURLOPT_CONNECTTIMEOUT_MS, long(std::max(0, client.ConnectTimeout())));
+        Curl().easy_setopt(Easy, CURLOPT_ACCEPT_ENCODING, "");
+        Curl().easy_setopt(Easy, CURLOPT_WRITEFUNCTION, &WriteCallback);
+        Curl().easy_setopt(Easy, CURLOPT_WRITEDATA, this);
+        Curl().easy_setopt(Easy, CURLOPT_HEADERFUNCTION, &HeaderCallback);
+        Curl().easy_setopt(Easy, CURLOPT_HEADERDATA, this);
+        Curl().easy_setopt(Easy, CURLOPT_PREREQFUNCTION, &PrereqCallback);
+        Curl().easy_setopt(Easy, CURLOPT_PREREQDATA, this);
+        Curl().easy_setopt(Easy, CURLOPT_XFERINFOFUNCTION, &ProgressCallback);
+        Curl().easy_setopt(Easy, CURLOPT_XFERINFODATA, this);
+        Curl().easy_setopt(Easy, CURLOPT_NOPROGRESS, 0L);
 
         const QByteArray verb = method.toUtf8();
         if (withBody) {
             BodySent = false;
-            curl_easy_setopt(Easy, CURLOPT_POST, 1L);
-            curl_easy_setopt(Easy, CURLOPT_READFUNCTION, &ReadCallback);
-            curl_easy_setopt(Easy, CURLOPT_READDATA, this);
-            curl_easy_setopt(Easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(BodySize));
+            Curl().easy_setopt(Easy, CURLOPT_POST, 1L);
+            Curl().easy_setopt(Easy, CURLOPT_READFUNCTION, &ReadCallback);
+            Curl().easy_setopt(Easy, CURLOPT_READDATA, this);
+            Curl().easy_setopt(Easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(BodySize));
             if (BodySize == 0)
                 BodySent = true;
             if (verb != "POST")
-                curl_easy_setopt(Easy, CURLOPT_CUSTOMREQUEST, verb.constData());
+                Curl().easy_setopt(Easy, CURLOPT_CUSTOMREQUEST, verb.constData());
         } else if (verb == "GET") {
-            curl_easy_setopt(Easy, CURLOPT_HTTPGET, 1L);
+            Curl().easy_setopt(Easy, CURLOPT_HTTPGET, 1L);
         } else {
             if (verb == "HEAD")
-                curl_easy_setopt(Easy, CURLOPT_NOBODY, 1L);
-            curl_easy_setopt(Easy, CURLOPT_CUSTOMREQUEST, verb.constData());
+                Curl().easy_setopt(Easy, CURLOPT_NOBODY, 1L);
+            Curl().easy_setopt(Easy, CURLOPT_CUSTOMREQUEST, verb.constData());
         }
 
         bool hasContentType = false;
@@ -281,9 +331,9 @@ struct Transfer {
         AddHeader("Expect:");  // no 100-continue round trip before a body
         if (withBody && !hasContentType)
             AddHeader("Content-Type:");  // no form type that the caller did not ask for
-        curl_easy_setopt(Easy, CURLOPT_HTTPHEADER, HeaderList);
+        Curl().easy_setopt(Easy, CURLOPT_HTTPHEADER, HeaderList);
 
-        if (curl_multi_add_handle(Multi, Easy) != CURLM_OK)
+        if (Curl().multi_add_handle(Multi, Easy) != CURLM_OK)
             throw EHttpError(QStringLiteral("The HTTP client could not be started."));
         Touch();
         Started = LastActivity;
@@ -294,13 +344,13 @@ struct Transfer {
     {
         for (;;) {
             int running = 0;
-            const CURLMcode mc = curl_multi_perform(Multi, &running);
+            const CURLMcode mc = Curl().multi_perform(Multi, &running);
             if (mc != CURLM_OK) {
-                Failure = QString::fromUtf8(curl_multi_strerror(mc));
+                Failure = QString::fromUtf8(Curl().multi_strerror(mc));
                 return;
             }
             int queued = 0;
-            while (CURLMsg* msg = curl_multi_info_read(Multi, &queued)) {
+            while (CURLMsg* msg = Curl().multi_info_read(Multi, &queued)) {
                 if (msg->msg == CURLMSG_DONE) {
                     Done = true;
                     Result = msg->data.result;
@@ -334,7 +384,7 @@ struct Transfer {
                     wait = int(std::min<qint64>(wait, limit - idle));
                 }
             }
-            curl_multi_poll(Multi, nullptr, 0, std::max(wait, 1), nullptr);
+            Curl().multi_poll(Multi, nullptr, 0, std::max(wait, 1), nullptr);
         }
     }
 
@@ -348,11 +398,11 @@ struct Transfer {
             if (!DeviceError.isEmpty())
                 throw EFileError(DeviceError);
             const QString text = ErrorBuffer[0] ? QString::fromUtf8(ErrorBuffer).trimmed()
-                                                : QString::fromUtf8(curl_easy_strerror(Result));
+                                                : QString::fromUtf8(Curl().easy_strerror(Result));
             throw EHttpError(text);
         }
         long code = 0;
-        curl_easy_getinfo(Easy, CURLINFO_RESPONSE_CODE, &code);
+        Curl().easy_getinfo(Easy, CURLINFO_RESPONSE_CODE, &code);
         Response.Status = int(code);
         return std::move(Response);
     }
@@ -383,7 +433,7 @@ bool THttpResponse::HasHeader(QStringView name) const
 
 // ---- THttpClient -------------------------------------------------------------
 
-THttpClient::THttpClient() { GlobalInit(); }
+THttpClient::THttpClient() = default;
 THttpClient::~THttpClient() = default;
 THttpClient::THttpClient(const THttpClient&) = default;
 THttpClient& THttpClient::operator=(const THttpClient&) = default;
@@ -486,7 +536,7 @@ void THttpAsyncGet::Cancel()
     if (FState->Completed.load())
         return;
     FState->Work.CancelRequested.store(true);
-    curl_multi_wakeup(FState->Work.Multi);
+    Curl().multi_wakeup(FState->Work.Multi);
 }
 
 THttpResponse THttpAsyncGet::Result()
@@ -511,33 +561,33 @@ THttpResponse THttpAsyncGet::Result()
 
 bool HttpUrlParts(const QString& url, QString& scheme, QString& host)
 {
-    GlobalInit();
+    Curl();
     scheme.clear();
     host.clear();
-    CURLU* handle = curl_url();
+    CURLU* handle = Curl().url();
     if (!handle)
         return false;
     const QByteArray bytes = url.toUtf8();
     // The same reading the transfer itself makes of its address.
-    bool ok = curl_url_set(handle, CURLUPART_URL, bytes.constData(), CURLU_GUESS_SCHEME | CURLU_NON_SUPPORT_SCHEME)
+    bool ok = Curl().url_set(handle, CURLUPART_URL, bytes.constData(), CURLU_GUESS_SCHEME | CURLU_NON_SUPPORT_SCHEME)
         == CURLUE_OK;
     char* part = nullptr;
-    if (ok && curl_url_get(handle, CURLUPART_SCHEME, &part, 0) == CURLUE_OK) {
+    if (ok && Curl().url_get(handle, CURLUPART_SCHEME, &part, 0) == CURLUE_OK) {
         scheme = QString::fromUtf8(part).toLower();
-        curl_free(part);
+        Curl().free(part);
     } else {
         ok = false;
     }
     part = nullptr;
-    if (ok && curl_url_get(handle, CURLUPART_HOST, &part, 0) == CURLUE_OK) {
+    if (ok && Curl().url_get(handle, CURLUPART_HOST, &part, 0) == CURLUE_OK) {
         host = QString::fromUtf8(part);
-        curl_free(part);
+        Curl().free(part);
         if (host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']')))
             host = host.mid(1, host.size() - 2);
     } else {
         ok = false;
     }
-    curl_url_cleanup(handle);
+    Curl().url_cleanup(handle);
     return ok && !host.isEmpty();
 }
 

@@ -1,12 +1,19 @@
 #include "app/BuildSteps.h"
 
 #include "app/MainForm.h"
+#include "computers/ComputerStore.h"
+#include "core/Basics.h"
 #include "platform/Errors.h"
+#include "sources/LocalBackend.h"
 #include "support/TestEnv.h"
 #include "support/WindowState.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
 #include <QTabWidget>
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -61,28 +68,50 @@ TEST(BuildSteps, FailureLineAndStartCheckText)
 namespace {
 
 // The program's start: the window is shown before what its first picture does not need.
+// Every page's builder is a stand-in that names its tab "<Title>Built" and notes its build.
 class FirstPictureTest : public pelidor::test::EnvTest {
 protected:
-    void SetUp() override
+    void SetUp() override { Fresh(); }
+    // The process as at its start (a main window that goes leaves it shutting down), with
+    // the stand-ins in the window's seams.
+    void Fresh()
     {
+        WaitUntil([] { return BackgroundWorkCount() == 0; }, 5000);
         pelidor::test::ResetWindowState();
+        InstallLocalBackend();
         TMainFormParts& parts = MainFormParts();
         parts.FinishAfterFirstPicture = true;
-        parts.BuildSettings = [](TMainForm& form) {
-            form.AddPage(QStringLiteral("Settings"))->setObjectName(QStringLiteral("SettingsBuilt"));
-        };
+        TMainFormParts::TStep* builders[piPageCount] = {&parts.BuildToday, &parts.BuildComputers, &parts.BuildAlerts,
+                                                        &parts.BuildApps,  &parts.BuildDocuments, &parts.BuildSettings,
+                                                        &parts.BuildCustomers};
+        for (int index = 0; index < piPageCount; ++index)
+            *builders[index] = [this, index](TMainForm& form) {
+                QWidget* tab = form.AddPage(PageTitle(index));
+                tab->setObjectName(PageTitle(index) + QStringLiteral("Built"));
+                Steps << PageTitle(index);
+                QObject::connect(form.Events(), &TWindowEvents::StoreChanged, tab,
+                                 [this, index](int what) { Heard << QStringLiteral("%1 %2").arg(PageTitle(index)).arg(what); });
+            };
         parts.CreateShell = [this](TMainForm&) { Steps << QStringLiteral("tray"); };
         parts.SetUpHover = [this](TMainForm& form) {
-            Steps << (form.findChild<QWidget*>(QStringLiteral("SettingsBuilt")) ? QStringLiteral("hover after Settings")
-                                                                                 : QStringLiteral("hover before Settings"));
+            Steps << (BuiltPages(form).size() == piPageCount ? QStringLiteral("hover after the pages")
+                                                             : QStringLiteral("hover before a page"));
         };
     }
-    void TearDown() override { pelidor::test::ResetWindowState(); }
-    void StartOn(int page)
+    void TearDown() override
     {
+        WaitUntil([] { return BackgroundWorkCount() == 0; }, 5000);
+        pelidor::test::ResetWindowState();
+    }
+    void StartOn(int page, const QString& more = QString())
+    {
+        Fresh();
         QDir().mkpath(Env.ConfigFolder());
         WriteFileBytes(Env.ConfigFolder() + QStringLiteral("/settings.ini"),
-                       QStringLiteral("[Window]\nStartPage=%1\nStartFollowLast=0\n").arg(page).toUtf8());
+                       QStringLiteral("[Window]\nStartPage=%1\nStartFollowLast=0\n%2").arg(page).arg(more).toUtf8());
+        QFile::remove(Env.ConfigFolder() + QStringLiteral("/pelidor.log"));
+        Steps.clear();
+        Heard.clear();
     }
     QStringList LogLines() const
     {
@@ -92,53 +121,168 @@ protected:
             lines << line.mid(21);
         return lines;
     }
+    // The indexes whose tab holds its built page (each in its own place).
+    static QList<int> BuiltPages(TMainForm& form)
+    {
+        QList<int> built;
+        for (int index = 0; index < form.Tabs()->count(); ++index)
+            if (form.Tabs()->widget(index)->objectName() == PageTitle(index) + QStringLiteral("Built"))
+                built << index;
+        return built;
+    }
+    static QString BuildLine(int page) { return QStringLiteral("Start: building the %1 page...").arg(PageTitle(page)); }
     QStringList Steps;
+    QStringList Heard;
 };
 
 }  // namespace
 
-TEST_F(FirstPictureTest, TheSettingsPageTrayAndHoverWaitForTheFirstPictureAndKeepTheirPlaces)
+TEST_F(FirstPictureTest, EveryPageButTheStartPageAndAppsWaitsForTheFirstPictureInItsPlace)
 {
-    for (int start : {int(piToday), int(piCustomers)}) {
+    for (int start : {int(piToday), int(piCustomers), int(piComputers)}) {
         SCOPED_TRACE(start);
         StartOn(start);
-        Steps.clear();
         auto form = std::make_unique<TMainForm>();
         QTabWidget* tabs = form->Tabs();
-        ASSERT_EQ(tabs->count(), 7);
+        ASSERT_EQ(tabs->count(), int(piPageCount));
         EXPECT_EQ(tabs->currentIndex(), start);
         QWidget* front = tabs->currentWidget();
-        EXPECT_EQ(tabs->tabText(piSettings), QLatin1String("Settings"));
-        EXPECT_EQ(tabs->widget(piSettings)->objectName(), QString());  // a place kept for it
+        QList<int> builtFirst = {start, int(piApps)};
+        std::sort(builtFirst.begin(), builtFirst.end());
+        EXPECT_EQ(BuiltPages(*form), builtFirst);
+        QStringList waiting;
+        for (int index = 0; index < piPageCount; ++index) {
+            EXPECT_EQ(tabs->tabText(index), PageTitle(index));  // a place kept under its title
+            EXPECT_EQ(form->PageWaits(index), !builtFirst.contains(index)) << index;
+            if (form->PageWaits(index))
+                waiting << PageTitle(index);
+        }
+        EXPECT_EQ(Steps, QStringList({PageTitle(builtFirst[0]), PageTitle(builtFirst[1])}));
         EXPECT_FALSE(form->StartFinished());
-        EXPECT_TRUE(Steps.isEmpty());
         EXPECT_FALSE(LogLines().contains(QStringLiteral("Window built.")));
 
         int pageChanges = 0;
         QObject::connect(tabs, &QTabWidget::currentChanged, form.get(), [&] { ++pageChanges; });
         form->show();
         ASSERT_TRUE(WaitUntil([&] { return form->StartFinished(); }, 5000));
-        EXPECT_EQ(Steps, QStringList({"hover after Settings", "tray"}));
-        ASSERT_EQ(tabs->count(), 7);
-        EXPECT_EQ(tabs->widget(piSettings)->objectName(), QLatin1String("SettingsBuilt"));
-        EXPECT_EQ(tabs->tabText(piSettings), QLatin1String("Settings"));
-        EXPECT_EQ(tabs->tabText(piCustomers), QLatin1String("Customers"));
+        // The others in their order, then the hover hints over all of them, then the tray.
+        EXPECT_EQ(Steps.mid(2), waiting + QStringList({"hover after the pages", "tray"}));
+        ASSERT_EQ(tabs->count(), int(piPageCount));
+        EXPECT_EQ(BuiltPages(*form).size(), int(piPageCount));
+        for (int index = 0; index < piPageCount; ++index)
+            EXPECT_EQ(tabs->tabText(index), PageTitle(index));
         EXPECT_EQ(tabs->currentIndex(), start);
         EXPECT_EQ(tabs->currentWidget(), front);
         EXPECT_EQ(pageChanges, 0);
 
         const QStringList lines = LogLines();
-        const auto at = [&](const char* line) { return lines.indexOf(QLatin1String(line)); };
-        ASSERT_GE(at("Window shown."), 0);
-        EXPECT_LT(at("Start: building the start page..."), at("Window shown."));
-        EXPECT_LT(at("Window shown."), at("Start: building the Settings page..."));
-        EXPECT_LT(at("Start: building the Settings page..."), at("Start: building the hover hints..."));
-        EXPECT_LT(at("Start: building the hover hints..."), at("Start: tray icon, hotkey and watchdog..."));
+        const auto at = [&](const QString& line) { return lines.indexOf(line); };
+        ASSERT_GE(at(QStringLiteral("Window shown.")), 0);
+        EXPECT_LT(at(QStringLiteral("Start: building the start page...")), at(QStringLiteral("Window shown.")));
+        EXPECT_LT(at(BuildLine(start)), at(QStringLiteral("Window shown.")));
+        int previous = at(QStringLiteral("Window shown."));
+        for (const QString& title : waiting) {
+            const int line = at(QStringLiteral("Start: building the %1 page...").arg(title));
+            EXPECT_LT(previous, line) << title.toStdString();
+            EXPECT_EQ(lines.count(QStringLiteral("Start: building the %1 page...").arg(title)), 1);
+            previous = line;
+        }
+        EXPECT_LT(previous, at(QStringLiteral("Start: building the hover hints...")));
+        EXPECT_LT(at(QStringLiteral("Start: building the hover hints...")),
+                  at(QStringLiteral("Start: tray icon, hotkey and watchdog...")));
         EXPECT_EQ(lines.last(), QLatin1String("Window built."));
-        EXPECT_EQ(lines.count(QStringLiteral("Start: building the Settings page...")), 1);
         form.reset();
-        QFile::remove(Env.ConfigFolder() + QStringLiteral("/pelidor.log"));
     }
+}
+
+TEST_F(FirstPictureTest, APageAskedForBeforeTheFirstPictureIsBuiltThenInItsPlaceAndOnlyOnce)
+{
+    struct Case {
+        int Start;
+        int Asked;
+    } cases[] = {{piToday, piComputers}, {piToday, piAlerts},    {piToday, piDocuments},
+                 {piToday, piSettings},  {piToday, piCustomers}, {piCustomers, piToday}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Asked);
+        StartOn(c.Start);
+        auto form = std::make_unique<TMainForm>();
+        QTabWidget* tabs = form->Tabs();
+        ASSERT_TRUE(form->PageWaits(c.Asked));
+        form->ShowPage(c.Asked);
+        EXPECT_FALSE(form->PageWaits(c.Asked));
+        EXPECT_EQ(tabs->currentIndex(), c.Asked);
+        QWidget* page = tabs->currentWidget();
+        EXPECT_EQ(page->objectName(), PageTitle(c.Asked) + QStringLiteral("Built"));
+        EXPECT_EQ(tabs->count(), int(piPageCount));
+        EXPECT_FALSE(LogLines().contains(QStringLiteral("Window shown.")));
+
+        form->show();
+        ASSERT_TRUE(WaitUntil([&] { return form->StartFinished(); }, 5000));
+        EXPECT_EQ(tabs->currentWidget(), page);
+        EXPECT_EQ(tabs->widget(c.Asked), page);
+        EXPECT_EQ(BuiltPages(*form).size(), int(piPageCount));
+        EXPECT_EQ(Steps.count(PageTitle(c.Asked)), 1);
+        EXPECT_EQ(LogLines().count(BuildLine(c.Asked)), 1);
+        // Asked for again: the same page.
+        form->ShowPage(c.Start);
+        form->ShowPage(c.Asked);
+        EXPECT_EQ(tabs->currentWidget(), page);
+        form.reset();
+    }
+
+    // A Settings tab asked for: the page is there to select it.
+    StartOn(piToday);
+    QStringList selected;
+    MainFormParts().SelectSettingsTab = [&](TMainForm& form, int tab) {
+        selected << QStringLiteral("%1 %2").arg(tab).arg(form.PageWaits(piSettings) ? "waiting" : "built");
+    };
+    TMainForm form;
+    form.ShowSettingsTab(2);
+    EXPECT_EQ(selected, QStringList({"2 built"}));
+    EXPECT_EQ(form.SettingsTab(), 2);
+}
+
+TEST_F(FirstPictureTest, APageBuiltLaterGetsItsCoverAndHearsAListThatCameWhileItWaited)
+{
+    // No computer data: the covers lie over Today, Computers, Alerts and Customers, also
+    // over those built after the first picture.
+    StartOn(piToday);
+    {
+        TMainForm form;
+        form.FinishStart();
+        ASSERT_EQ(form.ConnectCovers().size(), 4);
+        for (int index : {int(piToday), int(piComputers), int(piAlerts), int(piCustomers)}) {
+            auto* cover = form.Tabs()->widget(index)->findChild<QWidget*>(QStringLiteral("ConnectCover"));
+            ASSERT_TRUE(cover) << index;
+            EXPECT_TRUE(form.ConnectCovers().contains(cover));
+            EXPECT_FALSE(cover->isHidden());
+        }
+        form.UpdateConnectCovers();  // every cover is a live one
+    }
+
+    // The sample list reaches the store before the first picture: the pages built then
+    // hear it once they are there; the start page and Apps heard it when it came.
+    StartOn(piToday, QStringLiteral("[Server]\nMode=standalone\nStandaloneData=demo\n"));
+    TMainForm form;
+    EXPECT_EQ(form.ConnLabel()->text(), QLatin1String("Standalone (sample data)"));
+    ASSERT_TRUE(WaitUntil([] { return ComputerStore().HasData(); }, 5000));
+    WaitUntil([] { return BackgroundWorkCount() == 0; }, 5000);
+    EXPECT_EQ(Heard, QStringList({"Today 0", "Apps 0"}));
+    form.FinishStart();
+    EXPECT_FALSE(form.PageWaits(piComputers));
+    EXPECT_TRUE(Heard.contains(QStringLiteral("Computers 0")));
+    EXPECT_TRUE(Heard.contains(QStringLiteral("Alerts 0")));
+    EXPECT_TRUE(Heard.contains(QStringLiteral("Customers 0")));
+    for (int index = 0; index < piPageCount; ++index)
+        EXPECT_FALSE(form.Tabs()->widget(index)->findChild<QWidget*>(QStringLiteral("ConnectCover"))
+                         && !form.Tabs()->widget(index)->findChild<QWidget*>(QStringLiteral("ConnectCover"))->isHidden())
+            << index;
+    // Without a list on the way nothing is heard again.
+    Heard.clear();
+    StartOn(piToday);
+    TMainForm quiet;
+    quiet.FinishStart();
+    EXPECT_EQ(Heard, QStringList());
 }
 
 TEST_F(FirstPictureTest, AWindowThatStartsOnSettingsBuildsItAtOnceAndTheStartCheckFinishesAnUnshownOne)
@@ -147,18 +291,19 @@ TEST_F(FirstPictureTest, AWindowThatStartsOnSettingsBuildsItAtOnceAndTheStartChe
     {
         TMainForm form;
         EXPECT_EQ(form.Tabs()->widget(piSettings)->objectName(), QLatin1String("SettingsBuilt"));
-        EXPECT_EQ(Steps, QStringList({"hover after Settings"}));
-        EXPECT_FALSE(form.StartFinished());  // the tray still waits
+        EXPECT_EQ(Steps, QStringList({"Apps", "Settings"}));
+        EXPECT_FALSE(form.StartFinished());  // the other pages, the hover hints and the tray still wait
         form.StartCheck();
         EXPECT_TRUE(form.StartFinished());
-        EXPECT_EQ(Steps, QStringList({"hover after Settings", "tray"}));
+        EXPECT_EQ(Steps.mid(2), QStringList({"Today", "Computers", "Alerts", "Documents", "Customers",
+                                             "hover after the pages", "tray"}));
     }
     // Without the program's start everything is built in the constructor.
     StartOn(piToday);
-    Steps.clear();
     MainFormParts().FinishAfterFirstPicture = false;
     TMainForm form;
     EXPECT_TRUE(form.StartFinished());
-    EXPECT_EQ(Steps, QStringList({"hover after Settings", "tray"}));
+    EXPECT_EQ(Steps, QStringList({"Today", "Computers", "Alerts", "Apps", "Documents", "Settings", "Customers",
+                                  "hover after the pages", "tray"}));
     EXPECT_EQ(LogLines().last(), QLatin1String("Window built."));
 }

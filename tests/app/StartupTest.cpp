@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QWidget>
+#include <functional>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -147,7 +148,10 @@ TEST_F(StartupTest, StartsWhenTheSettingsFolderCannotBeWritten)
 namespace {
 
 // Runs the built program with this test's folders until its log holds the text.
-QStringList RunProgramUntil(const QString& logFile, const QString& text, QString* error)
+// Runs the program until its log shows the text; whileRunning, when given, is called then
+// with the process id, before the program is ended.
+QStringList RunProgramUntil(const QString& logFile, const QString& text, QString* error,
+                            const std::function<void(qint64 pid)>& whileRunning = {})
 {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -166,6 +170,8 @@ QStringList RunProgramUntil(const QString& logFile, const QString& text, QString
         *error = QStringLiteral("the program ended: ") + QString::fromUtf8(process.readAllStandardError());
     else if (!reached)
         *error = QStringLiteral("the log never showed ") + text;
+    else if (whileRunning)
+        whileRunning(process.processId());
     process.kill();
     process.waitForFinished(5000);
     QStringList lines;
@@ -205,12 +211,12 @@ TEST_F(StartupTest, TheProgramLogsItsStartInOrder)
             expected << QStringLiteral("Start: %1 done (n ms)").arg(QLatin1String(step));
         }
     };
-    addSteps({"the menu", "the update bar", "the Today page", "the Computers page", "the Alerts page", "the Apps page",
-              "the Documents page", "the Customers page", "the Connect to a server covers", "the top bar",
-              "the start page"});
+    addSteps({"the menu", "the update bar", "the Today page", "the Apps page", "the Connect to a server covers",
+              "the top bar", "the start page"});
     expected << "Start: running." << "Top bar on=True" << "Window shown.";
-    // What the first picture does not need comes after it.
-    addSteps({"the Settings page", "the hover hints"});
+    // What the first picture does not need comes after it: the other pages in their order.
+    addSteps({"the Computers page", "the Alerts page", "the Documents page", "the Settings page", "the Customers page",
+              "the hover hints"});
     expected << "Start: tray icon, hotkey and watchdog...";
     if (::geteuid() == 0)
         expected << "Pelidorion runs with administrator rights. Hotkeys of other programs that run without them may "
@@ -219,6 +225,20 @@ TEST_F(StartupTest, TheProgramLogsItsStartInOrder)
     EXPECT_EQ(lines, expected);
     // Starting writes no settings.
     EXPECT_FALSE(QFile::exists(Env.ConfigFolder() + QStringLiteral("/settings.ini")));
+}
+
+TEST_F(StartupTest, TheProgramLoadsTheHttpLibraryOnlyForItsFirstRequest)
+{
+    // A start without a server or an RMM download makes no request: the library and the
+    // libraries it brings stay out of the process.
+    QString error;
+    QByteArray maps;
+    RunProgramUntil(LogFile(), QStringLiteral("Window built."), &error,
+                    [&](qint64 pid) { maps = ReadFileBytes(QStringLiteral("/proc/%1/maps").arg(pid)); });
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    ASSERT_TRUE(maps.contains("libQt6Widgets"));
+    EXPECT_FALSE(maps.contains("libcurl"));
+    EXPECT_FALSE(maps.contains("libssh2"));
 }
 
 TEST_F(StartupTest, TheProgramStartsInTheConfiguredLookAndKeepsAnUnreadableSettingsFile)
