@@ -1,14 +1,17 @@
 // The whole window in every look and at the smallest size: no caption cut, no wrapped
 // text cut, no buttons over one another, and the Computers page's first texts.
 
+#include "app/LookPass.h"
 #include "app/MainForm.h"
 #include "app/settings/SettingsPage.h"
 #include "app/settings/SettingsPageRules.h"
 #include "computers/NextVisit.h"
 #include "computers/ComputerStore.h"
 #include "core/Basics.h"
+#include "core/LookServices.h"
 #include "core/Settings.h"
 #include "look/Gloss.h"
+#include "look/IconGlyphs.h"
 #include "look/Palette.h"
 #include "look/SettingsColumns.h"
 #include "look/Zoom.h"
@@ -21,14 +24,17 @@
 #include "workbench/Workbench.h"
 #include "workbench/customers/CustomersPage.h"
 #include "workbench/computers/TreeModel.h"
+#include "workbench/computers/ComputersTableView.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QTableView>
 #include <QTabWidget>
 #include <functional>
 #include <iostream>
@@ -68,8 +74,9 @@ protected:
     }
     static void Reset() { pelidor::test::ResetWindowState(); }
 
-    // A main window in the look, on the sample data or on none.
-    TMainForm& Open(const TLookCase& look, bool sample)
+    // A main window in the look, on the sample data or on none; with the icon font found on
+    // this system where icons is true, as the program starts.
+    TMainForm& Open(const TLookCase& look, bool sample, bool icons = false)
     {
         Form.reset();
         Reset();
@@ -82,6 +89,8 @@ protected:
                                           (sample ? "[Server]\nMode=standalone\nStandaloneData=demo\n" : ""));
         pelidor::testing::ResetLook();
         ApplyStartupLook();
+        SetIconFontName(icons ? FindIconFont() : QString());
+        InstallLookPass();  // the window's pass that adds the buttons' icons, as the program's start installs it
         Form = std::make_unique<TMainForm>();
         if (sample) {
             EXPECT_TRUE(WaitUntil([] { return ComputerStore().HasData(); }));
@@ -90,6 +99,17 @@ protected:
         return *Form;
     }
     static TComputersPage& Computers(TMainForm& form) { return *WorkbenchOf(form).Computers; }
+    // Shows the window at a size. Its first showing grows it to what its pages' layouts
+    // ask; from then on only the window's own least size holds, as on a desktop, where a
+    // person can make it smaller again.
+    static void ShowAt(TMainForm& form, QSize size)
+    {
+        form.resize(size);
+        form.show();
+        WaitUntil([] { return false; }, 10);
+        form.resize(size);
+        EXPECT_EQ(form.size(), size.expandedTo(form.minimumSize()));
+    }
 
     // Every shown caption and wrapped text of the window that its control cuts.
     static QStringList CutTexts(QWidget* window)
@@ -184,8 +204,7 @@ TEST_F(WindowFitTest, NoTextIsCutOnAnyPageInAnyLookAtEverySizeAndZoom)
             const QByteArray flags = QByteArray(look.Flags) + size.Zoom;
             zoomed.Flags = flags.constData();
             TMainForm& form = Open(zoomed, true);
-            form.resize(size.Size);
-            form.show();
+            ShowAt(form, size.Size);
             TComputersPage& page = Computers(form);
             const JsonValue* list = ComputerStore().Computers();
             ASSERT_TRUE(list && list->Count() > 0);
@@ -248,44 +267,87 @@ TEST_F(WindowFitTest, NoTextIsCutOnAnyPageInAnyLookAtEverySizeAndZoom)
         std::cout << "[known] " << line.toStdString() << "\n";
 }
 
-TEST_F(WindowFitTest, AtTheSmallestSizeTheComputerListKeepsTwelveRowsAndWholeNamesInEveryLook)
+// The list's rows that the view shows whole, and every sample computer's name that it cuts.
+struct TListRoom {
+    int Rows = 0;
+    QStringList CutNames;
+};
+
+TListRoom TreeRoom(TComputersPage& page)
 {
+    TListRoom room;
+    QListView* tree = page.List();
+    const int row = tree->sizeHintForRow(0);
+    if (row <= 0)
+        return room;
+    room.Rows = tree->viewport()->height() / row;
+    // The row's text up to the name's end lies inside the list.
+    const QFontMetrics metrics(tree->font());
+    for (int i = 0; i < page.Model()->rowCount(); ++i) {
+        if (page.RowIds().value(i) == 0)
+            continue;
+        const QModelIndex index = page.Model()->index(i, 0);
+        const QString text = index.data().toString();
+        const QString name = JStr(*ComputerStore().Find(page.RowIds().value(i)), u"name");
+        const int end = text.indexOf(name) + name.size();
+        const int right = tree->visualRect(index).left() + metrics.horizontalAdvance(text.left(end)) + 4;
+        if (end < name.size() || right > tree->viewport()->width())
+            room.CutNames << name;
+    }
+    return room;
+}
+
+TListRoom TableRoom(TComputersPage& page)
+{
+    TListRoom room;
+    QTableView* grid = page.Table()->Grid();
+    const int row = grid->verticalHeader()->defaultSectionSize();
+    if (row <= 0)
+        return room;
+    room.Rows = grid->viewport()->height() / row;
+    // The Name column is wide enough for each name and lies inside the grid unscrolled.
+    constexpr int nameTag = 0;
+    const int left = grid->horizontalHeader()->sectionViewportPosition(nameTag);
+    const int width = grid->columnWidth(nameTag);
+    const QFontMetrics metrics(grid->font());
+    for (int id : page.Table()->RowIds()) {
+        const QString name = JStr(*ComputerStore().Find(id), u"name");
+        if (grid->isColumnHidden(nameTag) || left < 0 || left + width > grid->viewport()->width() ||
+            metrics.horizontalAdvance(name) + 8 > width)
+            room.CutNames << name;
+    }
+    return room;
+}
+
+TEST_F(WindowFitTest, AtTheSmallestSizeTheComputerListKeepsTwelveRowsAndWholeNamesInEveryLookAndView)
+{
+    const bool icons = !FindIconFont().isEmpty();
     for (const TLookCase& look : kLooks) {
-        TMainForm& form = Open(look, true);
-        form.resize(800, 600);
-        form.show();
+        TMainForm& form = Open(look, true, icons);
+        ShowAt(form, {800, 600});
         form.ShowPage(piComputers);
         TComputersPage& page = Computers(form);
         const JsonValue* list = ComputerStore().Computers();
         ASSERT_TRUE(list && list->Count() > 0);
-        page.Detail()->ShowComputer(JInt(list->At(0), u"id"));
-        form.RefreshButtonIcons();
-        WaitUntil([] { return false; }, 30);
-        QListView* tree = page.List();
-        const int row = tree->sizeHintForRow(0);
-        ASSERT_GT(row, 0);
-        EXPECT_GE(tree->viewport()->height() / row, 12) << look.Theme << " " << look.Flags;
-        // Every computer's name whole: the row's text up to the name's end lies inside the list.
-        const QFontMetrics metrics(tree->font());
-        for (int i = 0; i < page.Model()->rowCount(); ++i) {
-            if (page.RowIds().value(i) == 0)
-                continue;
-            const QModelIndex index = page.Model()->index(i, 0);
-            const QString text = index.data().toString();
-            const QString name = JStr(*ComputerStore().Find(page.RowIds().value(i)), u"name");
-            const int end = text.indexOf(name) + name.size();
-            ASSERT_GT(end, name.size() - 1) << text.toStdString();
-            const int right = tree->visualRect(index).left() + metrics.horizontalAdvance(text.left(end)) + 4;
-            EXPECT_LE(right, tree->viewport()->width()) << name.toStdString() << " in " << look.Theme << " " << look.Flags;
-        }
-        // The glossy strip's moving buttons share one second row: their captions need less
-        // than the style's padding around them.
-        if (IsGlossLook()) {
-            EXPECT_TRUE(page.findChild<QWidget*>(QStringLiteral("Toolbar3"))->isHidden()) << look.Theme;
-        }
-        // The help line gave its room to the list; its text is still in the help button's balloon.
-        if (page.HelpLine()->isHidden()) {
-            EXPECT_TRUE(page.HelpButton()->toolTip().contains(page.HelpLine()->text())) << look.Theme;
+        for (int view : {int(cvCustomers), int(cvTable)}) {
+            page.ViewButtonClick(view);
+            page.Detail()->ShowComputer(JInt(list->At(0), u"id"));
+            form.RefreshButtonIcons();
+            WaitUntil([] { return false; }, 30);
+            const TListRoom room = view == cvTable ? TableRoom(page) : TreeRoom(page);
+            const std::string at = std::string(look.Theme) + " " + look.Flags + " view " + std::to_string(view);
+            EXPECT_GE(room.Rows, 12) << at;
+            EXPECT_TRUE(room.CutNames.isEmpty()) << room.CutNames.join(QStringLiteral(", ")).toStdString() << " in " << at;
+            // The glossy strip's moving buttons share one second row: their captions need less
+            // than the style's padding around them.
+            if (IsGlossLook()) {
+                EXPECT_TRUE(page.findChild<QWidget*>(QStringLiteral("Toolbar3"))->isHidden()) << at;
+            }
+            // The help line gave its room to the list; its text is still in the help button's balloon.
+            if (page.HelpLine()->isHidden()) {
+                EXPECT_TRUE(page.HelpButton()->toolTip().contains(page.HelpLine()->text())) << at;
+            }
+            EXPECT_TRUE(CutTexts(&form).isEmpty()) << CutTexts(&form).join(QStringLiteral(" | ")).toStdString() << " in " << at;
         }
     }
 }
@@ -326,8 +388,11 @@ TEST_F(WindowFitTest, TheComputersToolbarAndDetailPanelWearTheGlossyAndWindowsEl
 
 TEST_F(WindowFitTest, TheComputersToolbarKeepsItsButtonsApartAndTheirWidthsThroughZoomSteps)
 {
-    for (const TLookCase& look : {kLooks[0], kLooks[4]}) {
-        TMainForm& form = Open(look, true);
+    // With the icon font the program finds on this system, as it starts; without one the
+    // buttons get no icons.
+    const bool icons = !FindIconFont().isEmpty();
+    for (const TLookCase& look : {kLooks[0], kLooks[3], kLooks[4]}) {
+        TMainForm& form = Open(look, true, icons);
         form.resize(1200, 760);
         form.show();
         form.ShowPage(piComputers);
@@ -364,15 +429,14 @@ TEST_F(WindowFitTest, TheComputersToolbarKeepsItsButtonsApartAndTheirWidthsThrou
             }
             EXPECT_GE(page.List()->height(), ToPixels(100)) << percent << " % in " << look.Theme;
         }
-        EXPECT_EQ(widths(), before) << look.Theme;  // back at 100 %, as they were
+        EXPECT_EQ(widths(), before) << look.Theme << (icons ? " with icons" : "");  // back at 100 %, as they were
     }
 }
 
 TEST_F(WindowFitTest, TheCoverAndItsExplanationFitTheSmallestWindow)
 {
     TMainForm& form = Open(kLooks[0], false);
-    form.resize(800, 600);
-    form.show();
+    ShowAt(form, {800, 600});
     form.ShowPage(piComputers);
     pelidor::test::SettleWindows();
     QWidget* cover = form.ConnectCovers().value(1);
