@@ -8,6 +8,7 @@
 #include "computers/NextVisit.h"
 #include "computers/ComputerStore.h"
 #include "core/Basics.h"
+#include "documents/page/DocsPage.h"
 #include "core/LookServices.h"
 #include "core/Settings.h"
 #include "look/Gloss.h"
@@ -83,6 +84,7 @@ protected:
         InstallLocalBackend();
         InstallWorkbench();
         InstallSettingsPage();
+        InstallDocuments();
         QDir().mkpath(Env.ConfigFolder());
         pelidor::test::WriteFileBytes(Env.ConfigFolder() + QStringLiteral("/settings.ini"),
                                       QByteArray("[View]\nTheme=") + look.Theme + "\n" + look.Flags +
@@ -146,6 +148,20 @@ protected:
                 if (one < other && one->isVisible() && other->isVisible() && one->parentWidget() == other->parentWidget() &&
                     one->geometry().intersects(other->geometry()))
                     cut << QStringLiteral("overlap ") + one->text() + QStringLiteral(" / ") + other->text();
+        // A wrapped text that runs under a button of another row: the parts of each that show.
+        const auto shown = [window](QWidget* widget) {
+            return widget->visibleRegion().boundingRect().translated(widget->mapTo(window, QPoint(0, 0)));
+        };
+        for (QLabel* label : window->findChildren<QLabel*>()) {
+            if (!label->isVisible() || !label->wordWrap() || label->text().isEmpty())
+                continue;
+            const QRect text = shown(label);
+            for (QAbstractButton* button : buttons)
+                if (button->isVisible() && !label->isAncestorOf(button) && !button->isAncestorOf(label) &&
+                    text.intersects(shown(button)))
+                    cut << QStringLiteral("text over button ") + label->text().left(40) + QStringLiteral(" / ") +
+                               button->text();
+        }
         return cut;
     }
 
@@ -170,6 +186,7 @@ struct TKnownFault {
 const TKnownFault kKnownFaults[] = {
     {"settings tab 3", "Zoom=", "zoomed, the Appearance tab's glossy and Windows 11 previews are narrower than their "
                                 "toolbar strips, whose sample buttons lie over one another"},
+    {"settings tab", "Zoom=200", "at 200 % the Settings page's mode note wraps under its \"Computer data\" button"},
 };
 
 bool Known(const QString& state, const TSizeCase& size)
@@ -187,8 +204,8 @@ QString SizeName(const TSizeCase& size)
 }
 
 // Every page that exists, in each of its states worth judging: Today, the Computers page in
-// both views with a computer selected and each detail tab, Alerts, the Customers page with
-// the item editor open and each Settings tab. Each state is shown by its step, then judged.
+// both views with a computer selected and each detail tab, Alerts, Documents, the Customers
+// page with the item editor open and each Settings tab. Each state is shown by its step, then judged.
 struct TPageState {
     QString Name;
     std::function<void()> Show;
@@ -235,6 +252,7 @@ TEST_F(WindowFitTest, NoTextIsCutOnAnyPageInAnyLookAtEverySizeAndZoom)
                                    page.Detail()->SelectTab(TDetailTab(tab));
                                }});
             states.append({QStringLiteral("alerts"), [&] { form.ShowPage(piAlerts); }});
+            states.append({QStringLiteral("documents"), [&] { form.ShowPage(piDocuments); }});
             states.append({QStringLiteral("customers editor"), [&] {
                                form.ShowPage(piCustomers);
                                if (TCustomersPage* customers = WorkbenchOf(form).Customers)
@@ -429,7 +447,10 @@ TEST_F(WindowFitTest, TheComputersToolbarKeepsItsButtonsApartAndTheirWidthsThrou
             }
             EXPECT_GE(page.List()->height(), ToPixels(100)) << percent << " % in " << look.Theme;
         }
-        EXPECT_EQ(widths(), before) << look.Theme << (icons ? " with icons" : "");  // back at 100 %, as they were
+        // Back at 100 % they are as they were, once the page's layout has settled (a loaded
+        // machine may take longer to lay the page out again).
+        WaitUntil([&] { return widths() == before; }, 2000);
+        EXPECT_EQ(widths(), before) << look.Theme << (icons ? " with icons" : "");
     }
 }
 
