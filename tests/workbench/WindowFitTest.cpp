@@ -1,6 +1,7 @@
 // The whole window in every look and at the smallest size: no caption cut, no wrapped
 // text cut, no buttons over one another, and the Computers page's first texts.
 
+#include "app/EmbeddedPages.h"
 #include "app/LookPass.h"
 #include "app/MainForm.h"
 #include "app/settings/SettingsPage.h"
@@ -27,6 +28,7 @@
 #include "workbench/computers/TreeModel.h"
 #include "workbench/computers/ComputersTableView.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCheckBox>
 #include <QHeaderView>
@@ -84,6 +86,7 @@ protected:
         InstallLocalBackend();
         InstallWorkbench();
         InstallSettingsPage();
+        InstallEmbeddedPages();  // the Customers and Documents pages, as the program's start installs them
         InstallDocuments();
         QDir().mkpath(Env.ConfigFolder());
         pelidor::test::WriteFileBytes(Env.ConfigFolder() + QStringLiteral("/settings.ini"),
@@ -148,6 +151,17 @@ protected:
                 if (one < other && one->isVisible() && other->isVisible() && one->parentWidget() == other->parentWidget() &&
                     one->geometry().intersects(other->geometry()))
                     cut << QStringLiteral("overlap ") + one->text() + QStringLiteral(" / ") + other->text();
+        // A button that the control holding it cuts off (a page that scrolls shows the rest).
+        for (QAbstractButton* button : buttons) {
+            if (!button->isVisible() || button->text().isEmpty())
+                continue;
+            bool scrolled = false;
+            for (QWidget* up = button->parentWidget(); up && !scrolled; up = up->parentWidget())
+                scrolled = qobject_cast<QAbstractScrollArea*>(up) != nullptr;
+            const QRect inside = button->visibleRegion().boundingRect();
+            if (!scrolled && (inside.width() < button->width() - 1 || inside.height() < button->height() - 1))
+                cut << QStringLiteral("cut off ") + button->text();
+        }
         // A wrapped text that runs under a button of another row: the parts of each that show.
         const auto shown = [window](QWidget* widget) {
             return widget->visibleRegion().boundingRect().translated(widget->mapTo(window, QPoint(0, 0)));
@@ -187,6 +201,8 @@ const TKnownFault kKnownFaults[] = {
     {"settings tab 3", "Zoom=", "zoomed, the Appearance tab's glossy and Windows 11 previews are narrower than their "
                                 "toolbar strips, whose sample buttons lie over one another"},
     {"settings tab", "Zoom=200", "at 200 % the Settings page's mode note wraps under its \"Computer data\" button"},
+    {"documents", "Zoom=200", "at 200 % in the Windows 11 look the Documents page cuts its \"Details \u25BE\" button off at its "
+                              "holder's edge"},
 };
 
 bool Known(const QString& state, const TSizeCase& size)
@@ -255,7 +271,9 @@ TEST_F(WindowFitTest, NoTextIsCutOnAnyPageInAnyLookAtEverySizeAndZoom)
             states.append({QStringLiteral("documents"), [&] { form.ShowPage(piDocuments); }});
             states.append({QStringLiteral("customers editor"), [&] {
                                form.ShowPage(piCustomers);
-                               if (TCustomersPage* customers = WorkbenchOf(form).Customers)
+                               auto* customers = dynamic_cast<TCustomersPage*>(EmbeddedPage(form, piCustomers));
+                               EXPECT_NE(customers, nullptr) << at;
+                               if (customers)
                                    customers->ShowCustomer(customerKey, customerName, nullptr, item.Id);
                            }});
             for (int tab : kSettingsTabOrder)
@@ -451,6 +469,49 @@ TEST_F(WindowFitTest, TheComputersToolbarKeepsItsButtonsApartAndTheirWidthsThrou
         // machine may take longer to lay the page out again).
         WaitUntil([&] { return widths() == before; }, 2000);
         EXPECT_EQ(widths(), before) << look.Theme << (icons ? " with icons" : "");
+    }
+}
+
+// Zoomed to 200 % in a 1200 x 760 window with the menu unfolded, the Customers page's item
+// column is narrower than its rows want: they fold until every button lies whole inside it.
+TEST_F(WindowFitTest, ZoomedInTheCustomersItemColumnKeepsItsButtonsWholeBesideTheUnfoldedMenu)
+{
+    const bool icons = !FindIconFont().isEmpty();
+    for (const TLookCase& look : {kLooks[0], kLooks[3], kLooks[4]}) {
+        const QByteArray flags = QByteArray(look.Flags) + "Zoom=200\n";
+        TMainForm& form = Open({look.Theme, flags.constData()}, true, icons);
+        ShowAt(form, {1200, 760});
+        const JsonValue& first = ComputerStore().Computers()->At(0);
+        TVisitItem item;
+        item.Id = QStringLiteral("fit1");
+        item.CustomerKey = CustomerKeyOf(first);
+        item.CustomerName = JStr(first, u"customer");
+        item.Title = QStringLiteral("Toner for the printer in the back office");
+        item.Status = QStringLiteral("open");
+        pelidor::test::SetVisitItems({item});
+        form.ShowPage(piCustomers);
+        auto* customers = dynamic_cast<TCustomersPage*>(EmbeddedPage(form, piCustomers));
+        ASSERT_NE(customers, nullptr);
+        for (bool editor : {false, true}) {
+            customers->ShowCustomer(item.CustomerKey, item.CustomerName, nullptr, editor ? item.Id : QString());
+            form.RefreshButtonIcons();
+            WaitUntil([] { return false; }, 50);
+            QWidget* side = customers->findChild<QWidget*>(QStringLiteral("ItemsSide"));
+            ASSERT_NE(side, nullptr);
+            // (The editor's own box scrolls where the column is low.)
+            const auto scrolls = [side](QWidget* widget) {
+                for (QWidget* up = widget->parentWidget(); up && up != side; up = up->parentWidget())
+                    if (qobject_cast<QAbstractScrollArea*>(up))
+                        return true;
+                return false;
+            };
+            for (QAbstractButton* button : side->findChildren<QAbstractButton*>())
+                if (button->isVisible() && !button->text().isEmpty() && !scrolls(button)) {
+                    EXPECT_TRUE(side->rect().contains(QRect(button->mapTo(side, QPoint(0, 0)), button->size())))
+                        << button->text().toStdString() << " in " << look.Theme << (editor ? " with the editor" : "");
+                }
+            EXPECT_TRUE(CutTexts(&form).isEmpty()) << CutTexts(&form).join(QStringLiteral(" | ")).toStdString();
+        }
     }
 }
 
