@@ -1,14 +1,19 @@
 // The whole window in every look and at the smallest size: no caption cut, no wrapped
 // text cut, no buttons over one another, and the Computers page's first texts.
 
+#include "app/EmbeddedPages.h"
+#include "app/LookPass.h"
 #include "app/MainForm.h"
 #include "app/settings/SettingsPage.h"
 #include "app/settings/SettingsPageRules.h"
 #include "computers/NextVisit.h"
 #include "computers/ComputerStore.h"
 #include "core/Basics.h"
+#include "documents/page/DocsPage.h"
+#include "core/LookServices.h"
 #include "core/Settings.h"
 #include "look/Gloss.h"
+#include "look/IconGlyphs.h"
 #include "look/Palette.h"
 #include "look/SettingsColumns.h"
 #include "look/Zoom.h"
@@ -21,14 +26,18 @@
 #include "workbench/Workbench.h"
 #include "workbench/customers/CustomersPage.h"
 #include "workbench/computers/TreeModel.h"
+#include "workbench/computers/ComputersTableView.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QTableView>
 #include <QTabWidget>
 #include <functional>
 #include <iostream>
@@ -68,20 +77,25 @@ protected:
     }
     static void Reset() { pelidor::test::ResetWindowState(); }
 
-    // A main window in the look, on the sample data or on none.
-    TMainForm& Open(const TLookCase& look, bool sample)
+    // A main window in the look, on the sample data or on none; with the icon font found on
+    // this system where icons is true, as the program starts.
+    TMainForm& Open(const TLookCase& look, bool sample, bool icons = false)
     {
         Form.reset();
         Reset();
         InstallLocalBackend();
         InstallWorkbench();
         InstallSettingsPage();
+        InstallEmbeddedPages();  // the Customers and Documents pages, as the program's start installs them
+        InstallDocuments();
         QDir().mkpath(Env.ConfigFolder());
         pelidor::test::WriteFileBytes(Env.ConfigFolder() + QStringLiteral("/settings.ini"),
                                       QByteArray("[View]\nTheme=") + look.Theme + "\n" + look.Flags +
                                           (sample ? "[Server]\nMode=standalone\nStandaloneData=demo\n" : ""));
         pelidor::testing::ResetLook();
         ApplyStartupLook();
+        SetIconFontName(icons ? FindIconFont() : QString());
+        InstallLookPass();  // the window's pass that adds the buttons' icons, as the program's start installs it
         Form = std::make_unique<TMainForm>();
         if (sample) {
             EXPECT_TRUE(WaitUntil([] { return ComputerStore().HasData(); }));
@@ -90,6 +104,17 @@ protected:
         return *Form;
     }
     static TComputersPage& Computers(TMainForm& form) { return *WorkbenchOf(form).Computers; }
+    // Shows the window at a size. Its first showing grows it to what its pages' layouts
+    // ask; from then on only the window's own least size holds, as on a desktop, where a
+    // person can make it smaller again.
+    static void ShowAt(TMainForm& form, QSize size)
+    {
+        form.resize(size);
+        form.show();
+        WaitUntil([] { return false; }, 10);
+        form.resize(size);
+        EXPECT_EQ(form.size(), size.expandedTo(form.minimumSize()));
+    }
 
     // Every shown caption and wrapped text of the window that its control cuts.
     static QStringList CutTexts(QWidget* window)
@@ -126,7 +151,18 @@ protected:
                 if (one < other && one->isVisible() && other->isVisible() && one->parentWidget() == other->parentWidget() &&
                     one->geometry().intersects(other->geometry()))
                     cut << QStringLiteral("overlap ") + one->text() + QStringLiteral(" / ") + other->text();
-        // A wrapped text that runs under a button of another row: the part of each that shows.
+        // A button that the control holding it cuts off (a page that scrolls shows the rest).
+        for (QAbstractButton* button : buttons) {
+            if (!button->isVisible() || button->text().isEmpty())
+                continue;
+            bool scrolled = false;
+            for (QWidget* up = button->parentWidget(); up && !scrolled; up = up->parentWidget())
+                scrolled = qobject_cast<QAbstractScrollArea*>(up) != nullptr;
+            const QRect inside = button->visibleRegion().boundingRect();
+            if (!scrolled && (inside.width() < button->width() - 1 || inside.height() < button->height() - 1))
+                cut << QStringLiteral("cut off ") + button->text();
+        }
+        // A wrapped text that runs under a button of another row: the parts of each that show.
         const auto shown = [window](QWidget* widget) {
             return widget->visibleRegion().boundingRect().translated(widget->mapTo(window, QPoint(0, 0)));
         };
@@ -162,8 +198,8 @@ struct TKnownFault {
     const char* Reason;
 };
 const TKnownFault kKnownFaults[] = {
-    {"alerts", "Zoom=200", "at 200 % the box of the Alerts page's BitLocker note reaches a few pixels into its "
-                           "Refresh button"},
+    {"documents", "Zoom=200", "at 200 % in the Windows 11 look the Documents page cuts its \"Details \u25BE\" button off at its "
+                              "holder's edge"},
 };
 
 bool Known(const QString& state, const TSizeCase& size)
@@ -181,8 +217,8 @@ QString SizeName(const TSizeCase& size)
 }
 
 // Every page that exists, in each of its states worth judging: Today, the Computers page in
-// both views with a computer selected and each detail tab, Alerts, the Customers page with
-// the item editor open and each Settings tab. Each state is shown by its step, then judged.
+// both views with a computer selected and each detail tab, Alerts, Documents, the Customers
+// page with the item editor open and each Settings tab. Each state is shown by its step, then judged.
 struct TPageState {
     QString Name;
     std::function<void()> Show;
@@ -198,8 +234,7 @@ TEST_F(WindowFitTest, NoTextIsCutOnAnyPageInAnyLookAtEverySizeAndZoom)
             const QByteArray flags = QByteArray(look.Flags) + size.Zoom;
             zoomed.Flags = flags.constData();
             TMainForm& form = Open(zoomed, true);
-            form.resize(size.Size);
-            form.show();
+            ShowAt(form, size.Size);
             TComputersPage& page = Computers(form);
             const JsonValue* list = ComputerStore().Computers();
             ASSERT_TRUE(list && list->Count() > 0);
@@ -230,9 +265,12 @@ TEST_F(WindowFitTest, NoTextIsCutOnAnyPageInAnyLookAtEverySizeAndZoom)
                                    page.Detail()->SelectTab(TDetailTab(tab));
                                }});
             states.append({QStringLiteral("alerts"), [&] { form.ShowPage(piAlerts); }});
+            states.append({QStringLiteral("documents"), [&] { form.ShowPage(piDocuments); }});
             states.append({QStringLiteral("customers editor"), [&] {
                                form.ShowPage(piCustomers);
-                               if (TCustomersPage* customers = WorkbenchOf(form).Customers)
+                               auto* customers = dynamic_cast<TCustomersPage*>(EmbeddedPage(form, piCustomers));
+                               EXPECT_NE(customers, nullptr) << at;
+                               if (customers)
                                    customers->ShowCustomer(customerKey, customerName, nullptr, item.Id);
                            }});
             for (int tab : kSettingsTabOrder)
@@ -262,44 +300,87 @@ TEST_F(WindowFitTest, NoTextIsCutOnAnyPageInAnyLookAtEverySizeAndZoom)
         std::cout << "[known] " << line.toStdString() << "\n";
 }
 
-TEST_F(WindowFitTest, AtTheSmallestSizeTheComputerListKeepsTwelveRowsAndWholeNamesInEveryLook)
+// The list's rows that the view shows whole, and every sample computer's name that it cuts.
+struct TListRoom {
+    int Rows = 0;
+    QStringList CutNames;
+};
+
+TListRoom TreeRoom(TComputersPage& page)
 {
+    TListRoom room;
+    QListView* tree = page.List();
+    const int row = tree->sizeHintForRow(0);
+    if (row <= 0)
+        return room;
+    room.Rows = tree->viewport()->height() / row;
+    // The row's text up to the name's end lies inside the list.
+    const QFontMetrics metrics(tree->font());
+    for (int i = 0; i < page.Model()->rowCount(); ++i) {
+        if (page.RowIds().value(i) == 0)
+            continue;
+        const QModelIndex index = page.Model()->index(i, 0);
+        const QString text = index.data().toString();
+        const QString name = JStr(*ComputerStore().Find(page.RowIds().value(i)), u"name");
+        const int end = text.indexOf(name) + name.size();
+        const int right = tree->visualRect(index).left() + metrics.horizontalAdvance(text.left(end)) + 4;
+        if (end < name.size() || right > tree->viewport()->width())
+            room.CutNames << name;
+    }
+    return room;
+}
+
+TListRoom TableRoom(TComputersPage& page)
+{
+    TListRoom room;
+    QTableView* grid = page.Table()->Grid();
+    const int row = grid->verticalHeader()->defaultSectionSize();
+    if (row <= 0)
+        return room;
+    room.Rows = grid->viewport()->height() / row;
+    // The Name column is wide enough for each name and lies inside the grid unscrolled.
+    constexpr int nameTag = 0;
+    const int left = grid->horizontalHeader()->sectionViewportPosition(nameTag);
+    const int width = grid->columnWidth(nameTag);
+    const QFontMetrics metrics(grid->font());
+    for (int id : page.Table()->RowIds()) {
+        const QString name = JStr(*ComputerStore().Find(id), u"name");
+        if (grid->isColumnHidden(nameTag) || left < 0 || left + width > grid->viewport()->width() ||
+            metrics.horizontalAdvance(name) + 8 > width)
+            room.CutNames << name;
+    }
+    return room;
+}
+
+TEST_F(WindowFitTest, AtTheSmallestSizeTheComputerListKeepsTwelveRowsAndWholeNamesInEveryLookAndView)
+{
+    const bool icons = !FindIconFont().isEmpty();
     for (const TLookCase& look : kLooks) {
-        TMainForm& form = Open(look, true);
-        form.resize(800, 600);
-        form.show();
+        TMainForm& form = Open(look, true, icons);
+        ShowAt(form, {800, 600});
         form.ShowPage(piComputers);
         TComputersPage& page = Computers(form);
         const JsonValue* list = ComputerStore().Computers();
         ASSERT_TRUE(list && list->Count() > 0);
-        page.Detail()->ShowComputer(JInt(list->At(0), u"id"));
-        form.RefreshButtonIcons();
-        WaitUntil([] { return false; }, 30);
-        QListView* tree = page.List();
-        const int row = tree->sizeHintForRow(0);
-        ASSERT_GT(row, 0);
-        EXPECT_GE(tree->viewport()->height() / row, 12) << look.Theme << " " << look.Flags;
-        // Every computer's name whole: the row's text up to the name's end lies inside the list.
-        const QFontMetrics metrics(tree->font());
-        for (int i = 0; i < page.Model()->rowCount(); ++i) {
-            if (page.RowIds().value(i) == 0)
-                continue;
-            const QModelIndex index = page.Model()->index(i, 0);
-            const QString text = index.data().toString();
-            const QString name = JStr(*ComputerStore().Find(page.RowIds().value(i)), u"name");
-            const int end = text.indexOf(name) + name.size();
-            ASSERT_GT(end, name.size() - 1) << text.toStdString();
-            const int right = tree->visualRect(index).left() + metrics.horizontalAdvance(text.left(end)) + 4;
-            EXPECT_LE(right, tree->viewport()->width()) << name.toStdString() << " in " << look.Theme << " " << look.Flags;
-        }
-        // The glossy strip's moving buttons share one second row: their captions need less
-        // than the style's padding around them.
-        if (IsGlossLook()) {
-            EXPECT_TRUE(page.findChild<QWidget*>(QStringLiteral("Toolbar3"))->isHidden()) << look.Theme;
-        }
-        // The help line gave its room to the list; its text is still in the help button's balloon.
-        if (page.HelpLine()->isHidden()) {
-            EXPECT_TRUE(page.HelpButton()->toolTip().contains(page.HelpLine()->text())) << look.Theme;
+        for (int view : {int(cvCustomers), int(cvTable)}) {
+            page.ViewButtonClick(view);
+            page.Detail()->ShowComputer(JInt(list->At(0), u"id"));
+            form.RefreshButtonIcons();
+            WaitUntil([] { return false; }, 30);
+            const TListRoom room = view == cvTable ? TableRoom(page) : TreeRoom(page);
+            const std::string at = std::string(look.Theme) + " " + look.Flags + " view " + std::to_string(view);
+            EXPECT_GE(room.Rows, 12) << at;
+            EXPECT_TRUE(room.CutNames.isEmpty()) << room.CutNames.join(QStringLiteral(", ")).toStdString() << " in " << at;
+            // The glossy strip's moving buttons share one second row: their captions need less
+            // than the style's padding around them.
+            if (IsGlossLook()) {
+                EXPECT_TRUE(page.findChild<QWidget*>(QStringLiteral("Toolbar3"))->isHidden()) << at;
+            }
+            // The help line gave its room to the list; its text is still in the help button's balloon.
+            if (page.HelpLine()->isHidden()) {
+                EXPECT_TRUE(page.HelpButton()->toolTip().contains(page.HelpLine()->text())) << at;
+            }
+            EXPECT_TRUE(CutTexts(&form).isEmpty()) << CutTexts(&form).join(QStringLiteral(" | ")).toStdString() << " in " << at;
         }
     }
 }
@@ -340,8 +421,11 @@ TEST_F(WindowFitTest, TheComputersToolbarAndDetailPanelWearTheGlossyAndWindowsEl
 
 TEST_F(WindowFitTest, TheComputersToolbarKeepsItsButtonsApartAndTheirWidthsThroughZoomSteps)
 {
-    for (const TLookCase& look : {kLooks[0], kLooks[4]}) {
-        TMainForm& form = Open(look, true);
+    // With the icon font the program finds on this system, as it starts; without one the
+    // buttons get no icons.
+    const bool icons = !FindIconFont().isEmpty();
+    for (const TLookCase& look : {kLooks[0], kLooks[3], kLooks[4]}) {
+        TMainForm& form = Open(look, true, icons);
         form.resize(1200, 760);
         form.show();
         form.ShowPage(piComputers);
@@ -378,15 +462,60 @@ TEST_F(WindowFitTest, TheComputersToolbarKeepsItsButtonsApartAndTheirWidthsThrou
             }
             EXPECT_GE(page.List()->height(), ToPixels(100)) << percent << " % in " << look.Theme;
         }
-        EXPECT_EQ(widths(), before) << look.Theme;  // back at 100 %, as they were
+        // Back at 100 % they are as they were, once the page's layout has settled (a loaded
+        // machine may take longer to lay the page out again).
+        WaitUntil([&] { return widths() == before; }, 2000);
+        EXPECT_EQ(widths(), before) << look.Theme << (icons ? " with icons" : "");
+    }
+}
+
+// Zoomed to 200 % in a 1200 x 760 window with the menu unfolded, the Customers page's item
+// column is narrower than its rows want: they fold until every button lies whole inside it.
+TEST_F(WindowFitTest, ZoomedInTheCustomersItemColumnKeepsItsButtonsWholeBesideTheUnfoldedMenu)
+{
+    const bool icons = !FindIconFont().isEmpty();
+    for (const TLookCase& look : {kLooks[0], kLooks[3], kLooks[4]}) {
+        const QByteArray flags = QByteArray(look.Flags) + "Zoom=200\n";
+        TMainForm& form = Open({look.Theme, flags.constData()}, true, icons);
+        ShowAt(form, {1200, 760});
+        const JsonValue& first = ComputerStore().Computers()->At(0);
+        TVisitItem item;
+        item.Id = QStringLiteral("fit1");
+        item.CustomerKey = CustomerKeyOf(first);
+        item.CustomerName = JStr(first, u"customer");
+        item.Title = QStringLiteral("Toner for the printer in the back office");
+        item.Status = QStringLiteral("open");
+        pelidor::test::SetVisitItems({item});
+        form.ShowPage(piCustomers);
+        auto* customers = dynamic_cast<TCustomersPage*>(EmbeddedPage(form, piCustomers));
+        ASSERT_NE(customers, nullptr);
+        for (bool editor : {false, true}) {
+            customers->ShowCustomer(item.CustomerKey, item.CustomerName, nullptr, editor ? item.Id : QString());
+            form.RefreshButtonIcons();
+            WaitUntil([] { return false; }, 50);
+            QWidget* side = customers->findChild<QWidget*>(QStringLiteral("ItemsSide"));
+            ASSERT_NE(side, nullptr);
+            // (The editor's own box scrolls where the column is low.)
+            const auto scrolls = [side](QWidget* widget) {
+                for (QWidget* up = widget->parentWidget(); up && up != side; up = up->parentWidget())
+                    if (qobject_cast<QAbstractScrollArea*>(up))
+                        return true;
+                return false;
+            };
+            for (QAbstractButton* button : side->findChildren<QAbstractButton*>())
+                if (button->isVisible() && !button->text().isEmpty() && !scrolls(button)) {
+                    EXPECT_TRUE(side->rect().contains(QRect(button->mapTo(side, QPoint(0, 0)), button->size())))
+                        << button->text().toStdString() << " in " << look.Theme << (editor ? " with the editor" : "");
+                }
+            EXPECT_TRUE(CutTexts(&form).isEmpty()) << CutTexts(&form).join(QStringLiteral(" | ")).toStdString();
+        }
     }
 }
 
 TEST_F(WindowFitTest, TheCoverAndItsExplanationFitTheSmallestWindow)
 {
     TMainForm& form = Open(kLooks[0], false);
-    form.resize(800, 600);
-    form.show();
+    ShowAt(form, {800, 600});
     form.ShowPage(piComputers);
     pelidor::test::SettleWindows();
     QWidget* cover = form.ConnectCovers().value(1);

@@ -83,6 +83,8 @@ const char* const kUsualWidth = "UsualWidth";
 const char* const kHeightUnits = "HeightUnits";  // least and most height, as built
 // The gaps beside a fixed control of the first row, together.
 const char* const kSideMargins = "SideMargins";
+// At least what an icon adds to a button's width beside its caption (units).
+constexpr int kButtonIconRoom = 18;
 
 void AddMoving(QWidget* control, QWidget* bar, QHBoxLayout* row);
 
@@ -311,6 +313,16 @@ void TComputersPage::BuildParts()
     if (QSplitterHandle* handle = FSplitter->handle(1))
         handle->setToolTip(QStringLiteral("Drag to make the details panel wider or narrower"));
     connect(FSplitter, &QSplitter::splitterMoved, this, [this] { KeepDetailWidth(); });
+    // A zoom step or new interface fonts give the rows another height, and the window's pass
+    // before this gave the buttons' captions their margins at the new size: the toolbar is
+    // arranged again with them.
+    const auto refit = [this] {
+        ArrangeToolbar();
+        FTable->FitRowHeight();
+        FitListRoom();
+    };
+    connect(&ZoomBroadcaster(), &TZoomBroadcaster::ZoomChanged, this, refit);
+    connect(&UiFontsBroadcaster(), &TUiFontsBroadcaster::UiFontsChangedMessage, this, refit);
     FSplitter->installEventFilter(this);
     FHelpHint = FHelpBtn->toolTip();
 
@@ -504,10 +516,8 @@ int CaptionWidth(QWidget* control)
     if (IsGlossToolButton(button))
         return int(std::ceil(QFontMetricsF(button->font()).size(Qt::TextShowMnemonic, button->text()).width())) +
                ToPixels(8);
-    // An icon beside the caption needs its room too.
-    QWidget* icon = ButtonIconLabel(button);
-    const bool beside = icon && !icon->isHidden();
-    return ButtonTextWidth(button) + (beside ? icon->width() + ToPixels(4) : 0);
+    // The style's padding holds the room of an icon beside the caption.
+    return ButtonTextWidth(button);
 }
 
 // A moving control's width in the first row (pixels): its own, or its caption's where that
@@ -578,12 +588,33 @@ void SetMovingWidth(QWidget* control, int width, int least)
 
 }  // namespace
 
+// The moving buttons with or without their icons (a glossy tool button keeps its glyph).
+void TComputersPage::SetMovingIcons(bool on)
+{
+    FCompBare = !on;
+    for (QWidget* control : FCompMoving) {
+        auto* button = qobject_cast<QAbstractButton*>(control);
+        if (!button || IsGlossToolButton(button))
+            continue;
+        button->setProperty("tagText", on ? QVariant() : QVariant(QStringLiteral("no-icon")));
+        if (on && !IconFontName().isEmpty())
+            SetButtonIcon(button, GlyphForText(button->text()));  // its label shows again
+        AddButtonIcons(button);
+    }
+}
+
 void TComputersPage::ArrangeToolbar()
 {
     const QMargins pad = FCompBar->layout()->contentsMargins();
-    int need = pad.left() + pad.right() + 220;
+    int fixed = pad.left() + pad.right() + ToPixels(4);  // the blank right of the search box
     for (QWidget* control : FCompFixed)
-        need += control->width() + ToPixels(control->property(kSideMargins).toInt());
+        fixed += control->width() + ToPixels(control->property(kSideMargins).toInt());
+    // Where the view buttons with their icons leave less, the search box gives up part of
+    // its least width (120) rather than lie under them.
+    const int searchLeast = std::clamp(int((FCompBar->width() - fixed) / ContentZoomScale()), 60, 120);
+    if (FSearch->minimumWidth() != ToPixels(searchLeast))
+        SetSizeUnits(FSearch, searchLeast, 0, QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    int need = fixed - ToPixels(4) + 220;
     for (QWidget* control : FCompMoving)
         need += UsualWidth(control) + LeftMargin(control);
     const bool wrap = need > FCompBar->width();
@@ -641,16 +672,33 @@ void TComputersPage::FitMovingControls()
     const QMargins pad = FCompBar2->layout()->contentsMargins();
     const int room = FCompBar->width() - pad.left() - pad.right();
     const int count = int(FCompMoving.size());
-    int split = count;
-    if (FCompWrapped) {
+    // The first control that no longer fits beside the ones before it, less iconRoom for
+    // each with an icon; count when all fit.
+    const auto splitAt = [&](int iconRoom) {
         int used = 0;
         for (int i = 0; i < count; ++i) {
-            used += std::min(UsualWidth(FCompMoving[i]), CaptionWidth(FCompMoving[i])) + ToPixels(2);
-            if (used > room && i > 0) {
-                split = i;
-                break;
-            }
+            auto* button = qobject_cast<QAbstractButton*>(FCompMoving[i]);
+            QWidget* icon = button ? ButtonIconLabel(button) : nullptr;
+            const bool iconed = icon && (!icon->isHidden() || button->property("tagText") == QLatin1String("no-icon"));
+            used += std::min(UsualWidth(FCompMoving[i]), CaptionWidth(FCompMoving[i])) + ToPixels(2) -
+                    (iconed ? iconRoom : 0);
+            if (used > room && i > 0)
+                return i;
         }
+        return count;
+    };
+    int split = count;
+    if (FCompWrapped) {
+        // Where their icons alone would send the last ones into a third row, the moving
+        // buttons show their captions without icons.
+        const bool bare = FCompBare;
+        if (!bare && splitAt(0) < count && splitAt(ToPixels(kButtonIconRoom)) == count)
+            SetMovingIcons(false);
+        else if (bare && splitAt(-ToPixels(kButtonIconRoom)) == count)
+            SetMovingIcons(true);
+        split = splitAt(0);
+    } else if (FCompBare) {
+        SetMovingIcons(true);
     }
     if (FCompWrapped)
         SplitMovingControls(split);
@@ -794,7 +842,8 @@ void TComputersPage::FitDetailWidth()
 }
 
 // The list keeps room for ListLeastRows rows first: where the help line would take it,
-// the help line goes into the balloon of the search help button.
+// the help line goes into the balloon of the search help button; where the table still
+// lacks it, the table folds its colour key and sets its rows closer.
 void TComputersPage::FitListRoom()
 {
     if (!FHelpLine || !FList || FFittingRoom)
@@ -805,15 +854,30 @@ void TComputersPage::FitListRoom()
         if (!part->isHidden())
             above += part->height();
     above += ToPixels(8 + 4);  // under the toolbar and under the filter row
-    const int row = FList->sizeHintForRow(0) > 0 ? FList->sizeHintForRow(0) : FList->fontMetrics().height() + 4;
-    const int list = ListLeastRows * row + 2 * FList->frameWidth() + FList->horizontalScrollBar()->sizeHint().height() +
-                     FCountLabel->height() + ToPixels(6);
+    const int room = height() - above;
+    const bool table = FViewIndex == cvTable;
+    const int count = FCountLabel->height() + ToPixels(6);
+    const auto need = [&](int fold) {
+        if (table)
+            return FTable->NeededHeight(ListLeastRows, fold) + count;
+        const int row = FList->sizeHintForRow(0) > 0 ? FList->sizeHintForRow(0) : FList->fontMetrics().height() + 4;
+        return ListLeastRows * row + 2 * FList->frameWidth() + FList->horizontalScrollBar()->sizeHint().height() + count;
+    };
     const int help = FHelpLine->heightForWidth(FHelpLine->width() > 0 ? FHelpLine->width() : width()) + ToPixels(8);
-    const bool show = height() - above - help >= list;
+    const bool show = room - help >= need(0);
     if (show == FHelpLine->isHidden()) {
         FHelpLine->setVisible(show);
         FHelpGap->setVisible(show);
         FHelpBtn->setToolTip(show ? FHelpHint : FHelpHint + QStringLiteral("\n\n") + FHelpLine->text());
+    }
+    if (table) {
+        int fold = 0;
+        while (fold < TComputersTable::MostFold && need(fold) > room - (show ? help : 0))
+            ++fold;
+        FTable->SetFold(fold);
+        FCountLabel->setToolTip(fold >= TComputersTable::MostFold ? FTable->KeyText() : QString());
+    } else {
+        FCountLabel->setToolTip(QString());
     }
     FFittingRoom = false;
 }
@@ -879,10 +943,12 @@ void TComputersPage::BuildTree()
         FTableArea->show();
         FTable->Build(input.Shown, input.Filtered, onlyFav);
         FCountLabel->setText(FTable->CountLine());
+        FitListRoom();
         return;
     }
     FTableArea->hide();
     FList->show();
+    FitListRoom();
     const TTreeOrder& order = OrderFor(FViewIndex);
     TTreeRowList rows = BuildTreeRowList(FTree, order, input);
     const bool detailShown = rows.IsShown(order, detailId);

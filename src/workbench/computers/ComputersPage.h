@@ -184,6 +184,7 @@ private:
     void BuildFilterRow();
     void ArrangeToolbar();
     void FitMovingControls();
+    void SetMovingIcons(bool on);
     void SplitMovingControls(int split);
     void FitMovingRow(int from, int to, int room);
     void FitDetailWidth();
@@ -219,6 +220,7 @@ private:
     QList<QWidget*> FCompFixed;
     QList<QWidget*> FCompMoving;
     bool FCompWrapped = false;
+    bool FCompBare = false;  // the moving buttons show no icons, for want of room
     QWidget* FFilterBar = nullptr;
     QList<QLineEdit*> FPickEdits;
     QWidget* FChipBox = nullptr;

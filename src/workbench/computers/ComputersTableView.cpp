@@ -8,6 +8,7 @@
 #include "look/InterfaceFonts.h"
 #include "look/Palette.h"
 #include "look/TextFit.h"
+#include "look/Zoom.h"
 #include "platform/Clock.h"
 #include "workbench/computers/ComputersPage.h"
 #include "workbench/detail/DetailPanel.h"
@@ -184,7 +185,9 @@ TComputersTable::TComputersTable(TComputersPage& page, QWidget* parent)
     FGrid->setWordWrap(false);
     FGrid->setCornerButtonEnabled(false);
     FGrid->verticalHeader()->hide();
-    FGrid->verticalHeader()->setDefaultSectionSize(FGrid->fontMetrics().height() + 8);
+    FitRowHeight();
+    // Zoomed far in, the page scrolls before the grid shows fewer than about four rows.
+    FGrid->setMinimumHeight(130);
     FGrid->viewport()->setMouseTracking(true);
     FGrid->viewport()->installEventFilter(this);
     TrackUiGrid(FGrid);
@@ -282,13 +285,22 @@ void TComputersTable::BuildColourKey()
 }
 
 // The note stands right of the two colours when the key is wide enough for its text on
-// one line, else on lines of its own below them.
+// one line, else on lines of its own below them; folded, it is in the key's balloon
+// instead of below.
+bool TComputersTable::KeyNoteBeside() const
+{
+    const int noteWidth = FKeyNote->fontMetrics().horizontalAdvance(FKeyNote->text()) + 8;
+    return FKey->width() >= FKeyLevelsWidth + noteWidth;
+}
+
 void TComputersTable::PlaceKeyNote()
 {
     auto* rows = static_cast<QVBoxLayout*>(FKey->layout());
     auto* row = static_cast<QHBoxLayout*>(rows->itemAt(0)->layout());
-    const int noteWidth = FKeyNote->fontMetrics().horizontalAdvance(FKeyNote->text()) + 8;
-    const bool beside = FKey->width() >= FKeyLevelsWidth + noteWidth;
+    const bool beside = KeyNoteBeside();
+    const bool folded = !beside && FFold >= 1;
+    FKeyNote->setVisible(!folded);
+    FKey->setToolTip(folded ? FKeyNote->text() : QString());
     if (beside == (row->indexOf(FKeyNote) >= 0))
         return;
     if (beside) {
@@ -303,6 +315,44 @@ void TComputersTable::PlaceKeyNote()
     for (int i = row->count() - 1; i >= 0; --i)
         if (row->itemAt(i)->spacerItem() && row->itemAt(i)->spacerItem()->expandingDirections() && beside)
             delete row->takeAt(i);
+}
+
+void TComputersTable::SetFold(int fold)
+{
+    fold = std::clamp(fold, 0, MostFold);
+    if (fold == FFold)
+        return;
+    FFold = fold;
+    PlaceKeyNote();
+    FKey->setVisible(FSettings.HealthColors && FFold < 3);
+    FitRowHeight();
+}
+
+void TComputersTable::FitRowHeight()
+{
+    const int height = FGrid->fontMetrics().height() + ToPixels(FFold >= 2 ? 4 : 8);
+    if (FGrid->verticalHeader()->defaultSectionSize() != height)
+        FGrid->verticalHeader()->setDefaultSectionSize(height);
+}
+
+int TComputersTable::NeededHeight(int rows, int fold) const
+{
+    QHeaderView* header = Header();
+    const int grid = rows * (FGrid->fontMetrics().height() + ToPixels(fold >= 2 ? 4 : 8)) + 2 * FGrid->frameWidth() +
+                     std::max(header->height(), header->minimumHeight()) +
+                     FGrid->horizontalScrollBar()->sizeHint().height();
+    if (!FSettings.HealthColors || fold >= 3)
+        return grid;
+    auto* keyRows = static_cast<QVBoxLayout*>(FKey->layout());
+    int key = keyRows->contentsMargins().top() + keyRows->itemAt(0)->sizeHint().height();
+    if (fold == 0 && !KeyNoteBeside())
+        key += keyRows->spacing() + FKeyNote->heightForWidth(FKey->width());
+    return grid + key;
+}
+
+QString TComputersTable::KeyText() const
+{
+    return QStringLiteral("Amber cells are worth a look, red cells need attention. ") + FKeyNote->text();
 }
 
 void TComputersTable::ApplyLayout(const TTableLayout& layout)
@@ -389,7 +439,7 @@ void TComputersTable::StoreChanged(int)
 
 void TComputersTable::Build(const std::vector<int>& shown, bool filtered, bool onlyFavorites)
 {
-    FKey->setVisible(FSettings.HealthColors);
+    FKey->setVisible(FSettings.HealthColors && FFold < 3);
     TDetailPanel* detail = FPage.Detail();
     const int detailId = detail ? detail->ComputerId() : 0;
     if (FSortCol < 0 || FSortCol >= TableColumnCount)

@@ -129,6 +129,20 @@ public:
     int CtxCol() const { return FCtxCol; }
     int CtxRow() const { return FCtxRow; }
 
+    // ---- room ----------------------------------------------------------------------
+    // Where the page is too low for the rows it wants, the table gives up room in steps
+    // (its fold): 1 the colour key's note goes into the key's balloon, 2 the rows stand
+    // closer, 3 the colour key goes too (KeyText then belongs in the count line's
+    // balloon). 0 shows everything.
+    static constexpr int MostFold = 3;
+    void SetFold(int fold);
+    int Fold() const { return FFold; }
+    // The height the table needs to show rows whole rows at a fold.
+    int NeededHeight(int rows, int fold) const;
+    QString KeyText() const;
+    // The rows' height follows the grid's font, its zoom and the fold.
+    void FitRowHeight();
+
     // ---- parts, for the page and the tests ------------------------------------------
     QTableView* Grid() const { return FGrid; }
     QHeaderView* Header() const;
@@ -148,6 +162,7 @@ protected:
 private:
     void BuildColourKey();
     void PlaceKeyNote();
+    bool KeyNoteBeside() const;
     void ApplyLayout(const TTableLayout& layout);
     void TableSelChanged();
     void ColumnMoved();
@@ -163,6 +178,7 @@ private:
     QWidget* FKey = nullptr;
     QLabel* FKeyNote = nullptr;
     int FKeyLevelsWidth = 0;
+    int FFold = 0;
     int FSortCol = 0;
     bool FSortDesc = false;
     bool FBuildingTable = false;

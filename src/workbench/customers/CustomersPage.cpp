@@ -105,7 +105,7 @@ TCustomersPage::TCustomersPage(QWidget* parent, TStatusProc status, TCustomersMe
 
     auto* left = new QWidget(splitter);
     left->setObjectName(QStringLiteral("CustomerSide"));
-    left->setMinimumWidth(140);  // a page narrower than both columns want gives the items the room
+    left->setMinimumWidth(kListLeast);  // a page narrower than both columns want gives the items the room
     BuildCustomerSide(left);
     left->installEventFilter(this);  // the check box's caption folds with the column's width
     auto* right = new QWidget(splitter);
@@ -221,8 +221,8 @@ bool TCustomersPage::eventFilter(QObject* watched, QEvent* event)
         // room it was dragged to when the item column gets too narrow.
         const QList<int> sizes = FSplitter->sizes();
         // Never so much that the item column gets less than the 260 its title buttons and
-        // add row need, while the list keeps its least 140.
-        const int most = std::max(ToPixels(140), std::min(std::max(ToPixels(224), width() / 3),
+        // add row need, while the list keeps its least width.
+        const int most = std::max(ToPixels(kListLeast), std::min(std::max(ToPixels(224), width() / 3),
                                                           width() - ToPixels(48 + 260) - FSplitter->handleWidth()));
         const bool cramped = sizes.size() == 2 && sizes[1] < ToPixels(400) && sizes[0] > most;
         if (isVisible() && width() > 0 && (!FSplitPlaced || cramped)) {

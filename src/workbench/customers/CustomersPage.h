@@ -97,6 +97,8 @@ private:
     // Below this width (units) the item column puts the add row and the editor's day on
     // rows of their own.
     static constexpr int kNarrowColumn = 640;
+    // The customer list's least width (units): its names are cut short with "…" below it.
+    static constexpr int kListLeast = 120;
     // The editor's height there (two more rows, a lower notes box) and in a wide column
     // (units): its rows, with no gap above its buttons.
     static int EditorHeight(bool narrow) { return narrow ? 288 : 250; }
@@ -105,6 +107,10 @@ private:
     // The title box: the title, the count and the two buttons in one row, or each on a row
     // of its own in a narrow column, so the title and the count stay whole.
     static int TitleBoxHeight(bool narrow) { return narrow ? 86 : 34; }
+    // The add card: its rows in a wide or a narrow column. In a column too narrow even for
+    // that (zoomed far in, FTight), Add stands beside the person instead of the computer,
+    // and "Show done" keeps only its caption's width.
+    int AddCardHeight() const { return FNarrow ? 142 : 74; }
     void ArrangeRows();
     // Close at the right of Save, Done and Remove where the four fit in one row, else under
     // them, and Remove beside it where not even three fit.
@@ -161,6 +167,8 @@ private:
     QHBoxLayout* FTitleButtons = nullptr;
     bool FArranged = false;
     bool FNarrow = false;
+    bool FTight = false;
+    int FDoneUnits = 0;  // "Show done"'s own width, with room for a count
     int FEdButtonRows = 0;  // 0: one row; 1: Close under the others; 2: two and two
     QSplitter* FSplitter = nullptr;
     bool FSplitPlaced = false;

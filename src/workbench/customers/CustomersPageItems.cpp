@@ -192,6 +192,7 @@ void TCustomersPage::BuildItemsSide(QWidget* side)
                          QStringLiteral("Also list the items that were done, newest first, with who did them and when"),
                          MeasureTextWidth(QStringLiteral("Show done (999)"), 28, 90, false));
     FDoneBtn->setObjectName(QStringLiteral("ShowDone"));
+    FDoneUnits = FDoneBtn->maximumWidth();
     FDoneBtn->setCheckable(true);
     connect(FDoneBtn, &QPushButton::toggled, this, [this] {
         RefreshHead();
@@ -276,6 +277,10 @@ void TCustomersPage::BuildItemsSide(QWidget* side)
     FListHead->setAttribute(Qt::WA_TransparentForMouseEvents, false);
     FListHead->setToolTip(QStringLiteral("The items already on the Next visit list"));
     FListHead->setFixedHeight(24);
+    // A column narrower than the heading cuts it short with "…" instead of at its edge.
+    FListHead->setMinimumWidth(0);
+    FListHead->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    ElideLabel(FListHead);
     column->addWidget(FListHead);
     column->addSpacing(2);
 
@@ -434,19 +439,24 @@ void TCustomersPage::BuildEditor(QWidget* side)
 void TCustomersPage::ArrangeRows()
 {
     const bool narrow = FSide->width() < ToPixels(kNarrowColumn);
-    if (FArranged && narrow == FNarrow)
+    const auto need = [](QPushButton* button) { return std::max(button->minimumWidth(), button->minimumSizeHint().width()); };
+    const int apart = ToPixels(6);
+    const bool tight = narrow && (FCopyBtn->width() + apart + ToPixels(FDoneUnits) > FSide->width() ||
+                                  need(FNewComp) + apart + need(FAddBtn) > FSide->width() - ToPixels(20));
+    if (FArranged && narrow == FNarrow && tight == FTight)
         return;
     FArranged = true;
     FNarrow = narrow;
+    FTight = tight;
     // The add row: the person, then the computer and Add, under the text when narrow.
     for (QWidget* w : {static_cast<QWidget*>(FNewText), static_cast<QWidget*>(FNewPerson),
                        static_cast<QWidget*>(FNewComp), static_cast<QWidget*>(FAddBtn)})
         FAddGrid->removeWidget(w);
     if (narrow) {
         FAddGrid->addWidget(FNewText, 0, 0, 1, 3);
-        FAddGrid->addWidget(FNewPerson, 1, 0, 1, 3);
-        FAddGrid->addWidget(FNewComp, 2, 0, 1, 2);
-        FAddGrid->addWidget(FAddBtn, 2, 2);
+        FAddGrid->addWidget(FNewPerson, 1, 0, 1, tight ? 2 : 3);
+        FAddGrid->addWidget(FNewComp, 2, 0, 1, tight ? 3 : 2);
+        FAddGrid->addWidget(FAddBtn, tight ? 1 : 2, 2);
     } else {
         FAddGrid->addWidget(FNewText, 0, 0);
         FAddGrid->addWidget(FNewPerson, 0, 1);
@@ -459,7 +469,7 @@ void TCustomersPage::ArrangeRows()
     FAddGrid->setRowStretch(2, narrow ? 1 : 0);
     SetSizeUnits(FNewPerson, narrow ? 0 : 170, 0, 170, QWIDGETSIZE_MAX);
     SetSizeUnits(FNewComp, narrow ? 0 : 170, 0, 170, QWIDGETSIZE_MAX);
-    SetSizeUnits(FAddCard, 0, narrow ? 142 : 74, QWIDGETSIZE_MAX, narrow ? 142 : 74);
+    SetSizeUnits(FAddCard, 0, AddCardHeight(), QWIDGETSIZE_MAX, AddCardHeight());
     // The title row: the buttons under the title when narrow, so the title stays whole.
     for (QWidget* w : {static_cast<QWidget*>(FTitle), static_cast<QWidget*>(FCount),
                        static_cast<QWidget*>(FCopyBtn), static_cast<QWidget*>(FDoneBtn)})
@@ -480,6 +490,12 @@ void TCustomersPage::ArrangeRows()
         FTitleGrid->addWidget(FDoneBtn, 0, 3);
     }
     FCount->setContentsMargins(narrow ? 0 : 10, narrow ? 0 : 4, 0, 0);
+    // Its own width keeps room for a count; tight, the caption it shows is all it takes.
+    const auto units = [](int pixels) {
+        return pixels >= QWIDGETSIZE_MAX ? QWIDGETSIZE_MAX : int(std::lround(pixels / ContentZoomScale()));
+    };
+    SetSizeUnits(FDoneBtn, tight ? 0 : FDoneUnits, units(FDoneBtn->minimumHeight()), FDoneUnits,
+                 units(FDoneBtn->maximumHeight()));
     for (int column = 0; column < 4; ++column)
         FTitleGrid->setColumnStretch(column, !narrow && column == 1 ? 1 : 0);
     FTitleGrid->setColumnStretch(3, narrow ? 1 : 0);
@@ -576,7 +592,7 @@ void TCustomersPage::FitAddCard()
 
 void TCustomersPage::FitEditRoom()
 {
-    const int card = FAddCard->isHidden() ? 0 : (FNarrow ? 142 : 74) + 12;
+    const int card = FAddCard->isHidden() ? 0 : AddCardHeight() + 12;
     const int above = TitleBoxHeight(FNarrow) + 4 + card + 26 + 2 * 44 + 4 + 8;
     const double scale = ContentZoomScale() > 0 ? ContentZoomScale() : 1;
     const int room = std::max(120, int(std::floor(FSide->height() / scale)) - above);
