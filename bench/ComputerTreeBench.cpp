@@ -1,7 +1,8 @@
 // The Computers list after one keystroke, at 20,000 and 200,000 synthetic computers: the
 // filter and favourites kept between keystrokes, the rows over the kept order, the
 // model reset of a shown list view, its layout and the paint of its visible rows, as the
-// page does them. The anchor: the kept filter alone for the same search.
+// page does them. A new list adds the kept order of the view, over the sort keys the list
+// brought with it. The anchor: the kept filter alone for the same search.
 
 #include "../tests/fixtures/SyntheticComputers.h"
 #include "BenchMain.h"
@@ -10,7 +11,9 @@
 #include "computers/SearchQuery.h"
 #include "core/Basics.h"
 #include "platform/DateTime.h"
+#include "computers/SortKeys.h"
 #include "workbench/computers/ComputerTree.h"
+#include "workbench/computers/ComputersTable.h"
 #include "workbench/computers/TreeModel.h"
 
 #include <QApplication>
@@ -64,7 +67,7 @@ TPage& Page(int count)
             ComputerStore().SetFavorite(JInt(computers->At(i), u"id"), true);
         page = std::make_unique<TPage>();
         page->Filter.Build(computers, AllSearchAreas);
-        page->Order.Build(computers, 0);
+        page->Order.Build(computers, ComputerStore().SortKeys(), 0);
         page->Favorites = FavoriteMask(page->Filter);
         madeFor = count;
     }
@@ -106,13 +109,27 @@ void FilterOnly(benchmark::State& state, int count)
     state.counters["rows"] = double(passed);
 }
 
-// What a new list costs the page once, on top of a keystroke: the kept order of its view.
+// What a new list costs the page once, on top of a keystroke: the kept order of its view,
+// over the sort keys the list brought (made off the UI thread, below).
 void NewListOrder(benchmark::State& state, int count)
 {
     TPage& page = Page(count);
     for (auto _ : state)
-        page.Order.Build(ComputerStore().Computers(), 0);
+        page.Order.Build(ComputerStore().Computers(), ComputerStore().SortKeys(), 0);
     state.counters["rows"] = double(page.Order.Order.size());
+}
+
+// The sort keys of a new list with the table's columns, as the list is prepared off the
+// UI thread: no UI-thread work, shown for what preparing a list costs more.
+void SortKeysOffThread(benchmark::State& state, int count)
+{
+    Page(count);
+    const TSortColumns columns = TableSortColumns();
+    for (auto _ : state) {
+        TListSortKeys keys;
+        keys.Build(ComputerStore().Computers(), columns);
+        benchmark::DoNotOptimize(keys.Count());
+    }
 }
 
 void Register()
@@ -131,6 +148,8 @@ void Register()
         benchmark::RegisterBenchmark(name("BM_OnlyFavorites").c_str(), Keystroke, count, QStringLiteral("kunde"), true)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(name("BM_NewListOrder").c_str(), NewListOrder, count)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(name("BM_SortKeysOffThread").c_str(), SortKeysOffThread, count)
+            ->Unit(benchmark::kMillisecond);
     }
 }
 

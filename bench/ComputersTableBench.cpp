@@ -2,7 +2,8 @@
 // sorted by "Offline for" and by "Customer": the kept filter, the kept sorted order
 // walked for the shown computers, the model reset of a shown grid, its layout and the
 // paint of its visible cells with their tints. A click on a column title adds the sorted
-// order of the new column. The anchor: the kept filter alone for the same search.
+// order of the new column, over the sort keys the list brought with it (made off the UI
+// thread when the list was prepared). The anchor: the kept filter alone for the same search.
 
 #include "../tests/fixtures/SyntheticComputers.h"
 #include "BenchMain.h"
@@ -57,7 +58,9 @@ TPage& Page(int count)
         bench::AtEnd([] { page.reset(); });
     if (madeFor != count) {
         page.reset();
+        RegisterTableSortColumns();
         ComputerStore().Replace(test::SyntheticComputerList(count));
+        ComputerStore().SortKeys();  // made off the UI thread with a new list
         page = std::make_unique<TPage>();
         SetHealthSettings(&page->Settings);
         page->Filter.Build(ComputerStore().Computers(), AllSearchAreas);
@@ -71,7 +74,7 @@ const TTableOrder& OrderOf(TPage& page, int tag, bool rebuild)
     const JsonValue* computers = ComputerStore().Computers();
     if (rebuild || !page.Order.IsFor(computers, tag, false))
         page.Order.Build(
-            computers, tag, false, [computers](int i) { return ComputerStore().IsFavorite(&computers->At(i)); },
+            computers, ComputerStore().SortKeys(), tag, false, [computers](int i) { return ComputerStore().IsFavorite(&computers->At(i)); },
             QDateTime::currentDateTimeUtc());
     return page.Order;
 }

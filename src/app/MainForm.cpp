@@ -653,15 +653,30 @@ void TMainForm::RefreshComputers()
         return;
     const quint64 serial = ++FListAsked;
     auto answer = std::make_shared<TListAnswer>();
+    ++FListReadings;
     RunApi(
         [answer, snapshot = std::make_shared<TListSnapshot>(ListSnapshot())](TPelidorApi& api) -> std::optional<JsonValue> {
             PrepareAnswer(*answer, api.GetComputers(), std::move(*snapshot));
             return JsonValue();
         },
         [this, serial, answer](JsonValue* done) {
+            const bool again = --FListReadings == 0 && FListWantedAgain && !done;
+            if (FListReadings == 0)
+                FListWantedAgain = false;
             if (done)
                 ShowNewList(serial, answer);
+            else if (again)
+                RefreshComputers();
         });
+}
+
+void TMainForm::RefreshComputersUnlessReading()
+{
+    if (FListReadings > 0 && FSettings->HasComputerData()) {
+        FListWantedAgain = true;
+        return;
+    }
+    RefreshComputers();
 }
 
 void TMainForm::ShowNewList(quint64 serial, const std::shared_ptr<TListAnswer>& answer)

@@ -262,6 +262,10 @@ public:
 
     // ---- data ----------------------------------------------------------------
     void RefreshComputers();
+    // RefreshComputers unless a reading it started is still under way (the summary of a
+    // window without a list asks while the start's reading runs); should that reading
+    // fail, the list is asked for again then.
+    void RefreshComputersUnlessReading();
     void RefreshToday();
     // The Computers page's "Reload": asks for changes first (Server mode) or reads the
     // RMM again (Standalone), then shows the list. The button is disabled while it runs.
@@ -453,6 +457,8 @@ private:
     bool FReplacingStore = false;
     quint64 FListAsked = 0;  // the number of the latest list asked for
     quint64 FListShown = 0;  // the number of the list in the store
+    int FListReadings = 0;   // readings of RefreshComputers under way
+    bool FListWantedAgain = false;  // asked for during one of them
     // The connection label.
     int FConnSeen = -1;
     int FConnTicks = 0;

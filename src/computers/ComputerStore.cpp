@@ -163,6 +163,7 @@ quint64 NextListSerial()
 void TComputerStore::Replace(JsonValue AData)
 {
     FShownSnapshot.reset();
+    FSortKeys.reset();
     FData = std::make_unique<JsonValue>(std::move(AData));
     FListSerial = NextListSerial();
     FCarried.clear();
@@ -189,7 +190,7 @@ void TComputerStore::Replace(JsonValue AData)
 
 TPreparedList::~TPreparedList()
 {
-    if (!Data && !Filter)
+    if (!Data && !Filter && !SortKeys)
         return;
     // While the application object goes (a queued answer dropped with its event queue),
     // the shared pool may be gone already: the list is freed here.
@@ -198,7 +199,9 @@ TPreparedList::~TPreparedList()
         return;
     auto data = std::make_shared<std::unique_ptr<JsonValue>>(std::move(Data));
     auto filter = std::make_shared<std::optional<TComputerFilter>>(std::move(Filter));
-    pool->start([data, filter] {
+    auto keys = std::make_shared<std::unique_ptr<TListSortKeys>>(std::move(SortKeys));
+    pool->start([data, filter, keys] {
+        keys->reset();
         filter->reset();
         data->reset();
         ReleaseFreeMemory();
@@ -218,6 +221,7 @@ TListSnapshot TComputerStore::TakeSnapshot()
         snapshot.HasMachines = true;
         snapshot.Machines = *machines;
     }
+    snapshot.SortColumns = ListSortColumns();
     return snapshot;
 }
 
@@ -264,6 +268,8 @@ TPreparedList TComputerStore::PrepareList(JsonValue AData, TListSnapshot ASnapsh
         list.Filter->Build(computers, snapshot.Areas);
         MakeChipCells(*list.Filter, snapshot.ChipKinds);
     }
+    list.SortKeys = std::make_unique<TListSortKeys>();
+    list.SortKeys->Build(computers, snapshot.SortColumns ? *snapshot.SortColumns : TSortColumns());
     return list;
 }
 
@@ -279,7 +285,9 @@ bool TComputerStore::Adopt(TPreparedList& AList)
         return false;
 
     std::shared_ptr<JsonValue> old(FData.release());
+    std::shared_ptr<TListSortKeys> oldKeys(FSortKeys.release());
     FData = std::move(AList.Data);
+    FSortKeys = std::move(AList.SortKeys);
     FShownSnapshot = std::move(AList.Snapshot);
     FListSerial = NextListSerial();
     FCarried.clear();
@@ -297,6 +305,8 @@ bool TComputerStore::Adopt(TPreparedList& AList)
         }
         if (AList.Filter)
             AList.Filter->Update(i);
+        if (FSortKeys)
+            FSortKeys->Update(computers, i);
     }
     FPreparedFilter = std::move(AList.Filter);
     FPreparedAreas = FShownSnapshot->Areas;
@@ -310,7 +320,8 @@ bool TComputerStore::Adopt(TPreparedList& AList)
     FPreparedFilter.reset();
     // A large list takes a while to free: the pool does it, and then gives the memory
     // that reading and preparing the lists left free back to the system.
-    QThreadPool::globalInstance()->start([old = std::move(old)]() mutable {
+    QThreadPool::globalInstance()->start([old = std::move(old), oldKeys = std::move(oldKeys)]() mutable {
+        oldKeys.reset();
         old.reset();
         ReleaseFreeMemory();
     });
@@ -335,6 +346,19 @@ std::optional<TComputerFilter> TComputerStore::TakePreparedFilter(const JsonValu
         filter.swap(FPreparedFilter);
     FPreparedFilter.reset();
     return filter;
+}
+
+const TListSortKeys& TComputerStore::SortKeys()
+{
+    JsonValue* computers = Computers();
+    if (!FSortKeys || FSortKeys->Count() != (computers ? computers->Count() : 0)) {
+        FSortKeys = std::make_unique<TListSortKeys>();
+        FSortKeys->Build(computers, {});
+    }
+    if (const std::shared_ptr<const TSortColumns> columns = ListSortColumns())
+        for (const TSortColumn& column : *columns)
+            FSortKeys->AddColumn(computers, column);
+    return *FSortKeys;
 }
 
 JsonValue* TComputerStore::Computers()
@@ -462,6 +486,7 @@ void TComputerStore::BranchesChanged()
                 ReplaceMember(record, QStringLiteral("branch_tags"),
                               JsonValue::String(BranchDb().TagsOf(AssetKeyOf(record))));
         }
+    FSortKeys.reset();
     NotifyListeners(0);
 }
 
@@ -619,8 +644,14 @@ void TComputerStore::Unsubscribe(int AHandle)
 
 void TComputerStore::NotifyListeners(int id)
 {
-    if (id != 0)
+    if (id != 0) {
         FPreparedFilter.reset();
+        // The changed computer's keys are read again (a list may hold an id twice).
+        if (FSortKeys && FSortKeys->Count() == (Computers() ? Computers()->Count() : 0))
+            for (int index = 0; index < FSortKeys->Count(); ++index)
+                if (FSortKeys->Id(index) == id)
+                    FSortKeys->Update(Computers(), index);
+    }
     std::vector<int> handles;
     handles.reserve(FListeners.size());
     for (const auto& entry : FListeners)

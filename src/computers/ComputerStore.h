@@ -25,6 +25,7 @@
 
 #include "computers/BranchDb.h"
 #include "computers/SearchQuery.h"
+#include "computers/SortKeys.h"
 #include "core/Settings.h"
 #include "platform/Json.h"
 
@@ -65,6 +66,8 @@ struct TListSnapshot {
     TSearchAreas Areas;
     QList<TFilterKind> ChipKinds;
     std::optional<TAppSettings> Health;
+    // The columns to make sort keys for besides name and customer.
+    std::shared_ptr<const TSortColumns> SortColumns;
 };
 
 // A list made ready by PrepareList. One that goes without being adopted is freed on the
@@ -81,6 +84,7 @@ struct TPreparedList {
     bool FromSource = false;          // the list carries ScreenConnect data itself
     std::vector<int> UiRecords;       // indexes of computers that Adopt handles again
     std::optional<TComputerFilter> Filter;
+    std::unique_ptr<TListSortKeys> SortKeys;
 };
 
 class TComputerStore {
@@ -120,6 +124,10 @@ public:
     quint64 ListSerial() const { return FListSerial; }
     // The "computers" array of the current list; nullptr without a list or that member.
     JsonValue* Computers();
+    // The sort keys of the current list: those made with it off the UI thread, or made
+    // here for a list that came without them; columns registered since are added. They
+    // follow a computer that changed (ComputerChanged, notes, branch tags, favourites).
+    const TListSortKeys& SortKeys();
     // The first record whose "id" reads as AId; nullptr for 0 or an unknown id.
     JsonValue* Find(int AId);
 
@@ -167,6 +175,7 @@ private:
     std::optional<TListSnapshot> FShownSnapshot;  // the snapshot of the list adopted last
     std::optional<TComputerFilter> FPreparedFilter;
     TSearchAreas FPreparedAreas;
+    std::unique_ptr<TListSortKeys> FSortKeys;  // of FData; made when first asked for
 };
 
 // The program's one computer store.

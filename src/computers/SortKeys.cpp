@@ -3,10 +3,18 @@
 #include "platform/DateTime.h"
 #include "platform/Text.h"
 
+#include "core/Basics.h"
+
 #include <QDateTime>
 #include <QHash>
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <exception>
+#include <mutex>
+#include <thread>
+
+#include <sched.h>
 
 namespace pelidor {
 
@@ -189,6 +197,250 @@ bool IsoTimeMsecs(const QString& text, qint64& msecs)
         return false;
     msecs = when.toMSecsSinceEpoch();
     return true;
+}
+
+// ---- the keys of a list ----------------------------------------------------------
+
+namespace {
+
+std::mutex gColumnsLock;
+std::shared_ptr<const TSortColumns> gColumns = std::make_shared<const TSortColumns>();
+
+// Below this many computers a list's keys are made on one thread.
+constexpr size_t kCountForThreads = 5000;
+// Columns read in one pass over the records: each takes a text per record meanwhile.
+constexpr size_t kColumnsAtOnce = 8;
+
+size_t UsableCores()
+{
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    if (::sched_getaffinity(0, sizeof cores, &cores) == 0 && CPU_COUNT(&cores) > 0)
+        return size_t(CPU_COUNT(&cores));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+// Runs task(0) ... task(tasks - 1) on up to threads threads, the calling one among them;
+// the first failure is raised once all have ended.
+void RunTasks(size_t threads, size_t tasks, const std::function<void(size_t)>& task)
+{
+    std::atomic<size_t> next = 0;
+    std::exception_ptr failure;
+    std::mutex failureLock;
+    const auto work = [&] {
+        for (size_t at = next++; at < tasks; at = next++) {
+            try {
+                task(at);
+            } catch (...) {
+                std::lock_guard guard(failureLock);
+                if (!failure)
+                    failure = std::current_exception();
+            }
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (size_t t = 1; t < std::min(threads, tasks); ++t)
+        helpers.emplace_back(work);
+    work();
+    for (std::thread& helper : helpers)
+        helper.join();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+// Nothing above U+0020: what trimming leaves empty.
+bool IsBlankText(QStringView text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() <= 0x20; });
+}
+
+}  // namespace
+
+void SetListSortColumns(TSortColumns columns)
+{
+    auto shared = std::make_shared<const TSortColumns>(std::move(columns));
+    std::lock_guard guard(gColumnsLock);
+    gColumns = std::move(shared);
+}
+
+std::shared_ptr<const TSortColumns> ListSortColumns()
+{
+    std::lock_guard guard(gColumnsLock);
+    return gColumns;
+}
+
+void TListSortKeys::Build(const JsonValue* computers, const TSortColumns& columns)
+{
+    const int count = computers ? computers->Count() : 0;
+    FIds.assign(size_t(count), 0);
+    std::vector<int> objects;
+    objects.reserve(size_t(count));
+    for (int i = 0; i < count; ++i)
+        if (computers->At(i).IsObject())
+            objects.push_back(i);
+    FNames = {-1, [](const JsonValue& record) { return JStr(record, u"name"); }, {}, 0};
+    FCustomers = {-1, [](const JsonValue& record) { return JStr(record, u"customer"); }, {}, 0};
+    FTexts.clear();
+    FNumbers.clear();
+    FTexts.reserve(columns.size());
+    FNumbers.reserve(columns.size());
+    std::vector<TTextKeys*> texts = {&FNames, &FCustomers};
+    for (const TSortColumn& column : columns) {
+        if (column.Text && !TextKeys(column.Tag))
+            texts.push_back(&FTexts.emplace_back(TTextKeys{column.Tag, column.Text, {}, 0}));
+        else if (column.Number && !Numbers(column.Tag))
+            FNumbers.push_back({column.Tag, column.Number, std::vector<qint64>(size_t(count), 0)});
+    }
+    const size_t threads = objects.size() >= kCountForThreads ? UsableCores() : 1;
+    // A few columns at a time, each record read for all of them at once (its members are
+    // then at hand), on as many threads as the process may use; then each text column ranked.
+    const size_t chunks = std::max<size_t>(1, std::min<size_t>(objects.size() / 1024, threads * 8));
+    const size_t total = texts.size() + FNumbers.size();  // name and customer at least
+    for (size_t first = 0; first < total; first += kColumnsAtOnce) {
+        const size_t last = std::min(first + kColumnsAtOnce, total);
+        const size_t textEnd = std::min(last, texts.size());
+        std::vector<std::vector<QString>> read(textEnd > first ? textEnd - first : 0,
+                                               std::vector<QString>(objects.size()));
+        RunTasks(threads, chunks, [&](size_t chunk) {
+            const size_t begin = objects.size() * chunk / chunks;
+            const size_t end = objects.size() * (chunk + 1) / chunks;
+            for (size_t o = begin; o < end; ++o) {
+                const JsonValue& record = computers->At(objects[o]);
+                if (first == 0)
+                    FIds[size_t(objects[o])] = JInt(record, u"id");
+                for (size_t c = first; c < last; ++c) {
+                    if (c < texts.size())
+                        read[c - first][o] = texts[c]->Read(record);
+                    else
+                        FNumbers[c - texts.size()].Keys[size_t(objects[o])] = FNumbers[c - texts.size()].Read(record);
+                }
+            }
+        });
+        RunTasks(threads, read.size(), [&](size_t c) {
+            TTextKeys& column = *texts[first + c];
+            const std::vector<int> ranks = FoldedTextRanks(read[c]);
+            column.Keys.assign(size_t(count), -1);
+            column.Distinct = 0;
+            for (size_t o = 0; o < objects.size(); ++o) {
+                column.Keys[size_t(objects[o])] = ranks[o] * 2 + (IsBlankText(read[c][o]) ? 1 : 0);
+                column.Distinct = std::max(column.Distinct, ranks[o] + 1);
+            }
+            read[c] = {};
+        });
+    }
+}
+
+void TListSortKeys::AddColumn(const JsonValue* computers, const TSortColumn& column)
+{
+    if (TextKeys(column.Tag) || Numbers(column.Tag))
+        return;
+    if (column.Text) {
+        FTexts.push_back({column.Tag, column.Text, {}, 0});
+        BuildText(computers, FTexts.back());
+    } else if (column.Number) {
+        FNumbers.push_back({column.Tag, column.Number, {}});
+        BuildNumbers(computers, FNumbers.back());
+    }
+}
+
+void TListSortKeys::BuildNumbers(const JsonValue* computers, TNumberKeys& column) const
+{
+    column.Keys.assign(FIds.size(), 0);
+    for (size_t i = 0; i < FIds.size(); ++i)
+        if (computers->At(int(i)).IsObject())
+            column.Keys[i] = column.Read(computers->At(int(i)));
+}
+
+void TListSortKeys::BuildText(const JsonValue* computers, TTextKeys& column) const
+{
+    const size_t count = FIds.size();
+    std::vector<QString> texts;
+    texts.reserve(count);
+    for (size_t i = 0; i < count; ++i)
+        if (computers->At(int(i)).IsObject())
+            texts.push_back(column.Read(computers->At(int(i))));
+    const std::vector<int> ranks = FoldedTextRanks(texts);
+    column.Keys.assign(count, -1);
+    column.Distinct = 0;
+    size_t at = 0;
+    for (size_t i = 0; i < count; ++i)
+        if (computers->At(int(i)).IsObject()) {
+            column.Keys[i] = ranks[at] * 2 + (IsBlankText(texts[at]) ? 1 : 0);
+            column.Distinct = std::max(column.Distinct, ranks[at] + 1);
+            ++at;
+        }
+}
+
+void TListSortKeys::UpdateText(const JsonValue* computers, TTextKeys& column, int index) const
+{
+    std::vector<int>& keys = column.Keys;
+    // The record leaves its rank; a rank no other record has goes.
+    const int old = keys[size_t(index)];
+    keys[size_t(index)] = -1;
+    if (old >= 0 && std::none_of(keys.cbegin(), keys.cend(), [old](int key) { return key >= 0 && Rank(key) == Rank(old); })) {
+        for (int& key : keys)
+            if (key >= 0 && Rank(key) > Rank(old))
+                key -= 2;
+        --column.Distinct;
+    }
+    const JsonValue& record = computers->At(index);
+    if (!record.IsObject())
+        return;
+    // The new text's place among one record of each rank.
+    const QString text = column.Read(record);
+    std::vector<int> holder(size_t(column.Distinct), -1);
+    for (size_t i = 0; i < keys.size(); ++i)
+        if (keys[i] >= 0 && holder[size_t(Rank(keys[i]))] < 0)
+            holder[size_t(Rank(keys[i]))] = int(i);
+    int low = 0;
+    int high = column.Distinct;
+    while (low < high) {
+        const int middle = (low + high) / 2;
+        const int c = CompareTextAscii(text, column.Read(computers->At(holder[size_t(middle)])));
+        if (c == 0) {
+            keys[size_t(index)] = middle * 2 + (IsBlankText(text) ? 1 : 0);
+            return;
+        }
+        if (c < 0)
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    for (int& key : keys)
+        if (key >= 0 && Rank(key) >= low)
+            key += 2;
+    ++column.Distinct;
+    keys[size_t(index)] = low * 2 + (IsBlankText(text) ? 1 : 0);
+}
+
+void TListSortKeys::Update(const JsonValue* computers, int index)
+{
+    if (!computers || index < 0 || index >= Count() || index >= computers->Count())
+        return;
+    const JsonValue& record = computers->At(index);
+    FIds[size_t(index)] = record.IsObject() ? JInt(record, u"id") : 0;
+    UpdateText(computers, FNames, index);
+    UpdateText(computers, FCustomers, index);
+    for (TTextKeys& column : FTexts)
+        UpdateText(computers, column, index);
+    for (TNumberKeys& column : FNumbers)
+        column.Keys[size_t(index)] = record.IsObject() ? column.Read(record) : 0;
+}
+
+const std::vector<int>* TListSortKeys::TextKeys(int tag) const
+{
+    for (const TTextKeys& column : FTexts)
+        if (column.Tag == tag)
+            return &column.Keys;
+    return nullptr;
+}
+
+const std::vector<qint64>* TListSortKeys::Numbers(int tag) const
+{
+    for (const TNumberKeys& column : FNumbers)
+        if (column.Tag == tag)
+            return &column.Keys;
+    return nullptr;
 }
 
 }  // namespace pelidor

@@ -1,19 +1,91 @@
 #pragma once
 // Sort keys of the computer lists, made once per computer so that a sort compares plain
 // numbers: the rank of a text among all texts of a list, and a time in milliseconds.
+//
+// TListSortKeys holds them for one list: every record's id, the ranks of its folded name
+// and customer, and the keys of the columns registered with SetListSortColumns. The store
+// makes them with a new list off the UI thread and keeps them in step with a computer
+// that changed; views only sort the ready numbers.
+
+#include "platform/Json.h"
 
 #include <QString>
+#include <functional>
+#include <memory>
 #include <vector>
 
 namespace pelidor {
 
 // Per text: its rank in the order of the texts with their ASCII letters upper-cased,
-// compared by UTF-16 unit (a shorter text before a longer one it begins). Texts equal in
-// that form share a rank; ranks count from 0 without gaps.
+// compared by UTF-16 unit (a shorter text before a longer one it begins): the order of
+// CompareTextAscii. Texts equal in that form share a rank; ranks count from 0 without gaps.
 std::vector<int> FoldedTextRanks(const std::vector<QString>& texts);
 
 // Milliseconds since the epoch of a time that ParseIso8601 reads; false where it reads
 // none. The usual form with "Z" or an offset is read here without a date object.
 bool IsoTimeMsecs(const QString& text, qint64& msecs);
+
+// One keyed column: a text (ranked folded) or a number read from a record. Both are read
+// on any thread and must only read the record.
+struct TSortColumn {
+    int Tag = 0;
+    std::function<QString(const JsonValue&)> Text;
+    std::function<qint64(const JsonValue&)> Number;
+};
+using TSortColumns = std::vector<TSortColumn>;
+
+// The columns every new list gets keys for, besides name and customer. Set on the UI
+// thread; a list prepared before takes them when they are first asked for.
+void SetListSortColumns(TSortColumns columns);
+std::shared_ptr<const TSortColumns> ListSortColumns();
+
+class TListSortKeys {
+public:
+    // A text key: the folded rank times two, plus one for a blank text (no character above
+    // U+0020). Non-object entries have the key -1.
+    static int Rank(int key) { return key >> 1; }
+    static bool Blank(int key) { return key & 1; }
+
+    // Reads every object record of the list; any thread, while nothing changes the list.
+    // A large list's columns are read on several threads, as many as the process may use.
+    void Build(const JsonValue* computers, const TSortColumns& columns);
+    // The keys of one more column (a no-op when it has them).
+    void AddColumn(const JsonValue* computers, const TSortColumn& column);
+    // The record at the index changed: its keys are read again and the ranks of the others
+    // make room for a text that is new.
+    void Update(const JsonValue* computers, int index);
+
+    int Count() const { return int(FIds.size()); }
+    bool IsObject(int index) const { return FNames.Keys[size_t(index)] >= 0; }
+    int Id(int index) const { return FIds[size_t(index)]; }
+    const std::vector<int>& Ids() const { return FIds; }
+    const std::vector<int>& Names() const { return FNames.Keys; }
+    const std::vector<int>& Customers() const { return FCustomers.Keys; }
+    // The text keys or numbers of a column; nullptr when it has none of that kind.
+    const std::vector<int>* TextKeys(int tag) const;
+    const std::vector<qint64>* Numbers(int tag) const;
+
+private:
+    struct TTextKeys {
+        int Tag = 0;
+        std::function<QString(const JsonValue&)> Read;
+        std::vector<int> Keys;
+        int Distinct = 0;
+    };
+    struct TNumberKeys {
+        int Tag = 0;
+        std::function<qint64(const JsonValue&)> Read;
+        std::vector<qint64> Keys;
+    };
+    void BuildText(const JsonValue* computers, TTextKeys& column) const;
+    void BuildNumbers(const JsonValue* computers, TNumberKeys& column) const;
+    void UpdateText(const JsonValue* computers, TTextKeys& column, int index) const;
+
+    std::vector<int> FIds;
+    TTextKeys FNames;
+    TTextKeys FCustomers;
+    std::vector<TTextKeys> FTexts;
+    std::vector<TNumberKeys> FNumbers;
+};
 
 }  // namespace pelidor

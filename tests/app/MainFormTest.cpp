@@ -28,6 +28,8 @@ namespace pelidor {
 class TMainFormTestAccess {
 public:
     static bool ListRefreshing(const TMainForm& form) { return form.FListRefreshing; }
+    static quint64 ListsAsked(const TMainForm& form) { return form.FListAsked; }
+    static int ListReadings(const TMainForm& form) { return form.FListReadings; }
     // A list asked for now; its answer is handed over as the worker would.
     static quint64 AskList(TMainForm& form) { return ++form.FListAsked; }
     static void HandOver(TMainForm& form, quint64 serial, const std::shared_ptr<TListAnswer>& answer)
@@ -358,6 +360,24 @@ TEST_F(MainFormTest, TheSameAnswerWithTheSameDataIsNotShownAgain)
     EXPECT_EQ(lists, 4);
     EXPECT_EQ(JStr(ComputerStore().Find(2), u"name"), QStringLiteral("Same"));
     ComputerStore().Unsubscribe(handle);
+}
+
+// A window without a list that asks for it while its reading runs waits for that reading
+// instead of starting a second; with nothing under way it reads.
+TEST_F(MainFormTest, AListAskedForWhileItIsReadIsNotReadTwice)
+{
+    SaveSettings([](TAppSettings& s) { s.StandaloneData = QStringLiteral("demo"); });
+    TMainForm form;
+    ASSERT_TRUE(WaitUntil([] { return ComputerStore().HasData() && BackgroundWorkCount() == 0; }));
+    QCoreApplication::processEvents();
+    const quint64 asked = TMainFormTestAccess::ListsAsked(form);
+    form.RefreshComputers();
+    form.RefreshComputersUnlessReading();
+    EXPECT_EQ(TMainFormTestAccess::ListsAsked(form), asked + 1);
+    ASSERT_TRUE(WaitUntil([&form] { return TMainFormTestAccess::ListReadings(form) == 0; }));
+    form.RefreshComputersUnlessReading();
+    EXPECT_EQ(TMainFormTestAccess::ListsAsked(form), asked + 2);
+    ASSERT_TRUE(WaitUntil([] { return BackgroundWorkCount() == 0; }));
 }
 
 TEST_F(MainFormTest, ClosingWhileAListIsPreparedDropsItSafely)

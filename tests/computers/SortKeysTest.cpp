@@ -1,6 +1,8 @@
 #include "computers/SortKeys.h"
 
+#include "core/Basics.h"
 #include "platform/DateTime.h"
+#include "platform/Json.h"
 #include "platform/Text.h"
 
 #include <QDateTime>
@@ -60,9 +62,145 @@ TEST(SortKeysTest, TimesReadAsTheGeneralReaderReadsThem)
         const bool expected = ParseIso8601(value, when);
         qint64 msecs = 0;
         EXPECT_EQ(IsoTimeMsecs(value, msecs), expected) << text;
-        if (expected)
+        if (expected) {
             EXPECT_EQ(msecs, when.toMSecsSinceEpoch()) << text;
+        }
     }
+}
+
+// ---- the keys of a list ---------------------------------------------------------
+
+JsonValue Computer(int id, const QString& name, const QString& customer, const QString& hostname)
+{
+    JsonValue record = JsonValue::Object();
+    record.Add(QStringLiteral("id"), JsonValue::Number(qint64(id)));
+    record.Add(QStringLiteral("name"), JsonValue::String(name));
+    record.Add(QStringLiteral("customer"), JsonValue::String(customer));
+    record.Add(QStringLiteral("hostname"), JsonValue::String(hostname));
+    return record;
+}
+
+TSortColumns HostColumns()
+{
+    TSortColumn host;
+    host.Tag = 1;
+    host.Text = [](const JsonValue& record) { return JStr(record, u"hostname"); };
+    TSortColumn id;
+    id.Tag = 7;
+    id.Number = [](const JsonValue& record) { return qint64(JInt(record, u"id")) * 10; };
+    return {host, id};
+}
+
+// Names that fold alike or nearly: case, letters outside ASCII, digits, blanks, empty.
+const QStringList kTrickyNames = {
+    QStringLiteral("pc-10"), QStringLiteral("PC-9"),  QStringLiteral("Pc-10"), QStringLiteral(""),
+    QStringLiteral(" "),     QStringLiteral("\t"),    QStringLiteral("Åse"),   QStringLiteral("åse"),
+    QStringLiteral("ase"),   QStringLiteral("_lab"),  QStringLiteral("Zed"),   QStringLiteral("zed "),
+    QStringLiteral("émile"), QStringLiteral("Emile"), QStringLiteral("a"),     QString(QStringLiteral("a")) + QChar(0),
+    QStringLiteral("kasse 2 lager nord"), QStringLiteral("KASSE 2 LAGER NORDEN"), QStringLiteral("kasse 2 lager norD"),
+};
+
+JsonValue TrickyList()
+{
+    JsonValue list = JsonValue::Array();
+    for (int i = 0; i < kTrickyNames.size(); ++i) {
+        list.Append(Computer(i + 1, kTrickyNames[i], kTrickyNames[(i * 7) % kTrickyNames.size()],
+                             kTrickyNames[(i * 5 + 3) % kTrickyNames.size()]));
+        if (i == 4)
+            list.Append(JsonValue::String(QStringLiteral("not a record")));
+    }
+    return list;
+}
+
+// The keys order the records as their folded texts do, blanks marked, non-records apart.
+TEST(ListSortKeysTest, KeysFollowTheFoldedTextsOfEachRecord)
+{
+    const JsonValue list = TrickyList();
+    TListSortKeys keys;
+    keys.Build(&list, HostColumns());
+    ASSERT_EQ(keys.Count(), list.Count());
+    const std::vector<int>* hosts = keys.TextKeys(1);
+    const std::vector<qint64>* ids = keys.Numbers(7);
+    ASSERT_TRUE(hosts && ids);
+    EXPECT_FALSE(keys.TextKeys(7));
+    EXPECT_FALSE(keys.IsObject(5));
+    EXPECT_EQ(keys.Names()[5], -1);
+    const auto check = [&](const std::vector<int>& column, const char16_t* member) {
+        for (int a = 0; a < list.Count(); ++a)
+            for (int b = 0; b < list.Count(); ++b) {
+                if (a == 5 || b == 5)
+                    continue;
+                const QString x = JStr(list.At(a), member), y = JStr(list.At(b), member);
+                const int expected = AsciiUpper(x).compare(AsciiUpper(y));
+                const int got = TListSortKeys::Rank(column[size_t(a)]) - TListSortKeys::Rank(column[size_t(b)]);
+                EXPECT_EQ(expected < 0, got < 0) << x.toStdString() << " / " << y.toStdString();
+                EXPECT_EQ(expected == 0, got == 0) << x.toStdString() << " / " << y.toStdString();
+            }
+        for (int a = 0; a < list.Count(); ++a)
+            if (a != 5)
+                EXPECT_EQ(TListSortKeys::Blank(column[size_t(a)]), TrimText(JStr(list.At(a), member)).isEmpty())
+                    << JStr(list.At(a), member).toStdString();
+    };
+    check(keys.Names(), u"name");
+    check(keys.Customers(), u"customer");
+    check(*hosts, u"hostname");
+    EXPECT_EQ(keys.Id(6), 6);
+    EXPECT_EQ((*ids)[6], 60);
+    // A large list is read on several threads, to the same keys.
+    JsonValue large = JsonValue::Array();
+    for (int copy = 0; copy < 400; ++copy)
+        for (int i = 0; i < list.Count(); ++i)
+            large.Append(JsonValue(list.At(i)));
+    TListSortKeys many;
+    many.Build(&large, HostColumns());
+    for (int i = 0; i < large.Count(); ++i) {
+        const int at = i % list.Count();
+        ASSERT_EQ(many.Names()[size_t(i)], keys.Names()[size_t(at)]) << i;
+        ASSERT_EQ((*many.TextKeys(1))[size_t(i)], (*hosts)[size_t(at)]) << i;
+        ASSERT_EQ((*many.Numbers(7))[size_t(i)], (*ids)[size_t(at)]) << i;
+    }
+}
+
+// A changed record takes its place among the others: the keys are those a fresh reading
+// of the changed list gives, whether its text is new, shared, or leaves a rank empty.
+TEST(ListSortKeysTest, AChangedRecordGetsTheKeysAFreshReadingGives)
+{
+    JsonValue list = TrickyList();
+    TListSortKeys keys;
+    keys.Build(&list, HostColumns());
+    const struct {
+        int Index;
+        const char* Member;
+        const char* Text;
+    } changes[] = {
+        {0, "name", "PC-9"},          // to a text another has (folded)
+        {1, "name", "pc-095"},        // to a new text between two
+        {2, "name", "\xff"},         // past every other (Latin-1 ÿ)
+        {3, "customer", ""},          // an empty one
+        {6, "hostname", "0"},         // before every other
+        {7, "name", "Zed"},           // the last record of its rank leaves it
+        {8, "name", "zed"},
+        {9, "hostname", " "},         // a blank one
+        {12, "name", "A"},
+    };
+    for (const auto& change : changes) {
+        list.At(change.Index).Set(QString::fromLatin1(change.Member), JsonValue::String(QString::fromLatin1(change.Text)));
+        keys.Update(&list, change.Index);
+        TListSortKeys fresh;
+        fresh.Build(&list, HostColumns());
+        EXPECT_EQ(keys.Names(), fresh.Names()) << change.Index;
+        EXPECT_EQ(keys.Customers(), fresh.Customers()) << change.Index;
+        EXPECT_EQ(*keys.TextKeys(1), *fresh.TextKeys(1)) << change.Index;
+        EXPECT_EQ(*keys.Numbers(7), *fresh.Numbers(7)) << change.Index;
+    }
+    // A record that became something else leaves every rank it held.
+    list.At(4) = JsonValue::String(QStringLiteral("gone"));
+    keys.Update(&list, 4);
+    TListSortKeys fresh;
+    fresh.Build(&list, HostColumns());
+    EXPECT_EQ(keys.Names(), fresh.Names());
+    EXPECT_EQ(*keys.TextKeys(1), *fresh.TextKeys(1));
+    EXPECT_FALSE(keys.IsObject(4));
 }
 
 }  // namespace

@@ -170,58 +170,50 @@ void TTreeOrder::Clear()
 
 void TTreeOrder::Build(const JsonValue* computers, int view)
 {
+    TListSortKeys keys;
+    keys.Build(computers, {});
+    Build(computers, keys, view);
+}
+
+void TTreeOrder::Build(const JsonValue* computers, const TListSortKeys& listKeys, int view)
+{
     Clear();
     FBuilt = true;
     FView = view;
     const int count = computers ? computers->Count() : 0;
+    TListSortKeys own;
+    const TListSortKeys* keys = &listKeys;
+    if (keys->Count() != count) {
+        own.Build(computers, {});
+        keys = &own;
+    }
     const bool byCustomer = view != 1;
-    // Made once per computer and compared as plain numbers: the ranks of the folded
-    // customer and name among the list's.
+    // The ranks of the folded customer and name among the list's, made once per list.
     struct TRankKey {
         int Customer;
         int Name;
         int Index;
     };
-    std::vector<TRankKey> keys;
-    std::vector<QString> customers;
-    std::vector<QString> names;
-    keys.reserve(size_t(count));
-    names.reserve(size_t(count));
-    if (byCustomer)
-        customers.reserve(size_t(count));
-    FIds.assign(size_t(count), 0);
+    std::vector<TRankKey> sortKeys;
+    sortKeys.reserve(size_t(count));
+    FIds = keys->Ids();
     FPlace.assign(size_t(count), -1);
-    for (int i = 0; i < count; ++i) {
-        const JsonValue& record = computers->At(i);
-        if (!record.IsObject())
-            continue;
-        FIds[size_t(i)] = JInt(record, u"id");
-        keys.push_back({0, 0, i});
-        names.push_back(JStr(record, u"name"));
-        if (byCustomer)
-            customers.push_back(JStr(record, u"customer"));
-    }
-    {
-        const std::vector<int> ranks = FoldedTextRanks(names);
-        for (size_t k = 0; k < keys.size(); ++k)
-            keys[k].Name = ranks[k];
-    }
-    names = {};
-    if (byCustomer) {
-        const std::vector<int> ranks = FoldedTextRanks(customers);
-        for (size_t k = 0; k < keys.size(); ++k)
-            keys[k].Customer = ranks[k];
-    }
-    std::sort(keys.begin(), keys.end(), [](const TRankKey& a, const TRankKey& b) {
+    const std::vector<int>& names = keys->Names();
+    const std::vector<int>& customers = keys->Customers();
+    for (int i = 0; i < count; ++i)
+        if (keys->IsObject(i))
+            sortKeys.push_back({byCustomer ? TListSortKeys::Rank(customers[size_t(i)]) : 0,
+                                TListSortKeys::Rank(names[size_t(i)]), i});
+    std::sort(sortKeys.begin(), sortKeys.end(), [](const TRankKey& a, const TRankKey& b) {
         if (a.Customer != b.Customer)
             return a.Customer < b.Customer;
         if (a.Name != b.Name)
             return a.Name < b.Name;
         return a.Index < b.Index;
     });
-    Order.reserve(keys.size());
+    Order.reserve(sortKeys.size());
     int lastCustomer = -1;
-    for (const TRankKey& key : keys) {
+    for (const TRankKey& key : sortKeys) {
         FPlace[size_t(key.Index)] = int(Order.size());
         Order.push_back(key.Index);
         if (!byCustomer)

@@ -22,6 +22,7 @@ namespace pelidor {
 class TBranchDb;
 class TComputerFilter;
 class TComputerStore;
+class TListSortKeys;
 struct TFilterChip;
 struct TSearchQuery;
 
@@ -66,6 +67,9 @@ struct TTreeRows {
 // its place.
 class TTreeOrder {
 public:
+    // Over the list's sort keys (ComputerStore().SortKeys()).
+    void Build(const JsonValue* computers, const TListSortKeys& keys, int view);
+    // Keys the list for this order alone.
     void Build(const JsonValue* computers, int view);
     void Clear();
     bool IsBuilt() const { return FBuilt; }

@@ -972,7 +972,7 @@ const TTreeOrder& TComputersPage::OrderFor(int view)
     }
     TTreeOrder& order = FOrders[view == cvBranches ? 1 : 0];
     if (!order.IsBuilt())
-        order.Build(computers, view);
+        order.Build(computers, ComputerStore().SortKeys(), view);
     return order;
 }
 

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace pelidor {
 
@@ -267,19 +268,78 @@ QString OfflineForText(const JsonValue& record, const QDateTime& now)
 
 namespace {
 
-// Whether the text is empty once trimmed (TrimText).
-bool IsBlankText(QStringView text)
+// The number kept for "Offline for": the time last seen, or one of these.
+constexpr qint64 kSinceOnline = std::numeric_limits<qint64>::max();
+constexpr qint64 kSinceNever = std::numeric_limits<qint64>::min() + 1;
+// A number column's key for no value (sorted with the blanks).
+constexpr qint64 kNoNumber = std::numeric_limits<qint64>::min();
+
+qint64 OfflineSince(const JsonValue& record)
 {
-    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() <= 0x20; });
+    if (SameTextAscii(ComputerStatus(&record), u"online"))
+        return kSinceOnline;
+    qint64 when = 0;
+    return IsoTimeMsecs(JStr(record, u"last_seen"), when) ? when : kSinceNever;
+}
+
+// The seconds OfflineSecondsAt gives for a kept time.
+double OfflineSecondsSince(qint64 since, qint64 nowMs)
+{
+    if (since == kSinceOnline)
+        return 0;
+    if (since == kSinceNever)
+        return NeverSeenSeconds;
+    const double seconds = double(nowMs - since) / 1000.0;
+    return seconds > 0 ? seconds : 0;
 }
 
 }  // namespace
 
+TSortColumns TableSortColumns()
+{
+    TSortColumns columns;
+    for (int tag = 0; tag < TableColumnCount; ++tag) {
+        // Name and Customer are keyed with every list; Favorite follows the favourites.
+        if (tag == 0 || tag == 2 || tag == 12 || tag == TableNumberTag)
+            continue;
+        TSortColumn column;
+        column.Tag = tag;
+        if (tag >= 7 && tag <= 9) {
+            column.Number = [tag](const JsonValue& record) {
+                const qint64 bytes = RecordBytes(record, kByteMembers[tag - 7], 0);
+                return bytes > 0 ? bytes : kNoNumber;
+            };
+        } else if (tag == 10) {
+            column.Number = [](const JsonValue& record) {
+                qint64 when = 0;
+                return IsoTimeMsecs(JStr(record, u"last_seen"), when) && when >= 0 ? when : kNoNumber;
+            };
+        } else if (tag == 11) {
+            column.Number = OfflineSince;
+        } else {
+            column.Text = [tag](const JsonValue& record) { return TableCellText(record, tag, false, QDateTime()); };
+        }
+        columns.push_back(std::move(column));
+    }
+    return columns;
+}
+
+void RegisterTableSortColumns()
+{
+    SetListSortColumns(TableSortColumns());
+}
+
 void TTableOrder::Build(const JsonValue* computers, int tag, bool descending,
                         const std::function<bool(int index)>& favorite, const QDateTime& now)
 {
-    // Made once per computer and compared as plain numbers: the texts by their rank in
-    // the folded order of all texts of the column.
+    TListSortKeys keys;
+    keys.Build(computers, {});
+    Build(computers, keys, tag, descending, favorite, now);
+}
+
+void TTableOrder::Build(const JsonValue* computers, const TListSortKeys& listKeys, int tag, bool descending,
+                        const std::function<bool(int index)>& favorite, const QDateTime& now)
+{
     struct TKey {
         double Number = 0;
         int Text = 0;
@@ -294,46 +354,47 @@ void TTableOrder::Build(const JsonValue* computers, int tag, bool descending,
     FDescending = descending;
     if (!computers)
         return;
-    const bool number = IsNumberColumn(tag);
-    const bool text = !number && tag != TableNumberTag;
+    // A column the list's keys lack, or keys of another list: keyed here.
+    TListSortKeys own;
+    const TListSortKeys* keys = &listKeys;
+    const bool keyed = tag == 0 || tag == 2 || tag == 12 || tag == TableNumberTag || keys->TextKeys(tag)
+                       || keys->Numbers(tag);
+    if (keys->Count() != computers->Count() || !keyed) {
+        own.Build(computers, {});
+        for (const TSortColumn& column : TableSortColumns())
+            if (column.Tag == tag)
+                own.AddColumn(computers, column);
+        keys = &own;
+    }
+    const std::vector<int>& names = keys->Names();
+    const std::vector<int>* texts = tag == 0 ? &names : tag == 2 ? &keys->Customers() : keys->TextKeys(tag);
+    const std::vector<qint64>* numbers = keys->Numbers(tag);
     const qint64 nowMs = now.toMSecsSinceEpoch();
-    std::vector<TKey> keys;
-    std::vector<QString> names;
-    std::vector<QString> texts;
-    keys.reserve(size_t(computers->Count()));
-    names.reserve(size_t(computers->Count()));
+    std::vector<TKey> sortKeys;
+    sortKeys.reserve(size_t(computers->Count()));
     for (int i = 0; i < computers->Count(); ++i) {
-        const JsonValue& record = computers->At(i);
-        if (!record.IsObject())
+        if (!keys->IsObject(i))
             continue;
         TKey key;
         key.Index = i;
-        names.push_back(JStr(record, u"name"));
-        if (number) {
-            key.Number = tag == 11 ? OfflineSecondsAt(record, nowMs) : TableSortValue(record, tag, now);
-            key.Blank = key.Number < 0;
-        } else if (text) {
-            QString cell = TableCellText(record, tag, tag == 12 && favorite && favorite(i), now);
-            key.Blank = IsBlankText(cell);
-            texts.push_back(key.Blank ? QString() : std::move(cell));
+        key.Name = TListSortKeys::Rank(names[size_t(i)]);
+        if (numbers) {
+            const qint64 value = (*numbers)[size_t(i)];
+            key.Number = tag == 11 ? OfflineSecondsSince(value, nowMs) : double(value);
+            key.Blank = tag != 11 && value == kNoNumber;
+        } else if (texts) {
+            key.Text = TListSortKeys::Rank((*texts)[size_t(i)]);
+            key.Blank = TListSortKeys::Blank((*texts)[size_t(i)]);
+        } else if (tag == 12) {
+            key.Blank = !(favorite && favorite(i));
         }
-        keys.push_back(key);
+        sortKeys.push_back(key);
     }
-    const std::vector<int> nameRanks = FoldedTextRanks(names);
-    names = {};
-    const std::vector<int> textRanks = text ? FoldedTextRanks(texts) : std::vector<int>();
-    texts = {};
-    for (size_t k = 0; k < keys.size(); ++k) {
-        keys[k].Name = nameRanks[k];
-        if (text)
-            keys[k].Text = textRanks[k];
-    }
-    std::sort(keys.begin(), keys.end(), [&](const TKey& a, const TKey& b) {
+    std::sort(sortKeys.begin(), sortKeys.end(), [descending](const TKey& a, const TKey& b) {
         if (a.Blank != b.Blank)
             return b.Blank;
         if (!a.Blank) {
-            int c = number ? (a.Number < b.Number ? -1 : a.Number > b.Number ? 1 : 0)
-                           : (a.Text < b.Text ? -1 : a.Text > b.Text ? 1 : 0);
+            int c = a.Number < b.Number ? -1 : a.Number > b.Number ? 1 : a.Text < b.Text ? -1 : a.Text > b.Text ? 1 : 0;
             if (descending)
                 c = -c;
             if (c != 0)
@@ -343,8 +404,8 @@ void TTableOrder::Build(const JsonValue* computers, int tag, bool descending,
             return a.Name < b.Name;
         return a.Index < b.Index;
     });
-    Order.reserve(keys.size());
-    for (const TKey& key : keys)
+    Order.reserve(sortKeys.size());
+    for (const TKey& key : sortKeys)
         Order.push_back(key.Index);
 }
 

@@ -8,10 +8,13 @@
 // the tag, ":" and the width ("24:44,0:160,-20:190"). Reading is forgiving item by item;
 // columns missing from the text are added ("#" in front, the rest at the end).
 //
-// A page keeps a TTableOrder per list and sort: every record's sort key is made once (a
-// number, or the rank of its folded text among the column's texts) and the records sorted
-// once by those plain values; each keystroke only walks that order for the shown computers.
+// A page keeps a TTableOrder per list and sort: every record's sort key is made once per
+// list (a number, or the rank of its folded text among the column's texts: the store's
+// TListSortKeys, made off the UI thread with the columns of TableSortColumns) and the
+// records sorted once by those plain values; each keystroke only walks that order for the
+// shown computers.
 
+#include "computers/SortKeys.h"
 #include "platform/Json.h"
 
 #include <QDateTime>
@@ -76,11 +79,21 @@ QString CountWithUnit(qint64 count, const QString& unit);
 
 // ---- the sorted order --------------------------------------------------------------
 
+// The sort keys of the columns besides Name, Customer, Favorite and "#": cell texts of
+// the text columns, byte counts and times of the number columns. Registered with the
+// store's sort keys by RegisterTableSortColumns.
+TSortColumns TableSortColumns();
+void RegisterTableSortColumns();
+
 // Every object record of a list sorted by one column: blank keys last in both
 // directions, numbers by value and texts a to z folded (reversed when descending), equal
 // keys by name a to z folded, always ascending.
 class TTableOrder {
 public:
+    // Over the list's keys; a column they lack is keyed for this order alone.
+    void Build(const JsonValue* computers, const TListSortKeys& keys, int tag, bool descending,
+               const std::function<bool(int index)>& favorite, const QDateTime& now);
+    // Keys the list for this order alone.
     void Build(const JsonValue* computers, int tag, bool descending, const std::function<bool(int index)>& favorite,
                const QDateTime& now);
     void Clear() { FBuilt = false; Order.clear(); }

@@ -168,6 +168,7 @@ TComputersTable::TComputersTable(TComputersPage& page, QWidget* parent)
     : QWidget(parent), FPage(page), FSettings(page.Form().Settings())
 {
     setObjectName(QStringLiteral("Table"));
+    RegisterTableSortColumns();
     FSortCol = FSettings.TableSortColumn;
     FSortDesc = FSettings.TableSortDesc;
     auto* layout = new QVBoxLayout(this);
@@ -414,17 +415,16 @@ void TComputersTable::Rebuild()
 
 const TTableOrder& TComputersTable::OrderFor(const JsonValue* computers)
 {
+    const TListSortKeys& keys = ComputerStore().SortKeys();
     if (computers != FOrdersFor) {
         FOrders.clear();
         FOrdersFor = computers;
-        FIdOfIndex.assign(size_t(computers ? computers->Count() : 0), 0);
-        for (int i = 0; computers && i < computers->Count(); ++i)
-            FIdOfIndex[size_t(i)] = computers->At(i).IsObject() ? JInt(computers->At(i), u"id") : 0;
+        FIdOfIndex = keys.Ids();
     }
     TTableOrder& order = FOrders[{FSortCol, FSortDesc}];
     if (!order.IsFor(computers, FSortCol, FSortDesc)) {
         order.Build(
-            computers, FSortCol, FSortDesc,
+            computers, keys, FSortCol, FSortDesc,
             [computers](int index) { return ComputerStore().IsFavorite(&computers->At(index)); }, Now());
     }
     return order;

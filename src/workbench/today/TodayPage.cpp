@@ -4,6 +4,7 @@
 #include "app/StatusRow.h"
 #include "computers/ComputerFacts.h"
 #include "computers/ComputerStore.h"
+#include "computers/SortKeys.h"
 #include "core/Api.h"
 #include "core/Basics.h"
 #include "core/Settings.h"
@@ -29,6 +30,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 namespace pelidor {
 
@@ -231,16 +233,34 @@ QList<TNeed> TodayNeeds(const JsonValue* computers, const TAppSettings& settings
         need.More = findings - 1;
         needs << need;
     }
-    std::stable_sort(needs.begin(), needs.end(), [](const TNeed& a, const TNeed& b) {
+    // Customer and name are read once per need and compared as their folded ranks.
+    std::vector<QString> customers, names;
+    customers.reserve(size_t(needs.size()));
+    names.reserve(size_t(needs.size()));
+    for (const TNeed& need : needs) {
+        customers.push_back(JStr(need.C, u"customer"));
+        names.push_back(JStr(need.C, u"name"));
+    }
+    const std::vector<int> customerRanks = FoldedTextRanks(customers);
+    const std::vector<int> nameRanks = FoldedTextRanks(names);
+    std::vector<int> order(size_t(needs.size()));
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int x, int y) {
+        const TNeed& a = needs[x];
+        const TNeed& b = needs[y];
         if (a.Level != b.Level)
             return a.Level > b.Level;
         if (a.Kind != b.Kind)
             return a.Kind < b.Kind;
-        if (const int c = CompareTextAscii(JStr(a.C, u"customer"), JStr(b.C, u"customer")))
-            return c < 0;
-        return CompareTextAscii(JStr(a.C, u"name"), JStr(b.C, u"name")) < 0;
+        if (customerRanks[size_t(x)] != customerRanks[size_t(y)])
+            return customerRanks[size_t(x)] < customerRanks[size_t(y)];
+        return nameRanks[size_t(x)] < nameRanks[size_t(y)];
     });
-    return needs;
+    QList<TNeed> sorted;
+    sorted.reserve(needs.size());
+    for (const int at : order)
+        sorted << std::move(needs[at]);
+    return sorted;
 }
 
 TTodayGo NeedGo(THealthKind kind)
@@ -660,7 +680,7 @@ void TTodayPage::ShowSummary(const JsonValue* summary)
     if (!cards.SyncFailed.isEmpty())
         FForm.ShowStatus(cards.SyncFailed, true);
     if (cards.ReadList)
-        FForm.RefreshComputers();
+        FForm.RefreshComputersUnlessReading();
     FitTodayCards();
     FillNeedsTable();
 }

@@ -14,6 +14,7 @@
 
 #include <QHash>
 #include <algorithm>
+#include <numeric>
 
 using namespace pelidor;
 using pelidor::test::JsonArrayOf;
@@ -268,6 +269,52 @@ TEST(ComputerTreeOrder, HoldsUntilAChangedComputerLeavesItsPlace)
     changed.At(2).Set(QStringLiteral("customer"), JsonValue::String(QStringLiteral("Cedar")));  // another group
     EXPECT_FALSE(order.Holds(&changed, 2));
     EXPECT_FALSE(order.Holds(&changed, 7));
+}
+
+class TreeKeysTest : public EnvTest {};
+
+// The order of a new list over the keys it brought from its preparing: customers, then
+// names, a to z with ASCII letters in any case, other letters and digits by their code,
+// list order between equal ones; a renamed computer takes its new place.
+TEST_F(TreeKeysTest, ANewListSortsByItsPreparedKeysAsTheFoldedTextsRead)
+{
+    pelidor::testing::ResetComputerStore();
+    const char* const names[] = {"pc-10", "PC-9", "Pc-10", "", " ", "Åse", "åse", "ase", "_lab", "Zed", "zed ", "émile", "Emile", "a1", "A10"};
+    const char* const customers[] = {"Berg", "berg", "", "Ørsted", "orsted", "_x", "BERG "};
+    JsonValue data = JsonValue::Object();
+    JsonValue computers = JsonValue::Array();
+    for (int i = 0; i < int(std::size(names)); ++i)
+        computers.Append(Computer(i + 1, QString::fromUtf8(names[i]), QString::fromUtf8(customers[i % 7])));
+    data.Add(QStringLiteral("computers"), std::move(computers));
+    TPreparedList prepared = TComputerStore::PrepareList(std::move(data), ComputerStore().TakeSnapshot());
+    ASSERT_TRUE(ComputerStore().Adopt(prepared));
+    JsonValue* list = ComputerStore().Computers();
+    const auto expected = [&](int view) {
+        std::vector<int> order(size_t(list->Count()));
+        std::iota(order.begin(), order.end(), 0);
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+            const auto key = [&](int i) {
+                return std::make_pair(view == 0 ? AsciiUpper(JStr(list->At(i), u"customer")) : QString(),
+                                      AsciiUpper(JStr(list->At(i), u"name")));
+            };
+            return key(a) < key(b);
+        });
+        return order;
+    };
+    for (const int view : {0, 1}) {
+        TTreeOrder order;
+        order.Build(list, ComputerStore().SortKeys(), view);
+        EXPECT_EQ(order.Order, expected(view)) << view;
+    }
+    list->At(3).Set(QStringLiteral("name"), JsonValue::String(QStringLiteral("pc-095")));
+    list->At(4).Set(QStringLiteral("customer"), JsonValue::String(QStringLiteral("Berg")));
+    ComputerStore().ComputerChanged(4);
+    ComputerStore().ComputerChanged(5);
+    for (const int view : {0, 1}) {
+        TTreeOrder order;
+        order.Build(list, ComputerStore().SortKeys(), view);
+        EXPECT_EQ(order.Order, expected(view)) << view;
+    }
 }
 
 // ---- the kept order against the rows built from the records alone ---------------------

@@ -183,6 +183,96 @@ TEST(TableOrder, AKeystrokeWalksTheKeptOrderForTheShownComputers)
     EXPECT_TRUE(SortedRows(order, {}, list.Count()).empty());
 }
 
+// The order a title click gives, straight from the cells: blanks last, numbers by value,
+// texts by their upper-cased form (reversed when descending), then the name, then the place.
+std::vector<int> OrderFromCells(const JsonValue& list, int tag, bool descending)
+{
+    std::vector<int> order;
+    for (int i = 0; i < list.Count(); ++i)
+        if (list.At(i).IsObject())
+            order.push_back(i);
+    const auto blank = [&](int i) {
+        if (tag == 11)
+            return false;
+        if (IsNumberColumn(tag))
+            return TableSortValue(list.At(i), tag, kNow) < 0;
+        return tag == TableNumberTag || TrimText(TableCellText(list.At(i), tag, false, kNow)).isEmpty();
+    };
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        if (blank(a) != blank(b))
+            return blank(b);
+        if (!blank(a)) {
+            int c = 0;
+            if (IsNumberColumn(tag)) {
+                const double x = TableSortValue(list.At(a), tag, kNow), y = TableSortValue(list.At(b), tag, kNow);
+                c = x < y ? -1 : x > y ? 1 : 0;
+            } else {
+                c = AsciiUpper(TableCellText(list.At(a), tag, false, kNow))
+                        .compare(AsciiUpper(TableCellText(list.At(b), tag, false, kNow)));
+            }
+            if (descending)
+                c = -c;
+            if (c != 0)
+                return c < 0;
+        }
+        return AsciiUpper(JStr(list.At(a), u"name")) < AsciiUpper(JStr(list.At(b), u"name"));
+    });
+    return order;
+}
+
+class TableKeysTest : public EnvTest {};
+
+// The keys a new list brings from its preparing (and keeps in step with a changed
+// computer) sort as the cells read, for names and texts that fold alike or nearly, byte
+// counts and times that read or do not.
+TEST_F(TableKeysTest, TheKeysMadeWithTheListSortAsTheCellsRead)
+{
+    pelidor::testing::ResetComputerStore();
+    const QStringList names = {QStringLiteral("pc-10"), QStringLiteral("PC-9"), QStringLiteral("Pc-10"),
+                               QStringLiteral(""),      QStringLiteral(" "),    QStringLiteral("Åse"),
+                               QStringLiteral("åse"),   QStringLiteral("ase"),  QStringLiteral("_lab"),
+                               QStringLiteral("Zed"),   QStringLiteral("zed "), QStringLiteral("émile"),
+                               QStringLiteral("Emile"), QStringLiteral("a1"),   QStringLiteral("A10")};
+    const QStringList bytes = {QStringLiteral("100"), QString(), QStringLiteral("0"), QStringLiteral("-5"),
+                               QStringLiteral("abc"), QStringLiteral("99999999999"), QStringLiteral("+7")};
+    const QStringList times = {Iso(30),       Iso(-3600), QStringLiteral("yesterday"), QStringLiteral("1969-12-31T23:59:59Z"),
+                               Iso(86400 * 3), QString(),  QStringLiteral("2026-03-14T12:00:00+01:00")};
+    JsonValue data = JsonValue::Object();
+    JsonValue computers = JsonValue::Array();
+    for (int i = 0; i < names.size(); ++i) {
+        computers.Append(Record(i + 1, names[i],
+                                {{"hostname", names[(i * 4 + 1) % names.size()]},
+                                 {"customer", names[(i * 7) % names.size()]},
+                                 {"ram_bytes", bytes[i % bytes.size()]},
+                                 {"last_seen", times[i % times.size()]},
+                                 {"status", i % 4 == 0 ? QStringLiteral("Online") : QStringLiteral("offline")}}));
+        if (i == 3)
+            computers.Append(JsonValue::String(QStringLiteral("not a record")));
+    }
+    data.Add(QStringLiteral("computers"), std::move(computers));
+    RegisterTableSortColumns();
+    TPreparedList prepared = TComputerStore::PrepareList(std::move(data), ComputerStore().TakeSnapshot());
+    ASSERT_TRUE(ComputerStore().Adopt(prepared));
+    JsonValue* list = ComputerStore().Computers();
+    ASSERT_TRUE(list);
+    const auto checkAll = [&](const char* when) {
+        for (const int tag : {0, 1, 2, 4, 7, 10, 11, 24})
+            for (const bool descending : {false, true}) {
+                TTableOrder order;
+                order.Build(list, ComputerStore().SortKeys(), tag, descending, {}, kNow);
+                EXPECT_EQ(order.Order, OrderFromCells(*list, tag, descending)) << when << " " << tag << " " << descending;
+            }
+    };
+    checkAll("as prepared");
+    // A renamed computer and one gone online sort by what they hold now.
+    list->At(2).Set(QStringLiteral("name"), JsonValue::String(QStringLiteral("PC-9")));
+    ComputerStore().ComputerChanged(JInt(list->At(2), u"id"));
+    list->At(6).Set(QStringLiteral("status"), JsonValue::String(QStringLiteral("online")));
+    list->At(6).Set(QStringLiteral("hostname"), JsonValue::String(QStringLiteral("zzz")));
+    ComputerStore().ComputerChanged(JInt(list->At(6), u"id"));
+    checkAll("after changes");
+}
+
 // ---- cells ----------------------------------------------------------------------------------
 
 TEST(TableCells, OfflineForTextsAndSortNumbers)
