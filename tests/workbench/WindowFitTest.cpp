@@ -507,8 +507,48 @@ TEST_F(WindowFitTest, ZoomedInTheCustomersItemColumnKeepsItsButtonsWholeBesideTh
                     EXPECT_TRUE(side->rect().contains(QRect(button->mapTo(side, QPoint(0, 0)), button->size())))
                         << button->text().toStdString() << " in " << look.Theme << (editor ? " with the editor" : "");
                 }
+            // The column's parts lie one under the other (the column scrolls instead), and
+            // each card holds its rows.
+            int bottom = 0;
+            for (const char* name : {"VisitTitleBox", "AddCard", "VisitNote", "ListHead", "VisitItems", "ItemEditorRoom"}) {
+                auto* part = side->findChild<QWidget*>(QLatin1String(name));
+                if (!part || part->isHidden())
+                    continue;
+                EXPECT_GE(part->y(), bottom) << name << " in " << look.Theme << (editor ? " with the editor" : "");
+                bottom = part->geometry().bottom() + 1;
+            }
+            auto* card = side->findChild<QWidget*>(QStringLiteral("AddCard"));
+            for (QWidget* row : card->findChildren<QWidget*>())
+                if (row->isVisible() && !row->isWindow()) {
+                    EXPECT_TRUE(card->rect().contains(QRect(row->mapTo(card, QPoint(0, 0)), row->size())))
+                        << row->objectName().toStdString() << " in " << look.Theme << (editor ? " with the editor" : "");
+                }
             EXPECT_TRUE(CutTexts(&form).isEmpty()) << CutTexts(&form).join(QStringLiteral(" | ")).toStdString();
         }
+    }
+}
+
+// At the smallest size the list side asks no more than its least width in either view, so
+// the detail panel lies whole inside the page and its star keeps the page's margin.
+TEST_F(WindowFitTest, AtTheSmallestSizeTheDetailPanelsTitleButtonsKeepTheirMargin)
+{
+    TMainForm& form = Open(kLooks[0], true);
+    ShowAt(form, {800, 600});
+    form.ShowPage(piComputers);
+    TComputersPage& page = Computers(form);
+    auto* scroll = page.parentWidget() ? qobject_cast<QAbstractScrollArea*>(page.parentWidget()->parentWidget()) : nullptr;
+    ASSERT_NE(scroll, nullptr);
+    for (int view : {int(cvCustomers), int(cvTable)}) {
+        page.ViewButtonClick(view);
+        page.Detail()->ShowComputer(JInt(ComputerStore().Computers()->At(0), u"id"));
+        form.RefreshButtonIcons();
+        WaitUntil([] { return false; }, 30);
+        auto* star = page.Detail()->findChild<QPushButton*>(QStringLiteral("FavButton"));
+        ASSERT_NE(star, nullptr);
+        const QRect shown(star->mapTo(scroll->viewport(), QPoint(0, 0)), star->size());
+        EXPECT_TRUE(page.Detail()->rect().contains(QRect(star->mapTo(page.Detail(), QPoint(0, 0)), star->size())))
+            << "view " << view;
+        EXPECT_LE(shown.right(), scroll->viewport()->width() - 1) << "view " << view;
     }
 }
 

@@ -16,6 +16,7 @@
 
 #include <QEvent>
 #include <algorithm>
+#include <cmath>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -212,12 +213,12 @@ TComputersTable::TComputersTable(TComputersPage& page, QWidget* parent)
             ColumnMoved();
     });
     connect(header, &QHeaderView::sectionResized, this, [this](int tag, int, int size) {
-        if (tag < 0 || tag >= TableColumnCount || size <= 0)
+        // The widths are kept in units: a width set here in code is one already.
+        if (FArranging || tag < 0 || tag >= TableColumnCount || size <= 0 || size == ToPixels(FWidths[tag]))
             return;
-        FWidths[tag] = size;
+        FWidths[tag] = PixelsToUnits(size);
         // A width dragged by hand goes out with the next save of the settings.
-        if (!FArranging)
-            FSettings.TableColumns = TableColumnsText(Layout());
+        FSettings.TableColumns = TableColumnsText(Layout());
     });
     connect(header, &QHeaderView::sectionHandleDoubleClicked, this, [this](int tag) {
         FitColumn(tag);
@@ -234,6 +235,8 @@ TComputersTable::TComputersTable(TComputersPage& page, QWidget* parent)
         if (const int id = RowId(index.row()))
             FPage.ShowComputerWindow(id);
     });
+    // A zoom step scales the columns with their texts.
+    connect(&ZoomBroadcaster(), &TZoomBroadcaster::ZoomChanged, this, [this] { ZoomWidths(); });
     layout->addWidget(FGrid, 1);
     BuildColourKey();
     layout->addWidget(FKey);
@@ -269,10 +272,12 @@ void TComputersTable::BuildColourKey()
         row->addWidget(square, 0, Qt::AlignVCenter);
         row->addSpacing(6);
         QLabel* text = NewLabel(FKey, QString::fromUtf8(level.Text), 12, ThemeTextColor(), false);
-        text->setFixedWidth(std::max(104, text->sizeHint().width()));
+        text->setFixedWidth(text->sizeHint().width());
         row->addWidget(text, 0, Qt::AlignVCenter);
-        row->addSpacing(12);
+        if (level.Level == THealthLevel::hlWarn)
+            row->addSpacing(12);
     }
+    row->addSpacing(12);
     FKeyLevelsWidth = row->sizeHint().width();
     FKeyNote = NewLabel(FKey, QStringLiteral("Rest the mouse on a coloured cell to see why. The limits are in Settings."),
                         12, ThemeMutedTextColor(), false);
@@ -365,7 +370,7 @@ void TComputersTable::ApplyLayout(const TTableLayout& layout)
         header->moveSection(header->visualIndex(column.Tag), place);
         FWidths[column.Tag] = column.Width;
         header->setSectionHidden(column.Tag, false);
-        header->resizeSection(column.Tag, column.Width);
+        header->resizeSection(column.Tag, ToPixels(column.Width));
         header->setSectionHidden(column.Tag, !column.Visible);
     }
     FArranging = false;
@@ -584,18 +589,34 @@ void TComputersTable::FitColumn(int tag)
 {
     if (tag < 0 || tag >= TableColumnCount)
         return;
+    // Measured at the zoom shown, fitted in units.
     const QFontMetrics cells(FGrid->font());
     std::vector<int> widths;
     widths.reserve(size_t(RowCount()));
     for (int row = 0; row < RowCount(); ++row)
-        widths.push_back(cells.horizontalAdvance(FModel->CellText(row, tag)));
+        widths.push_back(PixelsToUnits(cells.horizontalAdvance(FModel->CellText(row, tag))));
     QFont bold = Header()->font();
     bold.setBold(true);
-    const int title = QFontMetrics(bold).horizontalAdvance(TableColumnTitle(tag));
-    const int width = FittedColumnWidth(WidthPercentile97(std::move(widths)), title, FGrid->viewport()->width());
-    FWidths[tag] = width;
+    const int title = PixelsToUnits(QFontMetrics(bold).horizontalAdvance(TableColumnTitle(tag)));
+    FWidths[tag] =
+        FittedColumnWidth(WidthPercentile97(std::move(widths)), title, PixelsToUnits(FGrid->viewport()->width()));
     FArranging = true;
-    Header()->resizeSection(tag, width);
+    Header()->resizeSection(tag, ToPixels(FWidths[tag]));
+    FArranging = false;
+}
+
+int TComputersTable::PixelsToUnits(int pixels)
+{
+    const double scale = ContentZoomScale();
+    return scale > 0 ? int(std::lround(pixels / scale)) : pixels;
+}
+
+void TComputersTable::ZoomWidths()
+{
+    FArranging = true;
+    for (int tag = 0; tag < TableColumnCount; ++tag)
+        if (FWidths[tag] > 0 && Header()->sectionSize(tag) != ToPixels(FWidths[tag]) && !Header()->isSectionHidden(tag))
+            Header()->resizeSection(tag, ToPixels(FWidths[tag]));
     FArranging = false;
 }
 
@@ -676,10 +697,10 @@ void TComputersTable::ToggleColumn(int tag)
         return;
     FArranging = true;
     if (!visible)
-        Header()->resizeSection(tag, FWidths[tag]);
+        Header()->resizeSection(tag, ToPixels(FWidths[tag]));
     Header()->setSectionHidden(tag, visible);
     if (!visible)
-        Header()->resizeSection(tag, FWidths[tag]);
+        Header()->resizeSection(tag, ToPixels(FWidths[tag]));
     FArranging = false;
     SaveTableColumns();
     Rebuild();

@@ -164,6 +164,10 @@ private:
     void PlaceKeyNote();
     bool KeyNoteBeside() const;
     void ApplyLayout(const TTableLayout& layout);
+    // A width in pixels at the zoom shown, in units.
+    static int PixelsToUnits(int pixels);
+    // Gives the shown columns their widths at the zoom shown.
+    void ZoomWidths();
     void TableSelChanged();
     void ColumnMoved();
     void Rebuild();
@@ -187,7 +191,7 @@ private:
     int FHeaderCol = 0;
     int FCtxCol = -1;
     int FCtxRow = -1;
-    int FWidths[TableColumnCount] = {};  // the width of each column, also while hidden
+    int FWidths[TableColumnCount] = {};  // the width of each column in units, also while hidden
     QString FCountLine;
     // The kept sorted orders of the current list, per sort column and direction, and the
     // id of each list index.

@@ -581,10 +581,11 @@ void TCustomersPage::FitEditorButtons()
 void TCustomersPage::FitAddCard()
 {
     // A window too short for the add card, three rows and the open editor lends the
-    // card's room to the editor until it closes.
-    const int card = FNarrow ? 108 : 74;
-    const int needed = TitleBoxHeight(FNarrow) + 4 + card + 12 + 26 + 3 * 44 + 8 + EditorNeeds();
-    const bool lend = !FEditBox->isHidden() && FSide->height() < ToPixels(needed);
+    // card's room to the editor until it closes; one too short for the card, the list's
+    // heading and a row gives the card's room to the list, so that none lies over another.
+    const int above = TitleBoxHeight(FNarrow) + 4 + AddCardHeight() + 12 + 26;
+    const int needed = FEditBox->isHidden() ? above + 44 : above + 3 * 44 + 8 + EditorNeeds();
+    const bool lend = FSide->height() < ToPixels(needed);
     if (FAddCard->isHidden() != lend)
         FAddCard->setVisible(!lend);
     FitEditRoom();

@@ -8,6 +8,7 @@
 #include "core/Basics.h"
 #include "core/Remote.h"
 #include "core/Settings.h"
+#include "look/Zoom.h"
 #include "platform/IniFile.h"
 #include "sources/LocalBackend.h"
 #include "support/TestEnv.h"
@@ -507,6 +508,43 @@ TEST_F(ComputersTableTest, TheTitleMenuListsTheColumnsAndActsOnThem)
     table.HeaderMenu(0).Actions.last()();
     EXPECT_EQ(table.Layout(), DefaultTableColumns());
     EXPECT_EQ(Saved().TableColumns, TableColumnsText(DefaultTableColumns()));
+}
+
+// The columns keep their widths in units: a zoom step scales them with their titles and
+// texts, and the settings keep the widths at 100 %.
+TEST_F(ComputersTableTest, TheColumnsScaleWithTheZoomAndKeepTheirWidthsAtOneHundredPercent)
+{
+    TComputersTable& table = Open([](TAppSettings& s) { s.TableColumns = QStringLiteral("24:44,0:160,1:120,9:75"); });
+    const TTableLayout stored = table.Layout();
+    const auto zoom = [](int percent) {
+        SetContentZoom(percent);
+        ApplyZoomEverywhere(true);
+        WaitUntil([] { return false; }, 30);
+    };
+    zoom(200);
+    QHeaderView* header = table.Header();
+    for (int tag : {24, 0, 1, 9}) {
+        EXPECT_EQ(header->sectionSize(tag), 2 * ColumnOf(stored, tag).Width) << tag;
+        // Every title fits its column (a title cut short shows "Iostname").
+        QFont bold = header->font();
+        bold.setBold(true);
+        EXPECT_GT(header->sectionSize(tag), QFontMetrics(bold).horizontalAdvance(TableColumnTitle(tag))) << tag;
+    }
+    EXPECT_EQ(table.Layout(), stored);
+
+    // A width dragged at 200 % is kept as what it is at 100 %; a fitted one too.
+    header->resizeSection(1, 300);
+    EXPECT_EQ(ColumnOf(table.Layout(), 1).Width, 150);
+    table.HeaderMenu(0);
+    table.FitThisColumn();
+    const int fitted = ColumnOf(table.Layout(), 0).Width;
+    EXPECT_EQ(header->sectionSize(0), 2 * fitted);
+    EXPECT_TRUE(Saved().TableColumns.contains(QStringLiteral(",1:150,")));
+
+    zoom(100);
+    EXPECT_EQ(header->sectionSize(1), 150);
+    EXPECT_EQ(header->sectionSize(0), fitted);
+    EXPECT_EQ(header->sectionSize(24), 44);
 }
 
 TEST_F(ComputersTableTest, ACellMenuBelowTheRowsCopiesTheCurrentRowButNoCell)
