@@ -197,9 +197,7 @@ struct TKnownFault {
     const char* Size;   // "" for every size
     const char* Reason;
 };
-const TKnownFault kKnownFaults[] = {
-    {"documents", "Zoom=200", "at 200 % in the Windows 11 look the Documents page cuts its \"Details \u25BE\" button off at its "
-                              "holder's edge"},
+const std::vector<TKnownFault> kKnownFaults = {
 };
 
 bool Known(const QString& state, const TSizeCase& size)

@@ -797,18 +797,19 @@ void TDocsPage::UpdateViewButtons()
 {
     if (!FViewBtn || !FFavViewBtn)
         return;
-    auto sync = [](QPushButton* view, QPushButton* minus, QPushButton* plus, TDocView shown, double tile, bool on) {
+    auto sync = [](QPushButton* view, QPushButton* minus, QPushButton* plus, TDocView shown, double tile, bool on,
+                   bool room) {
         view->setText(ViewCaption(shown) + QStringLiteral(" \u25BE"));
         view->setFixedWidth(int(MeasureTextWidth(view->text(), 28, 80, false)));
         view->setVisible(on);
-        const bool tiles = on && IsTileView(shown);
+        const bool tiles = on && IsTileView(shown) && room;
         minus->setVisible(tiles);
         plus->setVisible(tiles);
         minus->setEnabled(tile > MinTileSize(shown) + 0.5);
         plus->setEnabled(tile < MaxTileSize(shown) - 0.5);
     };
-    sync(FViewBtn, FTileMinus, FTilePlus, FListView, TileSizeOf(false), !FListKind.isEmpty());
-    sync(FFavViewBtn, FFavTileMinus, FFavTilePlus, FFavView, TileSizeOf(true), true);
+    sync(FViewBtn, FTileMinus, FTilePlus, FListView, TileSizeOf(false), !FListKind.isEmpty(), FListTileRoom);
+    sync(FFavViewBtn, FFavTileMinus, FFavTilePlus, FFavView, TileSizeOf(true), true, true);
     FitSides();  // the list's buttons need another width now
 }
 

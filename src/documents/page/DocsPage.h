@@ -153,6 +153,12 @@ private:
     void BuildControls();
     QWidget* BuildTreeColumn();
     void FitSides();
+    // The least width of the row of columns, in pixels: the Places column at its narrowest,
+    // the list with its header buttons whole, and the tree's strip.
+    int ColumnsLeast() const;
+    // The least width of the list's column, in pixels: its header buttons whole, but for the
+    // tile-size buttons, which give way first (Ctrl + wheel over the list does the same).
+    int ListLeast() const;
     void SyncPreview();
     // Seams of later parts: tile rows show their icons until thumbnails come; a new
     // collection comes with the collections.
@@ -252,6 +258,8 @@ private:
     QFrame* FDropLine = nullptr;
     QFrame* FDropBox = nullptr;
     int FSizeFirst = -1;
+    int FColumnsLeast = -1;      // as the row of columns last announced it
+    bool FListTileRoom = true;   // the list's column has room for its tile-size buttons
     QListView* FColls = nullptr;
     QListView* FPlaces = nullptr;
     QListView* FFavList = nullptr;

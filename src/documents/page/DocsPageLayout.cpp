@@ -21,6 +21,11 @@ using namespace docs;
 
 namespace {
 
+// The tree's strip with its right margin, and the Places column at its narrowest, where the
+// list needs the room its header buttons and readable names take.
+constexpr double kStripRoom = 24;
+constexpr double kPlacesLeast = 110;
+
 const QString kTileMinusHint = QStringLiteral(
     "Smaller tiles and pictures. Ctrl + mouse wheel over the list does the same; elsewhere Ctrl + mouse wheel zooms "
     "the window.");
@@ -59,6 +64,14 @@ void AddHeaderButton(QHBoxLayout* row, QWidget* button, int left)
     box->setContentsMargins(0, 1, 0, 1);
     box->addWidget(button);
     row->addLayout(box);
+}
+
+// A Windows 11 card around a part of the page, its padding in units like every size here:
+// the zoom keeper scales it once.
+void FluentCard(QWidget* part, int padding)
+{
+    GlossFluentCard(part, -1);
+    part->layout()->setContentsMargins(padding, padding, padding, padding);
 }
 
 QSplitter* MakeSplitter(Qt::Orientation orientation, QWidget* parent)
@@ -132,7 +145,9 @@ void TDocsPage::BuildControls()
     stripBox->addWidget(FTreeStrip);
     bodyRow->addWidget(FTreeStripBox);
 
-    FBody = MakeSplitter(Qt::Horizontal, this);
+    FBody = new TColumnRow(this, [this] { return ColumnsLeast(); });
+    FBody->setHandleWidth(14);
+    FBody->setChildrenCollapsible(false);
     FBody->setObjectName(QStringLiteral("DocsColumns"));
     FBody->addWidget(BuildTreeColumn());
     FBody->addWidget(BuildPlacesSide());
@@ -163,7 +178,7 @@ void TDocsPage::BuildControls()
     outer->addLayout(bodyRow, 1);
     if (IsFluentLook())
         for (QWidget* column : {FTree, FPlacesSide, FMid, FFavSide})
-            GlossFluentCard(column, 8);
+            FluentCard(column, 8);
     SetTreeShown(treeShown);
 
     // The drop markers of dragging, over everything and never in the pointer's way.
@@ -274,7 +289,7 @@ void TDocsPage::BuildToolbar(QVBoxLayout* outer)
         height = 44;
         bottom = 8;
         FToolbar->setToolTip(QStringLiteral("Search your documents"));
-        GlossFluentCard(FToolbar, 7);
+        FluentCard(FToolbar, 7);
     }
     FToolbar->setFixedHeight(height);
     outer->addWidget(FToolbar);
@@ -519,34 +534,66 @@ void TDocsPage::SetTreeShown(bool shown)
     WriteComputerValue(kSection, QStringLiteral("TreeShown"), shown ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
+int TDocsPage::ListLeast() const
+{
+    const int tileButtons = FTileMinus->isHidden() ? 0 : FTileMinus->width() + FTilePlus->width();
+    return FMid->layout()->minimumSize().width() - tileButtons;
+}
+
+int TDocsPage::ColumnsLeast() const
+{
+    if (!FBody || !FMid || !FTileMinus)
+        return 0;
+    const int strip = FTreeStripBox->isHidden() ? ToPixels(kStripRoom) : 0;
+    return strip + ToPixels(kPlacesLeast) + FBody->handleWidth() + ListLeast();
+}
+
 void TDocsPage::FitSides()
 {
-    if (!FBody || FBody->count() < 4 || FBody->width() <= 0 || !isVisible())
+    if (!FBody || FBody->count() < 4)
+        return;
+    // The page's least width follows the list's header buttons and the tree's strip.
+    const auto announceLeast = [this] {
+        const int least = ColumnsLeast();
+        if (least != FColumnsLeast) {
+            FColumnsLeast = least;
+            FBody->updateGeometry();
+        }
+    };
+    announceLeast();
+    if (FBody->width() <= 0 || !isVisible())
         return;
     try {
         const double zoom = ContentZoomScale();
         const double handle = FBody->handleWidth() / zoom;
-        const double strip = 24;  // the strip and its right margin
         auto buttonRoom = [zoom](QWidget* button, int margin) {
             return button && !button->isHidden() ? button->width() / zoom + margin : 0.0;
         };
         TSideFit fit;
-        fit.MiddleRoom = MiddleRoom(buttonRoom(FViewBtn, 6), buttonRoom(FPreviewBtn, 6), false);
-        // Where even the least widths leave the list too little room, the tree folds into
-        // its strip (the setting stays as it is), and where the list's own buttons would
-        // not fit, Favorites fold away too, until the room is back.
+        // The list keeps its header buttons whole and room for readable names.
+        const double least = ListLeast() / zoom;
+        fit.MiddleRoom = std::max(MiddleRoom(buttonRoom(FViewBtn, 6), buttonRoom(FPreviewBtn, 6), false), least);
+        // Where the list would get less than that room, the tree folds into its strip first
+        // (the setting stays as it is), then Favorites fold away, until the room is back;
+        // then the Places column gives way, down to its narrowest.
         const double row = (FBody->width() + (FTreeStripBox->isHidden() ? 0 : FTreeStripBox->width())) / zoom;
-        const double least = std::max(100.0, FListRow->minimumSizeHint().width() / zoom);
         const bool tree = FTreeShown && row >= 3 * handle + fit.MiddleRoom + 120 + 160 + 160;
-        const bool favs = row >= (tree ? 3 * handle : 2 * handle + strip) + least + 160 + 160;
+        const bool favs = row >= (tree ? 3 * handle : 2 * handle + kStripRoom) + fit.MiddleRoom + 160 + 160;
         FTree->setVisible(tree);
         FTreeStripBox->setVisible(!tree);
         FFavSide->setVisible(favs);
-        fit.RowWidth = row - (tree ? 0 : strip);
+        fit.RowWidth = row - (tree ? 0 : kStripRoom);
         const int handles = 1 + (tree ? 1 : 0) + (favs ? 1 : 0);
         fit.Fixed = handles * handle;
+        const double placesLeast = std::clamp(
+            fit.RowWidth - fit.Fixed - fit.MiddleRoom - (tree ? 120 : 0) - (favs ? 160 : 0), kPlacesLeast, 160.0);
+        const int placesUnits = int(std::floor(placesLeast));
+        if (MinimumSizeUnits(FPlacesSide).width() != placesUnits) {
+            const QSize max = MaximumSizeUnits(FPlacesSide);
+            SetSizeUnits(FPlacesSide, placesUnits, MinimumSizeUnits(FPlacesSide).height(), max.width(), max.height());
+        }
         fit.Columns[0] = {tree, double(FTreeWant), 120};
-        fit.Columns[1] = {true, double(FPlacesWant), 160};
+        fit.Columns[1] = {true, double(FPlacesWant), double(placesUnits)};
         fit.Columns[2] = {favs, double(FFavWant), 160};
         fit.SizedFirst = FSizeFirst;
         const std::vector<int> widths = FitSideWidths(fit);
@@ -560,6 +607,13 @@ void TDocsPage::FitSides()
         const int body = int(std::lround(fit.RowWidth * zoom));
         const int middle = std::max(0, body - sides - handles * FBody->handleWidth());
         FBody->setSizes({sizes[0], sizes[1], middle, sizes[2]});
+        FListTileRoom = middle >= ListLeast() + FTileMinus->width() + FTilePlus->width();
+        const bool tileButtons = FListTileRoom && !FListKind.isEmpty() && IsTileView(FListView);
+        if (FTileMinus->isHidden() == tileButtons) {
+            FTileMinus->setVisible(tileButtons);
+            FTilePlus->setVisible(tileButtons);
+        }
+        announceLeast();
     } catch (const std::exception& e) {
         WriteLog(QStringLiteral("Documents: fitting the columns: ") + QString::fromUtf8(e.what()));
     }

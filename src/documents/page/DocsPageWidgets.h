@@ -12,7 +12,9 @@
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
+#include <QSplitter>
 #include <cmath>
+#include <functional>
 
 namespace pelidor::docs {
 
@@ -56,6 +58,25 @@ private:
         setToolTip(shown == FText ? QString() : FText);
     }
     QString FText;
+};
+
+// The row of the page's columns. Its least width is what its columns need once those that
+// fold have folded, not the sum of their least widths, so that the window need not grow.
+class TColumnRow final : public QSplitter {
+public:
+    TColumnRow(QWidget* parent, std::function<int()> leastWidth)
+        : QSplitter(Qt::Horizontal, parent), FLeastWidth(std::move(leastWidth))
+    {
+    }
+    QSize minimumSizeHint() const override
+    {
+        QSize least = QSplitter::minimumSizeHint();
+        least.setWidth(FLeastWidth());
+        return least;
+    }
+
+private:
+    std::function<int()> FLeastWidth;
 };
 
 inline QLabel* MakeLabel(QWidget* parent, const QString& text, double points, TAlphaColor color, bool bold)

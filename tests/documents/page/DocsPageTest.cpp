@@ -751,11 +751,13 @@ TEST_F(DocsPageTest, ControlsStandInTheirOrderWithTheirHintsAndSizes)
     EXPECT_FALSE(page.TreeStrip()->isHidden());
     EXPECT_TRUE(page.TreeShown());
     EXPECT_GE(columns->sizes()[1], 160);
-    // Narrower still, Favorites fold away as well; no column covers another.
+    // Narrower still, Favorites fold away as well, then Places gives way to the list's
+    // readable names, down to 110; no column covers another.
     page.resize(420, 600);
     QCoreApplication::processEvents();
     EXPECT_TRUE(page.FavoritesList()->parentWidget()->isHidden());
-    EXPECT_GE(columns->sizes()[1], 160);
+    EXPECT_EQ(columns->sizes()[1], 110);
+    EXPECT_GE(columns->sizes()[2], 250);
     EXPECT_LE(columns->sizes()[1] + columns->sizes()[2] + columns->handleWidth(), columns->width());
     page.resize(1400, 800);
     QCoreApplication::processEvents();
