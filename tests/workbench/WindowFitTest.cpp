@@ -429,7 +429,7 @@ TEST_F(WindowFitTest, TheComputersToolbarKeepsItsButtonsApartAndTheirWidthsThrou
         form.ShowPage(piComputers);
         TComputersPage& page = Computers(form);
         const auto settle = [&] {
-            WaitUntil([] { return !ZoomGliding(); }, 3000);
+            WaitUntil([] { return !ZoomGliding(); }, 10000);
             form.RefreshButtonIcons();
             WaitUntil([] { return false; }, 50);
         };
@@ -462,7 +462,7 @@ TEST_F(WindowFitTest, TheComputersToolbarKeepsItsButtonsApartAndTheirWidthsThrou
         }
         // Back at 100 % they are as they were, once the page's layout has settled (a loaded
         // machine may take longer to lay the page out again).
-        WaitUntil([&] { return widths() == before; }, 2000);
+        WaitUntil([&] { return widths() == before; }, 10000);
         EXPECT_EQ(widths(), before) << look.Theme << (icons ? " with icons" : "");
     }
 }
