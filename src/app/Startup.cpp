@@ -16,10 +16,12 @@
 #include "sources/SyncroFieldReport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMap>
 #include <dlfcn.h>
 #include <thread>
+#include <type_traits>
 
 namespace pelidor {
 
@@ -55,17 +57,117 @@ void RemoveStaleSaveLeftovers()
             WriteLog(QStringLiteral("Start: removed %1, left over from a save that was cut short.").arg(name));
 }
 
+// The few fontconfig calls start-up makes, found in the library that Qt loaded; empty
+// where it is not loaded.
+struct TFontConfigCalls {
+    struct TFontSet {
+        int Count;
+        int Size;
+        void** Fonts;
+    };
+    void* (*InitLoadConfigAndFonts)() = nullptr;
+    void* (*PatternCreate)() = nullptr;
+    int (*PatternAddString)(void*, const char*, const char*) = nullptr;
+    int (*PatternGetString)(void*, const char*, int, const char**) = nullptr;
+    void (*PatternDestroy)(void*) = nullptr;
+    void* (*ObjectSetCreate)() = nullptr;
+    int (*ObjectSetAdd)(void*, const char*) = nullptr;
+    void (*ObjectSetDestroy)(void*) = nullptr;
+    TFontSet* (*FontList)(void*, void*, void*) = nullptr;
+    void (*FontSetDestroy)(TFontSet*) = nullptr;
+    int (*ParseAndLoadFromMemory)(void*, const char*, int) = nullptr;
+    int (*BuildFonts)(void*) = nullptr;
+    int (*SetCurrent)(void*) = nullptr;
+    void (*ConfigDestroy)(void*) = nullptr;
+
+    static TFontConfigCalls Find()
+    {
+        TFontConfigCalls calls;
+        bool all = true;
+        auto find = [&all](auto& call, const char* name) {
+            call = reinterpret_cast<std::remove_reference_t<decltype(call)>>(::dlsym(RTLD_DEFAULT, name));
+            all = all && call;
+        };
+        find(calls.InitLoadConfigAndFonts, "FcInitLoadConfigAndFonts");
+        find(calls.PatternCreate, "FcPatternCreate");
+        find(calls.PatternAddString, "FcPatternAddString");
+        find(calls.PatternGetString, "FcPatternGetString");
+        find(calls.PatternDestroy, "FcPatternDestroy");
+        find(calls.ObjectSetCreate, "FcObjectSetCreate");
+        find(calls.ObjectSetAdd, "FcObjectSetAdd");
+        find(calls.ObjectSetDestroy, "FcObjectSetDestroy");
+        find(calls.FontList, "FcFontList");
+        find(calls.FontSetDestroy, "FcFontSetDestroy");
+        find(calls.ParseAndLoadFromMemory, "FcConfigParseAndLoadFromMemory");
+        find(calls.BuildFonts, "FcConfigBuildFonts");
+        find(calls.SetCurrent, "FcConfigSetCurrent");
+        find(calls.ConfigDestroy, "FcConfigDestroy");
+        return all ? calls : TFontConfigCalls();
+    }
+    bool Found() const { return InitLoadConfigAndFonts; }
+
+    // The files of a family in a configuration.
+    QStringList FamilyFiles(void* config, const char* family) const
+    {
+        QStringList files;
+        void* pattern = PatternCreate();
+        void* objects = ObjectSetCreate();
+        PatternAddString(pattern, "family", family);
+        ObjectSetAdd(objects, "file");
+        if (TFontSet* set = FontList(config, pattern, objects)) {
+            for (int i = 0; i < set->Count; ++i) {
+                const char* file = nullptr;
+                if (PatternGetString(set->Fonts[i], "file", 0, &file) == 0 && file)
+                    files << QFile::decodeName(file);
+            }
+            FontSetDestroy(set);
+        }
+        ObjectSetDestroy(objects);
+        PatternDestroy(pattern);
+        return files;
+    }
+
+    // Leaves the given files out of the configuration's font list.
+    void RejectFiles(void* config, const QStringList& files) const
+    {
+        QByteArray globs;
+        for (const QString& file : files) {
+            const QByteArray path = QFile::encodeName(file);
+            // A name that a glob or the XML would read otherwise is kept.
+            if (path.contains('*') || path.contains('?') || path.contains('&') || path.contains('<') ||
+                path.contains('>'))
+                continue;
+            globs += "<glob>" + path + "</glob>";
+        }
+        if (globs.isEmpty())
+            return;
+        const QByteArray text = "<fontconfig><selectfont><rejectfont>" + globs + "</rejectfont></selectfont></fontconfig>";
+        if (ParseAndLoadFromMemory(config, text.constData(), 0))
+            BuildFonts(config);
+    }
+};
+
 // Fontconfig reads its configuration and font lists the first time a font is wanted, which
 // takes a start 10 to 30 ms. It does that on a thread of its own while the single-instance
 // check runs and the application object is made; the look waits for it before it asks
-// for fonts. Nothing happens where the library is not loaded.
+// for fonts. Where the icon font is installed both plain and compressed, the compressed
+// files are left out, as unpacking them costs the first picture several milliseconds.
+// Nothing happens where the library is not loaded.
 class TFontConfigWarmUp {
 public:
     TFontConfigWarmUp()
     {
-        using TInit = int (*)();
-        if (auto init = reinterpret_cast<TInit>(::dlsym(RTLD_DEFAULT, "FcInit")))
-            FThread = std::thread([init] { init(); });
+        const TFontConfigCalls calls = TFontConfigCalls::Find();
+        if (!calls.Found())
+            return;
+        FThread = std::thread([calls] {
+            void* config = calls.InitLoadConfigAndFonts();
+            if (!config)
+                return;
+            calls.RejectFiles(config, CompressedTwinFontFiles(calls.FamilyFiles(config, MaterialIconFamily)));
+            calls.SetCurrent(config);  // takes a reference of its own
+            calls.ConfigDestroy(config);
+        });
     }
     ~TFontConfigWarmUp() { Wait(); }
     void Wait()
@@ -79,6 +181,25 @@ private:
 };
 
 }  // namespace
+
+QStringList CompressedTwinFontFiles(const QStringList& files)
+{
+    const auto endsWith = [](const QString& file, std::initializer_list<const char*> suffixes) {
+        for (const char* suffix : suffixes)
+            if (file.endsWith(QLatin1String(suffix), Qt::CaseInsensitive))
+                return true;
+        return false;
+    };
+    QStringList compressed;
+    bool plain = false;
+    for (const QString& file : files) {
+        if (endsWith(file, {".ttf", ".otf"}))
+            plain = true;
+        else if (endsWith(file, {".woff", ".woff2"}))
+            compressed << file;
+    }
+    return plain ? compressed : QStringList();
+}
 
 bool RunInstallStep()
 {

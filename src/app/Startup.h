@@ -7,6 +7,7 @@
 #include "platform/Errors.h"
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 
@@ -51,6 +52,11 @@ int RunStartup(const TStartupStages& stages);
 
 // The real stages; the application object lives in the returned stages.
 TStartupStages DefaultStartupStages(int& argc, char** argv);
+
+// Of the files of one font family, those compressed (.woff, .woff2) where the family has
+// a plain file too (.ttf, .otf): start-up leaves them out of the font list, so the first
+// picture reads the plain file and does not unpack the compressed one.
+QStringList CompressedTwinFontFiles(const QStringList& files);
 
 // Everything main() does.
 int RunPelidor(int& argc, char** argv);

@@ -21,7 +21,7 @@ namespace pelidor {
 
 namespace {
 
-const QString kMaterial = QStringLiteral("Material Icons");
+const QString kMaterial = QLatin1String(MaterialIconFamily);
 const char kIconTag[] = "pelidor-icon";
 const char kTagProperty[] = "tagText";
 const char kLeftProperty[] = "pelidor-text-left";     // the left margin the pass set, in px

@@ -23,6 +23,9 @@ class QWidget;
 
 namespace pelidor {
 
+// The family of the stand-in icon font.
+inline constexpr const char* MaterialIconFamily = "Material Icons";
+
 // The family of the icon font found on this system (a Segoe font, else the stand-in), or
 // empty. Found once; FindIconFont() also hands it to the lower modules (SetIconFontName).
 QString FindIconFont();

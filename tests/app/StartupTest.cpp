@@ -290,3 +290,29 @@ TEST_F(StartupTest, TheProgramRemovesWhatCutSavesLeftAndKeepsOtherFiles)
     EXPECT_EQ(QDir(Env.ConfigFolder()).entryList({QStringLiteral("*.*.*")}, QDir::Files),
               QStringList({"next-visit.json.QsfTmp", "settings.ini.backup"}));
 }
+
+namespace {
+
+TEST(CompressedTwinFontFiles, LeavesOutCompressedFilesOnlyBesideAPlainOne)
+{
+    const QString ttf = QStringLiteral("/usr/share/fonts/truetype/icons/Icons-Regular.ttf");
+    const QString otf = QStringLiteral("/usr/share/fonts/opentype/icons/Icons-Regular.OTF");
+    const QString woff = QStringLiteral("/usr/share/fonts/woff/icons/Icons-Regular.woff");
+    const QString woff2 = QStringLiteral("/usr/share/fonts/woff/icons/Icons-Regular.WOFF2");
+    const QString other = QStringLiteral("/usr/share/fonts/type1/icons/Icons-Regular.pfb");
+    struct Case {
+        QStringList Files;
+        QStringList Left;
+    } cases[] = {
+        {{woff, ttf, woff2}, {woff, woff2}},
+        {{otf, woff2}, {woff2}},
+        {{woff2}, {}},  // the only file of the family stays
+        {{woff, woff2, other}, {}},
+        {{ttf, other}, {}},
+        {{}, {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CompressedTwinFontFiles(c.Files), c.Left) << c.Files.join(' ').toStdString();
+}
+
+}  // namespace

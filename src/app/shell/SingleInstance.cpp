@@ -10,16 +10,20 @@
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QLockFile>
 #include <QProcess>
+#include <QSysInfo>
 #include <QTimer>
 
 #include <cerrno>
 #include <limits>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -40,9 +44,137 @@ QStringList& RememberedArguments()
     return arguments;
 }
 
-std::unique_ptr<QLockFile>& HeldLock()
+// The file name of a process's program ("" where it cannot be read).
+QByteArray ProgramNameOf(pid_t pid)
 {
-    static std::unique_ptr<QLockFile> lock;
+    char link[64];
+    std::snprintf(link, sizeof(link), "/proc/%lld/exe", static_cast<long long>(pid));
+    char target[4096];
+    const ssize_t length = ::readlink(link, target, sizeof(target));
+    if (length <= 0 || length >= ssize_t(sizeof(target)))
+        return QByteArray();
+    QByteArray path(target, length);
+    if (path.endsWith(" (deleted)"))
+        path.chop(10);
+    return path.mid(path.lastIndexOf('/') + 1);
+}
+
+// The lines a holder writes into the lock file: its pid, program name, host name, machine
+// and boot ids, the lines QLockFile writes, so that copies locking with QLockFile find it.
+QByteArray LockFileText()
+{
+    return QByteArray::number(qint64(::getpid())) + '\n' + ProgramNameOf(::getpid()) + '\n' +
+           QSysInfo::machineHostName().toUtf8() + '\n' + QSysInfo::machineUniqueId() + '\n' +
+           QSysInfo::bootUniqueId() + '\n';
+}
+
+// Whether a lock file's text names another copy that still runs: a live pid of this
+// machine since its start, with the program name the file gives. A holder on another host
+// cannot be asked and counts as running.
+bool NamesRunningCopy(const QByteArray& text)
+{
+    const QList<QByteArray> lines = text.split('\n');
+    bool ok = false;
+    const qint64 pid = lines.value(0).toLongLong(&ok);
+    if (!ok || pid <= 0 || pid > std::numeric_limits<pid_t>::max() || pid == ::getpid())
+        return false;
+    const QByteArray host = lines.value(2);
+    if (!host.isEmpty() && host != QSysInfo::machineHostName().toUtf8())
+        return true;
+    if (lines.size() > 4 && lines[3] == QSysInfo::machineUniqueId() && lines[4] != QSysInfo::bootUniqueId())
+        return false;  // written before the machine started again
+    if (::kill(pid_t(pid), 0) != 0 && errno == ESRCH)
+        return false;
+    const QByteArray name = ProgramNameOf(pid_t(pid));
+    return name.isEmpty() || name == lines.value(1);
+}
+
+QByteArray ReadAllFrom(int fd)
+{
+    QByteArray text;
+    char buffer[512];
+    ssize_t got;
+    while ((got = ::pread(fd, buffer, sizeof(buffer), text.size())) > 0 || (got < 0 && errno == EINTR))
+        if (got > 0)
+            text.append(buffer, got);
+    return text;
+}
+
+// The lock file held with flock(2) for the life of this copy. Nothing is flushed to disk:
+// the flock holds it, and the kernel lets go of it when the process ends, however it ends.
+class TInstanceLock {
+public:
+    enum class TResult { Taken, Held, Failed };
+
+    explicit TInstanceLock(QString path) : FPath(std::move(path)) {}
+    ~TInstanceLock()
+    {
+        if (FFd >= 0) {
+            ::unlink(QFile::encodeName(FPath).constData());
+            ::close(FFd);
+        }
+    }
+    TInstanceLock(const TInstanceLock&) = delete;
+    TInstanceLock& operator=(const TInstanceLock&) = delete;
+
+    TResult TryLock()
+    {
+        if (FFd >= 0)
+            return TResult::Taken;
+        const QByteArray path = QFile::encodeName(FPath);
+        // A holder that ends removes the file: a lock on a file no longer at the path is
+        // no lock, so a few more tries follow the file that is there now.
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+            if (fd < 0)
+                return TResult::Failed;
+            if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+                const bool held = errno == EWOULDBLOCK;
+                ::close(fd);
+                return held ? TResult::Held : TResult::Failed;
+            }
+            struct stat opened {}, named {};
+            if (::fstat(fd, &opened) != 0 || ::stat(path.constData(), &named) != 0 || opened.st_dev != named.st_dev ||
+                opened.st_ino != named.st_ino) {
+                ::close(fd);
+                continue;
+            }
+            // A copy whose file system takes no flock holds the lock by the file alone.
+            if (NamesRunningCopy(ReadAllFrom(fd))) {
+                ::close(fd);
+                return TResult::Held;
+            }
+            const QByteArray text = LockFileText();
+            if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, text.constData(), size_t(text.size()), 0) != text.size()) {
+                ::unlink(path.constData());
+                ::close(fd);
+                return TResult::Failed;
+            }
+            FFd = fd;
+            return TResult::Taken;
+        }
+        return TResult::Failed;
+    }
+
+    // Whether another process holds the lock at the path; no file is made.
+    static bool HeldElsewhere(const QString& path)
+    {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 ? errno == EWOULDBLOCK : NamesRunningCopy(ReadAllFrom(fd));
+        ::close(fd);
+        return held;
+    }
+
+private:
+    QString FPath;
+    int FFd = -1;
+};
+
+std::unique_ptr<TInstanceLock>& HeldLock()
+{
+    static std::unique_ptr<TInstanceLock> lock;
     return lock;
 }
 
@@ -181,16 +313,15 @@ bool CheckForOtherCopy()
     if (restart)
         WaitForParentExit();
     QDir().mkpath(InstanceFolder());
-    auto lock = std::make_unique<QLockFile>(InstanceLockPath());
-    lock->setStaleLockTime(0);  // only a lock whose process has ended is stale
-    bool taken = lock->tryLock(0);
-    if (!taken && lock->error() != QLockFile::LockFailedError)
+    auto lock = std::make_unique<TInstanceLock>(InstanceLockPath());
+    TInstanceLock::TResult result = lock->TryLock();
+    if (result == TInstanceLock::TResult::Failed)
         return false;  // no lock can be made at all: this copy runs as the only one
-    for (int retry = 0; !taken && restart && retry < LockRetries; ++retry) {
+    for (int retry = 0; result == TInstanceLock::TResult::Held && restart && retry < LockRetries; ++retry) {
         CurrentClock()->SleepMs(LockRetryMs);
-        taken = lock->tryLock(0);
+        result = lock->TryLock();
     }
-    if (!taken) {
+    if (result != TInstanceLock::TResult::Taken) {
         SendInstanceMessage(ShowWindowMessage);
         return true;
     }
@@ -200,15 +331,7 @@ bool CheckForOtherCopy()
 
 bool IsInstanceRunning()
 {
-    if (HeldLock() && HeldLock()->isLocked())
-        return true;
-    QLockFile probe(InstanceLockPath());
-    probe.setStaleLockTime(0);
-    if (probe.tryLock(0)) {
-        probe.unlock();
-        return false;
-    }
-    return probe.error() == QLockFile::LockFailedError;
+    return HeldLock() || TInstanceLock::HeldElsewhere(InstanceLockPath());
 }
 
 void AskInstanceToQuit()

@@ -3,8 +3,12 @@
 //
 // The copy that runs holds a lock file "Quorvane.Pelidor.SingleInstance.lock" and
 // listens on a local socket "Quorvane.Pelidor.SingleInstance", both in the user's
-// runtime folder ($XDG_RUNTIME_DIR, else the local data folder). A second copy finds the
-// lock taken, sends "Quorvane.Pelidor.ShowWindow" and stops; an install, update or
+// runtime folder ($XDG_RUNTIME_DIR, else the local data folder). The lock is an flock(2)
+// on that file, which names its holder in the lines QLockFile writes (pid, program name,
+// host, machine and boot ids), so a copy that locks with QLockFile sees it taken; the file
+// is not flushed to disk, and one left by a copy that ended is taken over. A file that
+// names a copy that still runs counts as taken even where the flock was free (a file
+// system without flock). A second copy finds the lock taken, sends "Quorvane.Pelidor.ShowWindow" and stops; an install, update or
 // uninstall sends "Quorvane.Pelidor.QuitForInstall". The socket is the user's alone, and
 // the listener reads a message only from a peer of the same user (or root, the installer
 // through pkexec); only the two exact texts act, anything else is closed unread.

@@ -4,6 +4,8 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLockFile>
+#include <QSysInfo>
 #include <QProcess>
 #include <unistd.h>
 
@@ -192,6 +194,66 @@ TEST_F(SingleInstanceTest, AParentPidThatIsNoNumberCostsNoWait)
     EXPECT_EQ(seen.count(QStringLiteral("show")), 1);
     AskInstanceToQuit();
     first->waitForFinished(5000);
+}
+
+// The lock file speaks QLockFile's protocol both ways, and only a copy that runs holds it.
+TEST_F(SingleInstanceTest, TheLockFileNamesItsHolderAndALeftFileIsTakenOver)
+{
+    ASSERT_FALSE(CheckForOtherCopy());
+    // A copy that locks with QLockFile finds it taken, and the file names this process.
+    QLockFile other(InstanceLockPath());
+    other.setStaleLockTime(0);
+    EXPECT_FALSE(other.tryLock(0));
+    EXPECT_EQ(other.error(), QLockFile::LockFailedError);
+    qint64 pid = 0;
+    QString host, name;
+    ASSERT_TRUE(other.getLockInfo(&pid, &host, &name));
+    EXPECT_EQ(pid, qint64(::getpid()));
+    EXPECT_EQ(host, QSysInfo::machineHostName());
+    ReleaseSingleInstance();
+    EXPECT_FALSE(QFile::exists(InstanceLockPath()));
+    EXPECT_FALSE(IsInstanceRunning());
+    EXPECT_FALSE(QFile::exists(InstanceLockPath()));  // asking makes no file
+
+    // This copy finds one that holds the lock with QLockFile.
+    ASSERT_TRUE(other.tryLock(0));
+    EXPECT_TRUE(IsInstanceRunning());
+    EXPECT_TRUE(CheckForOtherCopy());
+    other.unlock();
+
+    // A file left by a copy that has ended is taken over, whatever it holds.
+    QProcess ended;
+    ended.start(QStringLiteral("/bin/true"));
+    ASSERT_TRUE(ended.waitForFinished(10000));
+    const QByteArray endedText = QByteArray::number(ended.processId()) + "\npelidor\n" +
+                                 QSysInfo::machineHostName().toUtf8() + "\n";
+    for (const QByteArray& left : {endedText, QByteArray("not a lock file\n"), QByteArray()}) {
+        pelidor::test::WriteFileBytes(InstanceLockPath(), left);
+        EXPECT_FALSE(IsInstanceRunning()) << left.toStdString();
+        EXPECT_FALSE(CheckForOtherCopy()) << left.toStdString();
+        EXPECT_TRUE(pelidor::test::ReadFileBytes(InstanceLockPath()).startsWith(QByteArray::number(::getpid()) + '\n'));
+        ReleaseSingleInstance();
+    }
+}
+
+// Where the flock is free but the file names a copy that runs (its program under the name
+// the file gives), that copy holds the lock.
+TEST_F(SingleInstanceTest, AFileNamingARunningCopyCountsAsTaken)
+{
+    QProcess sleeper;
+    sleeper.start(QStringLiteral("/bin/sleep"), {QStringLiteral("30")});
+    ASSERT_TRUE(sleeper.waitForStarted(10000));
+    const QByteArray prefix = QByteArray::number(sleeper.processId()) + '\n';
+    const QByteArray hostLine = QSysInfo::machineHostName().toUtf8() + '\n';
+    // Its program's name: the copy runs. Another name: the pid went to another program.
+    pelidor::test::WriteFileBytes(InstanceLockPath(), prefix + "sleep\n" + hostLine);
+    EXPECT_TRUE(IsInstanceRunning());
+    EXPECT_TRUE(CheckForOtherCopy());
+    pelidor::test::WriteFileBytes(InstanceLockPath(), prefix + "pelidor\n" + hostLine);
+    EXPECT_FALSE(IsInstanceRunning());
+    EXPECT_FALSE(CheckForOtherCopy());
+    sleeper.kill();
+    sleeper.waitForFinished(5000);
 }
 
 }  // namespace
