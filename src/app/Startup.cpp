@@ -78,7 +78,6 @@ struct TFontConfigCalls {
     int (*ParseAndLoadFromMemory)(void*, const char*, int) = nullptr;
     int (*BuildFonts)(void*) = nullptr;
     int (*SetCurrent)(void*) = nullptr;
-    void (*ConfigDestroy)(void*) = nullptr;
 
     static TFontConfigCalls Find()
     {
@@ -101,7 +100,6 @@ struct TFontConfigCalls {
         find(calls.ParseAndLoadFromMemory, "FcConfigParseAndLoadFromMemory");
         find(calls.BuildFonts, "FcConfigBuildFonts");
         find(calls.SetCurrent, "FcConfigSetCurrent");
-        find(calls.ConfigDestroy, "FcConfigDestroy");
         return all ? calls : TFontConfigCalls();
     }
     bool Found() const { return InitLoadConfigAndFonts; }
@@ -165,8 +163,9 @@ public:
             if (!config)
                 return;
             calls.RejectFiles(config, CompressedTwinFontFiles(calls.FamilyFiles(config, MaterialIconFamily)));
-            calls.SetCurrent(config);  // takes a reference of its own
-            calls.ConfigDestroy(config);
+            // Kept for the program's life: older fontconfig takes no reference of its own in
+            // SetCurrent, so destroying it here would free the configuration in use.
+            calls.SetCurrent(config);
         });
     }
     ~TFontConfigWarmUp() { Wait(); }
