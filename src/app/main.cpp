@@ -12,10 +12,12 @@
 #include "app/shell/Watchdog.h"
 #include "app/menus/WindowHover.h"
 #include "documents/page/DocsPage.h"
+#include "sources/HeapTrim.h"
 #include "workbench/Workbench.h"
 
 int main(int argc, char** argv)
 {
+    pelidor::BoundHeaps();
     pelidor::RememberArguments(argc, argv);
     pelidor::SetSingleInstanceCheck([] { return pelidor::CheckForOtherCopy(); });
     pelidor::InstallWinShell();

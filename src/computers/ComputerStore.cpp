@@ -16,6 +16,7 @@
 #include <QSet>
 #include <QCoreApplication>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <QDir>
 #include <QFile>
@@ -30,6 +31,9 @@
 namespace pelidor {
 
 namespace {
+
+// How long after a new list is shown the free memory is given back once more.
+constexpr int kSettledTrimMs = 3000;
 
 // The trimmed, non-empty texts of the record's "tags".
 QStringList RecordTagsOf(const JsonValue& record)
@@ -325,6 +329,10 @@ bool TComputerStore::Adopt(TPreparedList& AList)
         old.reset();
         ReleaseFreeMemory();
     });
+    // The pages let go of what they made of the old list while they show the new one, some
+    // a little later than this: the free memory is given back once more after that.
+    QTimer::singleShot(kSettledTrimMs, QCoreApplication::instance(),
+                       [] { QThreadPool::globalInstance()->start(&ReleaseFreeMemory); });
     return true;
 }
 

@@ -207,7 +207,7 @@ JsonValue TPelidorApi::Request(const QString& method, const QString& path, const
         }
         if (!backend)
             throw EPelidorApi(QStringLiteral("The local answer was not JSON."));
-        const QString answer = backend(path, body, SameTextAscii(FBaseUrl, u"syncro"));
+        const QByteArray answer = backend(path, body, SameTextAscii(FBaseUrl, u"syncro"));
         try {
             return JsonValue::Parse(answer);
         } catch (const EJsonError&) {

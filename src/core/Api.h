@@ -36,8 +36,9 @@ public:
     QString Body;        // the answer text of a refused request
 };
 
-// The in-process back end: answers a request by its path; the answer text is read as JSON.
-using TLocalBackend = std::function<QString(const QString& path, const QString& body, bool syncro)>;
+// The in-process back end: answers a request by its path; the answer, UTF-8 text, is read
+// as JSON (UTF-8 all the way, so that a large list is not held as UTF-16 text as well).
+using TLocalBackend = std::function<QByteArray(const QString& path, const QString& body, bool syncro)>;
 // Adds the remote-control flags to a computer list answer.
 using TRemoteFlagsHook = std::function<void(JsonValue& answer)>;
 

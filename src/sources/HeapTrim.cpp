@@ -14,4 +14,12 @@ void ReleaseFreeMemory()
 #endif
 }
 
+void BoundHeaps()
+{
+#if defined(__GLIBC__)
+    if (!std::getenv("MALLOC_ARENA_MAX"))
+        mallopt(M_ARENA_MAX, 1);
+#endif
+}
+
 }  // namespace pelidor

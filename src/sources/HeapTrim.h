@@ -8,4 +8,10 @@ namespace pelidor {
 // Any thread; does nothing where the C library offers no way.
 void ReleaseFreeMemory();
 
+// Lets the threads share one heap of the C library instead of up to eight per core: the
+// pages a worker freed stay with its own heap, and many heaps keep many such pages half
+// used. The environment's MALLOC_ARENA_MAX, where set, still wins. Call it first thing
+// in main, before any thread starts.
+void BoundHeaps();
+
 }  // namespace pelidor

@@ -426,35 +426,40 @@ QString DemoCustomFields(const QString& path)
     return FieldsAnswer(DemoFieldsOf(IdOfPath(path)));
 }
 
-QString AnswerLocally(const QString& path, const QString& body, bool syncro)
+QByteArray AnswerLocallyUtf8(const QString& path, const QString& body, bool syncro)
 {
     if (path.startsWith(QLatin1String("/api/v1/summary")))
-        return BuildSummary(syncro);
+        return BuildSummary(syncro).toUtf8();
     if (path.startsWith(kComputersPrefix) && path.endsWith(QLatin1String("/custom-fields")))
-        return syncro ? SyncroCustomFields(path) : DemoCustomFields(path);
+        return (syncro ? SyncroCustomFields(path) : DemoCustomFields(path)).toUtf8();
     if (path.startsWith(kComputersPrefix)) {
         // Only the notes path saves notes; the other paths of one computer must never
         // touch them.
         const QString action = ActionOfPath(path, IdOfPath(path));
         if (action == QLatin1String("notes"))
-            return SaveNotesLocally(path, body, syncro);
+            return SaveNotesLocally(path, body, syncro).toUtf8();
         if (action == QLatin1String("reload"))
             throw EPelidorApi(QStringLiteral(
                 "Without the Pelidorion server one computer cannot be read again on its own. Use Sync now instead."));
         if (action == QLatin1String("bitlocker-key") || action.startsWith(QLatin1String("bitlocker-key/")))
             throw EPelidorApi(QStringLiteral("BitLocker keys are not kept without the Pelidorion server."));
-        return QStringLiteral("{}");
+        return QByteArrayLiteral("{}");
     }
     if (path.startsWith(QLatin1String("/api/v1/computers")))
-        return BuildComputerList(syncro).ToCompactText();
+        return BuildComputerList(syncro).ToCompact();
     if (path.startsWith(QLatin1String("/api/v1/sync")))
-        return QStringLiteral("{\"status\":\"started\"}");
-    return QStringLiteral("{}");
+        return QByteArrayLiteral("{\"status\":\"started\"}");
+    return QByteArrayLiteral("{}");
+}
+
+QString AnswerLocally(const QString& path, const QString& body, bool syncro)
+{
+    return QString::fromUtf8(AnswerLocallyUtf8(path, body, syncro));
 }
 
 void InstallLocalBackend()
 {
-    TPelidorApi::SetLocalBackend(&AnswerLocally);
+    TPelidorApi::SetLocalBackend(&AnswerLocallyUtf8);
     TPelidorApi::SetRemoteFlagsHook([](JsonValue& answer) { AddRemoteFlags(answer); });
 }
 

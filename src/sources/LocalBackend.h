@@ -1,6 +1,6 @@
 #pragma once
 // The local back end: in Standalone mode the server client sends nothing over the
-// network when its back-end address is "demo" or "syncro" and asks AnswerLocally
+// network when its back-end address is "demo" or "syncro" and asks AnswerLocallyUtf8
 // instead. The computer paths of the server API are answered from the built-in sample
 // data ("demo") or from the protected RMM download kept on this PC ("syncro"). Notes
 // saved through the API (tags and description of a computer) are kept in a local notes
@@ -19,6 +19,8 @@ std::mutex& NotesLock();
 // Answers one request of the server client by its path (the method is not passed).
 // syncro: the back-end address is "syncro" (else "demo"). Raises EPelidorApi where the
 // local data cannot give the answer, EFileError when a notes file fails.
+QByteArray AnswerLocallyUtf8(const QString& path, const QString& body, bool syncro);
+// The same answer as text.
 QString AnswerLocally(const QString& path, const QString& body, bool syncro);
 
 // The computer list with remote flags, online state (RMM data) and notes applied.

@@ -277,8 +277,8 @@ TEST_F(ApiTest, NoServerAndLocalBackEnd)
     TPelidorApi::SetLocalBackend([&](const QString& path, const QString& body, bool syncro) {
         seen.push_back({path, body, syncro});
         if (path == QLatin1String("/api/v1/summary"))
-            return QStringLiteral(R"({"computers":11})");
-        return path == QLatin1String("/api/v1/me") ? QStringLiteral("oops") : QStringLiteral("{}");
+            return QByteArrayLiteral(R"({"computers":11})");
+        return path == QLatin1String("/api/v1/me") ? QByteArrayLiteral("oops") : QByteArrayLiteral("{}");
     });
     EXPECT_EQ(JsonInt(TPelidorApi(QStringLiteral("DEMO"), {}).GetSummary(), u"computers"), 11);
     TPelidorApi(QStringLiteral("Syncro/"), {}).SaveNotes(4, QStringLiteral("{\"tags\":\"a\"}"));
