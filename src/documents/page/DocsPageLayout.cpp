@@ -121,6 +121,7 @@ void TDocsPage::BuildControls()
     outer->addSpacing(6);
 
     auto* bodyRow = new QHBoxLayout;
+    outer->addLayout(bodyRow, 1);  // owned at once, also when a later step throws
     bodyRow->setContentsMargins(0, 0, 0, 0);
     bodyRow->setSpacing(0);
     FTreeStripBox = new QWidget(this);
@@ -175,7 +176,6 @@ void TDocsPage::BuildControls()
     });
     FBody->installEventFilter(this);
     bodyRow->addWidget(FBody, 1);
-    outer->addLayout(bodyRow, 1);
     if (IsFluentLook())
         for (QWidget* column : {FTree, FPlacesSide, FMid, FFavSide})
             FluentCard(column, 8);
