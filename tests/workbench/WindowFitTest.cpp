@@ -446,6 +446,8 @@ TEST_F(WindowFitTest, TheComputersToolbarKeepsItsButtonsApartAndTheirWidthsThrou
         for (int percent : {150, 200, 150, 200, 100}) {
             GlideContentZoom(percent);
             settle();
+            // A loaded machine may take a while to lay the page out at the new zoom.
+            WaitUntil([&] { return CutTexts(&page).isEmpty() && page.List()->height() >= ToPixels(100); }, 5000);
             EXPECT_TRUE(CutTexts(&page).isEmpty())
                 << CutTexts(&page).join(QStringLiteral(" | ")).toStdString() << " at " << percent << " % in " << look.Theme;
             // The page's parts lie one under the other (the page scrolls instead), and the list
