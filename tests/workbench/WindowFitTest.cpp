@@ -430,6 +430,7 @@ TEST_F(WindowFitTest, TheComputersToolbarKeepsItsButtonsApartAndTheirWidthsThrou
         TComputersPage& page = Computers(form);
         const auto settle = [&] {
             WaitUntil([] { return !ZoomGliding(); }, 10000);
+            RunLookPass(form);  // its timer may come late on a loaded machine
             form.RefreshButtonIcons();
             WaitUntil([] { return false; }, 50);
         };
@@ -442,7 +443,15 @@ TEST_F(WindowFitTest, TheComputersToolbarKeepsItsButtonsApartAndTheirWidthsThrou
                 list << page.findChild<QWidget*>(name)->width();
             return list;
         };
-        const QList<int> before = widths();
+        // The widths as they settle (timers of the first showing may still arrange the row).
+        QList<int> before = widths();
+        for (int tries = 0; tries < 20; ++tries) {
+            WaitUntil([] { return false; }, 250);
+            const QList<int> now = widths();
+            if (now == before)
+                break;
+            before = now;
+        }
         for (int percent : {150, 200, 150, 200, 100}) {
             GlideContentZoom(percent);
             settle();
