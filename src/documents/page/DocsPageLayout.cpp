@@ -33,13 +33,20 @@ const QString kTilePlusHint = QStringLiteral(
     "Bigger tiles and pictures. Ctrl + mouse wheel over the list does the same; elsewhere Ctrl + mouse wheel zooms "
     "the window.");
 
+// A layout without margins or gaps of its own.
+template <typename TLayout>
+TLayout* Bare(TLayout* layout)
+{
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    return layout;
+}
+
 // A header row of a column: its height follows the panel-title font.
 QWidget* HeaderRow(QWidget* parent, int height, QHBoxLayout*& row)
 {
     auto* head = new QWidget(parent);
-    row = new QHBoxLayout(head);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
+    row = Bare(new QHBoxLayout(head));
     head->setFixedHeight(height);
     TrackUiSize(head, upPanelTitle, 0, height);
     return head;
@@ -102,9 +109,7 @@ void TDocsPage::BuildControls()
     FPreviewHeight = ReadSizeSetting(Stored(QStringLiteral("PreviewHeight")), 260, 80, 1500);
     const bool treeShown = TreeShownValue(Stored(QStringLiteral("TreeShown")));
 
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
+    auto* outer = Bare(new QVBoxLayout(this));
     BuildToolbar(outer);
 
     // The bars of later parts of the page stand here, hidden until they are shown.
@@ -120,10 +125,8 @@ void TDocsPage::BuildControls()
     outer->addWidget(FInfo);
     outer->addSpacing(6);
 
-    auto* bodyRow = new QHBoxLayout;
+    auto* bodyRow = Bare(new QHBoxLayout);
     outer->addLayout(bodyRow, 1);  // owned at once, also when a later step throws
-    bodyRow->setContentsMargins(0, 0, 0, 0);
-    bodyRow->setSpacing(0);
     FTreeStripBox = new QWidget(this);
     auto* stripBox = new QHBoxLayout(FTreeStripBox);
     stripBox->setContentsMargins(0, 0, 6, 0);
@@ -227,9 +230,7 @@ void TDocsPage::BuildToolbar(QVBoxLayout* outer)
 {
     FToolbar = new QWidget(this);
     FToolbar->setObjectName(QStringLiteral("DocsToolbar"));
-    auto* row = new QHBoxLayout(FToolbar);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
+    auto* row = Bare(new QHBoxLayout(FToolbar));
     FSearch = new QLineEdit(FToolbar);
     FSearch->setObjectName(QStringLiteral("DocsSearch"));
     FSearch->setPlaceholderText(QStringLiteral("Search documents: type part of a file or folder name"));
@@ -316,9 +317,7 @@ QWidget* TDocsPage::BuildPlacesSide()
     FPlacesSide = new QWidget(this);
     FPlacesSide->setObjectName(QStringLiteral("PlacesColumn"));
     QWidget* side = FPlacesSide;
-    auto* column = new QVBoxLayout(side);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto* column = Bare(new QVBoxLayout(side));
 
     QHBoxLayout* collRow = nullptr;
     QWidget* collHead = HeaderRow(side, 30, collRow);
@@ -349,9 +348,7 @@ QWidget* TDocsPage::BuildPlacesSide()
     FCollSplit->addWidget(FColls);
 
     auto* placesBlock = new QWidget(FCollSplit);
-    auto* placesColumn = new QVBoxLayout(placesBlock);
-    placesColumn->setContentsMargins(0, 0, 0, 0);
-    placesColumn->setSpacing(0);
+    auto* placesColumn = Bare(new QVBoxLayout(placesBlock));
     QHBoxLayout* placesRow = nullptr;
     QWidget* placesHead = HeaderRow(placesBlock, 28, placesRow);
     QLabel* places = HeaderLabel(placesHead, QStringLiteral("Places"));
@@ -394,9 +391,7 @@ QWidget* TDocsPage::BuildFavoritesSide()
     FFavSide = new QWidget(this);
     FFavSide->setObjectName(QStringLiteral("FavoritesColumn"));
     QWidget* side = FFavSide;
-    auto* column = new QVBoxLayout(side);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto* column = Bare(new QVBoxLayout(side));
     QHBoxLayout* row = nullptr;
     QWidget* head = HeaderRow(side, 28, row);
     FFavView = ViewFromText(Stored(QStringLiteral("ViewFavorites")));
@@ -433,9 +428,7 @@ QWidget* TDocsPage::BuildMiddle()
     FMid->setObjectName(QStringLiteral("ListColumn"));
     FMid->setMinimumWidth(1);  // its buttons give way inside it, never over the other columns
     QWidget* mid = FMid;
-    auto* column = new QVBoxLayout(mid);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto* column = Bare(new QVBoxLayout(mid));
     QHBoxLayout* head = nullptr;
     FListRow = HeaderRow(mid, 28, head);
     FListTitle = HeaderLabel(FListRow, QStringLiteral("Recent"));
@@ -474,9 +467,7 @@ QWidget* TDocsPage::BuildMiddle()
 
     FMidSplit = MakeSplitter(Qt::Vertical, mid);
     auto* listArea = new QWidget(FMidSplit);
-    auto* areaColumn = new QVBoxLayout(listArea);
-    areaColumn->setContentsMargins(0, 0, 0, 0);
-    areaColumn->setSpacing(0);
+    auto* areaColumn = Bare(new QVBoxLayout(listArea));
     // The checklist view comes with its own part of the program; until then a plain view:
     // its title, its steps as text and Back.
     FCheck = new QWidget(listArea);
