@@ -146,6 +146,38 @@ public:
     qint32 ShownCollIndex();
     static QList<TDocsPage*>& PageRegistry();
 
+    // ---- what the page's parts ask of one another ------------------------------------------
+    // Folders, reading and watching.
+    void StartIndexing(bool quiet, const QStringList& force = {}, const QStringList& only = {});
+    void ShowIndexInfo();
+    void UpdateWatcher();
+    void MergeRecent();
+    void CheckRecent();
+    void CheckShownHits(const QString& title, const QList<TDocHit>& hits, bool split, const QString& emptyText,
+                        const IAlivePtr& token);
+    QList<TDocHit> DropGoneHits(const QList<TDocHit>& hits, bool takeTimes) const;
+    void FileGone(const QString& path);
+    void RememberWatched(const QString& folder);
+    QString OfflineRootText(qint32 foundIndex) const;
+    QString CatalogText(const QString& rootId) const;
+    // Paths and search.
+    qint32 FoundRootIndex(const QString& rootId) const;
+    QString RootPath(const QString& rootId) const;
+    bool PathToRef(const QString& path, QString& rootId, QString& relPath, bool withLinks) const;
+    QString LocationText(const QString& path) const;
+    QList<TDocHit> SortHits(const QList<TDocHit>& hits) const;
+    // Opening. GuardOpen answers true when the path must not be opened or shown.
+    bool GuardOpen(const QString& path);
+    void OpenPath(const QString& path, bool force = false, const QString& sheet = {}, const QString& cell = {});
+    void OpenRow(qint32 index);
+    // File-type chips.
+    QList<TDocHit> FilterHits(const QList<TDocHit>& hits) const;
+    void LoadHiddenTypes();
+    const std::vector<bool>& HiddenTypes() const { return FHidden; }
+    // Settings > Documents.
+    void FillSettingsRoots();
+    void ShowReadProgress(qint64 files, qint64 folders, const QString& folder);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -288,6 +320,13 @@ private:
     QTimer* FWatchTimer = nullptr;
     QTimer* FCheckTimer = nullptr;
     QTimer* FChangeTimer = nullptr;
+
+    // Shared by the page's parts.
+    QList<TDocHit> FRecent;       // the Recent list: the profile's and the desktop's, merged
+    QHash<QString, double> FChecked;  // lower-case path -> last write time from a check; -1 gone
+    int FOfflineTicks = 0;        // change-timer ticks since offline folders were last checked
+    std::vector<bool> FHidden = std::vector<bool>(12, false);  // file-type families left out
+    quint32 FLastKeyTick = 0;     // when the last key was typed in the search box
 };
 
 }  // namespace pelidor
