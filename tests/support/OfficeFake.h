@@ -41,6 +41,7 @@ public:
     int NotReadyAnswers = 0;                 // "Ready" answers false this often
     bool CreateFails = false;
     quint64 ExcelHwnd = 4242;
+    bool Present = true;                     // what Available() answers
 
     // ---- what the fake saw ----
     QStringList Journal;
@@ -57,6 +58,7 @@ public:
         Journal.append(line);
     }
 
+    bool Available() const override { return Present; }
     TOfficeObject Running(const QString& programId) override;
     TOfficeObject Create(const QString& programId) override;
     void BringForward(quint64 window) override { Note(QStringLiteral("forward %1").arg(window)); }

@@ -8,6 +8,7 @@ namespace {
 
 class NoOfficeAutomation final : public IOfficeAutomation {
 public:
+    bool Available() const override { return false; }
     TOfficeObject Running(const QString&) override { return nullptr; }
     TOfficeObject Create(const QString&) override { throw EOfficeError(kNoOfficeAutomation); }
     void BringForward(quint64) override {}
@@ -24,6 +25,11 @@ std::shared_ptr<IOfficeAutomation> OfficeAutomation()
     if (!GAutomation)
         GAutomation = std::make_shared<NoOfficeAutomation>();
     return GAutomation;
+}
+
+bool OfficeAutomationAvailable()
+{
+    return OfficeAutomation()->Available();
 }
 
 void SetOfficeAutomation(std::shared_ptr<IOfficeAutomation> automation)

@@ -4,8 +4,8 @@
 // and set properties, call Open with positional arguments, walk sheets, ranges and
 // windows, Close, Quit) goes through IOfficeAutomation and the objects it hands out.
 //
-// This system has no Office automation: the built-in side answers "no program is
-// running" and raises EOfficeError("Office automation is not available on this
+// This system has no Office automation: the built-in side says it is not available,
+// answers "no program is running" and raises EOfficeError("Office automation is not available on this
 // system.") for anything else, and that message reaches the user through the outcome
 // texts of the Office work. Tests put a fake in its place (SetOfficeAutomation).
 //
@@ -51,6 +51,9 @@ public:
 class IOfficeAutomation {
 public:
     virtual ~IOfficeAutomation() = default;
+    // Whether Excel and Word can be driven here at all; asked before offering anything
+    // that only automation can do (opening with a saved or typed password).
+    virtual bool Available() const = 0;
     // The running program registered under the identifier ("Excel.Application",
     // "Word.Application"), or null; may raise, which callers take as none.
     virtual TOfficeObject Running(const QString& programId) = 0;
@@ -62,6 +65,8 @@ public:
 
 // The automation in force (never null).
 std::shared_ptr<IOfficeAutomation> OfficeAutomation();
+// Available() of the automation in force.
+bool OfficeAutomationAvailable();
 // Replaces it (nullptr restores the built-in one). Only while no Office work runs.
 void SetOfficeAutomation(std::shared_ptr<IOfficeAutomation> automation);
 

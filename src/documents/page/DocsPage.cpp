@@ -280,11 +280,13 @@ bool TDocsPage::StepBack(bool onlyBox)
     // An open bar closes first (the ask bar, then the password bar; the drop panel comes
     // with its own part). The plain checklist view has no step of its own to go back (its
     // Back is ChecklistBack).
-    for (QWidget* bar : {FAskBar, FPwBar}) {
-        if (!bar->isHidden()) {
-            bar->hide();
-            return true;
-        }
+    if (!FAskBar->isHidden()) {
+        FAskBar->hide();
+        return true;
+    }
+    if (!FPwBar->isHidden()) {
+        HidePasswordBar();
+        return true;
     }
     Q_UNUSED(onlyBox);
     return false;
@@ -663,7 +665,8 @@ void TDocsPage::FillList(const QString& title, const QList<TDocHit>& hits, bool 
         FList->scrollToTop();
     if (FOpenWhenFilled) {
         FOpenWhenFilled = false;
-        // Opening a document comes with its own part of the page.
+        if (selected >= 0)
+            OpenRow(FListModel->Row(selected).Tag);
     }
 }
 

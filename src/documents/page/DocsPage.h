@@ -17,6 +17,7 @@
 #include "app/ShortcutTargets.h"
 #include "core/Async.h"
 #include "core/ProfileStores.h"
+#include "documents/page/DocsOpenRules.h"
 #include "documents/page/DocsPageRules.h"
 
 #include <QPointer>
@@ -178,6 +179,25 @@ public:
     void FillSettingsRoots();
     void ShowReadProgress(qint64 files, qint64 folders, const QString& folder);
 
+    // ---- opening documents and the Disk needed card ----------------------------------------
+    // Opens a file at once, with its saved password or by asking for one.
+    void OpenNow(const QString& path, const QString& sheet = {}, const QString& cell = {});
+    // Opens a file or web address with its usual program and says how it went.
+    void OpenDefault(const QString& path);
+    QString PasswordKey(const QString& path) const;
+    void ShowPasswordBar(const QString& path, const QString& prompt, const QString& sheet, const QString& cell);
+    void HidePasswordBar();
+    QString PasswordBarPath() const { return FPwPath; }
+    // The sheet (the answer) and cell stored for a row of the main list.
+    QString RowSheetCell(qint32 index, QString& cell) const;
+    // Covers the window with the card that waits for the drive of a file of an offline folder.
+    void AskToPlugIn(const QString& path, qint32 foundIndex);
+    // Looks for the drive on a worker (the card's timer and "Try again").
+    void PlugTimerFired();
+    void PlugTryClick();
+    void PlugCancel();
+    bool PlugTimerActive() const;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -327,6 +347,44 @@ private:
     int FOfflineTicks = 0;        // change-timer ticks since offline folders were last checked
     std::vector<bool> FHidden = std::vector<bool>(12, false);  // file-type families left out
     quint32 FLastKeyTick = 0;     // when the last key was typed in the search box
+
+    // ---- opening documents and the Disk needed card ----------------------------------------
+    void BuildPasswordBar();
+    void PwOpenClick();
+    void PwWithoutClick();
+    bool PwEditKeyDown(int key);
+    void BuildPlugBar();
+    void PlacePlugBar();
+    bool PlugKeyDown(int key, QPushButton* on);
+    void PlugLookDone(const QString& file);
+    // Seams of later parts, each with the plain answer.
+    void OpenChecklist(const QString&) {}
+    void OpenShortcut(const QString&) {}
+    void OpenWebLink(const QString&) {}
+    void OpenFolder(const QString& path);
+    bool IsFolderItem(const QString&) const { return false; }
+    void ReleasePreviews(const QString&) {}
+    void OpenAtSheet(const QString& path, const QString& password, const QString& sheet, const QString& cell);
+    bool IsBrowsedFolder(const QString&) const { return false; }
+    void BrowseTo(const QString&) {}
+    bool CollectionShown() const { return false; }
+
+    TOpenGuard FOpenGuard;        // the last open that passed the open guard
+    QLabel* FPwLabel = nullptr;
+    QLineEdit* FPwEdit = nullptr;
+    QWidget* FPwRow = nullptr;
+    QString FPwPath, FPwSheet, FPwCell;  // the file the password bar waits for
+    QStringList FCollSheet, FCollCell;   // per row of a shown collection
+    QWidget* FPlugCard = nullptr;
+    QLabel* FPlugTitle = nullptr;
+    QLabel* FPlugLabel = nullptr;
+    QLabel* FPlugNote = nullptr;
+    QPushButton* FPlugTry = nullptr;
+    QTimer* FPlugTimer = nullptr;
+    QString FPlugRootId, FPlugRel;  // the waiting file's folder and its path below it
+    bool FPlugManual = false;     // the running look was asked for with "Try again"
+    bool FPlugBusy = false;       // a look runs on a worker
+    bool FPlugOpening = false;    // the card opens its file now: the guard lets it through
 };
 
 }  // namespace pelidor

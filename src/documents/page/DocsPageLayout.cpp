@@ -113,11 +113,11 @@ void TDocsPage::BuildControls()
     BuildToolbar(outer);
 
     // The bars of later parts of the page stand here, hidden until they are shown.
-    FPwBar = Seam(this, QStringLiteral("PasswordBar"));
+    BuildPasswordBar();
     FAskBar = Seam(this, QStringLiteral("AskBar"));
-    FPlugBar = Seam(this, QStringLiteral("DiskNeededBar"));
+    BuildPlugBar();
     FTypeRow = Seam(this, QStringLiteral("FileTypeRow"));
-    for (QWidget* bar : {FPwBar, FAskBar, FPlugBar, FTypeRow})
+    for (QWidget* bar : {FAskBar, FTypeRow})
         outer->addWidget(bar);
 
     FInfo = MakeLabel(this, QString(), 12, ThemeMutedTextColor(), false);

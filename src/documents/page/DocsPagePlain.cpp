@@ -50,12 +50,6 @@ QString TDocsPage::LocationText(const QString& path) const
 
 QList<TDocHit> TDocsPage::SortHits(const QList<TDocHit>& hits) const { return hits; }
 
-// ---- opening ----------------------------------------------------------------------------------
-
-bool TDocsPage::GuardOpen(const QString&) { return false; }
-void TDocsPage::OpenPath(const QString&, bool, const QString&, const QString&) {}
-void TDocsPage::OpenRow(qint32) {}
-
 // ---- file-type chips --------------------------------------------------------------------------
 
 QList<TDocHit> TDocsPage::FilterHits(const QList<TDocHit>& hits) const
