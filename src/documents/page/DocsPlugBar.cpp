@@ -14,7 +14,6 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QFrame>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -31,19 +30,28 @@ using namespace docs;
 namespace {
 
 // The shade: the look's text colour at alpha 0x59 over everything below it, which it keeps
-// from the pointer; it follows the size of the widget it lies on.
+// from the pointer; it follows the size of the widget it lies on and keeps its card in
+// the middle, 500 by 230 units, or smaller where the window is smaller (a high zoom).
 class TPlugShade final : public QWidget {
 public:
-    explicit TPlugShade(QWidget* parent) : QWidget(parent) { Follow(parent); }
+    explicit TPlugShade(QWidget* parent) : QWidget(parent)
+    {
+        Follow(parent);
+        connect(&ZoomBroadcaster(), &TZoomBroadcaster::ZoomChanged, this, [this] { Place(); });
+    }
+    void SetCard(QWidget* card)
+    {
+        FCard = card;
+        Place();
+    }
     void Follow(QWidget* host)
     {
         if (FHost)
             FHost->removeEventFilter(this);
         FHost = host;
-        if (host) {
+        if (host)
             host->installEventFilter(this);
-            setGeometry(host->rect());
-        }
+        Place();
     }
 
 protected:
@@ -59,12 +67,25 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (watched == FHost && event->type() == QEvent::Resize)
-            setGeometry(FHost->rect());
+            Place();
         return false;
     }
 
 private:
+    void Place()
+    {
+        if (FHost)
+            setGeometry(FHost->rect());
+        if (!FCard)
+            return;
+        const int edge = ToPixels(8);
+        const int w = std::max(0, std::min(ToPixels(500), width() - 2 * edge));
+        const int h = std::max(0, std::min(ToPixels(230), height() - 2 * edge));
+        FCard->setGeometry((width() - w) / 2, (height() - h) / 2, w, h);
+    }
+
     QPointer<QWidget> FHost;
+    QPointer<QWidget> FCard;
 };
 
 }  // namespace
@@ -75,16 +96,12 @@ void TDocsPage::BuildPlugBar()
     shade->setObjectName(QStringLiteral("DiskNeededBar"));
     shade->hide();
     FPlugBar = shade;
-    auto* centre = new QGridLayout(shade);
-    centre->setContentsMargins(0, 0, 0, 0);
-
     FPlugCard = new QFrame(shade);
     FPlugCard->setObjectName(QStringLiteral("DiskNeededCard"));
-    FPlugCard->setFixedSize(500, 230);
     FPlugCard->setStyleSheet(QStringLiteral("QFrame#DiskNeededCard { background: %1; border: 1px solid %2; "
                                             "border-radius: 8px; }")
                                  .arg(ColorToHex(ThemePopupColor()), ColorToHex(ThemeLineColor())));
-    centre->addWidget(FPlugCard, 0, 0, Qt::AlignCenter);
+    shade->SetCard(FPlugCard);
     auto* card = new QVBoxLayout(FPlugCard);
     card->setContentsMargins(20, 16, 20, 16);
     card->setSpacing(0);
@@ -139,12 +156,9 @@ void TDocsPage::PlacePlugBar()
     QWidget* host = this;
     if (window() != this)
         host = ZoomRootOrForm(window());
-    if (FPlugBar->parentWidget() != host) {
+    if (FPlugBar->parentWidget() != host)
         FPlugBar->setParent(host);
-        static_cast<TPlugShade*>(FPlugBar)->Follow(host);
-    } else {
-        FPlugBar->setGeometry(host->rect());
-    }
+    static_cast<TPlugShade*>(FPlugBar)->Follow(host);
 }
 
 void TDocsPage::AskToPlugIn(const QString& path, qint32 foundIndex)

@@ -136,7 +136,14 @@ TEST_F(DocsPlugTest, AStickBackAtAnotherMountPointOpensTheWaitingFile)
     EXPECT_EQ(Text("DiskNeededTitle"), QStringLiteral("Disk needed"));
     EXPECT_EQ(Text("DiskNeededText"), QStringLiteral("Please plug in the disk \"R&D STICK\"\nto open Plan.txt."));
     EXPECT_TRUE(Page->PlugTimerActive());
-    EXPECT_GE(PlugBar()->width(), Page->width());  // the shade covers the whole window
+    EXPECT_EQ(PlugBar()->geometry(), Page->rect());  // the shade covers the whole window
+    QWidget* card = Child<QWidget>(QStringLiteral("DiskNeededCard"));
+    EXPECT_EQ(card->size(), QSize(500, 230));
+    Page->resize(420, 200);  // a small window, or a high zoom: the card stays inside
+    EXPECT_EQ(PlugBar()->geometry(), Page->rect());
+    EXPECT_TRUE(Page->rect().contains(card->geometry()));
+    EXPECT_LT(card->width(), 500);
+    EXPECT_EQ(card->geometry().center(), Page->rect().center());
 
     // Still away: a look changes nothing.
     const QString note = Text("DiskNeededNote");
