@@ -96,6 +96,8 @@ void TDocsPage::BuildPlugBar()
     shade->setObjectName(QStringLiteral("DiskNeededBar"));
     shade->hide();
     FPlugBar = shade;
+    // Once it lies on the window it is no child of the page: it goes with the page all the same.
+    connect(this, &QObject::destroyed, shade, [shade] { delete shade; });
     FPlugCard = new QFrame(shade);
     FPlugCard->setObjectName(QStringLiteral("DiskNeededCard"));
     FPlugCard->setStyleSheet(QStringLiteral("QFrame#DiskNeededCard { background: %1; border: 1px solid %2; "

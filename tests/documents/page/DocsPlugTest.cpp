@@ -4,6 +4,7 @@
 #include "core/DocPlaces.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 
 using namespace pelidor;
@@ -206,6 +207,29 @@ TEST_F(DocsPlugTest, EscStopsWaitingAndTheSearchBoxGetsTheFocus)
     Settle();
     EXPECT_EQ(Text("DiskNeededNote"), QStringLiteral("Looking for it..."));
     EXPECT_TRUE(PlugBar()->isVisible());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DocsPlugTest, OnAWindowTheShadeCoversTheWholeWindowAndGoesWithThePage)
+{
+    QWidget window;
+    window.resize(1100, 700);
+    Page->setParent(&window);
+    Page->setGeometry(200, 40, 900, 660);
+    window.show();
+    Page->OpenPath(WaitingFile());
+    QPointer<QWidget> shade = PlugBar();
+    ASSERT_TRUE(shade && shade->isVisible());
+    EXPECT_EQ(shade->parentWidget(), &window);
+    EXPECT_EQ(shade->geometry(), window.rect());
+    window.resize(1200, 800);
+    EXPECT_EQ(shade->geometry(), window.rect());
+
+    Page.reset();
+    EXPECT_TRUE(shade.isNull());
 }
 
 }  // namespace
