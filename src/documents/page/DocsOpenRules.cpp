@@ -127,12 +127,12 @@ qint32 HoldingRoot(const TDocSnapshot* snapshot, const QString& path, const std:
 
 }  // namespace
 
-qint32 OfflineRootOf(const TDocSnapshot* snapshot, const QString& path)
+qint32 OfflineRootIndex(const TDocSnapshot* snapshot, const QString& path)
 {
     return HoldingRoot(snapshot, path, [](const TFoundRoot& root) { return root.Offline; });
 }
 
-qint32 MissingRootOf(const TDocSnapshot* snapshot, const QString& path)
+qint32 MissingRootIndex(const TDocSnapshot* snapshot, const QString& path)
 {
     return HoldingRoot(snapshot, path, [](const TFoundRoot& root) { return !QFileInfo::exists(root.Path); });
 }

@@ -64,10 +64,10 @@ QString GoneText(const QString& name);
 // ---- offline folders and drives ---------------------------------------------------------
 
 // The index of the first offline found folder with a path that holds the path, else -1.
-qint32 OfflineRootOf(const TDocSnapshot* snapshot, const QString& path);
+qint32 OfflineRootIndex(const TDocSnapshot* snapshot, const QString& path);
 // The index of the first found folder with a path that holds the path and is not there
 // any more, else -1.
-qint32 MissingRootOf(const TDocSnapshot* snapshot, const QString& path);
+qint32 MissingRootIndex(const TDocSnapshot* snapshot, const QString& path);
 // The mount point the path lies on when it is not "/" and does not answer now (an
 // unplugged stick, an unmounted share); else empty.
 QString MissingDriveOf(const QString& path);

@@ -304,10 +304,10 @@ bool TDocsPage::GuardOpen(const QString& path)
 {
     if (FPlugOpening || path.isEmpty() || IsWebAddress(path))
         return false;
-    qint32 offline = OfflineRootOf(FOwnSnap.get(), path);
+    qint32 offline = OfflineRootIndex(FOwnSnap.get(), path);
     const bool there = QFileInfo::exists(path);
     if (offline < 0 && !there) {
-        const qint32 missing = MissingRootOf(FOwnSnap.get(), path);
+        const qint32 missing = MissingRootIndex(FOwnSnap.get(), path);
         if (missing >= 0) {
             auto marked = std::make_unique<TDocSnapshot>(*FOwnSnap);
             marked->Roots[missing].Offline = true;
