@@ -1,5 +1,6 @@
 #include "core/DocPlaces.h"
 
+#include "support/FakeVolumes.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
@@ -16,6 +17,9 @@ static void PrintTo(const QString& text, std::ostream* os)
 }
 
 namespace {
+
+using test::FakeVolumes;
+using test::Volume;
 
 // Sets or clears an environment variable for the lifetime of the object.
 class EnvVar {
@@ -40,23 +44,6 @@ private:
     bool FHad;
     QByteArray FOld;
 };
-
-class FakeVolumes : public IVolumeProvider {
-public:
-    QList<TVolumeEntry> List;
-    QList<TVolumeEntry> Volumes() const override { return List; }
-};
-
-TVolumeEntry Volume(const QString& root, TDriveType type, const QString& label, const QString& serial, bool system = false)
-{
-    TVolumeEntry v;
-    v.Root = root;
-    v.Type = type;
-    v.Label = label;
-    v.Serial = serial;
-    v.System = system;
-    return v;
-}
 
 // A home folder with the OneDrive variables cleared and a fake set of volumes.
 class DocPlacesTest : public EnvTest {
