@@ -118,6 +118,19 @@ void TDocsPage::JoinSettings()
         auto* page = dynamic_cast<TDocsPage*>(EmbeddedPage(form, piDocuments));
         return page ? page->BuildSettings(scroll) : nullptr;
     };
+    // A Settings page built before this page gets the section now.
+    QPointer<TDocsPage> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self] {
+            TMainForm* form = self ? self->FHost.Form : nullptr;
+            TSettingsPage* settings = form ? SettingsPageOf(*form) : nullptr;
+            if (!settings || settings->FSetCols[stDocuments] || EmbeddedPage(*form, piDocuments) != self)
+                return;
+            settings->FSetCols[stDocuments] = self->BuildSettings(settings->FSetPages[stDocuments]);
+            settings->ApplySettingsTabs();
+        },
+        Qt::QueuedConnection);
     connect(this, &QObject::destroyed, qApp, [] {
         for (const TDocsPage* page : PageRegistry())
             if (!page->FLeader)
