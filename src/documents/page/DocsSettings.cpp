@@ -578,6 +578,7 @@ void TDocsPage::RemoveRootClick()
     ShowStatus(QStringLiteral("Documents: ") + name + QStringLiteral(" is no longer searched. Nothing was deleted."),
                false);
     FillSettingsRoots();
+    FillDiskButtons();  // a disk that was in the list may be added again
     FillPlaces();
     StartIndexing(false);
 }

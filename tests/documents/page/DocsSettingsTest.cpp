@@ -532,6 +532,13 @@ TEST_F(DocsSettingsTest, ADvdWithAGenericLabelIsKnownBySerialAndAsksForAName)
     EXPECT_EQ(page.Profile().Roots[0].Name, QStringLiteral("Wedding 2019"));
     EXPECT_EQ(LastStatus(), QStringLiteral("Documents: renamed to Wedding 2019."));
     EXPECT_EQ(page.SettingsRoots()->currentIndex().row(), 0);
+
+    // Removed, its button may add it again.
+    page.RemoveRootClick();
+    buttons = Buttons(page.SettingsDisks());
+    ASSERT_EQ(buttons.size(), 1);
+    EXPECT_TRUE(buttons[0]->isEnabled());
+    EXPECT_FALSE(buttons[0]->text().endsWith(QStringLiteral(" - added")));
 }
 
 TEST_F(DocsSettingsTest, TwoSticksWithOneLabel)
