@@ -161,6 +161,9 @@ private:
             QStringLiteral("smb3"), QStringLiteral("smbfs"),      QStringLiteral("9p"),
             QStringLiteral("afs"),  QStringLiteral("ceph"),       QStringLiteral("fuse.sshfs"),
             QStringLiteral("davfs"), QStringLiteral("fuse.davfs"), QStringLiteral("glusterfs"),
+            // The desktop's file manager mounts its SMB, SFTP and WebDAV shares under one
+            // gvfs mount in the user's runtime folder; rclone mounts cloud and remote folders.
+            QStringLiteral("fuse.gvfsd-fuse"), QStringLiteral("fuse.rclone"),
         };
         return kNetwork.contains(type);
     }

@@ -4,6 +4,7 @@
 #include "core/DocPlaces.h"
 #include "platform/DateTime.h"
 #include "platform/Json.h"
+#include "support/FakeVolumes.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
@@ -18,22 +19,6 @@ using namespace pelidor;
 using namespace pelidor::test;
 
 namespace {
-
-class FakeVolumes : public IVolumeProvider {
-public:
-    QList<TVolumeEntry> List;
-    QList<TVolumeEntry> Volumes() const override { return List; }
-};
-
-TVolumeEntry Volume(const QString& root, TDriveType type, const QString& label, const QString& serial)
-{
-    TVolumeEntry v;
-    v.Root = root;
-    v.Type = type;
-    v.Label = label;
-    v.Serial = serial;
-    return v;
-}
 
 QString MakeFolder(const QString& path)
 {

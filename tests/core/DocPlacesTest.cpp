@@ -1,5 +1,6 @@
 #include "core/DocPlaces.h"
 
+#include "support/FakeVolumes.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
@@ -16,6 +17,9 @@ static void PrintTo(const QString& text, std::ostream* os)
 }
 
 namespace {
+
+using test::FakeVolumes;
+using test::Volume;
 
 // Sets or clears an environment variable for the lifetime of the object.
 class EnvVar {
@@ -40,23 +44,6 @@ private:
     bool FHad;
     QByteArray FOld;
 };
-
-class FakeVolumes : public IVolumeProvider {
-public:
-    QList<TVolumeEntry> List;
-    QList<TVolumeEntry> Volumes() const override { return List; }
-};
-
-TVolumeEntry Volume(const QString& root, TDriveType type, const QString& label, const QString& serial, bool system = false)
-{
-    TVolumeEntry v;
-    v.Root = root;
-    v.Type = type;
-    v.Label = label;
-    v.Serial = serial;
-    v.System = system;
-    return v;
-}
 
 // A home folder with the OneDrive variables cleared and a fake set of volumes.
 class DocPlacesTest : public EnvTest {
@@ -466,4 +453,43 @@ TEST_F(DocPlacesTest, SystemProviderReadsMountsLabelsAndRemovableDisks)
     EXPECT_EQ(find("/net/share")->Type, TDriveType::Network);
     EXPECT_EQ(find("/proc")->Type, TDriveType::Other);
     EXPECT_EQ(find("/snap/core/1")->Type, TDriveType::Other);
+}
+
+// Mounts without a block device, by their file-system type: shares and remote folders are
+// network places; the system's own pseudo file systems are other.
+TEST_F(DocPlacesTest, MountTypesWithoutADeviceAreNetworkOrOther)
+{
+    struct Case {
+        const char* line;  // mountinfo from the mount point on
+        const char* mount;
+        TDriveType type;
+    };
+    const Case cases[] = {
+        {"/run/user/1000/gvfs rw,nosuid,nodev - fuse.gvfsd-fuse gvfsd-fuse rw,user_id=1000", "/run/user/1000/gvfs",
+         TDriveType::Network},
+        {"/home/ann/Cloud rw,nosuid,nodev - fuse.rclone gdrive: rw,user_id=1000", "/home/ann/Cloud", TDriveType::Network},
+        {"/mnt/nas rw - nfs4 nas:/export rw", "/mnt/nas", TDriveType::Network},
+        {"/net/share rw - cifs //server/share rw", "/net/share", TDriveType::Network},
+        {"/home/ann/remote rw - fuse.sshfs ann@host: rw", "/home/ann/remote", TDriveType::Network},
+        {"/run/user/1000/doc rw - fuse.portal portal rw", "/run/user/1000/doc", TDriveType::Other},
+        {"/tmp rw - tmpfs tmpfs rw", "/tmp", TDriveType::Other},
+    };
+    const QString proc = Env.Root() + QStringLiteral("/proc");
+    QByteArray info;
+    int id = 30;
+    for (const Case& c : cases) {
+        info += QByteArray::number(id) + " 22 0:" + QByteArray::number(id) + " / " + c.line + '\n';
+        ++id;
+    }
+    WriteFile(proc + QStringLiteral("/self/mountinfo"), info);
+
+    const QList<TVolumeEntry> list =
+        NewSystemVolumeProvider(proc, Env.Root() + QStringLiteral("/dev"), Env.Root() + QStringLiteral("/sys"))->Volumes();
+    ASSERT_EQ(list.size(), qsizetype(std::size(cases)));
+    for (const Case& c : cases) {
+        const auto it = std::find_if(list.begin(), list.end(),
+                                     [&](const TVolumeEntry& v) { return v.Root == QString::fromUtf8(c.mount); });
+        ASSERT_NE(it, list.end()) << c.mount;
+        EXPECT_EQ(it->Type, c.type) << c.mount;
+    }
 }

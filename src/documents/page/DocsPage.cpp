@@ -84,6 +84,7 @@ TDocsPage::TDocsPage(QWidget* parent, const TPageHost& host) : TEmbeddedPage(par
         RemoveWheelClaim(FFavList);
         throw;
     }
+    JoinSettings();
 
     FStartTimer = new QTimer(this);
     FStartTimer->setInterval(FLeader ? 300 : 2000);
@@ -485,6 +486,7 @@ void TDocsPage::AfterProfileChange()
     SetShownPlaceIndex(FPlaceNo < FProfile->Roots.size() ? FPlaceNo : -1);
     FillPlaces();
     FillFavorites();
+    FillSettingsRoots();
     ShowCurrent();
 }
 

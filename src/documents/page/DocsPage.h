@@ -19,6 +19,7 @@
 #include "core/ProfileStores.h"
 #include "documents/page/DocsOpenRules.h"
 #include "documents/page/DocsPageRules.h"
+#include "documents/page/DocsSettingsRules.h"
 
 #include <QPointer>
 #include <QSet>
@@ -27,7 +28,9 @@
 class QLabel;
 class QLineEdit;
 class QListView;
+class QProgressBar;
 class QPushButton;
+class QScrollArea;
 class QSplitter;
 class QTimer;
 class QFrame;
@@ -36,6 +39,7 @@ class QVBoxLayout;
 namespace pelidor {
 
 class TDocRowModel;
+class TSettingsColumns;
 
 // What other parts of the Documents page add later; each empty one does the plain thing.
 struct TDocsSeams {
@@ -385,6 +389,64 @@ private:
     bool FPlugManual = false;     // the running look was asked for with "Try again"
     bool FPlugBusy = false;       // a look runs on a worker
     bool FPlugOpening = false;    // the card opens its file now: the guard lets it through
+
+    // ---- Settings > Documents: folders and disks ----------------------------------------------
+public:
+    // Builds the section in the Settings page's scroll area and fills it; the area owns its
+    // controls, so the page's references to them go when the Settings page goes.
+    TSettingsColumns* BuildSettings(QScrollArea* scroll);
+    // Adds a folder as a document folder (marker and path on a worker, then the list).
+    void AddRootFromPath(const QString& path);
+    void AddDisk(const TDiskInfo& disk);
+    void FillDiskButtons();
+    // The kind of the reading that starts now, for the Settings reading row; set by the
+    // reading's start before its first ShowReadProgress.
+    void SetReadRowMode(bool quiet, bool only, qint64 expect);
+    void AddFolderClick();
+    void AddDiskClick();
+    void RemoveRootClick();
+    void FindRootsAgainClick();
+    void RenameRootClick();
+    void SuggestionClick(int kind);
+    void DiskButtonClick(int index);
+    void SettingsRootClick(qint32 row);
+    // The folder dialog: answers the picked folder, empty when none (tests replace it).
+    static std::function<QString(QWidget* parent, const QString& caption)>& PickFolderSeam();
+    // What tests look at.
+    QListView* SettingsRoots() const;
+    const TDocRowModel* SettingsRootsModel() const;
+    QLineEdit* SettingsName() const;
+    QWidget* SettingsDisks() const;
+    QWidget* SettingsSuggest() const;
+    QWidget* SettingsReadBar() const;
+    QLabel* SettingsReadLabel() const;
+    const QList<TDiskInfo>& Disks() const { return FDisks; }
+    bool DiskLooking() const { return FDiskLooking; }
+    bool Filling() const { return FFilling; }
+
+private:
+    void JoinSettings();
+    void RootMade(const TDocRoot& root, const QString& markerError);
+    void FillSuggestions();
+    qint32 SelectedSettingsRoot() const;
+    void SelectSettingsRoot(qint32 tag);
+    QPushButton* SettingsFlowButton(QWidget* parent, const QString& caption, double minimum, const QString& hint);
+
+    QPointer<TSettingsColumns> FSetCols;
+    QPointer<QWidget> FSetBox;
+    QPointer<QListView> FSetRoots;
+    QPointer<TDocRowModel> FSetRootsModel;
+    QPointer<QWidget> FSetReadRow;
+    QPointer<QProgressBar> FSetReadBar;
+    QPointer<QLabel> FSetReadLbl;
+    QPointer<QLineEdit> FSetName;
+    QPointer<QWidget> FSetDisks;
+    QPointer<QWidget> FSetSuggest;
+    QList<TDiskInfo> FDisks;
+    bool FDiskLooking = false;
+    bool FFilling = false;
+    TReadRowMode FReadMode;
+    int FReadStep = 0;         // the moving bar's next value without an expected count
 };
 
 }  // namespace pelidor

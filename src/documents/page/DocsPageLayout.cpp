@@ -253,6 +253,7 @@ void TDocsPage::BuildToolbar(QVBoxLayout* outer)
                                             "every 10 minutes, slowly, without slowing the computer). The search "
                                             "keeps working meanwhile."),
                              28, 120);
+    connect(FReindexBtn, &QPushButton::clicked, this, [this] { FindRootsAgainClick(); });
     const bool gloss = IsGlossLook();
     const bool fluent = !gloss && IsFluentLook();
     if (gloss) {

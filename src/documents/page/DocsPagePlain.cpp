@@ -63,9 +63,4 @@ QList<TDocHit> TDocsPage::FilterHits(const QList<TDocHit>& hits) const
 
 void TDocsPage::LoadHiddenTypes() {}
 
-// ---- Settings > Documents ---------------------------------------------------------------------
-
-void TDocsPage::FillSettingsRoots() {}
-void TDocsPage::ShowReadProgress(qint64, qint64, const QString&) {}
-
 }  // namespace pelidor

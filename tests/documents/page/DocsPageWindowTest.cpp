@@ -5,6 +5,7 @@
 
 #include "app/LookPass.h"
 #include "app/MainForm.h"
+#include "app/settings/SettingsPage.h"
 #include "look/Palette.h"
 #include "look/Zoom.h"
 #include "workbench/SampleWindow.h"
@@ -12,7 +13,9 @@
 #include <QApplication>
 #include <QLayout>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
+#include <QScrollArea>
 
 using namespace pelidor;
 using namespace pelidor::test;
@@ -125,6 +128,41 @@ TEST_F(DocsWindowTest, TheZoomedPageFitsTheWindowWithTheListsButtonsWhole)
             pelidor::testing::ResetLook();
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The window's Settings page has the Documents tab and its section, whichever of the two
+// pages was made first.
+void ExpectDocumentsSection(bool settingsFirst)
+{
+    InstallSettingsPage();
+    MainFormParts().FinishAfterFirstPicture = settingsFirst;
+    std::unique_ptr<TMainForm> form;
+    // Started on Settings, the window makes the Documents page after it.
+    OpenSampleWindow(form, [&](TAppSettings& s) { s.StartPage = settingsFirst ? piSettings : piToday; });
+    form->ShowPage(piDocuments);
+    QApplication::processEvents();
+    auto* page = dynamic_cast<TDocsPage*>(EmbeddedPage(*form, piDocuments));
+    ASSERT_NE(page, nullptr);
+    QApplication::processEvents();
+    TSettingsPage* settings = SettingsPageOf(*form);
+    ASSERT_NE(settings, nullptr);
+    ASSERT_NE(settings->FSetCols[stDocuments], nullptr);
+    EXPECT_FALSE(settings->FSetTabBtns[stDocuments]->isHidden());
+    EXPECT_TRUE(settings->FSetPages[stDocuments]->isAncestorOf(page->SettingsRoots()));
+}
+
+TEST_F(DocsWindowTest, TheSettingsPageHoldsTheDocumentsSection)
+{
+    ExpectDocumentsSection(false);
+}
+
+TEST_F(DocsWindowTest, ASettingsPageMadeBeforeTheDocumentsPageGetsTheSectionToo)
+{
+    ExpectDocumentsSection(true);
 }
 
 }  // namespace

@@ -1,0 +1,598 @@
+// Settings > Documents: the folders and disks the page searches. The section is built in
+// the Settings page's Documents tab; its left column lists the folders with their state
+// on this computer and holds the buttons that add, rename, remove and read them again,
+// the reading row shows how far the reading got, and the right column offers the disks in
+// the drives and the well-known places found here.
+//
+// Probing a folder or the drives runs on a worker; what touches the profile, the controls
+// or the snapshot runs on the UI thread, and only while the page lives.
+
+#include "documents/page/DocsPage.h"
+
+#include "app/MainForm.h"
+#include "app/settings/SettingsPage.h"
+#include "core/Basics.h"
+#include "core/ComputerSettings.h"
+#include "documents/page/DocsPageWidgets.h"
+#include "documents/page/DocsRowModel.h"
+#include "look/Palette.h"
+#include "look/SettingsColumns.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+
+namespace pelidor {
+
+using namespace docs;
+
+namespace {
+
+const QString kStillLoading = QStringLiteral("Documents: still loading, try again in a moment.");
+
+// The name box: Enter renames, and the key goes no further.
+class TRootNameEdit final : public QLineEdit {
+public:
+    TRootNameEdit(QWidget* parent, std::function<void()> enter) : QLineEdit(parent), FEnter(std::move(enter)) {}
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+            event->accept();
+            FEnter();
+            return;
+        }
+        QLineEdit::keyPressEvent(event);
+    }
+
+private:
+    std::function<void()> FEnter;
+};
+
+QLabel* WrappedLabel(QWidget* parent, const QString& text, int size, TAlphaColor colour)
+{
+    QLabel* label = NewLabel(parent, text, size, colour, false);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setMinimumHeight(0);
+    label->setMaximumHeight(QWIDGETSIZE_MAX);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    return label;
+}
+
+void ClearChildren(QWidget* box)
+{
+    for (QWidget* child : box->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        delete child;
+}
+
+// Runs a step on the UI thread while the page lives; a failure of it is logged.
+void OnPage(const IAlivePtr& alive, QPointer<TDocsPage> page, std::function<void(TDocsPage&)> step)
+{
+    QMetaObject::invokeMethod(
+        qApp,
+        [alive, page, step = std::move(step)] {
+            if (!alive->IsAlive() || !page)
+                return;
+            try {
+                step(*page);
+            } catch (const std::exception& e) {
+                WriteLog(QStringLiteral("Documents: Settings: ") + QString::fromUtf8(e.what()));
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+}  // namespace
+
+std::function<QString(QWidget* parent, const QString& caption)>& TDocsPage::PickFolderSeam()
+{
+    static std::function<QString(QWidget*, const QString&)> pick = [](QWidget* parent, const QString& caption) {
+        return QFileDialog::getExistingDirectory(parent, caption);
+    };
+    return pick;
+}
+
+QListView* TDocsPage::SettingsRoots() const { return FSetRoots; }
+const TDocRowModel* TDocsPage::SettingsRootsModel() const { return FSetRootsModel; }
+QLineEdit* TDocsPage::SettingsName() const { return FSetName; }
+QWidget* TDocsPage::SettingsDisks() const { return FSetDisks; }
+QWidget* TDocsPage::SettingsSuggest() const { return FSetSuggest; }
+QWidget* TDocsPage::SettingsReadBar() const { return FSetReadBar; }
+QLabel* TDocsPage::SettingsReadLabel() const { return FSetReadLbl; }
+
+// The main window's page offers the section while it lives.
+void TDocsPage::JoinSettings()
+{
+    if (FLeader)
+        return;
+    SettingsHooks().BuildDocumentsSection = [](TMainForm& form, QScrollArea* scroll) -> TSettingsColumns* {
+        auto* page = dynamic_cast<TDocsPage*>(EmbeddedPage(form, piDocuments));
+        return page ? page->BuildSettings(scroll) : nullptr;
+    };
+    // A Settings page built before this page gets the section now.
+    QPointer<TDocsPage> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self] {
+            TMainForm* form = self ? self->FHost.Form : nullptr;
+            TSettingsPage* settings = form ? SettingsPageOf(*form) : nullptr;
+            if (!settings || settings->FSetCols[stDocuments] || EmbeddedPage(*form, piDocuments) != self)
+                return;
+            settings->FSetCols[stDocuments] = self->BuildSettings(settings->FSetPages[stDocuments]);
+            settings->ApplySettingsTabs();
+        },
+        Qt::QueuedConnection);
+    connect(this, &QObject::destroyed, qApp, [] {
+        for (const TDocsPage* page : PageRegistry())
+            if (!page->FLeader)
+                return;
+        SettingsHooks().BuildDocumentsSection = nullptr;
+    });
+}
+
+// ---- building -----------------------------------------------------------------------------
+
+QPushButton* TDocsPage::SettingsFlowButton(QWidget* parent, const QString& caption, double minimum, const QString& hint)
+{
+    QPushButton* button = MakeButton(parent, caption, hint, 28, minimum);
+    button->setObjectName(caption);
+    button->setFixedHeight(30);
+    return button;
+}
+
+TSettingsColumns* TDocsPage::BuildSettings(QScrollArea* scroll)
+{
+    FSetCols = TSettingsColumns::CreateIn(scroll, scroll, QStringLiteral("Documents"), 50);
+    FSetBox = FSetCols->Box();
+
+    // 1. The head.
+    QWidget* head = FSetCols->Head();
+    QLabel* title = NewLabel(head, QStringLiteral("Documents"), 18, ThemeTextColor(), true);
+    title->setFixedHeight(32);
+    SetStackMargins(title, 0, 8, 0, 0);
+    QLabel* intro = WrappedLabel(
+        head,
+        QStringLiteral("The folders searched on the Documents page. Pelidorion knows each folder by an ID, so it finds "
+                       "it on your other computers too: Dropbox or OneDrive under another user name, a USB disk or DVD "
+                       "under any letter (by its label)."),
+        12, ThemeMutedTextColor());
+    SetStackMargins(intro, 0, 0, 0, 8);
+
+    // 2. The left column: the list, then the reading row, the buttons and the name row.
+    QWidget* left = FSetCols->Left();
+    auto* model = new TDocRowModel(left, upPlaces);
+    FSetRootsModel = model;
+    FSetRoots = MakeList(left, model, nullptr);
+    FSetRoots->setItemDelegate(
+        new TDocRowDelegate(model, [this](const TDocRow& row, int size) { return RowIcon(row, size); }, FSetRoots));
+    FSetRoots->setObjectName(QStringLiteral("SettingsRoots"));
+    FSetRoots->setFrameShape(QFrame::StyledPanel);
+    FSetRoots->setToolTip(
+        QStringLiteral("The folders and disks searched on the Documents page. Click one to rename or remove it."));
+    connect(FSetRoots, &QListView::clicked, this, [this](const QModelIndex& index) { SettingsRootClick(index.row()); });
+    FSetCols->SetFill(FSetRoots);
+    FSetCols->SetFillMin(220);
+
+    FSetReadRow = new QWidget(left);
+    FSetReadRow->setObjectName(QStringLiteral("SettingsReadRow"));
+    FSetReadRow->setFixedHeight(22);
+    SetStackMargins(FSetReadRow, 0, 8, 0, 4);
+    auto* readLayout = new QHBoxLayout(FSetReadRow);
+    readLayout->setContentsMargins(0, 0, 0, 0);
+    readLayout->setSpacing(8);
+    FSetReadBar = new QProgressBar(FSetReadRow);
+    FSetReadBar->setObjectName(QStringLiteral("SettingsReadBar"));
+    FSetReadBar->setRange(0, 100);
+    FSetReadBar->setTextVisible(false);
+    FSetReadBar->setFixedSize(160, 12);
+    FSetReadBar->setToolTip(QStringLiteral("Pelidorion is reading the file names. Search works meanwhile with what is "
+                                           "known so far."));
+    FSetReadBar->hide();
+    readLayout->addWidget(FSetReadBar, 0, Qt::AlignVCenter);
+    FSetReadLbl = MakeLabel(FSetReadRow, QString(), 12, ThemeMutedTextColor(), false);
+    FSetReadLbl->setObjectName(QStringLiteral("SettingsReadLabel"));
+    FSetReadLbl->setFixedHeight(22);
+    FSetReadLbl->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    FSetReadLbl->setToolTip(QStringLiteral("How far the reading of the file names got"));
+    readLayout->addWidget(FSetReadLbl, 1);
+
+    auto* buttons = new TFlowRow(left, 8, 4);
+    buttons->setObjectName(QStringLiteral("SettingsRootButtons"));
+    SetStackMargins(buttons, 0, 0, 0, 8);
+    connect(SettingsFlowButton(buttons, QStringLiteral("Add folder..."), 110,
+                               QStringLiteral("Pick a folder to search, for example your Dropbox, OneDrive or a USB "
+                                              "drive")),
+            &QPushButton::clicked, this, [this] { AddFolderClick(); });
+    connect(SettingsFlowButton(buttons, QStringLiteral("Add removable disk..."), 150,
+                               QStringLiteral("Lists the USB disks, memory cards and CDs/DVDs in the drives now (on the "
+                                              "right); click one to add it. It is known by its label (the sticker), "
+                                              "not by its drive letter.")),
+            &QPushButton::clicked, this, [this] { AddDiskClick(); });
+    connect(SettingsFlowButton(buttons, QStringLiteral("Remove"), 90,
+                               QStringLiteral("Stops searching the folder picked in the list (nothing is deleted)")),
+            &QPushButton::clicked, this, [this] { RemoveRootClick(); });
+    connect(SettingsFlowButton(buttons, QStringLiteral("Look for them again"), 140,
+                               QStringLiteral("Finds the folders on this computer again and lists their files (CDs and "
+                                              "DVDs too: they are only read again with this button)")),
+            &QPushButton::clicked, this, [this] { FindRootsAgainClick(); });
+
+    auto* nameRow = new QWidget(left);
+    nameRow->setObjectName(QStringLiteral("SettingsNameRow"));
+    nameRow->setFixedHeight(30);
+    auto* nameLayout = new QHBoxLayout(nameRow);
+    nameLayout->setContentsMargins(0, 0, 0, 0);
+    nameLayout->setSpacing(8);
+    QLabel* nameCaption = NewLabel(nameRow, QStringLiteral("Name:"), 13, ThemeTextColor(), false);
+    nameCaption->setFixedWidth(int(MeasureTextWidth(nameCaption->text(), 8, 40, false)));
+    nameLayout->addWidget(nameCaption);
+    FSetName = new TRootNameEdit(nameRow, [this] { RenameRootClick(); });
+    FSetName->setObjectName(QStringLiteral("SettingsRootName"));
+    FSetName->setFixedHeight(30);
+    FSetName->setPlaceholderText(QStringLiteral("Click a folder or disk in the list"));
+    FSetName->setToolTip(QStringLiteral("The name shown on the Documents page for the folder or disk picked in the "
+                                        "list. Give a disc with a label like DVD_VIDEO your own name."));
+    nameLayout->addWidget(FSetName, 1);
+    QPushButton* rename = SettingsFlowButton(
+        nameRow, QStringLiteral("Rename"), 90,
+        QStringLiteral("Gives the folder or disk picked in the list the name typed on the left"));
+    connect(rename, &QPushButton::clicked, this, [this] { RenameRootClick(); });
+    nameLayout->addWidget(rename);
+
+    // 3. The right column: the disks in the drives and the places found here.
+    QWidget* right = FSetCols->Right();
+    WrappedLabel(right, QStringLiteral("Disks and discs in the drives now (click one to add it):"), 12, ThemeTextColor());
+    FSetDisks = new TFlowRow(right, 8, 4);
+    FSetDisks->setObjectName(QStringLiteral("SettingsDisks"));
+    SetStackMargins(FSetDisks, 0, 0, 0, 10);
+    WrappedLabel(right, QStringLiteral("Found on this computer (click to add):"), 12, ThemeTextColor());
+    FSetSuggest = new TFlowRow(right, 8, 4);
+    FSetSuggest->setObjectName(QStringLiteral("SettingsSuggest"));
+    SetStackMargins(FSetSuggest, 0, 0, 0, 10);
+    FillDiskButtons();
+
+    // 4.
+    FillSettingsRoots();
+    return FSetCols;
+}
+
+// ---- filling ------------------------------------------------------------------------------
+
+void TDocsPage::FillSettingsRoots()
+{
+    LoadHiddenTypes();
+    if (!FSetBox)
+        return;
+    FFilling = true;
+    try {
+        TSettingsRootsInput in;
+        in.Roots = FProfile->Roots;
+        in.Loaded = FProfileLoaded;
+        in.Reading = FSetReadBar->isVisibleTo(FSetReadRow);  // shown while a reading runs
+        in.Snapshot = FOwnSnap.get();
+        in.Catalog = [this](const QString& id) { return CatalogText(id); };
+        ShowRows(FSetRoots, *FSetRootsModel, BuildSettingsRootRows(in), dvDetails, 48);
+        FSetRoots->clearSelection();
+        FillSuggestions();
+    } catch (...) {
+        FFilling = false;
+        FSetCols->Relayout();
+        throw;
+    }
+    FFilling = false;
+    FSetCols->Relayout();
+}
+
+void TDocsPage::FillSuggestions()
+{
+    ClearChildren(FSetSuggest);
+    for (const TFoundKind& place : SuggestedPlaces(FKinds, FProfile->Roots)) {
+        QPushButton* button = SettingsFlowButton(FSetSuggest, QStringLiteral("Add ") + RootKindName(place.Kind), 90,
+                                                 QDir::toNativeSeparators(place.Path));
+        button->setProperty("tag", int(place.Kind));
+        connect(button, &QPushButton::clicked, this, [this, kind = int(place.Kind)] { SuggestionClick(kind); });
+        button->show();
+    }
+    static_cast<TFlowRow*>(FSetSuggest.data())->Arrange();
+}
+
+void TDocsPage::FillDiskButtons()
+{
+    if (!FSetDisks)
+        return;
+    ClearChildren(FSetDisks);
+    if (FDisks.isEmpty()) {
+        QLabel* none = NewLabel(FSetDisks, QStringLiteral("Click Add removable disk to list them."), 12,
+                                ThemeMutedTextColor(), false);
+        none->setFixedSize(int(MeasureTextWidth(none->text(), 8, 100, false)), 30);
+        none->show();
+    }
+    for (qint32 i = 0; i < FDisks.size(); ++i) {
+        const TDiskButton spec = DiskButtonOf(FDisks[i], FindDiskRoot(FProfile->Roots, FDisks[i]) >= 0);
+        QPushButton* button = MakeButton(FSetDisks, spec.Caption, spec.Hint, 28, 110);
+        button->setFixedHeight(30);
+        button->setProperty("tag", i);
+        button->setEnabled(!spec.Added);
+        connect(button, &QPushButton::clicked, this, [this, i] { DiskButtonClick(i); });
+        button->show();
+    }
+    if (FSetCols)
+        FSetCols->Relayout();
+    static_cast<TFlowRow*>(FSetDisks.data())->Arrange();
+}
+
+void TDocsPage::SetReadRowMode(bool quiet, bool only, qint64 expect)
+{
+    FReadMode = {quiet, only, expect};
+    FReadStep = 0;
+}
+
+void TDocsPage::ShowReadProgress(qint64 files, qint64 folders, const QString& folder)
+{
+    const TReadRow row = ReadRowOf(FReadMode, files, folders, folder, FReadStep);
+    if (!FSetReadBar || !FSetReadLbl)
+        return;
+    FSetReadBar->setVisible(row.Shown);
+    FSetReadBar->setValue(row.Value);
+    static_cast<TFitLabel*>(FSetReadLbl.data())->SetFullText(row.Text);
+}
+
+// ---- the list's rows ------------------------------------------------------------------------
+
+qint32 TDocsPage::SelectedSettingsRoot() const
+{
+    if (!FSetRoots)
+        return -1;
+    const QModelIndex index = FSetRoots->currentIndex();
+    if (!index.isValid() || !FSetRoots->selectionModel()->isSelected(index))
+        return -1;
+    const qint32 tag = FSetRootsModel->TagAt(index.row());
+    return tag >= 0 && tag < FProfile->Roots.size() ? tag : -1;
+}
+
+void TDocsPage::SelectSettingsRoot(qint32 tag)
+{
+    const qint32 row = FSetRootsModel->RowOfTag(tag);
+    if (row < 0)
+        return;
+    const QModelIndex index = FSetRootsModel->index(row);
+    FSetRoots->setCurrentIndex(index);
+    FSetRoots->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect);
+}
+
+void TDocsPage::SettingsRootClick(qint32 row)
+{
+    if (!FSetRoots || row < 0 || row >= FSetRootsModel->Count())
+        return;
+    const QModelIndex index = FSetRootsModel->index(row);
+    FSetRoots->setCurrentIndex(index);
+    FSetRoots->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect);
+    const qint32 tag = FSetRootsModel->TagAt(row);
+    if (tag >= 0 && tag < FProfile->Roots.size())
+        FSetName->setText(FProfile->Roots[tag].Name);
+}
+
+// ---- adding folders -------------------------------------------------------------------------
+
+void TDocsPage::AddFolderClick()
+{
+    if (!FProfileLoaded) {
+        ShowStatus(kStillLoading, false);
+        return;
+    }
+    if (FHost.Dialog)
+        FHost.Dialog(true);
+    QString folder;
+    try {
+        folder = PickFolderSeam()(this, QStringLiteral("Pick a folder to search on the Documents page"));
+    } catch (...) {
+        if (FHost.Dialog)
+            FHost.Dialog(false);
+        throw;
+    }
+    if (FHost.Dialog)
+        FHost.Dialog(false);
+    if (!folder.trimmed().isEmpty())
+        AddRootFromPath(folder);
+}
+
+void TDocsPage::SuggestionClick(int kind)
+{
+    for (const TFoundKind& place : FKinds)
+        if (int(place.Kind) == kind) {
+            AddRootFromPath(place.Path);
+            return;
+        }
+}
+
+void TDocsPage::AddRootFromPath(const QString& path)
+{
+    const bool mark = FProfile->MarkFolders;
+    const QList<TDocRoot> known = FProfile->Roots;
+    ShowStatus(QStringLiteral("Documents: adding ") + path + QStringLiteral("..."), false);
+    const IAlivePtr alive = FAlive;
+    const QPointer<TDocsPage> self(this);
+    RunThread([path, mark, known, alive, self] {
+        TDocRoot root = RootFromPath(path);
+        QString error;
+        const QString marker = ReadFolderMarker(root.FullPath);
+        if (!marker.isEmpty()) {
+            root.Id = marker;
+            root.Marked = true;
+        }
+        // A folder the list holds already keeps what it carries: a marker with a new id
+        // would hide it from its own folder.
+        if (DuplicateRootIndex(known, root) < 0) {
+            if (marker.isEmpty() && mark && !root.Optical)
+                root.Marked = WriteFolderMarker(root.FullPath, root.Id, root.Name, error);
+            SetFolderPath(root.Id, root.FullPath);
+        }
+        OnPage(alive, self, [root, error](TDocsPage& page) { page.RootMade(root, error); });
+    });
+}
+
+void TDocsPage::RootMade(const TDocRoot& root, const QString& markerError)
+{
+    if (DuplicateRootIndex(FProfile->Roots, root) >= 0) {
+        ShowStatus(QStringLiteral("Documents: ") + root.Name + QStringLiteral(" is in the list already."), false);
+        return;
+    }
+    FProfile->Roots << root;
+    SaveProfile();
+    if (!root.Marked && !markerError.isEmpty())
+        ShowStatus(QStringLiteral("Documents: added ") + root.Name +
+                       QStringLiteral(", but the small marker file could not be written (") + markerError +
+                       QStringLiteral("). It is still found by its kind and path."),
+                   true);
+    else
+        ShowStatus(QStringLiteral("Documents: added ") + root.Name + QStringLiteral(". Reading its files..."), false);
+    StartIndexing(false, {}, {root.Id});
+    FillSettingsRoots();
+    FillPlaces();
+}
+
+// ---- disks --------------------------------------------------------------------------------
+
+void TDocsPage::AddDiskClick()
+{
+    if (!FProfileLoaded) {
+        ShowStatus(kStillLoading, false);
+        return;
+    }
+    if (FDiskLooking)
+        return;
+    FDiskLooking = true;
+    ShowStatus(QStringLiteral("Documents: looking for disks and discs in the drives..."), false);
+    const IAlivePtr alive = FAlive;
+    const QPointer<TDocsPage> self(this);
+    RunThread([alive, self] {
+        QList<TDiskInfo> disks;
+        try {
+            disks = ListDisks();
+        } catch (...) {
+            // The search may be asked for again.
+            OnPage(alive, self, [](TDocsPage& page) { page.FDiskLooking = false; });
+            throw;
+        }
+        OnPage(alive, self, [disks](TDocsPage& page) {
+            page.FDiskLooking = false;
+            page.FDisks = disks;
+            page.FillDiskButtons();
+            page.ShowStatus(DisksFoundText(qint32(disks.size())), false);
+        });
+    });
+}
+
+void TDocsPage::DiskButtonClick(int index)
+{
+    if (index >= 0 && index < FDisks.size())
+        AddDisk(FDisks[index]);
+}
+
+void TDocsPage::AddDisk(const TDiskInfo& disk)
+{
+    if (!FProfileLoaded)
+        return;
+    if (FindDiskRoot(FProfile->Roots, disk) >= 0) {
+        ShowStatus(QStringLiteral("Documents: that disk is in the list already."), false);
+        return;
+    }
+    const bool shared = AppendDiskRoot(FProfile->Roots, RootFromDisk(disk), disk);
+    const TDocRoot root = FProfile->Roots.last();
+    SetFolderPath(root.Id, disk.Drive);
+    SaveProfile();
+    StartIndexing(false, {}, {root.Id});
+    FillSettingsRoots();
+    FillDiskButtons();
+    FillPlaces();
+    if (FSetRoots) {
+        SelectSettingsRoot(qint32(FProfile->Roots.size()) - 1);
+        FSetName->setText(root.Name);
+    }
+    bool problem = false;
+    const QString text = DiskAddedText(root, disk, shared, problem);
+    ShowStatus(text, problem);
+    if (problem && FSetName) {
+        FSetName->setFocus();
+        FSetName->selectAll();
+    }
+}
+
+// ---- rename, remove, read again ---------------------------------------------------------------
+
+void TDocsPage::RenameRootClick()
+{
+    if (!FProfileLoaded || !FSetName)
+        return;
+    const qint32 i = SelectedSettingsRoot();
+    if (i < 0) {
+        ShowStatus(QStringLiteral("Documents: click a folder or disk in the list first, then type its name."), false);
+        return;
+    }
+    const QString name = FSetName->text().trimmed();
+    if (name.isEmpty())
+        return;
+    TDocRoot& root = FProfile->Roots[i];
+    root.Name = name;
+    const QString id = root.Id;
+    SaveProfile();
+    // The snapshot is shared with the workers that search it: the new name goes into a copy.
+    TDocsPage* owner = FLeader ? FLeader.data() : this;
+    if (owner->FOwnSnap) {
+        const qint32 k = pelidor::FoundRootIndex(owner->FOwnSnap.get(), id);
+        if (k >= 0 && owner->FOwnSnap->Roots[k].Name != name) {
+            auto copy = std::make_unique<TDocSnapshot>(*owner->FOwnSnap);
+            copy->Roots[k].Name = name;
+            owner->SetOwnSnapshot(MakeSnapshotRef(std::move(copy)));
+            if (owner != this)
+                FOwnSnap = owner->FOwnSnap;
+        }
+    }
+    ShowStatus(QStringLiteral("Documents: renamed to ") + name + QStringLiteral("."), false);
+    FillSettingsRoots();
+    FillPlaces();
+    SelectSettingsRoot(i);
+}
+
+void TDocsPage::RemoveRootClick()
+{
+    if (!FProfileLoaded)
+        return;
+    const qint32 i = SelectedSettingsRoot();
+    if (i < 0) {
+        ShowStatus(QStringLiteral("Documents: click a folder in the list first, then Remove."), false);
+        return;
+    }
+    const QString name = FProfile->Roots[i].Name;
+    FProfile->Roots.removeAt(i);
+    SetShownPlaceIndex(-1);
+    SaveProfile();
+    ShowStatus(QStringLiteral("Documents: ") + name + QStringLiteral(" is no longer searched. Nothing was deleted."),
+               false);
+    FillSettingsRoots();
+    FillDiskButtons();  // a disk that was in the list may be added again
+    FillPlaces();
+    StartIndexing(false);
+}
+
+void TDocsPage::FindRootsAgainClick()
+{
+    if (!FProfileLoaded)
+        return;
+    QStringList discs;
+    for (const TDocRoot& root : FProfile->Roots)
+        if (root.Optical)
+            discs << root.Id;
+    StartIndexing(false, discs);
+    FocusSearch();
+}
+
+}  // namespace pelidor

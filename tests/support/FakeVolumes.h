@@ -1,0 +1,30 @@
+#pragma once
+// Test support: a volume provider that answers a list the test sets, and a builder of its
+// entries, so that tests plug disks in and out without touching the machine's mounts.
+
+#include "core/DocPlaces.h"
+
+#include <QList>
+#include <QString>
+
+namespace pelidor::test {
+
+class FakeVolumes : public IVolumeProvider {
+public:
+    QList<TVolumeEntry> List;
+    QList<TVolumeEntry> Volumes() const override { return List; }
+};
+
+inline TVolumeEntry Volume(const QString& root, TDriveType type, const QString& label, const QString& serial,
+                           bool system = false)
+{
+    TVolumeEntry v;
+    v.Root = root;
+    v.Type = type;
+    v.Label = label;
+    v.Serial = serial;
+    v.System = system;
+    return v;
+}
+
+}  // namespace pelidor::test
