@@ -213,6 +213,7 @@ void TDocsPage::RegisterHover(THoverHelper& hover)
 {
     for (QListView* list : {FPlaces, FColls, FList, FFavList})
         hover.TrackRows(list->viewport());
+    TrackStarRows(hover);
 }
 
 void TDocsPage::NavChanged()
@@ -299,9 +300,7 @@ void TDocsPage::ChecklistBack()
 {
     if (FCheckId.isEmpty())
         return;
-    FCheckId.clear();
-    FCheck->hide();
-    FList->show();
+    HideChecklist();
     ShowCurrent();
     FocusSearch();
 }
@@ -369,12 +368,6 @@ qint32 TDocsPage::ShownCollIndex()
     if (FCollNo < 0)
         FCollKey.clear();
     return FCollNo;
-}
-
-void TDocsPage::SearchTyping()
-{
-    FSearchTimer->stop();
-    FSearchTimer->start();
 }
 
 // ---- the profile ----------------------------------------------------------------------------
@@ -663,7 +656,7 @@ void TDocsPage::FillList(const QString& title, const QList<TDocHit>& hits, bool 
         FList->scrollToTop();
     if (FOpenWhenFilled) {
         FOpenWhenFilled = false;
-        // Opening a document comes with its own part of the page.
+        OpenSelectedRow(selected);
     }
 }
 

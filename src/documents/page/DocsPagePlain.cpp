@@ -56,19 +56,6 @@ bool TDocsPage::GuardOpen(const QString&) { return false; }
 void TDocsPage::OpenPath(const QString&, bool, const QString&, const QString&) {}
 void TDocsPage::OpenRow(qint32) {}
 
-// ---- file-type chips --------------------------------------------------------------------------
-
-QList<TDocHit> TDocsPage::FilterHits(const QList<TDocHit>& hits) const
-{
-    QList<TDocHit> shown;
-    for (const TDocHit& hit : hits)
-        if (IsTypeShown(hit.Name, FHidden))
-            shown << hit;
-    return shown;
-}
-
-void TDocsPage::LoadHiddenTypes() {}
-
 // ---- Settings > Documents ---------------------------------------------------------------------
 
 void TDocsPage::FillSettingsRoots() {}
