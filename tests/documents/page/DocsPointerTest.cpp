@@ -302,4 +302,95 @@ TEST_F(DocsPointerTest, DownInTilesMovesOneLineOfTiles)
     EXPECT_EQ(page.SelectedRow(), 1);
 }
 
+// A profile with a document folder on this machine holding Plan.docx and one that is not
+// here, and a favourite in each: Plan.docx (here) and Gone.docx (not here).
+QString FolderProfile(const QString& folder)
+{
+    return QStringLiteral(
+               "{\"folders\":[{\"id\":\"{R1}\",\"name\":\"Office\",\"kind\":\"folder\",\"fullPath\":\"%1\"},"
+               "{\"id\":\"{R2}\",\"name\":\"Stick\",\"kind\":\"folder\",\"fullPath\":\"%1/none\"}],"
+               "\"favorites\":[{\"root\":\"{R1}\",\"path\":\"Plan.docx\"},{\"root\":\"{R2}\",\"path\":\"Gone.docx\"}]}")
+        .arg(folder);
+}
+
+TEST_F(DocsPointerTest, FavoritesOpenTellWhatIsMissingAndLoseTheirStar)
+{
+    const QString folder = Env.Path(QStringLiteral("office"));
+    QDir().mkpath(folder);
+    QFile(folder + QStringLiteral("/Plan.docx")).open(QIODevice::WriteOnly);
+    Store->Text = FolderProfile(folder);
+    Store->Has = true;
+    QStringList statuses;
+    Host.Status = [&](const QString& text, bool problem) {
+        statuses << (problem ? QStringLiteral("! ") : QString()) + text;
+    };
+    QStringList menu;
+    TPageActions menuActions;
+    Host.TextMenu = [&](const QStringList& items, const TPageActions& actions, const QPointF&) {
+        menu = items;
+        menuActions = actions;
+    };
+    TDocsPage& page = Shown({});
+    QListView* favs = page.FavoritesList();
+    ASSERT_EQ(page.FavoritesModel().Count(), 2);
+    const QString plan = folder + QStringLiteral("/Plan.docx");
+    Click(favs, RowPoint(favs, 0));
+    EXPECT_EQ(Ran(), QStringList{Did(TRowDo::Open, plan)});
+    Click(favs, RowPoint(favs, 1));
+    EXPECT_EQ(Ran(), QStringList());
+    EXPECT_EQ(statuses.last(), QStringLiteral("! Gone.docx was not found on this computer."));
+    // Its menu offers the removal; a found one gets the document menu.
+    EXPECT_TRUE(page.RightClickAt(RowPoint(favs, 0)));
+    EXPECT_EQ(Ran(), QStringList{Did(TRowDo::DocMenu, plan)});
+    EXPECT_TRUE(page.RightClickAt(RowPoint(favs, 1)));
+    EXPECT_TRUE(Ran().isEmpty());
+    ASSERT_EQ(menu, QStringList{QStringLiteral("Remove from favorites")});
+    menuActions[0]();
+    EXPECT_EQ(page.Profile().Favorites.size(), 1);
+    // A click on the star of the one left takes it out of the favourites.
+    Click(favs, RowPoint(favs, 0, QStringLiteral("star")));
+    EXPECT_EQ(page.Profile().Favorites.size(), 1);  // after the input event
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(page.Profile().Favorites.isEmpty());
+    EXPECT_EQ(statuses.last(), QStringLiteral("Removed Plan.docx from favorites."));
+    Settle();
+    TDocProfile stored;
+    stored.FromText(Store->Text);
+    EXPECT_TRUE(stored.Favorites.isEmpty());
+}
+
+TEST_F(DocsPointerTest, PlacesShowTheirFolderAndOfferTheirMenu)
+{
+    const QString folder = Env.Path(QStringLiteral("office"));
+    QDir().mkpath(folder);
+    Store->Text = FolderProfile(folder);
+    Store->Has = true;
+    int navigations = 0;
+    int settings = 0;
+    Host.Navigate = [&] { ++navigations; };
+    Host.ShowSettings = [&] { ++settings; };
+    QStringList menu;
+    Host.TextMenu = [&](const QStringList& items, const TPageActions&, const QPointF&) { menu = items; };
+    TDocsPage& page = Shown({});
+    QListView* places = nullptr;
+    for (QListView* list : page.findChildren<QListView*>())
+        if (list->model() == &page.PlacesModel())
+            places = list;
+    ASSERT_EQ(page.PlacesModel().Count(), 4);  // Recent, Office, Stick, Add a folder...
+    Click(places, RowPoint(places, 1));
+    EXPECT_EQ(page.ShownPlaceIndex(), 0);
+    EXPECT_EQ(navigations, 1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(page.SelectedPlaceRow(), 1);
+    Click(places, RowPoint(places, 0));
+    EXPECT_EQ(page.ShownPlaceIndex(), -1);
+    Click(places, RowPoint(places, 3));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(settings, 1);
+    EXPECT_TRUE(page.RightClickAt(RowPoint(places, 1)));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(menu, (QStringList{QStringLiteral("Open folder (in Explorer)"), QStringLiteral("Add to a collection..."),
+                                 QStringLiteral("Change folders in Settings...")}));
+}
+
 }  // namespace
