@@ -55,10 +55,10 @@ QString TypeChipHint(int family)
                "again to search them again.");
 }
 
-TFlowRow FlowRow(const QList<double>& widths, const QList<double>& gaps, double rowWidth, double lineStep,
-                 double controlHeight)
+TChipFlow FlowChipRow(const QList<double>& widths, const QList<double>& gaps, double rowWidth, double lineStep,
+                      double controlHeight)
 {
-    TFlowRow flow;
+    TChipFlow flow;
     double top = 0;
     double used = 0;
     bool lineHasOne = false;

@@ -38,12 +38,12 @@ QString TypeChipHint(int family);
 // width starts a new line lineStep lower, unless it is the first on its line (or the row
 // has no width yet). Positions in the row's units; height: the last line's top + the
 // controls' height.
-struct TFlowRow {
+struct TChipFlow {
     QList<QPointF> Places;
     double Height = 0;
 };
-TFlowRow FlowRow(const QList<double>& widths, const QList<double>& gaps, double rowWidth, double lineStep,
-                 double controlHeight);
+TChipFlow FlowChipRow(const QList<double>& widths, const QList<double>& gaps, double rowWidth, double lineStep,
+                      double controlHeight);
 
 // ---- hit zones of a row -------------------------------------------------------------------
 

@@ -137,7 +137,7 @@ void TDocsPage::TypeRowResize()
         widths << MinimumSizeUnits(control).width();
         gaps << (control == FFolderChip ? 18 : 6);
     }
-    const TFlowRow flow = FlowRow(widths, gaps, FTypeRow->width() / zoom, kLineStep, kChipHeight);
+    const TChipFlow flow = FlowChipRow(widths, gaps, FTypeRow->width() / zoom, kLineStep, kChipHeight);
     for (qsizetype i = 0; i < controls.size(); ++i)
         controls[i]->move(ToPixels(flow.Places[i].x()), ToPixels(flow.Places[i].y()));
     const int height = int(std::lround(flow.Height));

@@ -194,18 +194,18 @@ TEST(DocsPointerRulesTest, TheChipRowFlowsOntoLines30Apart)
     const QList<double> widths{60, 60, 60, 80, 100};
     const QList<double> gaps{6, 6, 6, 6, 18};
     // Wide enough: one line, gaps of 6 and 18.
-    TFlowRow one = FlowRow(widths, gaps, 1000, 30, 26);
+    TChipFlow one = FlowChipRow(widths, gaps, 1000, 30, 26);
     EXPECT_EQ(one.Places, (QList<QPointF>{{0, 0}, {66, 0}, {132, 0}, {198, 0}, {296, 0}}));
     EXPECT_EQ(one.Height, 26);
     // No width yet: one line too.
-    EXPECT_EQ(FlowRow(widths, gaps, 0, 30, 26).Height, 26);
+    EXPECT_EQ(FlowChipRow(widths, gaps, 0, 30, 26).Height, 26);
     // Narrow: a control that would pass the edge starts a line at its start, without its gap.
-    TFlowRow narrow = FlowRow({60, 60, 60, 60, 40}, gaps, 130, 30, 26);
+    TChipFlow narrow = FlowChipRow({60, 60, 60, 60, 40}, gaps, 130, 30, 26);
     EXPECT_EQ(narrow.Places, (QList<QPointF>{{0, 0}, {66, 0}, {0, 30}, {66, 30}, {0, 60}}));
     EXPECT_EQ(narrow.Height, 86);
     // Exactly filling the line still fits; a control wider than the row stands alone.
-    EXPECT_EQ(FlowRow({60, 60}, {0, 6}, 126, 30, 26).Height, 26);
-    TFlowRow wide = FlowRow({60, 200, 60}, {0, 6, 6}, 100, 30, 26);
+    EXPECT_EQ(FlowChipRow({60, 60}, {0, 6}, 126, 30, 26).Height, 26);
+    TChipFlow wide = FlowChipRow({60, 200, 60}, {0, 6, 6}, 100, 30, 26);
     EXPECT_EQ(wide.Places, (QList<QPointF>{{0, 0}, {0, 30}, {0, 60}}));
 }
 
