@@ -158,7 +158,7 @@ void TDocsPage::OpenRow(qint32 index)
     OpenPath(path, false, sheet, cell);
 }
 
-QString TDocsPage::RowSheetCell(qint32 index, QString& cell) const
+QString TDocsPage::RowSheetCell(qint32 index, QString& cell)
 {
     cell.clear();
     if (!CollectionShown() || index < 0 || index >= FCollSheet.size())

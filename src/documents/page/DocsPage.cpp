@@ -214,6 +214,7 @@ void TDocsPage::RegisterHover(THoverHelper& hover)
 {
     for (QListView* list : {FPlaces, FColls, FList, FFavList})
         hover.TrackRows(list->viewport());
+    TrackStarRows(hover);
 }
 
 void TDocsPage::NavChanged()
@@ -302,9 +303,7 @@ void TDocsPage::ChecklistBack()
 {
     if (FCheckId.isEmpty())
         return;
-    FCheckId.clear();
-    FCheck->hide();
-    FList->show();
+    HideChecklist();
     ShowCurrent();
     FocusSearch();
 }
@@ -372,12 +371,6 @@ qint32 TDocsPage::ShownCollIndex()
     if (FCollNo < 0)
         FCollKey.clear();
     return FCollNo;
-}
-
-void TDocsPage::SearchTyping()
-{
-    FSearchTimer->stop();
-    FSearchTimer->start();
 }
 
 // ---- the profile ----------------------------------------------------------------------------
@@ -667,8 +660,7 @@ void TDocsPage::FillList(const QString& title, const QList<TDocHit>& hits, bool 
         FList->scrollToTop();
     if (FOpenWhenFilled) {
         FOpenWhenFilled = false;
-        if (selected >= 0)
-            OpenRow(FListModel->Row(selected).Tag);
+        OpenSelectedRow(selected);
     }
 }
 

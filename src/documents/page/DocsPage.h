@@ -19,6 +19,7 @@
 #include "core/ProfileStores.h"
 #include "documents/page/DocsOpenRules.h"
 #include "documents/page/DocsPageRules.h"
+#include "documents/page/DocsPointerRules.h"
 #include "documents/page/DocsSettingsRules.h"
 
 #include <QPointer>
@@ -193,7 +194,7 @@ public:
     void HidePasswordBar();
     QString PasswordBarPath() const { return FPwPath; }
     // The sheet (the answer) and cell stored for a row of the main list.
-    QString RowSheetCell(qint32 index, QString& cell) const;
+    QString RowSheetCell(qint32 index, QString& cell);
     // Covers the window with the card that waits for the drive of a file of an offline folder.
     void AskToPlugIn(const QString& path, qint32 foundIndex);
     // Looks for the drive on a worker (the card's timer and "Try again").
@@ -201,6 +202,37 @@ public:
     void PlugTryClick();
     void PlugCancel();
     bool PlugTimerActive() const;
+
+    // ---- pointer, keys and file-type chips ----------------------------------------------------
+    // A right press at a global point: the folder tree, the checklist view, then the lists.
+    bool RightClickAt(const QPoint& global) override;
+    // The list's row under a global point; -1 when none or the list is not shown.
+    qint32 ItemAt(QListView* list, const QPoint& global) const;
+    // A button released over one of the lists (global point).
+    void ListMouseUp(QListView* list, Qt::MouseButton button, Qt::KeyboardModifiers shift, const QPoint& global);
+    // The pointer moved (global point; far away when it left the main list and Favorites).
+    void HoverRow(const QPoint& global);
+    // The double-click rule; remembers the click when it is a first one.
+    bool IsSecondClick(const QString& path);
+    void ForgetClick() { FClick.Clear(); }
+    // A key in the search box; true when it was used.
+    bool SearchKeyDown(int key, Qt::KeyboardModifiers shift);
+    void UpdateTypeChips();
+    void SaveHiddenTypes();
+    void TypeChipClick(int family);
+    void AllTypesClick();
+    void FolderChipClick();
+    QWidget* TypeChip(int family) const;
+    QPushButton* TypeAllButton() const { return FTypeAll; }
+    QWidget* FolderChip() const { return FFolderChip; }
+    // Set by dragging: a press that may start a drag, and a drag under way.
+    void SetDragState(bool down, bool dragging)
+    {
+        FDragDown = down;
+        FDragging = dragging;
+    }
+    // Every action a click or a key starts, as it starts (tests watch it).
+    std::function<void(const TRowAction& action)> OnRowAction;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -350,7 +382,77 @@ private:
     QHash<QString, double> FChecked;  // lower-case path -> last write time from a check; -1 gone
     int FOfflineTicks = 0;        // change-timer ticks since offline folders were last checked
     std::vector<bool> FHidden = std::vector<bool>(12, false);  // file-type families left out
-    quint32 FLastKeyTick = 0;     // when the last key was typed in the search box
+    quint64 FLastKeyTick = 0;     // when the last key was typed in the search box (TickCount)
+
+    // ---- pointer, keys and file-type chips ----------------------------------------------------
+    void BuildTypeRow();
+    void TypeRowResize();
+    void HookPointer();
+    void ListRowMouseUp(qint32 row, Qt::MouseButton button, Qt::KeyboardModifiers shift, const QPointF& at,
+                        const QPoint& global);
+    void FavRowMouseUp(qint32 row, Qt::MouseButton button, const QPointF& at, const QPoint& global);
+    void PlaceRowMouseUp(QListView* list, qint32 row, Qt::MouseButton button, const QPointF& at,
+                         const QPoint& global);
+    TRowZones ZonesAt(QListView* list, qint32 row, const QPointF& at);
+    void TrackStarRows(THoverHelper& hover);
+    void Later(std::function<void()> action);
+    void QueueRowAction(const TRowAction& action);
+    void RunRowAction(const TRowAction& action);
+    void OpenSelectedRow(qint32 row);
+    void SetMarksRow(QListView* list, qint32 row);
+    void HideChecklist();
+    // Seams of later parts (the folder tree, picking, previews, collections, menus, the
+    // drop panel, favourites, browsing and dragging): each does the plain thing.
+    bool TreeRightClickAt(const QPoint& global);
+    bool CollectionShown();
+    QString PickKeyOfRow(qint32 row) const;
+    int PickedCount() const;
+    bool PickedKey(const QString& key) const;
+    void PickWithKeys(qint32 row, Qt::KeyboardModifiers shift);
+    void PickOnly(qint32 row);
+    void PickAll();
+    void ClearPicks();
+    void AnchorPicks(const QString& key);  // the anchor of Shift picks, when there is none
+    bool ItemOfRow(qint32 row, qint32& coll, qint32& item) const;
+    bool IsBrowsedFolder(const QString& path) const;
+    bool IsFolderItem(qint32 row) const;
+    void PreviewRow(qint32 row);
+    bool FollowingPopOut() const;
+    void SetPick(const QString& path);
+    void ShowMultiMenu(const QPoint& at);
+    void ShowTrashMenu(qint32 index, const QPoint& at);
+    void ShowMissingMenu(qint32 item, const QPoint& at, qint32 coll);
+    void ShowChecklistRowMenu(const QString& path, const QPoint& at, TOrderList list, qint32 index, qint32 coll);
+    void ShowShortcutMenu(const QString& path, const QPoint& at, TOrderList list, qint32 index, qint32 coll);
+    void ShowWebLinkMenu(const QString& path, const QPoint& at, TOrderList list, qint32 index, qint32 coll);
+    void ShowFolderMenu(const QString& path, const QPoint& at, TOrderList list, qint32 index, qint32 coll);
+    void ShowDocMenu(const QString& path, const QPoint& at, TOrderList list, qint32 index, const QString& sheet,
+                     const QString& cell, qint32 coll);
+    void ShowCollectionMenu(qint32 coll, const QPoint& at);
+    void ShowCollectionPicker(const QString& folder, const QPoint& at);
+    void AddMoveItems(QStringList& items, TPageActions& actions, TOrderList list, qint32 index);
+    void ShowAppDrop(const QString& path, const QPoint& at);
+    void OpenChecklist(const QString& id);
+    void OpenShortcut(const QString& key);
+    void OpenWebLink(const QString& id);
+    void OpenFolder(const QString& path);
+    void BrowseTo(const QString& path);
+    void ToggleFavorite(const QString& path);
+    bool IsFolded(qint32 coll) const;
+    bool HasSubCollections(qint32 coll) const;
+    void SetFolded(qint32 coll, bool folded);
+    void HideDropMarks();
+    void FinishDrag(const QPoint& global, bool copy);
+    std::vector<QWidget*> FTypeChips;
+    QPushButton* FTypeAll = nullptr;
+    QWidget* FFolderChip = nullptr;
+    TClickMemory FClick;
+    QPointer<QListView> FStarList;  // the list of the row whose marks are shown
+    bool FDragDown = false;
+    bool FDragging = false;
+    qint32 FCollDblTag = -1;  // the collections row that got a double-click press
+    QObject* FPointer = nullptr;
+
 
     // ---- opening documents and the Disk needed card ----------------------------------------
     void BuildPasswordBar();
@@ -362,16 +464,9 @@ private:
     bool PlugKeyDown(int key, QPushButton* on);
     void PlugLookDone(const QString& file);
     // Seams of later parts, each with the plain answer.
-    void OpenChecklist(const QString&) {}
-    void OpenShortcut(const QString&) {}
-    void OpenWebLink(const QString&) {}
-    void OpenFolder(const QString& path);
     bool IsFolderItem(const QString&) const { return false; }
     void ReleasePreviews(const QString&) {}
     void OpenAtSheet(const QString& path, const QString& password, const QString& sheet, const QString& cell);
-    bool IsBrowsedFolder(const QString&) const { return false; }
-    void BrowseTo(const QString&) {}
-    bool CollectionShown() const { return false; }
 
     TOpenGuard FOpenGuard;        // the last open that passed the open guard
     QLabel* FPwLabel = nullptr;

@@ -116,7 +116,7 @@ void TDocsPage::BuildControls()
     BuildPasswordBar();
     FAskBar = Seam(this, QStringLiteral("AskBar"));
     BuildPlugBar();
-    FTypeRow = Seam(this, QStringLiteral("FileTypeRow"));
+    BuildTypeRow();
     for (QWidget* bar : {FAskBar, FTypeRow})
         outer->addWidget(bar);
 
@@ -201,6 +201,8 @@ void TDocsPage::BuildControls()
         RemeasureLists();
         FitSides();
     });
+
+    HookPointer();
 
     // The first state: the lists as they are before the profile is read.
     SyncPreview();

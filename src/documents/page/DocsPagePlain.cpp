@@ -50,17 +50,5 @@ QString TDocsPage::LocationText(const QString& path) const
 
 QList<TDocHit> TDocsPage::SortHits(const QList<TDocHit>& hits) const { return hits; }
 
-// ---- file-type chips --------------------------------------------------------------------------
-
-QList<TDocHit> TDocsPage::FilterHits(const QList<TDocHit>& hits) const
-{
-    QList<TDocHit> shown;
-    for (const TDocHit& hit : hits)
-        if (IsTypeShown(hit.Name, FHidden))
-            shown << hit;
-    return shown;
-}
-
-void TDocsPage::LoadHiddenTypes() {}
 
 }  // namespace pelidor

@@ -35,8 +35,20 @@ void TDocRowModel::SetList(TListRows rows, TDocView view, double tile)
     FView = view;
     FTile = tile;
     FData = std::move(rows);
+    FMarksRow = -1;
     Measure();
     endResetModel();
+}
+
+void TDocRowModel::SetMarksRow(qint32 row)
+{
+    if (row == FMarksRow)
+        return;
+    const qint32 old = FMarksRow;
+    FMarksRow = row;
+    for (qint32 r : {old, row})
+        if (r >= 0 && r < Count())
+            Q_EMIT dataChanged(index(r), index(r));
 }
 
 void TDocRowModel::Measure()
@@ -298,6 +310,7 @@ void TDocRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, con
         return;
     }
     const TDocView view = RowView(row, FModel->View());
+    const bool marks = index.row() == FModel->MarksRow();
     const QColor titleColor = row.Dimmed ? muted : text;
     const QString iconFamily = FindIconFont();
     auto drawBadge = [&](const QRectF& area, const TKindBadge& badge, int align) {
@@ -364,21 +377,21 @@ void TDocRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, con
         if (parts.contains(QStringLiteral("right")))
             DrawText(p, parts.value(QStringLiteral("right")), RowRight(row), lineFont, muted,
                      Qt::AlignRight | Qt::AlignVCenter);
-        if (parts.contains(QStringLiteral("star")))
+        if (parts.contains(QStringLiteral("star")) && (row.StarOn || marks))
             DrawText(p, parts.value(QStringLiteral("star")),
                      row.StarOn ? QStringLiteral("\u2605") : QStringLiteral("\u2606"), SizedFont(base, 12, false),
                      row.StarOn ? ToQColor(ThemeWarnColor()) : muted, Qt::AlignCenter);
-        if (parts.contains(QStringLiteral("more")))
+        if (parts.contains(QStringLiteral("more")) && marks)
             DrawText(p, parts.value(QStringLiteral("more")), QStringLiteral("..."), SizedFont(base, 12, true), muted,
                      Qt::AlignCenter);
         p->restore();
         return;
     }
     const TRowParts parts = RowLayout(row, FModel->View(), rect, FModel->Tile(), scale);
-    if (parts.contains(QStringLiteral("star")))
+    if (parts.contains(QStringLiteral("star")) && (row.StarOn || marks))
         DrawText(p, parts.value(QStringLiteral("star")), row.StarOn ? QStringLiteral("\u2605") : QStringLiteral("\u2606"),
                  SizedFont(base, 12, false), row.StarOn ? ToQColor(ThemeWarnColor()) : muted, Qt::AlignCenter);
-    if (parts.contains(QStringLiteral("more")))
+    if (parts.contains(QStringLiteral("more")) && marks)
         DrawText(p, parts.value(QStringLiteral("more")), QStringLiteral("..."), SizedFont(base, 12, true), muted,
                  Qt::AlignCenter);
     p->restore();

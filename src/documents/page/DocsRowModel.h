@@ -51,6 +51,10 @@ public:
     const TRowScale& Scale() const { return FScale; }
     // The interface fonts or the zoom changed: the rows are measured again.
     void Remeasure();
+    // The row that shows its star and "..." marks (the hovered one); -1 none. A favourite's
+    // star shows on every row.
+    void SetMarksRow(qint32 row);
+    qint32 MarksRow() const { return FMarksRow; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -65,6 +69,7 @@ private:
     std::vector<qint32> FRowOfTag;  // tags 0 and up -> row
     bool FTileCells = false;
     bool FUniform = true;
+    qint32 FMarksRow = -1;
     void Measure();
 };
 

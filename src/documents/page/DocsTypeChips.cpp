@@ -1,0 +1,242 @@
+// The row of file-type chips above the main list: twelve families that can be left out of
+// the search and Recent, the All types / No types button, and the chip "Folder names too".
+
+#include "documents/page/DocsPage.h"
+
+#include "core/Basics.h"
+#include "documents/page/DocsPageWidgets.h"
+#include "look/Palette.h"
+#include "look/Zoom.h"
+
+#include <QLineEdit>
+#include <QMouseEvent>
+
+namespace pelidor {
+
+using namespace docs;
+
+namespace {
+
+constexpr double kChipHeight = 26;
+constexpr double kLineStep = 30;
+
+// A coloured chip with a centred caption; a left click on it runs its action.
+class TChip final : public QLabel {
+public:
+    TChip(QWidget* parent, const QString& caption, double minimum, std::function<void()> click)
+        : QLabel(caption, parent),
+          FClick(std::move(click))
+    {
+        setTextFormat(Qt::PlainText);
+        setAlignment(Qt::AlignCenter);
+        setCursor(Qt::PointingHandCursor);
+        QFont bold = font();
+        bold.setPixelSize(11);  // units: the zoom keeper scales them
+        bold.setBold(true);
+        setFont(bold);
+        setFixedSize(int(MeasureTextWidth(caption, 22, minimum, true)), int(kChipHeight));
+    }
+    void Paint(TAlphaColor fill, TAlphaColor text)
+    {
+        setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border: "
+                                     "none; border-radius: 4px; }")
+                          .arg(ColorToHex(fill), ColorToHex(text)));
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && FClick)
+            FClick();
+        event->accept();
+    }
+
+private:
+    std::function<void()> FClick;
+};
+
+// The row: its controls flow onto further lines when it is narrow.
+class TChipRow final : public QWidget {
+public:
+    TChipRow(QWidget* parent, std::function<void()> resized) : QWidget(parent), FResized(std::move(resized)) {}
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        if (FResized)
+            FResized();
+    }
+
+private:
+    std::function<void()> FResized;
+};
+
+TAlphaColor FamilyColor(int family)
+{
+    switch (family) {
+    case 0: return 0xFF217346;
+    case 1: return 0xFF2B579A;
+    case 2: return 0xFFC4161C;
+    case 3: return 0xFFC43E1C;
+    case 5: return AccentSwatchColor(3);
+    case 6: return 0xFF0078D4;
+    case 7: return AccentSwatchColor(9);
+    case 8: return AccentSwatchColor(4);
+    case 9: return AccentSwatchColor(6);
+    case 10: return AccentSwatchColor(8);
+    default: return ThemeMutedTextColor();
+    }
+}
+
+}  // namespace
+
+void TDocsPage::BuildTypeRow()
+{
+    FTypeRow = new TChipRow(this, [this] { TypeRowResize(); });
+    FTypeRow->setObjectName(QStringLiteral("FileTypeRow"));
+    FTypeRow->setFixedHeight(int(kChipHeight));
+    for (int family = 0; family < DocTypeCount; ++family) {
+        auto* chip = new TChip(FTypeRow, DocTypeNames(family), 44, [this, family] { TypeChipClick(family); });
+        chip->setProperty("family", family);
+        chip->setToolTip(TypeChipHint(family));
+        FTypeChips.push_back(chip);
+    }
+    FTypeAll = new QPushButton(FTypeRow);
+    FTypeAll->setObjectName(QStringLiteral("AllTypes"));
+    FTypeAll->setFocusPolicy(Qt::NoFocus);
+    // As wide as the wider caption, so that the chips stay where they are when it changes.
+    FTypeAll->setFixedSize(int(std::max(MeasureTextWidth(QStringLiteral("All types"), 24, 70, false),
+                                        MeasureTextWidth(QStringLiteral("No types"), 24, 70, false))),
+                           int(kChipHeight));
+    connect(FTypeAll, &QPushButton::clicked, this, [this] { AllTypesClick(); });
+    auto* folders = new TChip(FTypeRow, QStringLiteral("Folder names too"), 60, [this] { FolderChipClick(); });
+    folders->setToolTip(
+        QStringLiteral("Off (grey): the words typed are looked for in file names "
+                       "only, so a word in a folder name does not bring "
+                       "every file of that folder. On: folder names count too."));
+    FFolderChip = folders;
+    FHidden.assign(DocTypeCount, false);
+    UpdateTypeChips();
+    TypeRowResize();
+}
+
+void TDocsPage::TypeRowResize()
+{
+    if (!FTypeRow || !FFolderChip)
+        return;
+    QList<QWidget*> controls;
+    for (QWidget* chip : FTypeChips)
+        controls << chip;
+    controls << FTypeAll << FFolderChip;
+    // Placed in units, so that the row flows the same at every zoom.
+    const double zoom = ContentZoomScale();
+    QList<double> widths;
+    QList<double> gaps;
+    for (QWidget* control : controls) {
+        widths << MinimumSizeUnits(control).width();
+        gaps << (control == FFolderChip ? 18 : 6);
+    }
+    const TChipFlow flow = FlowChipRow(widths, gaps, FTypeRow->width() / zoom, kLineStep, kChipHeight);
+    for (qsizetype i = 0; i < controls.size(); ++i)
+        controls[i]->move(ToPixels(flow.Places[i].x()), ToPixels(flow.Places[i].y()));
+    const int height = int(std::lround(flow.Height));
+    if (MinimumSizeUnits(FTypeRow).height() != height)
+        SetSizeUnits(FTypeRow, 0, height, QWIDGETSIZE_MAX, height);
+}
+
+void TDocsPage::UpdateTypeChips()
+{
+    if (!FTypeAll)
+        return;
+    const bool none = !AnyTypeHidden(FHidden);
+    FTypeAll->setText(none ? QStringLiteral("No types") : QStringLiteral("All types"));
+    FTypeAll->setToolTip(none ? QStringLiteral("Switch every file type off, then click the one type you want")
+                              : QStringLiteral("Search every file type again (all buttons on)"));
+    auto* folders = static_cast<TChip*>(FFolderChip);
+    if (FProfile->MatchFolders)
+        folders->Paint(ThemeAccentColor(), 0xFFFFFFFF);
+    else
+        folders->Paint(ThemeChipColor(), ThemeMutedTextColor());
+    for (int family = 0; family < int(FTypeChips.size()); ++family) {
+        auto* chip = static_cast<TChip*>(FTypeChips[size_t(family)]);
+        if (size_t(family) < FHidden.size() && FHidden[size_t(family)])
+            chip->Paint(ThemeChipColor(), ThemeMutedTextColor());
+        else
+            chip->Paint(FamilyColor(family), 0xFFFFFFFF);
+    }
+}
+
+QWidget* TDocsPage::TypeChip(int family) const
+{
+    return family >= 0 && size_t(family) < FTypeChips.size() ? FTypeChips[size_t(family)] : nullptr;
+}
+
+void TDocsPage::LoadHiddenTypes()
+{
+    FHidden = ParseHiddenTypes(FProfile->HiddenTypes);
+    UpdateTypeChips();
+}
+
+void TDocsPage::SaveHiddenTypes()
+{
+    FProfile->HiddenTypes = HiddenTypesText(FHidden);
+    if (FProfileLoaded)
+        SaveProfile();
+}
+
+QList<TDocHit> TDocsPage::FilterHits(const QList<TDocHit>& hits) const
+{
+    if (!AnyTypeHidden(FHidden))
+        return hits;
+    QList<TDocHit> shown;
+    for (const TDocHit& hit : hits)
+        if (IsTypeShown(hit.Name, FHidden))
+            shown << hit;
+    return shown;
+}
+
+void TDocsPage::TypeChipClick(int family)
+{
+    if (family < 0 || family >= DocTypeCount || size_t(family) >= FHidden.size())
+        return;
+    FHidden[size_t(family)] = !FHidden[size_t(family)];
+    UpdateTypeChips();
+    SaveHiddenTypes();
+    const QString caption = DocTypeNames(family);
+    ShowStatus(FHidden[size_t(family)] ? caption + QStringLiteral(" files are left out of the search now.")
+                                       : caption + QStringLiteral(" files are searched again."),
+               false);
+    ShowCurrent();
+    FocusSearch();
+}
+
+void TDocsPage::AllTypesClick()
+{
+    const bool hide = !AnyTypeHidden(FHidden);
+    FHidden.assign(DocTypeCount, hide);
+    UpdateTypeChips();
+    SaveHiddenTypes();
+    ShowStatus(hide ? QStringLiteral("Every file type is switched off: click the type you want.")
+                    : QStringLiteral("Every file type is searched again."),
+               false);
+    ShowCurrent();
+    FocusSearch();
+}
+
+void TDocsPage::FolderChipClick()
+{
+    FProfile->MatchFolders = !FProfile->MatchFolders;
+    UpdateTypeChips();
+    if (FProfileLoaded)
+        SaveProfile();
+    ShowStatus(FProfile->MatchFolders ? QStringLiteral("The search looks at folder names too now.")
+                                      : QStringLiteral("The search looks at file names only now "
+                                                       "(folder names are left out)."),
+               false);
+    ShowCurrent();
+    FocusSearch();
+}
+
+}  // namespace pelidor
