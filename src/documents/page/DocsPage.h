@@ -18,6 +18,7 @@
 #include "core/Async.h"
 #include "core/ProfileStores.h"
 #include "documents/page/DocsPageRules.h"
+#include "documents/page/DocsPathRules.h"
 
 #include <QPointer>
 #include <QSet>
@@ -178,6 +179,26 @@ public:
     void FillSettingsRoots();
     void ShowReadProgress(qint64 files, qint64 folders, const QString& folder);
 
+    // ---- paths, folder listings, search and sorting -----------------------------------------
+    QString TypedPath(const QString& text) const { return TypedPathOf(text, FOwnSnap.get()); }
+    static QString NormalFolderPath(const QString& path) { return pelidor::NormalFolderPath(path); }
+    static QList<TDocHit> JoinHitLists(const QList<TDocHit>& first, const QList<TDocHit>& second)
+    {
+        return pelidor::JoinHitLists(first, second);
+    }
+    qint32 FavoriteIndexOf(const QString& path) const;
+    bool IsFavorite(const QString& path) const { return FavoriteIndexOf(path) >= 0; }
+    bool TidyFavorites();
+    QList<TDocHit> RecentMatches(const QString& text) const;
+    void ShowPath(const QString& path);
+    void SearchTimerFired();
+    void RunSearch(const QString& query, qint32 rootIndex, const QString& title);
+    void UpdateSortButtons();
+    void HitSortClick(int index);
+    QString ShownFolder() const { return FShownFolder; }
+    QWidget* SortBox() const { return FSortBox; }
+    QList<QPushButton*> SortButtons() const { return FSortBtns; }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -327,6 +348,24 @@ private:
     int FOfflineTicks = 0;        // change-timer ticks since offline folders were last checked
     std::vector<bool> FHidden = std::vector<bool>(12, false);  // file-type families left out
     quint32 FLastKeyTick = 0;     // when the last key was typed in the search box
+
+    // ---- paths, folder listings, search and sorting -----------------------------------------
+    void BuildSortBox(QWidget* parent);
+    void HideChecklist();
+    // Seams of later parts, each with the plain answer: descriptions, the Deleted list,
+    // collections, the folder tree and the checklist view.
+    QList<TDocHit> SearchNotes(const QString&) const { return {}; }
+    void ShowDeletedList() {}
+    void ShowCollectionItems() {}
+    void TreeSelectPath(const QString&) {}
+    bool TreeHasSelection() const { return false; }
+    void RefreshChecklist() {}
+    IAlivePtr FSearchToken;       // the running search or folder listing
+    QString FShownFolder;         // the folder the main list lists; empty for none
+    bool FFillFolder = false;     // the main list is being filled with a folder's files
+    QHash<QString, QString> FLinkPaths;     // lower-case linked folder id -> its path here
+    QHash<QString, QString> FForeignRoots;  // lower-case colleague's folder id -> its path here
+    QList<QPushButton*> FSortBtns;
 };
 
 }  // namespace pelidor

@@ -11,6 +11,7 @@
 #include "look/Zoom.h"
 #include "platform/Errors.h"
 #include "support/TestEnv.h"
+#include "DocsPageFixture.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -31,110 +32,9 @@ using pelidor::test::ReadFileBytes;
 
 namespace {
 
-// A profile store in memory that counts its writes and can be told to fail a read.
-class FakeStore final : public IProfileStore {
-public:
-    QString Where() override { return QStringLiteral("memory"); }
-    bool Load(QString& text) override
-    {
-        while (Block)
-            QThread::msleep(1);
-        std::lock_guard lock(Lock);
-        text.clear();
-        if (FailRead)
-            throw Exception(QStringLiteral("the disk is gone"));
-        text = Text;
-        return Has;
-    }
-    void Save(const QString& text) override
-    {
-        std::lock_guard lock(Lock);
-        Text = text;
-        Has = true;
-        ++Writes;
-        At += 5.0 / 86400.0;
-    }
-    double ChangedAt() override
-    {
-        std::lock_guard lock(Lock);
-        return Has ? At : 0;
-    }
-    bool OnServer() const override { return false; }
-
-    std::mutex Lock;
-    std::atomic<bool> Block{false};  // a read waits while it is set
-    QString Text;
-    bool Has = false;
-    bool FailRead = false;
-    int Writes = 0;
-    double At = 46000;
-};
-
 const QString kProfile = QStringLiteral(
     "{\"folders\":[{\"id\":\"{R1}\",\"name\":\"Office\",\"kind\":\"folder\",\"fullPath\":\"/srv/office\"}],"
     "\"favorites\":[{\"root\":\"{R1}\",\"path\":\"Plan.docx\"}]}");
-
-// Pumps the UI queue until the condition holds or a moment has passed.
-bool WaitFor(const std::function<bool()>& done, int ms = 3000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-    return done();
-}
-
-// Waits until every page job has ended and its answer has been taken: no job runs over
-// several turns of the queue (an answer may start the next job).
-void Settle()
-{
-    QElapsedTimer timer;
-    timer.start();
-    int quiet = 0;
-    while (quiet < 3 && timer.elapsed() < 5000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        if (BackgroundWorkCount() == 0) {
-            ++quiet;
-        } else {
-            quiet = 0;
-            QThread::msleep(1);
-        }
-    }
-}
-
-class DocsPageTest : public test::EnvTest {
-protected:
-    void SetUp() override
-    {
-        Store = std::make_shared<FakeStore>();
-        DocsSeams().MakeStore = [this](const QString&) { return Store; };
-    }
-    void TearDown() override
-    {
-        Page.reset();
-        Settle();
-        DocsSeams() = {};
-    }
-    TDocsPage& Make()
-    {
-        Page = std::make_unique<TDocsPage>(nullptr, Host);
-        Host.Status = {};
-        return *Page;
-    }
-    TDocsPage& Loaded()
-    {
-        TDocsPage& page = Make();
-        page.LoadProfile();
-        EXPECT_TRUE(WaitFor([&] { return page.ProfileLoaded(); }));
-        Settle();
-        return page;
-    }
-    std::shared_ptr<FakeStore> Store;
-    TPageHost Host;
-    std::unique_ptr<TDocsPage> Page;
-};
 
 QStringList RowTitles(const TDocRowModel& model)
 {
