@@ -351,6 +351,8 @@ private:
 
     // ---- paths, folder listings, search and sorting -----------------------------------------
     void BuildSortBox(QWidget* parent);
+    void FitSortButtons();
+    void ShowSortBox();
     void HideChecklist();
     // Seams of later parts, each with the plain answer: descriptions, the Deleted list,
     // collections, the folder tree and the checklist view.
@@ -366,6 +368,7 @@ private:
     QHash<QString, QString> FLinkPaths;     // lower-case linked folder id -> its path here
     QHash<QString, QString> FForeignRoots;  // lower-case colleague's folder id -> its path here
     QList<QPushButton*> FSortBtns;
+    bool FSortWanted = false;     // the list shown has the sort buttons (when they have room)
 };
 
 }  // namespace pelidor

@@ -10,6 +10,8 @@
 #include "documents/index/IndexJobs.h"
 #include "documents/open/DocOpen.h"
 #include "documents/page/DocsPageWidgets.h"
+#include "look/TextFit.h"
+#include "look/Zoom.h"
 #include "platform/Text.h"
 
 #include <QDir>
@@ -19,10 +21,23 @@
 #include <QListView>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
+#include <cmath>
 
 namespace pelidor {
 
 using namespace docs;
+
+namespace {
+
+// The hidden type families as a search takes them: none at all when nothing is hidden,
+// so that the search need not look at the types.
+std::vector<bool> HiddenForSearch(const std::vector<bool>& hidden)
+{
+    return std::find(hidden.begin(), hidden.end(), true) == hidden.end() ? std::vector<bool>() : hidden;
+}
+
+}  // namespace
 
 // ---- references and paths -------------------------------------------------------------------
 
@@ -172,6 +187,7 @@ void TDocsPage::SearchTimerFired()
 
 void TDocsPage::ShowCurrent()
 {
+    FSortWanted = false;
     FSortBox->hide();
     FCollSortBtn->hide();
     const QString text = FSearch->text().trimmed();
@@ -232,7 +248,7 @@ void TDocsPage::ShowPath(const QString& path)
     FSearchToken = NewAlive();
     const IAlivePtr token = FSearchToken;
     const IAlivePtr alive = FAlive;
-    const std::vector<bool> hidden = FHidden;
+    const std::vector<bool> hidden = HiddenForSearch(FHidden);
     RunThread([this, token, alive, path, hidden] {
         TFolderListing listing = ListTypedPath(path, hidden);
         DeliverToUi(token, [this, token, alive, path, listing = std::move(listing)] {
@@ -265,8 +281,7 @@ void TDocsPage::ShowPath(const QString& path)
                                : QStringLiteral("No files of the shown types in this folder."),
                          treeShows ? QStringList() : listing.Folders, treeShows ? QString() : listing.Parent);
                 FFillFolder = false;
-                UpdateSortButtons();
-                FSortBox->show();
+                ShowSortBox();
                 break;
             }
             case TListingKind::Nothing: {
@@ -321,11 +336,10 @@ void TDocsPage::RunSearch(const QString& query, qint32 rootIndex, const QString&
             heading += FirstOfNote(qint32(list.size()), total);
             const QString emptyText = QStringLiteral("Nothing matches. Try fewer or shorter words.");
             FillList(heading, SortHits(list), false, emptyText);
-            UpdateSortButtons();
-            FSortBox->show();
+            ShowSortBox();
             CheckShownHits(heading, list, split > 0, emptyText, token);
         },
-        FHidden, FProfile->MatchFolders);
+        HiddenForSearch(FHidden), FProfile->MatchFolders);
 }
 
 // ---- the sort buttons -------------------------------------------------------------------------------
@@ -353,14 +367,87 @@ void TDocsPage::BuildSortBox(QWidget* parent)
         connect(button, &QPushButton::clicked, this, [this, i] { HitSortClick(i); });
         FSortBtns << button;
     }
+    FSortBox->setFixedWidth(4 * (94 + 2));
     FSortBox->hide();
+}
+
+void TDocsPage::FitSortButtons()
+{
+    if (!FListRow || FSortBtns.size() != 4)
+        return;
+    try {
+        if (!FSortWanted || !FListRow->isVisible()) {
+            FSortBox->setVisible(FSortWanted);
+            return;
+        }
+        const double zoom = ContentZoomScale();
+        double left = FListRow->width() / zoom;
+        for (QWidget* other : {static_cast<QWidget*>(FViewBtn), static_cast<QWidget*>(FPreviewBtn),
+                               static_cast<QWidget*>(FTileMinus), static_cast<QWidget*>(FTilePlus),
+                               static_cast<QWidget*>(FCollSortBtn)})
+            if (other && !other->isHidden())
+                left -= other->width() / zoom + 6;
+        // The widths the captions need: "Name", "Date" or "Size" with its arrow, and all four.
+        int need = 0, needAll = 0;
+        for (int i = 0; i < 4; ++i) {
+            QPushButton* button = FSortBtns[i];
+            const QFontMetrics metrics = button->fontMetrics();
+            const int padding = ButtonTextWidth(button) - metrics.horizontalAdvance(button->text());
+            const QString caption = SortKeys()[i].Caption + (i > 0 ? QStringLiteral(" \u2193") : QString());
+            const int width = padding + metrics.horizontalAdvance(caption);
+            needAll = std::max(needAll, width);
+            if (i > 0)
+                need = std::max(need, width);
+        }
+        // 64 to 94 wide, and wide enough for the captions where there is room; where even
+        // 64 does not fit beside the other buttons, the title gives its room first, then
+        // "Best match" ends with "..." (its hint says the rest); where "Name", "Date" or
+        // "Size" with its arrow would not fit, the buttons give way altogether.
+        const int least = std::clamp(int(std::ceil(needAll / zoom)), 64, 94);
+        int width = std::clamp(int(std::floor((left - 90) / 4)) - 2, least, 94);
+        width = std::min(width, int(std::floor(left / 4)) - 2);
+        const bool room = width * zoom >= need;
+        FSortBox->setVisible(room);
+        if (!room)
+            return;
+        const auto fix = [](QWidget* widget, int units) {
+            SetSizeUnits(widget, units, MinimumSizeUnits(widget).height(), units, MaximumSizeUnits(widget).height());
+        };
+        fix(FSortBox, (width + 2) * 4);
+        for (QPushButton* button : FSortBtns)
+            fix(button, width);
+        UpdateSortButtons();
+    } catch (const std::exception& e) {
+        WriteLog(QStringLiteral("Documents: fitting the sort buttons: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+void TDocsPage::ShowSortBox()
+{
+    // The row's resizes, and those of the buttons beside the sort buttons (they settle
+    // their widths after a zoom), fit the sort buttons again.
+    for (QWidget* watched : {FListRow, static_cast<QWidget*>(FViewBtn), static_cast<QWidget*>(FPreviewBtn)})
+        watched->installEventFilter(this);
+    FSortWanted = true;
+    UpdateSortButtons();
+    FitSides();  // the list's column needs the buttons' room
+    FitSortButtons();
 }
 
 void TDocsPage::UpdateSortButtons()
 {
+    // A caption longer than its button ends with "..." (the button cannot grow in its row).
     for (int i = 0; i < FSortBtns.size(); ++i) {
-        FSortBtns[i]->setText(SortButtonCaption(i, FProfile->SortBy, FProfile->SortDesc));
-        FSortBtns[i]->setChecked(SortButtonPressed(i, FProfile->SortBy));
+        QPushButton* button = FSortBtns[i];
+        const QString caption = SortButtonCaption(i, FProfile->SortBy, FProfile->SortDesc);
+        button->setText(caption);
+        const int room = ToPixels(MinimumSizeUnits(button).width());
+        const int need = ButtonTextWidth(button);
+        if (need > room) {
+            const int text = room - (need - button->fontMetrics().horizontalAdvance(caption));
+            button->setText(button->fontMetrics().elidedText(caption, Qt::ElideRight, std::max(0, text)));
+        }
+        button->setChecked(SortButtonPressed(i, FProfile->SortBy));
     }
 }
 

@@ -321,3 +321,35 @@ TEST_F(DocsSearchTest, PathsReferencesAndFavorites)
     // Nothing more to tidy.
     EXPECT_FALSE(page.TidyFavorites());
 }
+
+TEST_F(DocsSearchTest, TheSortButtonsFitBesideTheListButtonsOrGiveWay)
+{
+    TDocsPage& page = Loaded();
+    page.resize(1400, 800);
+    page.show();
+    Type(page, Dir.path(), QStringLiteral("Files in ") + Dir.path());
+    const auto rightOf = [](QWidget* widget) { return widget->mapTo(widget->window(), QPoint(widget->width(), 0)).x(); };
+    const auto leftOf = [](QWidget* widget) { return widget->mapTo(widget->window(), QPoint(0, 0)).x(); };
+    for (int width : {1400, 1000, 900, 800, 600}) {
+        page.resize(width, 800);
+        WaitFor([] { return false; }, 150);
+        // The columns have settled: the tree stays folded or shown.
+        const bool tree = page.Tree()->isVisible();
+        WaitFor([] { return false; }, 100);
+        EXPECT_EQ(page.Tree()->isVisible(), tree) << width;
+        const QList<QPushButton*> buttons = page.SortButtons();
+        if (page.SortBox()->isHidden()) {
+            EXPECT_LE(width, 800);
+            continue;
+        }
+        // Beside one another and left of the view button, "Name", "Date" and "Size" whole.
+        for (int i = 1; i < 4; ++i) {
+            EXPECT_LE(rightOf(buttons[i - 1]), leftOf(buttons[i])) << width;
+            EXPECT_FALSE(buttons[i]->text().contains(QChar(0x2026))) << width;
+        }
+        EXPECT_LE(rightOf(buttons[3]), leftOf(page.ViewButton(false))) << width;
+        if (width >= 1400) {
+            EXPECT_EQ(buttons[0]->text(), QStringLiteral("Best match"));
+        }
+    }
+}
