@@ -119,12 +119,16 @@ TDocsPage& Page()
 }
 
 // The timer fires; the answer comes back through the event loop, which sleeps meanwhile as
-// it does in the program; the filled list is painted.
+// it does in the program, and fills the list; the filled list is painted.
 void Search(TDocsPage& page)
 {
+    bool filled = false;
+    const QMetaObject::Connection fill =
+        QObject::connect(&page.ListModel(), &QAbstractItemModel::modelReset, [&filled] { filled = true; });
     page.SearchTimerFired();
-    while (page.SortBox()->isHidden())
+    while (!filled)
         QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    QObject::disconnect(fill);
     page.MainList()->viewport()->repaint();
 }
 

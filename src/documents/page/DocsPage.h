@@ -353,6 +353,7 @@ private:
     void BuildSortBox(QWidget* parent);
     void FitSortButtons();
     void ShowSortBox();
+    void HideSortBox();
     void HideChecklist();
     // Seams of later parts, each with the plain answer: descriptions, the Deleted list,
     // collections, the folder tree and the checklist view.

@@ -187,8 +187,8 @@ void TDocsPage::SearchTimerFired()
 
 void TDocsPage::ShowCurrent()
 {
-    FSortWanted = false;
-    FSortBox->hide();
+    // The sort buttons stay while a search or listing replaces the list (its answer shows
+    // them again), so that the list is not laid out and painted once more in between.
     FCollSortBtn->hide();
     const QString text = FSearch->text().trimmed();
     const QString typed = TypedPath(text);
@@ -198,6 +198,7 @@ void TDocsPage::ShowCurrent()
     }
     if (ChecklistShown()) {
         if (text.isEmpty() && FProfile->ChecklistIndex(FCheckId) >= 0) {
+            HideSortBox();
             RefreshChecklist();
             return;
         }
@@ -210,8 +211,10 @@ void TDocsPage::ShowCurrent()
 
     const qint32 place = ShownPlaceIndex();
     if (FTrashShown && text.isEmpty()) {
+        HideSortBox();
         ShowDeletedList();
     } else if (ShownCollIndex() >= 0 && text.isEmpty()) {
+        HideSortBox();
         ShowCollectionItems();
     } else if (!typed.isEmpty()) {
         ShowPath(typed);
@@ -219,10 +222,12 @@ void TDocsPage::ShowCurrent()
         if (text.size() >= 2 && FOwnSnap) {
             RunSearch(text, -1, QString());
         } else if (!text.isEmpty()) {
+            HideSortBox();
             FillList(QStringLiteral("Recent documents with \"") + text + QLatin1Char('"'),
                      FilterHits(JoinHitLists(SearchNotes(text), RecentMatches(text))), false,
                      QStringLiteral("No recent document matches."));
         } else {
+            HideSortBox();
             FillList(QStringLiteral("Recent (the times are when you opened the files)"), FilterHits(FRecent), true,
                      QStringLiteral("No recent documents yet."));
             CheckRecent();
@@ -230,12 +235,14 @@ void TDocsPage::ShowCurrent()
     } else {
         const TDocRoot& root = FProfile->Roots[place];
         const qint32 found = FoundRootIndex(root.Id);
-        if (found < 0)
-            FillList(root.Name, {}, false, QStringLiteral("Still reading this folder..."));
-        else if (!FOwnSnap->Roots[found].Path.isEmpty())
+        if (found >= 0 && !FOwnSnap->Roots[found].Path.isEmpty()) {
             RunSearch(text, found, QString());
-        else
-            FillList(root.Name, {}, false, QStringLiteral("This folder was not found on this computer."));
+        } else {
+            HideSortBox();
+            FillList(root.Name, {}, false,
+                     found < 0 ? QStringLiteral("Still reading this folder...")
+                               : QStringLiteral("This folder was not found on this computer."));
+        }
     }
 }
 
@@ -257,6 +264,7 @@ void TDocsPage::ShowPath(const QString& path)
             const qint32 most = std::max(1, FProfile->MaxResults);
             switch (listing.Kind) {
             case TListingKind::File: {
+                HideSortBox();
                 FShownFolder.clear();
                 const QString folder = QFileInfo(listing.Path).path();
                 TreeSelectPath(folder);
@@ -293,6 +301,7 @@ void TDocsPage::ShowPath(const QString& path)
                     RunSearch(quoted, -1,
                               QStringLiteral("Nothing at that path. Files called ") + quoted + QStringLiteral(" elsewhere:"));
                 } else {
+                    HideSortBox();
                     FillList(QStringLiteral("Not found: ") + path, {}, false,
                              QStringLiteral("There is no file or folder at this path."));
                 }
@@ -420,6 +429,12 @@ void TDocsPage::FitSortButtons()
     } catch (const std::exception& e) {
         WriteLog(QStringLiteral("Documents: fitting the sort buttons: ") + QString::fromUtf8(e.what()));
     }
+}
+
+void TDocsPage::HideSortBox()
+{
+    FSortWanted = false;
+    FSortBox->hide();
 }
 
 void TDocsPage::ShowSortBox()
