@@ -100,10 +100,7 @@ TDocsPage::TDocsPage(QWidget* parent, const TPageHost& host) : TEmbeddedPage(par
     FStartTimer->start();
     FSearchTimer = new QTimer(this);
     FSearchTimer->setInterval(150);
-    connect(FSearchTimer, &QTimer::timeout, this, [this] {
-        FSearchTimer->stop();
-        ShowCurrent();
-    });
+    connect(FSearchTimer, &QTimer::timeout, this, [this] { SearchTimerFired(); });
     FReindexTimer = new QTimer(this);
     FReindexTimer->setInterval(600000);
     if (!FLeader)
@@ -141,6 +138,8 @@ TDocsPage::~TDocsPage()
         if (token)
             token->Kill();
     FChangeTimer->stop();
+    if (FSearchToken)
+        FSearchToken->Kill();
     FOwnSnap.reset();
 }
 
@@ -392,6 +391,7 @@ void TDocsPage::JoinLeader()
     }
     FillPlaces();
     FillFavorites();
+    MergeRecent();
     ShowCurrent();
 }
 
@@ -480,6 +480,7 @@ void TDocsPage::AfterProfileChange()
     FillPlaces();
     FillFavorites();
     FillSettingsRoots();
+    MergeRecent();
     ShowCurrent();
 }
 
@@ -608,7 +609,7 @@ void TDocsPage::FillList(const QString& title, const QList<TDocHit>& hits, bool 
                          const QStringList& folders, const QString& upFolder)
 {
     static_cast<TFitLabel*>(FListTitle)->SetFullText(title);
-    SetListKind(QStringLiteral("Results"));
+    SetListKind(FFillFolder ? QStringLiteral("Folder") : QStringLiteral("Results"));
     if (FStatToken) {
         FStatToken->Kill();
         FStatToken.reset();
@@ -685,10 +686,13 @@ void TDocsPage::FillPlaces()
 
 void TDocsPage::FillFavorites()
 {
+    if (TidyFavorites())
+        SaveProfile();
     TFavoritesInput in;
     in.Favorites = FProfile->Favorites;
     in.HaveSnapshot = bool(FOwnSnap);
     in.RefPath = [this](const TDocRef& ref) { return RefPath(ref); };
+    in.Location = [this](const QString& path) { return LocationText(path); };
     in.StatText = [this](const QString& path) { return StatText(path); };
     const QList<TDocRow> rows = BuildFavoriteRows(in, FFavShown);
     ShowRows(FFavList, *FFavModel, rows, FFavView, TileSizeOf(true));
@@ -728,51 +732,10 @@ void TDocsPage::NoteOpened(const QString& path)
         }
     }
     SaveProfile();
+    MergeRecent();
     if (FSearch->text().trimmed().isEmpty())
         ShowCurrent();
     FocusSearch();
-}
-
-QString TDocsPage::RefPath(const TDocRef& ref) const
-{
-    // Until the folders are looked for on this computer: the index's place, else the
-    // folder's stored path when it is there.
-    const QString found = SnapshotRefPath(FOwnSnap.get(), ref);
-    if (!found.isEmpty() || FOwnSnap)
-        return found;
-    const qint32 root = FProfile->RootIndex(ref.RootId);
-    if (root < 0)
-        return {};
-    const QString base = FProfile->Roots[root].FullPath;
-    if (base.isEmpty() || !QFileInfo(base).isDir())
-        return {};
-    return ref.RelPath.isEmpty() ? base : QDir(base).filePath(ref.RelPath);
-}
-
-void TDocsPage::ShowCurrent()
-{
-    // The plain list until searching and folder listings come: the Recent documents that
-    // are found here, filtered by the typed text.
-    const QString text = FSearch->text().trimmed();
-    QList<TDocHit> hits;
-    for (const TDocRef& ref : FProfile->Recent) {
-        const QString path = RefPath(ref);
-        if (path.isEmpty())
-            continue;
-        TDocHit hit;
-        hit.Path = path;
-        hit.Name = QFileInfo(path).fileName();
-        hit.Modified = ref.At;
-        if (!text.isEmpty() && !hit.Name.contains(text, Qt::CaseInsensitive))
-            continue;
-        hits << hit;
-    }
-    if (text.isEmpty())
-        FillList(QStringLiteral("Recent (the times are when you opened the files)"), hits, true,
-                 QStringLiteral("No recent documents yet."));
-    else
-        FillList(QStringLiteral("Recent documents with \"") + text + QLatin1Char('"'), hits, false,
-                 QStringLiteral("No recent document matches."));
 }
 
 // ---- views and tiles ------------------------------------------------------------------------

@@ -21,6 +21,7 @@
 #include "documents/page/DocsPageRules.h"
 #include "documents/page/DocsPointerRules.h"
 #include "documents/page/DocsSettingsRules.h"
+#include "documents/page/DocsPathRules.h"
 
 #include <QPointer>
 #include <QSet>
@@ -233,6 +234,26 @@ public:
     }
     // Every action a click or a key starts, as it starts (tests watch it).
     std::function<void(const TRowAction& action)> OnRowAction;
+
+    // ---- paths, folder listings, search and sorting -----------------------------------------
+    QString TypedPath(const QString& text) const { return TypedPathOf(text, FOwnSnap.get()); }
+    static QString NormalFolderPath(const QString& path) { return pelidor::NormalFolderPath(path); }
+    static QList<TDocHit> JoinHitLists(const QList<TDocHit>& first, const QList<TDocHit>& second)
+    {
+        return pelidor::JoinHitLists(first, second);
+    }
+    qint32 FavoriteIndexOf(const QString& path) const;
+    bool IsFavorite(const QString& path) const { return FavoriteIndexOf(path) >= 0; }
+    bool TidyFavorites();
+    QList<TDocHit> RecentMatches(const QString& text) const;
+    void ShowPath(const QString& path);
+    void SearchTimerFired();
+    void RunSearch(const QString& query, qint32 rootIndex, const QString& title);
+    void UpdateSortButtons();
+    void HitSortClick(int index);
+    QString ShownFolder() const { return FShownFolder; }
+    QWidget* SortBox() const { return FSortBox; }
+    QList<QPushButton*> SortButtons() const { return FSortBtns; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -542,6 +563,28 @@ private:
     bool FFilling = false;
     TReadRowMode FReadMode;
     int FReadStep = 0;         // the moving bar's next value without an expected count
+
+
+    // ---- paths, folder listings, search and sorting -----------------------------------------
+    void BuildSortBox(QWidget* parent);
+    void FitSortButtons();
+    void ShowSortBox();
+    void HideSortBox();
+    // Seams of later parts, each with the plain answer: descriptions, the Deleted list,
+    // collections, the folder tree and the checklist view.
+    QList<TDocHit> SearchNotes(const QString&) const { return {}; }
+    void ShowDeletedList() {}
+    void ShowCollectionItems() {}
+    void TreeSelectPath(const QString&) {}
+    bool TreeHasSelection() const { return false; }
+    void RefreshChecklist() {}
+    IAlivePtr FSearchToken;       // the running search or folder listing
+    QString FShownFolder;         // the folder the main list lists; empty for none
+    bool FFillFolder = false;     // the main list is being filled with a folder's files
+    QHash<QString, QString> FLinkPaths;     // lower-case linked folder id -> its path here
+    QHash<QString, QString> FForeignRoots;  // lower-case colleague's folder id -> its path here
+    QList<QPushButton*> FSortBtns;
+    bool FSortWanted = false;     // the list shown has the sort buttons (when they have room)
 };
 
 }  // namespace pelidor

@@ -442,7 +442,7 @@ QWidget* TDocsPage::BuildMiddle()
                                              "those are sorted, in the places they take now."),
                               28, 80);
     FCollSortBtn->hide();
-    FSortBox = Seam(FListRow, QStringLiteral("SortButtons"));
+    BuildSortBox(FListRow);
     FTileMinus = MakeButton(FListRow, QStringLiteral("\u2212"), kTileMinusHint, 0, 26);
     FTilePlus = MakeButton(FListRow, QStringLiteral("+"), kTilePlusHint, 0, 26);
     FViewBtn = MakeButton(FListRow, QString(),
@@ -566,11 +566,14 @@ void TDocsPage::FitSides()
         TSideFit fit;
         // The list keeps its header buttons whole and room for readable names.
         const double least = ListLeast() / zoom;
-        fit.MiddleRoom = std::max(MiddleRoom(buttonRoom(FViewBtn, 6), buttonRoom(FPreviewBtn, 6), false), least);
+        fit.MiddleRoom =
+            std::max(MiddleRoom(buttonRoom(FViewBtn, 6), buttonRoom(FPreviewBtn, 6), FSortWanted), least);
         // Where the list would get less than that room, the tree folds into its strip first
         // (the setting stays as it is), then Favorites fold away, until the room is back;
         // then the Places column gives way, down to its narrowest.
-        const double row = (FBody->width() + (FTreeStripBox->isHidden() ? 0 : FTreeStripBox->width())) / zoom;
+        // The strip counts with the room it keeps (its box's width is not settled while it is
+        // being shown, and a width taken from it then would fold and unfold the tree by turns).
+        const double row = FBody->width() / zoom + (FTreeStripBox->isHidden() ? 0 : kStripRoom);
         const bool tree = FTreeShown && row >= 3 * handle + fit.MiddleRoom + 120 + 160 + 160;
         const bool favs = row >= (tree ? 3 * handle : 2 * handle + kStripRoom) + fit.MiddleRoom + 160 + 160;
         FTree->setVisible(tree);
@@ -617,6 +620,8 @@ bool TDocsPage::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == FBody && event->type() == QEvent::Resize)
         FitSides();
+    else if ((watched == FListRow || watched == FViewBtn || watched == FPreviewBtn) && event->type() == QEvent::Resize)
+        FitSortButtons();
     else if (watched == FTreeStrip && event->type() == QEvent::MouseButtonRelease)
         SetTreeShown(true);  // the tree reads its folders when its own part comes
     return TEmbeddedPage::eventFilter(watched, event);

@@ -3,8 +3,6 @@
 
 #include "documents/page/DocsPage.h"
 
-#include <QDir>
-#include <QFileInfo>
 
 namespace pelidor {
 
@@ -13,7 +11,20 @@ namespace pelidor {
 void TDocsPage::StartIndexing(bool, const QStringList&, const QStringList&) {}
 void TDocsPage::ShowIndexInfo() {}
 void TDocsPage::UpdateWatcher() {}
-void TDocsPage::MergeRecent() {}
+// The Recent list as the profile keeps it: the documents found here, newest first.
+void TDocsPage::MergeRecent()
+{
+    FRecent.clear();
+    for (const TDocRef& ref : FProfile->Recent) {
+        TDocHit hit;
+        hit.Path = RefPath(ref);
+        if (hit.Path.isEmpty())
+            continue;
+        hit.Name = hit.Path.mid(hit.Path.lastIndexOf(QLatin1Char('/')) + 1);
+        hit.Modified = ref.At;
+        FRecent << hit;
+    }
+}
 void TDocsPage::CheckRecent() {}
 void TDocsPage::CheckShownHits(const QString&, const QList<TDocHit>&, bool, const QString&, const IAlivePtr&) {}
 QList<TDocHit> TDocsPage::DropGoneHits(const QList<TDocHit>& hits, bool) const { return hits; }
@@ -21,34 +32,6 @@ void TDocsPage::FileGone(const QString&) {}
 void TDocsPage::RememberWatched(const QString&) {}
 QString TDocsPage::OfflineRootText(qint32) const { return {}; }
 QString TDocsPage::CatalogText(const QString&) const { return {}; }
-
-// ---- paths and search -----------------------------------------------------------------------
-
-qint32 TDocsPage::FoundRootIndex(const QString& rootId) const
-{
-    return pelidor::FoundRootIndex(FOwnSnap.get(), rootId);
-}
-
-QString TDocsPage::RootPath(const QString& rootId) const
-{
-    TDocRef ref;
-    ref.RootId = rootId;
-    return RefPath(ref);
-}
-
-bool TDocsPage::PathToRef(const QString& path, QString& rootId, QString& relPath, bool) const
-{
-    rootId.clear();
-    relPath = path;
-    return false;
-}
-
-QString TDocsPage::LocationText(const QString& path) const
-{
-    return QDir::toNativeSeparators(QFileInfo(path).path());
-}
-
-QList<TDocHit> TDocsPage::SortHits(const QList<TDocHit>& hits) const { return hits; }
 
 
 }  // namespace pelidor

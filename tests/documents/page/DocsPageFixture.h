@@ -1,9 +1,9 @@
 #pragma once
-// What the Documents page's tests share: a profile store in memory and waits for the UI
-// queue and the page's background work.
+// What the Documents page's tests share: a hit, a profile store in memory, waiting for the
+// page's jobs, and a fixture that makes a page over that store in temporary folders.
 
+#include "core/Async.h"
 #include "core/Basics.h"
-#include "core/ProfileStores.h"
 #include "documents/page/DocsPage.h"
 #include "platform/Errors.h"
 #include "support/TestEnv.h"
@@ -13,11 +13,10 @@
 #include <QThread>
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
 
-namespace {
-
-using namespace pelidor;
+namespace pelidor::test {
 
 // A profile store in memory that counts its writes and can be told to fail a read.
 class FakeStore final : public IProfileStore {
@@ -57,6 +56,17 @@ public:
     int Writes = 0;
     double At = 46000;
 };
+
+// A hit named after the last part of its path.
+inline TDocHit MakeHit(const QString& path, double modified, qint64 size)
+{
+    TDocHit hit;
+    hit.Path = path;
+    hit.Name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    hit.Modified = modified;
+    hit.Size = size;
+    return hit;
+}
 
 // Pumps the UI queue until the condition holds or a moment has passed.
 inline bool WaitFor(const std::function<bool()>& done, int ms = 3000)
@@ -121,4 +131,10 @@ protected:
     std::unique_ptr<TDocsPage> Page;
 };
 
-}  // namespace
+}  // namespace pelidor::test
+
+using pelidor::test::DocsPageFixture;
+using pelidor::test::FakeStore;
+using pelidor::test::MakeHit;
+using pelidor::test::Settle;
+using pelidor::test::WaitFor;

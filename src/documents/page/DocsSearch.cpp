@@ -1,0 +1,472 @@
+// The Documents page's paths, folder listings, search and result order: references made
+// into paths on this computer and back, place lines, favourites found by path, what the
+// main list shows for the page's state, a typed folder listed from the disk, the search
+// over the file index with descriptions and Recent first, and the four sort buttons.
+
+#include "documents/page/DocsPage.h"
+
+#include "computers/ChecklistRuns.h"
+#include "core/Basics.h"
+#include "documents/index/IndexJobs.h"
+#include "documents/open/DocOpen.h"
+#include "documents/page/DocsPageWidgets.h"
+#include "look/TextFit.h"
+#include "look/Zoom.h"
+#include "platform/Text.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
+
+namespace pelidor {
+
+using namespace docs;
+
+namespace {
+
+// The hidden type families as a search takes them: none at all when nothing is hidden,
+// so that the search need not look at the types.
+std::vector<bool> HiddenForSearch(const std::vector<bool>& hidden)
+{
+    return std::find(hidden.begin(), hidden.end(), true) == hidden.end() ? std::vector<bool>() : hidden;
+}
+
+}  // namespace
+
+// ---- references and paths -------------------------------------------------------------------
+
+qint32 TDocsPage::FoundRootIndex(const QString& rootId) const
+{
+    return pelidor::FoundRootIndex(FOwnSnap.get(), rootId);
+}
+
+QString TDocsPage::RootPath(const QString& rootId) const
+{
+    const qint32 found = FoundRootIndex(rootId);
+    if (found >= 0)
+        return FOwnSnap->Roots[found].Path;
+    const QString key = AsciiLower(rootId);
+    if (FLinkPaths.contains(key))
+        return FLinkPaths.value(key);
+    if (FForeignRoots.contains(key))
+        return FForeignRoots.value(key);
+    if (FOwnSnap)
+        return {};
+    // Until the folders are looked for on this computer: the folder's stored path when
+    // it is there.
+    const qint32 root = FProfile->RootIndex(rootId);
+    if (root < 0)
+        return {};
+    const QString base = FProfile->Roots[root].FullPath;
+    return !base.isEmpty() && QFileInfo(base).isDir() ? base : QString();
+}
+
+QString TDocsPage::RefPath(const TDocRef& ref) const
+{
+    if (!ref.ChecklistId.isEmpty())
+        return ChecklistKey(ref.ChecklistId);
+    if (!ref.FilterId.isEmpty())
+        return ComputersRef(ref.FilterId);
+    if (!ref.WebId.isEmpty())
+        return WebLinkRef(ref.WebId);
+    if (ref.RootId.isEmpty())
+        return ref.RelPath;
+    const QString base = RootPath(ref.RootId);
+    if (base.isEmpty() || ref.RelPath.isEmpty())
+        return base;
+    return QDir(base).filePath(ref.RelPath);
+}
+
+bool TDocsPage::PathToRef(const QString& path, QString& rootId, QString& relPath, bool withLinks) const
+{
+    QList<TPathBase> bases;
+    if (FOwnSnap)
+        for (const TFoundRoot& root : FOwnSnap->Roots)
+            bases << TPathBase{root.Id, root.Path};
+    if (withLinks)
+        for (auto it = FLinkPaths.constBegin(); it != FLinkPaths.constEnd(); ++it)
+            bases << TPathBase{it.key(), it.value()};
+    return SplitByBases(path, bases, rootId, relPath);
+}
+
+QString TDocsPage::LocationText(const QString& path) const
+{
+    if (IsWebAddress(path))
+        return WebLocationText(path);
+    QString rootId, rel;
+    PathToRef(path, rootId, rel, true);
+    const qint32 found = rootId.isEmpty() ? -1 : FoundRootIndex(rootId);
+    if (found < 0)
+        return PlainLocationText(path);
+    return RootLocationText(FOwnSnap->Roots[found].Name, rel);
+}
+
+// ---- favourites -------------------------------------------------------------------------------
+
+qint32 TDocsPage::FavoriteIndexOf(const QString& path) const
+{
+    QString rootId, rel;
+    PathToRef(path, rootId, rel, true);
+    const qint32 index = FProfile->FavoriteIndex(rootId, rel);
+    if (index >= 0)
+        return index;
+    for (qint32 i = 0; i < FProfile->Favorites.size(); ++i)
+        if (RefPath(FProfile->Favorites[i]) == path)
+            return i;
+    return -1;
+}
+
+bool TDocsPage::TidyFavorites()
+{
+    QList<TDocRef>& favorites = FProfile->Favorites;
+    QStringList paths;
+    for (const TDocRef& ref : favorites)
+        paths << RefPath(ref);
+    bool changed = false;
+    for (qsizetype i = favorites.size() - 1; i >= 1; --i) {
+        for (qsizetype k = 0; k < i; ++k) {
+            const bool sameRef = SameTextAscii(favorites[k].RootId, favorites[i].RootId) &&
+                                 favorites[k].RelPath == favorites[i].RelPath;
+            if (sameRef || (!paths[i].isEmpty() && paths[i] == paths[k])) {
+                favorites.removeAt(i);
+                paths.removeAt(i);
+                changed = true;
+                break;
+            }
+        }
+    }
+    if (!FOwnSnap)
+        return changed;
+    for (qsizetype i = 0; i < favorites.size(); ++i) {
+        TDocRef& ref = favorites[i];
+        if (!ref.RootId.isEmpty() || paths[i].isEmpty() || !ref.ChecklistId.isEmpty() || !ref.FilterId.isEmpty() ||
+            !ref.WebId.isEmpty())
+            continue;
+        QString rootId, rel;
+        if (!PathToRef(paths[i], rootId, rel, true))
+            continue;
+        FProfile->MoveNote(QString(), ref.RelPath, rootId, rel);
+        ref.RootId = rootId;
+        ref.RelPath = rel;
+        changed = true;
+    }
+    return changed;
+}
+
+// ---- what the main list shows -----------------------------------------------------------------
+
+QList<TDocHit> TDocsPage::RecentMatches(const QString& text) const
+{
+    const TSearchQuery query = ParseDocQuery(text);
+    const bool folders = FProfile->MatchFolders || QueryHasPath(query);
+    QList<TDocHit> hits;
+    for (const TDocHit& hit : FRecent)
+        if (DocMatchLevel(FoldText(hit.Name), FoldText(QFileInfo(hit.Path).path()), query, folders) > 0)
+            hits << hit;
+    return hits;
+}
+
+void TDocsPage::SearchTimerFired()
+{
+    FSearchTimer->stop();
+    ShowCurrent();
+}
+
+void TDocsPage::ShowCurrent()
+{
+    // The sort buttons stay while a search or listing replaces the list (its answer shows
+    // them again), so that the list is not laid out and painted once more in between.
+    FCollSortBtn->hide();
+    const QString text = FSearch->text().trimmed();
+    const QString typed = TypedPath(text);
+    if (typed.isEmpty()) {
+        FShownFolder.clear();
+        TreeSelectPath(QString());
+    }
+    if (ChecklistShown()) {
+        if (text.isEmpty() && FProfile->ChecklistIndex(FCheckId) >= 0) {
+            HideSortBox();
+            RefreshChecklist();
+            return;
+        }
+        HideChecklist();
+    }
+    if (ShownPlaceIndex() >= FProfile->Roots.size())
+        SetShownPlaceIndex(-1);
+    if (ShownCollIndex() >= FProfile->Collections.size())
+        SetShownCollIndex(-1);
+
+    const qint32 place = ShownPlaceIndex();
+    if (FTrashShown && text.isEmpty()) {
+        HideSortBox();
+        ShowDeletedList();
+    } else if (ShownCollIndex() >= 0 && text.isEmpty()) {
+        HideSortBox();
+        ShowCollectionItems();
+    } else if (!typed.isEmpty()) {
+        ShowPath(typed);
+    } else if (place < 0) {
+        if (text.size() >= 2 && FOwnSnap) {
+            RunSearch(text, -1, QString());
+        } else if (!text.isEmpty()) {
+            HideSortBox();
+            FillList(QStringLiteral("Recent documents with \"") + text + QLatin1Char('"'),
+                     FilterHits(JoinHitLists(SearchNotes(text), RecentMatches(text))), false,
+                     QStringLiteral("No recent document matches."));
+        } else {
+            HideSortBox();
+            FillList(QStringLiteral("Recent (the times are when you opened the files)"), FilterHits(FRecent), true,
+                     QStringLiteral("No recent documents yet."));
+            CheckRecent();
+        }
+    } else {
+        const TDocRoot& root = FProfile->Roots[place];
+        const qint32 found = FoundRootIndex(root.Id);
+        if (found >= 0 && !FOwnSnap->Roots[found].Path.isEmpty()) {
+            RunSearch(text, found, QString());
+        } else {
+            HideSortBox();
+            FillList(root.Name, {}, false,
+                     found < 0 ? QStringLiteral("Still reading this folder...")
+                               : QStringLiteral("This folder was not found on this computer."));
+        }
+    }
+}
+
+// ---- listing a typed path -----------------------------------------------------------------------
+
+void TDocsPage::ShowPath(const QString& path)
+{
+    if (FSearchToken)
+        FSearchToken->Kill();
+    FSearchToken = NewAlive();
+    const IAlivePtr token = FSearchToken;
+    const IAlivePtr alive = FAlive;
+    const std::vector<bool> hidden = HiddenForSearch(FHidden);
+    RunThread([this, token, alive, path, hidden] {
+        TFolderListing listing = ListTypedPath(path, hidden);
+        DeliverToUi(token, [this, token, alive, path, listing = std::move(listing)] {
+            if (!alive->IsAlive() || token != FSearchToken)
+                return;
+            const qint32 most = std::max(1, FProfile->MaxResults);
+            switch (listing.Kind) {
+            case TListingKind::File: {
+                HideSortBox();
+                FShownFolder.clear();
+                const QString folder = QFileInfo(listing.Path).path();
+                TreeSelectPath(folder);
+                FFillFolder = true;
+                FillList(QStringLiteral("This file, in ") + folder, listing.Files, false, QString());
+                FFillFolder = false;
+                break;
+            }
+            case TListingKind::Folder: {
+                FShownFolder = listing.Path;
+                TreeSelectPath(listing.Path);
+                const bool treeShows = FTreeShown && FTree->isVisible() && TreeHasSelection();
+                QList<TDocHit> files = SortHits(listing.Files);
+                const qint64 found = files.size();
+                if (files.size() > most)
+                    files.resize(most);
+                const bool words = !listing.Words.isEmpty();
+                FFillFolder = true;
+                FillList(FolderListTitle(listing.Path, listing.Words, qint32(files.size()), found), files, false,
+                         words ? QStringLiteral(
+                                     "No file of the shown types in this folder matches. Try fewer or shorter words.")
+                               : QStringLiteral("No files of the shown types in this folder."),
+                         treeShows ? QStringList() : listing.Folders, treeShows ? QString() : listing.Parent);
+                FFillFolder = false;
+                ShowSortBox();
+                break;
+            }
+            case TListingKind::Nothing: {
+                FShownFolder.clear();
+                QString name = QFileInfo(listing.Path).fileName();
+                name.remove(QLatin1Char('"'));
+                if (FOwnSnap && !name.isEmpty()) {
+                    const QString quoted = QLatin1Char('"') + name + QLatin1Char('"');
+                    RunSearch(quoted, -1,
+                              QStringLiteral("Nothing at that path. Files called ") + quoted + QStringLiteral(" elsewhere:"));
+                } else {
+                    HideSortBox();
+                    FillList(QStringLiteral("Not found: ") + path, {}, false,
+                             QStringLiteral("There is no file or folder at this path."));
+                }
+                break;
+            }
+            }
+        });
+    });
+}
+
+// ---- searching ------------------------------------------------------------------------------------
+
+void TDocsPage::RunSearch(const QString& query, qint32 rootIndex, const QString& title)
+{
+    FCollSortBtn->hide();
+    if (FSearchToken)
+        FSearchToken->Kill();
+    FSearchToken = NewAlive();
+    const IAlivePtr token = FSearchToken;
+    const IAlivePtr alive = FAlive;
+    QList<TDocHit> early;
+    if (rootIndex < 0 && !query.isEmpty())
+        early = FilterHits(JoinHitLists(SearchNotes(query), RecentMatches(query)));
+    QString rootName;
+    if (FOwnSnap && rootIndex >= 0 && rootIndex < FOwnSnap->Roots.size())
+        rootName = FOwnSnap->Roots[rootIndex].Name;
+    const qint32 most = std::max(1, FProfile->MaxResults);
+    StartSearch(
+        token, FOwnSnap, query, rootIndex, most,
+        [this, token, alive, early, query, rootName, title, most](const QList<TDocHit>& found, qint32 total) {
+            if (!alive->IsAlive() || token != FSearchToken)
+                return;
+            qint32 split = 0;
+            const QList<TDocHit> list = MergeEarlyHits(
+                DropGoneHits(early, true), DropGoneHits(found, true),
+                [this](const QString& path) { return FChecked.contains(path.toLower()); }, most, split);
+            const qint32 coll = ShownCollIndex();
+            const QString collName = coll >= 0 && coll < FProfile->Collections.size() ? FProfile->Collections[coll].Name
+                                                                                      : QString();
+            QString heading = SearchTitle(title, query, rootName, collName);
+            heading += FirstOfNote(qint32(list.size()), total);
+            const QString emptyText = QStringLiteral("Nothing matches. Try fewer or shorter words.");
+            FillList(heading, SortHits(list), false, emptyText);
+            ShowSortBox();
+            CheckShownHits(heading, list, split > 0, emptyText, token);
+        },
+        HiddenForSearch(FHidden), FProfile->MatchFolders);
+}
+
+// ---- the sort buttons -------------------------------------------------------------------------------
+
+QList<TDocHit> TDocsPage::SortHits(const QList<TDocHit>& hits) const
+{
+    return SortHitList(hits, FProfile->SortBy, FProfile->SortDesc);
+}
+
+void TDocsPage::BuildSortBox(QWidget* parent)
+{
+    FSortBox = new QWidget(parent);
+    FSortBox->setObjectName(QStringLiteral("SortButtons"));
+    auto* row = new QHBoxLayout(FSortBox);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addStretch(1);
+    for (int i = 0; i < SortKeys().size(); ++i) {
+        const TSortKey& key = SortKeys()[i];
+        QPushButton* button = MakeButton(FSortBox, key.Caption, key.Hint, 0, 94);
+        button->setCheckable(true);
+        button->setProperty("tag", i);
+        row->addSpacing(2);
+        row->addWidget(button);
+        connect(button, &QPushButton::clicked, this, [this, i] { HitSortClick(i); });
+        FSortBtns << button;
+    }
+    FSortBox->setFixedWidth(4 * (94 + 2));
+    FSortBox->hide();
+}
+
+void TDocsPage::FitSortButtons()
+{
+    if (!FListRow || FSortBtns.size() != 4)
+        return;
+    try {
+        if (!FSortWanted || !FListRow->isVisible()) {
+            FSortBox->setVisible(FSortWanted);
+            return;
+        }
+        const double zoom = ContentZoomScale();
+        double left = FListRow->width() / zoom;
+        for (QWidget* other : {static_cast<QWidget*>(FViewBtn), static_cast<QWidget*>(FPreviewBtn),
+                               static_cast<QWidget*>(FTileMinus), static_cast<QWidget*>(FTilePlus),
+                               static_cast<QWidget*>(FCollSortBtn)})
+            if (other && !other->isHidden())
+                left -= other->width() / zoom + 6;
+        // The widths the captions need: "Name", "Date" or "Size" with its arrow, and all four.
+        int need = 0, needAll = 0;
+        for (int i = 0; i < 4; ++i) {
+            QPushButton* button = FSortBtns[i];
+            const QFontMetrics metrics = button->fontMetrics();
+            const int padding = ButtonTextWidth(button) - metrics.horizontalAdvance(button->text());
+            const QString caption = SortKeys()[i].Caption + (i > 0 ? QStringLiteral(" \u2193") : QString());
+            const int width = padding + metrics.horizontalAdvance(caption);
+            needAll = std::max(needAll, width);
+            if (i > 0)
+                need = std::max(need, width);
+        }
+        // 64 to 94 wide, and wide enough for the captions where there is room; where even
+        // 64 does not fit beside the other buttons, the title gives its room first, then
+        // "Best match" ends with "..." (its hint says the rest); where "Name", "Date" or
+        // "Size" with its arrow would not fit, the buttons give way altogether.
+        const int least = std::clamp(int(std::ceil(needAll / zoom)), 64, 94);
+        int width = std::clamp(int(std::floor((left - 90) / 4)) - 2, least, 94);
+        width = std::min(width, int(std::floor(left / 4)) - 2);
+        const bool room = width * zoom >= need;
+        FSortBox->setVisible(room);
+        if (!room)
+            return;
+        const auto fix = [](QWidget* widget, int units) {
+            SetSizeUnits(widget, units, MinimumSizeUnits(widget).height(), units, MaximumSizeUnits(widget).height());
+        };
+        fix(FSortBox, (width + 2) * 4);
+        for (QPushButton* button : FSortBtns)
+            fix(button, width);
+        UpdateSortButtons();
+    } catch (const std::exception& e) {
+        WriteLog(QStringLiteral("Documents: fitting the sort buttons: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+void TDocsPage::HideSortBox()
+{
+    FSortWanted = false;
+    FSortBox->hide();
+}
+
+void TDocsPage::ShowSortBox()
+{
+    // The row's resizes, and those of the buttons beside the sort buttons (they settle
+    // their widths after a zoom), fit the sort buttons again.
+    for (QWidget* watched : {FListRow, static_cast<QWidget*>(FViewBtn), static_cast<QWidget*>(FPreviewBtn)})
+        watched->installEventFilter(this);
+    FSortWanted = true;
+    UpdateSortButtons();
+    FitSides();  // the list's column needs the buttons' room
+    FitSortButtons();
+}
+
+void TDocsPage::UpdateSortButtons()
+{
+    // A caption longer than its button ends with "..." (the button cannot grow in its row).
+    for (int i = 0; i < FSortBtns.size(); ++i) {
+        QPushButton* button = FSortBtns[i];
+        const QString caption = SortButtonCaption(i, FProfile->SortBy, FProfile->SortDesc);
+        button->setText(caption);
+        const int room = ToPixels(MinimumSizeUnits(button).width());
+        const int need = ButtonTextWidth(button);
+        if (need > room) {
+            const int text = room - (need - button->fontMetrics().horizontalAdvance(caption));
+            button->setText(button->fontMetrics().elidedText(caption, Qt::ElideRight, std::max(0, text)));
+        }
+        button->setChecked(SortButtonPressed(i, FProfile->SortBy));
+    }
+}
+
+void TDocsPage::HitSortClick(int index)
+{
+    if (!SortButtonClick(index, FProfile->SortBy, FProfile->SortDesc))
+        return;
+    UpdateSortButtons();
+    SaveProfile();
+    ShowCurrent();
+    FSearch->setFocus();
+}
+
+}  // namespace pelidor
