@@ -105,28 +105,24 @@ TDocsPage::TDocsPage(QWidget* parent, const TPageHost& host) : TEmbeddedPage(par
     });
     FReindexTimer = new QTimer(this);
     FReindexTimer->setInterval(600000);
+    connect(FReindexTimer, &QTimer::timeout, this, [this] { ReindexTimerFired(); });
     if (!FLeader)
         FReindexTimer->start();
 
-    const QString watched = QDir(LocalDataFolder()).filePath(QStringLiteral("watched-folders.txt"));
-    QFile file(watched);
-    if (file.exists() && file.open(QIODevice::ReadOnly)) {
-        const QString text = DecodeFileText(file.readAll());
-        for (const QString& line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-            const QString folder = line.trimmed();
-            if (!folder.isEmpty())
-                FWatched << folder;
-        }
-    }
+    FWatched = LoadWatchedFolders(WatchedFoldersPath());
     FWatchTimer = new QTimer(this);
+    connect(FWatchTimer, &QTimer::timeout, this, [this] { WatchTimerFired(); });
     FWatchTimer->setInterval(WatchMinutes(Stored(QStringLiteral("WatchMinutes"))) * 60000);
     if (!FLeader)
         FWatchTimer->start();
     FCheckTimer = new QTimer(this);
     FCheckTimer->setSingleShot(true);
+    connect(FCheckTimer, &QTimer::timeout, this, [this] { CheckTimerFired(); });
     FChangeTimer = new QTimer(this);
     FChangeTimer->setInterval(FLeader ? 1000 : 3000);
+    connect(FChangeTimer, &QTimer::timeout, this, [this] { ChangeTimerFired(); });
     FChangeTimer->start();
+    ShowIndexInfo();
 }
 
 TDocsPage::~TDocsPage()
@@ -140,6 +136,7 @@ TDocsPage::~TDocsPage()
         if (token)
             token->Kill();
     FChangeTimer->stop();
+    StopReading();
     FOwnSnap.reset();
 }
 
@@ -195,6 +192,8 @@ void TDocsPage::PageShown()
     if (!FProfileLoaded)
         return;
     CheckProfileChanged();
+    StartRecent();
+    PatrolOnShow();
 }
 
 void TDocsPage::WindowActivated()
@@ -475,6 +474,9 @@ void TDocsPage::ApplyLoadedProfile(IProfileStorePtr store, const QString& text, 
         SaveProfile();
     if (read && !info.isEmpty())
         ShowStatus(info, false);
+    ShowIndexInfo();
+    StartRecent();
+    LoadSavedList();
     AfterProfileChange();
 }
 
@@ -530,6 +532,8 @@ void TDocsPage::CheckProfileChanged()
             ShowStatus(QStringLiteral("Documents: your settings were changed on another computer; using them now."),
                        false);
             AfterProfileChange();
+            StartRecent();
+            StartIndexing(false);
         });
     });
 }
@@ -672,6 +676,7 @@ void TDocsPage::FillPlaces()
     TPlacesInput in;
     in.Roots = FProfile->Roots;
     in.Snapshot = FOwnSnap.get();
+    in.Reading = FIndexing;
     in.ShownPlace = ShownPlaceIndex();
     in.CollectionShown = ShownCollIndex() >= 0;
     qint32 selected = -1;

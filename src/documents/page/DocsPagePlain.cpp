@@ -8,20 +8,6 @@
 
 namespace pelidor {
 
-// ---- folders, reading and watching ----------------------------------------------------------
-
-void TDocsPage::StartIndexing(bool, const QStringList&, const QStringList&) {}
-void TDocsPage::ShowIndexInfo() {}
-void TDocsPage::UpdateWatcher() {}
-void TDocsPage::MergeRecent() {}
-void TDocsPage::CheckRecent() {}
-void TDocsPage::CheckShownHits(const QString&, const QList<TDocHit>&, bool, const QString&, const IAlivePtr&) {}
-QList<TDocHit> TDocsPage::DropGoneHits(const QList<TDocHit>& hits, bool) const { return hits; }
-void TDocsPage::FileGone(const QString&) {}
-void TDocsPage::RememberWatched(const QString&) {}
-QString TDocsPage::OfflineRootText(qint32) const { return {}; }
-QString TDocsPage::CatalogText(const QString&) const { return {}; }
-
 // ---- paths and search -----------------------------------------------------------------------
 
 qint32 TDocsPage::FoundRootIndex(const QString& rootId) const

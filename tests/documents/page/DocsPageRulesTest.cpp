@@ -2,6 +2,7 @@
 
 #include "platform/DateTime.h"
 #include "support/TestEnv.h"
+#include "documents/page/DocsPageSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,12 +17,7 @@ const double kToday = DaysFromDateTime(QDateTime(QDate(2026, 3, 14), QTime(15, 0
 
 TDocHit Hit(const QString& path, double modified = kToday, qint64 size = 1024)
 {
-    TDocHit hit;
-    hit.Path = path;
-    hit.Name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-    hit.Modified = modified;
-    hit.Size = size;
-    return hit;
+    return test::MakeHit(path, modified, size);
 }
 
 QStringList Titles(const QList<TDocRow>& rows)

@@ -11,6 +11,7 @@
 #include "look/Zoom.h"
 #include "platform/Errors.h"
 #include "support/TestEnv.h"
+#include "documents/page/DocsPageSupport.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -28,81 +29,15 @@
 
 using namespace pelidor;
 using pelidor::test::ReadFileBytes;
+using pelidor::test::FakeStore;
+using pelidor::test::Settle;
+using pelidor::test::WaitFor;
 
 namespace {
-
-// A profile store in memory that counts its writes and can be told to fail a read.
-class FakeStore final : public IProfileStore {
-public:
-    QString Where() override { return QStringLiteral("memory"); }
-    bool Load(QString& text) override
-    {
-        while (Block)
-            QThread::msleep(1);
-        std::lock_guard lock(Lock);
-        text.clear();
-        if (FailRead)
-            throw Exception(QStringLiteral("the disk is gone"));
-        text = Text;
-        return Has;
-    }
-    void Save(const QString& text) override
-    {
-        std::lock_guard lock(Lock);
-        Text = text;
-        Has = true;
-        ++Writes;
-        At += 5.0 / 86400.0;
-    }
-    double ChangedAt() override
-    {
-        std::lock_guard lock(Lock);
-        return Has ? At : 0;
-    }
-    bool OnServer() const override { return false; }
-
-    std::mutex Lock;
-    std::atomic<bool> Block{false};  // a read waits while it is set
-    QString Text;
-    bool Has = false;
-    bool FailRead = false;
-    int Writes = 0;
-    double At = 46000;
-};
 
 const QString kProfile = QStringLiteral(
     "{\"folders\":[{\"id\":\"{R1}\",\"name\":\"Office\",\"kind\":\"folder\",\"fullPath\":\"/srv/office\"}],"
     "\"favorites\":[{\"root\":\"{R1}\",\"path\":\"Plan.docx\"}]}");
-
-// Pumps the UI queue until the condition holds or a moment has passed.
-bool WaitFor(const std::function<bool()>& done, int ms = 3000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-    return done();
-}
-
-// Waits until every page job has ended and its answer has been taken: no job runs over
-// several turns of the queue (an answer may start the next job).
-void Settle()
-{
-    QElapsedTimer timer;
-    timer.start();
-    int quiet = 0;
-    while (quiet < 3 && timer.elapsed() < 5000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        if (BackgroundWorkCount() == 0) {
-            ++quiet;
-        } else {
-            quiet = 0;
-            QThread::msleep(1);
-        }
-    }
-}
 
 class DocsPageTest : public test::EnvTest {
 protected:
@@ -299,8 +234,9 @@ TEST_F(DocsPageTest, LoadFillsTheListsAndSavesMerge)
     EXPECT_EQ(page.Profile().Roots.size(), 1);
     EXPECT_EQ(RowTitles(page.PlacesModel()),
               (QStringList{QStringLiteral("Recent"), QStringLiteral("Office"), QStringLiteral("Add a folder...")}));
-    EXPECT_EQ(page.PlacesModel().Rows()[1].Detail, QStringLiteral("Looking for it..."));
-    EXPECT_EQ(page.FavoritesModel().Rows()[0].Detail, QStringLiteral("Looking for its folder..."));
+    // The folders were read: the profile's folder is not on this computer.
+    EXPECT_EQ(page.PlacesModel().Rows()[1].Detail, QStringLiteral("Not found on this computer"));
+    EXPECT_EQ(page.FavoritesModel().Rows()[0].Detail, QStringLiteral("Not found on this computer"));
     EXPECT_EQ(page.ListTitle(), QStringLiteral("Recent (the times are when you opened the files)"));
     EXPECT_EQ(RowTitles(page.ListModel()), QStringList{QStringLiteral("No recent documents yet.")});
     EXPECT_FALSE(page.ViewButton(false)->isHidden());
