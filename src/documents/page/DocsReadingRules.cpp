@@ -255,6 +255,8 @@ QStringList ParseWatchedFolders(const QByteArray& bytes)
     const QString text = DecodeFileText(bytes);
     QStringList lines;
     qsizetype at = 0;
+    while (at < text.size() && text[at] == QChar(0xFEFF))  // marks written twice; no path begins so
+        ++at;
     while (at < text.size() && lines.size() < kMaxWatchedFolders) {
         qsizetype end = at;
         while (end < text.size() && text[end] != u'\r' && text[end] != u'\n')

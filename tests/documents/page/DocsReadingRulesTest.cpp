@@ -292,6 +292,7 @@ TEST_F(DocsReadingRulesTest, TheWatchedFoldersFileIsUtf8WithCrLfAndReadsBack)
     EXPECT_TRUE(bytes.endsWith("/srv/last\r\n"));
     EXPECT_EQ(LoadWatchedFolders(file), folders);  // lines as they are
     EXPECT_EQ(ParseWatchedFolders("a\nb\rc\r\n"), (QStringList{"a", "b", "c"}));
+    EXPECT_EQ(ParseWatchedFolders("\xEF\xBB\xBF\xEF\xBB\xBF/x\r\n"), QStringList{"/x"});  // a mark written twice
     // A byte-order mark of another encoding is honoured.
     QByteArray utf16("\xFF\xFE");
     for (QChar c : QStringLiteral("/x\r\n/y"))
