@@ -677,6 +677,8 @@ void TDocsPage::FillPlaces()
     in.Roots = FProfile->Roots;
     in.Snapshot = FOwnSnap.get();
     in.Reading = FIndexing;
+    in.OfflineText = [this](qint32 found) { return OfflineRootText(found); };
+    in.CatalogText = [this](const QString& id) { return CatalogText(id); };
     in.ShownPlace = ShownPlaceIndex();
     in.CollectionShown = ShownCollIndex() >= 0;
     qint32 selected = -1;

@@ -204,12 +204,12 @@ QString TDocsPage::IndexSummary(bool reading) const
 
 void TDocsPage::ShowIndexInfo()
 {
-    FInfo->setText(IndexInfoText(IndexState()));
+    static_cast<TFitLabel*>(FInfo)->SetFullText(IndexInfoText(IndexState()));
 }
 
 QString TDocsPage::InfoText() const
 {
-    return FInfo->text();
+    return static_cast<TFitLabel*>(FInfo)->FullText();
 }
 
 // ---- Recent ---------------------------------------------------------------------------------

@@ -1,9 +1,10 @@
 #include "documents/page/DocsReadingRules.h"
 
 #include "core/DocPlaces.h"
+#include "documents/page/DocsPageRules.h"
+#include "documents/page/DocsPageSupport.h"
 #include "platform/DateTime.h"
 #include "support/TestEnv.h"
-#include "documents/page/DocsPageSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -171,6 +172,35 @@ TEST_F(DocsReadingRulesTest, AFolderHintTellsWhatTheLastReadingSaw)
                              "  most: .jpg 2000, .png 500\r\n"
                              "- 2 folders could not be read\r\n"
                              "Which ones: see pelidor.log in the settings folder (shown at the bottom of Settings)."));
+}
+
+TEST_F(DocsReadingRulesTest, APlaceRowNamesWhatItsDiskNeedsAndWhatTheReadingSaw)
+{
+    TDocRoot stick;
+    stick.Id = QStringLiteral("S");
+    stick.Name = QStringLiteral("Stick");
+    stick.Kind = rkRemovable;
+    TDocRoot office;
+    office.Id = QStringLiteral("O");
+    office.Name = QStringLiteral("Office");
+    TDocSnapshot snap;
+    snap.Roots << Found(QStringLiteral("S"), QStringLiteral("/media/ann/STICK/Docs"))
+               << Found(QStringLiteral("O"), QStringLiteral("/srv/office"));
+    snap.Roots[0].Offline = true;
+    snap.Roots[1].Files = 12;
+    TPlacesInput in;
+    in.Roots = {stick, office};
+    in.Snapshot = &snap;
+    in.OfflineText = [](qint32 found) { return QStringLiteral("(plug in disk %1)").arg(found); };
+    in.CatalogText = [](const QString& id) { return QStringLiteral("cataloged ") + id; };
+    qint32 selected = -1;
+    const QList<TDocRow> rows = BuildPlaceRows(in, selected);
+    ASSERT_EQ(rows.size(), 4);
+    EXPECT_EQ(rows[1].Detail, QStringLiteral("/media/ann/STICK/Docs  cataloged S  (plug in disk 0)"));
+    EXPECT_TRUE(rows[1].Dimmed);
+    EXPECT_TRUE(rows[1].Hint.startsWith(QStringLiteral("This folder (or its drive) is not here right now.")));
+    EXPECT_EQ(rows[2].Detail, QStringLiteral("/srv/office"));
+    EXPECT_EQ(rows[2].Hint, RootCountText(snap.Roots[1]));
 }
 
 // ---- Recent ---------------------------------------------------------------------------------

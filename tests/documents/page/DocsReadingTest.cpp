@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSignalBlocker>
 #include <condition_variable>
@@ -261,6 +262,16 @@ TEST_F(DocsReadingTest, TheFirstStartReadsInFullAndRefillsTheList)
     for (const TScanCall& call : Scans)
         EXPECT_LE(call.Fraction, call.Busy ? 0.99 : 1.0);
     EXPECT_TRUE(page.InfoText().startsWith(QStringLiteral("3 files in 2 folders, read at "))) << page.InfoText().toStdString();
+    // The line keeps its text when the page is laid out again.
+    page.resize(900, 600);
+    page.show();
+    page.resize(800, 600);
+    QCoreApplication::processEvents();
+    QStringList shown;
+    for (const QLabel* label : page.findChildren<QLabel*>())
+        if (label->isVisible() && label->text().startsWith(QStringLiteral("3 files in 2 folders")))
+            shown << label->text();
+    EXPECT_EQ(shown.size(), 1);
     EXPECT_EQ(ReadComputerValue(QStringLiteral("Documents"), QStringLiteral("LastFolderCount")),
               QString::number(page.Snapshot()->DirCount));
 }
