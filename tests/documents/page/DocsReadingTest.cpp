@@ -334,6 +334,40 @@ TEST_F(DocsReadingTest, ANewReadingReplacesTheOneRunning)
     EXPECT_EQ(Names(page.Snapshot()), (QStringList{"Notes.pdf", "Offer.pdf", "Plan.docx"}));
 }
 
+TEST_F(DocsReadingTest, TheTimersReadAllFoldersOrOnlyTheWatchedOnesAsPatrolAllSays)
+{
+    TwoFolders();
+    TDocProfile profile;
+    profile.FromText(Store->Text);
+    profile.AddRecent(QStringLiteral("B"), QStringLiteral("Notes.pdf"));
+    Store->Text = profile.ToText();
+    test::WriteFileBytes(TDocsPage::WatchedFoldersPath(),
+                         ("\xEF\xBB\xBF" + Env.Path(QStringLiteral("a/sub")) + "\r\n").toUtf8());
+    TDocsPage& page = Read();
+
+    // "PatrolAll" off: the reindex timer reads nothing; the watch timer reads the watched
+    // folders and those of recent files, each without its tree, gently.
+    page.ReindexTimerFired();
+    EXPECT_FALSE(page.Indexing());
+    page.WatchTimerFired();
+    ASSERT_TRUE(page.Refreshing());
+    const QList<TRefreshFolder> backup = page.LastRefresh();
+    ASSERT_GE(backup.size(), 2);
+    EXPECT_EQ(backup.mid(0, 2), (QList<TRefreshFolder>{{Env.Path(QStringLiteral("a/sub")), false},
+                                                     {Env.Path(QStringLiteral("b")), false}}));
+    EXPECT_TRUE(page.LastRefreshGentle());
+    ASSERT_TRUE(Idle(page));
+
+    // On: every folder quietly, and the watch timer only forgets what it checked.
+    WriteComputerValue(QStringLiteral("Documents"), QStringLiteral("PatrolAll"), QStringLiteral("1"));
+    page.ReindexTimerFired();
+    EXPECT_TRUE(page.Indexing());
+    EXPECT_TRUE(page.IndexQuiet());
+    ASSERT_TRUE(Idle(page));
+    page.WatchTimerFired();
+    EXPECT_FALSE(page.Refreshing());
+}
+
 // ---- Recent and shown hits ----------------------------------------------------------------------
 
 TEST_F(DocsReadingTest, ShownHitsThatAreGoneOrNewerAreShownAgain)
@@ -526,6 +560,41 @@ TEST_F(DocsReadingTest, AStickTakenOutIsKeptAndReadAgainWhenItIsBack)
     EXPECT_EQ(page.Snapshot()->Roots[0].Path, Env.Path(QStringLiteral("media/STICK1/Docs")));
     EXPECT_FALSE(page.Snapshot()->Roots[0].Offline);
     EXPECT_EQ(Names(page.Snapshot()), QStringList{QStringLiteral("Offer.pdf")});
+}
+
+TEST_F(DocsReadingTest, ADiscPutBackUsesItsSavedList)
+{
+    const TVolumeEntry system{QStringLiteral("/"), TDriveType::Fixed, {}, QStringLiteral("AAAA0001"), true};
+    const TVolumeEntry disc{Dir(QStringLiteral("media/DISC")), TDriveType::Optical, QStringLiteral("MANUALS"),
+                            QStringLiteral("0000BEEF"), false};
+    Volumes->Set({system, disc});
+    File(QStringLiteral("media/DISC/Manual.pdf"));
+    TDocRoot root = RootFromPath(disc.Root);
+    ASSERT_TRUE(root.Optical);
+    root.Id = QStringLiteral("Disc");
+    UseRoots({root});
+    TDocsPage& page = Read();
+    ASSERT_EQ(Names(page.Snapshot()), QStringList{QStringLiteral("Manual.pdf")});
+
+    QDir(Env.Path(QStringLiteral("media"))).rename(QStringLiteral("DISC"), QStringLiteral("out"));
+    Volumes->Set({system});
+    page.CheckOfflineRoots();
+    ASSERT_TRUE(Idle(page));
+    ASSERT_TRUE(page.Snapshot()->Roots[0].Offline);
+    EXPECT_EQ(page.OfflineRootText(0), QStringLiteral("(put in disc ") + DiskRootText(root) + QLatin1Char(')'));
+
+    QDir(Env.Path(QStringLiteral("media"))).rename(QStringLiteral("out"), QStringLiteral("DISC"));
+    Volumes->Set({system, disc});
+    TakeListed();
+    page.CheckOfflineRoots();
+    ASSERT_TRUE(WaitFor([&] { return !page.Snapshot()->Roots[0].Offline; }));
+    ASSERT_TRUE(Idle(page));
+    EXPECT_FALSE(page.Indexing());
+    EXPECT_TRUE(TakeListed().isEmpty());  // nothing read
+    EXPECT_EQ(Names(page.Snapshot()), QStringList{QStringLiteral("Manual.pdf")});
+    EXPECT_TRUE(LogText().contains(QStringLiteral("Documents: the disc ") + root.Name +
+                                   QStringLiteral(" is in again; its saved list is used.")))
+        << LogText().toStdString();
 }
 
 }  // namespace
