@@ -352,15 +352,35 @@ QList<TWatchFolder> WatchFolderList(const TWatchInput& in)
     return list;
 }
 
+namespace {
+
+bool IsUnderMount(const QString& path, const QString& mount)
+{
+    QString rel;
+    return !mount.isEmpty() && RelPathUnder(path, mount, rel);
+}
+
+}  // namespace
+
+TLocalDrives::TLocalDrives() : FVolumes(VolumeProvider()->Volumes()), FNetwork(CurrentMountPoints().Network) {}
+
+bool TLocalDrives::IsLocal(const QString& path) const
+{
+    if (!path.startsWith(QLatin1Char('/')) || path.startsWith(QLatin1String("//")))
+        return false;
+    for (const QString& mount : FNetwork)
+        if (IsUnderMount(path, mount))
+            return false;
+    const TVolumeEntry* holder = nullptr;
+    for (const TVolumeEntry& volume : FVolumes)
+        if (IsUnderMount(path, volume.Root) && (!holder || volume.Root.size() > holder->Root.size()))
+            holder = &volume;
+    return !holder || (holder->Type != TDriveType::Network && holder->Type != TDriveType::Optical);
+}
+
 bool IsLocalDrivePath(const QString& path)
 {
-    if (!path.startsWith(QLatin1Char('/')) || path.startsWith(QLatin1String("//")) || IsNetworkPath(path))
-        return false;
-    const QString drive = DriveOf(path);
-    for (const TVolumeEntry& volume : VolumeProvider()->Volumes())
-        if (volume.Root == drive)
-            return volume.Type != TDriveType::Network && volume.Type != TDriveType::Optical;
-    return true;
+    return TLocalDrives().IsLocal(path);
 }
 
 // ---- changes ------------------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 // here); only the watched folders' lines are matched without regard to case, as the
 // list a person keeps.
 
+#include "core/DocPlaces.h"
 #include "core/Profile.h"
 #include "documents/index/DocIndex.h"
 #include "documents/index/DocWatcher.h"
@@ -123,6 +124,16 @@ QList<TWatchFolder> WatchFolderList(const TWatchInput& in);
 
 // The path is on a fixed or removable volume of this computer, not on a network mount.
 bool IsLocalDrivePath(const QString& path);
+// The same for many paths from one look at the volumes and mounts.
+class TLocalDrives {
+public:
+    TLocalDrives();
+    bool IsLocal(const QString& path) const;
+
+private:
+    QList<TVolumeEntry> FVolumes;
+    QStringList FNetwork;
+};
 
 // ---- changes ------------------------------------------------------------------------------------
 

@@ -132,7 +132,8 @@ void TDocsPage::UpdateWatcher()
     TWatchInput in;
     in.Roots = FOwnSnap->Roots;
     in.Watched = FWatched;
-    in.IsLocal = [](const QString& path) { return IsLocalDrivePath(path); };
+    const TLocalDrives drives;
+    in.IsLocal = [&drives](const QString& path) { return drives.IsLocal(path); };
     in.Exists = [](const QString& path) { return QFileInfo(path).isDir(); };
     FWatchList = WatchFolderList(in);
     FWatcher->SetFolders(FWatchList);
