@@ -211,18 +211,22 @@ void TDocsPage::RunRefresh(const QList<TRefreshFolder>& folders, bool gentle, co
             if (!FAlive->IsAlive())
                 return;
             FWatching = false;
-            if (token != FWatchToken || !snapshot || FOwnSnap != base)
+            if (token != FWatchToken)
                 return;
-            SetOwnSnapshot(snapshot);
-            FChecked.clear();
-            WriteLog(QStringLiteral("Documents: %1: %2 file(s) new, gone or changed.").arg(what).arg(changes));
-            UpdateWatcher();
-            FillPlaces();
-            FillFavorites();
-            if (FShowAfterRefresh) {
-                FShowAfterRefresh = false;
-                ShowCurrent();
+            if (snapshot && FOwnSnap == base) {
+                SetOwnSnapshot(snapshot);
+                FChecked.clear();
+                WriteLog(QStringLiteral("Documents: %1: %2 file(s) new, gone or changed.").arg(what).arg(changes));
+                UpdateWatcher();
+                FillPlaces();
+                FillFavorites();
+                if (FShowAfterRefresh) {
+                    FShowAfterRefresh = false;
+                    ShowCurrent();
+                }
             }
+            // Folders that came while this refresh ran are read now, also when its own
+            // result was not taken: no other refresh may come to read them.
             RunPendingFolders();
         },
         gentle);

@@ -427,6 +427,24 @@ TEST_F(DocsReadingTest, AGoneFileLeavesRecentAndItsFolderIsReadAgain)
     EXPECT_TRUE(LogText().contains(QStringLiteral("Documents: folders of files found gone: 1 file(s) new, gone or changed.")));
 }
 
+TEST_F(DocsReadingTest, FoldersWaitingBehindADroppedRefreshAreReadWhenItEnds)
+{
+    TwoFolders();
+    TDocsPage& page = Read();
+    HoldListings();
+    page.RunRefresh({{Env.Path(QStringLiteral("a/sub")), false}}, false, QStringLiteral("test"));
+    ASSERT_TRUE(page.Refreshing());
+    const QString gone = Env.Path(QStringLiteral("b/Notes.pdf"));
+    QFile::remove(gone);
+    page.FileGone(gone);  // its folder waits for the running refresh
+    // A new list comes meanwhile, so the running refresh's result is not taken.
+    page.ApplyIndex(MakeSnapshotRef(std::make_unique<TDocSnapshot>(*page.Snapshot())));
+    Release();
+    ASSERT_TRUE(Idle(page));
+    EXPECT_EQ(page.LastRefresh(), (QList<TRefreshFolder>{{Env.Path(QStringLiteral("b")), false}}));
+    EXPECT_FALSE(Names(page.Snapshot()).contains(QStringLiteral("Notes.pdf")));
+}
+
 // ---- watched folders and the watcher ---------------------------------------------------------------
 
 TEST_F(DocsReadingTest, TheWatchedFoldersFileIsWrittenOnlyWhenItsOrderChanges)
