@@ -386,6 +386,7 @@ void TDocsPage::JoinLeader()
     FProfileAt = FLeader->FProfileAt;
     FOwnSnap = FLeader->FOwnSnap;
     FProfileLoaded = true;
+    ShowIndexInfo();
     const QString nav = FPendingNav;
     FPendingNav.clear();
     if (!nav.isEmpty()) {

@@ -368,6 +368,24 @@ TEST_F(DocsReadingTest, TheTimersReadAllFoldersOrOnlyTheWatchedOnesAsPatrolAllSa
     EXPECT_FALSE(page.Refreshing());
 }
 
+TEST_F(DocsReadingTest, AFollowerHandsReadingsToItsLeaderAndShowsItsList)
+{
+    TwoFolders();
+    TDocsPage& leader = Read();
+    TPageHost host;
+    host.Leader = &leader;
+    TDocsPage follower(nullptr, host);
+    ASSERT_TRUE(WaitFor([&] { return follower.ProfileLoaded(); }));
+    EXPECT_TRUE(follower.InfoText().startsWith(QStringLiteral("3 files in 2 folders, read at ")));
+    follower.StartIndexing(false);
+    EXPECT_TRUE(leader.Indexing());
+    EXPECT_FALSE(follower.Indexing());
+    ASSERT_TRUE(Idle(leader));
+    follower.RememberWatched(Env.Path(QStringLiteral("b")));
+    EXPECT_EQ(leader.WatchedFolders(), QStringList{Env.Path(QStringLiteral("b"))});
+    EXPECT_FALSE(follower.Watcher());
+}
+
 // ---- Recent and shown hits ----------------------------------------------------------------------
 
 TEST_F(DocsReadingTest, ShownHitsThatAreGoneOrNewerAreShownAgain)
