@@ -306,7 +306,7 @@ void TDocsPage::ChecklistBack()
 
 QString TDocsPage::HintAt(QWidget* control, const QPoint& windowPoint)
 {
-    for (QListView* list : {FList, FFavList}) {
+    for (QListView* list : {FList, FFavList, FPlaces}) {
         if (control != list && control != list->viewport())
             continue;
         const QPoint at = list->viewport()->mapFrom(window(), windowPoint);
