@@ -356,7 +356,6 @@ public:
     const QStringList& WatchedFolders() const { return FWatched; }
     QList<TWatchFolder> WatchList() const { return FWatchList; }
     const QHash<QString, double>& Checked() const { return FChecked; }
-    bool CheckWaiting() const;
     const TDocWatcher* Watcher() const { return FWatcher.get(); }
     // The folders the last refresh read again, and whether gently.
     const QList<TRefreshFolder>& LastRefresh() const { return FLastRefresh; }

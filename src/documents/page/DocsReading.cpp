@@ -325,11 +325,6 @@ void TDocsPage::CheckTimerFired()
         check();
 }
 
-bool TDocsPage::CheckWaiting() const
-{
-    return FCheckTimer->isActive();
-}
-
 QList<TDocHit> TDocsPage::DropGoneHits(const QList<TDocHit>& hits, bool takeTimes) const
 {
     return DropGone(hits, FChecked, takeTimes);
