@@ -19,6 +19,7 @@
 #include "core/Settings.h"
 #include "documents/index/IndexFile.h"
 #include "documents/open/OfficeFiles.h"
+#include "documents/page/DocsReadingRules.h"
 #include "look/LookStyles.h"
 #include "look/Palette.h"
 #include "platform/Env.h"
@@ -39,6 +40,7 @@
 #include <QFileInfo>
 #include <QRect>
 #include <QSaveFile>
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -718,6 +720,35 @@ private:
     static QStringList Extensions() { return {QStringLiteral(".pdf")}; }
 };
 
+// ---- watched-folders.txt -------------------------------------------------------------------
+
+class TWatchedFoldersStore : public TStore {
+public:
+    QString FileName() override { return QDir(LocalDataFolder()).filePath(QStringLiteral("watched-folders.txt")); }
+    int Read() override
+    {
+        const QStringList lines = LoadWatchedFolders(FileName());
+        return Which(lines, Lines(false), Lines(true), QStringLiteral("%1 lines").arg(lines.size()));
+    }
+    void Save(bool b) override
+    {
+        if (!SaveWatchedFolders(FileName(), Lines(b)))
+            throw EFileError(QStringLiteral("The watched folders could not be saved."));
+    }
+
+private:
+    // A and B differ in the order of their lines, as the file does when a folder moves up.
+    static QStringList Lines(bool b)
+    {
+        QStringList lines;
+        for (int i = 0; i < kMaxWatchedFolders; ++i)
+            lines << QStringLiteral("/srv/Kunden/Müller %1/Angebote").arg(i);
+        if (b)
+            std::reverse(lines.begin(), lines.end());
+        return lines;
+    }
+};
+
 std::unique_ptr<TStore> MakeStore(const QString& name)
 {
     static const std::map<QString, std::function<std::unique_ptr<TStore>()>> stores = {
@@ -737,6 +768,7 @@ std::unique_ptr<TStore> MakeStore(const QString& name)
         {QStringLiteral("computer-windows"), [] { return std::make_unique<TComputerWindowsStore>(); }},
         {QStringLiteral("file-passwords"), [] { return std::make_unique<TFilePasswordsStore>(); }},
         {QStringLiteral("file-index"), [] { return std::make_unique<TFileIndexStore>(); }},
+        {QStringLiteral("watched-folders"), [] { return std::make_unique<TWatchedFoldersStore>(); }},
     };
     const auto it = stores.find(name);
     return it == stores.end() ? nullptr : it->second();

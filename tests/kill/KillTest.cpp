@@ -139,7 +139,8 @@ INSTANTIATE_TEST_SUITE_P(Stores, KillTest,
                                            KillCase{"style", "-pelidor4.style"},
                                            KillCase{"computer-windows", "computer-windows.ini"},
                                            KillCase{"file-passwords", "file-passwords.json"},
-                                           KillCase{"file-index", "file-index.dat"}),
+                                           KillCase{"file-index", "file-index.dat"},
+                                           KillCase{"watched-folders", "watched-folders.txt"}),
                          [](const ::testing::TestParamInfo<KillCase>& info) {
                              QString name = QLatin1String(info.param.Store);
                              return name.remove(QLatin1Char('-')).toStdString();

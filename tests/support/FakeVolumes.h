@@ -6,13 +6,25 @@
 
 #include <QList>
 #include <QString>
+#include <mutex>
 
 namespace pelidor::test {
 
+// Set() may be called while the page's workers read the table.
 class FakeVolumes : public IVolumeProvider {
 public:
+    QList<TVolumeEntry> Volumes() const override
+    {
+        std::lock_guard lock(Lock);
+        return List;
+    }
+    void Set(QList<TVolumeEntry> list)
+    {
+        std::lock_guard lock(Lock);
+        List = std::move(list);
+    }
+    mutable std::mutex Lock;
     QList<TVolumeEntry> List;
-    QList<TVolumeEntry> Volumes() const override { return List; }
 };
 
 inline TVolumeEntry Volume(const QString& root, TDriveType type, const QString& label, const QString& serial,

@@ -16,7 +16,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -103,28 +102,24 @@ TDocsPage::TDocsPage(QWidget* parent, const TPageHost& host) : TEmbeddedPage(par
     connect(FSearchTimer, &QTimer::timeout, this, [this] { SearchTimerFired(); });
     FReindexTimer = new QTimer(this);
     FReindexTimer->setInterval(600000);
+    connect(FReindexTimer, &QTimer::timeout, this, [this] { ReindexTimerFired(); });
     if (!FLeader)
         FReindexTimer->start();
 
-    const QString watched = QDir(LocalDataFolder()).filePath(QStringLiteral("watched-folders.txt"));
-    QFile file(watched);
-    if (file.exists() && file.open(QIODevice::ReadOnly)) {
-        const QString text = DecodeFileText(file.readAll());
-        for (const QString& line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-            const QString folder = line.trimmed();
-            if (!folder.isEmpty())
-                FWatched << folder;
-        }
-    }
+    FWatched = LoadWatchedFolders(WatchedFoldersPath());
     FWatchTimer = new QTimer(this);
+    connect(FWatchTimer, &QTimer::timeout, this, [this] { WatchTimerFired(); });
     FWatchTimer->setInterval(WatchMinutes(Stored(QStringLiteral("WatchMinutes"))) * 60000);
     if (!FLeader)
         FWatchTimer->start();
     FCheckTimer = new QTimer(this);
     FCheckTimer->setSingleShot(true);
+    connect(FCheckTimer, &QTimer::timeout, this, [this] { CheckTimerFired(); });
     FChangeTimer = new QTimer(this);
     FChangeTimer->setInterval(FLeader ? 1000 : 3000);
+    connect(FChangeTimer, &QTimer::timeout, this, [this] { ChangeTimerFired(); });
     FChangeTimer->start();
+    ShowIndexInfo();
 }
 
 TDocsPage::~TDocsPage()
@@ -140,6 +135,7 @@ TDocsPage::~TDocsPage()
     FChangeTimer->stop();
     if (FSearchToken)
         FSearchToken->Kill();
+    StopReading();
     FOwnSnap.reset();
 }
 
@@ -195,6 +191,8 @@ void TDocsPage::PageShown()
     if (!FProfileLoaded)
         return;
     CheckProfileChanged();
+    StartRecent();
+    PatrolOnShow();
 }
 
 void TDocsPage::WindowActivated()
@@ -309,7 +307,7 @@ void TDocsPage::ChecklistBack()
 
 QString TDocsPage::HintAt(QWidget* control, const QPoint& windowPoint)
 {
-    for (QListView* list : {FList, FFavList}) {
+    for (QListView* list : {FList, FFavList, FPlaces}) {
         if (control != list && control != list->viewport())
             continue;
         const QPoint at = list->viewport()->mapFrom(window(), windowPoint);
@@ -383,6 +381,7 @@ void TDocsPage::JoinLeader()
     FProfileAt = FLeader->FProfileAt;
     FOwnSnap = FLeader->FOwnSnap;
     FProfileLoaded = true;
+    ShowIndexInfo();
     const QString nav = FPendingNav;
     FPendingNav.clear();
     if (!nav.isEmpty()) {
@@ -471,6 +470,9 @@ void TDocsPage::ApplyLoadedProfile(IProfileStorePtr store, const QString& text, 
         SaveProfile();
     if (read && !info.isEmpty())
         ShowStatus(info, false);
+    ShowIndexInfo();
+    StartRecent();
+    LoadSavedList();
     AfterProfileChange();
 }
 
@@ -528,6 +530,8 @@ void TDocsPage::CheckProfileChanged()
             ShowStatus(QStringLiteral("Documents: your settings were changed on another computer; using them now."),
                        false);
             AfterProfileChange();
+            StartRecent();
+            StartIndexing(false);
         });
     });
 }
@@ -670,6 +674,9 @@ void TDocsPage::FillPlaces()
     TPlacesInput in;
     in.Roots = FProfile->Roots;
     in.Snapshot = FOwnSnap.get();
+    in.Reading = FIndexing;
+    in.OfflineText = [this](qint32 found) { return OfflineRootText(found); };
+    in.CatalogText = [this](const QString& id) { return CatalogText(id); };
     in.ShownPlace = ShownPlaceIndex();
     in.CollectionShown = ShownCollIndex() >= 0;
     qint32 selected = -1;

@@ -22,6 +22,7 @@
 #include "documents/page/DocsPointerRules.h"
 #include "documents/page/DocsSettingsRules.h"
 #include "documents/page/DocsPathRules.h"
+#include "documents/page/DocsReadingRules.h"
 
 #include <QPointer>
 #include <QSet>
@@ -400,7 +401,7 @@ private:
 
     // Shared by the page's parts.
     QList<TDocHit> FRecent;       // the Recent list: the profile's and the desktop's, merged
-    QHash<QString, double> FChecked;  // lower-case path -> last write time from a check; -1 gone
+    QHash<QString, double> FChecked;  // path -> last write time from a check; -1 gone
     int FOfflineTicks = 0;        // change-timer ticks since offline folders were last checked
     std::vector<bool> FHidden = std::vector<bool>(12, false);  // file-type families left out
     quint64 FLastKeyTick = 0;     // when the last key was typed in the search box (TickCount)
@@ -585,6 +586,78 @@ private:
     QHash<QString, QString> FForeignRoots;  // lower-case colleague's folder id -> its path here
     QList<QPushButton*> FSortBtns;
     bool FSortWanted = false;     // the list shown has the sort buttons (when they have room)
+
+
+    // ---- reading and watching the folders ----------------------------------------------------
+public:
+    void LoadSavedList();
+    void ApplyIndex(IDocSnapshot snapshot);
+    QString IndexSummary(bool reading) const;
+    void StartRecent();
+    void ReadWatchedFolders();
+    void RunRefresh(const QList<TRefreshFolder>& folders, bool gentle, const QString& what);
+    void RunPendingFolders();
+    void CheckOfflineRoots();
+    void ShowInFolder(const QString& path);
+    qint32 OfflineRootOf(const QString& path) const;
+    bool FindProfileRoot(const QString& rootId, TDocRoot& root) const;
+    bool IsIndexedDir(const QString& folder);
+    void ForgetCheckedUnder(const QString& folder);
+    void ReindexTimerFired();
+    void WatchTimerFired();
+    void ChangeTimerFired();
+    // What tests look at.
+    bool Indexing() const { return FIndexing; }
+    bool IndexQuiet() const { return FPatrol; }
+    bool Refreshing() const { return FWatching; }
+    QString InfoText() const;
+    const QList<TDocHit>& RecentHits() const { return FRecent; }
+    const QStringList& WatchedFolders() const { return FWatched; }
+    QList<TWatchFolder> WatchList() const { return FWatchList; }
+    const QHash<QString, double>& Checked() const { return FChecked; }
+    const TDocWatcher* Watcher() const { return FWatcher.get(); }
+    // The folders the last refresh read again, and whether gently.
+    const QList<TRefreshFolder>& LastRefresh() const { return FLastRefresh; }
+    bool LastRefreshGentle() const { return FLastRefreshGentle; }
+    static QString WatchedFoldersPath();
+
+private:
+    void ReadProgress(qint32 files, qint32 folders, qint32 done, qint32 toDo, const QString& folder);
+    void ReadingEnded(IDocSnapshot snapshot);
+    void ReportScanProgress(qint32 done, qint32 toDo);
+    void ReportScanDone();
+    TIndexState IndexState() const;
+    void CheckTimerFired();
+    void PatrolOnShow();
+    void StopReading();
+    void OfflineCheckDone(const IDocSnapshot& checked, const QStringList& discsBack, const QStringList& back,
+                          bool moved);
+
+    IAlivePtr FIndexToken, FCheckToken, FRecentToken, FWatchToken;
+    bool FIndexing = false;
+    bool FPatrol = false;
+    bool FIndexOnly = false;
+    qint32 FIndexFiles = 0;
+    qint32 FIndexFolders = 0;
+    qint32 FIndexExpect = 0;
+    double FLastIndexAt = 0;
+    std::function<void()> FPendingCheck;
+    QList<TDocHit> FWinRecent;
+    QSet<QString> FGoneRecent;
+    quint64 FRecentCheckTick = 0;
+    std::unique_ptr<TDocWatcher> FWatcher;
+    QString FWatchExts;
+    QList<TWatchFolder> FWatchList;
+    bool FWatching = false;
+    QList<TRefreshFolder> FLastRefresh;
+    bool FLastRefreshGentle = false;
+    QHash<QString, TChangedFolder> FDirty;
+    QSet<QString> FDirSet;
+    std::weak_ptr<const TDocSnapshot> FDirSetFor;  // not held: an old list is freed
+    QList<TRefreshFolder> FPendingFolders;
+    bool FShowAfterRefresh = false;
+    QList<TRefreshFolder> FAgainAfterReading;
+    bool FOfflineChecking = false;
 };
 
 }  // namespace pelidor

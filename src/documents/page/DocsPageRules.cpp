@@ -1,5 +1,6 @@
 #include "documents/page/DocsPageRules.h"
 
+#include "documents/page/DocsReadingRules.h"
 #include "platform/DateTime.h"
 
 #include <QDir>
@@ -724,8 +725,13 @@ QList<TDocRow> BuildPlaceRows(const TPlacesInput& in, qint32& selected)
                 row.Dimmed = true;
             } else {
                 row.Detail = found.Path;
+                if (root.Kind == rkRemovable && in.CatalogText)
+                    row.Detail += QStringLiteral("  ") + in.CatalogText(root.Id);
                 row.Right = QLocale().toString(found.Files);
+                row.Hint = RootCountText(found);
                 if (found.Offline) {
+                    if (in.OfflineText)
+                        row.Detail += QStringLiteral("  ") + in.OfflineText(k);
                     row.Dimmed = true;
                     row.Hint = QStringLiteral(
                         "This folder (or its drive) is not here right now. Its files from the last reading are kept "

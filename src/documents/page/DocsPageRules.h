@@ -279,6 +279,10 @@ struct TPlacesInput {
     bool Reading = false;
     qint32 ShownPlace = -1;
     bool CollectionShown = false;
+    // What an offline found place needs (by its index), and when a disk was last read
+    // whole (by the place's id); either may be empty.
+    std::function<QString(qint32 found)> OfflineText;
+    std::function<QString(const QString& id)> CatalogText;
 };
 // Rows and the selected row index (-1 none).
 QList<TDocRow> BuildPlaceRows(const TPlacesInput& in, qint32& selected);

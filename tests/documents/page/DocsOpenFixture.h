@@ -8,6 +8,7 @@
 #include "documents/open/DesktopShell.h"
 #include "documents/page/DocsOpenRules.h"
 #include "documents/page/DocsPage.h"
+#include "documents/page/DocsPageSupport.h"
 #include "support/OfficeFake.h"
 
 #include <QApplication>
@@ -18,30 +19,6 @@
 #include <mutex>
 
 namespace pelidor::test {
-
-// Records the programs run and answers every run with RunAnswer.
-class RecordingShell final : public IDesktopShell {
-public:
-    QString Run(const QString& program, const QStringList& arguments) override
-    {
-        std::lock_guard guard(Lock);
-        Opened << arguments.value(0);
-        Q_UNUSED(program);
-        return RunAnswer;
-    }
-    QString Start(const QString&, const QStringList& arguments) override { return Run({}, arguments); }
-    bool HasSchemeHandler(const QString&) override { return false; }
-    bool ShowItem(const QString&) override { return true; }
-    QStringList OpenedCopy() const
-    {
-        std::lock_guard guard(Lock);
-        return Opened;
-    }
-
-    mutable std::mutex Lock;
-    QStringList Opened;
-    QString RunAnswer;
-};
 
 struct TStatusLine {
     QString Text;

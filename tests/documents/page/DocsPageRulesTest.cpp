@@ -2,6 +2,7 @@
 
 #include "platform/DateTime.h"
 #include "support/TestEnv.h"
+#include "documents/page/DocsPageSupport.h"
 
 #include "DocsPageFixture.h"
 

@@ -29,6 +29,9 @@
 
 using namespace pelidor;
 using pelidor::test::ReadFileBytes;
+using pelidor::test::FakeStore;
+using pelidor::test::Settle;
+using pelidor::test::WaitFor;
 
 namespace {
 
@@ -203,8 +206,9 @@ TEST_F(DocsPageTest, LoadFillsTheListsAndSavesMerge)
     EXPECT_EQ(page.Profile().Roots.size(), 1);
     EXPECT_EQ(RowTitles(page.PlacesModel()),
               (QStringList{QStringLiteral("Recent"), QStringLiteral("Office"), QStringLiteral("Add a folder...")}));
-    EXPECT_EQ(page.PlacesModel().Rows()[1].Detail, QStringLiteral("Looking for it..."));
-    EXPECT_EQ(page.FavoritesModel().Rows()[0].Detail, QStringLiteral("Looking for its folder..."));
+    // The folders were read: the profile's folder is not on this computer.
+    EXPECT_EQ(page.PlacesModel().Rows()[1].Detail, QStringLiteral("Not found on this computer"));
+    EXPECT_EQ(page.FavoritesModel().Rows()[0].Detail, QStringLiteral("Not found on this computer"));
     EXPECT_EQ(page.ListTitle(), QStringLiteral("Recent (the times are when you opened the files)"));
     EXPECT_EQ(RowTitles(page.ListModel()), QStringList{QStringLiteral("No recent documents yet.")});
     EXPECT_FALSE(page.ViewButton(false)->isHidden());

@@ -15,12 +15,16 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMouseEvent>
+#include <QSignalBlocker>
 
 #include "DocsPageFixture.h"
 
 using namespace pelidor;
 
 namespace {
+
+// Two files that are there, so that an open gets past the checks of a missing file.
+QString kA, kB;
 
 class DocsPointerTest : public DocsPageFixture {
 protected:
@@ -29,6 +33,11 @@ protected:
         DocsPageFixture::SetUp();
         Clock = std::make_shared<test::ManualClock>();
         SetClock(Clock);
+        kA = Env.Path(QStringLiteral("office/Plan.pdf"));
+        kB = Env.Path(QStringLiteral("office/Budget.xlsx"));
+        QDir().mkpath(Env.Path(QStringLiteral("office")));
+        test::WriteFileBytes(kA, "pdf");
+        test::WriteFileBytes(kB, "xlsx");
     }
     void TearDown() override
     {
@@ -104,13 +113,16 @@ protected:
     QList<TRowAction> Actions;
 };
 
-const QString kA = QStringLiteral("/srv/office/Plan.pdf");
-const QString kB = QStringLiteral("/srv/office/Budget.xlsx");
 
 TEST_F(DocsPointerTest, OneClickOpensAtOnceDoubleClickModeWantsTwoOnTheSameRow)
 {
     TDocsPage& page = Shown({kA, kB});
     QListView* list = page.MainList();
+    {
+        // Results of a typed search, so that an open does not bring the Recent list back.
+        const QSignalBlocker quiet(page.SearchBox());
+        page.SearchBox()->setText(QStringLiteral("o"));
+    }
     // One-click opening: the click picks the row and opens it, after the input event.
     Click(list, RowPoint(list, 1));
     EXPECT_TRUE(Actions.isEmpty());
@@ -336,6 +348,7 @@ TEST_F(DocsPointerTest, FavoritesOpenTellWhatIsMissingAndLoseTheirStar)
     const QString plan = folder + QStringLiteral("/Plan.docx");
     Click(favs, RowPoint(favs, 0));
     EXPECT_EQ(Ran(), QStringList{Did(TRowDo::Open, plan)});
+    Settle();  // the open reports its outcome from a worker
     Click(favs, RowPoint(favs, 1));
     EXPECT_EQ(Ran(), QStringList());
     EXPECT_EQ(statuses.last(), QStringLiteral("! Gone.docx was not found on this computer."));

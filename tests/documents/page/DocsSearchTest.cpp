@@ -151,6 +151,7 @@ TEST_F(DocsSearchTest, AHugeFolderTheTopOfTheTreeAndNothingWithoutASnapshot)
                 return;
     });
     TDocsPage& page = Loaded();
+    page.SetOwnSnapshot(nullptr);  // the folders' reading has ended; the page is left without a list
     Type(page, big, QStringLiteral("Files in %1 (first 200 of 100,000)").arg(big));
     EXPECT_EQ(HitNames(page).size(), 200);
 
@@ -168,6 +169,7 @@ TEST_F(DocsSearchTest, AHugeFolderTheTopOfTheTreeAndNothingWithoutASnapshot)
 TEST_F(DocsSearchTest, WhatTheListShowsForTheTextAndTheShownFolder)
 {
     TDocsPage& page = Loaded();
+    page.SetOwnSnapshot(nullptr);  // the folders' reading has ended; the page is left without a list
     // Without a snapshot, two letters search Recent only.
     Type(page, QStringLiteral("pl"), QStringLiteral("Recent documents with \"pl\""));
     EXPECT_EQ(page.ListModel().Rows().value(0).Title, QStringLiteral("No recent document matches."));

@@ -1,0 +1,400 @@
+// Keeping the page's snapshot close to the disk between readings: the timers, the watched
+// folders, the folder watcher and the refreshes of changed folders, files found gone,
+// removable folders taken out and put back, and showing a file in its folder.
+
+#include "documents/page/DocsPage.h"
+
+#include "core/Basics.h"
+#include "core/ComputerSettings.h"
+#include "core/DocPlaces.h"
+#include "documents/open/DocOpen.h"
+#include "platform/Clock.h"
+#include "platform/DateTime.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QTimer>
+
+#include "documents/page/DocsPageWidgets.h"
+
+namespace pelidor {
+
+using namespace docs;
+
+namespace {
+
+bool PatrolAll()
+{
+    return PatrolAllValue(Stored(QStringLiteral("PatrolAll")));
+}
+
+}  // namespace
+
+QString TDocsPage::WatchedFoldersPath()
+{
+    return QDir(LocalDataFolder()).filePath(QStringLiteral("watched-folders.txt"));
+}
+
+void TDocsPage::StopReading()
+{
+    for (const IAlivePtr& token : {FIndexToken, FCheckToken, FRecentToken, FWatchToken})
+        if (token)
+            token->Kill();
+    FWatcher.reset();
+}
+
+// ---- timers -----------------------------------------------------------------------------------
+
+void TDocsPage::ReindexTimerFired()
+{
+    if (!FLeader && PatrolAll() && FProfileLoaded && !FIndexing)
+        StartIndexing(true);
+}
+
+void TDocsPage::PatrolOnShow()
+{
+    if (!FLeader && FProfileLoaded && PatrolAll() && !FIndexing && !FProfile->Roots.isEmpty() &&
+        PatrolDue(FLastIndexAt, DaysFromDateTime(CurrentClock()->Now())))
+        StartIndexing(true);
+}
+
+void TDocsPage::WatchTimerFired()
+{
+    if (FLeader)
+        return;
+    FChecked.clear();
+    FGoneRecent.clear();
+    FRecentCheckTick = 0;
+    if (FProfileLoaded && !PatrolAll())
+        ReadWatchedFolders();
+}
+
+void TDocsPage::ChangeTimerFired()
+{
+    if (FLeader)
+        return;  // a follower follows its leader's list instead
+    if (++FOfflineTicks > 19) {
+        FOfflineTicks = 0;
+        CheckOfflineRoots();
+    }
+    if (!FWatcher)
+        return;
+    for (const TChangedFolder& change : FWatcher->TakePending()) {
+        ForgetCheckedUnder(DirKey(change.Path));
+        JoinChange(FDirty, change);
+    }
+    if (FDirty.isEmpty() || FWatching || !FOwnSnap)
+        return;
+    bool gentle = false;
+    const QList<TRefreshFolder> folders =
+        RefreshFromChanges(FDirty, [this](const QString& folder) { return IsIndexedDir(folder); }, gentle);
+    FDirty.clear();
+    RunRefresh(folders, gentle, QStringLiteral("changes reported by Windows"));
+}
+
+// ---- watched folders and the watcher ------------------------------------------------------------
+
+void TDocsPage::RememberWatched(const QString& folder)
+{
+    if (folder.isEmpty())
+        return;
+    if (FLeader) {
+        FLeader->RememberWatched(folder);
+        return;
+    }
+    if (!PutWatchedFirst(FWatched, folder))
+        return;
+    if (!IsLocalDrivePath(folder))
+        UpdateWatcher();
+    if (!SaveWatchedFolders(WatchedFoldersPath(), FWatched))
+        WriteLog(QStringLiteral("Documents: the watched folders could not be saved; trying again at the next "
+                                "change."));
+}
+
+void TDocsPage::UpdateWatcher()
+{
+    if (FLeader || !FOwnSnap)
+        return;
+    const QStringList exts = FProfile->ExtList();
+    const QString joined = exts.join(QLatin1Char(' '));
+    if (!FWatcher)
+        FWatcher = std::make_unique<TDocWatcher>(exts);
+    else if (joined != FWatchExts)
+        FWatcher->SetExts(exts);
+    FWatchExts = joined;
+    TWatchInput in;
+    in.Roots = FOwnSnap->Roots;
+    in.Watched = FWatched;
+    const TLocalDrives drives;
+    in.IsLocal = [&drives](const QString& path) { return drives.IsLocal(path); };
+    in.Exists = [](const QString& path) { return QFileInfo(path).isDir(); };
+    FWatchList = WatchFolderList(in);
+    FWatcher->SetFolders(FWatchList);
+}
+
+bool TDocsPage::IsIndexedDir(const QString& folder)
+{
+    if (!FOwnSnap)
+        return false;
+    if (FDirSetFor.lock() != FOwnSnap) {
+        FDirSet.clear();
+        for (const QString& dir : FOwnSnap->DirList())
+            FDirSet.insert(DirKey(dir));
+        FDirSetFor = FOwnSnap;
+    }
+    return FDirSet.contains(DirKey(folder));
+}
+
+void TDocsPage::ForgetCheckedUnder(const QString& folder)
+{
+    const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    for (auto it = FChecked.begin(); it != FChecked.end();)
+        it = it.key().startsWith(prefix) ? FChecked.erase(it) : std::next(it);
+}
+
+// ---- refreshes ----------------------------------------------------------------------------------
+
+void TDocsPage::ReadWatchedFolders()
+{
+    if (FIndexing || FWatching || !FOwnSnap)
+        return;
+    QList<TRefreshFolder> folders;
+    for (const QString& line : FWatched)
+        folders << TRefreshFolder{line, false};
+    int added = 0;
+    for (const TDocHit& hit : FRecent) {
+        if (added >= 50)
+            break;
+        const QString folder = QFileInfo(hit.Path).path();
+        if (hit.Path.isEmpty() || folder.isEmpty() || StartsWithHttp(folder))
+            continue;
+        folders << TRefreshFolder{folder, false};
+        ++added;
+    }
+    for (TRootKind kind : {rkDesktop, rkDownloads, rkDocuments}) {
+        const QString place = KnownPlacePath(kind);
+        if (!place.isEmpty() && QFileInfo(place).isDir())
+            folders << TRefreshFolder{place, false};
+    }
+    if (!folders.isEmpty())
+        RunRefresh(folders, true, QStringLiteral("watched folders (backup reading)"));
+}
+
+void TDocsPage::RunRefresh(const QList<TRefreshFolder>& folders, bool gentle, const QString& what)
+{
+    if (FLeader) {
+        FLeader->RunRefresh(folders, gentle, what);
+        return;
+    }
+    if (FWatching || !FOwnSnap || folders.isEmpty())
+        return;
+    if (FIndexing)
+        FAgainAfterReading += folders;  // the reading's list replaces the one refreshed now
+    FWatching = true;
+    FLastRefresh = folders;
+    FLastRefreshGentle = gentle;
+    if (FWatchToken)
+        FWatchToken->Kill();
+    FWatchToken = NewAlive();
+    const IAlivePtr token = FWatchToken;
+    const IDocSnapshot base = FOwnSnap;
+    StartRefreshFolders(
+        token, base, folders, FProfile->RootsArray(), FProfile->ExtList(),
+        [this, token, base, what](IDocSnapshot snapshot, qint32 changes) {
+            if (!FAlive->IsAlive())
+                return;
+            FWatching = false;
+            if (token != FWatchToken)
+                return;
+            if (snapshot && FOwnSnap == base) {
+                SetOwnSnapshot(snapshot);
+                FChecked.clear();
+                WriteLog(QStringLiteral("Documents: %1: %2 file(s) new, gone or changed.").arg(what).arg(changes));
+                UpdateWatcher();
+                FillPlaces();
+                FillFavorites();
+                if (FShowAfterRefresh) {
+                    FShowAfterRefresh = false;
+                    ShowCurrent();
+                }
+            }
+            // Folders that came while this refresh ran are read now, also when its own
+            // result was not taken: no other refresh may come to read them.
+            RunPendingFolders();
+        },
+        gentle);
+}
+
+void TDocsPage::RunPendingFolders()
+{
+    if (FPendingFolders.isEmpty() || FWatching || !FOwnSnap)
+        return;
+    const QList<TRefreshFolder> folders = FPendingFolders;
+    FPendingFolders.clear();
+    FShowAfterRefresh = true;
+    RunRefresh(folders, false, QStringLiteral("folders of files found gone"));
+}
+
+void TDocsPage::FileGone(const QString& path)
+{
+    WriteLog(QStringLiteral("Documents: ") + FileNameOf(path) + QStringLiteral(" is gone; reading its folder again."));
+    FChecked.insert(path, -1);
+    FGoneRecent.insert(path);
+    MergeRecent();
+    ShowCurrent();
+    // Checking the described files comes with the descriptions.
+    const QString folder = QFileInfo(path).path();
+    if (!folder.isEmpty() && QFileInfo(folder).isDir()) {
+        FPendingFolders << TRefreshFolder{folder, false};
+        RunPendingFolders();
+    }
+}
+
+// ---- offline folders ------------------------------------------------------------------------------
+
+qint32 TDocsPage::OfflineRootOf(const QString& path) const
+{
+    if (!FOwnSnap)
+        return -1;
+    for (qint32 i = 0; i < FOwnSnap->Roots.size(); ++i) {
+        const TFoundRoot& root = FOwnSnap->Roots[i];
+        QString rel;
+        if (root.Offline && !root.Path.isEmpty() && RelPathUnder(path, root.Path, rel))
+            return i;
+    }
+    return -1;
+}
+
+bool TDocsPage::FindProfileRoot(const QString& rootId, TDocRoot& root) const
+{
+    for (const TDocRoot& each : FProfile->Roots) {
+        if (each.Id.compare(rootId, Qt::CaseInsensitive) == 0) {
+            root = each;
+            return true;
+        }
+    }
+    return false;
+}
+
+QString TDocsPage::OfflineRootText(qint32 foundIndex) const
+{
+    TDocRoot root;
+    const bool known = FOwnSnap && foundIndex >= 0 && foundIndex < FOwnSnap->Roots.size() &&
+                       FindProfileRoot(FOwnSnap->Roots[foundIndex].Id, root);
+    return OfflineRootTextFor(known ? &root : nullptr);
+}
+
+QString TDocsPage::CatalogText(const QString& rootId) const
+{
+    return CatalogTextAt(CatalogedAt(rootId));
+}
+
+void TDocsPage::CheckOfflineRoots()
+{
+    if (FOfflineChecking || !FOwnSnap || FIndexing)
+        return;
+    std::unique_ptr<TDocSnapshot> changed;
+    for (qint32 i = 0; i < FOwnSnap->Roots.size(); ++i) {
+        const TFoundRoot& found = FOwnSnap->Roots[i];
+        TDocRoot root;
+        if (found.Offline || found.Path.isEmpty() || !FindProfileRoot(found.Id, root) || root.Kind != rkRemovable ||
+            QFileInfo::exists(found.Path))
+            continue;
+        if (!changed)
+            changed = std::make_unique<TDocSnapshot>(*FOwnSnap);
+        changed->Roots[i].Offline = true;
+        WriteLog(QStringLiteral("Documents: ") + found.Path + QStringLiteral(" was taken out; keeping its ") +
+                 QStringLiteral("saved files."));
+    }
+    if (changed) {
+        SetOwnSnapshot(MakeSnapshotRef(std::move(changed)));
+        FillPlaces();
+        FillSettingsRoots();
+    }
+
+    struct TAway {
+        TDocRoot Root;
+        QString OldPath;
+        QString Remembered;
+    };
+    QList<TAway> away;
+    for (const TFoundRoot& found : FOwnSnap->Roots) {
+        TDocRoot root;
+        if (found.Offline && !found.Path.isEmpty() && FindProfileRoot(found.Id, root))
+            away << TAway{root, found.Path, FolderPathOf(root.Id)};
+    }
+    if (away.isEmpty())
+        return;
+    FOfflineChecking = true;
+    const IAlivePtr alive = FAlive;
+    const IDocSnapshot checked = FOwnSnap;
+    RunThread([this, alive, checked, away] {
+        QStringList discs, back;
+        bool moved = false;
+        for (const TAway& each : away) {
+            QString now = ResolveRootPath(each.Root, each.Remembered);
+            if (now.isEmpty() && QFileInfo::exists(each.OldPath))
+                now = each.OldPath;
+            if (now.isEmpty())
+                continue;
+            if (each.Root.Optical && NormalFolder(now) == NormalFolder(each.OldPath)) {
+                discs << each.Root.Id;
+                continue;
+            }
+            back << now;
+            moved = moved || NormalFolder(now) != NormalFolder(each.OldPath);
+        }
+        DeliverToUi(alive, [=, this] { OfflineCheckDone(checked, discs, back, moved); });
+    });
+}
+
+void TDocsPage::OfflineCheckDone(const IDocSnapshot& checked, const QStringList& discsBack, const QStringList& back,
+                                 bool moved)
+{
+    FOfflineChecking = false;
+    if (!discsBack.isEmpty() && FOwnSnap == checked) {
+        auto changed = std::make_unique<TDocSnapshot>(*FOwnSnap);
+        for (TFoundRoot& found : changed->Roots) {
+            if (!discsBack.contains(found.Id, Qt::CaseInsensitive))
+                continue;
+            found.Offline = false;
+            WriteLog(QStringLiteral("Documents: the disc ") + found.Name +
+                     QStringLiteral(" is in again; its saved list is used."));
+        }
+        SetOwnSnapshot(MakeSnapshotRef(std::move(changed)));
+        FillPlaces();
+        FillFavorites();
+    }
+    for (const QString& path : back)
+        WriteLog(QStringLiteral("Documents: ") + path + QStringLiteral(" is here again; reading it quietly."));
+    if (moved) {
+        if (!FIndexing)
+            StartIndexing(true);
+    } else if (!back.isEmpty()) {
+        QList<TRefreshFolder> folders;
+        for (const QString& path : back)
+            folders << TRefreshFolder{path, true};
+        RunRefresh(folders, true, QStringLiteral("folder back"));
+    }
+}
+
+// ---- showing a file in its folder ------------------------------------------------------------------
+
+void TDocsPage::ShowInFolder(const QString& path)
+{
+    if (GuardOpen(path))
+        return;
+    const QString name = FileNameOf(path);
+    WriteLog(QStringLiteral("Documents: Open folder for ") + name + QLatin1Char('.'));
+    const IAlivePtr alive = FAlive;
+    StartShowInFolder(path, [this, alive, name](const QString& error) {
+        if (error.isEmpty() || !alive->IsAlive())
+            return;
+        WriteLog(QStringLiteral("Documents: Open folder failed for ") + name + QStringLiteral(": ") + error);
+        ShowStatus(QStringLiteral("Could not open the folder of ") + name + QStringLiteral(": ") + error, true);
+    });
+}
+
+}  // namespace pelidor

@@ -1,0 +1,636 @@
+#include "documents/page/DocsPage.h"
+
+#include "core/Basics.h"
+#include "core/ComputerSettings.h"
+#include "core/DocPlaces.h"
+#include "documents/index/DriveCheck.h"
+#include "documents/index/IndexBuilder.h"
+#include "documents/page/DocsPageSupport.h"
+#include "support/TestEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalBlocker>
+#include <condition_variable>
+#include <mutex>
+
+using namespace pelidor;
+using pelidor::test::FakeStore;
+using pelidor::test::Settle;
+using pelidor::test::WaitFor;
+
+namespace {
+
+// One call of the window's scan box.
+struct TScanCall {
+    bool Busy = false;
+    double Fraction = 0;
+    QString Hint;
+    QString Files;
+    QString Info;   // the page's info line at that moment
+    bool Quiet = false;
+};
+
+class DocsReadingTest : public test::EnvTest {
+protected:
+    void SetUp() override
+    {
+        Store = std::make_shared<FakeStore>();
+        DocsSeams().MakeStore = [this](const QString&) { return Store; };
+        SetLogPath(Env.Path(QStringLiteral("pelidor.log")));
+        QDir().mkpath(LocalDataFolder());
+        Volumes->Set({{QStringLiteral("/"), TDriveType::Fixed, {}, QStringLiteral("AAAA0001"), true}});
+        SetVolumeProvider(Volumes);
+        pelidor::testing::SetMountPoints([this] { return Mounts(); });
+        pelidor::testing::SetListingProbe([this](const QString& folder) {
+            std::unique_lock lock(ListedLock);
+            Listed << folder;
+            while (Hold)
+                Released.wait(lock);
+            return 0;
+        });
+        Host.ScanProgress = [this](bool busy, double fraction, const QString& hint, const QString& files) {
+            Scans << TScanCall{busy, fraction, hint, files, Page ? Page->InfoText() : QString(),
+                               Page && Page->IndexQuiet()};
+        };
+        Host.Status = [this](const QString& text, bool) { Statuses << text; };
+    }
+    void TearDown() override
+    {
+        Release();
+        Page.reset();
+        Settle();
+        pelidor::testing::SetListingProbe(nullptr);
+        pelidor::testing::SetMountPoints(nullptr);
+        pelidor::testing::ResetReadMountPoints();
+        SetVolumeProvider(nullptr);
+        DocsSeams() = {};
+        SetLogPath(QString());
+    }
+
+    TMountPoints Mounts()
+    {
+        TMountPoints table{{QStringLiteral("/")}, {}, {}};
+        for (const TVolumeEntry& v : Volumes->Volumes()) {
+            if (v.Root != QLatin1String("/"))
+                table.Mounted << v.Root;
+            if (v.Type == TDriveType::Network)
+                table.Network << v.Root;
+        }
+        return table;
+    }
+
+    QString Dir(const QString& relative)
+    {
+        const QString path = Env.Path(relative);
+        QDir().mkpath(path);
+        return path;
+    }
+    void File(const QString& relative, const QByteArray& bytes = "x")
+    {
+        const QString path = Env.Path(relative);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        test::WriteFileBytes(path, bytes);
+    }
+    static TDocRoot Folder(const QString& id, const QString& path)
+    {
+        TDocRoot root;
+        root.Id = id;
+        root.Name = id;
+        root.FullPath = path;
+        return root;
+    }
+    void UseRoots(const QList<TDocRoot>& roots)
+    {
+        TDocProfile profile;
+        profile.Roots = roots;
+        profile.ExtMode = emCommon;
+        Store->Text = profile.ToText();
+        Store->Has = true;
+    }
+    // Two folders with three documents and a picture.
+    void TwoFolders()
+    {
+        File(QStringLiteral("a/Plan.docx"));
+        File(QStringLiteral("a/sub/Offer.pdf"));
+        File(QStringLiteral("a/sub/photo.jpg"));
+        File(QStringLiteral("b/Notes.pdf"));
+        UseRoots({Folder(QStringLiteral("A"), Dir(QStringLiteral("a"))), Folder(QStringLiteral("B"), Dir(QStringLiteral("b")))});
+    }
+
+    TDocsPage& Make()
+    {
+        Page = std::make_unique<TDocsPage>(nullptr, Host);
+        return *Page;
+    }
+    TDocsPage& Load()
+    {
+        TDocsPage& page = Make();
+        page.LoadProfile();
+        EXPECT_TRUE(WaitFor([&] { return page.ProfileLoaded(); }));
+        return page;
+    }
+    // Waits until no reading, refresh or other job of the page runs.
+    bool Idle(TDocsPage& page)
+    {
+        const bool idle =
+            WaitFor([&] { return !page.Indexing() && !page.Refreshing() && BackgroundWorkCount() == 0; }, 10000);
+        Settle();
+        return idle;
+    }
+    TDocsPage& Read()
+    {
+        TDocsPage& page = Load();
+        EXPECT_TRUE(Idle(page));
+        EXPECT_TRUE(page.Snapshot());
+        return page;
+    }
+
+    // Text in the search box without a search: the desktop's recent files, read meanwhile,
+    // do not refill the list.
+    static void Type(TDocsPage& page, const QString& text)
+    {
+        const QSignalBlocker quiet(page.SearchBox());
+        page.SearchBox()->setText(text);
+    }
+    // Listings wait while held.
+    void HoldListings()
+    {
+        std::lock_guard lock(ListedLock);
+        Hold = true;
+    }
+    void Release()
+    {
+        {
+            std::lock_guard lock(ListedLock);
+            Hold = false;
+        }
+        Released.notify_all();
+    }
+    QStringList TakeListed()
+    {
+        std::lock_guard lock(ListedLock);
+        return std::exchange(Listed, {});
+    }
+    qsizetype ListedCount()
+    {
+        std::lock_guard lock(ListedLock);
+        return Listed.size();
+    }
+    QString LogText() const { return QString::fromUtf8(test::ReadFileBytes(Env.Path(QStringLiteral("pelidor.log")))); }
+    static QStringList Names(const IDocSnapshot& snap)
+    {
+        QStringList names;
+        for (qint32 i = 0; snap && i < snap->Count; ++i)
+            names << snap->Name(i);
+        names.sort();
+        return names;
+    }
+    // Waits until the watcher reports changes: a document of the first folder is written
+    // again before each tick until a refresh of it has run.
+    bool WatchesInPlace(TDocsPage& page)
+    {
+        int version = 0;
+        const bool seen = WaitFor(
+            [&] {
+                test::WriteFileBytes(Env.Path(QStringLiteral("a/Plan.docx")), QByteArray(++version, 'p'));
+                WaitFor([] { return false; }, 20);
+                page.ChangeTimerFired();
+                return page.Refreshing();
+            },
+            5000);
+        bool idle = Idle(page);
+        // Reports of the last writes that come late are taken before the test goes on.
+        WaitFor([] { return false; }, 150);
+        page.ChangeTimerFired();
+        idle = Idle(page) && idle;
+        TakeListed();
+        return seen && idle;
+    }
+    // Ticks the change timer until a refresh has started, then waits for its end.
+    bool RefreshStarts(TDocsPage& page)
+    {
+        const bool started = WaitFor([&] {
+            page.ChangeTimerFired();
+            return page.Refreshing();
+        });
+        return started && Idle(page);
+    }
+
+    std::shared_ptr<FakeStore> Store;
+    std::shared_ptr<test::FakeVolumes> Volumes = std::make_shared<test::FakeVolumes>();
+    TPageHost Host;
+    std::unique_ptr<TDocsPage> Page;
+    QList<TScanCall> Scans;
+    QStringList Statuses;
+    std::mutex ListedLock;
+    std::condition_variable Released;
+    bool Hold = false;
+    QStringList Listed;
+};
+
+const QString kRecentTitle = QStringLiteral("Recent (the times are when you opened the files)");
+const QString kMarker = QStringLiteral("Shown while reading");
+
+// ---- starting -----------------------------------------------------------------------------------
+
+TEST_F(DocsReadingTest, TheFirstStartReadsInFullAndRefillsTheList)
+{
+    TwoFolders();
+    HoldListings();
+    TDocsPage& page = Make();
+    EXPECT_EQ(page.InfoText(), QStringLiteral("Loading your Documents settings..."));
+    page.LoadProfile();
+    ASSERT_TRUE(WaitFor([&] { return !Scans.isEmpty(); }));
+    EXPECT_TRUE(Scans[0].Busy);
+    EXPECT_EQ(Scans[0].Info, QStringLiteral("Reading your folders... 0 files so far."));
+    EXPECT_FALSE(Scans[0].Quiet);
+    EXPECT_EQ(Scans[0].Hint, QStringLiteral("Reading the file names in your document folders: 0 folders, 0 files so far"));
+    Type(page, QStringLiteral("offer"));
+    page.FillList(kMarker, {}, false, QString());
+    Release();
+    ASSERT_TRUE(Idle(page));
+
+    EXPECT_EQ(Names(page.Snapshot()), (QStringList{"Notes.pdf", "Offer.pdf", "Plan.docx"}));
+    EXPECT_NE(page.ListTitle(), kMarker);  // refilled at the end
+    EXPECT_FALSE(Scans.last().Busy);
+    EXPECT_DOUBLE_EQ(Scans.last().Fraction, 1.0);
+    EXPECT_TRUE(Scans.last().Files.startsWith(QStringLiteral("Files read ")));
+    for (const TScanCall& call : Scans)
+        EXPECT_LE(call.Fraction, call.Busy ? 0.99 : 1.0);
+    EXPECT_TRUE(page.InfoText().startsWith(QStringLiteral("3 files in 2 folders, read at "))) << page.InfoText().toStdString();
+    // The line keeps its text when the page is laid out again.
+    page.resize(900, 600);
+    page.show();
+    page.resize(800, 600);
+    QCoreApplication::processEvents();
+    QStringList shown;
+    for (const QLabel* label : page.findChildren<QLabel*>())
+        if (label->isVisible() && label->text().startsWith(QStringLiteral("3 files in 2 folders")))
+            shown << label->text();
+    EXPECT_EQ(shown.size(), 1);
+    EXPECT_EQ(ReadComputerValue(QStringLiteral("Documents"), QStringLiteral("LastFolderCount")),
+              QString::number(page.Snapshot()->DirCount));
+}
+
+TEST_F(DocsReadingTest, TheSecondStartShowsTheSavedListAtOnceAndChecksQuietly)
+{
+    TwoFolders();
+    Read();
+    Page.reset();
+    Settle();
+    Scans.clear();
+    Statuses.clear();
+    File(QStringLiteral("b/Later.pdf"));
+
+    HoldListings();
+    TDocsPage& page = Make();
+    page.LoadProfile();
+    ASSERT_TRUE(WaitFor([&] { return page.Snapshot() != nullptr; }));
+    EXPECT_EQ(Names(page.Snapshot()), (QStringList{"Notes.pdf", "Offer.pdf", "Plan.docx"}));  // the saved list
+    EXPECT_TRUE(Statuses.contains(
+        QStringLiteral("Documents: using the saved list of 3 files; checking the folders again quietly.")));
+    ASSERT_TRUE(WaitFor([&] { return page.Indexing() && page.IndexQuiet(); }));
+    EXPECT_TRUE(page.InfoText().endsWith(QStringLiteral(" Checking the folders again quietly in the background...")));
+    EXPECT_TRUE(Scans.last().Hint.startsWith(QStringLiteral("Checking the document folders again quietly: ")));
+    Type(page, QStringLiteral("offer"));
+    page.FillList(kMarker, {}, false, QString());
+    Release();
+    ASSERT_TRUE(Idle(page));
+
+    EXPECT_TRUE(Names(page.Snapshot()).contains(QStringLiteral("Later.pdf")));
+    EXPECT_EQ(page.ListTitle(), kMarker);  // a quiet reading leaves the list as it is
+}
+
+TEST_F(DocsReadingTest, AProfileWithoutFoldersReadsNothing)
+{
+    UseRoots({});
+    TDocsPage& page = Load();
+    ASSERT_TRUE(Idle(page));
+    EXPECT_FALSE(page.Snapshot());
+    EXPECT_TRUE(TakeListed().isEmpty());
+    EXPECT_EQ(page.InfoText(), QStringLiteral("No folders to search yet: add them in Settings > Documents. Recent "
+                                              "documents show meanwhile."));
+    ASSERT_FALSE(Scans.isEmpty());
+    EXPECT_FALSE(Scans.last().Busy);
+}
+
+TEST_F(DocsReadingTest, ANewReadingReplacesTheOneRunning)
+{
+    TwoFolders();
+    TDocsPage& page = Read();
+    HoldListings();
+    TakeListed();
+    page.StartIndexing(false);
+    ASSERT_TRUE(WaitFor([&] { return ListedCount() > 0; }));
+    page.StartIndexing(true, {}, {QStringLiteral("B")});  // only B, quietly
+    EXPECT_TRUE(page.IndexQuiet());
+    Release();
+    ASSERT_TRUE(Idle(page));
+    EXPECT_FALSE(page.Indexing());
+    EXPECT_EQ(Names(page.Snapshot()), (QStringList{"Notes.pdf", "Offer.pdf", "Plan.docx"}));
+}
+
+TEST_F(DocsReadingTest, TheTimersReadAllFoldersOrOnlyTheWatchedOnesAsPatrolAllSays)
+{
+    TwoFolders();
+    TDocProfile profile;
+    profile.FromText(Store->Text);
+    profile.AddRecent(QStringLiteral("B"), QStringLiteral("Notes.pdf"));
+    Store->Text = profile.ToText();
+    test::WriteFileBytes(TDocsPage::WatchedFoldersPath(),
+                         ("\xEF\xBB\xBF" + Env.Path(QStringLiteral("a/sub")) + "\r\n").toUtf8());
+    TDocsPage& page = Read();
+
+    // "PatrolAll" off: the reindex timer reads nothing; the watch timer reads the watched
+    // folders and those of recent files, each without its tree, gently.
+    page.ReindexTimerFired();
+    EXPECT_FALSE(page.Indexing());
+    page.WatchTimerFired();
+    ASSERT_TRUE(page.Refreshing());
+    const QList<TRefreshFolder> backup = page.LastRefresh();
+    ASSERT_GE(backup.size(), 2);
+    EXPECT_EQ(backup.mid(0, 2), (QList<TRefreshFolder>{{Env.Path(QStringLiteral("a/sub")), false},
+                                                     {Env.Path(QStringLiteral("b")), false}}));
+    EXPECT_TRUE(page.LastRefreshGentle());
+    ASSERT_TRUE(Idle(page));
+
+    // On: every folder quietly, and the watch timer only forgets what it checked.
+    WriteComputerValue(QStringLiteral("Documents"), QStringLiteral("PatrolAll"), QStringLiteral("1"));
+    page.ReindexTimerFired();
+    EXPECT_TRUE(page.Indexing());
+    EXPECT_TRUE(page.IndexQuiet());
+    ASSERT_TRUE(Idle(page));
+    page.WatchTimerFired();
+    EXPECT_FALSE(page.Refreshing());
+}
+
+TEST_F(DocsReadingTest, AFollowerHandsReadingsToItsLeaderAndShowsItsList)
+{
+    TwoFolders();
+    TDocsPage& leader = Read();
+    TPageHost host;
+    host.Leader = &leader;
+    TDocsPage follower(nullptr, host);
+    ASSERT_TRUE(WaitFor([&] { return follower.ProfileLoaded(); }));
+    EXPECT_TRUE(follower.InfoText().startsWith(QStringLiteral("3 files in 2 folders, read at ")));
+    follower.StartIndexing(false);
+    EXPECT_TRUE(leader.Indexing());
+    EXPECT_FALSE(follower.Indexing());
+    ASSERT_TRUE(Idle(leader));
+    follower.RememberWatched(Env.Path(QStringLiteral("b")));
+    EXPECT_EQ(leader.WatchedFolders(), QStringList{Env.Path(QStringLiteral("b"))});
+    EXPECT_FALSE(follower.Watcher());
+}
+
+// ---- Recent and shown hits ----------------------------------------------------------------------
+
+TEST_F(DocsReadingTest, ShownHitsThatAreGoneOrNewerAreShownAgain)
+{
+    TwoFolders();
+    TDocsPage& page = Read();
+    const IDocSnapshot snap = page.Snapshot();
+    QList<TDocHit> hits;
+    for (qint32 i = 0; i < snap->Count; ++i)
+        hits << TDocHit{snap->Path(i), snap->Name(i), snap->Entries[size_t(i)].Modified, -1};
+    const IAlivePtr search = NewAlive();
+
+    page.CheckShownHits(QStringLiteral("Results"), hits, false, QStringLiteral("Nothing"), search);
+    ASSERT_TRUE(Idle(page));
+    EXPECT_EQ(page.Checked().size(), 3);
+    EXPECT_EQ(page.ListTitle(), kRecentTitle);  // nothing changed: not refilled
+
+    QFile::remove(Env.Path(QStringLiteral("b/Notes.pdf")));
+    page.WatchTimerFired();  // forgets the checks
+    page.CheckShownHits(QStringLiteral("Results"), hits, false, QStringLiteral("Nothing"), search);
+    ASSERT_TRUE(Idle(page));
+    EXPECT_EQ(page.ListTitle(), QStringLiteral("Results"));
+    EXPECT_EQ(page.Shown().size(), 2);
+    EXPECT_FALSE(page.Shown().contains(Env.Path(QStringLiteral("b/Notes.pdf"))));
+    EXPECT_TRUE(LogText().contains(QStringLiteral("Documents: 1 file(s) of the list are gone; left out.")));
+
+    // A result no longer shown is not filled in again.
+    page.WatchTimerFired();
+    page.FillList(kMarker, {}, false, QString());
+    search->Kill();
+    page.CheckShownHits(QStringLiteral("Results"), hits, false, QStringLiteral("Nothing"), search);
+    ASSERT_TRUE(Idle(page));
+    EXPECT_EQ(page.ListTitle(), kMarker);
+}
+
+TEST_F(DocsReadingTest, AGoneFileLeavesRecentAndItsFolderIsReadAgain)
+{
+    TwoFolders();
+    TDocProfile profile;
+    profile.FromText(Store->Text);
+    profile.AddRecent(QStringLiteral("A"), QStringLiteral("sub/Offer.pdf"));
+    profile.AddRecent(QStringLiteral("B"), QStringLiteral("Notes.pdf"));
+    Store->Text = profile.ToText();
+    TDocsPage& page = Read();
+    ASSERT_EQ(page.RecentHits().size(), 2);
+
+    const QString gone = Env.Path(QStringLiteral("a/sub/Offer.pdf"));
+    QFile::remove(gone);
+    TakeListed();
+    page.FileGone(gone);
+    ASSERT_TRUE(Idle(page));
+    ASSERT_EQ(page.RecentHits().size(), 1);
+    EXPECT_EQ(page.RecentHits()[0].Name, QStringLiteral("Notes.pdf"));
+    EXPECT_EQ(page.LastRefresh(), (QList<TRefreshFolder>{{Env.Path(QStringLiteral("a/sub")), false}}));
+    EXPECT_EQ(Names(page.Snapshot()), (QStringList{"Notes.pdf", "Plan.docx"}));
+    EXPECT_TRUE(LogText().contains(QStringLiteral("Documents: Offer.pdf is gone; reading its folder again.")));
+    EXPECT_TRUE(LogText().contains(QStringLiteral("Documents: folders of files found gone: 1 file(s) new, gone or changed.")));
+}
+
+TEST_F(DocsReadingTest, FoldersWaitingBehindADroppedRefreshAreReadWhenItEnds)
+{
+    TwoFolders();
+    TDocsPage& page = Read();
+    HoldListings();
+    page.RunRefresh({{Env.Path(QStringLiteral("a/sub")), false}}, false, QStringLiteral("test"));
+    ASSERT_TRUE(page.Refreshing());
+    const QString gone = Env.Path(QStringLiteral("b/Notes.pdf"));
+    QFile::remove(gone);
+    page.FileGone(gone);  // its folder waits for the running refresh
+    // A new list comes meanwhile, so the running refresh's result is not taken.
+    page.ApplyIndex(MakeSnapshotRef(std::make_unique<TDocSnapshot>(*page.Snapshot())));
+    Release();
+    ASSERT_TRUE(Idle(page));
+    EXPECT_EQ(page.LastRefresh(), (QList<TRefreshFolder>{{Env.Path(QStringLiteral("b")), false}}));
+    EXPECT_FALSE(Names(page.Snapshot()).contains(QStringLiteral("Notes.pdf")));
+}
+
+// ---- watched folders and the watcher ---------------------------------------------------------------
+
+TEST_F(DocsReadingTest, TheWatchedFoldersFileIsWrittenOnlyWhenItsOrderChanges)
+{
+    const QString file = TDocsPage::WatchedFoldersPath();
+    test::WriteFileBytes(file, "\xEF\xBB\xBF/srv/Office\r\n/srv/old\r\n");
+    TDocsPage& page = Make();
+    EXPECT_EQ(page.WatchedFolders(), (QStringList{"/srv/Office", "/srv/old"}));
+
+    QFile::remove(file);
+    page.RememberWatched(QStringLiteral("/srv/office"));  // already first
+    EXPECT_FALSE(QFileInfo::exists(file));
+    for (int i = 0; i < 100; ++i)
+        page.RememberWatched(QStringLiteral("/srv/f%1").arg(i));
+    const QStringList lines = LoadWatchedFolders(file);
+    EXPECT_EQ(lines.size(), 100);
+    EXPECT_EQ(lines.first(), QStringLiteral("/srv/f99"));
+    EXPECT_EQ(lines.last(), QStringLiteral("/srv/f0"));  // both old lines went
+    EXPECT_EQ(page.WatchedFolders(), lines);
+}
+
+TEST_F(DocsReadingTest, TheWatcherFollowsOuterLocalFoldersAndOpenedNetworkFolders)
+{
+    const QString share = Dir(QStringLiteral("share"));
+    Volumes->Set({{QStringLiteral("/"), TDriveType::Fixed, {}, QStringLiteral("AAAA0001"), true},
+                  {share, TDriveType::Network, {}, {}, false}});
+    File(QStringLiteral("docs/Offers/a.pdf"));
+    File(QStringLiteral("share/Team/2026/b.pdf"));
+    UseRoots({Folder(QStringLiteral("Docs"), Dir(QStringLiteral("docs"))),
+              Folder(QStringLiteral("Offers"), Dir(QStringLiteral("docs/Offers"))),
+              Folder(QStringLiteral("Team"), Dir(QStringLiteral("share/Team")))});
+    TDocsPage& page = Read();
+    ASSERT_TRUE(page.Watcher());
+    EXPECT_EQ(page.WatchList().size(), 1);
+    EXPECT_EQ(page.WatchList()[0].Path, Env.Path(QStringLiteral("docs")));
+    EXPECT_TRUE(page.WatchList()[0].Subtree);
+
+    page.RememberWatched(Env.Path(QStringLiteral("share/Team/2026")));  // a network folder: watched at once
+    page.RememberWatched(Env.Path(QStringLiteral("docs/Offers")));     // local: its tree is watched already
+    ASSERT_EQ(page.WatchList().size(), 2);
+    EXPECT_EQ(page.WatchList()[1].Path, Env.Path(QStringLiteral("share/Team/2026")));
+    EXPECT_FALSE(page.WatchList()[1].Subtree);
+    EXPECT_TRUE(page.Watcher()->Watching(Env.Path(QStringLiteral("share/Team/2026"))));
+}
+
+TEST_F(DocsReadingTest, ASavedFileHasItsFolderAloneReadAgainAtTheNextTick)
+{
+    TwoFolders();
+    TDocsPage& page = Read();
+    ASSERT_TRUE(WatchesInPlace(page));
+    test::WriteFileBytes(Env.Path(QStringLiteral("a/sub/Offer.pdf")), "saved again, longer");
+    ASSERT_TRUE(RefreshStarts(page));
+    EXPECT_EQ(page.LastRefresh(), (QList<TRefreshFolder>{{Env.Path(QStringLiteral("a/sub")), false}}));
+    EXPECT_FALSE(page.LastRefreshGentle());
+    EXPECT_EQ(TakeListed(), QStringList{Env.Path(QStringLiteral("a/sub"))});
+    EXPECT_TRUE(LogText().contains(QStringLiteral("Documents: changes reported by Windows: 1 file(s) new, gone or changed.")));
+}
+
+TEST_F(DocsReadingTest, ANewSubFolderIsReadWithItsTreeGently)
+{
+    TwoFolders();
+    TDocsPage& page = Read();
+    ASSERT_TRUE(WatchesInPlace(page));
+    // The folder comes whole, as when it is moved in.
+    File(QStringLiteral("outside/New/Deeper/Contract.pdf"));
+    ASSERT_TRUE(QDir().rename(Env.Path(QStringLiteral("outside/New")), Env.Path(QStringLiteral("a/New"))));
+    ASSERT_TRUE(RefreshStarts(page));
+    EXPECT_EQ(page.LastRefresh(), (QList<TRefreshFolder>{{Env.Path(QStringLiteral("a/New")), true}}));
+    EXPECT_TRUE(page.LastRefreshGentle());
+    const QStringList listed = TakeListed();
+    EXPECT_TRUE(listed.contains(Env.Path(QStringLiteral("a/New/Deeper")))) << listed.join(u' ').toStdString();
+    EXPECT_FALSE(listed.contains(Env.Path(QStringLiteral("b"))));
+    EXPECT_TRUE(Names(page.Snapshot()).contains(QStringLiteral("Contract.pdf")));
+}
+
+// ---- removable folders ------------------------------------------------------------------------------
+
+TEST_F(DocsReadingTest, AStickTakenOutIsKeptAndReadAgainWhenItIsBack)
+{
+    const QString mount = Dir(QStringLiteral("media/STICK"));
+    const TVolumeEntry system{QStringLiteral("/"), TDriveType::Fixed, {}, QStringLiteral("AAAA0001"), true};
+    auto plugAt = [&](const QString& at) {
+        Volumes->Set({system, {at, TDriveType::Removable, QStringLiteral("STICK"), QStringLiteral("1234ABCD"), false}});
+    };
+    plugAt(mount);
+    File(QStringLiteral("media/STICK/Docs/Offer.pdf"));
+    TDocRoot stick = RootFromPath(Env.Path(QStringLiteral("media/STICK/Docs")));
+    ASSERT_EQ(stick.Kind, rkRemovable);
+    stick.Id = QStringLiteral("Stick");
+    UseRoots({stick});
+    TDocsPage& page = Read();
+    ASSERT_EQ(page.Snapshot()->Roots.size(), 1);
+    EXPECT_EQ(page.Snapshot()->Roots[0].Path, Env.Path(QStringLiteral("media/STICK/Docs")));
+
+    // Taken out: the folder is gone and its volume too.
+    QDir(Env.Path(QStringLiteral("media"))).rename(QStringLiteral("STICK"), QStringLiteral("away"));
+    Volumes->Set({system});
+    for (int tick = 0; tick < 20; ++tick)
+        page.ChangeTimerFired();
+    ASSERT_TRUE(Idle(page));
+    EXPECT_TRUE(page.Snapshot()->Roots[0].Offline);
+    EXPECT_EQ(Names(page.Snapshot()), QStringList{QStringLiteral("Offer.pdf")});  // its files are kept
+    EXPECT_TRUE(LogText().contains(QStringLiteral("Documents: ") + Env.Path(QStringLiteral("media/STICK/Docs")) +
+                                   QStringLiteral(" was taken out; keeping its saved files.")));
+    EXPECT_EQ(page.OfflineRootOf(Env.Path(QStringLiteral("media/STICK/Docs/Offer.pdf"))), 0);
+    EXPECT_EQ(page.OfflineRootText(0), QStringLiteral("(plug in disk ") + DiskRootText(stick) + QLatin1Char(')'));
+
+    // Back at the same place: its folder is read again with its tree, gently.
+    QDir(Env.Path(QStringLiteral("media"))).rename(QStringLiteral("away"), QStringLiteral("STICK"));
+    plugAt(mount);
+    page.CheckOfflineRoots();
+    ASSERT_TRUE(WaitFor([&] { return page.Refreshing(); }));
+    ASSERT_TRUE(Idle(page));
+    EXPECT_EQ(page.LastRefresh(), (QList<TRefreshFolder>{{Env.Path(QStringLiteral("media/STICK/Docs")), true}}));
+    EXPECT_TRUE(page.LastRefreshGentle());
+    EXPECT_TRUE(LogText().contains(QStringLiteral("Documents: ") + Env.Path(QStringLiteral("media/STICK/Docs")) +
+                                   QStringLiteral(" is here again; reading it quietly.")));
+    EXPECT_FALSE(page.Snapshot()->Roots[0].Offline);
+
+    // Out again, and back at another mount point: all folders are read quietly.
+    QDir(Env.Path(QStringLiteral("media"))).rename(QStringLiteral("STICK"), QStringLiteral("STICK1"));
+    Volumes->Set({system});
+    page.CheckOfflineRoots();
+    ASSERT_TRUE(Idle(page));
+    ASSERT_TRUE(page.Snapshot()->Roots[0].Offline);
+    plugAt(Env.Path(QStringLiteral("media/STICK1")));
+    page.CheckOfflineRoots();
+    ASSERT_TRUE(WaitFor([&] { return page.Indexing(); }));
+    EXPECT_TRUE(page.IndexQuiet());
+    ASSERT_TRUE(Idle(page));
+    EXPECT_EQ(page.Snapshot()->Roots[0].Path, Env.Path(QStringLiteral("media/STICK1/Docs")));
+    EXPECT_FALSE(page.Snapshot()->Roots[0].Offline);
+    EXPECT_EQ(Names(page.Snapshot()), QStringList{QStringLiteral("Offer.pdf")});
+}
+
+TEST_F(DocsReadingTest, ADiscPutBackUsesItsSavedList)
+{
+    const TVolumeEntry system{QStringLiteral("/"), TDriveType::Fixed, {}, QStringLiteral("AAAA0001"), true};
+    const TVolumeEntry disc{Dir(QStringLiteral("media/DISC")), TDriveType::Optical, QStringLiteral("MANUALS"),
+                            QStringLiteral("0000BEEF"), false};
+    Volumes->Set({system, disc});
+    File(QStringLiteral("media/DISC/Manual.pdf"));
+    TDocRoot root = RootFromPath(disc.Root);
+    ASSERT_TRUE(root.Optical);
+    root.Id = QStringLiteral("Disc");
+    UseRoots({root});
+    TDocsPage& page = Read();
+    ASSERT_EQ(Names(page.Snapshot()), QStringList{QStringLiteral("Manual.pdf")});
+
+    QDir(Env.Path(QStringLiteral("media"))).rename(QStringLiteral("DISC"), QStringLiteral("out"));
+    Volumes->Set({system});
+    page.CheckOfflineRoots();
+    ASSERT_TRUE(Idle(page));
+    ASSERT_TRUE(page.Snapshot()->Roots[0].Offline);
+    EXPECT_EQ(page.OfflineRootText(0), QStringLiteral("(put in disc ") + DiskRootText(root) + QLatin1Char(')'));
+
+    QDir(Env.Path(QStringLiteral("media"))).rename(QStringLiteral("out"), QStringLiteral("DISC"));
+    Volumes->Set({system, disc});
+    TakeListed();
+    page.CheckOfflineRoots();
+    ASSERT_TRUE(WaitFor([&] { return !page.Snapshot()->Roots[0].Offline; }));
+    ASSERT_TRUE(Idle(page));
+    EXPECT_FALSE(page.Indexing());
+    EXPECT_TRUE(TakeListed().isEmpty());  // nothing read
+    EXPECT_EQ(Names(page.Snapshot()), QStringList{QStringLiteral("Manual.pdf")});
+    EXPECT_TRUE(LogText().contains(QStringLiteral("Documents: the disc ") + root.Name +
+                                   QStringLiteral(" is in again; its saved list is used.")))
+        << LogText().toStdString();
+}
+
+}  // namespace
