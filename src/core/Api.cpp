@@ -7,8 +7,8 @@
 #include "platform/Http.h"
 
 #include <QFile>
-#include <QHostAddress>
 
+#include <arpa/inet.h>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -57,8 +57,23 @@ bool IsLoopbackHost(const QString& host)
 {
     if (SameTextAscii(host, u"localhost"))
         return true;
-    QHostAddress address;
-    return address.setAddress(host) && address.isLoopback();
+    // An address written out: 127.x.x.x (also in the short and numeric forms a resolver
+    // reads), ::1, or ::ffff:127.x.x.x.
+    if (host.isEmpty() || host.size() > 64)
+        return false;
+    for (const QChar c : host)
+        if (c.isSpace() || c.unicode() > 0x7F)
+            return false;
+    const QByteArray text = host.section(QLatin1Char('%'), 0, 0).toLatin1();  // without an IPv6 zone
+    in_addr v4{};
+    if (::inet_aton(text.constData(), &v4))
+        return (ntohl(v4.s_addr) >> 24) == 127;
+    in6_addr v6{};
+    if (::inet_pton(AF_INET6, text.constData(), &v6) != 1)
+        return false;
+    if (IN6_IS_ADDR_LOOPBACK(&v6))
+        return true;
+    return IN6_IS_ADDR_V4MAPPED(&v6) && v6.s6_addr[12] == 127;
 }
 
 QString BoolWord(bool value)

@@ -13,6 +13,8 @@
 #include <QFile>
 #include <QFontMetricsF>
 #include <QPalette>
+#include <QPointer>
+#include <QScrollBar>
 #include <QStringList>
 #include <QStyle>
 #include <QStyleFactory>
@@ -125,6 +127,42 @@ TLookState& State()
 {
     static TLookState state;
     return state;
+}
+
+// The Classic look's scroll bar rules, put on each scroll bar as it is first polished.
+// As the application's style sheet they would send every widget of the program through
+// the style-sheet machinery, which made building the first picture several milliseconds
+// slower; only scroll bars need them.
+class TScrollBarRules : public QObject {
+public:
+    // Empty: scroll bars are left as they are.
+    void Use(const QString& sheet)
+    {
+        if (FWatched != qApp && !sheet.isEmpty()) {
+            FWatched = qApp;
+            qApp->installEventFilter(this);
+        }
+        FSheet = sheet;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Polish && !FSheet.isEmpty())
+            if (auto* bar = qobject_cast<QScrollBar*>(watched); bar && bar->styleSheet().isEmpty())
+                bar->setStyleSheet(FSheet);
+        return false;
+    }
+
+private:
+    QString FSheet;
+    QPointer<QCoreApplication> FWatched;
+};
+
+TScrollBarRules& ScrollBarRules()
+{
+    static auto* rules = new TScrollBarRules;  // kept to the end: the application may outlive statics
+    return *rules;
 }
 
 std::function<bool()>& DarkReader()
@@ -821,7 +859,7 @@ void ApplyStartupLook()
     // there is lighter than the groove and hard to find.
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
     if (app && app->styleSheet().isEmpty())
-        app->setStyleSheet(ScrollBarStyle(State().Palette));
+        ScrollBarRules().Use(ScrollBarStyle(State().Palette));
     PublishLook();
 }
 
@@ -831,6 +869,7 @@ void ResetLook()
 {
     State() = TLookState();
     if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        ScrollBarRules().Use(QString());
         app->setStyleSheet(QString());
         QApplication::setPalette(QApplication::style()->standardPalette());
     }

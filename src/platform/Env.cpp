@@ -1,7 +1,7 @@
 #include "platform/Env.h"
 
 #include <QDir>
-#include <QHostInfo>
+#include <QSysInfo>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -66,7 +66,7 @@ QString UserDomain()
 
 QString ComputerName()
 {
-    return QHostInfo::localHostName();
+    return QSysInfo::machineHostName();
 }
 
 }  // namespace pelidor::Env

@@ -6,7 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHostInfo>
+#include <QSysInfo>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -75,7 +75,7 @@ QByteArray MachineBinding()
         }
     }
     if (id.isEmpty())
-        id = QHostInfo::localHostName().toUtf8();
+        id = QSysInfo::machineHostName().toUtf8();
     return id + '/' + QByteArray::number(qulonglong(getuid()));
 }
 

@@ -239,6 +239,10 @@ TEST_F(StartupTest, TheProgramLoadsTheHttpLibraryOnlyForItsFirstRequest)
     ASSERT_TRUE(maps.contains("libQt6Widgets"));
     EXPECT_FALSE(maps.contains("libcurl"));
     EXPECT_FALSE(maps.contains("libssh2"));
+    // The single-instance socket speaks plain sockets: Qt's network library and the
+    // Kerberos libraries it brings are not loaded either.
+    EXPECT_FALSE(maps.contains("libQt6Network"));
+    EXPECT_FALSE(maps.contains("libgssapi"));
 }
 
 TEST_F(StartupTest, TheProgramStartsInTheConfiguredLookAndKeepsAnUnreadableSettingsFile)

@@ -312,6 +312,9 @@ TEST_F(ApiTest, KeyTravelsOnlyOverHttpsOrToThisComputer)
         {QStringLiteral("http://127.0.0.1@pelidor.example"), remote.arg(QStringLiteral("http://127.0.0.1@pelidor.example"))},
         {QStringLiteral("pelidor.example"), remote.arg(QStringLiteral("pelidor.example"))},
         {QStringLiteral("ftp://127.0.0.1"), notHttps.arg(QStringLiteral("ftp://127.0.0.1"))},
+        {QStringLiteral("http://128.0.0.1"), remote.arg(QStringLiteral("http://128.0.0.1"))},
+        {QStringLiteral("http://[::2]:8000"), remote.arg(QStringLiteral("http://[::2]:8000"))},
+        {QStringLiteral("http://[::ffff:10.0.0.1]"), remote.arg(QStringLiteral("http://[::ffff:10.0.0.1]"))},
     };
     const QString file = Env.Path(QStringLiteral("release.bin"));
     for (const Case& c : cases) {

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QScrollArea>
 #include <QScrollBar>
 
 using namespace pelidor;
@@ -362,6 +363,12 @@ TEST_F(LookTest, StyleTheToolkitRefusesFallsBackToClassicAndIsDeleted)
     EXPECT_TRUE(LookProblem().startsWith(QStringLiteral("The theme file ") + path + QStringLiteral(" could not be loaded (")));
     EXPECT_TRUE(LookProblem().endsWith(QLatin1String("), so the Classic look is used.")));
     EXPECT_FALSE(QFileInfo::exists(path));
-    EXPECT_EQ(qApp->styleSheet(), ScrollBarStyle(ClassicPalette()));  // Classic's own scroll bars only
+    // Classic's own scroll bars only: each scroll bar wears them, the application no sheet.
+    EXPECT_TRUE(qApp->styleSheet().isEmpty());
+    QScrollArea area;
+    area.ensurePolished();
+    area.verticalScrollBar()->ensurePolished();
+    EXPECT_EQ(area.verticalScrollBar()->styleSheet(), ScrollBarStyle(ClassicPalette()));
+    EXPECT_TRUE(area.styleSheet().isEmpty());
     EXPECT_EQ(LogLines().last(), QStringLiteral("Look: ") + LookProblem());
 }

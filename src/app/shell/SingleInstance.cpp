@@ -8,9 +8,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QProcess>
+#include <QSocketNotifier>
 #include <QSysInfo>
 #include <QTimer>
 
@@ -385,27 +384,105 @@ void ReleaseSingleInstance()
 
 // ---- the listening side -----------------------------------------------------------------
 
+namespace {
+
+// One accepted connection: reads the peer's text until it closes its side, at most
+// MaxMessageBytes, and hands it over once; a peer that says nothing in time is dropped.
+class TInstancePeer : public QObject {
+public:
+    TInstancePeer(int fd, QObject* parent, std::function<void(const QByteArray&)> heard)
+        : QObject(parent), FFd(fd), FNotifier(new QSocketNotifier(fd, QSocketNotifier::Read, this)),
+          FHeard(std::move(heard))
+    {
+        connect(FNotifier, &QSocketNotifier::activated, this, [this] { Read(); });
+        QTimer::singleShot(5000, this, [this] { Drop(); });
+    }
+    ~TInstancePeer() override { ::close(FFd); }
+
+private:
+    void Read()
+    {
+        char buffer[MaxMessageBytes + 1];
+        for (;;) {
+            const ssize_t count = ::read(FFd, buffer, sizeof(buffer));
+            if (count > 0) {
+                FText.append(buffer, qsizetype(count));
+                if (FText.size() > MaxMessageBytes)
+                    return Drop();
+                continue;
+            }
+            if (count < 0 && errno == EINTR)
+                continue;
+            if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                return;
+            // The end of the text (or a broken connection: what came is all there is).
+            const QByteArray text = FText;
+            const auto heard = FHeard;  // what it does may end this listener and this peer with it
+            Drop();
+            heard(text);
+            return;
+        }
+    }
+    void Drop()
+    {
+        FNotifier->setEnabled(false);
+        deleteLater();
+    }
+
+    int FFd;
+    QSocketNotifier* FNotifier;
+    std::function<void(const QByteArray&)> FHeard;
+    QByteArray FText;
+};
+
+}  // namespace
+
 TInstanceListener::TInstanceListener(std::function<void()> onShow, std::function<void()> onQuit)
-    : FServer(std::make_unique<QLocalServer>()), FOnShow(std::move(onShow)), FOnQuit(std::move(onQuit))
+    : FPath(QFile::encodeName(InstanceSocketPath())), FOnShow(std::move(onShow)), FOnQuit(std::move(onQuit))
 {
-    const QString path = InstanceSocketPath();
-    FServer->setSocketOptions(QLocalServer::UserAccessOption);
+    const auto fail = [this](const QString& reason) {
+        WriteLog(QStringLiteral("Start: other copies cannot reach this one (%1).").arg(reason));
+        if (FSocket >= 0)
+            ::close(FSocket);
+        FSocket = -1;
+    };
+    sockaddr_un address{};
+    if (FPath.size() >= qsizetype(sizeof(address.sun_path))) {
+        fail(QStringLiteral("the socket's path is too long"));
+        return;
+    }
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, FPath.constData(), size_t(FPath.size()));
     // Only the copy that holds the lock listens, so a socket file left behind is a dead one's.
-    QLocalServer::removeServer(path);
-    if (!FServer->listen(path))
-        WriteLog(QStringLiteral("Start: other copies cannot reach this one (%1).").arg(FServer->errorString()));
-    connect(FServer.get(), &QLocalServer::newConnection, this, [this] { Accept(); });
+    ::unlink(FPath.constData());
+    FSocket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (FSocket < 0) {
+        fail(QString::fromLocal8Bit(std::strerror(errno)));
+        return;
+    }
+    // The socket is the user's alone before anyone can connect to it.
+    if (::bind(FSocket, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+        ::chmod(FPath.constData(), S_IRWXU) != 0 || ::listen(FSocket, 16) != 0) {
+        const int error = errno;
+        ::unlink(FPath.constData());
+        fail(QString::fromLocal8Bit(std::strerror(error)));
+        return;
+    }
+    auto* notifier = new QSocketNotifier(FSocket, QSocketNotifier::Read, this);
+    connect(notifier, &QSocketNotifier::activated, this, [this] { Accept(); });
 }
 
 TInstanceListener::~TInstanceListener()
 {
-    if (FServer->isListening())
-        FServer->close();
+    if (FSocket < 0)
+        return;
+    ::close(FSocket);
+    ::unlink(FPath.constData());
 }
 
 bool TInstanceListener::Listening() const
 {
-    return FServer->isListening();
+    return FSocket >= 0;
 }
 
 void TInstanceListener::SetPeerUidReader(TPeerUidReader reader)
@@ -415,38 +492,30 @@ void TInstanceListener::SetPeerUidReader(TPeerUidReader reader)
 
 void TInstanceListener::Accept()
 {
-    while (QLocalSocket* socket = FServer->nextPendingConnection()) {
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        const std::optional<uid_t> uid = ReadPeerUid(int(socket->socketDescriptor()));
+    for (;;) {
+        const int fd = ::accept4(FSocket, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0) {
+            if (errno == EINTR)
+                continue;
+            return;  // none waiting (or a peer that left before it was taken)
+        }
+        const std::optional<uid_t> uid = ReadPeerUid(fd);
         if (!uid || (*uid != ::getuid() && *uid != 0)) {
-            socket->abort();
-            socket->deleteLater();
+            ::close(fd);
             continue;
         }
-        // A peer that says nothing in time is dropped.
-        QTimer::singleShot(5000, socket, [socket] { socket->abort(); });
-        auto finish = [this, socket] {
-            if (socket->property("done").toBool())
-                return;
-            socket->setProperty("done", true);
-            const QByteArray text = socket->readAll();
-            socket->abort();
-            if (text == ShowWindowMessage) {
-                if (FOnShow)
-                    FOnShow();
-            } else if (text == QuitForInstallMessage) {
-                if (FOnQuit)
-                    FOnQuit();
-            }
-        };
-        connect(socket, &QLocalSocket::readyRead, socket, [socket] {
-            if (socket->bytesAvailable() > MaxMessageBytes) {
-                socket->setProperty("done", true);
-                socket->abort();
-            }
-        });
-        connect(socket, &QLocalSocket::readChannelFinished, socket, finish);
-        connect(socket, &QLocalSocket::disconnected, socket, finish);
+        new TInstancePeer(fd, this, [this](const QByteArray& text) { Heard(text); });
+    }
+}
+
+void TInstanceListener::Heard(const QByteArray& text)
+{
+    if (text == ShowWindowMessage) {
+        if (FOnShow)
+            FOnShow();
+    } else if (text == QuitForInstallMessage) {
+        if (FOnQuit)
+            FOnQuit();
     }
 }
 

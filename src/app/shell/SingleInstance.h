@@ -28,7 +28,6 @@
 #include <optional>
 #include <sys/types.h>
 
-class QLocalServer;
 
 namespace pelidor {
 
@@ -88,7 +87,9 @@ public:
 
 private:
     void Accept();
-    std::unique_ptr<QLocalServer> FServer;
+    void Heard(const QByteArray& text);
+    int FSocket = -1;  // listening; -1 when it could not be made
+    QByteArray FPath;
     std::function<void()> FOnShow;
     std::function<void()> FOnQuit;
 };
