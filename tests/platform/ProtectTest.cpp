@@ -6,7 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHostInfo>
+#include <QSysInfo>
 #include <cstring>
 #include <vector>
 
@@ -64,7 +64,7 @@ void DeriveKey(const TGuarded& raw, TGuarded& derived)
             id = f.readAll().trimmed();
     }
     if (id.isEmpty())
-        id = QHostInfo::localHostName().toUtf8();
+        id = QSysInfo::machineHostName().toUtf8();
     const QByteArray binding = id + '/' + QByteArray::number(qulonglong(getuid()));
     crypto_generichash(derived.Bytes, 32, reinterpret_cast<const unsigned char*>(binding.constData()),
                        size_t(binding.size()), raw.Bytes, 32);
