@@ -116,6 +116,7 @@ void TDocsPage::StartIndexing(bool quiet, const QStringList& force, const QStrin
                 ReadingEnded(std::move(snapshot));
         },
         FPatrol, FOwnSnap, force, only);
+    SetReadRowMode(FPatrol, FIndexOnly, FIndexExpect);
     ShowReadProgress(0, 0, QString());
 }
 

@@ -592,6 +592,7 @@ void TDocsPage::FindRootsAgainClick()
         if (root.Optical)
             discs << root.Id;
     StartIndexing(false, discs);
+    StartRecent();
     FocusSearch();
 }
 
