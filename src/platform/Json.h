@@ -21,6 +21,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -104,6 +105,10 @@ public:
     QByteArray ToCompact() const;
     QByteArray ToIndented(bool asciiOnly = true) const;
     QString ToCompactText() const { return QString::fromLatin1(ToCompact()); }
+    // The compact text handed to the sink in pieces, one after another, so that a large
+    // document is never held as one text (to hash it, for one).
+    using TPieceSink = std::function<void(QByteArrayView)>;
+    void WriteCompact(const TPieceSink& sink) const;
 
     bool operator==(const JsonValue& other) const;
     bool operator!=(const JsonValue& other) const { return !(*this == other); }
@@ -111,7 +116,9 @@ public:
 private:
     friend struct JsonAccess;
     struct Block;  // a container's elements and, for an object, their names, in one allocation
-    static constexpr int kInlineDigits = 24;
+    // A value takes 16 bytes: a pointer or up to kInlineDigits bytes of text, then the
+    // kind and FAux.
+    static constexpr int kInlineDigits = 14;
     static constexpr unsigned char kOnHeap = 0xFF;
 
     void Release() noexcept
@@ -124,10 +131,13 @@ private:
     void Write(QByteArray& out, bool pretty, bool asciiOnly) const;
 
     union {
-        Block* FItems;                // arrays and objects
-        QString FText;                // numbers and strings that are not kept inline
-        char FDigits[kInlineDigits];  // numbers, and strings of Latin-1 characters, of up to kInlineDigits characters
+        Block* FItems;          // arrays and objects
+        QArrayData* FTextData;  // numbers and strings not kept inline: the text's shared QString data
+                                // (nullptr for the null string), its length in FTail
     };
+    // Numbers, and strings of Latin-1 characters, of up to kInlineDigits characters lie
+    // inline in the value's first kInlineDigits bytes: over the pointer and on into FTail.
+    char FTail[kInlineDigits - sizeof(void*)];
     JsonKind FKind = JsonKind::Null;
     unsigned char FAux = 0;  // bools: the value; numbers and strings: the inline length or kOnHeap
 };
