@@ -10,8 +10,11 @@
 // do assigning to the container and destroying it. Moving the container elsewhere keeps
 // them valid. A value shares nothing that changes with another one, so a document built
 // on one thread may be moved to another: member names the program meets often are kept
-// once for the whole program and shared by every member of that name, but such a text
-// never changes and lives until the program ends.
+// once for the whole program and shared by every member of that name, and an object
+// whose names are all such names (as read, or once squeezed) shares the list of them
+// with every object of the same names in the same order, as the records of a list have;
+// such a text or list never changes and lives until the program ends. Long texts share
+// their characters with the QString they came from, as copies of a QString do.
 //
 // Nothing here recurses: copying, destroying, comparing and writing walk the tree with
 // a stack of their own, so a document of any depth is safe. The reader refuses text
@@ -80,8 +83,8 @@ public:
     // Arrays.
     JsonValue& Append(JsonValue value);
     // Arrays and objects: gives back the room kept for elements or members still to come
-    // (adding grows a container by doubling it). References into it are invalidated as
-    // by Append.
+    // (adding grows a container by doubling it); an object takes the shared list of its
+    // names where it can. References into it are invalidated as by Append.
     void Squeeze();
     void RemoveAt(int index);  // arrays and objects
 
