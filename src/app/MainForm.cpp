@@ -621,8 +621,11 @@ namespace {
 // skipText (a quiet re-read that found nothing new keeps the answer as it is).
 void PrepareAnswer(TListAnswer& out, JsonValue answer, TListSnapshot snapshot, const QString& skipText = QString())
 {
-    // A digest stands for the text: the answers are compared, never read again.
-    out.Text = QString::fromLatin1(QCryptographicHash::hash(answer.ToCompact(), QCryptographicHash::Sha256).toHex());
+    // A digest stands for the text: the answers are compared, never read again. The text
+    // is hashed piece by piece as it is written, never held whole.
+    QCryptographicHash digest(QCryptographicHash::Sha256);
+    answer.WriteCompact([&digest](QByteArrayView piece) { digest.addData(piece); });
+    out.Text = QString::fromLatin1(digest.result().toHex());
     if (!skipText.isEmpty() && out.Text == skipText) {
         out.Raw = std::make_unique<JsonValue>(std::move(answer));
         return;

@@ -85,25 +85,96 @@ void ReleaseName(NameSlot slot) noexcept
         delete reinterpret_cast<QString*>(slot & ~NameSlot(1));
 }
 
+// The names of an object in order, shared by every object with the same names in the same
+// order (the records of a list), when all of them are shared names: up to kMost lists of
+// up to kLongest names, kept until the program ends and never changed. Any thread may
+// ask; each thread remembers the list it got last, which the next record most often has.
+class NameListTable {
+public:
+    static constexpr qint32 kLongest = 1024;
+    static constexpr size_t kMost = 4096;
+
+    // The shared list of these names, or nullptr (a name of its own, too many, table full).
+    const NameSlot* Shared(const NameSlot* names, qint32 count)
+    {
+        if (count <= 0 || count > kLongest)
+            return nullptr;
+        thread_local const NameSlot* last = nullptr;
+        thread_local qint32 lastCount = 0;
+        if (last && lastCount == count && std::equal(names, names + count, last))
+            return last;
+        for (qint32 i = 0; i < count; ++i)
+            if (OwnName(names[i]))
+                return nullptr;
+        const QMutexLocker lock(&FLock);
+        auto found = FLists.find(TList{names, count});
+        if (found == FLists.end()) {
+            if (FLists.size() >= kMost)
+                return nullptr;
+            auto* kept = static_cast<NameSlot*>(std::malloc(size_t(count) * sizeof(NameSlot)));
+            if (!kept)
+                return nullptr;
+            std::copy(names, names + count, kept);
+            found = FLists.insert(TList{kept, count}).first;
+        }
+        last = found->Names;
+        lastCount = count;
+        return last;
+    }
+
+private:
+    struct TList {
+        const NameSlot* Names;
+        qint32 Count;
+        bool operator==(const TList& other) const
+        {
+            return Count == other.Count && std::equal(Names, Names + Count, other.Names);
+        }
+    };
+    struct Hash {
+        size_t operator()(const TList& list) const noexcept
+        {
+            size_t hash = size_t(list.Count);
+            for (qint32 i = 0; i < list.Count; ++i)
+                hash = (hash ^ (list.Names[i] >> 3)) * 1099511628211ull;
+            return hash;
+        }
+    };
+    QMutex FLock;
+    std::unordered_set<TList, Hash> FLists;
+};
+
+NameListTable& NameLists()
+{
+    static auto* table = new NameListTable;  // left for the system to free, as the names
+    return *table;
+}
+
 }  // namespace
 
 // A container's storage: the header, Capacity values, and for an object Capacity names
-// after them. Values and names are moved by copying their bytes (QString and JsonValue
-// hold no pointer to themselves), which is what growing and building rely on.
+// after them, or none there when it uses a shared list of names (which it never changes:
+// adding or removing a member first gives it names of its own). Values and names are
+// moved by copying their bytes (QString and JsonValue hold no pointer to themselves),
+// which is what growing and building rely on.
 struct JsonValue::Block {
     qint32 Count;
     qint32 Capacity;
-    Block* Next;  // the chain of blocks still to visit while a tree is destroyed
+    Block* Next;                   // the chain of blocks still to visit while a tree is destroyed
+    const NameSlot* SharedNames;   // objects: the shared list of names, else nullptr
     bool Object;
 
     JsonValue* Values() { return reinterpret_cast<JsonValue*>(this + 1); }
     const JsonValue* Values() const { return reinterpret_cast<const JsonValue*>(this + 1); }
-    NameSlot* Names() { return reinterpret_cast<NameSlot*>(Values() + Capacity); }
-    const NameSlot* Names() const { return reinterpret_cast<const NameSlot*>(Values() + Capacity); }
+    NameSlot* OwnNames() { return reinterpret_cast<NameSlot*>(Values() + Capacity); }
+    const NameSlot* Names() const
+    {
+        return SharedNames ? SharedNames : reinterpret_cast<const NameSlot*>(Values() + Capacity);
+    }
 };
 
-static_assert(sizeof(JsonValue) == 32);
-static_assert(alignof(JsonValue) >= alignof(QString) && alignof(JsonValue) >= alignof(NameSlot));
+static_assert(sizeof(JsonValue) == 16);
+static_assert(alignof(JsonValue) >= alignof(NameSlot));
 
 struct JsonAccess {
     using Block = JsonValue::Block;
@@ -112,24 +183,28 @@ struct JsonAccess {
     // never written, so sharing it between threads is safe.
     static Block gEmptyBlock;
 
-    static Block* NewBlock(qint32 capacity, bool object)
+    // A block with room for capacity values and, for an object without shared names,
+    // as many names.
+    static Block* NewBlock(qint32 capacity, bool object, const NameSlot* sharedNames = nullptr)
     {
         if (capacity == 0)
             return &JsonAccess::gEmptyBlock;
         const size_t bytes =
-            sizeof(Block) + size_t(capacity) * (sizeof(JsonValue) + (object ? sizeof(NameSlot) : 0));
+            sizeof(Block) + size_t(capacity) * (sizeof(JsonValue) + (object && !sharedNames ? sizeof(NameSlot) : 0));
         auto* block = static_cast<Block*>(std::malloc(bytes));
         if (!block)
             throw std::bad_alloc();
         block->Count = 0;
         block->Capacity = capacity;
         block->Next = nullptr;
+        block->SharedNames = object ? sharedNames : nullptr;
         block->Object = object;
         return block;
     }
 
     // Moves the container's values and names to a fresh block of that capacity (at least
-    // its count); the old block is freed.
+    // its count) with names of its own; the old block is freed. (Shared lists hold only
+    // shared names, which nobody frees, so their slots may simply be copied.)
     static Block* MoveToNewBlock(Block* old, qint32 capacity, bool object)
     {
         Block* block = NewBlock(capacity, object);
@@ -138,7 +213,7 @@ struct JsonAccess {
             std::memcpy(static_cast<void*>(block->Values()), static_cast<const void*>(old->Values()),
                         size_t(old->Count) * sizeof(JsonValue));
             if (object)
-                std::memcpy(static_cast<void*>(block->Names()), static_cast<const void*>(old->Names()),
+                std::memcpy(static_cast<void*>(block->OwnNames()), static_cast<const void*>(old->Names()),
                             size_t(old->Count) * sizeof(NameSlot));
         }
         if (old != &JsonAccess::gEmptyBlock)
@@ -146,15 +221,83 @@ struct JsonAccess {
         return block;
     }
 
+    // Moves the object's values to a block of exactly its count over the shared list of
+    // its names; nullptr (nothing changed) when its names cannot be shared.
+    static Block* MoveToSharedNames(Block* old)
+    {
+        const NameSlot* shared = NameLists().Shared(old->Names(), old->Count);
+        if (!shared)
+            return nullptr;
+        Block* block = NewBlock(old->Count, true, shared);
+        block->Count = old->Count;
+        std::memcpy(static_cast<void*>(block->Values()), static_cast<const void*>(old->Values()),
+                    size_t(old->Count) * sizeof(JsonValue));
+        std::free(old);
+        return block;
+    }
+
     static Block* Items(const JsonValue& v) { return v.FItems; }
-    static const QString& TextOf(const JsonValue& v) { return v.FText; }
+
+    // A text kept inline lies in the value's first kInlineDigits bytes.
+    static char* Digits(JsonValue& v) { return reinterpret_cast<char*>(&v); }
+    static const char* Digits(const JsonValue& v) { return reinterpret_cast<const char*>(&v); }
+
+    // A text on the heap is a QString's shared data, whose characters start its data
+    // block, and the length.
+    using TextData = QTypedArrayData<char16_t>;
+    static char16_t* CharsOf(QArrayData* data)
+    {
+        return TextData::dataStart(data, alignof(TextData::AlignmentDummy));
+    }
+    static quint32 HeapLength(const JsonValue& v)
+    {
+        quint32 length;
+        std::memcpy(&length, v.FTail, sizeof length);
+        return length;
+    }
+    static QStringView HeapView(const JsonValue& v)
+    {
+        return v.FTextData ? QStringView(CharsOf(v.FTextData), qsizetype(HeapLength(v))) : QStringView();
+    }
+    static QString HeapText(const JsonValue& v)
+    {
+        if (!v.FTextData)
+            return QString();
+        v.FTextData->ref();
+        return QString(QString::DataPointer(static_cast<TextData*>(v.FTextData), CharsOf(v.FTextData),
+                                            qsizetype(HeapLength(v))));
+    }
+    // Keeps the text (a null one too) on the heap in `where`, sharing the text's data.
+    static void SetHeapText(JsonValue* where, QString text)
+    {
+        if (text.size() > qsizetype(std::numeric_limits<quint32>::max()))
+            throw EJsonError(QStringLiteral("A JSON text is too long."));
+        if (!text.isNull()) {
+            QString::DataPointer& data = text.data_ptr();
+            if (!data.d_ptr() || data.data() != CharsOf(data.d_ptr()))
+                text = QString(text.constData(), text.size());  // a literal's or a part's: a block of its own
+            where->FTextData = text.data_ptr().d_ptr();
+            where->FTextData->ref();
+        } else {
+            where->FTextData = nullptr;
+        }
+        const quint32 length = quint32(text.size());
+        std::memcpy(where->FTail, &length, sizeof length);
+        where->FAux = JsonValue::kOnHeap;
+    }
+    static void ReleaseText(JsonValue& v) noexcept
+    {
+        if (v.FTextData && !v.FTextData->deref())
+            TextData::deallocate(v.FTextData);
+    }
+
     // A number's or string's text when it is kept inline (Latin-1), else nullptr.
     static const char* Inline(const JsonValue& v, int* length)
     {
         if (v.FAux == JsonValue::kOnHeap)
             return nullptr;
         *length = v.FAux;
-        return v.FDigits;
+        return Digits(v);
     }
     static constexpr int kInline = JsonValue::kInlineDigits;
     static bool OnHeap(const JsonValue& v)
@@ -175,11 +318,10 @@ struct JsonAccess {
     {
         new (where) JsonValue();
         if (length <= size_t(JsonValue::kInlineDigits)) {
-            std::memcpy(where->FDigits, text, length);
+            std::memcpy(Digits(*where), text, length);
             where->FAux = static_cast<unsigned char>(length);
         } else {
-            new (&where->FText) QString(QString::fromLatin1(text, qsizetype(length)));
-            where->FAux = JsonValue::kOnHeap;
+            SetHeapText(where, QString::fromLatin1(text, qsizetype(length)));
         }
         where->FKind = JsonKind::Number;
     }
@@ -196,11 +338,10 @@ struct JsonAccess {
             latin1 = text[i].unicode() < 256;
         if (latin1) {
             for (qsizetype i = 0; i < n; ++i)
-                where->FDigits[i] = char(text[i].unicode());
+                Digits(*where)[i] = char(text[i].unicode());
             where->FAux = static_cast<unsigned char>(n);
         } else {
-            new (&where->FText) QString(std::move(text));
-            where->FAux = JsonValue::kOnHeap;
+            SetHeapText(where, std::move(text));
         }
     }
 
@@ -222,7 +363,7 @@ struct JsonAccess {
             }
         }
         new (where) JsonValue();
-        std::memcpy(where->FDigits, latin1, n);
+        std::memcpy(Digits(*where), latin1, n);
         where->FAux = static_cast<unsigned char>(n);
         where->FKind = JsonKind::String;
         return true;
@@ -234,10 +375,9 @@ struct JsonAccess {
         switch (from.FKind) {
         case JsonKind::String:
         case JsonKind::Number:
-            if (from.FAux == JsonValue::kOnHeap)
-                new (&to.FText) QString(from.FText);
-            else
-                std::memcpy(to.FDigits, from.FDigits, sizeof(from.FDigits));
+            std::memcpy(static_cast<void*>(&to), static_cast<const void*>(&from), sizeof(JsonValue));
+            if (from.FAux == JsonValue::kOnHeap && from.FTextData)
+                from.FTextData->ref();
             break;
         case JsonKind::Array:
         case JsonKind::Object:
@@ -261,8 +401,8 @@ struct JsonAccess {
         case JsonKind::String:
             if (a.FAux != b.FAux)  // one text has one form (a null string only equals an empty one)
                 return a.FKind == JsonKind::String && a.Text() == b.Text();
-            return a.FAux == JsonValue::kOnHeap ? a.FText == b.FText
-                                                : std::memcmp(a.FDigits, b.FDigits, a.FAux) == 0;
+            return a.FAux == JsonValue::kOnHeap ? HeapView(a) == HeapView(b)
+                                                : std::memcmp(Digits(a), Digits(b), a.FAux) == 0;
         default:
             return true;
         }
@@ -273,7 +413,7 @@ struct JsonAccess {
     {
         if (source->Count == 0)
             return &JsonAccess::gEmptyBlock;
-        Block* root = NewBlock(source->Count, source->Object);
+        Block* root = NewBlock(source->Count, source->Object, source->SharedNames);
         std::vector<std::pair<const Block*, Block*>> work;
         try {
             work.emplace_back(source, root);
@@ -283,15 +423,16 @@ struct JsonAccess {
                 for (qint32 i = 0; i < from->Count; ++i) {
                     const JsonValue& value = from->Values()[i];
                     JsonValue* target = to->Values() + i;
-                    if (from->Object)
-                        to->Names()[i] = CopyName(from->Names()[i]);
+                    const bool ownNames = from->Object && !to->SharedNames;
+                    if (ownNames)
+                        to->OwnNames()[i] = CopyName(from->Names()[i]);
                     if (IsContainer(value) && value.FItems->Count > 0) {
                         Block* child = nullptr;
                         try {
-                            child = NewBlock(value.FItems->Count, value.FItems->Object);
+                            child = NewBlock(value.FItems->Count, value.FItems->Object, value.FItems->SharedNames);
                         } catch (...) {
-                            if (from->Object)
-                                ReleaseName(to->Names()[i]);
+                            if (ownNames)
+                                ReleaseName(to->OwnNames()[i]);
                             throw;
                         }
                         MakeContainer(target, value.FKind, child);
@@ -332,10 +473,10 @@ struct JsonAccess {
                         work = child;
                     }
                 } else if (OnHeap(value)) {
-                    value.FText.~QString();
+                    ReleaseText(value);
                 }
             }
-            if (block->Object) {
+            if (block->Object && !block->SharedNames) {
                 const NameSlot* names = block->Names();
                 for (qint32 i = 0; i < block->Count; ++i)
                     ReleaseName(names[i]);
@@ -355,7 +496,7 @@ struct JsonAccess {
                 return false;
             if (x == y)
                 continue;
-            if (x->Object && x->Count > 0
+            if (x->Object && x->Count > 0 && x->Names() != y->Names()
                 && !std::equal(x->Names(), x->Names() + x->Count, y->Names(),
                                [](NameSlot a, NameSlot b) { return a == b || NameText(a) == NameText(b); }))
                 return false;
@@ -374,7 +515,7 @@ struct JsonAccess {
     }
 };
 
-JsonValue::Block JsonAccess::gEmptyBlock{0, 0, nullptr, false};
+JsonValue::Block JsonAccess::gEmptyBlock{0, 0, nullptr, nullptr, false};
 
 // ---- values ----------------------------------------------------------------
 
@@ -422,7 +563,7 @@ void JsonValue::ReleaseSlow() noexcept
     case JsonKind::String:
     case JsonKind::Number:
         if (FAux == kOnHeap)
-            FText.~QString();
+            JsonAccess::ReleaseText(*this);
         break;
     case JsonKind::Array:
     case JsonKind::Object:
@@ -451,11 +592,10 @@ JsonValue JsonValue::Number(const QString& text)
         ascii = text[i].unicode() < 128;
     if (ascii) {
         for (qsizetype i = 0; i < text.size(); ++i)
-            v.FDigits[i] = char(text[i].unicode());
+            JsonAccess::Digits(v)[i] = char(text[i].unicode());
         v.FAux = static_cast<unsigned char>(text.size());
     } else {
-        new (&v.FText) QString(text);
-        v.FAux = kOnHeap;
+        JsonAccess::SetHeapText(&v, text);
     }
     v.FKind = JsonKind::Number;
     return v;
@@ -503,7 +643,7 @@ QString JsonValue::Text() const
     switch (FKind) {
     case JsonKind::String:
     case JsonKind::Number:
-        return FAux == kOnHeap ? FText : QString::fromLatin1(FDigits, FAux);
+        return FAux == kOnHeap ? JsonAccess::HeapText(*this) : QString::fromLatin1(JsonAccess::Digits(*this), FAux);
     case JsonKind::Bool:
         return FAux ? QStringLiteral("true") : QStringLiteral("false");
     default:
@@ -546,11 +686,12 @@ const QString& JsonValue::NameAt(int index) const
 JsonValue::Block* JsonValue::Grow()
 {
     Block* old = FItems;
-    if (old->Count < old->Capacity)
+    if (old->Count < old->Capacity && !old->SharedNames)
         return old;
     if (old->Capacity == std::numeric_limits<qint32>::max())
         throw EJsonError(QStringLiteral("A JSON array or object cannot hold more elements."));
-    const qint32 capacity = old->Capacity < 4 ? 4
+    const qint32 capacity = old->Count < old->Capacity ? old->Capacity  // names of its own, same room
+                            : old->Capacity < 4 ? 4
                             : old->Capacity > std::numeric_limits<qint32>::max() / 2
                                 ? std::numeric_limits<qint32>::max()
                                 : old->Capacity * 2;
@@ -560,7 +701,15 @@ JsonValue::Block* JsonValue::Grow()
 
 void JsonValue::Squeeze()
 {
-    if (!JsonAccess::IsContainer(*this) || FItems->Count == FItems->Capacity)
+    if (!JsonAccess::IsContainer(*this))
+        return;
+    // An object whose names many others have too takes the shared list of them.
+    if (FKind == JsonKind::Object && !FItems->SharedNames)
+        if (Block* shared = JsonAccess::MoveToSharedNames(FItems)) {
+            FItems = shared;
+            return;
+        }
+    if (FItems->Count == FItems->Capacity)
         return;
     // A fresh block rather than shrinking this one in place: a record squeezed right
     // after it grew then takes the room its smaller block left, and the larger block it
@@ -583,6 +732,8 @@ void JsonValue::RemoveAt(int index)
 {
     if (!JsonAccess::IsContainer(*this) || index < 0 || index >= FItems->Count)
         return;
+    if (FItems->SharedNames)  // the shared list stays as it is: names of its own first
+        FItems = JsonAccess::MoveToNewBlock(FItems, FItems->Capacity, true);
     Block* block = FItems;
     JsonValue removed(std::move(block->Values()[index]));
     block->Values()[index].~JsonValue();
@@ -590,9 +741,9 @@ void JsonValue::RemoveAt(int index)
     std::memmove(static_cast<void*>(block->Values() + index), static_cast<const void*>(block->Values() + index + 1),
                  after * sizeof(JsonValue));
     if (block->Object) {
-        ReleaseName(block->Names()[index]);
-        std::memmove(static_cast<void*>(block->Names() + index), static_cast<const void*>(block->Names() + index + 1),
-                     after * sizeof(NameSlot));
+        ReleaseName(block->OwnNames()[index]);
+        std::memmove(static_cast<void*>(block->OwnNames() + index),
+                     static_cast<const void*>(block->OwnNames() + index + 1), after * sizeof(NameSlot));
     }
     --block->Count;
 }
@@ -632,7 +783,7 @@ JsonValue& JsonValue::Add(const QString& name, JsonValue value)
         ReleaseName(kept);
         throw;
     }
-    block->Names()[block->Count] = kept;
+    block->OwnNames()[block->Count] = kept;
     JsonValue* slot = block->Values() + block->Count;
     new (slot) JsonValue(std::move(value));
     ++block->Count;
@@ -692,7 +843,7 @@ QString TextFromUtf8(const char* str, size_t length)
 template <typename T>
 class ShortCache {
 public:
-    static constexpr size_t kShort = 32;  // longer texts are converted every time
+    static constexpr size_t kShort = 64;  // longer texts are converted every time
 
     explicit ShortCache(size_t inputSize) : FMask(inputSize >= 64 * 1024 ? 1023 : 63), FSlots(FMask + 1) {}
 
@@ -773,6 +924,10 @@ public:
     }
     size_t Count() const { return FCount; }
     T& Top() { return FItems[FCount - 1]; }
+    // The top `count` entries, first to last.
+    const T* TopRun(size_t count) const { return FItems + (FCount - count); }
+    // Forgets the top `count` entries without letting go of them (another holds them).
+    void DropTop(size_t count) { FCount -= count; }
     // Moves the top `count` entries to `target` and forgets them here.
     void MoveTop(size_t count, T* target)
     {
@@ -867,11 +1022,15 @@ private:
         if (count > rapidjson::SizeType(std::numeric_limits<qint32>::max()))
             throw EJsonError(QStringLiteral("A JSON array or object cannot hold more elements."));
         const bool object = kind == JsonKind::Object;
-        auto* block = JsonAccess::NewBlock(qint32(count), object);
+        // The records of a list share the one list of their names.
+        const NameSlot* shared = object ? NameLists().Shared(FNames.TopRun(count), qint32(count)) : nullptr;
+        auto* block = JsonAccess::NewBlock(qint32(count), object, shared);
         if (count > 0) {  // an empty container shares the one empty block, which stays untouched
             FValues.MoveTop(count, block->Values());
-            if (object)
-                FNames.MoveTop(count, block->Names());
+            if (shared)
+                FNames.DropTop(count);  // shared names: nobody lets go of them
+            else if (object)
+                FNames.MoveTop(count, block->OwnNames());
             block->Count = qint32(count);
         }
         JsonAccess::MakeContainer(FValues.Push(), kind, block);
@@ -984,6 +1143,18 @@ public:
         std::memset(p, ' ', size_t(count));
         FUsed += count;
     }
+    // With a sink: what was written so far goes to it once it fills a piece.
+    void SpillAt(qsizetype pieceBytes, const JsonValue::TPieceSink* sink)
+    {
+        if (sink && FUsed >= pieceBytes)
+            Spill(*sink);
+    }
+    void Spill(const JsonValue::TPieceSink& sink)
+    {
+        if (FUsed > 0)
+            sink(QByteArrayView(FOut.constData(), FUsed));
+        FUsed = 0;
+    }
 
 private:
     QByteArray& FOut;
@@ -1085,8 +1256,12 @@ void AppendJsonString(QByteArray& out, QStringView text, bool asciiOnly)
 namespace {
 
 struct JsonWriter {
-    // Writes the tree without recursion: one frame per open array or object.
-    static void Write(const JsonValue& root, Output& out, bool pretty, bool asciiOnly)
+    static constexpr qsizetype kPieceBytes = 64 * 1024;
+
+    // Writes the tree without recursion: one frame per open array or object. With a
+    // sink, the text goes there in pieces of about kPieceBytes.
+    static void Write(const JsonValue& root, Output& out, bool pretty, bool asciiOnly,
+                      const JsonValue::TPieceSink* sink = nullptr)
     {
         struct Frame {
             const JsonAccess::Block* Items;
@@ -1095,6 +1270,7 @@ struct JsonWriter {
         std::vector<Frame> open;
         const JsonValue* value = &root;
         for (;;) {
+            out.SpillAt(kPieceBytes, sink);
             // One value, then as many closing brackets as are due.
             if (JsonAccess::IsContainer(*value) && JsonAccess::Items(*value)->Count > 0) {
                 out.Put(value->IsObject() ? '{' : '[');
@@ -1149,7 +1325,7 @@ struct JsonWriter {
             if (const char* digits = JsonAccess::Inline(value, &length)) {
                 out.Put(digits, length);
             } else {
-                const QByteArray text = JsonAccess::TextOf(value).toLatin1();
+                const QByteArray text = JsonAccess::HeapView(value).toLatin1();
                 out.Put(text.constData(), text.size());
             }
             return;
@@ -1162,7 +1338,7 @@ struct JsonWriter {
                     text[i] = uchar(latin1[i]);
                 PutString(out, QStringView(text, length), asciiOnly);
             } else {
-                PutString(out, JsonAccess::TextOf(value), asciiOnly);
+                PutString(out, JsonAccess::HeapView(value), asciiOnly);
             }
             return;
         }
@@ -1182,6 +1358,14 @@ void JsonValue::Write(QByteArray& out, bool pretty, bool asciiOnly) const
 {
     Output output(out);
     JsonWriter::Write(*this, output, pretty, asciiOnly);
+}
+
+void JsonValue::WriteCompact(const TPieceSink& sink) const
+{
+    QByteArray piece;
+    Output output(piece);
+    JsonWriter::Write(*this, output, false, true, &sink);
+    output.Spill(sink);
 }
 
 QByteArray JsonValue::ToCompact() const

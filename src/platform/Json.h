@@ -10,8 +10,11 @@
 // do assigning to the container and destroying it. Moving the container elsewhere keeps
 // them valid. A value shares nothing that changes with another one, so a document built
 // on one thread may be moved to another: member names the program meets often are kept
-// once for the whole program and shared by every member of that name, but such a text
-// never changes and lives until the program ends.
+// once for the whole program and shared by every member of that name, and an object
+// whose names are all such names (as read, or once squeezed) shares the list of them
+// with every object of the same names in the same order, as the records of a list have;
+// such a text or list never changes and lives until the program ends. Long texts share
+// their characters with the QString they came from, as copies of a QString do.
 //
 // Nothing here recurses: copying, destroying, comparing and writing walk the tree with
 // a stack of their own, so a document of any depth is safe. The reader refuses text
@@ -21,6 +24,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -79,8 +83,8 @@ public:
     // Arrays.
     JsonValue& Append(JsonValue value);
     // Arrays and objects: gives back the room kept for elements or members still to come
-    // (adding grows a container by doubling it). References into it are invalidated as
-    // by Append.
+    // (adding grows a container by doubling it); an object takes the shared list of its
+    // names where it can. References into it are invalidated as by Append.
     void Squeeze();
     void RemoveAt(int index);  // arrays and objects
 
@@ -104,6 +108,10 @@ public:
     QByteArray ToCompact() const;
     QByteArray ToIndented(bool asciiOnly = true) const;
     QString ToCompactText() const { return QString::fromLatin1(ToCompact()); }
+    // The compact text handed to the sink in pieces, one after another, so that a large
+    // document is never held as one text (to hash it, for one).
+    using TPieceSink = std::function<void(QByteArrayView)>;
+    void WriteCompact(const TPieceSink& sink) const;
 
     bool operator==(const JsonValue& other) const;
     bool operator!=(const JsonValue& other) const { return !(*this == other); }
@@ -111,7 +119,9 @@ public:
 private:
     friend struct JsonAccess;
     struct Block;  // a container's elements and, for an object, their names, in one allocation
-    static constexpr int kInlineDigits = 24;
+    // A value takes 16 bytes: a pointer or up to kInlineDigits bytes of text, then the
+    // kind and FAux.
+    static constexpr int kInlineDigits = 14;
     static constexpr unsigned char kOnHeap = 0xFF;
 
     void Release() noexcept
@@ -124,10 +134,13 @@ private:
     void Write(QByteArray& out, bool pretty, bool asciiOnly) const;
 
     union {
-        Block* FItems;                // arrays and objects
-        QString FText;                // numbers and strings that are not kept inline
-        char FDigits[kInlineDigits];  // numbers, and strings of Latin-1 characters, of up to kInlineDigits characters
+        Block* FItems;          // arrays and objects
+        QArrayData* FTextData;  // numbers and strings not kept inline: the text's shared QString data
+                                // (nullptr for the null string), its length in FTail
     };
+    // Numbers, and strings of Latin-1 characters, of up to kInlineDigits characters lie
+    // inline in the value's first kInlineDigits bytes: over the pointer and on into FTail.
+    char FTail[kInlineDigits - sizeof(void*)];
     JsonKind FKind = JsonKind::Null;
     unsigned char FAux = 0;  // bools: the value; numbers and strings: the inline length or kOnHeap
 };

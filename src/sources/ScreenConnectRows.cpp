@@ -78,6 +78,7 @@ bool ApplyScreenConnectMachines(JsonValue* computers, JsonValue* givenMachines, 
         if (!c.Find(u"presence")) {
             JsonValue presence = JsonValue::Object();
             presence.Add(QStringLiteral("syncro"), Text(QStringLiteral("yes")));
+            presence.Squeeze();  // one member in every record of a large list: no room for more
             c.Add(QStringLiteral("presence"), std::move(presence));
         }
     }

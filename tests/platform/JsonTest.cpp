@@ -84,6 +84,14 @@ TEST(Json, NumbersFromValues)
 {
     EXPECT_EQ(JsonValue::Number(qint64(-42)).Text(), QStringLiteral("-42"));
     EXPECT_EQ(JsonValue::Number(0.1).Text(), QStringLiteral("0.1"));
+    // Short numbers lie in the value, long ones on the heap: the same either way.
+    for (const qint64 n : {qint64(12345678901234), qint64(123456789012345), std::numeric_limits<qint64>::min()}) {
+        const JsonValue made = JsonValue::Number(n);
+        EXPECT_EQ(made.Text(), QString::number(n));
+        EXPECT_EQ(made, JsonValue::Parse(made.ToCompact()));
+        EXPECT_EQ(made, JsonValue::Number(QString::number(n)));
+        EXPECT_NE(made, JsonValue::String(QString::number(n)));
+    }
     EXPECT_TRUE(JsonValue::Number(std::nan("")).IsNull());
 }
 
@@ -272,6 +280,29 @@ TEST(JsonText, WhatTheWritersWriteReadsBackTheSame)
     EXPECT_TRUE(v.ToCompact().contains(R"(\uD83D\uDE00 \uDBFF\uDFFF \u00E9 \u20AC)"));
 }
 
+TEST(JsonText, TheCompactTextInPiecesIsTheCompactText)
+{
+    // A list far larger than one piece, and a lone scalar: joined, the pieces are the text.
+    JsonValue list = JsonValue::Array();
+    for (int i = 0; i < 5000; ++i) {
+        JsonValue& record = list.Append(JsonValue::Object());
+        record.Add(QStringLiteral("id"), JsonValue::Number(qint64(i)));
+        record.Add(QStringLiteral("name"), JsonValue::String(QString::fromUtf8("Rechner Müller € %1").arg(i)));
+        record.Add(QStringLiteral("tags"), JsonValue::Array()).Append(JsonValue::Bool(i % 2 == 0));
+    }
+    for (const JsonValue& value : {list, JsonValue::String(QStringLiteral("one"))}) {
+        QByteArray joined;
+        int pieces = 0;
+        value.WriteCompact([&](QByteArrayView piece) {
+            EXPECT_FALSE(piece.isEmpty());
+            joined += piece;
+            ++pieces;
+        });
+        EXPECT_EQ(joined, value.ToCompact());
+        EXPECT_EQ(pieces > 1, value.IsArray()) << pieces;
+    }
+}
+
 TEST(JsonText, ALoneSurrogateIsWrittenAsTheReplacementCharacter)
 {
     // A text cut in the middle of a pair: what is written must still be readable.
@@ -398,6 +429,42 @@ TEST(JsonContainers, NamesOfEveryLengthSurviveCopiesRemovalsAndSqueezing)
     EXPECT_EQ(copy.ToCompact(), "{\"" + longName.toUtf8() + "\":null}");
 }
 
+TEST(JsonContainers, RecordsOfTheSameNamesShareThemAndAChangeStaysInItsRecord)
+{
+    // Records read or squeezed with the same names in the same order share one list of
+    // them; adding, removing and copying must still act on one record alone.
+    const QByteArray text = R"([{"id":1,"name":"a","tags":[]},{"id":2,"name":"b","tags":[]},{"id":3,"name":"c","tags":[]}])";
+    JsonValue list = JsonValue::Parse(text);
+    const JsonValue before = list;
+    EXPECT_EQ(list, before);
+
+    list.At(0).Add(QStringLiteral("extra"), JsonValue::Bool(true));
+    list.At(1).Remove(u"name");
+    list.At(2).Set(QStringLiteral("name"), JsonValue::String(QStringLiteral("changed")));
+    EXPECT_EQ(list.ToCompact(),
+              QByteArray(R"([{"id":1,"name":"a","tags":[],"extra":true},{"id":2,"tags":[]},{"id":3,"name":"changed","tags":[]}])"));
+    EXPECT_EQ(before.ToCompact(), text);
+    EXPECT_NE(list, before);
+
+    // Squeezed back to the same names, a record takes the shared list again and compares
+    // equal with its twin; a later change again stays its own.
+    list.At(0).Remove(u"extra");
+    list.At(0).Squeeze();
+    EXPECT_EQ(list.At(0), before.At(0));
+    JsonValue built = JsonValue::Object();
+    built.Add(QStringLiteral("id"), JsonValue::Number(qint64(1)));
+    built.Add(QStringLiteral("name"), JsonValue::String(QStringLiteral("a")));
+    built.Add(QStringLiteral("tags"), JsonValue::Array());
+    built.Squeeze();
+    EXPECT_EQ(built, before.At(0));
+    JsonValue copy = built;
+    copy.RemoveAt(0);
+    copy.Add(QStringLiteral("id"), JsonValue::Number(qint64(9)));
+    EXPECT_EQ(copy.ToCompact(), QByteArray(R"({"name":"a","tags":[],"id":9})"));
+    EXPECT_EQ(built.ToCompact(), QByteArray(R"({"id":1,"name":"a","tags":[]})"));
+    EXPECT_EQ(JsonValue::Parse(text).ToCompact(), text);
+}
+
 TEST(JsonContainers, ThreadsReadingTheSameAndNewNamesAtOnceGetThem)
 {
     std::atomic<int> wrong{0};
@@ -419,15 +486,23 @@ TEST(JsonContainers, ThreadsReadingTheSameAndNewNamesAtOnceGetThem)
 
 TEST(JsonText, TextsOfEveryLengthAndAlphabetReadCompareAndWriteTheSame)
 {
-    // Short Latin-1 texts are kept in the value itself, the rest in a QString: the two
-    // forms must not show.
+    // Short Latin-1 texts are kept in the value itself, the rest in a QString's shared
+    // data: the two forms must not show, whatever QString the text came in.
+    QString frontCut = QStringLiteral("xxxx-cut from the front of its block");
+    frontCut.remove(0, 4);
+    QString changedLater = QStringLiteral("a text changed after it was taken");
+    changedLater.detach();
     const QString texts[] = {
         QString(),
         QStringLiteral(""),
         QStringLiteral("PC-00001"),
+        QStringLiteral("14 characters!"),
+        QStringLiteral("15 characters!!"),
         QString::fromUtf8("Müller ÅRHUS Søren ÿ"),
         QStringLiteral("2026-02-01T07:00:00.000Z"),   // 24 characters
         QStringLiteral("2026-02-01T07:00:00.000Z!"),  // 25
+        frontCut,
+        changedLater,
         QString::fromUtf8("Kunde € 1"),
         QString::fromUtf8("\xEF\xBB\xBF" "a"),
         QString(QChar(0)) + QStringLiteral("z"),
@@ -446,6 +521,9 @@ TEST(JsonText, TextsOfEveryLengthAndAlphabetReadCompareAndWriteTheSame)
         EXPECT_EQ(read.ToCompact(), written);
         EXPECT_NE(read, JsonValue::String(text + QLatin1Char('x'))) << written.constData();
     }
+    const JsonValue taken = JsonValue::String(changedLater);
+    changedLater[0] = QLatin1Char('A');
+    EXPECT_EQ(taken.Text(), QStringLiteral("a text changed after it was taken"));
     EXPECT_EQ(JsonValue::String(QString()), JsonValue::String(QStringLiteral("")));
     EXPECT_NE(JsonValue::String(QStringLiteral("1")), JsonValue::Number(qint64(1)));
 }
