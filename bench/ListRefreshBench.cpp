@@ -13,7 +13,9 @@
 // the request until everything has settled, as a timer ticking every millisecond sees it;
 // the counter swap_ms is the piece that swapped the list in and told the pages. A
 // favourite changes between iterations, so that each reading is shown anew. Anchor: the
-// 100 ms that no piece on the UI thread may take.
+// 100 ms that no piece on the UI thread may take. BM_PagePartsOffThread/200000: what the
+// pages make of that list while it is prepared (off the UI thread), the cost the preparing
+// takes over from the UI thread.
 
 #include "../tests/fixtures/SyntheticComputers.h"
 
@@ -340,6 +342,25 @@ void BM_NewListInWindow(benchmark::State& state)
     state.counters["swap_ms"] = swaps / double(state.iterations());
 }
 BENCHMARK(BM_NewListInWindow)->Name("BM_NewListInWindow/200000")->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+
+void BM_PagePartsOffThread(benchmark::State& state)
+{
+    TMainForm& form = ListWindow();
+    const JsonValue* computers = ComputerStore().Computers();
+    const TListSortKeys& keys = ComputerStore().SortKeys();
+    std::vector<TListPartWork> works;
+    for (const auto& maker : MainFormParts().ListParts)
+        if (TListPartWork work = maker(form))
+            works.push_back(std::move(work));
+    size_t parts = 0;
+    for (auto _ : state) {
+        parts = 0;
+        for (const TListPartWork& work : works)
+            parts += work(computers, keys) ? 1 : 0;
+    }
+    state.counters["parts"] = double(parts);
+}
+BENCHMARK(BM_PagePartsOffThread)->Name("BM_PagePartsOffThread/200000")->Iterations(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
