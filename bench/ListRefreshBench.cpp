@@ -348,17 +348,22 @@ void BM_PagePartsOffThread(benchmark::State& state)
     TMainForm& form = ListWindow();
     const JsonValue* computers = ComputerStore().Computers();
     const TListSortKeys& keys = ComputerStore().SortKeys();
-    std::vector<TListPartWork> works;
-    for (const auto& maker : MainFormParts().ListParts)
-        if (TListPartWork work = maker(form))
-            works.push_back(std::move(work));
-    size_t parts = 0;
-    for (auto _ : state) {
-        parts = 0;
-        for (const TListPartWork& work : works)
-            parts += work(computers, keys) ? 1 : 0;
-    }
-    state.counters["parts"] = double(parts);
+    TListPartWorks works;
+    const auto& makers = MainFormParts().ListParts;
+    for (auto it = makers.cbegin(); it != makers.cend(); ++it)
+        if (TListPartWork work = it.value()(form))
+            works.emplace_back(it.key(), std::move(work));
+    std::vector<double> ms(works.size());
+    for (auto _ : state)
+        for (size_t at = 0; at < works.size(); ++at) {
+            QElapsedTimer watch;
+            watch.start();
+            benchmark::DoNotOptimize(works[at].second(computers, keys));
+            ms[at] += double(watch.nsecsElapsed()) / 1e6;
+        }
+    // Each page's share (ms); the time is their sum, as on one thread.
+    for (size_t at = 0; at < works.size(); ++at)
+        state.counters[works[at].first.toStdString() + "_ms"] = ms[at] / double(state.iterations());
 }
 BENCHMARK(BM_PagePartsOffThread)->Name("BM_PagePartsOffThread/200000")->Iterations(2)->Unit(benchmark::kMillisecond);
 

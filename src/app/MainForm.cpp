@@ -49,6 +49,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <climits>
+#include <thread>
 #include <unistd.h>
 
 namespace pelidor {
@@ -636,22 +637,34 @@ void PrepareAnswer(TListAnswer& out, JsonValue answer, TListSnapshot snapshot, c
     out.List = TComputerStore::PrepareList(std::move(answer), std::move(snapshot));
 }
 
-// Worker: the pages' parts of the prepared list; a part that fails is left to its page.
+// Worker: the pages' parts of the prepared list, each on a thread of its own (this one
+// makes the first); a part that fails is left to its page.
 void MakeListParts(TListAnswer& out, const TListPartWorks& works)
 {
     out.Parts.clear();
     if (!out.List || !out.List->Data || !out.List->SortKeys)
         return;
     const JsonValue* computers = ComputersOf(*out.List->Data);
-    for (const auto& [name, work] : works) {
+    const TListSortKeys& keys = *out.List->SortKeys;
+    std::vector<std::shared_ptr<const TListPart>> made(works.size());
+    const auto make = [&](size_t at) {
         try {
-            if (std::shared_ptr<const TListPart> part = work(computers, *out.List->SortKeys))
-                out.Parts.insert(name, std::move(part));
+            made[at] = works[at].second(computers, keys);
         } catch (const std::exception& e) {
-            WriteLog(QStringLiteral("Preparing the list for a page (") + name + QStringLiteral("): ") +
+            WriteLog(QStringLiteral("Preparing the list for a page (") + works[at].first + QStringLiteral("): ") +
                      ExceptionMessage(e));
         }
-    }
+    };
+    std::vector<std::thread> helpers;
+    for (size_t at = 1; at < works.size(); ++at)
+        helpers.emplace_back(make, at);
+    if (!works.empty())
+        make(0);
+    for (std::thread& helper : helpers)
+        helper.join();
+    for (size_t at = 0; at < works.size(); ++at)
+        if (made[at])
+            out.Parts.insert(works[at].first, std::move(made[at]));
 }
 
 }  // namespace

@@ -129,17 +129,30 @@ QLabel* PageLabel(QWidget* parent, const QString& text, int size, TAlphaColor co
 
 // ---- the rules ----------------------------------------------------------------------
 
-TTodayListCounts TodayListCounts(const JsonValue* computers, const TAppSettings& settings)
+TTodayListCounts TodayListCounts(const JsonValue* computers, const TAppSettings& settings,
+                                 const TTodayNeedFacts* facts)
 {
     TTodayListCounts counts;
     if (!computers || !computers->IsArray())
         return counts;
     counts.Computers = computers->Count();
-    if (settings.HealthColors) {
-        counts.LowDisk = HealthCount(computers, THealthKind::hkDisk, &settings);
-        counts.LittleRam = HealthCount(computers, THealthKind::hkRam, &settings);
+    if (facts) {
+        // The facts hold every computer not deleted in Syncro with one of these findings.
+        const auto found = [](const TTodayNeedFacts::TComputer& c, THealthKind kind) {
+            return c.Levels[int(kind)] != THealthLevel::hlNone;
+        };
+        for (const TTodayNeedFacts::TComputer& c : facts->Computers) {
+            counts.LowDisk += settings.HealthColors && found(c, THealthKind::hkDisk);
+            counts.LittleRam += settings.HealthColors && found(c, THealthKind::hkRam);
+            counts.MissingKeys += found(c, THealthKind::hkBitLocker);
+        }
+    } else {
+        if (settings.HealthColors) {
+            counts.LowDisk = HealthCount(computers, THealthKind::hkDisk, &settings);
+            counts.LittleRam = HealthCount(computers, THealthKind::hkRam, &settings);
+        }
+        counts.MissingKeys = MissingKeyCount(computers);
     }
-    counts.MissingKeys = MissingKeyCount(computers);
     counts.UnknownKeys = UnknownKeyCount(computers);
     for (const TPresenceSource& source : PresenceSources)
         counts.NotIn << NotInSourceCount(computers, QString::fromUtf16(source.Key));
@@ -872,8 +885,9 @@ void InstallTodayListPart(TMainFormParts& parts)
                 return nullptr;
             auto part = std::make_shared<TTodayListPart>();
             part->Settings = settings;
-            part->Counts = TodayListCounts(computers, settings);
             part->Needs = TodayNeedFacts(computers, keys, settings);
+            const bool keysFit = keys.Count() == computers->Count();  // else the facts hold nothing
+            part->Counts = TodayListCounts(computers, settings, keysFit ? &part->Needs : nullptr);
             return part;
         };
     };

@@ -59,7 +59,6 @@ struct TTodayListCounts {
     int UnknownKeys = 0;
     QList<int> NotIn;    // NotInSourceCount for each of PresenceSources
 };
-TTodayListCounts TodayListCounts(const JsonValue* computers, const TAppSettings& settings);
 
 // The cards for the summary answer (members read null-tolerantly) and the store's state:
 // hasList is whether a list is loaded, computers its "computers" array (nullptr when it
@@ -113,6 +112,11 @@ struct TTodayNeedFacts {
 };
 // keys: the sort keys of the same list.
 TTodayNeedFacts TodayNeedFacts(const JsonValue* computers, const TListSortKeys& keys, const TAppSettings& settings);
+
+// The card counts of the list; with the list's facts read with the same settings, the
+// counts of findings are taken from them instead of checking every computer again.
+TTodayListCounts TodayListCounts(const JsonValue* computers, const TAppSettings& settings,
+                                 const TTodayNeedFacts* facts = nullptr);
 
 // The first limit needs of TodayNeeds at the time now, from the facts read with the same
 // health settings, and how many there are in all.

@@ -368,6 +368,18 @@ TEST(TodayNeeds, TheFactsReadWithTheListGiveTodayNeedsAtTheTimeTheyAreShown)
     const TAppSettings settings = DefaultSettings();
     const TTodayNeeds needs = TodayNeedsOf(TodayNeedFacts(&list, keys, settings), settings, NeedsRowLimit, QDateTime());
     EXPECT_EQ(ids(needs.First), QList<int>({6, 5, 1, 9, 3, 4, 7}));
+    // The card counts taken from the facts are those counted over the list.
+    for (const bool health : {true, false}) {
+        TAppSettings counted = DefaultSettings();
+        counted.HealthColors = health;
+        const TTodayNeedFacts facts = TodayNeedFacts(&list, keys, counted);
+        const TTodayListCounts direct = TodayListCounts(&list, counted);
+        const TTodayListCounts fromFacts = TodayListCounts(&list, counted, &facts);
+        EXPECT_EQ(TodayCardsOf(nullptr, true, &fromFacts, counted).Cards, TodayCardsOf(nullptr, true, &direct, counted).Cards);
+        EXPECT_EQ(direct.MissingKeys, 1);
+        EXPECT_EQ(direct.LittleRam, health ? 1 : 0);
+        EXPECT_EQ(direct.LowDisk, health ? 1 : 0);
+    }
     // Facts read for another list (its keys do not fit) hold nothing.
     EXPECT_TRUE(TodayNeedFacts(&list, TListSortKeys(), settings).Computers.empty());
 }
