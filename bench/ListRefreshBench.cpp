@@ -5,8 +5,21 @@
 // (BM_RefreshPrepared), and the anchor, everything after the parse on the UI thread
 // (BM_RefreshOnUiThread). Each iteration is one refresh; its time is the refresh's wall
 // time, and the counters give the UI thread's longest piece and its total (ms).
+//
+// BM_NewListInWindow/200000: the main window with every page, Today in front and the
+// health checks on, reads 200,000 synthetic computers from a stored RMM download through
+// its own road (the local back end, the list prepared on the pool) and shows them on every
+// page, then refreshes Today. Its time is the longest piece of work on the UI thread from
+// the request until everything has settled, as a timer ticking every millisecond sees it;
+// the counter swap_ms is the piece that swapped the list in and told the pages. A
+// favourite changes between iterations, so that each reading is shown anew. Anchor: the
+// 100 ms that no piece on the UI thread may take. BM_PagePartsOffThread/200000: what the
+// pages make of that list while it is prepared (off the UI thread), the cost the preparing
+// takes over from the UI thread.
 
 #include "../tests/fixtures/SyntheticComputers.h"
+
+#include "app/MainForm.h"
 
 #include "computers/AssetKey.h"
 #include "computers/BranchDb.h"
@@ -18,15 +31,18 @@
 #include "core/Settings.h"
 #include "platform/Clock.h"
 #include "sources/ScreenConnectStore.h"
+#include "sources/SyncroCache.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QThreadPool>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
 
 #include "BenchData.h"
 #include "BenchMain.h"
+#include "BenchWindow.h"
 
 using namespace pelidor;
 
@@ -223,6 +239,134 @@ void BM_RefreshPrepared(benchmark::State& state)
 }
 BENCHMARK(BM_RefreshPrepared)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// ---- the new list in the main window ------------------------------------------------------
+
+const int WindowCount = bench::Sized(200000);
+
+// Runs the event loop until shown() holds, the pool is idle and nothing ran there for half
+// a second (two minutes at most).
+void RunUntilSettled(const std::function<bool()>& shown)
+{
+    QEventLoop loop;
+    QElapsedTimer quiet;
+    quiet.start();
+    QElapsedTimer limit;
+    limit.start();
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, [&] {
+        if (QThreadPool::globalInstance()->activeThreadCount() > 0 || !shown())
+            quiet.restart();
+        if (quiet.elapsed() > 500 || limit.elapsed() > 120000)
+            loop.quit();
+    });
+    check.start(50);
+    loop.exec();
+}
+
+TMainForm& ListWindow()
+{
+    static TMainForm* form = nullptr;
+    if (form)
+        return *form;
+    TAppSettings settings;
+    settings.Load();
+    settings.Mode = QStringLiteral("standalone");
+    settings.StandaloneData = QStringLiteral("syncro");
+    settings.HealthColors = true;
+    settings.HealthOfflineDays = 30;
+    settings.Save();
+    SaveSyncroCache(test::SyntheticComputerList(WindowCount));
+    InstallWorkbench();
+    InstallLocalBackend();
+    form = &bench::BenchWindow(QSize(1280, 900));
+    bench::ShowEveryPage(*form);
+    form->ShowPage(piToday);
+    RunUntilSettled([] { return ComputerStore().HasData() && ComputerStore().Computers()->Count() == WindowCount; });
+    if (!ComputerStore().HasData() || ComputerStore().Computers()->Count() != WindowCount)
+        qFatal("The window did not show the stored download.");
+    return *form;
+}
+
+// The longest gap between the ticks of a timer that fires every millisecond: the longest
+// piece of work on the UI thread meanwhile. Swap is the piece in which the store changed.
+struct TTickProbe {
+    QTimer Timer;
+    QElapsedTimer Watch;
+    qint64 Last = 0;
+    double Longest = 0;
+    double Swap = 0;
+    bool Changed = false;
+    bool SwapSeen = false;
+    TTickProbe()
+    {
+        Timer.setInterval(1);
+        Timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&Timer, &QTimer::timeout, [this] {
+            const qint64 now = Watch.nsecsElapsed();
+            const double ms = double(now - Last) / 1e6;
+            Longest = std::max(Longest, ms);
+            if (Changed && !SwapSeen) {
+                Swap = ms;
+                SwapSeen = true;
+            }
+            Last = now;
+        });
+        Watch.start();
+        Timer.start();
+    }
+};
+
+void BM_NewListInWindow(benchmark::State& state)
+{
+    TMainForm& form = ListWindow();
+    TComputerStore& store = ComputerStore();
+    const int favourite = store.SortKeys().Id(0);
+    double swaps = 0;
+    for (auto _ : state) {
+        store.SetFavorite(favourite, !store.IsFavorite(favourite));
+        QApplication::processEvents();
+        TTickProbe probe;
+        const quint64 serial = store.ListSerial();
+        const int handle = store.Subscribe([&probe](int id) {
+            if (id == 0)
+                probe.Changed = true;
+        });
+        form.RefreshComputers();
+        RunUntilSettled([&store, serial] { return store.ListSerial() != serial; });
+        store.Unsubscribe(handle);
+        if (store.ListSerial() == serial)
+            state.SkipWithError("The list was not shown again.");
+        state.SetIterationTime(probe.Longest / 1e3);
+        swaps += probe.Swap;
+    }
+    state.counters["swap_ms"] = swaps / double(state.iterations());
+}
+BENCHMARK(BM_NewListInWindow)->Name("BM_NewListInWindow/200000")->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+
+void BM_PagePartsOffThread(benchmark::State& state)
+{
+    TMainForm& form = ListWindow();
+    const JsonValue* computers = ComputerStore().Computers();
+    const TListSortKeys& keys = ComputerStore().SortKeys();
+    TListPartWorks works;
+    const auto& makers = MainFormParts().ListParts;
+    for (auto it = makers.cbegin(); it != makers.cend(); ++it)
+        if (TListPartWork work = it.value()(form))
+            works.emplace_back(it.key(), std::move(work));
+    std::vector<double> ms(works.size());
+    for (auto _ : state)
+        for (size_t at = 0; at < works.size(); ++at) {
+            QElapsedTimer watch;
+            watch.start();
+            benchmark::DoNotOptimize(works[at].second(computers, keys));
+            ms[at] += double(watch.nsecsElapsed()) / 1e6;
+        }
+    // Each page's share (ms); the time is their sum, as on one thread.
+    for (size_t at = 0; at < works.size(); ++at)
+        state.counters[works[at].first.toStdString() + "_ms"] = ms[at] / double(state.iterations());
+}
+BENCHMARK(BM_PagePartsOffThread)->Name("BM_PagePartsOffThread/200000")->Iterations(2)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
-PELIDOR_BENCHMARK_MAIN()
+PELIDOR_WIDGET_BENCHMARK_MAIN()

@@ -28,6 +28,7 @@
 #include "platform/Env.h"
 #include "platform/Errors.h"
 #include "platform/Text.h"
+#include "sources/ComputerRecord.h"
 #include "sources/MainHooks.h"
 
 #include <QApplication>
@@ -48,6 +49,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <climits>
+#include <thread>
 #include <unistd.h>
 
 namespace pelidor {
@@ -609,6 +611,11 @@ void TMainForm::StoreChanged(int what)
     // the next quiet re-read hand over its answer, whatever the text last seen here.
     if (what == 0 && !FReplacingStore)
         FLastListText.clear();
+    // The pages' parts hold for the list as it was shown, unchanged.
+    if (!FAdoptingParts) {
+        FShownParts.clear();
+        FShownPartsOf = nullptr;
+    }
     FillCountLabels();
     if (!FWaitingPages.isEmpty())
         FStoreChangedWhileWaiting = true;  // heard again by the pages once they are built
@@ -633,7 +640,55 @@ void PrepareAnswer(TListAnswer& out, JsonValue answer, TListSnapshot snapshot, c
     out.List = TComputerStore::PrepareList(std::move(answer), std::move(snapshot));
 }
 
+// Worker: the pages' parts of the prepared list, each on a thread of its own (this one
+// makes the first); a part that fails is left to its page.
+void MakeListParts(TListAnswer& out, const TListPartWorks& works)
+{
+    out.Parts.clear();
+    if (!out.List || !out.List->Data || !out.List->SortKeys)
+        return;
+    const JsonValue* computers = ComputersOf(*out.List->Data);
+    const TListSortKeys& keys = *out.List->SortKeys;
+    std::vector<std::shared_ptr<const TListPart>> made(works.size());
+    const auto make = [&](size_t at) {
+        try {
+            made[at] = works[at].second(computers, keys);
+        } catch (const std::exception& e) {
+            WriteLog(QStringLiteral("Preparing the list for a page (") + works[at].first + QStringLiteral("): ") +
+                     ExceptionMessage(e));
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (size_t at = 1; at < works.size(); ++at)
+        helpers.emplace_back(make, at);
+    if (!works.empty())
+        make(0);
+    for (std::thread& helper : helpers)
+        helper.join();
+    for (size_t at = 0; at < works.size(); ++at)
+        if (made[at])
+            out.Parts.insert(works[at].first, std::move(made[at]));
+}
+
 }  // namespace
+
+TListPartWorks TMainForm::ListPartWorks()
+{
+    TListPartWorks works;
+    const auto& makers = MainFormParts().ListParts;
+    for (auto it = makers.cbegin(); it != makers.cend(); ++it)
+        if (it.value())
+            if (TListPartWork work = it.value()(*this))
+                works.emplace_back(it.key(), std::move(work));
+    return works;
+}
+
+std::shared_ptr<const TListPart> TMainForm::ShownListPart(const QString& name) const
+{
+    if (!FShownPartsOf || FShownPartsOf != ComputerStore().Computers())
+        return nullptr;
+    return FShownParts.value(name);
+}
 
 TListSnapshot TMainForm::ListSnapshot()
 {
@@ -658,8 +713,10 @@ void TMainForm::RefreshComputers()
     auto answer = std::make_shared<TListAnswer>();
     ++FListReadings;
     RunApi(
-        [answer, snapshot = std::make_shared<TListSnapshot>(ListSnapshot())](TPelidorApi& api) -> std::optional<JsonValue> {
+        [answer, snapshot = std::make_shared<TListSnapshot>(ListSnapshot()),
+         works = ListPartWorks()](TPelidorApi& api) -> std::optional<JsonValue> {
             PrepareAnswer(*answer, api.GetComputers(), std::move(*snapshot));
+            MakeListParts(*answer, works);
             return JsonValue();
         },
         [this, serial, answer](JsonValue* done) {
@@ -703,15 +760,30 @@ void TMainForm::HandOverList(quint64 serial, const std::shared_ptr<TListAnswer>&
         const QString previous = FLastListText;
         FLastListText = answer->Text;
         FReplacingStore = true;
+        // The pages' parts fit the list as prepared, not one whose records the UI thread
+        // handles again; a window that does not hear the store could not tell them stale.
+        auto shownParts = std::move(FShownParts);
+        const JsonValue* shownPartsOf = FShownPartsOf;
+        const bool withParts = FStoreListener != 0 && answer->List->UiRecords.empty() && answer->List->Data;
+        FShownParts = withParts ? std::move(answer->Parts) : decltype(FShownParts)();
+        FShownPartsOf = withParts ? ComputersOf(*answer->List->Data) : nullptr;
+        answer->Parts.clear();
+        FAdoptingParts = true;
         bool adopted = false;
         try {
             adopted = ComputerStore().Adopt(*answer->List);
         } catch (...) {
+            FAdoptingParts = false;
             FReplacingStore = false;
             FListShown = serial;
             throw;
         }
+        FAdoptingParts = false;
         FReplacingStore = false;
+        if (!adopted) {
+            FShownParts = std::move(shownParts);
+            FShownPartsOf = shownPartsOf;
+        }
         if (adopted) {
             FListShown = serial;
             if (logSlow)
@@ -729,10 +801,12 @@ void TMainForm::HandOverList(quint64 serial, const std::shared_ptr<TListAnswer>&
     // prepared, or it was not prepared: prepare it (again) with what holds now.
     RunInBackground(
         FAlive,
-        [answer, snapshot = std::make_shared<TListSnapshot>(ListSnapshot())]() -> std::optional<JsonValue> {
+        [answer, snapshot = std::make_shared<TListSnapshot>(ListSnapshot()),
+         works = ListPartWorks()]() -> std::optional<JsonValue> {
             JsonValue data = std::move(*answer->Raw);
             answer->Raw.reset();
             answer->List = TComputerStore::PrepareList(std::move(data), std::move(*snapshot));
+            MakeListParts(*answer, works);
             return JsonValue();
         },
         [this, serial, answer, logSlow](JsonValue*) { HandOverList(serial, answer, logSlow); }, {});
@@ -797,7 +871,8 @@ void TMainForm::ReloadComputersClick(QWidget* button)
     auto list = std::make_shared<TListAnswer>();
     pelidor::RunApi(
         *FSettings, FAlive,
-        [list, snapshot = std::make_shared<TListSnapshot>(ListSnapshot())](TPelidorApi& api) -> std::optional<JsonValue> {
+        [list, snapshot = std::make_shared<TListSnapshot>(ListSnapshot()),
+         works = ListPartWorks()](TPelidorApi& api) -> std::optional<JsonValue> {
             QString reload;
             QString screenConnect;
             try {
@@ -816,6 +891,7 @@ void TMainForm::ReloadComputersClick(QWidget* button)
                 if (!computers.IsObject())
                     computers = JsonValue::Object();
                 PrepareAnswer(*list, std::move(computers), std::move(*snapshot));
+                MakeListParts(*list, works);
             } catch (const std::exception& e) {
                 result.Add(QStringLiteral("reload_error"), JsonValue::String(ExceptionMessage(e)));
             }
@@ -939,9 +1015,10 @@ void TMainForm::QuietListRefresh()
     auto list = std::make_shared<TListAnswer>();
     pelidor::RunApi(
         *FSettings, FAlive,
-        [list, snapshot = std::make_shared<TListSnapshot>(ListSnapshot()),
+        [list, snapshot = std::make_shared<TListSnapshot>(ListSnapshot()), works = ListPartWorks(),
          last = FLastListText](TPelidorApi& api) -> std::optional<JsonValue> {
             PrepareAnswer(*list, api.GetComputers(), std::move(*snapshot), last);
+            MakeListParts(*list, works);
             return JsonValue();
         },
         [this, serial, list](JsonValue* answer) {

@@ -41,12 +41,29 @@ namespace pelidor {
 class TMainForm;
 struct TCarriedNote;
 
-// A computer list answer on its way to the store: its JSON text, and the list prepared
-// for the store on the worker (or, when the worker left that, the answer itself).
+// What a page makes of a new list off the UI thread while the window prepares the list, so
+// that showing the list only swaps the results in. A page's maker (TMainFormParts::ListParts)
+// runs on the UI thread when the window asks for a list and puts the page's state of the
+// moment into the work; the work runs on the preparing thread with the prepared records and
+// their sort keys, and must only read them. The page takes the result with
+// TMainForm::ListPart while the list is shown, checks that it was made for its state of now,
+// and reads the list itself otherwise.
+class TListPart {
+public:
+    virtual ~TListPart() = default;
+};
+using TListPartWork =
+    std::function<std::shared_ptr<const TListPart>(const JsonValue* computers, const TListSortKeys& keys)>;
+using TListPartWorks = std::vector<std::pair<QString, TListPartWork>>;
+
+// A computer list answer on its way to the store: its JSON text, the list prepared for the
+// store on the worker (or, when the worker left that, the answer itself), and the pages'
+// parts made with the prepared list.
 struct TListAnswer {
     QString Text;
     std::unique_ptr<JsonValue> Raw;
     std::optional<TPreparedList> List;
+    QMap<QString, std::shared_ptr<const TListPart>> Parts;
 };
 
 // Page indexes: a page's tab index everywhere (StartPage, LastPage, pop-outs, access).
@@ -109,6 +126,9 @@ struct TMainFormParts {
     std::function<void(TMainForm&, bool on)> HealthColorsChange;  // plain: nothing
     // A typed key for the Computers search (before any control sees it); true when handled.
     std::function<bool(TMainForm&, QKeyEvent* event)> KeyDown;  // plain: not handled
+    // The pages' parts of every list the window prepares, by name; an empty work makes none.
+    // Plain: none (the pages read the shown list themselves).
+    QMap<QString, std::function<TListPartWork(TMainForm&)>> ListParts;
     // The program's start: what the window's first picture does not need (every page but
     // the start page and Apps, the hover hints, the first RMM download, the tray icon, hot
     // key and watchdog) waits until the window has been painted once; a page asked for
@@ -266,6 +286,15 @@ public:
     // window without a list asks while the start's reading runs); should that reading
     // fail, the list is asked for again then.
     void RefreshComputersUnlessReading();
+    // The part that ListParts[name] made with the list the store shows; nullptr when none was
+    // made with it (a list that came another way, or some of whose records were handled
+    // again on the UI thread) or when the store changed since the list was shown.
+    template <class TPart>
+    std::shared_ptr<const TPart> ListPart(const QString& name) const
+    {
+        return std::dynamic_pointer_cast<const TPart>(ShownListPart(name));
+    }
+    std::shared_ptr<const TListPart> ShownListPart(const QString& name) const;
     void RefreshToday();
     // The Computers page's "Reload": asks for changes first (Server mode) or reads the
     // RMM again (Standalone), then shows the list. The button is disabled while it runs.
@@ -347,6 +376,8 @@ private:
     void ReplaceStore(const JsonValue& answer);
     // What a list prepared on a worker needs from the UI thread (ComputerStore.h).
     TListSnapshot ListSnapshot();
+    // The pages' works for a list asked for now (UI thread).
+    TListPartWorks ListPartWorks();
     // A list read on request, prepared on the worker: into the store and to every page,
     // its notes carried. A list older than the one shown is dropped.
     void ShowNewList(quint64 serial, const std::shared_ptr<TListAnswer>& answer);
@@ -459,6 +490,11 @@ private:
     quint64 FListShown = 0;  // the number of the list in the store
     int FListReadings = 0;   // readings of RefreshComputers under way
     bool FListWantedAgain = false;  // asked for during one of them
+    // The pages' parts of the shown list (its records: FShownPartsOf), kept while the store
+    // does not change; a list being adopted keeps them.
+    QMap<QString, std::shared_ptr<const TListPart>> FShownParts;
+    const JsonValue* FShownPartsOf = nullptr;
+    bool FAdoptingParts = false;
     // The connection label.
     int FConnSeen = -1;
     int FConnTicks = 0;

@@ -56,6 +56,7 @@ void InstallWorkbench()
                 form.RefreshToday();
         });
     };
+    InstallTodayListPart(parts);
     parts.BuildComputers = [](TMainForm& form) {
         TComputersPage* page = TComputersPage::Build(form);
         WorkbenchOf(form).Computers = page;

@@ -380,6 +380,114 @@ TEST_F(MainFormTest, AListAskedForWhileItIsReadIsNotReadTwice)
     ASSERT_TRUE(WaitUntil([] { return BackgroundWorkCount() == 0; }));
 }
 
+namespace {
+
+// A page's part that tells what it was made with.
+struct TCountPart : TListPart {
+    int State = 0;
+    int Count = 0;
+    const JsonValue* Of = nullptr;
+};
+
+// Registers "count" (made for the state's value when the list is asked for) and "fails".
+void RegisterCountParts(const int& state)
+{
+    MainFormParts().ListParts[QStringLiteral("count")] = [&state](TMainForm&) -> TListPartWork {
+        return [made = state](const JsonValue* computers, const TListSortKeys& keys) -> std::shared_ptr<const TListPart> {
+            auto part = std::make_shared<TCountPart>();
+            part->State = made;
+            part->Count = keys.Count();
+            part->Of = computers;
+            return part;
+        };
+    };
+    MainFormParts().ListParts[QStringLiteral("fails")] = [](TMainForm&) -> TListPartWork {
+        return [](const JsonValue*, const TListSortKeys&) -> std::shared_ptr<const TListPart> {
+            throw std::runtime_error("The part could not be made.");
+        };
+    };
+}
+
+}  // namespace
+
+// The pages' parts are made with the list as it is prepared, for the state of the moment the
+// list was asked for; they are given while that list is shown unchanged and never for
+// another list. A part that fails leaves the list shown and its page reading it.
+TEST_F(MainFormTest, APagesPartHoldsForTheListItWasMadeWithWhileItIsUnchanged)
+{
+    int state = 1;
+    RegisterCountParts(state);
+    SaveSettings([](TAppSettings& s) { s.StandaloneData = QStringLiteral("demo"); });
+    TMainForm form;
+    ASSERT_TRUE(WaitUntil([] { return ComputerStore().HasData() && BackgroundWorkCount() == 0; }));
+    QCoreApplication::processEvents();
+    auto part = form.ListPart<TCountPart>(QStringLiteral("count"));
+    ASSERT_TRUE(part);
+    EXPECT_EQ(part->Of, ComputerStore().Computers());
+    EXPECT_EQ(part->Count, ComputerStore().Computers()->Count());
+    EXPECT_EQ(part->State, 1);
+    EXPECT_EQ(form.ShownListPart(QStringLiteral("fails")), nullptr);
+    EXPECT_EQ(form.ShownListPart(QStringLiteral("unknown")), nullptr);
+    EXPECT_TRUE(ReadFileBytes(LogFile()).contains("Preparing the list for a page (fails): The part could not be made."));
+
+    // One computer changed: the part may no longer fit.
+    const int id = JInt(ComputerStore().Computers()->At(0), u"id");
+    ComputerStore().ComputerChanged(id);
+    EXPECT_EQ(form.ShownListPart(QStringLiteral("count")), nullptr);
+
+    // The list read again (a favourite changed, so it is shown anew) with the state of then.
+    state = 2;
+    ComputerStore().SetFavorite(id, true);
+    const quint64 serial = ComputerStore().ListSerial();
+    form.RefreshComputers();
+    state = 3;  // changed after the list was asked for: not what the part was made for
+    ASSERT_TRUE(WaitUntil([serial] { return ComputerStore().ListSerial() != serial && BackgroundWorkCount() == 0; }));
+    part = form.ListPart<TCountPart>(QStringLiteral("count"));
+    ASSERT_TRUE(part);
+    EXPECT_EQ(part->State, 2);
+    EXPECT_EQ(part->Of, ComputerStore().Computers());
+
+    // A list that comes without parts, or by another road, has none.
+    TMainFormTestAccess::HandOver(form, TMainFormTestAccess::AskList(form), PreparedAnswer(R"([{"id":987654,"name":"New"}])"));
+    ASSERT_NE(ComputerStore().Find(987654), nullptr);
+    EXPECT_EQ(form.ShownListPart(QStringLiteral("count")), nullptr);
+    form.RefreshComputers();
+    ASSERT_TRUE(WaitUntil([] { return ComputerStore().Find(987654) == nullptr && BackgroundWorkCount() == 0; }));
+    ASSERT_TRUE(form.ShownListPart(QStringLiteral("count")));
+    ComputerStore().Replace(JsonValue::Parse(QByteArray(R"({"computers":[{"id":5}]})")));
+    EXPECT_EQ(form.ShownListPart(QStringLiteral("count")), nullptr);
+}
+
+// A page built after the first picture hears the list that came while it waited and gets
+// the parts made with that list.
+TEST_F(MainFormTest, APageBuiltLateGetsThePartsOfTheListThatCameMeanwhile)
+{
+    int state = 7;
+    RegisterCountParts(state);
+    MainFormParts().FinishAfterFirstPicture = true;
+    QList<int> heard;  // the part's state (0: none) each time the late page hears a new list
+    TMainForm* window = nullptr;
+    MainFormParts().BuildAlerts = [&heard, &window](TMainForm& form) {
+        QWidget* tab = form.AddPage(PageTitle(piAlerts));
+        window = &form;
+        QObject::connect(form.Events(), &TWindowEvents::StoreChanged, tab, [&heard, &form](int what) {
+            if (what != 0)
+                return;
+            const auto part = form.ListPart<TCountPart>(QStringLiteral("count"));
+            heard << (part && part->Of == ComputerStore().Computers() ? part->State : 0);
+        });
+    };
+    SaveSettings([](TAppSettings& s) { s.StandaloneData = QStringLiteral("demo"); });
+    TMainForm form;
+    ASSERT_TRUE(WaitUntil([] { return ComputerStore().HasData() && BackgroundWorkCount() == 0; }));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(form.PageWaits(piAlerts));
+    EXPECT_EQ(window, nullptr);
+    form.FinishStart();
+    ASSERT_EQ(window, &form);
+    EXPECT_EQ(heard, QList<int>({7}));
+}
+
 TEST_F(MainFormTest, ClosingWhileAListIsPreparedDropsItSafely)
 {
     SaveSettings([](TAppSettings& s) { s.StandaloneData = QStringLiteral("demo"); });

@@ -415,6 +415,93 @@ TTextGridModel::TRowMaker StoreRows(QList<const JsonValue*> records,
 
 }  // namespace
 
+// What the two fills read besides the list.
+struct TAlertsFillState {
+    QString AlertFilter;
+    QString ScSourceKey = ScSourceAt(0).Key;  // as a page has it when it is built
+    QString ScFilter;
+    bool ScAll = false;
+};
+
+namespace {
+
+// The BitLocker grid's records for a filter, with the numbers of its count line.
+struct TAlertRows {
+    QList<const JsonValue*> Records;
+    QList<int> Ids;
+    int Missing = 0;  // all computers without a key
+    int Unknown = 0;  // the computers not checked yet; only without a filter
+};
+
+TAlertRows AlertRowsOf(const JsonValue* computers, const QString& filter)
+{
+    TAlertRows rows;
+    rows.Records = MissingKeyComputers(computers, filter);
+    rows.Ids = RecordIds(rows.Records);
+    const bool filtered = !TrimText(filter).isEmpty();
+    rows.Missing = filtered ? MissingKeyCount(computers) : int(rows.Records.size());
+    rows.Unknown = filtered ? 0 : UnknownKeyCount(computers);
+    return rows;
+}
+
+// The Missing-from grid's records and the list's counts for its source.
+struct TScRows {
+    QList<const JsonValue*> Records;
+    QList<int> Ids;
+    TScCounts Counts;
+};
+
+TScRows ScRowsOf(const JsonValue* computers, const QString& sourceKey, const QString& filter, bool showAll)
+{
+    TScRows rows;
+    rows.Records = ScAttentionItems(computers, sourceKey, filter, showAll);
+    rows.Ids = RecordIds(rows.Records);
+    rows.Counts = ScCounts(computers, sourceKey);
+    return rows;
+}
+
+// Both grids' rows of a new list, made while it was prepared, for the page's state then.
+struct TAlertsListPart : TListPart {
+    TAlertsFillState State;
+    TAlertRows Alerts;
+    TScRows Sc;
+};
+
+const QString kAlertsPart = QStringLiteral("alerts");
+
+}  // namespace
+
+TAlertsFillState TAlertsPage::FillState() const
+{
+    TAlertsFillState state;
+    state.AlertFilter = FAlertFilter ? FAlertFilter->text() : QString();
+    state.ScSourceKey = ScSource().Key;
+    state.ScFilter = FScFilter ? FScFilter->text() : QString();
+    state.ScAll = FScAll && FScAll->isChecked();
+    return state;
+}
+
+namespace {
+
+// The part of a new list for the page's state of now (a page not built yet has the state
+// it is built with).
+TListPartWork AlertsPartWork(TMainForm& form)
+{
+    if (form.IsPopOut())
+        return {};
+    TAlertsPage* page = AlertsPageOf(form);
+    const TAlertsFillState state = page ? page->FillState() : TAlertsFillState();
+    return [state](const JsonValue* computers, const TListSortKeys&) -> std::shared_ptr<const TListPart> {
+        auto part = std::make_shared<TAlertsListPart>();
+        part->State = state;
+        part->Alerts = AlertRowsOf(computers, state.AlertFilter);
+        part->Sc = ScRowsOf(computers, state.ScSourceKey, state.ScFilter, state.ScAll);
+        return part;
+    };
+}
+
+}  // namespace
+
 // ---- the BitLocker view ----------------------------------------------------------------
 
 void TAlertsPage::FillAlerts()
@@ -423,15 +510,17 @@ void TAlertsPage::FillAlerts()
         return;
     ++FAlertFills;
     TComputerStore& store = ComputerStore();
-    const JsonValue* computers = store.Computers();
     const QString filter = FAlertFilter->text();
-    const QList<const JsonValue*> list = MissingKeyComputers(computers, filter);
-    FAlertIds = RecordIds(list);
-    FAlertModel->SetRows(FAlertIds, StoreRows(list, [](const JsonValue* record) { return AlertRowCells(record); }));
+    const std::shared_ptr<const TAlertsListPart> part = FForm.ListPart<TAlertsListPart>(kAlertsPart);
+    const TAlertRows rows =
+        part && part->State.AlertFilter == filter ? part->Alerts : AlertRowsOf(store.Computers(), filter);
+    FAlertIds = rows.Ids;
+    FAlertModel->SetRows(FAlertIds,
+                         StoreRows(rows.Records, [](const JsonValue* record) { return AlertRowCells(record); }));
     const bool filtered = !TrimText(filter).isEmpty();
-    const int missing = filtered ? MissingKeyCount(computers) : int(list.size());
-    const QString note = filtered ? QString() : UncheckedKeyNote(UnknownKeyCount(computers), FForm.Settings().BackendUrl);
-    SetTextIfChanged(FAlertCount, AlertsCountLine(store.HasData(), filter, int(list.size()), missing, note));
+    const QString note = filtered ? QString() : UncheckedKeyNote(rows.Unknown, FForm.Settings().BackendUrl);
+    SetTextIfChanged(FAlertCount,
+                     AlertsCountLine(store.HasData(), filter, int(rows.Records.size()), rows.Missing, note));
 }
 
 void TAlertsPage::OpenAlertRow(int row)
@@ -493,13 +582,18 @@ void TAlertsPage::FillScGrid()
         return;
     ++FScFills;
     const TScSource source = ScSource();
-    const QList<const JsonValue*> list = ScAttentionItems();
-    FScIds = RecordIds(list);
-    FScModel->SetRows(FScIds,
-                      StoreRows(list, [source](const JsonValue* record) { return ScRowCells(record, source); }));
+    const TAlertsFillState state = FillState();
+    const std::shared_ptr<const TAlertsListPart> part = FForm.ListPart<TAlertsListPart>(kAlertsPart);
+    const bool prepared = part && part->State.ScSourceKey == state.ScSourceKey &&
+                          part->State.ScFilter == state.ScFilter && part->State.ScAll == state.ScAll;
+    const TScRows rows =
+        prepared ? part->Sc : ScRowsOf(ComputerStore().Computers(), source.Key, state.ScFilter, state.ScAll);
+    FScIds = rows.Ids;
+    FScModel->SetRows(FScIds, StoreRows(rows.Records,
+                                        [source](const JsonValue* record) { return ScRowCells(record, source); }));
     const QString stamp = ScreenConnectFromSource() ? QString() : FormatIsoStamp(ScreenConnectImportedAt());
-    SetTextIfChanged(FScCount, ScCountLine(ComputerStore().Computers(), source, FScFilter->text(),
-                                           int(list.size()), stamp));
+    SetTextIfChanged(FScCount,
+                     ScCountLine(rows.Counts, source, state.ScFilter, int(rows.Records.size()), stamp));
 }
 
 const JsonValue* TAlertsPage::ScMachines() const
@@ -619,6 +713,7 @@ void InstallAlertsPage(TMainFormParts& parts)
             page->StoreChanged(what, form.Tabs() && form.Tabs()->currentIndex() == piAlerts);
         });
     };
+    parts.ListParts[kAlertsPart] = AlertsPartWork;
     parts.FillAlerts = [](TMainForm& form) {
         if (TAlertsPage* page = AlertsPageOf(form))
             page->PageShown();

@@ -34,6 +34,7 @@ namespace pelidor {
 class TMainForm;
 struct TMainFormParts;
 class TTextGridModel;
+struct TAlertsFillState;
 
 class TAlertsPage : public QWidget {
 public:
@@ -51,6 +52,8 @@ public:
     // The computer store changed: 0 for a whole new list, else one computer's id.
     // alertsShown: the Alerts page is the window's active page.
     void StoreChanged(int id, bool alertsShown);
+    // What the fills read besides the list (filters, source, "all").
+    TAlertsFillState FillState() const;
 
     // ---- the BitLocker view -------------------------------------------------------------
     void FillAlerts();

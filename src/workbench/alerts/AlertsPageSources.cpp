@@ -92,28 +92,40 @@ QStringList ScRowCells(const JsonValue* record, const TScSource& source)
             note};
 }
 
-QString ScCountLine(const JsonValue* computers, const TScSource& source, const QString& filter, int shown,
-                    const QString& readStamp)
+TScCounts ScCounts(const JsonValue* computers, const QString& sourceKey)
 {
-    int all = 0;
-    int missing = 0;
-    int check = 0;
-    int rest = 0;
+    TScCounts counts;
     if (computers && computers->IsArray()) {
         for (int i = 0; i < computers->Count(); ++i) {
             const JsonValue& c = computers->At(i);
             if (!c.IsObject())
                 continue;
-            ++all;
-            const QString presence = PresenceIn(&c, source.Key);
+            ++counts.All;
+            const QString presence = PresenceIn(&c, sourceKey);
             if (presence == u"no")
-                ++missing;
+                ++counts.Missing;
             else if (presence == u"check")
-                ++check;
+                ++counts.Check;
             else
-                ++rest;
+                ++counts.Rest;
         }
     }
+    return counts;
+}
+
+QString ScCountLine(const JsonValue* computers, const TScSource& source, const QString& filter, int shown,
+                    const QString& readStamp)
+{
+    return ScCountLine(ScCounts(computers, source.Key), source, filter, shown, readStamp);
+}
+
+QString ScCountLine(const TScCounts& counts, const TScSource& source, const QString& filter, int shown,
+                    const QString& readStamp)
+{
+    const int all = counts.All;
+    const int missing = counts.Missing;
+    const int check = counts.Check;
+    const int rest = counts.Rest;
     if (rest > 0) {
         QString line;
         if (!TrimText(filter).isEmpty())

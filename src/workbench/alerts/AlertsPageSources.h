@@ -32,9 +32,20 @@ QList<const JsonValue*> ScAttentionItems(const JsonValue* computers, const QStri
 // The eight cells of a grid row.
 QStringList ScRowCells(const JsonValue* record, const TScSource& source);
 
+// The devices of the list (JSON objects) by their presence in the source.
+struct TScCounts {
+    int All = 0;
+    int Missing = 0;  // "no"
+    int Check = 0;    // "check"
+    int Rest = 0;
+};
+TScCounts ScCounts(const JsonValue* computers, const QString& sourceKey);
+
 // The count line. shown: the listed devices; readStamp: the time of the locally stored
 // machines as written by FormatIsoStamp, empty when there is none or the list carries
 // ScreenConnect data from its source.
+QString ScCountLine(const TScCounts& counts, const TScSource& source, const QString& filter, int shown,
+                    const QString& readStamp);
 QString ScCountLine(const JsonValue* computers, const TScSource& source, const QString& filter, int shown,
                     const QString& readStamp);
 

@@ -312,8 +312,10 @@ QPoint TCustomersPage::CustomerRowPoint(int row, int x) const
 
 void TCustomersPage::FillCustomers()
 {
+    const std::shared_ptr<const QList<TCustEntry>> prepared = FListCustomers ? FListCustomers() : nullptr;
     const QList<TCustEntry> entries =
-        MergeCustomers(ComputerStore().Computers(), FServerCustomers, AllVisitItems());
+        MergeCustomersOf(prepared ? *prepared : ComputerCustomers(ComputerStore().Computers()), FServerCustomers,
+                         AllVisitItems());
     FShownCust = FilterCustomers(entries, FSearch->text(), FOnlyOpen->isChecked(), FCustKey);
     qint32 customers = 0;
     const qint32 open = OpenVisitCounts(customers);

@@ -58,6 +58,10 @@ public:
                       const QString& itemId) override;
     // A whole new computer list: the customer list is filled again.
     void ComputersChanged();
+    // The customers of the shown computer list counted while it was prepared
+    // (ComputerCustomers), or nullptr when there are none for it: the page counts them.
+    using TListCustomers = std::function<std::shared_ptr<const QList<TCustEntry>>()>;
+    void SetListCustomers(TListCustomers source) { FListCustomers = std::move(source); }
 
     // Mouse releases of the two lists (a point on the screen); the lists' viewports
     // forward theirs here.
@@ -80,6 +84,8 @@ protected:
 
 private:
     friend class TCustomersPageAccess;  // tests
+
+    TListCustomers FListCustomers;
 
     // ---- the left column and the cycle (CustomersPage.cpp)
     void BuildCustomerSide(QWidget* side);

@@ -35,10 +35,26 @@ void SetVisitHooks()
     };
 }
 
+// The customers of a new list, counted while it was prepared.
+struct TCustomersListPart : TListPart {
+    QList<TCustEntry> Customers;
+};
+
+const QString kCustomersPart = QStringLiteral("customers");
+
 }  // namespace
 
 void InstallCustomersPage()
 {
+    MainFormParts().ListParts[kCustomersPart] = [](TMainForm& form) -> TListPartWork {
+        if (form.IsPopOut())
+            return {};
+        return [](const JsonValue* computers, const TListSortKeys&) -> std::shared_ptr<const TListPart> {
+            auto part = std::make_shared<TCustomersListPart>();
+            part->Customers = ComputerCustomers(computers);
+            return part;
+        };
+    };
     RegisterPageFactory(piCustomers, [](TPageHost& host, QWidget* parent) -> TEmbeddedPage* {
         QPointer<TMainForm> window(host.Form);
         auto menu = host.Menu;
@@ -53,6 +69,12 @@ void InstallCustomersPage()
             QObject::connect(host.Form->Events(), &TWindowEvents::StoreChanged, page, [page](int what) {
                 if (what == 0)
                     page->ComputersChanged();
+            });
+            page->SetListCustomers([window]() -> std::shared_ptr<const QList<TCustEntry>> {
+                if (!window)
+                    return nullptr;
+                const auto part = window->ListPart<TCustomersListPart>(kCustomersPart);
+                return part ? std::shared_ptr<const QList<TCustEntry>>(part, &part->Customers) : nullptr;
             });
         }
         // Only a main window makes the page.

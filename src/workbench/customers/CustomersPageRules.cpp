@@ -39,16 +39,13 @@ const QString kVisitSeparator = QStringLiteral("   \u00B7   ");
 QList<TCustEntry> MergeCustomers(const JsonValue* computers, const QList<TCustEntry>& server,
                                  const QList<TVisitItem>& items)
 {
+    return MergeCustomersOf(ComputerCustomers(computers), server, items);
+}
+
+QList<TCustEntry> ComputerCustomers(const JsonValue* computers)
+{
     QList<TCustEntry> entries;
     QHash<QString, qsizetype> index;
-    auto entryFor = [&](const QString& key, const QString& name) -> TCustEntry& {
-        auto found = index.constFind(key);
-        if (found != index.constEnd())
-            return entries[*found];
-        index.insert(key, entries.size());
-        entries.append({key, name, 0, 0});
-        return entries.last();
-    };
     if (computers && computers->IsArray())
         for (int i = 0; i < computers->Count(); ++i) {
             const JsonValue& computer = computers->At(i);
@@ -58,11 +55,32 @@ QList<TCustEntry> MergeCustomers(const JsonValue* computers, const QList<TCustEn
             if (key.isEmpty())
                 continue;
             auto found = index.constFind(key);
-            if (found != index.constEnd())
+            if (found != index.constEnd()) {
                 ++entries[*found].Computers;
-            else
-                ++entryFor(key, JStr(computer, u"customer").trimmed()).Computers;
+                continue;
+            }
+            index.insert(key, entries.size());
+            entries.append({key, JStr(computer, u"customer").trimmed(), 0, 1});
         }
+    return entries;
+}
+
+QList<TCustEntry> MergeCustomersOf(const QList<TCustEntry>& ofComputers, const QList<TCustEntry>& server,
+                                   const QList<TVisitItem>& items)
+{
+    QList<TCustEntry> entries = ofComputers;
+    QHash<QString, qsizetype> index;
+    index.reserve(entries.size());
+    for (qsizetype i = 0; i < entries.size(); ++i)
+        index.insert(entries[i].Key, i);
+    auto entryFor = [&](const QString& key, const QString& name) -> TCustEntry& {
+        auto found = index.constFind(key);
+        if (found != index.constEnd())
+            return entries[*found];
+        index.insert(key, entries.size());
+        entries.append({key, name, 0, 0});
+        return entries.last();
+    };
     for (const TCustEntry& entry : server)
         if (!index.contains(entry.Key)) {
             index.insert(entry.Key, entries.size());

@@ -30,6 +30,11 @@ struct TCustEntry {
 // with ASCII case ignored.
 QList<TCustEntry> MergeCustomers(const JsonValue* computers, const QList<TCustEntry>& server,
                                  const QList<TVisitItem>& items);
+// The customers of the computer list alone, in the order first met, each with its count.
+QList<TCustEntry> ComputerCustomers(const JsonValue* computers);
+// MergeCustomers with the computer list's customers counted already (ComputerCustomers).
+QList<TCustEntry> MergeCustomersOf(const QList<TCustEntry>& ofComputers, const QList<TCustEntry>& server,
+                                   const QList<TVisitItem>& items);
 // The shown customers: with onlyOpen those with an open item and the selected one; with
 // a search (folded, trimmed) those whose folded name holds it.
 QList<TCustEntry> FilterCustomers(const QList<TCustEntry>& entries, const QString& search, bool onlyOpen,

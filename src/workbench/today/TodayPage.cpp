@@ -9,6 +9,7 @@
 #include "core/Basics.h"
 #include "core/Settings.h"
 #include "look/Zoom.h"
+#include "platform/Clock.h"
 #include "platform/DateTime.h"
 #include "platform/Text.h"
 #include "workbench/ComputerCounts.h"
@@ -128,15 +129,54 @@ QLabel* PageLabel(QWidget* parent, const QString& text, int size, TAlphaColor co
 
 // ---- the rules ----------------------------------------------------------------------
 
+TTodayListCounts TodayListCounts(const JsonValue* computers, const TAppSettings& settings,
+                                 const TTodayNeedFacts* facts)
+{
+    TTodayListCounts counts;
+    if (!computers || !computers->IsArray())
+        return counts;
+    counts.Computers = computers->Count();
+    if (facts) {
+        // The facts hold every computer not deleted in Syncro with one of these findings.
+        const auto found = [](const TTodayNeedFacts::TComputer& c, THealthKind kind) {
+            return c.Levels[int(kind)] != THealthLevel::hlNone;
+        };
+        for (const TTodayNeedFacts::TComputer& c : facts->Computers) {
+            counts.LowDisk += settings.HealthColors && found(c, THealthKind::hkDisk);
+            counts.LittleRam += settings.HealthColors && found(c, THealthKind::hkRam);
+            counts.MissingKeys += found(c, THealthKind::hkBitLocker);
+        }
+    } else {
+        if (settings.HealthColors) {
+            counts.LowDisk = HealthCount(computers, THealthKind::hkDisk, &settings);
+            counts.LittleRam = HealthCount(computers, THealthKind::hkRam, &settings);
+        }
+        counts.MissingKeys = MissingKeyCount(computers);
+    }
+    counts.UnknownKeys = UnknownKeyCount(computers);
+    for (const TPresenceSource& source : PresenceSources)
+        counts.NotIn << NotInSourceCount(computers, QString::fromUtf16(source.Key));
+    return counts;
+}
+
 TTodayCards TodayCards(const JsonValue* summary, bool hasList, const JsonValue* computers,
                        const TAppSettings& settings)
 {
+    if (!hasList || !computers || !computers->IsArray())
+        return TodayCardsOf(summary, hasList, nullptr, settings);
+    const TTodayListCounts counts = TodayListCounts(computers, settings);
+    return TodayCardsOf(summary, hasList, &counts, settings);
+}
+
+TTodayCards TodayCardsOf(const JsonValue* summary, bool hasList, const TTodayListCounts* counts,
+                         const TAppSettings& settings)
+{
     TTodayCards result;
     QList<TTodayCard>& cards = result.Cards;
-    if (!hasList || !computers || !computers->IsArray())
-        computers = nullptr;
-    if (computers)
-        cards << TTodayCard{QStringLiteral("Computers"), QString::number(computers->Count()), ThemeTextColor(),
+    if (!hasList)
+        counts = nullptr;
+    if (counts)
+        cards << TTodayCard{QStringLiteral("Computers"), QString::number(counts->Computers), ThemeTextColor(),
                             QStringLiteral("all sources"), TTodayGo::tgAll};
     else
         cards << TTodayCard{QStringLiteral("Computers"), Number(summary, u"computers"), ThemeTextColor(), {},
@@ -158,24 +198,25 @@ TTodayCards TodayCards(const JsonValue* summary, bool hasList, const JsonValue* 
                         {}, TTodayGo::tgNone};
     if (hasList && settings.HealthColors) {
         cards << TTodayCard{QStringLiteral("Low disk space"),
-                            QString::number(HealthCount(computers, THealthKind::hkDisk, &settings)), ThemeWarnColor(),
+                            QString::number(counts ? counts->LowDisk : 0), ThemeWarnColor(),
                             QStringLiteral("computers under the limit"), TTodayGo::tgDisk};
         cards << TTodayCard{QStringLiteral("Little memory"),
-                            QString::number(HealthCount(computers, THealthKind::hkRam, &settings)), ThemeWarnColor(),
+                            QString::number(counts ? counts->LittleRam : 0), ThemeWarnColor(),
                             QStringLiteral("for their Windows version"), TTodayGo::tgRam};
     }
     cards << LastSyncCard(summary, result.SyncFailed);
     if (hasList) {
-        const int missing = MissingKeyCount(computers);
-        const int unknown = UnknownKeyCount(computers);
+        const int missing = counts ? counts->MissingKeys : 0;
+        const int unknown = counts ? counts->UnknownKeys : 0;
         cards << TTodayCard{QStringLiteral("Alerts"), QString::number(missing),
                             missing > 0 ? ThemeBadColor() : ThemeGoodColor(),
                             unknown > 0 ? QStringLiteral("BitLocker key missing (%1 not checked)").arg(unknown)
                                         : QStringLiteral("BitLocker key missing"),
                             TTodayGo::tgBitLocker};
-        for (const TPresenceSource& source : PresenceSources) {
+        for (qsizetype i = 0; i < std::size(PresenceSources); ++i) {
+            const TPresenceSource& source = PresenceSources[i];
             const QString key = QString::fromUtf16(source.Key);
-            const int notIn = NotInSourceCount(computers, key);
+            const int notIn = counts ? counts->NotIn.value(i) : 0;
             if (notIn > 0)
                 cards << TTodayCard{QStringLiteral("Not in ") + QString::fromUtf16(source.Caption),
                                     QString::number(notIn), ThemeWarnColor(), QStringLiteral("devices"),
@@ -261,6 +302,154 @@ QList<TNeed> TodayNeeds(const JsonValue* computers, const TAppSettings& settings
     for (const int at : order)
         sorted << std::move(needs[at]);
     return sorted;
+}
+
+namespace {
+
+// The offline check's level for a computer last seen then (CheckOffline's rule).
+THealthLevel OfflineLevel(qint64 seenMsecs, qint64 nowMsecs, int days)
+{
+    if (seenMsecs == TTodayNeedFacts::NoOffline)
+        return THealthLevel::hlNone;
+    const qint64 ms = nowMsecs - seenMsecs;
+    if (ms <= 0)
+        return THealthLevel::hlNone;
+    const double age = double(ms) / 86400000.0;
+    if (age > 3.0 * days)
+        return THealthLevel::hlBad;
+    if (age > days)
+        return THealthLevel::hlWarn;
+    return THealthLevel::hlNone;
+}
+
+// The last-seen time that the offline check reads, in milliseconds since the epoch; a
+// text without an offset names UTC.
+bool LastSeenMsecs(const JsonValue& record, qint64& msecs)
+{
+    const QString trimmed = TrimText(JStr(record, u"last_seen"));
+    const QStringView rest = QStringView(trimmed).mid(10);
+    const bool zoned = rest.contains(u'Z') || rest.contains(u'z') || rest.contains(u'+') || rest.contains(u'-');
+    QDateTime when;
+    if (!ParseIso8601(zoned ? trimmed : trimmed + QLatin1Char('Z'), when))
+        return false;
+    msecs = when.toUTC().toMSecsSinceEpoch();
+    return true;
+}
+
+}  // namespace
+
+TTodayNeedFacts TodayNeedFacts(const JsonValue* computers, const TListSortKeys& keys, const TAppSettings& settings)
+{
+    TTodayNeedFacts facts;
+    if (!computers || !computers->IsArray() || keys.Count() != computers->Count())
+        return facts;
+    for (int i = 0; i < computers->Count(); ++i) {
+        const JsonValue& record = computers->At(i);
+        if (!record.IsObject() || JBool(record, u"deleted_in_syncro"))
+            continue;
+        TTodayNeedFacts::TComputer computer;
+        computer.C = &record;
+        computer.Index = i;
+        computer.SeenMsecs = TTodayNeedFacts::NoOffline;
+        bool any = false;
+        for (int k = 0; k < HealthKindCount; ++k) {
+            const THealthKind kind = THealthKind(k);
+            QString text;
+            if (kind == THealthKind::hkOffline) {
+                qint64 seen = 0;
+                if (settings.HealthColors && settings.HealthOfflineDays > 0
+                    && ComputerStatus(&record).compare(QLatin1String("online"), Qt::CaseInsensitive) != 0
+                    && LastSeenMsecs(record, seen)) {
+                    computer.SeenMsecs = seen;
+                    any = true;
+                }
+                continue;
+            }
+            if (settings.HealthColors)
+                computer.Levels[k] = CheckHealth(&record, kind, &settings, text);
+            else if (kind == THealthKind::hkBitLocker)
+                computer.Levels[k] = CheckBitLocker(&record, settings, text);
+            any = any || computer.Levels[k] != THealthLevel::hlNone;
+        }
+        if (!any)
+            continue;
+        computer.CustomerRank = keys.Customers()[size_t(i)];
+        computer.NameRank = keys.Names()[size_t(i)];
+        facts.Computers.push_back(computer);
+    }
+    return facts;
+}
+
+TTodayNeeds TodayNeedsOf(const TTodayNeedFacts& facts, const TAppSettings& settings, int limit,
+                         const QDateTime& now)
+{
+    struct TFound {
+        const TTodayNeedFacts::TComputer* Computer;
+        THealthLevel Level;
+        THealthKind Kind;
+        int Findings;
+    };
+    const QDateTime when = now.isValid() ? now : CurrentClock()->Now();
+    const qint64 nowMsecs = when.toUTC().toMSecsSinceEpoch();
+    std::vector<TFound> found;
+    for (const TTodayNeedFacts::TComputer& computer : facts.Computers) {
+        TFound need{&computer, THealthLevel::hlNone, THealthKind::hkDisk, 0};
+        for (int k = 0; k < HealthKindCount; ++k) {
+            const THealthLevel level = THealthKind(k) == THealthKind::hkOffline
+                                           ? OfflineLevel(computer.SeenMsecs, nowMsecs, settings.HealthOfflineDays)
+                                           : computer.Levels[k];
+            if (level == THealthLevel::hlNone)
+                continue;
+            ++need.Findings;
+            if (level > need.Level) {
+                need.Level = level;
+                need.Kind = THealthKind(k);
+            }
+        }
+        if (need.Findings > 0)
+            found.push_back(need);
+    }
+    // TodayNeeds' order; the list order settles the rest, as its stable sort does.
+    const auto before = [](const TFound& a, const TFound& b) {
+        if (a.Level != b.Level)
+            return a.Level > b.Level;
+        if (a.Kind != b.Kind)
+            return a.Kind < b.Kind;
+        if (a.Computer->CustomerRank != b.Computer->CustomerRank)
+            return a.Computer->CustomerRank < b.Computer->CustomerRank;
+        if (a.Computer->NameRank != b.Computer->NameRank)
+            return a.Computer->NameRank < b.Computer->NameRank;
+        return a.Computer->Index < b.Computer->Index;
+    };
+    const size_t first = std::min(found.size(), size_t(std::max(0, limit)));
+    std::partial_sort(found.begin(), found.begin() + qsizetype(first), found.end(), before);
+    TTodayNeeds needs;
+    needs.Count = int(found.size());
+    needs.First.reserve(qsizetype(first));
+    for (size_t i = 0; i < first; ++i) {
+        const TFound& f = found[i];
+        TNeed need;
+        need.C = f.Computer->C;
+        need.Level = f.Level;
+        need.Kind = f.Kind;
+        need.More = f.Findings - 1;
+        if (f.Kind == THealthKind::hkOffline)
+            CheckOffline(need.C, settings, need.Why, when);
+        else if (settings.HealthColors)
+            CheckHealth(need.C, f.Kind, &settings, need.Why);
+        else
+            CheckBitLocker(need.C, settings, need.Why);
+        needs.First << need;
+    }
+    return needs;
+}
+
+bool SameHealthSettings(const TAppSettings& a, const TAppSettings& b)
+{
+    return a.HealthColors == b.HealthColors && a.HealthDiskPercent == b.HealthDiskPercent
+           && a.HealthDiskGB == b.HealthDiskGB && a.HealthOfflineDays == b.HealthOfflineDays
+           && a.HealthRamWindowsGB == b.HealthRamWindowsGB && a.HealthRamServerGB == b.HealthRamServerGB
+           && a.HealthRamOldGB == b.HealthRamOldGB;
 }
 
 TTodayGo NeedGo(THealthKind kind)
@@ -672,10 +861,46 @@ void TTodayPage::Refresh()
                  });
 }
 
+namespace {
+
+// The counts and Needs facts of a new list, read with the health settings of the moment.
+struct TTodayListPart : TListPart {
+    TAppSettings Settings;
+    TTodayListCounts Counts;
+    TTodayNeedFacts Needs;
+};
+
+const QString kTodayPart = QStringLiteral("today");
+
+}  // namespace
+
+void InstallTodayListPart(TMainFormParts& parts)
+{
+    parts.ListParts[kTodayPart] = [](TMainForm& form) -> TListPartWork {
+        if (form.IsPopOut())
+            return {};
+        return [settings = form.Settings()](const JsonValue* computers,
+                                            const TListSortKeys& keys) -> std::shared_ptr<const TListPart> {
+            if (!computers || !computers->IsArray())
+                return nullptr;
+            auto part = std::make_shared<TTodayListPart>();
+            part->Settings = settings;
+            part->Needs = TodayNeedFacts(computers, keys, settings);
+            const bool keysFit = keys.Count() == computers->Count();  // else the facts hold nothing
+            part->Counts = TodayListCounts(computers, settings, keysFit ? &part->Needs : nullptr);
+            return part;
+        };
+    };
+}
+
 void TTodayPage::ShowSummary(const JsonValue* summary)
 {
     TComputerStore& store = ComputerStore();
-    const TTodayCards cards = TodayCards(summary, store.HasData(), store.Computers(), FForm.Settings());
+    const TAppSettings& settings = FForm.Settings();
+    const auto part = FForm.ListPart<TTodayListPart>(kTodayPart);
+    const TTodayCards cards = part && SameHealthSettings(part->Settings, settings)
+                                  ? TodayCardsOf(summary, store.HasData(), &part->Counts, settings)
+                                  : TodayCards(summary, store.HasData(), store.Computers(), settings);
     SetCards(cards.Cards);
     if (!cards.SyncFailed.isEmpty())
         FForm.ShowStatus(cards.SyncFailed, true);
@@ -730,9 +955,17 @@ void TTodayPage::FillNeedsTable()
         return;
     TComputerStore& store = ComputerStore();
     const bool hasList = store.HasData();
-    const QList<TNeed> needs = TodayNeeds(hasList ? store.Computers() : nullptr, FForm.Settings());
-    QList<TNeedRow> rows = NeedsRows(needs, FForm.Settings());
-    const QString count = NeedsCountText(hasList, int(needs.size()));
+    const TAppSettings& settings = FForm.Settings();
+    const auto part = FForm.ListPart<TTodayListPart>(kTodayPart);
+    TTodayNeeds needs;
+    if (hasList && part && SameHealthSettings(part->Settings, settings)) {
+        needs = TodayNeedsOf(part->Needs, settings, NeedsRowLimit, QDateTime());
+    } else {
+        needs.First = TodayNeeds(hasList ? store.Computers() : nullptr, settings);
+        needs.Count = int(needs.First.size());
+    }
+    QList<TNeedRow> rows = NeedsRows(needs.First, settings);
+    const QString count = NeedsCountText(hasList, needs.Count);
     if (FNeedsCount->text() != count)
         FNeedsCount->setText(count);
     if (rows == FRows)

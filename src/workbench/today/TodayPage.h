@@ -7,14 +7,18 @@
 // what order, the short form of a finding, the height of the card area) are the free
 // functions below and need no widgets; the page draws their results.
 
+#include "app/MainForm.h"
 #include "computers/HealthFindings.h"
 #include "look/Palette.h"
 #include "platform/Json.h"
 #include "workbench/TodayGo.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QWidget>
+#include <limits>
+#include <vector>
 
 class QLabel;
 class QListWidget;
@@ -22,6 +26,7 @@ class QListWidget;
 namespace pelidor {
 
 class TAppSettings;
+class TListSortKeys;
 class TMainForm;
 class TTodayCardArea;
 
@@ -45,11 +50,24 @@ struct TTodayCards {
     bool ReadList = false;  // no computer list is loaded yet: read it
 };
 
+// The numbers of the cards that count the computer list.
+struct TTodayListCounts {
+    int Computers = 0;
+    int LowDisk = 0;     // HealthCount, only while the health checks are on
+    int LittleRam = 0;
+    int MissingKeys = 0;
+    int UnknownKeys = 0;
+    QList<int> NotIn;    // NotInSourceCount for each of PresenceSources
+};
+
 // The cards for the summary answer (members read null-tolerantly) and the store's state:
 // hasList is whether a list is loaded, computers its "computers" array (nullptr when it
 // has none). The colours are the current look's.
 TTodayCards TodayCards(const JsonValue* summary, bool hasList, const JsonValue* computers,
                        const TAppSettings& settings);
+// The same with the list counted already (counts: nullptr when the list has no array).
+TTodayCards TodayCardsOf(const JsonValue* summary, bool hasList, const TTodayListCounts* counts,
+                         const TAppSettings& settings);
 
 // The height of the card area in units: as many columns of 220-wide cards with gaps of
 // 16 as the width in units holds (at least one), as many rows as the cards need (at
@@ -74,6 +92,43 @@ constexpr int NeedsRowLimit = 200;
 // sorted: worst level first, then kind, customer and name (ASCII case ignored). While
 // the health checks are switched off only missing BitLocker keys count.
 QList<TNeed> TodayNeeds(const JsonValue* computers, const TAppSettings& settings);
+
+// What the Needs list reads of a list, read once with the health settings: for every
+// computer that may have a finding (JSON objects not deleted in Syncro), the levels of
+// the findings that do not change with time, when it was last seen for the offline check,
+// and the folded ranks of its customer and name. The offline finding is judged when the
+// list is shown, as time goes on.
+struct TTodayNeedFacts {
+    struct TComputer {
+        const JsonValue* C = nullptr;
+        qint64 SeenMsecs = 0;  // for the offline check; NoOffline when there is none
+        int Index = 0;         // in the list
+        int CustomerRank = 0;
+        int NameRank = 0;
+        THealthLevel Levels[HealthKindCount] = {};  // the offline one left hlNone
+    };
+    static constexpr qint64 NoOffline = std::numeric_limits<qint64>::min();
+    std::vector<TComputer> Computers;
+};
+// keys: the sort keys of the same list.
+TTodayNeedFacts TodayNeedFacts(const JsonValue* computers, const TListSortKeys& keys, const TAppSettings& settings);
+
+// The card counts of the list; with the list's facts read with the same settings, the
+// counts of findings are taken from them instead of checking every computer again.
+TTodayListCounts TodayListCounts(const JsonValue* computers, const TAppSettings& settings,
+                                 const TTodayNeedFacts* facts = nullptr);
+
+// The first limit needs of TodayNeeds at the time now, from the facts read with the same
+// health settings, and how many there are in all.
+struct TTodayNeeds {
+    QList<TNeed> First;
+    int Count = 0;
+};
+TTodayNeeds TodayNeedsOf(const TTodayNeedFacts& facts, const TAppSettings& settings, int limit,
+                         const QDateTime& now);
+
+// Whether two settings hold the same health checks (switch and limits).
+bool SameHealthSettings(const TAppSettings& a, const TAppSettings& b);
 
 // The target of a row: the card that matches the kind of its worst finding.
 TTodayGo NeedGo(THealthKind kind);
@@ -102,6 +157,10 @@ QList<TNeedRow> NeedsRows(const QList<TNeed>& needs, const TAppSettings& setting
 QString NeedsCountText(bool hasList, int needs);
 
 // ---- the page ---------------------------------------------------------------------
+
+// Registers the Today page's part of a new list (TMainFormParts::ListParts): the card
+// counts and the Needs list's facts, read with the window's health settings of the moment.
+void InstallTodayListPart(TMainFormParts& parts);
 
 class TTodayPage : public QWidget {
 public:

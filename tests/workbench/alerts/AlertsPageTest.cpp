@@ -12,6 +12,10 @@
 #include "sources/ScreenConnectRows.h"
 #include "sources/ScreenConnectStore.h"
 #include "workbench/alerts/AlertsFixture.h"
+#include "workbench/alerts/AlertsPageSources.h"
+#include "fixtures/SyntheticComputers.h"
+#include "workbench/ComputerCounts.h"
+#include "sources/SyncroCache.h"
 #include "workbench/SampleWindow.h"
 #include "workbench/TextWindow.h"
 
@@ -158,6 +162,67 @@ TEST_F(AlertsPageTest, FillsOnTheFilterTheViewThePageAndTheStore)
     EXPECT_FALSE(page.ViewButtons()[0]->isChecked());
     EXPECT_TRUE(page.ScBox()->isVisibleTo(&page));
     EXPECT_FALSE(page.BitLockerBox()->isVisibleTo(&page));
+}
+
+// A list read through the window's road comes with both grids' rows made while it was
+// prepared, for the page's filters, source and "all" of the moment it was asked for; when
+// they changed while it was read, the page reads the list itself.
+TEST_F(AlertsPageTest, ANewListsPreparedRowsAreShownOnlyForTheStateTheyWereMadeFor)
+{
+    SaveSyncroCache(test::SyntheticComputerList(400));
+    OpenSample([](TAppSettings& s) { s.StandaloneData = QStringLiteral("syncro"); });
+    ASSERT_TRUE(WaitUntil([] { return BackgroundWorkCount() == 0; }));
+    QApplication::processEvents();
+    TAlertsPage& page = *AlertsPageOf(*Form);
+    const auto ids = [](const QList<const JsonValue*>& records) {
+        QList<int> out;
+        for (const JsonValue* record : records)
+            out << JInt(record, u"id");
+        return out;
+    };
+    // The rows and count lines a fill from the list itself gives for the state of now.
+    const auto expectDirect = [&] {
+        const JsonValue* computers = ComputerStore().Computers();
+        const QString filter = page.AlertFilter()->text();
+        EXPECT_EQ(page.AlertIds(), ids(MissingKeyComputers(computers, filter)));
+        EXPECT_EQ(page.ScIds(), ids(ScAttentionItems(computers, page.ScSource().Key, page.ScFilter()->text(),
+                                                     page.ScAll()->isChecked())));
+        const QString note =
+            filter.isEmpty() ? UncheckedKeyNote(UnknownKeyCount(computers), Form->Settings().BackendUrl) : QString();
+        EXPECT_EQ(page.AlertCount()->text(),
+                  AlertsCountLine(true, filter, int(page.AlertIds().size()), MissingKeyCount(computers), note));
+        EXPECT_EQ(page.ScCount()->text(), ScCountLine(computers, page.ScSource(), page.ScFilter()->text(),
+                                                      int(page.ScIds().size()), QString()));
+    };
+    ASSERT_EQ(ComputerStore().Computers()->Count(), 400);
+    ASSERT_TRUE(Form->ShownListPart(QStringLiteral("alerts")));
+    ASSERT_GE(page.AlertIds().size(), 2);
+    expectDirect();
+    const QList<int> unfiltered = page.AlertIds();
+    const QList<int> unfilteredSc = page.ScIds();
+
+    const int favourite = JInt(ComputerStore().Computers()->At(0), u"id");
+    const auto readAgain = [&](const std::function<void()>& meanwhile) {
+        ComputerStore().SetFavorite(favourite, !ComputerStore().IsFavorite(favourite));  // shown anew
+        const quint64 serial = ComputerStore().ListSerial();
+        Form->RefreshComputers();
+        meanwhile();
+        ASSERT_TRUE(WaitUntil([serial] { return ComputerStore().ListSerial() != serial && BackgroundWorkCount() == 0; }));
+        ASSERT_TRUE(Form->ShownListPart(QStringLiteral("alerts")));
+    };
+    // Changed while the list is read: the rows follow the state of now.
+    const QString customer = page.RowCells(0, 0).value(0);
+    readAgain([&] {
+        page.AlertFilter()->setText(customer);
+        page.ScSourceBox()->setCurrentIndex(1);
+        page.ScAll()->setChecked(true);
+    });
+    EXPECT_NE(page.AlertIds(), unfiltered);
+    EXPECT_NE(page.ScIds(), unfilteredSc);
+    expectDirect();
+    // Asked for with that state: the rows made for it.
+    readAgain([] {});
+    expectDirect();
 }
 
 TEST_F(AlertsPageTest, GridRowsFollowTheStoreKeepTheSelectionAndNeverOutliveTheirList)

@@ -2,6 +2,7 @@
 
 #include "app/MainForm.h"
 #include "computers/ComputerStore.h"
+#include "computers/SortKeys.h"
 #include "core/Async.h"
 #include "core/Basics.h"
 #include "core/ServerState.h"
@@ -306,6 +307,81 @@ TEST(TodayNeeds, WorstFindingIsTheFirstOfTheHighestLevel)
                                              "  (+2 more)"));
     EXPECT_FALSE(rows[1].Bad);
     EXPECT_EQ(rows[1].Go, TTodayGo::tgRam);
+}
+
+// The Needs list from the facts read with the list (off the UI thread) is TodayNeeds' list
+// at the time it is shown: offline computers cross their limits as time goes on, the
+// health switch and limits are those read with, and customer and name ranks of the whole
+// list order them as TodayNeeds' own ranks do.
+TEST(TodayNeeds, TheFactsReadWithTheListGiveTodayNeedsAtTheTimeTheyAreShown)
+{
+    const auto offline = [](const char* seen) {
+        return std::pair<const char*, JsonValue>{"last_seen", Str(QString::fromLatin1(seen))};
+    };
+    const std::pair<const char*, JsonValue> away{"online", JsonValue::Bool(false)};
+    const JsonValue list = JsonArrayOf({
+        Computer(1, "b", "Alpha", "Windows 11 Pro", {away, offline("2026-12-05T12:00:00Z")}),   // 31 days at start
+        Computer(2, "a", "alpha", "Windows 11 Pro", {away, offline("2026-12-06T12:00:01Z")}),   // crosses 30 days
+        Computer(3, "c", "ALPHA", "Windows 11 Pro", {away, offline("2026-10-07 12:00:00")}),   // no offset: UTC
+        Computer(4, "d", "Beta", "Windows 11 Pro", {away, offline("2026-12-20T14:00:00+02:00"), NoKey()}),
+        Computer(5, "e", "beta", "Windows 11 Pro", {offline("2026-01-01T00:00:00Z"), DiskTotal(), DiskFree(8)}),
+        Computer(6, "f", "Gamma", "Windows 11 Pro", {away, offline("not a time"), Ram(3)}),
+        Computer(7, "g", "gamma", "Windows 10 Pro", {away, offline("2027-02-01T00:00:00Z")}),  // seen later
+        Computer(8, "h", "Alpha", "Windows 7", {away, Deleted(), offline("2026-01-01T00:00:00Z")}),
+        Computer(9, "B", "alpha", "Windows 11 Pro", {away, offline("2026-12-05T12:00:00Z")}),
+        Computer(10, "quiet", "Alpha", "Windows 11 Pro", {HasKey()}),
+        Str("not a computer"),
+    });
+    TListSortKeys keys;
+    keys.Build(&list, {});
+    const auto ids = [](const QList<TNeed>& needs) {
+        QList<int> out;
+        for (const TNeed& need : needs)
+            out << JInt(need.C, u"id");
+        return out;
+    };
+    const auto same = [&](const TTodayNeeds& prepared, const QList<TNeed>& direct, int limit) {
+        EXPECT_EQ(prepared.Count, direct.size());
+        const QList<TNeed> first = direct.mid(0, limit);
+        ASSERT_EQ(ids(prepared.First), ids(first));
+        for (qsizetype i = 0; i < first.size(); ++i) {
+            EXPECT_EQ(prepared.First[i].Level, first[i].Level) << i;
+            EXPECT_EQ(prepared.First[i].Kind, first[i].Kind) << i;
+            EXPECT_EQ(prepared.First[i].Why, first[i].Why) << i;
+            EXPECT_EQ(prepared.First[i].More, first[i].More) << i;
+        }
+    };
+    auto clock = std::make_shared<ManualClock>(QDateTime(QDate(2027, 1, 5), QTime(12, 0), Qt::UTC));
+    ClockScope scope(clock);
+    for (const bool health : {true, false}) {
+        TAppSettings settings = DefaultSettings();
+        settings.HealthColors = health;
+        const TTodayNeedFacts facts = TodayNeedFacts(&list, keys, settings);
+        same(TodayNeedsOf(facts, settings, NeedsRowLimit, QDateTime()), TodayNeeds(&list, settings), NeedsRowLimit);
+        clock->Advance(2000);  // computer 2 is now more than 30 days away
+        same(TodayNeedsOf(facts, settings, NeedsRowLimit, QDateTime()), TodayNeeds(&list, settings), NeedsRowLimit);
+        same(TodayNeedsOf(facts, settings, 3, QDateTime()), TodayNeeds(&list, settings), 3);
+        clock->Advance(qint64(60) * 86400000);  // red for some, more days for all
+        same(TodayNeedsOf(facts, settings, NeedsRowLimit, QDateTime()), TodayNeeds(&list, settings), NeedsRowLimit);
+        clock->Advance(-qint64(60) * 86400000 - 2000);
+    }
+    const TAppSettings settings = DefaultSettings();
+    const TTodayNeeds needs = TodayNeedsOf(TodayNeedFacts(&list, keys, settings), settings, NeedsRowLimit, QDateTime());
+    EXPECT_EQ(ids(needs.First), QList<int>({6, 5, 1, 9, 3, 4, 7}));
+    // The card counts taken from the facts are those counted over the list.
+    for (const bool health : {true, false}) {
+        TAppSettings counted = DefaultSettings();
+        counted.HealthColors = health;
+        const TTodayNeedFacts facts = TodayNeedFacts(&list, keys, counted);
+        const TTodayListCounts direct = TodayListCounts(&list, counted);
+        const TTodayListCounts fromFacts = TodayListCounts(&list, counted, &facts);
+        EXPECT_EQ(TodayCardsOf(nullptr, true, &fromFacts, counted).Cards, TodayCardsOf(nullptr, true, &direct, counted).Cards);
+        EXPECT_EQ(direct.MissingKeys, 1);
+        EXPECT_EQ(direct.LittleRam, health ? 1 : 0);
+        EXPECT_EQ(direct.LowDisk, health ? 1 : 0);
+    }
+    // Facts read for another list (its keys do not fit) hold nothing.
+    EXPECT_TRUE(TodayNeedFacts(&list, TListSortKeys(), settings).Computers.empty());
 }
 
 TEST(TodayNeeds, RowTargetsFollowTheKind)
