@@ -360,7 +360,7 @@ double ParseVisitDate(const QString& text)
     if (!okYear || !okMonth || !okDay)
         return 0;
     const QDate date(year, month, day);
-    if (!date.isValid())
+    if (!date.isValid() || year < 1)  // a year before 1 is not written back as four digits
         return 0;
     return double(kDayZero.daysTo(date));
 }

@@ -171,8 +171,11 @@ TEST(NextVisitDates, VisitDates)
     EXPECT_EQ(VisitDateText(day), "2026-03-14");
     EXPECT_EQ(VisitDateText(0), "");
     EXPECT_EQ(ParseVisitDate(QStringLiteral("2026-03-14T23:59:00Z")), day);
-    for (const char* bad : {"", "2026-3-14", "2026-02-30", "abcd-ef-gh", "2026-13-01"})
+    // A year before 1 has no four-digit form to be written back in: it is no date.
+    for (const char* bad : {"", "2026-3-14", "2026-02-30", "abcd-ef-gh", "2026-13-01", "-622003-20", "0000-01-01"})
         EXPECT_EQ(ParseVisitDate(QString::fromLatin1(bad)), 0) << bad;
+    for (const char* odd : {"+622-03-20", "0622-03-20"})
+        EXPECT_EQ(VisitDateText(ParseVisitDate(QString::fromLatin1(odd))), "0622-03-20") << odd;
 }
 
 TEST(NextVisitDates, FullObjectRoundTrip)
