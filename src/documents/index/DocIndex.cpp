@@ -267,6 +267,27 @@ QStringList TDocSnapshot::DirList() const
     return out;
 }
 
+std::vector<std::string> TDocSnapshot::FoldedDirs() const
+{
+    // Folding goes character by character and "/" stays, so a folder's folded path is its
+    // parent's followed by its own part folded.
+    std::vector<std::string> out(static_cast<size_t>(DirCount));
+    for (qint32 d = 0; d < DirCount; ++d) {
+        const qint32 parent = FDirParent[size_t(d)];
+        std::string& path = out[size_t(d)];
+        path.reserve(FDirLength[size_t(d)] + 8);
+        if (parent >= 0) {
+            path = out[size_t(parent)];
+            if (!path.empty() && path.back() != '/')
+                path += '/';
+        }
+        const size_t from = FDirAt[size_t(d)];
+        const size_t to = d + 1 < DirCount ? FDirAt[size_t(d) + 1] : FDirPool.size();
+        AppendFoldedName(std::string_view(FDirPool).substr(from, to - from), path);
+    }
+    return out;
+}
+
 qint32 TDocSnapshot::FindDir(std::string_view path) const
 {
     for (qint32 d = 0; d < DirCount; ++d)

@@ -98,6 +98,8 @@ public:
     QString Dir(qint32 d) const;
     // Every folder's path, in order.
     QStringList DirList() const;
+    // Every folder's folded path (as FoldName folds it), in order.
+    std::vector<std::string> FoldedDirs() const;
     // The folder with the path, or -1.
     qint32 FindDir(std::string_view path) const;
 

@@ -161,6 +161,67 @@ std::string KeyWord(const TByteQuery& q, bool withFolder)
     return best ? best->Text : std::string();
 }
 
+// A query's words, each one bit, with the bits of each group and of the excluded words;
+// for queries whose words hold no path mark.
+struct TWordMasks {
+    std::vector<std::string> Words;
+    std::vector<quint32> Groups;
+    quint32 Excludes = 0;
+
+    // TMatcher::Level from the words the name holds and those the name or the folder hold.
+    int Level(quint32 name, quint32 any) const
+    {
+        if (any & Excludes)
+            return 0;
+        if (Groups.empty())
+            return 1;
+        int result = 0;
+        for (const quint32 group : Groups) {
+            if ((name & group) == group)
+                return 2;
+            if ((any & group) == group)
+                result = 1;
+        }
+        return result;
+    }
+};
+
+// False where the query does not suit masks: a word with a path mark, an empty word, or
+// more words than bits.
+bool MakeWordMasks(const TByteQuery& q, TWordMasks& out)
+{
+    const auto bit = [&out](const TWord& w) -> quint32 {
+        if (w.Path || w.Text.empty())
+            return 0;
+        const auto it = std::find(out.Words.begin(), out.Words.end(), w.Text);
+        if (it != out.Words.end())
+            return 1u << (it - out.Words.begin());
+        if (out.Words.size() >= 32)
+            return 0;
+        out.Words.push_back(w.Text);
+        return 1u << (out.Words.size() - 1);
+    };
+    for (const std::vector<TWord>& group : q.Includes) {
+        quint32 mask = 0;
+        for (const TWord& w : group) {
+            const quint32 b = bit(w);
+            if (b == 0)
+                return false;
+            mask |= b;
+        }
+        if (mask == 0)
+            return false;
+        out.Groups.push_back(mask);
+    }
+    for (const TWord& w : q.Excludes) {
+        const quint32 b = bit(w);
+        if (b == 0)
+            return false;
+        out.Excludes |= b;
+    }
+    return true;
+}
+
 #if defined(__x86_64__)
 // FindKey's loop on 32 bytes at once, for processors that have AVX2: the key's first and
 // last bytes are compared at 32 places at once and the rest only where both agree.
@@ -320,18 +381,45 @@ QList<TDocHit> SearchSnapshot(const TDocSnapshot& snap, const QString& query, qi
     const TSearchQuery parsed = ParseDocQuery(query);
     const TByteQuery q = ByteQuery(parsed);
     const bool withFolder = folders || QueryHasPath(parsed);
+    // Queries of several groups, excluded words or words that may match folders: each word
+    // is looked for once in the pool of names and once in each folder's path, and an entry's
+    // level is worked out from which words its name and its folder hold.
+    TWordMasks masks;
+    const bool byMasks = KeyWord(q, withFolder).empty() && MakeWordMasks(q, masks);
     std::vector<std::string> folded;
-    if (withFolder) {
-        folded.reserve(size_t(snap.DirCount));
-        for (qint32 d = 0; d < snap.DirCount; ++d)
-            folded.push_back(FoldName(snap.DirBytes(d)).toStdString());
+    std::vector<quint32> dirMasks;
+    if (withFolder && byMasks) {
+        dirMasks.assign(size_t(snap.DirCount), 0);
+        const std::vector<std::string> paths = snap.FoldedDirs();
+        for (size_t d = 0; d < paths.size(); ++d)
+            for (size_t w = 0; w < masks.Words.size(); ++w)
+                if (Holds(paths[d], masks.Words[w]))
+                    dirMasks[d] |= 1u << w;
+    } else if (withFolder) {
+        folded = snap.FoldedDirs();
     }
     // Long lists are read in slices on a few threads; the slices' matches are joined in list order, so the
     // result is the one a single pass gives.
     const std::string key = KeyWord(q, withFolder);
     // A query of the key alone: every entry that holds it matches fully.
     const bool keyOnly = !key.empty() && q.Excludes.empty() && q.Includes[0].size() == 1;
-    const auto matchSlice = [&](qint32 from, qint32 to, std::vector<TMatch>& out) {
+    // The order of the matches kept; equal ones keep the list's order.
+    const auto better = [](const TMatch& a, const TMatch& b) {
+        if (a.Score != b.Score)
+            return a.Score > b.Score;
+        return a.Modified != b.Modified ? a.Modified > b.Modified : a.Index < b.Index;
+    };
+    const size_t most = size_t(std::max(max, 1));
+    // Where nearly every entry matches, a slice keeps only its best matches as it goes,
+    // counting the rest.
+    const auto trim = [&](std::vector<TMatch>& out, qint32& dropped) {
+        if (out.size() < 8 * most)
+            return;
+        std::nth_element(out.begin(), out.begin() + qsizetype(most), out.end(), better);
+        dropped += qint32(out.size() - most);
+        out.resize(most);
+    };
+    const auto matchSlice = [&](qint32 from, qint32 to, std::vector<TMatch>& out, qint32& dropped) {
         TMatcher matcher(q);
         TShownCache shown(hidden);
         if (!key.empty()) {
@@ -347,6 +435,28 @@ QList<TDocHit> SearchSnapshot(const TDocSnapshot& snap, const QString& query, qi
                 if (level > 0)
                     out.push_back({i, level, e.Modified});
             });
+        }
+        if (byMasks) {
+            std::vector<quint32> nameMasks(size_t(to - from), 0);
+            for (size_t w = 0; w < masks.Words.size(); ++w) {
+                if (!ScanForKey(snap, masks.Words[w], from, to, token,
+                                [&](qint32 i) { nameMasks[size_t(i - from)] |= 1u << w; }))
+                    return false;
+            }
+            for (qint32 i = from; i < to; ++i) {
+                const TDocEntry& e = snap.Entries[size_t(i)];
+                const quint32 name = nameMasks[size_t(i - from)];
+                const int level = masks.Level(name, withFolder ? name | dirMasks[size_t(e.Dir)] : name);
+                if (level == 0)
+                    continue;
+                if (root >= 0 && snap.DirRoot[size_t(e.Dir)] != root)
+                    continue;
+                if (!hidden.empty() && !shown.Shown(snap.NameBytes(e)))
+                    continue;
+                out.push_back({i, level, e.Modified});
+                trim(out, dropped);
+            }
+            return true;
         }
         for (qint32 i = from; i < to; ++i) {
             if ((i - from) % kStopEvery == 0 && Stopped(token))
@@ -365,6 +475,7 @@ QList<TDocHit> SearchSnapshot(const TDocSnapshot& snap, const QString& query, qi
     };
     const qint32 slices = SliceCount(snap.Count);
     std::vector<std::vector<TMatch>> found(static_cast<size_t>(slices));
+    std::vector<qint32> dropped(static_cast<size_t>(slices), 0);
     std::vector<char> finished(static_cast<size_t>(slices), 0);
     std::vector<std::exception_ptr> failures(static_cast<size_t>(slices));
     {
@@ -375,7 +486,7 @@ QList<TDocHit> SearchSnapshot(const TDocSnapshot& snap, const QString& query, qi
             found[size_t(k)].reserve(1024);
             const auto run = [&, k, from, to] {
                 try {
-                    finished[size_t(k)] = matchSlice(from, to, found[size_t(k)]);
+                    finished[size_t(k)] = matchSlice(from, to, found[size_t(k)], dropped[size_t(k)]);
                 } catch (...) {  // out of memory: raised on the calling thread below
                     failures[size_t(k)] = std::current_exception();
                 }
@@ -394,10 +505,7 @@ QList<TDocHit> SearchSnapshot(const TDocSnapshot& snap, const QString& query, qi
     std::vector<TMatch> matches = std::move(found[0]);
     for (size_t k = 1; k < found.size(); ++k)
         matches.insert(matches.end(), found[k].begin(), found[k].end());
-    const size_t keep = std::min(matches.size(), size_t(std::max(max, 1)));
-    const auto better = [](const TMatch& a, const TMatch& b) {
-        return a.Score != b.Score ? a.Score > b.Score : a.Modified > b.Modified;
-    };
+    const size_t keep = std::min(matches.size(), most);
     std::partial_sort(matches.begin(), matches.begin() + qsizetype(keep), matches.end(), better);
     QList<TDocHit> hits;
     hits.reserve(qsizetype(keep));
@@ -407,6 +515,8 @@ QList<TDocHit> SearchSnapshot(const TDocSnapshot& snap, const QString& query, qi
         hits.append({JoinPath(snap.Dir(e.Dir), name), name, e.Modified, e.Size});
     }
     total = qint32(matches.size());
+    for (const qint32 n : dropped)
+        total += n;
     return hits;
 }
 

@@ -202,6 +202,63 @@ TEST_F(IndexSearchTest, ByteMatchingGivesTheLevelsOfTheTextMatcher)
     }
 }
 
+TEST_F(IndexSearchTest, FolderWordsMatchTheFilesOfEveryFolderBelowAndExcludedOnesRemoveThem)
+{
+    SnapBuilder b;
+    b.Root(QStringLiteral("R"), QStringLiteral("/docs"));
+    const qint32 dirs[] = {b.Dir(QStringLiteral("/docs"), 0), b.Dir(QStringLiteral("/docs/Kunde MÜLLER"), 0),
+                           b.Dir(QStringLiteral("/docs/Kunde MÜLLER/2024"), 0), b.Dir(QStringLiteral("/docs/Other"), 0),
+                           b.Dir(QStringLiteral("/docs/Other/Straße"), 0)};
+    const QStringList names = {QStringLiteral("offer.pdf"), QStringLiteral("Kunde list.xlsx"), QStringLiteral("2024 plan.docx")};
+    for (const qint32 d : dirs)
+        for (const QString& n : names)
+            b.File(d, n, 46000 + d);
+    const IDocSnapshot snap = b.Take();
+    // A folder's folded path is made from its parent's: it must be the one its own path folds to.
+    const std::vector<std::string> folded = snap->FoldedDirs();
+    for (qint32 d = 0; d < snap->DirCount; ++d)
+        EXPECT_EQ(folded[size_t(d)], FoldName(snap->DirBytes(d)).toStdString()) << d;
+
+    for (const QString& q : {QStringLiteral("kunde"), QStringLiteral("muller 2024"), QStringLiteral("!kunde"),
+                             QStringLiteral("strasse | 2024"), QStringLiteral("offer !muller"), QStringLiteral("plan !other")})
+        for (bool withFolder : {false, true}) {
+            const TSearchQuery parsed = ParseDocQuery(q);
+            QStringList expected;
+            for (qint32 i = 0; i < snap->Count; ++i) {
+                const QString folder = withFolder ? FoldText(snap->Dir(snap->Entries[size_t(i)].Dir)) : QString();
+                if (DocMatchLevel(snap->LowName(i), folder, parsed, withFolder) > 0)
+                    expected << snap->Path(i);
+            }
+            qint32 total = -1;
+            QStringList got;
+            for (const TDocHit& hit : SearchSnapshot(*snap, q, -1, 100, {}, withFolder, NewAlive(), total))
+                got << hit.Path;
+            expected.sort();
+            got.sort();
+            EXPECT_EQ(got, expected) << q.toStdString() << (withFolder ? " with folders" : "");
+            EXPECT_EQ(total, expected.size()) << q.toStdString();
+        }
+}
+
+TEST_F(IndexSearchTest, EqualMatchesKeepTheListOrderWhenCut)
+{
+    SnapBuilder b;
+    b.Root(QStringLiteral("R"), QStringLiteral("/r"));
+    const qint32 d = b.Dir(QStringLiteral("/r"), 0);
+    constexpr int kCount = 120000;
+    for (int i = 0; i < kCount; ++i)
+        b.File(d, QStringLiteral("file %1.txt").arg(i, 6, 10, QLatin1Char('0')), 46000);
+    const IDocSnapshot snap = b.Take();
+    for (const QString& q : {QStringLiteral("!draft"), QStringLiteral("file | txt")}) {
+        qint32 total = -1;
+        const QList<TDocHit> hits = SearchSnapshot(*snap, q, -1, 50, {}, false, NewAlive(), total);
+        EXPECT_EQ(total, kCount) << q.toStdString();
+        ASSERT_EQ(hits.size(), 50) << q.toStdString();
+        for (qsizetype k = 0; k < hits.size(); ++k)
+            EXPECT_EQ(hits[k].Name, QStringLiteral("file %1.txt").arg(k, 6, 10, QLatin1Char('0'))) << q.toStdString();
+    }
+}
+
 TEST_F(IndexSearchTest, ALongListGivesTheHitsAndTotalOfAPlainPassOverIt)
 {
     // Long enough to be read in slices; every entry has its own time, so the order of the best hits is fixed.
