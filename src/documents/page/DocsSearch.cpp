@@ -166,8 +166,9 @@ QList<TDocHit> TDocsPage::RecentMatches(const QString& text) const
     const TSearchQuery query = ParseDocQuery(text);
     const bool folders = FProfile->MatchFolders || QueryHasPath(query);
     QList<TDocHit> hits;
+    // The folder is only looked at when words may match it.
     for (const TDocHit& hit : FRecent)
-        if (DocMatchLevel(FoldText(hit.Name), FoldText(QFileInfo(hit.Path).path()), query, folders) > 0)
+        if (DocMatchLevel(FoldText(hit.Name), folders ? FoldText(QFileInfo(hit.Path).path()) : QString(), query, folders) > 0)
             hits << hit;
     return hits;
 }
