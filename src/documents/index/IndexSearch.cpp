@@ -13,6 +13,7 @@
 #include <cstring>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -411,13 +412,24 @@ QList<TDocHit> SearchSnapshot(const TDocSnapshot& snap, const QString& query, qi
     };
     const size_t most = size_t(std::max(max, 1));
     // Where nearly every entry matches, a slice keeps only its best matches as it goes,
-    // counting the rest.
-    const auto trim = [&](std::vector<TMatch>& out, qint32& dropped) {
-        if (out.size() < 8 * most)
+    // counting the rest; a match no better than the best one dropped is not kept at all.
+    struct TKept {
+        std::vector<TMatch>& Out;
+        qint32& Dropped;
+        std::optional<TMatch> Bar;
+    };
+    const auto keepMatch = [&](TKept& kept, const TMatch& m) {
+        if (kept.Bar && !better(m, *kept.Bar)) {
+            ++kept.Dropped;
             return;
-        std::nth_element(out.begin(), out.begin() + qsizetype(most), out.end(), better);
-        dropped += qint32(out.size() - most);
-        out.resize(most);
+        }
+        kept.Out.push_back(m);
+        if (kept.Out.size() < 8 * most)
+            return;
+        std::nth_element(kept.Out.begin(), kept.Out.begin() + qsizetype(most), kept.Out.end(), better);
+        kept.Bar = kept.Out[most];
+        kept.Dropped += qint32(kept.Out.size() - most);
+        kept.Out.resize(most);
     };
     const auto matchSlice = [&](qint32 from, qint32 to, std::vector<TMatch>& out, qint32& dropped) {
         TMatcher matcher(q);
@@ -443,6 +455,7 @@ QList<TDocHit> SearchSnapshot(const TDocSnapshot& snap, const QString& query, qi
                                 [&](qint32 i) { nameMasks[size_t(i - from)] |= 1u << w; }))
                     return false;
             }
+            TKept kept{out, dropped, std::nullopt};
             for (qint32 i = from; i < to; ++i) {
                 const TDocEntry& e = snap.Entries[size_t(i)];
                 const quint32 name = nameMasks[size_t(i - from)];
@@ -453,8 +466,7 @@ QList<TDocHit> SearchSnapshot(const TDocSnapshot& snap, const QString& query, qi
                     continue;
                 if (!hidden.empty() && !shown.Shown(snap.NameBytes(e)))
                     continue;
-                out.push_back({i, level, e.Modified});
-                trim(out, dropped);
+                keepMatch(kept, {i, level, e.Modified});
             }
             return true;
         }
