@@ -535,7 +535,9 @@ QList<TDocHit> SearchSnapshot(const TDocSnapshot& snap, const QString& query, qi
 void StartSearch(IAlivePtr token, IDocSnapshot snap, const QString& query, qint32 root, qint32 max, TSearchDone done,
                  const std::vector<bool>& hidden, bool folders)
 {
-    std::thread([token, snap = std::move(snap), query, root, max, done = std::move(done), hidden, folders]() mutable {
+    // Counted as background work, as every other job of the index, so that waiting for the
+    // page's jobs includes the search.
+    RunCacheThread([token, snap = std::move(snap), query, root, max, done = std::move(done), hidden, folders]() mutable {
         QList<TDocHit> hits;
         qint32 total = 0;
         try {
@@ -550,7 +552,7 @@ void StartSearch(IAlivePtr token, IDocSnapshot snap, const QString& query, qint3
         }
         snap.reset();
         DeliverToUi(token, [done, hits, total]() { done(hits, total); });
-    }).detach();
+    });
 }
 
 void StartCheckFiles(IAlivePtr token, const QStringList& paths, TFilesChecked done)
