@@ -629,6 +629,14 @@ void TDocsPage::FillList(const QString& title, const QList<TDocHit>& hits, bool 
     for (const TDocRef& ref : FProfile->Favorites)
         in.Favorites.insert(RefPath(ref));
     in.Favorites.remove(QString());
+    // The place line, and what an offline folder needs for a file in it; made per shown row.
+    in.Location = [this](const QString& path) {
+        QString line = LocationText(path);
+        const qint32 offline = OfflineRootOf(path);
+        if (offline >= 0)
+            line += QStringLiteral("  ") + OfflineRootText(offline);
+        return line;
+    };
     TListRows rows = BuildListRows(in);
     FShown = rows.Shown;
     const qint32 selected = rows.Selected;

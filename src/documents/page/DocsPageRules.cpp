@@ -498,8 +498,8 @@ TDocRow TListRows::Row(qint32 r) const
     row.StatRight = true;
     row.When = hit.Modified;
     row.Size = hit.Size;
-    if (at < Details.size())
-        row.Detail = Details[at];
+    if (Location)
+        row.Detail = Location(hit.Path);
     else
         row.FolderDetail = true;
     row.Ext = DocExtOf(hit.Name);
@@ -619,11 +619,7 @@ TListRows BuildListRows(const TListInput& in)
     }
     if ((!in.Checklists.isEmpty() || !in.WebLinks.isEmpty()) && hits > 0)
         heading(QStringLiteral("Documents"));
-    if (in.Location) {
-        out.Details.reserve(hits);
-        for (const TDocHit& hit : in.Hits)
-            out.Details << in.Location(hit.Path);
-    }
+    out.Location = in.Location;
     int lastGroup = -1;
     for (qint32 i = 0; i < hits; ++i) {
         const TDocHit& hit = in.Hits[i];

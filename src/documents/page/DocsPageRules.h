@@ -247,7 +247,8 @@ struct TListInput {
 struct TListRows {
     QList<TDocRow> Extras;
     QList<TDocHit> Hits;
-    QStringList Details;          // per hit, when a place line was given; else the folder
+    // The place line of a hit's path, made when its row is asked for; without it the folder.
+    std::function<QString(const QString& path)> Location;
     QSet<QString> Favorites;
     std::vector<qint32> Order;    // per row: a hit index (0 and up) or -1 - an index of Extras
     QStringList Shown;            // per slot: the path or key the tag stands for

@@ -297,6 +297,15 @@ TEST_F(DocsSearchTest, PathsReferencesAndFavorites)
               QStringLiteral("Office \u00BB Kunden \u00BB 2024"));
     EXPECT_EQ(page.LocationText(QStringLiteral("/srv/office/a.pdf")), QStringLiteral("Office"));
     EXPECT_EQ(page.LocationText(QStringLiteral("/srv/other/a.pdf")), QStringLiteral("/srv/other"));
+    // The main list's rows carry the same place lines.
+    page.FillList(QStringLiteral("Results"),
+                  {MakeHit(QStringLiteral("/srv/office/Kunden/2024/a.pdf"), 46000, 1),
+                   MakeHit(QStringLiteral("/srv/other/b.pdf"), 46000, 1)},
+                  false, QString());
+    QStringList details;
+    for (const TDocRow& row : page.ListModel().Rows())
+        details << row.Detail;
+    EXPECT_EQ(details, (QStringList{QStringLiteral("Office \u00BB Kunden \u00BB 2024"), QStringLiteral("/srv/other")}));
     EXPECT_EQ(page.RootPath(QStringLiteral("{r1}")), QStringLiteral("/srv/office"));
     EXPECT_TRUE(page.RootPath(QStringLiteral("{R2}")).isEmpty());
 
