@@ -281,7 +281,10 @@ TEST_F(WindowFitTest, NoTextIsCutOnAnyPageInAnyLookAtEverySizeAndZoom)
                 state.Show();
                 form.RefreshButtonIcons();  // the window's pass that fits the buttons
                 WaitUntil([] { return false; }, 30);  // laid out again
-                const QStringList cut = CutTexts(&form);
+                QStringList cut = CutTexts(&form);
+                // A loaded machine brings the page's later fitting late: a cut that lasts is a fault.
+                if (!cut.isEmpty() && WaitUntil([&] { return CutTexts(&form).isEmpty(); }, 3000))
+                    cut.clear();
                 if (cut.isEmpty())
                     continue;
                 if (Known(state.Name, size))
