@@ -124,7 +124,12 @@ TDocsPage::TDocsPage(QWidget* parent, const TPageHost& host) : TEmbeddedPage(par
 
 TDocsPage::~TDocsPage()
 {
+    // The lists' event filter calls into this page: it goes first, before the children
+    // send their last events while the widget part is taken down.
+    delete FPointer;
+    FPointer = nullptr;
     PageRegistry().removeAll(this);
+    ForgetSettingsHook();
     FAlive->Kill();
     RemoveWheelClaim(FList);
     RemoveWheelClaim(FFavList);

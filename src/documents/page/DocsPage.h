@@ -543,6 +543,8 @@ public:
 
 private:
     void JoinSettings();
+    // Takes the Settings section's hook away when no leader page is left (the page's end).
+    void ForgetSettingsHook();
     void RootMade(const TDocRoot& root, const QString& markerError);
     void FillSuggestions();
     qint32 SelectedSettingsRoot() const;

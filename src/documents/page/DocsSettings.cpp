@@ -131,12 +131,16 @@ void TDocsPage::JoinSettings()
             settings->ApplySettingsTabs();
         },
         Qt::QueuedConnection);
-    connect(this, &QObject::destroyed, qApp, [] {
-        for (const TDocsPage* page : PageRegistry())
-            if (!page->FLeader)
-                return;
-        SettingsHooks().BuildDocumentsSection = nullptr;
-    });
+}
+
+void TDocsPage::ForgetSettingsHook()
+{
+    // Called while this page is still whole and already out of the registry: the section
+    // stays offered while a leader page remains.
+    for (const TDocsPage* page : PageRegistry())
+        if (!page->FLeader)
+            return;
+    SettingsHooks().BuildDocumentsSection = nullptr;
 }
 
 // ---- building -----------------------------------------------------------------------------
