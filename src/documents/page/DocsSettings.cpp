@@ -320,11 +320,11 @@ void TDocsPage::FillDiskButtons()
         none->show();
     }
     for (qint32 i = 0; i < FDisks.size(); ++i) {
-        const TDiskButton spec = DiskButtonOf(FDisks[i], FindDiskRoot(FProfile->Roots, FDisks[i]) >= 0);
-        QPushButton* button = MakeButton(FSetDisks, spec.Caption, spec.Hint, 28, 110);
+        const TDiskButton shown = DiskButtonOf(FDisks[i], FindDiskRoot(FProfile->Roots, FDisks[i]) >= 0);
+        QPushButton* button = MakeButton(FSetDisks, shown.Caption, shown.Hint, 28, 110);
         button->setFixedHeight(30);
         button->setProperty("tag", i);
-        button->setEnabled(!spec.Added);
+        button->setEnabled(!shown.Added);
         connect(button, &QPushButton::clicked, this, [this, i] { DiskButtonClick(i); });
         button->show();
     }
