@@ -40,13 +40,7 @@ const TDocSnapshot& Snap()
     static const IDocSnapshot snap = [] {
         const QString tree = bench::DocTreeFolder();
         gTreeText = tree.toStdString();
-        TIndexBuilder builder(NewAlive(), {}, nullptr);
-        TFoundRoot root;
-        root.Id = QStringLiteral("bench");
-        root.Path = tree;
-        builder.Snap().Roots = {root};
-        builder.IndexRoot(0, tree);
-        IDocSnapshot s = MakeSnapshotRef(builder.TakeSnapshot());
+        IDocSnapshot s = bench::IndexDocTree(tree, QStringLiteral("bench"), QString());
         gEntries = s->Count;
         return s;
     }();

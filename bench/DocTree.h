@@ -5,6 +5,9 @@
 // another folder: an empty or missing one gets the synthetic tree, any other (such as
 // /usr) is read as it is and never changed.
 
+#include "core/Basics.h"
+#include "documents/index/IndexBuilder.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -43,6 +46,19 @@ inline TDocTree DocTree()
 inline QString DocTreeFolder()
 {
     return DocTree().Folder;
+}
+
+// The index of the folder as one document folder with that id and name.
+inline IDocSnapshot IndexDocTree(const QString& folder, const QString& id, const QString& name)
+{
+    TIndexBuilder builder(NewAlive(), {}, nullptr);
+    TFoundRoot root;
+    root.Id = id;
+    root.Name = name;
+    root.Path = folder;
+    builder.Snap().Roots = {root};
+    builder.IndexRoot(0, folder);
+    return MakeSnapshotRef(builder.TakeSnapshot());
 }
 
 // The median of the runs' times (0 for none).

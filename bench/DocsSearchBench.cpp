@@ -55,14 +55,7 @@ IDocSnapshot Snap()
 {
     static const IDocSnapshot snap = [] {
         gTree = bench::DocTreeFolder();
-        TIndexBuilder builder(NewAlive(), {}, nullptr);
-        TFoundRoot root;
-        root.Id = QStringLiteral("{BENCH}");
-        root.Name = QStringLiteral("Bench");
-        root.Path = gTree;
-        builder.Snap().Roots = {root};
-        builder.IndexRoot(0, gTree);
-        IDocSnapshot s = MakeSnapshotRef(builder.TakeSnapshot());
+        IDocSnapshot s = bench::IndexDocTree(gTree, QStringLiteral("{BENCH}"), QStringLiteral("Bench"));
         gEntries = s->Count;
         return s;
     }();
