@@ -12,7 +12,9 @@
 # those keys to [View]. SCREENSHOT_SIZE=800x600 moves the window to the top left corner,
 # gives it that size and takes the picture of the window alone. SCREENSHOT_CLICKS="x,y
 # x,y ..." clicks those screen points (with xdotool) before the picture is taken, for
-# example to select a computer. SCREENSHOT_HOVER="x,y" then moves the pointer there without
+# example to select a computer. SCREENSHOT_TYPE="text" then types that text (with
+# xdotool) where the focus is, for example a search after a click into the search box, and
+# waits for the answer. SCREENSHOT_HOVER="x,y" then moves the pointer there without
 # a click and waits for the tip balloon and the row highlight. SCREENSHOT_FONTS="PageTitle=DejaVu Serif|30" puts that line
 # into [Fonts]. With the Documents page (start page 4) the sample documents profile and
 # folder tree of tests/fixtures/docs-sample are put in place first, in the view that
@@ -72,6 +74,12 @@ for point in ${SCREENSHOT_CLICKS:-}; do
   DISPLAY=":$display" xdotool mousemove "${point%,*}" "${point#*,}" click 1
   sleep 0.6
 done
+if [ -n "${SCREENSHOT_TYPE:-}" ]; then
+  command -v xdotool >/dev/null || { echo "SCREENSHOT_TYPE needs xdotool." >&2; exit 1; }
+  DISPLAY=":$display" xdotool type --delay 60 "$SCREENSHOT_TYPE"
+  [ -n "${SCREENSHOT_HOVER:-}" ] || DISPLAY=":$display" xdotool mousemove 1439 899
+  sleep 1.5  # the search starts 150 ms after the last key; its answer and the list follow
+fi
 if [ -n "${SCREENSHOT_HOVER:-}" ]; then
   command -v xdotool >/dev/null || { echo "SCREENSHOT_HOVER needs xdotool." >&2; exit 1; }
   DISPLAY=":$display" xdotool mousemove "${SCREENSHOT_HOVER%,*}" "${SCREENSHOT_HOVER#*,}"
