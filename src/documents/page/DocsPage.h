@@ -270,10 +270,8 @@ private:
     // tile-size buttons, which give way first (Ctrl + wheel over the list does the same).
     int ListLeast() const;
     void SyncPreview();
-    // Seams of later parts: tile rows show their icons until thumbnails come; a new
-    // collection comes with the collections.
+    // A seam of a later part: tile rows show their icons until thumbnails come.
     void WantThumbs() {}
-    void NewCollection() {}
     void RemeasureLists();
     void BuildToolbar(QVBoxLayout* outer);
     QWidget* BuildPlacesSide();
@@ -426,7 +424,6 @@ private:
     // Seams of later parts (the folder tree, picking, previews, collections, menus, the
     // drop panel, favourites, browsing and dragging): each does the plain thing.
     bool TreeRightClickAt(const QPoint& global);
-    bool CollectionShown();
     QString PickKeyOfRow(qint32 row) const;
     int PickedCount() const;
     bool PickedKey(const QString& key) const;
@@ -437,32 +434,22 @@ private:
     void AnchorPicks(const QString& key);  // the anchor of Shift picks, when there is none
     bool ItemOfRow(qint32 row, qint32& coll, qint32& item) const;
     bool IsBrowsedFolder(const QString& path) const;
-    bool IsFolderItem(qint32 row) const;
     void PreviewRow(qint32 row);
     bool FollowingPopOut() const;
     void SetPick(const QString& path);
     void ShowMultiMenu(const QPoint& at);
-    void ShowTrashMenu(qint32 index, const QPoint& at);
     void ShowMissingMenu(qint32 item, const QPoint& at, qint32 coll);
     void ShowChecklistRowMenu(const QString& path, const QPoint& at, TOrderList list, qint32 index, qint32 coll);
     void ShowShortcutMenu(const QString& path, const QPoint& at, TOrderList list, qint32 index, qint32 coll);
     void ShowWebLinkMenu(const QString& path, const QPoint& at, TOrderList list, qint32 index, qint32 coll);
-    void ShowFolderMenu(const QString& path, const QPoint& at, TOrderList list, qint32 index, qint32 coll);
     void ShowDocMenu(const QString& path, const QPoint& at, TOrderList list, qint32 index, const QString& sheet,
                      const QString& cell, qint32 coll);
-    void ShowCollectionMenu(qint32 coll, const QPoint& at);
-    void ShowCollectionPicker(const QString& folder, const QPoint& at);
     void AddMoveItems(QStringList& items, TPageActions& actions, TOrderList list, qint32 index);
     void ShowAppDrop(const QString& path, const QPoint& at);
     void OpenChecklist(const QString& id);
     void OpenShortcut(const QString& key);
     void OpenWebLink(const QString& id);
-    void OpenFolder(const QString& path);
     void BrowseTo(const QString& path);
-    void ToggleFavorite(const QString& path);
-    bool IsFolded(qint32 coll) const;
-    bool HasSubCollections(qint32 coll) const;
-    void SetFolded(qint32 coll, bool folded);
     void HideDropMarks();
     void FinishDrag(const QPoint& global, bool copy);
     std::vector<QWidget*> FTypeChips;
@@ -486,7 +473,6 @@ private:
     bool PlugKeyDown(int key, QPushButton* on);
     void PlugLookDone(const QString& file);
     // Seams of later parts, each with the plain answer.
-    bool IsFolderItem(const QString&) const { return false; }
     void ReleasePreviews(const QString&) {}
     void OpenAtSheet(const QString& path, const QString& password, const QString& sheet, const QString& cell);
 
@@ -576,8 +562,6 @@ private:
     // Seams of later parts, each with the plain answer: descriptions, the Deleted list,
     // collections, the folder tree and the checklist view.
     QList<TDocHit> SearchNotes(const QString&) const { return {}; }
-    void ShowDeletedList() {}
-    void ShowCollectionItems() {}
     void TreeSelectPath(const QString&) {}
     bool TreeHasSelection() const { return false; }
     void RefreshChecklist() {}
@@ -660,6 +644,75 @@ private:
     bool FShowAfterRefresh = false;
     QList<TRefreshFolder> FAgainAfterReading;
     bool FOfflineChecking = false;
+
+
+    // ---- collections, the ask bar and the Deleted list -----------------------------------------
+public:
+    // The ask bar: one question at a time over the page; done gets the confirmed answer.
+    void ShowAsk(const QString& caption, const QString& text, std::function<void(const QString&)> done,
+                 bool emptyOk = false);
+    void ShowAskLines(const QString& caption, const QString& text, std::function<void(const QString&)> done,
+                      bool emptyOk = false, bool fixedWidth = false);
+    void HideAsk();
+    bool AskShown() const;
+    // True for a colleague's collection that only its owner may change, after saying so.
+    bool CollLocked(qint32 coll);
+
+    // The collections list.
+    void FillCollections();
+    void CollectionOrder(QList<qint32>& order, QList<qint32>& depths) const;
+    bool HasSubCollections(qint32 coll) const;
+    bool IsFolded(qint32 coll) const;
+    void SetFolded(qint32 coll, bool folded);
+    void FoldAll(bool fold);
+    void AddCollapseItems(QStringList& captions, TPageActions& actions, qint32 coll);
+    QList<qint32> SiblingCollections(qint32 coll) const;
+    void MoveCollection(qint32 from, qint32 target, bool after);
+    // A key while the page is shown: the collections' fold keys; true when it was used.
+    bool CollectionsKey(QWidget* focused, const QPoint& mouse, int& key, QString& text,
+                        Qt::KeyboardModifiers shift);
+
+    // Showing a collection and the Deleted list.
+    void ShowCollectionItems();
+    bool CollectionShown();
+    bool IsFolderItem(qint32 row) const;
+    bool IsFolderItem(const QString& path) const;
+    void OpenFolder(const QString& path);
+    void ShowDeletedList();
+    void ShowTrashMenu(qint32 index, const QPoint& at);
+
+    // Adding to collections and favourites.
+    void PutInCollection(const QString& collId, const TDocRef& ref);
+    void AddDocToCollection(const QString& collId, const QString& path, const QString& sheet = {},
+                            const QString& cell = {});
+    void AddFolderToCollection(const QString& collId, const QString& path);
+    void PickFolderFor(const QString& collId);
+    TDocRef RefOfPath(const QString& path) const;
+    void MakeRef(const QString& path, bool folder, std::function<void(const TDocRef&)> done,
+                 const QString& doneText);
+    void ToggleFavorite(const QString& path);
+    void NewChecklist(const QString& collId);
+    void OpenRef(const TDocRef& ref);
+    QString LinkCaption(const TDocRef& ref) const;
+
+    // Collection menus and the picker.
+    void ShowCollectionMenu(qint32 coll, const QPoint& at);
+    void ShowFolderMenu(const QString& path, const QPoint& at, TOrderList list, qint32 index, qint32 coll,
+                        bool offerPlaces = false);
+    void ShowCollectionPicker(const QString& path, bool folder, const QPoint& at, const QString& sheet = {},
+                              const QString& cell = {});
+    void NewCollection(const QString& parentId = {}, const TDocRef& thenAdd = {}, bool add = false,
+                       const QString& thenFolder = {});
+    void TakeOutByPath(const QString& path);
+
+private:
+    // -- the ask bar and the menus (their fields) --
+
+    // -- the collections list (its fields) --
+
+    // -- showing a collection and the Deleted list (their fields) --
+
+    // -- adding to collections and favourites (their fields) --
 };
 
 }  // namespace pelidor

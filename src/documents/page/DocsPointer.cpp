@@ -460,7 +460,7 @@ void TDocsPage::PlaceRowMouseUp(QListView* list, qint32 row, Qt::MouseButton but
                         ShowStatus(QStringLiteral("Could not open ") + folder + QStringLiteral(": ") + outcome, true);
                 });
             };
-            actions << [this, folder, global] { ShowCollectionPicker(folder, global); };
+            actions << [this, folder, global] { ShowCollectionPicker(folder, true, global); };
         }
         actions << (FHost.ShowSettings ? std::function<void()>([this] { FHost.ShowSettings(); }) : nullptr);
         const QPointF point = window()->mapFromGlobal(global);
@@ -598,11 +598,6 @@ bool TDocsPage::TreeRightClickAt(const QPoint&)
     return false;
 }
 
-bool TDocsPage::CollectionShown()
-{
-    return ShownCollIndex() >= 0;
-}
-
 QString TDocsPage::PickKeyOfRow(qint32) const
 {
     return {};
@@ -629,22 +624,7 @@ bool TDocsPage::IsBrowsedFolder(const QString&) const
     return false;
 }
 
-bool TDocsPage::IsFolderItem(qint32) const
-{
-    return false;
-}
-
 bool TDocsPage::FollowingPopOut() const
-{
-    return false;
-}
-
-bool TDocsPage::IsFolded(qint32) const
-{
-    return false;
-}
-
-bool TDocsPage::HasSubCollections(qint32) const
 {
     return false;
 }
@@ -657,25 +637,19 @@ void TDocsPage::AnchorPicks(const QString&) {}
 void TDocsPage::PreviewRow(qint32) {}
 void TDocsPage::SetPick(const QString&) {}
 void TDocsPage::ShowMultiMenu(const QPoint&) {}
-void TDocsPage::ShowTrashMenu(qint32, const QPoint&) {}
 void TDocsPage::ShowMissingMenu(qint32, const QPoint&, qint32) {}
 void TDocsPage::ShowChecklistRowMenu(const QString&, const QPoint&, TOrderList, qint32, qint32) {}
 void TDocsPage::ShowShortcutMenu(const QString&, const QPoint&, TOrderList, qint32, qint32) {}
 void TDocsPage::ShowWebLinkMenu(const QString&, const QPoint&, TOrderList, qint32, qint32) {}
-void TDocsPage::ShowFolderMenu(const QString&, const QPoint&, TOrderList, qint32, qint32) {}
 void TDocsPage::ShowDocMenu(const QString&, const QPoint&, TOrderList, qint32, const QString&, const QString&, qint32)
 {
 }
-void TDocsPage::ShowCollectionMenu(qint32, const QPoint&) {}
-void TDocsPage::ShowCollectionPicker(const QString&, const QPoint&) {}
 void TDocsPage::AddMoveItems(QStringList&, TPageActions&, TOrderList, qint32) {}
 void TDocsPage::ShowAppDrop(const QString&, const QPoint&) {}
 void TDocsPage::OpenChecklist(const QString&) {}
 void TDocsPage::OpenShortcut(const QString&) {}
 void TDocsPage::OpenWebLink(const QString&) {}
 void TDocsPage::BrowseTo(const QString&) {}
-void TDocsPage::ToggleFavorite(const QString&) {}
-void TDocsPage::SetFolded(qint32, bool) {}
 void TDocsPage::HideDropMarks() {}
 void TDocsPage::FinishDrag(const QPoint&, bool) {}
 
