@@ -1,49 +1,800 @@
 #include "documents/preview/FilePreview.h"
 
+#include "app/shell/Desktop.h"
+#include "core/Async.h"
+#include "core/Basics.h"
+#include "documents/preview/FileChecks.h"
+#include "documents/preview/NativePreview.h"
+#include "documents/preview/OfficeThumbnail.h"
+#include "look/Palette.h"
+#include "platform/Errors.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QEvent>
 #include <QFileInfo>
+#include <QFontDatabase>
+#include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <mutex>
+#include <thread>
 
 namespace pelidor {
 
-TFilePreview::TFilePreview(QWidget* parent) : QWidget(parent)
+namespace {
+
+constexpr int kLoadMs = 250;
+constexpr int kRetryMs = 1500;
+constexpr qint64 kMostPictureBytes = 62914560;  // 60 MiB
+constexpr qint64 kTextHead = 262144;            // 256 KB
+constexpr qint64 kMostForcedText = 20971520;    // 20 MiB
+
+const QString kLoadingNote = QStringLiteral("Loading the preview...");
+const QString kNameHint = QStringLiteral("The file shown in the preview");
+
+bool ExtIn(const QString& path, std::initializer_list<const char*> exts)
 {
-    setObjectName(QStringLiteral("PreviewPane"));
-    auto* layout = new QVBoxLayout(this);
-    FNote = new QLabel(this);
-    FNote->setWordWrap(true);
-    layout->addWidget(FNote, 1);
+    const QString suffix = QFileInfo(path).suffix();
+    if (suffix.isEmpty())
+        return false;
+    for (const char* ext : exts) {
+        if (suffix.compare(QLatin1String(ext), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
 }
 
-TFilePreview::~TFilePreview() = default;
-
-void TFilePreview::ShowFile(const QString& path)
+bool IsPictureExt(const QString& path)
 {
-    FPath = path;
-    FNote->setText(QFileInfo(path).fileName());
+    return ExtIn(path, {"png", "jpg", "jpeg", "jfif", "jpe", "bmp", "gif", "tif", "tiff", "ico", "webp", "dib"});
+}
+
+bool IsTextExt(const QString& path)
+{
+    return ExtIn(path, {"txt",  "log", "csv",    "tsv", "ini",        "inf", "cfg",  "conf", "config", "json", "xml",
+                        "md",   "markdown", "yaml", "yml",        "toml", "cmd",  "bat",  "ps1",    "psm1", "psd1",
+                        "vbs",  "js",  "ts",     "css", "sql",        "py",  "sh",   "pas",  "dpr",    "c",    "h",
+                        "cpp",  "cs",  "java",   "reg", "nfo",        "rdg", "drawio", "svg", "properties", "env"});
+}
+
+bool IsMacroExt(const QString& path)
+{
+    return ExtIn(path, {"xlsm", "xltm", "xlam", "docm", "dotm", "pptm", "ppsm", "potm"});
+}
+
+// The extension with its dot as the path has it; empty without one.
+QString ExtOf(const QString& path)
+{
+    const QString suffix = QFileInfo(path).suffix();
+    return suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix;
+}
+
+QString PixelsText(const QImage& picture)
+{
+    return QStringLiteral("   %1 x %2 pixels").arg(picture.width()).arg(picture.height());
+}
+
+bool TryImage(const QString& path, QImage& picture)
+{
+    bool whole = false;
+    bool opened = false;
+    const QByteArray bytes = ReadFileHead(path, kMostPictureBytes, whole, opened);
+    if (!opened || !whole || bytes.isEmpty())
+        return false;
+    try {
+        picture = QImage::fromData(bytes);  // the decoder is picked by the content
+    } catch (...) {
+        picture = QImage();
+    }
+    return !picture.isNull();
+}
+
+bool TryText(const QString& path, bool force, QString& text)
+{
+    if (force && QFileInfo(path).size() > kMostForcedText)
+        return false;
+    bool whole = false;
+    bool opened = false;
+    const QByteArray bytes = ReadFileHead(path, kTextHead, whole, opened);
+    if (!opened || (force && !LooksLikeText(bytes)))
+        return false;
+    text = DecodeText(bytes);
+    if (!whole)
+        text += QStringLiteral("\n\n... (only the first 256 KB are shown)");
+    return true;
+}
+
+TPreviewLoad Note(const QString& text, const QString& log = {})
+{
+    TPreviewLoad load;
+    load.Kind = TPreviewLoad::TKind::Note;
+    load.Note = text;
+    load.Log = log;
+    return load;
+}
+
+std::function<bool(const QString&)>& HandlerCheck()
+{
+    static std::function<bool(const QString&)> check;
+    return check;
+}
+
+std::mutex& HandlerCheckLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+bool HasPreviewHandlers(const QString& path)
+{
+    std::lock_guard guard(HandlerCheckLock());
+    return HandlerCheck() && HandlerCheck()(path);
+}
+
+// A one-line label that cuts its text at the end where it does not fit, keeping its own hint.
+class TCutLabel final : public QLabel {
+public:
+    using QLabel::QLabel;
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        const QRect room = contentsRect();
+        painter.setPen(palette().color(foregroundRole()));
+        painter.drawText(room, int(alignment()), fontMetrics().elidedText(text(), Qt::ElideRight, room.width()));
+    }
+};
+
+QLabel* HeadLabel(QWidget* parent, int pixels, TAlphaColor color, bool bold, const QString& hint)
+{
+    auto* label = new TCutLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    QFont font = label->font();
+    font.setPixelSize(pixels);  // units: the zoom keeper scales them
+    font.setBold(bold);
+    label->setFont(font);
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(ColorToHex(color)));
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    label->setToolTip(hint);
+    return label;
+}
+
+QPushButton* HeadButton(QWidget* parent, const QString& caption, const QString& hint)
+{
+    auto* button = new QPushButton(caption, parent);
+    button->setFixedWidth(34);
+    button->setToolTip(hint);
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
+
+}  // namespace
+
+void SetPreviewHandlerCheck(std::function<bool(const QString& path)> check)
+{
+    std::lock_guard guard(HandlerCheckLock());
+    HandlerCheck() = std::move(check);
+}
+
+TPreviewLoad LoadPreviewSteps(const QString& path)
+{
+    const QFileInfo file(path);
+    if (!file.exists())
+        return Note(QStringLiteral("This file is not there (any more). It may have been moved, renamed or deleted, "
+                                   "or its drive is not connected."));
+    TPreviewLoad load;
+    load.HasInfo = true;
+    load.Info = FileTypeText(path) + QStringLiteral("   ") + FileSizeText(file.size()) + QStringLiteral("   changed ") +
+                QLocale().toString(file.lastModified(), QStringLiteral("d MMM yyyy h:mm"));
+    const auto note = [&load](const QString& text, const QString& log = {}) {
+        TPreviewLoad answer = Note(text, log);
+        answer.HasInfo = true;
+        answer.Info = load.Info;
+        return answer;
+    };
+    const QString ext = ExtOf(path);
+    try {
+        if (IsCloudOnly(path))
+            return note(QStringLiteral("This file is only in the cloud (OneDrive, Dropbox...), not on this computer yet. "
+                                       "Pelidorion does not download files just to preview them. Open it to download it; "
+                                       "after that the preview works."));
+        if (IsLockedByOther(path))
+            return note(QStringLiteral("This file is open in another program that keeps it to itself (for example Excel "
+                                       "with AutoSave on), so there is no preview right now. Close it there and pick it "
+                                       "again, or switch to that program to see it."),
+                        QStringLiteral("Preview: ") + ext + QStringLiteral(" is locked by the program that has it ") +
+                            QStringLiteral("open; not previewed."));
+        const QString protectedNote = IsPasswordProtected(path);
+        if (!protectedNote.isEmpty())
+            return note(protectedNote,
+                        QStringLiteral("Preview: ") + ext + QStringLiteral(" is protected with a password; not previewed."));
+        if (IsPictureExt(path) && TryImage(path, load.Picture)) {
+            load.Kind = TPreviewLoad::TKind::Picture;
+            load.Info += PixelsText(load.Picture);
+            return load;
+        }
+        if (IsTextExt(path) && TryText(path, false, load.Text)) {
+            load.Kind = TPreviewLoad::TKind::Text;
+            return load;
+        }
+        // This system has no preview program for Office files: their thumbnail stands in.
+        load.Picture = OfficeThumbnail(path);
+        if (!load.Picture.isNull()) {
+            load.Kind = TPreviewLoad::TKind::Picture;
+            load.Info += PixelsText(load.Picture);
+            return load;
+        }
+    } catch (const Exception& e) {
+        return note(QStringLiteral("The preview could not be shown: ") + e.Message(),
+                    QStringLiteral("Preview: ") + QLatin1String(e.ClassName()) + QStringLiteral(": ") + e.Message());
+    }
+    load.Kind = TPreviewLoad::TKind::GoOn;
+    return load;
+}
+
+bool TryForcedText(const QString& path, QString& text)
+{
+    return TryText(path, true, text);
+}
+
+// ---- the pane ---------------------------------------------------------------------------
+
+TFilePreview::TFilePreview(QWidget* parent) : QWidget(parent), FAlive(NewAlive())
+{
+    setObjectName(QStringLiteral("PreviewPane"));
+    BuildControls();
+    FLoadTimer = new QTimer(this);
+    FLoadTimer->setObjectName(QStringLiteral("PreviewLoadTimer"));
+    FLoadTimer->setSingleShot(false);
+    FLoadTimer->setInterval(kLoadMs);
+    connect(FLoadTimer, &QTimer::timeout, this, [this] { LoadTimerFired(); });
+    FNative = new TNativePreview(FBody);
+    FNative->OnResult = [this](const QString& path, bool ok, const QString& why) { NativeResult(path, ok, why); };
+    Clear();
+}
+
+TFilePreview::~TFilePreview()
+{
+    FAlive->Kill();
+    FLoadTimer->stop();
+    StopNative();
+}
+
+void TFilePreview::BuildControls()
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+
+    FHead = new QWidget(this);
+    FHead->setObjectName(QStringLiteral("PreviewHead"));
+    FHead->setFixedHeight(40);
+    auto* head = new QHBoxLayout(FHead);
+    head->setContentsMargins(0, 0, 0, 0);
+    head->setSpacing(0);
+    FIcon = new QLabel(FHead);
+    FIcon->setObjectName(QStringLiteral("PreviewIcon"));
+    FIcon->setFixedWidth(32);
+    FIcon->setAlignment(Qt::AlignCenter);
+    FIcon->setAttribute(Qt::WA_TransparentForMouseEvents);
+    head->addWidget(FIcon);
+    head->addSpacing(8);
+    auto* texts = new QVBoxLayout;
+    texts->setContentsMargins(0, 0, 0, 0);
+    texts->setSpacing(0);
+    FName = HeadLabel(FHead, 13, ThemeTextColor(), true, kNameHint);
+    FName->setObjectName(QStringLiteral("PreviewName"));
+    FName->setFixedHeight(20);
+    FInfo = HeadLabel(FHead, 11, ThemeMutedTextColor(), false,
+                      QStringLiteral("The kind of file, its size and when it was last changed"));
+    FInfo->setObjectName(QStringLiteral("PreviewInfo"));
+    texts->addWidget(FName);
+    texts->addWidget(FInfo, 1);
+    head->addLayout(texts, 1);
+    FButtons = new QWidget(FHead);
+    FButtons->setFixedWidth(80);
+    auto* buttons = new QHBoxLayout(FButtons);
+    buttons->setContentsMargins(0, 2, 0, 2);
+    buttons->setSpacing(4);
+    buttons->addStretch(1);
+    FPopBtn = HeadButton(FButtons, QStringLiteral("⧉"),
+                         QStringLiteral("Show the preview in its own window, which you can move and resize. The window "
+                                        "follows what you pick; untick Follow what I pick there to keep that file and "
+                                        "pop out another one."));
+    FPopBtn->setObjectName(QStringLiteral("PreviewPopOut"));
+    FCloseBtn = HeadButton(FButtons, QStringLiteral("✕"),
+                           QStringLiteral("Turn the preview off. Turn it on again with the Preview button above the "
+                                          "list, or in Settings > Documents."));
+    FCloseBtn->setObjectName(QStringLiteral("PreviewTurnOff"));
+    buttons->addWidget(FPopBtn);
+    buttons->addWidget(FCloseBtn);
+    head->addWidget(FButtons);
+    connect(FPopBtn, &QPushButton::clicked, this, [this] {
+        if (OnPopOut)
+            OnPopOut();
+    });
+    connect(FCloseBtn, &QPushButton::clicked, this, [this] {
+        if (OnTurnOff)
+            OnTurnOff();
+    });
+    column->addWidget(FHead);
+
+    FBody = new QFrame(this);
+    FBody->setObjectName(QStringLiteral("PreviewBody"));
+    FBody->setStyleSheet(QStringLiteral("QFrame#PreviewBody { background: %1; border: 1px solid %2; border-radius: 4px; }")
+                             .arg(ColorToHex(ThemePanelColor()), ColorToHex(ThemeLineColor())));
+    FBody->installEventFilter(this);
+    auto* body = new QVBoxLayout(FBody);
+    body->setContentsMargins(1, 1, 1, 1);
+    body->setSpacing(0);
+    column->addWidget(FBody, 1);
+
+    FNote = new QLabel(FBody);
+    FNote->setObjectName(QStringLiteral("PreviewNote"));
+    FNote->setTextFormat(Qt::PlainText);
+    FNote->setWordWrap(true);
+    FNote->setAlignment(Qt::AlignCenter);
+    QFont noteFont = FNote->font();
+    noteFont.setPixelSize(12);
+    FNote->setFont(noteFont);
+    FNote->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;")
+                             .arg(ColorToHex(ThemeMutedTextColor())));
+    FNote->setToolTip(QStringLiteral("The preview of the file picked in the list"));
+    FNote->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    FNote->setMinimumSize(0, 0);
+    auto* noteBox = new QVBoxLayout;
+    noteBox->setContentsMargins(16, 8, 16, 8);
+    noteBox->addWidget(FNote);
+    body->addLayout(noteBox, 1);
+
+    FImage = new QLabel(FBody);
+    FImage->setObjectName(QStringLiteral("PreviewPicture"));
+    FImage->setAlignment(Qt::AlignCenter);
+    FImage->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
+    FImage->setToolTip(QStringLiteral("The picture. Double-click the file in the list to open it."));
+    FImage->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    FImage->setMinimumSize(0, 0);
+    FImage->hide();
+    body->addWidget(FImage, 1);
+
+    FMemo = new QPlainTextEdit(FBody);
+    FMemo->setObjectName(QStringLiteral("PreviewText"));
+    FMemo->setReadOnly(true);
+    FMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
+    FMemo->setFocusPolicy(Qt::StrongFocus);
+    QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    fixed.setPixelSize(11);
+    FMemo->setFont(fixed);
+    FMemo->setToolTip(QStringLiteral("The start of the text (read only)"));
+    FMemo->hide();
+    body->addWidget(FMemo, 1);
+
+    FAsk = new QWidget(FBody);
+    FAsk->setObjectName(QStringLiteral("PreviewUnblockBar"));
+    FAsk->setFixedHeight(52);  // 40 and the bottom margin of 12
+    auto* ask = new QHBoxLayout(FAsk);
+    ask->setContentsMargins(16, 0, 16, 12);
+    ask->setSpacing(8);
+    ask->addStretch(1);
+    FAskYes = new QPushButton(FAsk);
+    FAskYes->setObjectName(QStringLiteral("PreviewUnblockYes"));
+    FAskYes->setFixedWidth(160);
+    FAskNo = new QPushButton(QStringLiteral("Cancel"), FAsk);
+    FAskNo->setObjectName(QStringLiteral("PreviewUnblockNo"));
+    FAskNo->setFixedWidth(90);
+    FAskNo->setToolTip(QStringLiteral("Leave the file blocked"));
+    ask->addWidget(FAskYes);
+    ask->addWidget(FAskNo);
+    FAsk->hide();
+    body->addWidget(FAsk);
+    connect(FAskYes, &QPushButton::clicked, this, [this] { AskYesClicked(); });
+    connect(FAskNo, &QPushButton::clicked, this, [this] { AskNoClicked(); });
+}
+
+bool TFilePreview::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == FBody && event->type() == QEvent::Resize) {
+        FitPicture();
+        if (FNativeStarted)
+            FNative->Place();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool TFilePreview::ShowPopOut() const
+{
+    return !FButtons->isHidden();
+}
+
+void TFilePreview::SetShowPopOut(bool show)
+{
+    FButtons->setVisible(show);
+}
+
+QString TFilePreview::NoteText() const
+{
+    return FNote->isHidden() ? QString() : FNote->text();
+}
+
+QString TFilePreview::InfoText() const
+{
+    return FInfo->text();
+}
+
+QString TFilePreview::MemoText() const
+{
+    return FMemo->isHidden() ? QString() : FMemo->toPlainText();
+}
+
+bool TFilePreview::PictureShown() const
+{
+    return !FImage->isHidden();
+}
+
+bool TFilePreview::LoadTimerActive() const
+{
+    return FLoadTimer->isActive();
+}
+
+int TFilePreview::LoadTimerInterval() const
+{
+    return FLoadTimer->interval();
+}
+
+// ---- the small steps ----
+
+void TFilePreview::ResetBody()
+{
+    ++FLoadSerial;
+    FLoading = false;
+    StopNative();
+    FPicture = QImage();
+    FImage->clear();
+    FImage->hide();
+    FMemo->clear();
+    FMemo->hide();
+    FNote->hide();
+    FAsk->hide();
+    FAskStep = 0;
+}
+
+void TFilePreview::SetHead(const QString& path, const QString& name, const QString& info)
+{
+    FName->setText(name);
+    FName->setToolTip(path.isEmpty() ? kNameHint : path);
+    FInfo->setText(info);
+    const QPixmap icon = path.isEmpty() ? QPixmap() : ShellListIconBitmap(path, 32, true, false);
+    FIcon->setPixmap(icon);
+    FIcon->setVisible(!icon.isNull());
+}
+
+void TFilePreview::SetNoteText(const QString& text)
+{
+    FNote->setText(text);
+    FNote->show();
+}
+
+void TFilePreview::RestartLoadTimer(int interval)
+{
+    FLoadTimer->stop();
+    FLoadTimer->setInterval(interval);
+    FLoadTimer->start();
+}
+
+void TFilePreview::ShowPicture(const QImage& picture)
+{
+    FPicture = picture;
+    FImage->show();
+    FitPicture();
+}
+
+void TFilePreview::FitPicture()
+{
+    if (FPicture.isNull() || FImage->isHidden())
+        return;
+    const qreal ratio = devicePixelRatioF();
+    const QSize room = (FImage->contentsRect().size() - QSize(8, 8)) * ratio;
+    QImage shown = FPicture;
+    if (room.width() > 0 && room.height() > 0 && (shown.width() > room.width() || shown.height() > room.height()))
+        shown = shown.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    QPixmap pixmap = QPixmap::fromImage(shown);
+    pixmap.setDevicePixelRatio(ratio);
+    FImage->setPixmap(pixmap);
+}
+
+void TFilePreview::ShowText(const QString& text)
+{
+    FMemo->setPlainText(text);
+    FMemo->moveCursor(QTextCursor::Start);
+    FMemo->show();
+}
+
+// ---- the public operations ----
+
+void TFilePreview::Clear()
+{
+    FLoadTimer->stop();
+    ResetBody();
+    FPath.clear();
+    SetHead({}, QStringLiteral("Preview"), QStringLiteral("Nothing picked"));
+    SetNoteText(QStringLiteral("Pick a file in the list to see it here."));
 }
 
 void TFilePreview::ShowNote(const QString& title, const QString& text)
 {
+    FLoadTimer->stop();
+    ResetBody();
     FPath.clear();
-    FNote->setText(title + QLatin1Char('\n') + text);
+    SetHead({}, title, {});
+    SetNoteText(text);
 }
 
-void TFilePreview::Clear()
+void TFilePreview::ShowFile(const QString& path)
 {
-    FPath.clear();
-    FNote->clear();
+    if (path.isEmpty()) {
+        Clear();
+        return;
+    }
+    if (path == FPath && (FLoadTimer->isActive() || FLoading || !FImage->isHidden() || !FMemo->isHidden() ||
+                          FNativeStarted))
+        return;
+    ResetBody();
+    FPath = path;
+    SetHead(path, QFileInfo(path).fileName(), FileTypeText(path));
+    SetNoteText(kLoadingNote);
+    RestartLoadTimer(FLoadTimer->interval());
 }
 
 void TFilePreview::ReleaseFile(const QString& path)
 {
-    if (path.compare(FPath, Qt::CaseInsensitive) == 0)
-        Unload();
+    if (!path.isEmpty() && path != FPath)
+        return;
+    if (!path.isEmpty() && (FLoadTimer->isActive() || FLoading)) {
+        FLoadTimer->stop();
+        ResetBody();
+        SetNoteText(QStringLiteral("Opened in its program. The preview leaves the file alone so the program can save "
+                                   "it; pick the file again to see the preview."));
+        return;
+    }
+    if (FNativeStarted) {
+        StopNative();
+        SetNoteText(QStringLiteral("Opened in its program. The preview let go of the file so the program can save it; "
+                                   "pick the file again to see the preview."));
+    }
 }
 
 void TFilePreview::Unload()
 {
-    FPath.clear();
+    FLoadTimer->stop();
+    if (FNativeStarted) {
+        StopNative();
+        FPath.clear();
+    }
+}
+
+// ---- loading ----
+
+template <class TAnswer>
+void TFilePreview::RunLoad(std::function<TAnswer()> work, std::function<void(const TAnswer&)> done)
+{
+    FLoading = true;
+    const quint64 serial = ++FLoadSerial;
+    IAlivePtr alive = FAlive;
+    std::thread([this, serial, alive, work = std::move(work), done = std::move(done)]() mutable {
+        TAnswer answer;
+        {
+            BackgroundWorkScope counted;
+            answer = work();
+        }
+        QCoreApplication* app = QCoreApplication::instance();
+        if (ShuttingDown() || !app || !alive->IsAlive())
+            return;
+        QMetaObject::invokeMethod(
+            app,
+            [this, serial, alive, answer = std::move(answer), done = std::move(done)]() {
+                if (ShuttingDown() || !alive->IsAlive() || serial != FLoadSerial)
+                    return;
+                FLoading = false;
+                done(answer);
+            },
+            Qt::QueuedConnection);
+    }).detach();
+}
+
+void TFilePreview::LoadTimerFired()
+{
+    if (FLoading)
+        return;
+    FLoadTimer->stop();
+    FLoadTimer->setInterval(kLoadMs);
+    if (!FPath.isEmpty())
+        StartLoad(FPath);
+}
+
+void TFilePreview::StartLoad(const QString& path)
+{
+    RunLoad<TPreviewLoad>([path] { return LoadPreviewSteps(path); },
+                          [this, path](const TPreviewLoad& load) { TakeLoad(path, load); });
+}
+
+void TFilePreview::TakeLoad(const QString& path, const TPreviewLoad& load)
+{
+    if (path != FPath)
+        return;
+    if (load.HasInfo)
+        FInfo->setText(load.Info);
+    if (!load.Log.isEmpty())
+        WriteLog(load.Log);
+    ResetBody();
+    switch (load.Kind) {
+    case TPreviewLoad::TKind::Note: SetNoteText(load.Note); break;
+    case TPreviewLoad::TKind::Picture: ShowPicture(load.Picture); break;
+    case TPreviewLoad::TKind::Text: ShowText(load.Text); break;
+    case TPreviewLoad::TKind::GoOn: StartNative(path); break;
+    }
+}
+
+void TFilePreview::StartNative(const QString& path)
+{
+    QString why;
+    if (FNative->Start(path, why)) {
+        FNativeStarted = true;
+        return;
+    }
+    ShowNoPreview(path, why);
+}
+
+void TFilePreview::NativeResult(const QString& path, bool ok, const QString& why)
+{
+    if (!FNativeStarted)
+        return;
+    if (!ok) {
+        StopNative();
+        if (path == FPath)
+            ShowNoPreview(path, why);
+        return;
+    }
+    if (path != FPath) {
+        StopNative();
+        return;
+    }
+    FNote->hide();
+    FImage->hide();
+    FMemo->hide();
+}
+
+void TFilePreview::StopNative()
+{
+    if (!FNativeStarted)
+        return;
+    FNativeStarted = false;
+    FNative->Stop();
+}
+
+void TFilePreview::ShowNoPreview(const QString& path, const QString& why)
+{
+    if (FNote->isHidden())
+        SetNoteText(kLoadingNote);
+    const std::function<TPreviewForced()> work = [path, why] {
+        TPreviewForced answer;
+        try {
+            answer.IsText = TryForcedText(path, answer.Text);
+            answer.Marked = !answer.IsText && !why.isEmpty() && HasMarkOfTheWeb(path);
+        } catch (const Exception& e) {
+            answer.IsText = false;
+            answer.Error = QStringLiteral("The preview could not be shown: ") + e.Message();
+            answer.Log = QStringLiteral("Preview: ") + QLatin1String(e.ClassName()) + QStringLiteral(": ") + e.Message();
+        }
+        return answer;
+    };
+    RunLoad<TPreviewForced>(work, [this, path, why](const TPreviewForced& answer) {
+        if (path == FPath)
+            GoOnWithoutPreview(path, why, answer);
+    });
+}
+
+void TFilePreview::GoOnWithoutPreview(const QString& path, const QString& why, const TPreviewForced& forced)
+{
+    ResetBody();
+    if (!forced.Error.isEmpty()) {
+        WriteLog(forced.Log);
+        SetNoteText(forced.Error);
+        return;
+    }
+    if (forced.IsText) {
+        ShowText(forced.Text);
+        return;
+    }
+    const QString ext = ExtOf(path);
+    if (IsMacroExt(path)) {
+        WriteLog(QStringLiteral("Preview: ") + ext + QStringLiteral(" is a macro-enabled Office file; ") +
+                 QStringLiteral("Office does not preview those."));
+        SetNoteText(QStringLiteral("No preview: Office does not preview files with macros (") + ext.toLower() +
+                    QStringLiteral("), nor workbooks that link to other files. ") +
+                    QStringLiteral("Open it with a double-click."));
+        return;
+    }
+    if (!why.isEmpty() && forced.Marked) {
+        WriteLog(QStringLiteral("Preview: ") + ext + QStringLiteral(" has the mark of the web (from the ") +
+                 QStringLiteral("internet); Office does not preview it."));
+        ShowUnblockAsk(1);
+        return;
+    }
+    if (!why.isEmpty() && FRetried != path && HasPreviewHandlers(path)) {
+        FRetried = path;
+        WriteLog(QStringLiteral("Preview: trying ") + ext + QStringLiteral(" again in a moment."));
+        SetNoteText(kLoadingNote);
+        RestartLoadTimer(kRetryMs);
+        return;
+    }
+    SetNoteText(why.isEmpty() ? QStringLiteral("No preview for this kind of file. Open it with a double-click, or "
+                                               "right-click it for more.")
+                              : QStringLiteral("No preview: ") + why);
+}
+
+// ---- the unblock bar ----
+
+void TFilePreview::ShowUnblockAsk(int step)
+{
+    FAskStep = step;
+    if (step == 1) {
+        SetNoteText(QStringLiteral("No preview: this file was downloaded from the internet (or saved from an email), "
+                                   "and Windows blocks the preview of such files. Open it (it opens in Protected View), "
+                                   "or unblock it in the file's Properties in Explorer, or here with Unblock and "
+                                   "preview."));
+        FAskYes->setText(QStringLiteral("Unblock and preview"));
+        FAskYes->setToolTip(QStringLiteral("Takes the \"downloaded from the internet\" mark off this file, so it can be "
+                                           "previewed and opens without Protected View. You are asked once more first."));
+        FAskNo->hide();
+    } else {
+        SetNoteText(QStringLiteral("Unblock this file? Only do this if you trust where it came from: Windows will then "
+                                   "treat it like your own files (no Protected View when it opens)."));
+        FAskYes->setText(QStringLiteral("Yes, unblock it"));
+        FAskYes->setToolTip(QStringLiteral("Takes the \"downloaded from the internet\" mark off this file and shows the "
+                                           "preview"));
+        FAskNo->show();
+    }
+    FAsk->show();
+}
+
+void TFilePreview::AskYesClicked()
+{
+    if (FAskStep == 1) {
+        ShowUnblockAsk(2);
+        return;
+    }
+    if (FAskStep != 2 || FPath.isEmpty())
+        return;
+    FAsk->hide();
+    FAskStep = 0;
+    const QString ext = ExtOf(FPath);
+    const QString failure = FileChecks()->RemoveMarkOfTheWeb(FPath);
+    if (!failure.isEmpty()) {
+        WriteLog(QStringLiteral("Preview: could not unblock ") + ext + QStringLiteral(": ") + failure);
+        SetNoteText(QStringLiteral("Pelidorion could not unblock this file (") + failure + QStringLiteral("). ") +
+                    QStringLiteral("Try it in Explorer: right-click the file, Properties, tick Unblock."));
+        return;
+    }
+    WriteLog(QStringLiteral("Preview: unblocked a ") + ext + QStringLiteral(" file (mark of the web removed)."));
+    FRetried.clear();
+    SetNoteText(kLoadingNote);
+    RestartLoadTimer(kLoadMs);
+}
+
+void TFilePreview::AskNoClicked()
+{
+    if (FAskStep == 2)
+        ShowUnblockAsk(1);
 }
 
 }  // namespace pelidor
