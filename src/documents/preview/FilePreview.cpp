@@ -6,6 +6,7 @@
 #include "documents/preview/FileChecks.h"
 #include "documents/preview/NativePreview.h"
 #include "documents/preview/OfficeThumbnail.h"
+#include "look/IconGlyphs.h"
 #include "look/Palette.h"
 #include "platform/Errors.h"
 
@@ -312,6 +313,16 @@ void TFilePreview::BuildControls()
                                         "follows what you pick; untick Follow what I pick there to keep that file and "
                                         "pop out another one."));
     FPopBtn->setObjectName(QStringLiteral("PreviewPopOut"));
+    if (!QFontMetrics(FPopBtn->font()).inFontUcs4(0x29C9)) {
+        // No font here draws "⧉": the icon font's "open in a new window" stands in.
+        const QString icon = IconFontText(0xE8A7);
+        if (!icon.isEmpty()) {
+            QFont font = FPopBtn->font();
+            font.setFamily(FindIconFont());
+            FPopBtn->setFont(font);
+            FPopBtn->setText(icon);
+        }
+    }
     FCloseBtn = HeadButton(FButtons, QStringLiteral("✕"),
                            QStringLiteral("Turn the preview off. Turn it on again with the Preview button above the "
                                           "list, or in Settings > Documents."));
@@ -352,10 +363,13 @@ void TFilePreview::BuildControls()
     FNote->setToolTip(QStringLiteral("The preview of the file picked in the list"));
     FNote->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     FNote->setMinimumSize(0, 0);
-    auto* noteBox = new QVBoxLayout;
+    // The note's margins are its box's, so that a hidden note leaves no room behind.
+    FNoteBox = new QWidget(FBody);
+    FNote->setParent(FNoteBox);
+    auto* noteBox = new QVBoxLayout(FNoteBox);
     noteBox->setContentsMargins(16, 8, 16, 8);
     noteBox->addWidget(FNote);
-    body->addLayout(noteBox, 1);
+    body->addWidget(FNoteBox, 1);
 
     FImage = new QLabel(FBody);
     FImage->setObjectName(QStringLiteral("PreviewPicture"));
@@ -370,6 +384,7 @@ void TFilePreview::BuildControls()
     FMemo = new QPlainTextEdit(FBody);
     FMemo->setObjectName(QStringLiteral("PreviewText"));
     FMemo->setReadOnly(true);
+    FMemo->setFrameShape(QFrame::NoFrame);  // the body is its frame
     FMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
     FMemo->setFocusPolicy(Qt::StrongFocus);
     QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
@@ -423,7 +438,7 @@ void TFilePreview::SetShowPopOut(bool show)
 
 QString TFilePreview::NoteText() const
 {
-    return FNote->isHidden() ? QString() : FNote->text();
+    return FNoteBox->isHidden() ? QString() : FNote->text();
 }
 
 QString TFilePreview::InfoText() const
@@ -463,7 +478,7 @@ void TFilePreview::ResetBody()
     FImage->hide();
     FMemo->clear();
     FMemo->hide();
-    FNote->hide();
+    FNoteBox->hide();
     FAsk->hide();
     FAskStep = 0;
 }
@@ -481,7 +496,7 @@ void TFilePreview::SetHead(const QString& path, const QString& name, const QStri
 void TFilePreview::SetNoteText(const QString& text)
 {
     FNote->setText(text);
-    FNote->show();
+    FNoteBox->show();
 }
 
 void TFilePreview::RestartLoadTimer(int interval)
@@ -668,7 +683,7 @@ void TFilePreview::NativeResult(const QString& path, bool ok, const QString& why
         StopNative();
         return;
     }
-    FNote->hide();
+    FNoteBox->hide();
     FImage->hide();
     FMemo->hide();
 }
@@ -683,7 +698,7 @@ void TFilePreview::StopNative()
 
 void TFilePreview::ShowNoPreview(const QString& path, const QString& why)
 {
-    if (FNote->isHidden())
+    if (FNoteBox->isHidden())
         SetNoteText(kLoadingNote);
     const std::function<TPreviewForced()> work = [path, why] {
         TPreviewForced answer;

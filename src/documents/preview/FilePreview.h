@@ -132,6 +132,7 @@ private:
     QWidget* FBody = nullptr;
     QLabel* FImage = nullptr;
     QPlainTextEdit* FMemo = nullptr;
+    QWidget* FNoteBox = nullptr;
     QLabel* FNote = nullptr;
     QString FPath;
     QTimer* FLoadTimer = nullptr;

@@ -3,6 +3,7 @@
 #include "core/Basics.h"
 #include "support/OfficeFake.h"
 #include "support/TestEnv.h"
+#include "support/ZipPackage.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -12,21 +13,9 @@ using namespace pelidor;
 using pelidor::test::FakeOffice;
 using pelidor::test::kCompoundHead;
 using pelidor::test::FakeSheet;
+using pelidor::test::WritePackage;
 
 namespace {
-
-// Writes a ZIP package with the named entries.
-void WritePackage(const QString& path, const QList<std::pair<const char*, QByteArray>>& entries)
-{
-    int error = 0;
-    zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    ASSERT_NE(archive, nullptr);
-    for (const auto& [name, bytes] : entries) {
-        zip_source_t* source = zip_source_buffer(archive, bytes.constData(), zip_uint64_t(bytes.size()), 0);
-        ASSERT_GE(zip_file_add(archive, name, source, ZIP_FL_OVERWRITE), 0);
-    }
-    ASSERT_EQ(zip_close(archive), 0);
-}
 
 QByteArray Workbook(const QByteArray& sheets, const QByteArray& prefix = "")
 {

@@ -2,6 +2,7 @@
 // text judgement and decoding, and the size texts.
 
 #include "documents/preview/FileChecks.h"
+#include "support/OfficeFake.h"
 #include "support/TestEnv.h"
 
 #include <QLocale>
@@ -13,7 +14,7 @@ using pelidor::test::EnvTest;
 
 namespace {
 
-const QByteArray kCompound("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+const QByteArray& kCompound = test::kCompoundHead;
 
 QByteArray Word16(quint16 value)
 {
