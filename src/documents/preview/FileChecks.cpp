@@ -136,7 +136,7 @@ QString FileTypeText(const QString& path)
 {
     const QString suffix = QFileInfo(path).suffix();
     if (!suffix.isEmpty()) {
-        static const QMimeDatabase database;
+        const QMimeDatabase database;
         const QMimeType type =
             database.mimeTypeForFile(QStringLiteral("file.") + suffix, QMimeDatabase::MatchExtension);
         if (type.isValid() && !type.isDefault() && !type.comment().isEmpty())

@@ -2,6 +2,7 @@
 // load on a worker, the one retry, the macro note and the unblock bar (through stand-in checks).
 
 #include "core/Basics.h"
+#include "platform/Errors.h"
 #include "documents/preview/FileChecks.h"
 #include "documents/preview/FilePreview.h"
 #include "support/TestEnv.h"
@@ -24,7 +25,12 @@ namespace {
 // Checks that answer what the test says and record the unblocked files.
 class FakeChecks final : public IFileChecks {
 public:
-    bool IsCloudOnly(const QString&) override { return Cloud; }
+    bool IsCloudOnly(const QString&) override
+    {
+        if (Fail)
+            throw EFileError(QStringLiteral("The disk went away."));
+        return Cloud;
+    }
     bool IsLockedByOther(const QString&) override { return Locked; }
     bool HasMarkOfTheWeb(const QString&) override { return Marked; }
     QString RemoveMarkOfTheWeb(const QString& path) override
@@ -35,7 +41,7 @@ public:
             Marked = false;
         return UnblockError;
     }
-    std::atomic<bool> Cloud{false}, Locked{false}, Marked{false};
+    std::atomic<bool> Cloud{false}, Locked{false}, Marked{false}, Fail{false};
     std::mutex Lock;
     QStringList Unblocked;
     QString UnblockError;
@@ -202,10 +208,12 @@ TEST_F(FilePreviewTest, EachRefusalHasItsNote)
         {"cloud", [this] { Checks->Cloud = true; }, file, "This file is only in the cloud"},
         {"locked", [this] { Checks->Locked = true; }, file, "This file is open in another program"},
         {"password", [] {}, file, "This file is protected with a password"},
+        {"read error", [this] { Checks->Fail = true; }, file, "The preview could not be shown: The disk went away."},
     };
     for (const auto& c : cases) {
         Checks->Cloud = false;
         Checks->Locked = false;
+        Checks->Fail = false;
         c.Set();
         Pane->Clear();
         Load(c.Path);
