@@ -397,6 +397,8 @@ void TFilePreview::BuildControls()
     FAsk = new QWidget(FBody);
     FAsk->setObjectName(QStringLiteral("PreviewUnblockBar"));
     FAsk->setFixedHeight(52);  // 40 and the bottom margin of 12
+    // The bar never widens the pane: the page fits its columns without it.
+    FAsk->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     auto* ask = new QHBoxLayout(FAsk);
     ask->setContentsMargins(16, 0, 16, 12);
     ask->setSpacing(8);

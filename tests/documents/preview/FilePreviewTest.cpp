@@ -260,6 +260,8 @@ TEST_F(FilePreviewTest, AFileFromTheInternetIsUnblockedInTwoStepsAndLoadedAgain)
     Load(path);
     ASSERT_EQ(Pane->AskStep(), 1);
     EXPECT_TRUE(Pane->NoteText().startsWith(QStringLiteral("No preview: this file was downloaded from the internet")));
+    // The bar does not widen the pane beyond its head's buttons and icon.
+    EXPECT_LE(Pane->minimumSizeHint().width(), 160);
     Pane->AskYesClicked();
     EXPECT_EQ(Pane->AskStep(), 2);
     EXPECT_TRUE(Pane->NoteText().startsWith(QStringLiteral("Unblock this file?")));
