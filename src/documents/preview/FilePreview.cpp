@@ -569,7 +569,7 @@ void TFilePreview::ShowFile(const QString& path)
     FPath = path;
     SetHead(path, QFileInfo(path).fileName(), FileTypeText(path));
     SetNoteText(kLoadingNote);
-    RestartLoadTimer(FLoadTimer->interval());
+    RestartLoadTimer(kLoadMs);  // a retry's longer wait was for the file before
 }
 
 void TFilePreview::ReleaseFile(const QString& path)

@@ -237,6 +237,12 @@ TEST_F(FilePreviewTest, AFailedPreviewIsRetriedOnce1500MsLaterWhenPreviewProgram
     EXPECT_FALSE(Pane->LoadTimerActive());
     EXPECT_TRUE(Pane->NoteText().startsWith(QStringLiteral("No preview: "))) << Pane->NoteText().toStdString();
 
+    // A pick while a retry waits is loaded after the usual 250 ms.
+    Load(Write(QStringLiteral("second.vsdx"), Binary(2000)));
+    ASSERT_EQ(Pane->LoadTimerInterval(), 1500);
+    Pane->ShowFile(Write(QStringLiteral("third.txt"), "third"));
+    EXPECT_EQ(Pane->LoadTimerInterval(), 250);
+
     // Without preview programs there is nothing to retry.
     SetPreviewHandlerCheck(nullptr);
     Load(Write(QStringLiteral("other.vsdx"), Binary(2000)));
