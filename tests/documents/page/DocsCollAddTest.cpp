@@ -83,12 +83,13 @@ TEST(DocsPutRules, EachKindIsKeptOnceAndTheMessageSaysWhatHappened)
         {DocRef(QStringLiteral("{r1}"), QStringLiteral("a/Plan.docx")), false,
          QStringLiteral("Plan.docx is in Tools already.")},
         // Paths are compared exactly: another case is another file here.
-        {DocRef(QStringLiteral("{R1}"), QStringLiteral("a/plan.docx")), true, QStringLiteral("Added plan.docx to Tools.")},
+        {DocRef(QStringLiteral("{R1}"), QStringLiteral("a/plan.docx")), true,
+         QStringLiteral("Added plan.docx to Tools.")},
         {folder, false, QStringLiteral("Plan.docx is in Tools already.")},
-        {DocRef(QStringLiteral("{R1}"), QStringLiteral("Costs.xlsx"), QStringLiteral("year"), QStringLiteral("b2")), false,
-         QStringLiteral("Costs.xlsx is in Tools already.")},
-        {DocRef(QStringLiteral("{R1}"), QStringLiteral("Costs.xlsx"), QStringLiteral("Month"), QStringLiteral("A1")), true,
-         QStringLiteral("Added Costs.xlsx to Tools. It opens at sheet Month, cell A1.")},
+        {DocRef(QStringLiteral("{R1}"), QStringLiteral("Costs.xlsx"), QStringLiteral("year"), QStringLiteral("b2")),
+         false, QStringLiteral("Costs.xlsx is in Tools already.")},
+        {DocRef(QStringLiteral("{R1}"), QStringLiteral("Costs.xlsx"), QStringLiteral("Month"), QStringLiteral("A1")),
+         true, QStringLiteral("Added Costs.xlsx to Tools. It opens at sheet Month, cell A1.")},
         {DocRef(QStringLiteral("{R1}"), QStringLiteral("Costs.xlsx")), true,
          QStringLiteral("Added Costs.xlsx to Tools. To make it open at a sheet, right-click it there (or click its "
                         "...) and choose Open at a sheet and cell...")},
@@ -123,7 +124,8 @@ TEST(DocsPutRules, AChecklistGoesOnlyIntoACollectionOfTheSameKindOfOwner)
     profile.Checklists << Checklist(QStringLiteral("{OWN}"), QString())
                        << Checklist(QStringLiteral("{ANNS}"), QStringLiteral("ann@example.com"));
     const TDocCollection own = Collection(QStringLiteral("{A}"), QStringLiteral("Mine"));
-    const TDocCollection bobs = Collection(QStringLiteral("{B}"), QStringLiteral("Bob's"), QStringLiteral("bob@example.com"), true);
+    const TDocCollection bobs =
+        Collection(QStringLiteral("{B}"), QStringLiteral("Bob's"), QStringLiteral("bob@example.com"), true);
     const QString refused = QStringLiteral("A checklist can only go into collections of the same owner.");
     const struct {
         const TDocCollection* Into;
@@ -150,26 +152,28 @@ TEST(DocsPutRules, AChecklistGoesOnlyIntoACollectionOfTheSameKindOfOwner)
 TEST(DocsLinkRules, AFileLiesInItsFolderUnlessAFolderAboveItIsBrowsed)
 {
     const struct {
-        QString Path;
+        const char* Path;
         bool Folder;
-        QString Base;
-        TLinkPlan Plan;
+        const char* Base;
+        const char* LinkFolder;
+        const char* Rel;
+        bool Chosen;
     } cases[] = {
-        {QStringLiteral("/srv/x/sub/a.txt"), false, {}, {QStringLiteral("/srv/x/sub"), QStringLiteral("a.txt"), false}},
-        {QStringLiteral("/srv/x/sub"), true, {}, {QStringLiteral("/srv/x/sub"), QString(), true}},
-        {QStringLiteral("/srv/x/sub/a.txt"), false, QStringLiteral("/srv/x/"), {QStringLiteral("/srv/x"), QStringLiteral("sub/a.txt"), true}},
-        {QStringLiteral("/srv/x/sub"), true, QStringLiteral("/srv/x"), {QStringLiteral("/srv/x"), QStringLiteral("sub"), true}},
+        {"/srv/x/sub/a.txt", false, "", "/srv/x/sub", "a.txt", false},
+        {"/srv/x/sub", true, "", "/srv/x/sub", "", true},
+        {"/srv/x/sub/a.txt", false, "/srv/x/", "/srv/x", "sub/a.txt", true},
+        {"/srv/x/sub", true, "/srv/x", "/srv/x", "sub", true},
         // The browsed folder itself, a folder beside it and the whole disk anchor nothing.
-        {QStringLiteral("/srv/x"), true, QStringLiteral("/srv/x"), {QStringLiteral("/srv/x"), QString(), true}},
-        {QStringLiteral("/srv/xy/a.txt"), false, QStringLiteral("/srv/x"), {QStringLiteral("/srv/xy"), QStringLiteral("a.txt"), false}},
-        {QStringLiteral("/srv/a.txt"), false, QStringLiteral("/"), {QStringLiteral("/srv"), QStringLiteral("a.txt"), false}},
-        {QStringLiteral("/a.txt"), false, {}, {QStringLiteral("/"), QStringLiteral("a.txt"), false}},
+        {"/srv/x", true, "/srv/x", "/srv/x", "", true},
+        {"/srv/xy/a.txt", false, "/srv/x", "/srv/xy", "a.txt", false},
+        {"/srv/a.txt", false, "/", "/srv", "a.txt", false},
+        {"/a.txt", false, "", "/", "a.txt", false},
     };
     for (const auto& c : cases) {
-        const TLinkPlan plan = PlanLink(c.Path, c.Folder, c.Base);
-        EXPECT_EQ(plan.Folder, c.Plan.Folder) << c.Path.toStdString();
-        EXPECT_EQ(plan.Rel, c.Plan.Rel) << c.Path.toStdString();
-        EXPECT_EQ(plan.Chosen, c.Plan.Chosen) << c.Path.toStdString();
+        const TLinkPlan plan = PlanLink(QString::fromUtf8(c.Path), c.Folder, QString::fromUtf8(c.Base));
+        EXPECT_EQ(plan.Folder, QString::fromUtf8(c.LinkFolder)) << c.Path;
+        EXPECT_EQ(plan.Rel, QString::fromUtf8(c.Rel)) << c.Path;
+        EXPECT_EQ(plan.Chosen, c.Chosen) << c.Path;
     }
     EXPECT_EQ(RefPathForm(QStringLiteral("/")), QStringLiteral("/"));
     EXPECT_EQ(RefPathForm(QStringLiteral("/media/disc//")), QStringLiteral("/media/disc"));
@@ -223,7 +227,8 @@ TEST_F(DocsCollAddTest, ALockedOrMissingCollectionTakesNothing)
 TEST_F(DocsCollAddTest, PickActionPutsTheReferenceWhenChosen)
 {
     AddCollection(Collection(QStringLiteral("{T}"), QStringLiteral("Tools")));
-    const std::function<void()> action = Page->PickAction(QStringLiteral("{T}"), DocRef(kOfficeId, QStringLiteral("a/Plan.docx")));
+    const std::function<void()> action =
+        Page->PickAction(QStringLiteral("{T}"), DocRef(kOfficeId, QStringLiteral("a/Plan.docx")));
     EXPECT_TRUE(Profile().Collections[0].Items.isEmpty());
     action();
     EXPECT_EQ(LastStatus(), QStringLiteral("Added Plan.docx to Tools."));
@@ -294,7 +299,8 @@ TEST_F(DocsCollAddTest, AMarkerThatCannotBeWrittenIsToldAndTheFolderStillLinked)
                            QStringLiteral("Could not put the hidden marker file in ") + gone +
                                QStringLiteral(" (read-only?), so other computers look for the folder by where it is "
                                               "(Dropbox, OneDrive, USB disk or the same path).")}));
-    EXPECT_TRUE(Log().contains(QStringLiteral("Documents: could not put the marker file in ") + gone + QStringLiteral(": ")));
+    EXPECT_TRUE(
+        Log().contains(QStringLiteral("Documents: could not put the marker file in ") + gone + QStringLiteral(": ")));
 }
 
 TEST_F(DocsCollAddTest, AFolderWithAMarkerKeepsItsIdAndALinkedFolderIsTakenAgain)
@@ -305,7 +311,8 @@ TEST_F(DocsCollAddTest, AFolderWithAMarkerKeepsItsIdAndALinkedFolderIsTakenAgain
     TDocRef first, second;
     Page->MakeRef(folder, true, [&](const TDocRef& ref) { first = ref; }, {});
     ASSERT_TRUE(WaitFor([&] { return !first.RootId.isEmpty(); }));
-    Page->MakeRef(File(QStringLiteral("elsewhere/Customers/List.txt")), false, [&](const TDocRef& ref) { second = ref; }, {});
+    Page->MakeRef(File(QStringLiteral("elsewhere/Customers/List.txt")), false,
+                  [&](const TDocRef& ref) { second = ref; }, {});
     // Inside a linked folder the reference is made at once.
     EXPECT_TRUE(SameTextAscii(second.RootId, QStringLiteral("{MARKED}"))) << second.RootId.toStdString();
     EXPECT_EQ(second.RelPath, QStringLiteral("List.txt"));
@@ -351,8 +358,8 @@ TEST_F(DocsCollAddTest, AFolderOnADiscNeverGetsAMarker)
 TEST_F(DocsCollAddTest, ADocumentFolderItselfAndPathsInItNeedNoLink)
 {
     TDocRef whole, file;
-    Page->MakeRef(Env.Path(QStringLiteral("docs/")), true, [&](const TDocRef& ref) { whole = ref; },
-                  QStringLiteral("Done."));
+    Page->MakeRef(
+        Env.Path(QStringLiteral("docs/")), true, [&](const TDocRef& ref) { whole = ref; }, QStringLiteral("Done."));
     Page->MakeRef(Env.Path(QStringLiteral("docs/a/Plan.docx")), false, [&](const TDocRef& ref) { file = ref; }, {});
     EXPECT_EQ(whole.RootId, kOfficeId);
     EXPECT_TRUE(whole.RelPath.isEmpty());
@@ -415,7 +422,8 @@ TEST_F(DocsCollAddTest, PickedLinksAndExistingPathsBecomeReferences)
     EXPECT_EQ(folder.RelPath, QStringLiteral("Contracts"));
     Page->MakeLinkRef(Env.Path(QStringLiteral("docs/Gone.txt")), [](const TDocRef&) { ADD_FAILURE(); });
     ASSERT_FALSE(Statuses.isEmpty());
-    EXPECT_EQ(Statuses.last().Text, QStringLiteral("Not found on this computer: ") + Env.Path(QStringLiteral("docs/Gone.txt")));
+    EXPECT_EQ(Statuses.last().Text,
+              QStringLiteral("Not found on this computer: ") + Env.Path(QStringLiteral("docs/Gone.txt")));
     EXPECT_TRUE(Statuses.last().Problem);
 }
 
@@ -431,8 +439,9 @@ TEST_F(DocsCollAddTest, ANewChecklistTakesItsCollectionsOwnerSoTheOwnerRuleHolds
     EXPECT_GT(made.Created, 0);
     ASSERT_EQ(Profile().Collections[0].Items.size(), 1);
     EXPECT_EQ(Profile().Collections[0].Items[0].ChecklistId, made.Id);
-    EXPECT_EQ(StatusTexts(), QStringList({QStringLiteral("Put the checklist in Bob's."),
-                                          QStringLiteral("Made the checklist New phone. Click Add step for its first step.")}));
+    EXPECT_EQ(StatusTexts(),
+              QStringList({QStringLiteral("Put the checklist in Bob's."),
+                           QStringLiteral("Made the checklist New phone. Click Add step for its first step.")}));
 }
 
 TEST_F(DocsCollAddTest, ANewChecklistAnsweredAfterItsCollectionWentIsNotMade)
@@ -471,7 +480,8 @@ TEST_F(DocsCollAddTest, ALinksCaptionSaysWhereItIsOrThatItIsNotHere)
         QString Caption;
     } cases[] = {
         {DocRef(kOfficeId, QStringLiteral("a/b/Plan.docx")), QStringLiteral("Plan.docx   (Office \u00BB a \u00BB b)")},
-        {DocRef(QStringLiteral("{STICK}"), QStringLiteral("x/Plan.docx")), QStringLiteral("Plan.docx   (not found on this computer)")},
+        {DocRef(QStringLiteral("{STICK}"), QStringLiteral("x/Plan.docx")),
+         QStringLiteral("Plan.docx   (not found on this computer)")},
         {DocRef(QStringLiteral("{STICK}"), QString()), QStringLiteral("Stick   (not found on this computer)")},
         {DocRef(QStringLiteral("{NONE}"), QString()), QStringLiteral("?   (not found on this computer)")},
     };

@@ -8,8 +8,10 @@ using namespace pelidor::test;
 TEST_F(DocsCollAddTest, TheStarTakesOutAFavouriteListedTwice)
 {
     const QString plan = File(QStringLiteral("docs/a/Plan.docx"));
-    Profile().Favorites << DocRef(kOfficeId, QStringLiteral("a/Plan.docx")) << DocRef(kOfficeId, QStringLiteral("Other.docx"))
-                        << DocRef(QStringLiteral("{0ff1ce00-0000-0000-0000-000000000001}"), QStringLiteral("a/Plan.docx"));
+    Profile().Favorites << DocRef(kOfficeId, QStringLiteral("a/Plan.docx"))
+                        << DocRef(kOfficeId, QStringLiteral("Other.docx"))
+                        << DocRef(QStringLiteral("{0ff1ce00-0000-0000-0000-000000000001}"),
+                                  QStringLiteral("a/Plan.docx"));
     Page->ToggleFavorite(plan);
     ASSERT_EQ(Profile().Favorites.size(), 1);
     EXPECT_EQ(Profile().Favorites[0].RelPath, QStringLiteral("Other.docx"));
