@@ -79,23 +79,4 @@ void TDocsPage::OpenFolder(const QString& path)
 void TDocsPage::ShowDeletedList() {}
 void TDocsPage::ShowTrashMenu(qint32, const QPoint&) {}
 
-// ---- adding to collections and favourites ------------------------------------------------------
-
-void TDocsPage::PutInCollection(const QString&, const TDocRef&) {}
-void TDocsPage::AddDocToCollection(const QString&, const QString&, const QString&, const QString&) {}
-void TDocsPage::AddFolderToCollection(const QString&, const QString&) {}
-void TDocsPage::PickFolderFor(const QString&) {}
-TDocRef TDocsPage::RefOfPath(const QString&) const
-{
-    return {};
-}
-void TDocsPage::MakeRef(const QString&, bool, std::function<void(const TDocRef&)>, const QString&) {}
-void TDocsPage::ToggleFavorite(const QString&) {}
-void TDocsPage::NewChecklist(const QString&) {}
-void TDocsPage::OpenRef(const TDocRef&) {}
-QString TDocsPage::LinkCaption(const TDocRef&) const
-{
-    return {};
-}
-
 }  // namespace pelidor

@@ -713,6 +713,35 @@ private:
     // -- showing a collection and the Deleted list (their fields) --
 
     // -- adding to collections and favourites (their fields) --
+    // Asks for a folder or a file in the platform dialog, with the window told of it.
+    QString AskPath(bool folder, const QString& caption);
+    // The background half of MakeRef: the linked folder made, the reference handed on.
+    void LinkMade(const TDocRoot& root, const QString& folder, const QString& rel, bool isFolder,
+                  bool markerWritten, const QString& markerError, const std::function<void(const TDocRef&)>& done,
+                  const QString& doneText);
+    // Seams of later parts, each with the plain answer: browsing (the browsed folder), web
+    // links, and the checklist view's copied link (plain: the link text on the clipboard).
+    QString BrowseBase() const;
+    void AddWebLink(const QString& collId, const QString& address, const QString& name, const QString& linkFile);
+    void SetCopiedLink(const TDocRef& ref, const QString& name, const QString& text);
+
+    // ---- adding to collections and favourites: menu actions, checklist links ------------------
+public:
+    // Menu actions that put the reference, or the document, into the collection.
+    std::function<void()> PickAction(const QString& collId, const TDocRef& ref);
+    std::function<void()> DocToCollAction(const QString& collId, const QString& path, const QString& sheet = {},
+                                          const QString& cell = {});
+    // A menu action that copies the document or folder as a link for a checklist step.
+    std::function<void()> CopyStepLinkAction(const QString& path, bool folder, const QString& sheet = {},
+                                             const QString& cell = {});
+    // For the checklist view: a folder or document picked in the dialog, or an existing path,
+    // made into a reference for done.
+    void PickLink(bool folder, std::function<void(const TDocRef&)> done);
+    void MakeLinkRef(const QString& path, std::function<void(const TDocRef&)> done);
+    // The ask bar's answer to NewChecklist: the checklist made and put into the collection.
+    void NewChecklistNamed(const QString& collId, const QString& answer);
+    // The file dialog: answers the picked file, empty when none (tests replace it).
+    static std::function<QString(QWidget* parent, const QString& caption)>& PickFileSeam();
 };
 
 }  // namespace pelidor
