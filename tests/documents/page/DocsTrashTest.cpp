@@ -4,6 +4,7 @@
 #include "documents/page/DocsCollSupport.h"
 #include "platform/DateTime.h"
 
+#include <QListView>
 #include <gtest/gtest.h>
 
 using namespace pelidor;
@@ -205,6 +206,29 @@ TEST_F(DocsTrashTest, AMenuActsOnItsOwnEntryWhenTheListChangedUnderIt)
     late[0]();
     EXPECT_EQ(Statuses.last(), QStringLiteral("That entry is no longer in the Deleted list."));
     EXPECT_EQ(Writes(), now);
+}
+
+TEST_F(DocsTrashTest, EitherButtonOnAnEntryOpensItsMenu)
+{
+    P().Collections = {Coll("{A}", "Alpha")};
+    P().TrashCollection(QStringLiteral("{A}"));
+    Page->resize(1000, 700);
+    Page->show();
+    ShowTrash();
+    QListView* list = Page->MainList();
+    // A left click's release, then a right click (which comes as a press).
+    for (const bool right : {false, true}) {
+        Settle();  // laid out
+        const QPoint global = list->viewport()->mapToGlobal(list->visualRect(Page->ListModel().index(0)).center());
+        const int menus = Menus;
+        if (right)
+            EXPECT_TRUE(Page->RightClickAt(global));
+        else
+            Page->ListMouseUp(list, Qt::LeftButton, Qt::NoModifier, global);
+        Settle();
+        EXPECT_EQ(Menus, menus + 1) << right;
+        EXPECT_EQ(MenuItems, QStringList({"Put back", "Delete for good...", "Cancel"}));
+    }
 }
 
 TEST_F(DocsTrashTest, NoMenuForAnEntryOutsideTheList)
