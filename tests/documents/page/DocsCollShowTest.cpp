@@ -202,6 +202,13 @@ TEST_F(DocsCollShowTest, FolderItemsAreKnownInAnyCaseWhileTheCollectionIsShown)
     EXPECT_TRUE(Page->IsFolderItem(team.toUpper()));
     EXPECT_FALSE(Page->IsFolderItem(Docs + QStringLiteral("/a.pdf")));
     EXPECT_FALSE(Page->IsFolderItem(QString()));
+    EXPECT_TRUE(Page->IsFolderItem(qint32(0)));
+    EXPECT_FALSE(Page->IsFolderItem(qint32(1)));
+    // Opening the row opens the folder in the file manager.
+    QDir().mkpath(team);
+    Page->OpenPath(team);
+    EXPECT_TRUE(WaitFor([&] { return !Statuses.isEmpty(); }));
+    EXPECT_EQ(Statuses, QStringList({"Opened the folder Team in Explorer."}));
     // Text in the search box: the list shows results, not the collection.
     Page->SearchBox()->setText(QStringLiteral("plan"));
     EXPECT_FALSE(Page->CollectionShown());
