@@ -17,11 +17,11 @@
 #include "documents/page/DocsPage.h"
 #include "documents/page/DocsRowModel.h"
 
+#include "BenchDocsPage.h"
 #include "BenchMain.h"
 #include "DocTree.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QListView>
 #include <chrono>
@@ -68,18 +68,7 @@ TDocsPage& Page()
     if (page)
         return *page;
     const IDocSnapshot snap = Snap();
-    page = new TDocsPage(nullptr, TPageHost());
-    bench::AtEnd([] {
-        delete page;
-        page = nullptr;
-    });
-    page->resize(1280, 900);
-    page->show();
-    page->LoadProfile();
-    QElapsedTimer wait;
-    wait.start();
-    while (!page->ProfileLoaded() && wait.elapsed() < 10000)
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    page = &bench::LoadedDocsPage();
     TDocProfile& profile = page->Profile();
     TDocRoot root;
     root.Id = QStringLiteral("{BENCH}");

@@ -57,26 +57,4 @@ bool TDocsPage::CollectionsKey(QWidget*, const QPoint&, int&, QString&, Qt::Keyb
     return false;
 }
 
-// ---- showing a collection and the Deleted list -------------------------------------------------
-
-void TDocsPage::ShowCollectionItems() {}
-bool TDocsPage::CollectionShown()
-{
-    return ShownCollIndex() >= 0;
-}
-bool TDocsPage::IsFolderItem(qint32) const
-{
-    return false;
-}
-bool TDocsPage::IsFolderItem(const QString&) const
-{
-    return false;
-}
-void TDocsPage::OpenFolder(const QString& path)
-{
-    OpenDefault(path);
-}
-void TDocsPage::ShowDeletedList() {}
-void TDocsPage::ShowTrashMenu(qint32, const QPoint&) {}
-
 }  // namespace pelidor

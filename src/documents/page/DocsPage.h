@@ -17,6 +17,7 @@
 #include "app/ShortcutTargets.h"
 #include "core/Async.h"
 #include "core/ProfileStores.h"
+#include "documents/page/DocsCollShowRules.h"
 #include "documents/page/DocsOpenRules.h"
 #include "documents/page/DocsPageRules.h"
 #include "documents/page/DocsPointerRules.h"
@@ -711,6 +712,27 @@ private:
     // -- the collections list (its fields) --
 
     // -- showing a collection and the Deleted list (their fields) --
+public:
+    // The per-row tables of the shown collection (tests look at them).
+    const TCollRowTables& CollTables() const { return FCollTables; }
+
+private:
+    void ClearCollectionRows();
+    void KillListJobs();
+    // Seams of later parts, each with the plain answer: sharing, checklist and web-link
+    // lines, descriptions, the selection kept over a refill, picks and sorting.
+    QString ShareLine(qint32) const { return {}; }
+    QString ChecklistLine(const TChecklist&) const { return {}; }
+    QString WebLinkLine(const TDocRef&) const { return {}; }
+    void NoteLine(TDocRow&, const QString&, const QString&) const {}
+    bool RestoreRowSelection() { return false; }
+    void PrunePicks() {}
+    void ShowCollSort(bool) {}  // the collection's sort button stays hidden until sorting is there
+    // The index of the Deleted list's entry now; -1 after saying that it went.
+    qint32 TrashEntryAgain(const QString& id, double deletedAt);
+    void PutBack(const QString& id, double deletedAt, const QString& name);
+    void DeleteForGood(const QString& id, double deletedAt, const QString& name);
+    TCollRowTables FCollTables;
 
     // -- adding to collections and favourites (their fields) --
     // Asks for a folder or a file in the platform dialog, with the window told of it.

@@ -1,0 +1,245 @@
+// A collection shown in the main list: its rows breadth first, the per-row tables, muted
+// rows of items that are not here, and opening a folder item.
+
+#include "documents/open/SheetLinks.h"
+#include "documents/page/DocsCollSupport.h"
+
+#include <QLineEdit>
+#include <gtest/gtest.h>
+
+using namespace pelidor;
+using namespace pelidor::test;
+
+namespace {
+
+class DocsCollShowTest : public DocsCollFixture {};
+
+TEST_F(DocsCollShowTest, SubCollectionsFollowBreadthFirstUnderTheirHeadings)
+{
+    // A has B and C, B has D; E below C holds nothing and gets no heading.
+    TDocProfile& p = Page->Profile();
+    p.Collections = {Coll("{A}", "A", {}, {Doc("a.pdf")}), Coll("{B}", "B", "{A}", {Doc("b.pdf")}),
+                     Coll("{C}", "C", "{A}", {Doc("c.pdf")}), Coll("{D}", "D", "{B}", {Doc("d.pdf")}),
+                     Coll("{E}", "E", "{C}")};
+    Show("{A}");
+    EXPECT_EQ(Titles(), QStringList({"a.pdf", "In A > B", "b.pdf", "In A > C", "c.pdf", "In A > B > D", "d.pdf"}));
+    EXPECT_EQ(Page->ListKind(), QStringLiteral("Collection"));
+    EXPECT_EQ(Page->ListTitle(), QStringLiteral("A"));
+    EXPECT_EQ(Page->Shown(), QStringList({Docs + "/a.pdf", Docs + "/b.pdf", Docs + "/c.pdf", Docs + "/d.pdf"}));
+    EXPECT_EQ(Page->CollTables().CollOf, QList<qint32>({0, 1, 2, 3}));
+    // The first item row is picked.
+    EXPECT_EQ(Page->SelectedRow(), 0);
+
+    // Shown from B: its own items have no heading.
+    Show("{B}");
+    EXPECT_EQ(Titles(), QStringList({"b.pdf", "In A > B > D", "d.pdf"}));
+    EXPECT_EQ(Page->ListTitle(), QStringLiteral("A > B"));
+}
+
+TEST_F(DocsCollShowTest, EmptyCollectionsSayNothingIsHereYetOrShowOnlyTheirSubCollections)
+{
+    TDocProfile& p = Page->Profile();
+    p.Collections = {Coll("{A}", "A"), Coll("{B}", "B", "{A}", {Doc("b.pdf")}), Coll("{Z}", "Z")};
+    Show("{Z}");
+    ASSERT_EQ(Page->ListModel().Count(), 1);
+    const TDocRow none = Page->ListModel().Row(0);
+    EXPECT_EQ(none.Title, QStringLiteral("Nothing here yet"));
+    EXPECT_TRUE(none.Detail.startsWith(QStringLiteral("Right-click a document (or use its ...) and choose Add")));
+    EXPECT_EQ(none.Tag, -1);
+    EXPECT_TRUE(none.Dimmed);
+    EXPECT_EQ(Page->SelectedRow(), -1);
+
+    Show("{A}");
+    EXPECT_EQ(Titles(), QStringList({"In A > B", "b.pdf"}));
+}
+
+TEST_F(DocsCollShowTest, OneDocumentInTwoSubCollectionsIsListedTwiceWithItsOwnPlaces)
+{
+    TDocProfile& p = Page->Profile();
+    p.Collections = {Coll("{A}", "A"), Coll("{B}", "B", "{A}", {Doc("x.txt"), Doc("same.pdf")}),
+                     Coll("{C}", "C", "{A}", {Doc("same.pdf")})};
+    Show("{A}");
+    EXPECT_EQ(Titles(), QStringList({"In A > B", "x.txt", "same.pdf", "In A > C", "same.pdf"}));
+    EXPECT_EQ(Page->Shown().value(1), Page->Shown().value(2));
+    EXPECT_EQ(Page->CollTables().CollOf, QList<qint32>({1, 1, 2}));
+    EXPECT_EQ(Page->CollTables().CollItem, QList<qint32>({0, 1, 0}));
+    // The document rows' dates and sizes arrive afterwards, in each row.
+    File(QStringLiteral("same.pdf"));
+    EXPECT_TRUE(WaitFor([&] { return RowTitled(QStringLiteral("same.pdf")).Right.trimmed().size() > 0; }));
+}
+
+TEST_F(DocsCollShowTest, AWorkbookAtASheetCarriesItsSheetAndCell)
+{
+    TDocRef at = Doc(QStringLiteral("book.xlsx"));
+    at.Sheet = QStringLiteral("Costs");
+    TDocRef text = Doc(QStringLiteral("notes.txt"));
+    text.Sheet = QStringLiteral("Ignored");  // no workbook: no sheet
+    Page->Profile().Collections = {Coll("{A}", "A", {}, {at, text})};
+    const QString label = SheetCellLabel(QStringLiteral("Costs"), {});
+    Show("{A}");
+    const TDocRow book = Page->ListModel().Row(0);
+    EXPECT_EQ(book.Title, QStringLiteral("book.xlsx"));
+    EXPECT_EQ(book.Detail, label + QStringLiteral("   ") + Page->LocationText(Docs + "/book.xlsx"));
+    QString cell = QStringLiteral("x");
+    EXPECT_EQ(Page->RowSheetCell(0, cell), QStringLiteral("Costs"));
+    EXPECT_EQ(cell, QString());
+    EXPECT_EQ(Page->RowSheetCell(1, cell), QString());
+
+    Page->SetView(false, dvTiles);
+    Show("{A}");
+    EXPECT_EQ(Page->ListModel().Row(0).Title, QStringLiteral("book.xlsx  (") + label + QLatin1Char(')'));
+    EXPECT_EQ(Page->ListModel().Row(1).Title, QStringLiteral("notes.txt"));
+}
+
+TEST_F(DocsCollShowTest, ItemsNotHereStayAsMutedRowsThatOnlyOwnCollectionsCanHandle)
+{
+    TDocProfile& p = Page->Profile();
+    TDocRoot stick;
+    stick.Id = QStringLiteral("{S}");
+    stick.Name = QStringLiteral("Stick");
+    stick.Kind = rkRemovable;
+    stick.VolumeLabel = QStringLiteral("BLUE");
+    TDocRoot cloud;
+    cloud.Id = QStringLiteral("{O}");
+    cloud.Kind = rkOneDrive;
+    TDocRoot far;
+    far.Id = QStringLiteral("{F}");
+    far.FullPath = QStringLiteral("/srv/far");
+    p.Roots << stick << cloud << far;
+    TDocRef gone;
+    gone.ChecklistId = QStringLiteral("{GONE}");
+    const QList<TDocRef> items{Doc(QStringLiteral("Plans/map.pdf"), QStringLiteral("{S}")),
+                               FolderRef(QStringLiteral("Team"), QStringLiteral("{O}")),
+                               FolderRef(QStringLiteral("old/x"), QStringLiteral("{F}")),
+                               FolderRef({}, QStringLiteral("{S}")),
+                               FolderRef(QStringLiteral("lost"), QStringLiteral("{NOWHERE}")), gone,
+                               Doc(QStringLiteral("here.pdf"))};
+    TDocCollection theirs = Coll("{T}", "Theirs", {}, items);
+    theirs.Owner = QStringLiteral("Robin");
+    p.Collections = {Coll("{M}", "Mine", {}, items), theirs};
+
+    // The folders of a disk, the cloud and another computer are not here.
+    Show("{M}");
+    struct TCase {
+        const char* Title;
+        const char* Detail;
+    };
+    const TCase cases[] = {
+        {"map.pdf", "Not found on this computer (was Plans/map.pdf)"},
+        {"Team", "Folder not found on this computer (in OneDrive, Team)"},
+        {"x", "Folder not found on this computer (was /srv/far, old/x)"},
+        {"Stick", "Folder not found on this computer (on the disk \"BLUE\")"},
+        {"lost", "Folder not found on this computer (was lost)"},
+        {"Checklist not found", "It may be in a shared collection that is not shared any more."},
+    };
+    const QList<TDocRow> rows = Page->ListModel().Rows();
+    ASSERT_EQ(rows.size(), 7);
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(rows[i].Title, QString::fromUtf8(cases[i].Title));
+        EXPECT_EQ(rows[i].Detail, QString::fromUtf8(cases[i].Detail)) << cases[i].Title;
+        EXPECT_TRUE(rows[i].Dimmed) << cases[i].Title;
+        EXPECT_EQ(rows[i].Tag, -1000 - i) << cases[i].Title;
+    }
+    EXPECT_EQ(Page->CollTables().MissItem, QList<qint32>({0, 1, 2, 3, 4, 5}));
+    EXPECT_EQ(Page->CollTables().MissColl, QList<qint32>(6, 0));
+    EXPECT_EQ(rows[6].Tag, 0);
+    EXPECT_EQ(Page->SelectedRow(), 6);
+
+    // Somebody else's read-only collection: the same rows, none of them handled here.
+    Show("{T}");
+    const QList<TDocRow> locked = Page->ListModel().Rows();
+    ASSERT_EQ(locked.size(), 7);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(locked[i].Tag, -1) << locked[i].Title.toStdString();
+    EXPECT_EQ(locked[5].Detail, QString());  // a colleague's missing checklist says nothing
+    EXPECT_TRUE(Page->CollTables().MissColl.isEmpty());
+    EXPECT_EQ(Page->CollTables().CollItem, QList<qint32>({-1}));
+    EXPECT_EQ(Page->CollTables().CollOf, QList<qint32>({1}));
+}
+
+TEST_F(DocsCollShowTest, ChecklistsShortcutsAndWebLinksGetTheirRows)
+{
+    TDocProfile& p = Page->Profile();
+    TChecklist checklist;
+    checklist.Id = QStringLiteral("{K}");
+    checklist.Title = QStringLiteral("New laptop");
+    p.Checklists = {checklist};
+    TDocRef check;
+    check.ChecklistId = QStringLiteral("{k}");
+    TDocRef all;
+    all.FilterId = QStringLiteral("{V}");
+    all.FilterName = QStringLiteral("  ");
+    TDocRef web;
+    web.WebId = QStringLiteral("{W}");
+    web.WebUrl = QStringLiteral("https://user@example.org/path?q");
+    p.Collections = {Coll("{A}", "A", {}, {check, all, web, FolderRef(QStringLiteral("Shared/"))})};
+    Show("{A}");
+    const QList<TDocRow> rows = Page->ListModel().Rows();
+    ASSERT_EQ(rows.size(), 4);
+    EXPECT_EQ(rows[0].Title, QStringLiteral("New laptop"));
+    EXPECT_EQ(rows[0].Ext, QStringLiteral("<checklist>"));
+    EXPECT_EQ(rows[1].Title, QStringLiteral("Computers"));
+    EXPECT_EQ(rows[1].Detail, QStringLiteral("Computers \u00BB All computers"));
+    EXPECT_EQ(rows[1].Hint, QStringLiteral("Computers\nOpens a Computers window that shows: All computers"));
+    EXPECT_EQ(rows[2].Title, QStringLiteral("example.org"));
+    EXPECT_EQ(rows[2].Hint, QStringLiteral("example.org\nhttps://user@example.org/path?q\nOpens in your web browser."));
+    EXPECT_EQ(rows[3].Title, QStringLiteral("Shared"));
+    EXPECT_TRUE(rows[3].Detail.startsWith(QStringLiteral("Folder \u00BB ")));
+    for (const TDocRow& row : rows) {
+        EXPECT_TRUE(row.More) << row.Title.toStdString();
+        EXPECT_FALSE(row.Star) << row.Title.toStdString();  // only documents can be favourites
+    }
+    EXPECT_EQ(Page->Shown(),
+              QStringList({"checklist:{k}", ComputersRef("{V}"), WebLinkRef("{W}"), Docs + "/Shared/"}));
+}
+
+TEST_F(DocsCollShowTest, FolderItemsAreKnownInAnyCaseWhileTheCollectionIsShown)
+{
+    Page->Profile().Collections = {Coll("{A}", "A", {}, {FolderRef(QStringLiteral("Team")), Doc("a.pdf")})};
+    Show("{A}");
+    const QString team = Docs + QStringLiteral("/Team");
+    EXPECT_TRUE(Page->CollectionShown());
+    EXPECT_TRUE(Page->IsFolderItem(team.toUpper()));
+    EXPECT_FALSE(Page->IsFolderItem(Docs + QStringLiteral("/a.pdf")));
+    EXPECT_FALSE(Page->IsFolderItem(QString()));
+    EXPECT_TRUE(Page->IsFolderItem(qint32(0)));
+    EXPECT_FALSE(Page->IsFolderItem(qint32(1)));
+    // Opening the row opens the folder in the file manager.
+    QDir().mkpath(team);
+    Page->OpenPath(team);
+    EXPECT_TRUE(WaitFor([&] { return !Statuses.isEmpty(); }));
+    EXPECT_EQ(Statuses, QStringList({"Opened the folder Team in Explorer."}));
+    // Text in the search box: the list shows results, not the collection.
+    Page->SearchBox()->setText(QStringLiteral("plan"));
+    EXPECT_FALSE(Page->CollectionShown());
+    EXPECT_FALSE(Page->IsFolderItem(team));
+    Page->SearchBox()->setText(QStringLiteral("  "));
+    EXPECT_TRUE(Page->CollectionShown());
+    Page->SetShownCollIndex(5);
+    EXPECT_FALSE(Page->CollectionShown());
+}
+
+TEST_F(DocsCollShowTest, OpeningAFolderNamesItByItsLastPart)
+{
+    const QString team = Docs + QStringLiteral("/Team/");
+    QDir().mkpath(team);
+    Page->OpenFolder(team);
+    EXPECT_TRUE(WaitFor([&] { return !Statuses.isEmpty(); }));
+    EXPECT_EQ(Statuses, QStringList({"Opened the folder Team in Explorer."}));
+    EXPECT_EQ(Shell->OpenedCopy(), QStringList({team}));
+
+    Statuses.clear();
+    Shell->RunAnswer = QStringLiteral("no program for folders");
+    Page->OpenFolder(team);
+    EXPECT_TRUE(WaitFor([&] { return !Statuses.isEmpty(); }));
+    EXPECT_EQ(Statuses, QStringList({"!Could not open the folder Team: no program for folders"}));
+
+    // Nothing for an empty path.
+    Statuses.clear();
+    Page->OpenFolder(QString());
+    Settle();
+    EXPECT_TRUE(Statuses.isEmpty());
+    EXPECT_EQ(Shell->OpenedCopy().size(), 2);
+}
+
+}  // namespace
