@@ -58,13 +58,13 @@ TEST_F(DocsCollShowTest, OneDocumentInTwoSubCollectionsIsListedTwiceWithItsOwnPl
     TDocProfile& p = Page->Profile();
     p.Collections = {Coll("{A}", "A"), Coll("{B}", "B", "{A}", {Doc("x.txt"), Doc("same.pdf")}),
                      Coll("{C}", "C", "{A}", {Doc("same.pdf")})};
+    File(QStringLiteral("same.pdf"));
     Show("{A}");
     EXPECT_EQ(Titles(), QStringList({"In A > B", "x.txt", "same.pdf", "In A > C", "same.pdf"}));
     EXPECT_EQ(Page->Shown().value(1), Page->Shown().value(2));
     EXPECT_EQ(Page->CollTables().CollOf, QList<qint32>({1, 1, 2}));
     EXPECT_EQ(Page->CollTables().CollItem, QList<qint32>({0, 1, 0}));
     // The document rows' dates and sizes arrive afterwards, in each row.
-    File(QStringLiteral("same.pdf"));
     EXPECT_TRUE(WaitFor([&] { return RowTitled(QStringLiteral("same.pdf")).Right.trimmed().size() > 0; }));
 }
 
