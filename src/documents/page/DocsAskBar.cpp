@@ -5,8 +5,11 @@
 #include "documents/page/DocsPage.h"
 #include "documents/page/DocsPageWidgets.h"
 #include "look/AskPanel.h"
+#include "look/Pointer.h"
+#include "look/Zoom.h"
 
 #include <QFontDatabase>
+#include <algorithm>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -19,6 +22,9 @@ using namespace docs;
 
 namespace {
 
+constexpr int kEditWidth = 380;
+constexpr int kMemoWidth = 560;
+
 bool IsEnter(int key)
 {
     return key == Qt::Key_Return || key == Qt::Key_Enter;
@@ -27,6 +33,24 @@ bool IsEnter(int key)
 QPlainTextEdit* Memo(QWidget* memo)
 {
     return static_cast<QPlainTextEdit*>(memo);
+}
+
+// The input box of a shown row: as wide as wanted (units), less where the page is too narrow
+// for it and the row's buttons, but never under 120.
+void FitAskBox(QWidget* row, QWidget* box, int want)
+{
+    const double scale = UnitScaleAt(row);
+    int others = 0;
+    int gaps = 0;
+    for (QWidget* child : row->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (child == box || child->isHidden())
+            continue;
+        others += child->minimumWidth();
+        ++gaps;
+    }
+    const double room = (row->width() - others - gaps * row->layout()->spacing()) / scale;
+    const int width = std::clamp(int(room), 120, want);
+    SetSizeUnits(box, width, MinimumSizeUnits(box).height(), width, MaximumSizeUnits(box).height());
 }
 
 }  // namespace
@@ -48,7 +72,7 @@ void TDocsPage::BuildAskBar()
     row->setSpacing(8);
     FAskEdit = new QLineEdit(FAskRow);
     FAskEdit->setObjectName(QStringLiteral("AskEdit"));
-    FAskEdit->setFixedWidth(380);
+    FAskEdit->setFixedWidth(kEditWidth);
     FAskEdit->setPlaceholderText(QStringLiteral("Type here. Enter: OK. Esc: cancel."));
     FAskEdit->setToolTip(FAskEdit->placeholderText());
     row->addWidget(FAskEdit);
@@ -73,7 +97,7 @@ void TDocsPage::BuildAskBar()
     auto* memo = new QPlainTextEdit(FAskMemoRow);
     FAskMemo = memo;
     memo->setObjectName(QStringLiteral("AskMemo"));
-    memo->setFixedWidth(560);
+    memo->setFixedWidth(kMemoWidth);
     memo->setPlaceholderText(QStringLiteral(
         "Type or paste here; Enter starts a new line, Tab indents. Ctrl+Enter: OK. Esc: cancel."));
     memoRow->addWidget(memo);
@@ -135,7 +159,11 @@ void TDocsPage::OpenAsk(const QString& caption, const QString& text, std::functi
         FAskEdit->setText(text);
     }
     FAskBar->raise();
-    ShowAskPanel(FAskBar, FAskLabel, lines ? FAskMemoRow : FAskRow);
+    QWidget* row = lines ? FAskMemoRow : FAskRow;
+    const int want = lines ? kMemoWidth : kEditWidth;
+    SetSizeUnits(input, want, MinimumSizeUnits(input).height(), want, MaximumSizeUnits(input).height());
+    ShowAskPanel(FAskBar, FAskLabel, row);
+    FitAskBox(row, input, want);
     QPointer<QWidget> bar(FAskBar);
     QPointer<QWidget> box(input);
     QMetaObject::invokeMethod(

@@ -105,4 +105,24 @@ TEST_F(DocsAskBarTest, MemoTakesEnterAsANewLineAndConfirmsWithCtrlEnter)
     EXPECT_TRUE(AskEdit()->isVisible());
 }
 
+TEST_F(DocsAskBarTest, OnANarrowPageTheBoxGivesWayToItsButtons)
+{
+    TDocsPage& page = PageWith({});
+    page.resize(480, 600);
+    QCoreApplication::processEvents();
+    for (bool lines : {false, true}) {
+        if (lines)
+            page.ShowAskLines(QStringLiteral("Script:"), {}, Record(QStringLiteral("memo")));
+        else
+            page.ShowAsk(QStringLiteral("Name:"), {}, Record(QStringLiteral("line")));
+        QCoreApplication::processEvents();
+        QWidget* box = lines ? static_cast<QWidget*>(AskMemo()) : AskEdit();
+        QWidget* ok = Child<QPushButton>(lines ? QStringLiteral("AskMemoOK") : QStringLiteral("AskOK"));
+        const QRect bar = page.Bars()[1]->geometry();
+        EXPECT_LE(bar.right(), page.width()) << lines;
+        EXPECT_LT(box->mapTo(&page, QPoint(box->width(), 0)).x(), ok->mapTo(&page, QPoint(0, 0)).x()) << lines;
+        EXPECT_LE(ok->mapTo(&page, QPoint(ok->width(), 0)).x(), bar.right()) << lines;
+    }
+}
+
 }  // namespace
