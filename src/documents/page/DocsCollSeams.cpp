@@ -5,25 +5,6 @@
 
 namespace pelidor {
 
-// ---- the ask bar and the menus ----------------------------------------------------------------
-
-void TDocsPage::ShowAsk(const QString&, const QString&, std::function<void(const QString&)>, bool) {}
-void TDocsPage::ShowAskLines(const QString&, const QString&, std::function<void(const QString&)>, bool, bool) {}
-void TDocsPage::HideAsk() {}
-bool TDocsPage::AskShown() const
-{
-    return false;
-}
-bool TDocsPage::CollLocked(qint32 coll)
-{
-    return coll >= 0 && coll < FProfile->Collections.size() && FProfile->IsLocked(coll);
-}
-void TDocsPage::ShowCollectionMenu(qint32, const QPoint&) {}
-void TDocsPage::ShowFolderMenu(const QString&, const QPoint&, TOrderList, qint32, qint32, bool) {}
-void TDocsPage::ShowCollectionPicker(const QString&, bool, const QPoint&, const QString&, const QString&) {}
-void TDocsPage::NewCollection(const QString&, const TDocRef&, bool, const QString&) {}
-void TDocsPage::TakeOutByPath(const QString&) {}
-
 // ---- the collections list ---------------------------------------------------------------------
 
 void TDocsPage::FillCollections() {}

@@ -16,7 +16,12 @@ namespace pelidor::docs {
 // answers true) goes no further, as a key handler that sets the key to 0 would.
 class TKeyTaker final : public QObject {
 public:
-    TKeyTaker(QObject* control, std::function<bool(int key)> take) : QObject(control), FTake(std::move(take))
+    TKeyTaker(QObject* control, std::function<bool(int key)> take)
+        : TKeyTaker(control, [take = std::move(take)](int key, Qt::KeyboardModifiers) { return take(key); })
+    {
+    }
+    TKeyTaker(QObject* control, std::function<bool(int key, Qt::KeyboardModifiers shift)> take)
+        : QObject(control), FTake(std::move(take))
     {
         control->installEventFilter(this);
     }
@@ -33,11 +38,11 @@ protected:
                 event->accept();
             return false;
         }
-        return FTake(key->key());
+        return FTake(key->key(), key->modifiers());
     }
 
 private:
-    std::function<bool(int key)> FTake;
+    std::function<bool(int key, Qt::KeyboardModifiers shift)> FTake;
 };
 
 // A plain-text label aligned to the top that wraps its words; size in units.

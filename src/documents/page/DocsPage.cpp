@@ -284,8 +284,8 @@ bool TDocsPage::StepBack(bool onlyBox)
     // An open bar closes first (the ask bar, then the password bar; the drop panel comes
     // with its own part). The plain checklist view has no step of its own to go back (its
     // Back is ChecklistBack).
-    if (!FAskBar->isHidden()) {
-        FAskBar->hide();
+    if (AskShown()) {
+        HideAsk();
         return true;
     }
     if (!FPwBar->isHidden()) {

@@ -17,6 +17,7 @@
 #include "app/ShortcutTargets.h"
 #include "core/Async.h"
 #include "core/ProfileStores.h"
+#include "documents/page/DocsCollMenuRules.h"
 #include "documents/page/DocsCollShowRules.h"
 #include "documents/page/DocsOpenRules.h"
 #include "documents/page/DocsPageRules.h"
@@ -708,6 +709,40 @@ public:
 
 private:
     // -- the ask bar and the menus (their fields) --
+    void BuildAskBar();
+    void OpenAsk(const QString& caption, const QString& text, std::function<void(const QString&)> done,
+                 bool emptyOk, bool lines, bool fixedWidth);
+    void AskOk();
+    bool AskEditKeyDown(int key, Qt::KeyboardModifiers shift);
+    bool AskMemoKeyDown(int key, Qt::KeyboardModifiers shift);
+    // Says who shares a colleague's collection and who may change it.
+    void ExplainLocked(qint32 coll);
+    std::function<void()> CollMenuAction(const TCollMenuEntry& entry, const QString& id, const QString& name,
+                                         const QStringList& siblingIds, const QPoint& at);
+    void AskRenameCollection(const QString& id, const QString& name);
+    void ConfirmDeleteCollection(const QString& id, const QPoint& at);
+    void DeleteCollection(const QString& id);
+    void NewCollectionForDoc(const QString& path, const TDocRef& ref, const QString& sheet, const QString& cell);
+    // Seams of later parts, each with the plain answer: web links, tile colours, sharing,
+    // moving items, browsing and checklist links.
+    void AskWebLink(const QString& collId, const QString& webId);
+    void ShowCollColorMenu(const QString& collId, const QPoint& at);
+    void CopyToMine(const QString& collId);
+    void DeleteFromShared(const QString& collId);
+    void SetShareEdit(const QString& collId, bool everybodyEdits);
+    void SetCollectionShared(const QString& collId, bool share, bool everybodyEdits);
+    void TakeOutItem(qint32 index, qint32 coll);
+    void AddMoveToItem(QStringList& captions, TPageActions& actions, TOrderList list, qint32 index, const QPoint& at,
+                       qint32 coll);
+    void AddToPlaces(const QString& path);
+    QLabel* FAskLabel = nullptr;
+    QLineEdit* FAskEdit = nullptr;
+    QWidget* FAskRow = nullptr;       // the one-line row
+    QWidget* FAskMemoRow = nullptr;   // the several-lines row
+    QWidget* FAskMemo = nullptr;      // a QPlainTextEdit
+    std::function<void(const QString&)> FAskDone;  // null while no question is open
+    bool FAskEmptyOk = false;
+    bool FAskLines = false;           // the open question uses the memo
 
     // -- the collections list (its fields) --
 

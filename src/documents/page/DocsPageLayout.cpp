@@ -114,11 +114,10 @@ void TDocsPage::BuildControls()
 
     // The bars of later parts of the page stand here, hidden until they are shown.
     BuildPasswordBar();
-    FAskBar = Seam(this, QStringLiteral("AskBar"));
+    BuildAskBar();
     BuildPlugBar();
     BuildTypeRow();
-    for (QWidget* bar : {FAskBar, FTypeRow})
-        outer->addWidget(bar);
+    outer->addWidget(FTypeRow);
 
     FInfo = MakeLabel(this, QString(), 12, ThemeMutedTextColor(), false);
     FInfo->setFixedHeight(20);
