@@ -452,7 +452,8 @@ TEST_F(DocsCollAddTest, ANewChecklistAnsweredAfterItsCollectionWentIsNotMade)
     Page->NewChecklistNamed(QStringLiteral("{K}"), QStringLiteral("Phone"));
     Page->NewChecklistNamed(QStringLiteral("{T}"), QStringLiteral("   "));
     EXPECT_TRUE(Profile().Checklists.isEmpty());
-    EXPECT_TRUE(Statuses.isEmpty());
+    // Only the lock of the colleague's collection is explained.
+    EXPECT_EQ(StatusTexts(), QStringList({ExplainLockedText(QStringLiteral("Ann's"), QStringLiteral("ann@example.com"))}));
 }
 
 TEST_F(DocsCollAddTest, AStepLinkIsCopiedWithItsSheetOrAsTheFolder)
