@@ -24,39 +24,6 @@ void TDocsPage::ShowCollectionPicker(const QString&, bool, const QPoint&, const 
 void TDocsPage::NewCollection(const QString&, const TDocRef&, bool, const QString&) {}
 void TDocsPage::TakeOutByPath(const QString&) {}
 
-// ---- the collections list ---------------------------------------------------------------------
-
-void TDocsPage::FillCollections() {}
-void TDocsPage::CollectionOrder(QList<qint32>& order, QList<qint32>& depths) const
-{
-    order.clear();
-    depths.clear();
-    for (qint32 i = 0; i < FProfile->Collections.size(); ++i) {
-        order << i;
-        depths << 0;
-    }
-}
-bool TDocsPage::HasSubCollections(qint32) const
-{
-    return false;
-}
-bool TDocsPage::IsFolded(qint32) const
-{
-    return false;
-}
-void TDocsPage::SetFolded(qint32, bool) {}
-void TDocsPage::FoldAll(bool) {}
-void TDocsPage::AddCollapseItems(QStringList&, TPageActions&, qint32) {}
-QList<qint32> TDocsPage::SiblingCollections(qint32) const
-{
-    return {};
-}
-void TDocsPage::MoveCollection(qint32, qint32, bool) {}
-bool TDocsPage::CollectionsKey(QWidget*, const QPoint&, int&, QString&, Qt::KeyboardModifiers)
-{
-    return false;
-}
-
 // ---- showing a collection and the Deleted list -------------------------------------------------
 
 void TDocsPage::ShowCollectionItems() {}

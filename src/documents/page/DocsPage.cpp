@@ -701,7 +701,7 @@ void TDocsPage::FillPlaces()
         FPlaces->setCurrentIndex(index);
         FPlaces->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect);
     }
-    // The collections list is filled by the collections' own part of the page.
+    FillCollections();
 }
 
 void TDocsPage::FillFavorites()

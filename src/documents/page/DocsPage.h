@@ -709,6 +709,23 @@ private:
     // -- the ask bar and the menus (their fields) --
 
     // -- the collections list (its fields) --
+public:
+    // A menu action that moves the collection before or after target, then focuses the search.
+    std::function<void()> CollMoveAction(qint32 from, qint32 target, bool after);
+    // Where the dragged collection lands for a pointer at a global point: the collection it
+    // lands before or after (-1 nowhere), and the line's global y.
+    qint32 CollDropSpot(qint32 dragged, const QPoint& global, bool& after, double& y) const;
+    const TDocRowModel& CollectionsModel() const;
+    QListView* CollectionsList() const { return FColls; }
+
+private:
+    void SaveFolded();
+    void AddCollTile(TDocRow& row, qint32 coll, qint32 depth) const;
+    // Seams of later parts, each with the plain answer: the tile colour chosen per collection
+    // (the automatic one until then) and the sharing text of a collection.
+    quint32 TileColor(qint32 coll) const;
+    QString ShareLine(qint32) const { return {}; }
+    QChar FFoldKeyChar;  // the character a keypad fold key leaves behind, to be swallowed
 
     // -- showing a collection and the Deleted list (their fields) --
 
