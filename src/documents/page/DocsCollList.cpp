@@ -73,7 +73,7 @@ quint32 TDocsPage::TileColor(qint32 coll) const
     return AccentSwatchColor(AutoTileSwatch(FProfile->Collections[coll].Name));
 }
 
-void TDocsPage::AddCollTile(TDocRow& row, qint32 coll, qint32 depth) const
+void TDocsPage::AddCollTile(TDocRow& row, qint32 coll, qint32 depth, int fold) const
 {
     const TAlphaColor fill = TileColor(coll);
     row.Coll.On = true;
@@ -81,7 +81,7 @@ void TDocsPage::AddCollTile(TDocRow& row, qint32 coll, qint32 depth) const
     row.Coll.Fill = fill;
     row.Coll.Ink = ReadableTextColor(fill);
     row.Coll.Initials = TileInitials(FProfile->Collections[coll].Name);
-    row.Coll.Fold = HasSubCollections(coll) ? (IsFolded(coll) ? 1 : 0) : -1;
+    row.Coll.Fold = fold;
 }
 
 void TDocsPage::FillCollections()
@@ -100,6 +100,11 @@ void TDocsPage::FillCollections()
     }
     QList<qint32> order, depths;
     CollectionOrder(order, depths);
+    // Which collections have collections inside, found once for the whole list.
+    QSet<QString> parents;
+    for (const TDocCollection& c : colls)
+        if (!c.ParentId.isEmpty())
+            parents.insert(c.ParentId.toLower());
     QList<TDocRow> rows;
     rows.reserve(order.size() + 2);
     int skipDepth = -1;
@@ -112,7 +117,8 @@ void TDocsPage::FillCollections()
             skipDepth = -1;
         }
         const TDocCollection& c = colls[i];
-        const bool folded = IsFolded(i);
+        const bool inside = !c.Id.isEmpty() && parents.contains(c.Id.toLower());
+        const bool folded = inside && FCollapsed.contains(c.Id.toLower());
         if (folded)
             skipDepth = depth;
         TDocRow row;
@@ -126,7 +132,7 @@ void TDocsPage::FillCollections()
             if (!now.isEmpty())
                 row.Hint += QStringLiteral("\n\nNow: ") + now + QStringLiteral(".");
         }
-        AddCollTile(row, i, depth);
+        AddCollTile(row, i, depth, inside ? int(folded) : -1);
         rows << std::move(row);
     }
     TDocRow add;

@@ -720,7 +720,8 @@ public:
 
 private:
     void SaveFolded();
-    void AddCollTile(TDocRow& row, qint32 coll, qint32 depth) const;
+    // fold: -1 no collections inside, 0 open, 1 folded.
+    void AddCollTile(TDocRow& row, qint32 coll, qint32 depth, int fold) const;
     // Seams of later parts, each with the plain answer: the tile colour chosen per collection
     // (the automatic one until then) and the sharing text of a collection.
     quint32 TileColor(qint32 coll) const;

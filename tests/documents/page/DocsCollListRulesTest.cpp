@@ -2,6 +2,7 @@
 // among siblings, the drop spot of a dragged collection, the fold keys, tiles and marks.
 
 #include "documents/page/DocsCollListRules.h"
+#include "documents/page/DocsPageRules.h"
 
 #include <gtest/gtest.h>
 
@@ -234,4 +235,35 @@ TEST(DocsCollListRules, TilesAndFoldMarks)
     EXPECT_FALSE(OnFoldMark(36.5, 1));
     EXPECT_EQ(CollapsedText({QStringLiteral("b"), QStringLiteral("a")}), QStringLiteral("a,b"));
     EXPECT_EQ(CollapsedText({}), QString());
+}
+
+TEST(DocsCollListRules, ACollectionRowIsIndentedByItsDepthWithItsMarkBeforeTheTile)
+{
+    const QRectF rect(0, 0, 300, 48);
+    for (const int depth : {0, 1, 3}) {
+        TDocRow row;
+        row.Title = QStringLiteral("Phones");
+        row.Detail = QStringLiteral("0 items");
+        row.Coll.On = true;
+        row.Coll.Depth = depth;
+        row.Coll.Fold = 1;
+        row.Coll.Share = QStringLiteral("sharing");
+        row.Coll.ShareWidth = 44;
+        const TRowParts parts = RowLayout(row, dvTiles, rect, 96);
+        const QRectF tile = parts.value(QStringLiteral("tile"));
+        EXPECT_EQ(tile, QRectF(18 + 16 * depth, 8, 34, 32)) << depth;
+        EXPECT_EQ(parts.value(QStringLiteral("fold")), QRectF(16 * depth + 2, 0, 16, 48)) << depth;
+        EXPECT_EQ(parts.value(QStringLiteral("share")), QRectF(250, 0, 44, 48)) << depth;
+        const QRectF title = parts.value(QStringLiteral("title"));
+        EXPECT_GT(title.left(), tile.right()) << depth;
+        EXPECT_LE(title.right(), 250) << depth;
+        EXPECT_TRUE(parts.contains(QStringLiteral("detail"))) << depth;
+        // No mark for a collection without collections inside, no badge when not shared.
+        row.Coll.Fold = -1;
+        row.Coll.Share.clear();
+        const TRowParts plain = RowLayout(row, dvDetails, rect, 96);
+        EXPECT_FALSE(plain.contains(QStringLiteral("fold")));
+        EXPECT_FALSE(plain.contains(QStringLiteral("share")));
+        EXPECT_EQ(plain.value(QStringLiteral("title")).right(), 300);
+    }
 }

@@ -266,3 +266,32 @@ TEST_F(DocsCollListTest, SharedRowsCarryTheirBadgeAndMenusTheirFoldEntries)
     page.AddCollapseItems(captions, actions, 1);
     EXPECT_EQ(captions, (QStringList{"Fold all collections", "Open all collections"}));
 }
+
+TEST_F(DocsCollListTest, ADraggedCollectionLandsBetweenItsSiblingRows)
+{
+    TDocsPage& page = Shown();
+    QListView* list = page.CollectionsList();
+    const TDocRowModel& model = page.CollectionsModel();
+    const auto rowRect = [&](qint32 coll) {
+        const QRect cell = list->visualRect(model.index(model.RowOfTag(100000 + coll)));
+        return QRect(list->viewport()->mapToGlobal(cell.topLeft()), cell.size());
+    };
+    bool after = true;
+    double y = 0;
+    // Home over Printers (a child of Office): before Home, the next sibling row below.
+    const QRect printers = rowRect(3);
+    const QRect home = rowRect(1);
+    EXPECT_EQ(page.CollDropSpot(1, printers.center(), after, y), 1);
+    EXPECT_FALSE(after);
+    EXPECT_EQ(y, home.top());
+    // Over the top half of Office: before Office.
+    EXPECT_EQ(page.CollDropSpot(1, rowRect(0).topLeft() + QPoint(5, 2), after, y), 0);
+    EXPECT_FALSE(after);
+    // Phones over the lower half of Printers, its last sibling: after Printers.
+    EXPECT_EQ(page.CollDropSpot(2, QPoint(printers.center().x(), printers.bottom() - 2), after, y), 3);
+    EXPECT_TRUE(after);
+    EXPECT_EQ(y, printers.bottom() + 1);
+    // Desk among its one sibling, Mobile; outside the list nowhere.
+    EXPECT_EQ(page.CollDropSpot(4, rowRect(0).center(), after, y), 4);
+    EXPECT_EQ(page.CollDropSpot(4, list->mapToGlobal(QPoint(-20, 5)), after, y), -1);
+}
