@@ -11,6 +11,7 @@
 #include "documents/page/DocsRowModel.h"
 #include "look/IconGlyphs.h"
 #include "look/Palette.h"
+#include "look/Zoom.h"
 
 #include <QAbstractSpinBox>
 #include <QLineEdit>
@@ -347,6 +348,23 @@ qint32 TDocsPage::CollDropSpot(qint32 dragged, const QPoint& global, bool& after
         rows << TCollDropRow{tag - kCollTag, double(origin.y() + cell.top()), double(origin.y() + cell.bottom() + 1)};
     }
     return CollDropSpotOf(FProfile->Collections, dragged, rows, global.y(), after, y);
+}
+
+QString TDocsPage::CollHintAt(const QPoint& at) const
+{
+    const QModelIndex index = FColls->indexAt(at);
+    if (!index.isValid())
+        return {};
+    const TDocRow row = FCollModel->Row(index.row());
+    if (row.Tag == -4)
+        return row.Hint;
+    if (row.Tag < kCollTag || row.Coll.Share.isEmpty())
+        return {};
+    const double zoom = ContentZoomScale();
+    const QRect cell = FColls->visualRect(index);
+    const TRowParts parts = RowLayout(row, dvDetails, QRectF(0, 0, cell.width() / zoom, cell.height() / zoom), 48,
+                                      FCollModel->Scale());
+    return parts.value(QStringLiteral("share")).contains(QPointF(at - cell.topLeft()) / zoom) ? row.Hint : QString();
 }
 
 // ---- what tests look at -----------------------------------------------------------------------

@@ -312,6 +312,8 @@ void TDocsPage::ChecklistBack()
 
 QString TDocsPage::HintAt(QWidget* control, const QPoint& windowPoint)
 {
+    if (FColls && (control == FColls || control == FColls->viewport()))
+        return CollHintAt(FColls->viewport()->mapFrom(window(), windowPoint));
     for (QListView* list : {FList, FFavList, FPlaces}) {
         if (control != list && control != list->viewport())
             continue;

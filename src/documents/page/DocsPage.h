@@ -670,7 +670,7 @@ public:
     void MoveCollection(qint32 from, qint32 target, bool after);
     // A key while the page is shown: the collections' fold keys; true when it was used.
     bool CollectionsKey(QWidget* focused, const QPoint& mouse, int& key, QString& text,
-                        Qt::KeyboardModifiers shift);
+                        Qt::KeyboardModifiers shift) override;
 
     // Showing a collection and the Deleted list.
     void ShowCollectionItems();
@@ -720,6 +720,9 @@ public:
 
 private:
     void SaveFolded();
+    // The hint of the collections list at a point of its viewport: a sharing badge's, the
+    // Deleted row's; empty elsewhere (the list's own hint).
+    QString CollHintAt(const QPoint& at) const;
     // fold: -1 no collections inside, 0 open, 1 folded.
     void AddCollTile(TDocRow& row, qint32 coll, qint32 depth, int fold) const;
     // Seams of later parts, each with the plain answer: the tile colour chosen per collection

@@ -246,6 +246,16 @@ TEST_F(DocsCollListTest, SharedRowsCarryTheirBadgeAndMenusTheirFoldEntries)
     EXPECT_EQ(office.Hint, QStringLiteral("You share this with everybody. Only you can change it."));
     EXPECT_TRUE(home.Hint.startsWith(QStringLiteral("Shared by Ann.")));
     EXPECT_TRUE(model.Row(1).Coll.Share.isEmpty());
+    // The badge's hint shows over the badge only; elsewhere the list's own.
+    QListView* list = page.CollectionsList();
+    const QRect cell = list->visualRect(model.index(0));
+    const TRowParts parts =
+        RowLayout(office, dvDetails, QRectF(QPointF(0, 0), cell.size()), model.Tile(), model.Scale());
+    const auto windowPoint = [&](const QPointF& at) {
+        return list->viewport()->mapTo(list->window(), cell.topLeft() + at.toPoint());
+    };
+    EXPECT_EQ(page.HintAt(list->viewport(), windowPoint(parts.value(QStringLiteral("share")).center())), office.Hint);
+    EXPECT_EQ(page.HintAt(list->viewport(), windowPoint(parts.value(QStringLiteral("title")).center())), QString());
     EXPECT_EQ(model.Row(1).Detail, QStringLiteral("0 items, shared with Office"));
 
     QStringList captions;
