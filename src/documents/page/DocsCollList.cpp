@@ -318,11 +318,19 @@ void TDocsPage::MoveCollection(qint32 from, qint32 target, bool after)
 
 std::function<void()> TDocsPage::CollMoveAction(qint32 from, qint32 target, bool after)
 {
+    // The two are found again by their ids when the action runs: the list may have changed
+    // meanwhile (another window, a reload); when one is gone nothing moves.
+    const QList<TDocCollection>& colls = FProfile->Collections;
+    if (from < 0 || from >= colls.size() || target < 0 || target >= colls.size())
+        return [] {};
     const QPointer<TDocsPage> self(this);
-    return [self, from, target, after] {
+    return [self, fromId = colls[from].Id, targetId = colls[target].Id, after] {
         if (!self)
             return;
-        self->MoveCollection(from, target, after);
+        const qint32 now = self->FProfile->CollectionIndex(fromId);
+        const qint32 to = self->FProfile->CollectionIndex(targetId);
+        if (now >= 0 && to >= 0)
+            self->MoveCollection(now, to, after);
         self->FocusSearch();
     };
 }

@@ -710,7 +710,8 @@ private:
 
     // -- the collections list (its fields) --
 public:
-    // A menu action that moves the collection before or after target, then focuses the search.
+    // A menu action that moves the collection before or after target (both found again by
+    // their ids when it runs), then focuses the search.
     std::function<void()> CollMoveAction(qint32 from, qint32 target, bool after);
     // Where the dragged collection lands for a pointer at a global point: the collection it
     // lands before or after (-1 nowhere), and the line's global y.

@@ -226,9 +226,22 @@ TEST_F(DocsCollListTest, MovingStaysInsideTheOwnerTreeAndKeepsTheShownCollection
     EXPECT_EQ(colls[0].Id, QStringLiteral("{H}"));
     EXPECT_EQ(page.ShownCollIndex(), 0);
     EXPECT_EQ(page.CollectionsModel().Row(0).Title, QStringLiteral("Home"));
+    // An action made before the list changed moves the collections it was made for, and
+    // nothing once one of them is gone.
+    const auto later = page.CollMoveAction(0, 1, true);  // Home after Office
+    colls.insert(0, Coll("{N}", "New one"));
+    later();
+    EXPECT_EQ(colls[1].Id, QStringLiteral("{O}"));
+    EXPECT_EQ(colls[2].Id, QStringLiteral("{H}"));
+    const auto gone = page.CollMoveAction(0, 1, false);  // New one before Office
+    colls.removeAt(0);
+    gone();
+    EXPECT_EQ(colls[0].Id, QStringLiteral("{O}"));
+    EXPECT_EQ(colls[1].Id, QStringLiteral("{H}"));
     // Inside the colleague's editable tree the order may change.
     page.MoveCollection(8, 7, false);
     EXPECT_EQ(colls[7].Id, QStringLiteral("{L}"));
+    EXPECT_EQ(colls[8].Id, QStringLiteral("{K}"));
     EXPECT_TRUE(WaitFor([&] { return Store->Writes > writes; }));
     EXPECT_EQ(page.SiblingCollections(7), (QList<qint32>{7, 8}));
 }
