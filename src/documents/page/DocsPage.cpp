@@ -312,6 +312,8 @@ void TDocsPage::ChecklistBack()
 
 QString TDocsPage::HintAt(QWidget* control, const QPoint& windowPoint)
 {
+    if (FColls && (control == FColls || control == FColls->viewport()))
+        return CollHintAt(FColls->viewport()->mapFrom(window(), windowPoint));
     for (QListView* list : {FList, FFavList, FPlaces}) {
         if (control != list && control != list->viewport())
             continue;
@@ -701,7 +703,7 @@ void TDocsPage::FillPlaces()
         FPlaces->setCurrentIndex(index);
         FPlaces->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect);
     }
-    // The collections list is filled by the collections' own part of the page.
+    FillCollections();
 }
 
 void TDocsPage::FillFavorites()

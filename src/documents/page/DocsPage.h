@@ -672,7 +672,7 @@ public:
     void MoveCollection(qint32 from, qint32 target, bool after);
     // A key while the page is shown: the collections' fold keys; true when it was used.
     bool CollectionsKey(QWidget* focused, const QPoint& mouse, int& key, QString& text,
-                        Qt::KeyboardModifiers shift);
+                        Qt::KeyboardModifiers shift) override;
 
     // Showing a collection and the Deleted list.
     void ShowCollectionItems();
@@ -745,6 +745,28 @@ private:
     bool FAskLines = false;           // the open question uses the memo
 
     // -- the collections list (its fields) --
+public:
+    // A menu action that moves the collection before or after target (both found again by
+    // their ids when it runs), then focuses the search.
+    std::function<void()> CollMoveAction(qint32 from, qint32 target, bool after);
+    // Where the dragged collection lands for a pointer at a global point: the collection it
+    // lands before or after (-1 nowhere), and the line's global y.
+    qint32 CollDropSpot(qint32 dragged, const QPoint& global, bool& after, double& y) const;
+    const TDocRowModel& CollectionsModel() const;
+    QListView* CollectionsList() const { return FColls; }
+
+private:
+    void SaveFolded();
+    // The hint of the collections list at a point of its viewport: a sharing badge's, the
+    // Deleted row's; empty elsewhere (the list's own hint).
+    QString CollHintAt(const QPoint& at) const;
+    // fold: -1 no collections inside, 0 open, 1 folded.
+    void AddCollTile(TDocRow& row, qint32 coll, qint32 depth, int fold) const;
+    // Seams of later parts, each with the plain answer: the tile colour chosen per collection
+    // (the automatic one until then) and the sharing text of a collection.
+    quint32 TileColor(qint32 coll) const;
+    QString ShareLine(qint32) const { return {}; }
+    QChar FFoldKeyChar;  // the character a keypad fold key leaves behind, to be swallowed
 
     // -- showing a collection and the Deleted list (their fields) --
 public:

@@ -381,7 +381,19 @@ TRowParts RowLayout(const TDocRow& row, TDocView view, const QRectF& rect, doubl
     const bool names = shown == dvNames;
     const bool low = rect.height() < 40;
     QRectF text = rect;
-    if (!row.Ext.isEmpty()) {
+    if (row.Coll.On) {
+        const double indent = 16.0 * row.Coll.Depth;
+        const QRectF tile(rect.left() + 18 + indent, rect.top() + 8, 34, std::max(0.0, rect.height() - 16));
+        parts.insert(QStringLiteral("tile"), tile);
+        if (row.Coll.Fold >= 0)
+            parts.insert(QStringLiteral("fold"), QRectF(rect.left() + indent + 2, rect.top(), 16, rect.height()));
+        text.setLeft(tile.right() + 4);
+        if (!row.Coll.Share.isEmpty()) {
+            const double width = std::min<double>(row.Coll.ShareWidth, std::max(0.0, rect.right() - text.left()) / 2);
+            parts.insert(QStringLiteral("share"), QRectF(rect.right() - 6 - width, rect.top(), width, rect.height()));
+            text.setRight(rect.right() - 6 - width);
+        }
+    } else if (!row.Ext.isEmpty()) {
         const int icon = RowIconSize(row, shown);
         const double width = names ? 18 : (hasIcon ? icon + 12 : 34);
         const QMarginsF m = names || low ? QMarginsF(6, 5, 4, 5) : QMarginsF(6, 8, 4, 8);
@@ -408,7 +420,7 @@ TRowParts RowLayout(const TDocRow& row, TDocView view, const QRectF& rect, doubl
         const QRectF right(rect.right() - 8 - marks - width, rect.top(), width, rect.height());
         parts.insert(QStringLiteral("right"), right);
         text.setRight(right.left());
-    } else {
+    } else if (!row.Coll.On || row.Coll.Share.isEmpty()) {
         text.setRight(rect.right() - marks);
     }
     if (row.More)

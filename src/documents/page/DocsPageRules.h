@@ -139,6 +139,23 @@ QStringList ViewMenuItems(TDocView current);
 
 enum class TRowStyle { Item, Heading, Text };
 
+// What a row of the collections list draws left of its title and beside it: the coloured
+// tile with the collection's initials, indented by its depth in the tree, the fold mark of a
+// collection with collections inside, and the sharing badge.
+struct TRowCollTile {
+    bool On = false;
+    int Depth = 0;
+    quint32 Fill = 0;    // the tile's colour (#AARRGGBB)
+    quint32 Ink = 0;     // the initials' colour
+    QString Initials;
+    int Fold = -1;       // -1 no mark, 0 open, 1 folded
+    QString Share;       // the badge's text; empty for none
+    QString ShareFont;   // the badge's font family; empty for the row's
+    int ShareSize = 9;
+    int ShareWidth = 44;
+    quint32 ShareColor = 0;
+};
+
 struct TDocRow {
     qint32 Tag = -1;
     TRowStyle Style = TRowStyle::Item;
@@ -159,6 +176,7 @@ struct TDocRow {
     double When = 0;
     qint64 Size = -1;
     bool FolderDetail = false;
+    TRowCollTile Coll;     // collections list rows only
 };
 // The row's right text and detail as shown.
 QString RowRight(const TDocRow& row);
@@ -189,7 +207,9 @@ bool RowHasOpenWithMark(const TDocRow& row, TDocView view, double height);
 // The named parts of a row in a rectangle: "tilecell", "strip", "iconbox" (tile views);
 // "tile" (the type badge; icon size + 12 wide in Details when the row has an icon, its
 // "openwith" mark right of the icon), "right", "title", "detail" (all views where shown);
-// "star" and "more" in the strip or at the right end of the title.
+// "star" and "more" in the strip or at the right end of the title. A collection row has its
+// "tile" 18 + 16 x depth in, its "fold" mark at 16 x depth + 2 (16 wide, the full height) and
+// its "share" badge at the right end.
 using TRowParts = QHash<QString, QRectF>;
 TRowParts RowLayout(const TDocRow& row, TDocView view, const QRectF& rect, double tile, const TRowScale& scale = {},
                     bool hasIcon = false);

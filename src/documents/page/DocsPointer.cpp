@@ -10,6 +10,7 @@
 #include "core/Basics.h"
 #include "documents/index/IndexJobs.h"
 #include "documents/open/DocOpen.h"
+#include "documents/page/DocsCollListRules.h"
 #include "documents/page/DocsPageWidgets.h"
 #include "documents/page/DocsRowModel.h"
 #include "look/HoverHelper.h"
@@ -385,7 +386,6 @@ void TDocsPage::FavRowMouseUp(qint32 row, Qt::MouseButton button, const QPointF&
 void TDocsPage::PlaceRowMouseUp(QListView* list, qint32 row, Qt::MouseButton button, const QPointF& at,
                                 const QPoint& global)
 {
-    Q_UNUSED(at);
     const qint32 tag = ModelOf(list)->TagAt(row);
     const bool left = button == Qt::LeftButton;
     const auto emptySearch = [this] {
@@ -416,13 +416,19 @@ void TDocsPage::PlaceRowMouseUp(QListView* list, qint32 row, Qt::MouseButton but
         Later([this] { NewCollection(); });
     } else if (tag >= 100000) {
         const qint32 i = tag - 100000;
+        const TRowCollTile& mark = ModelOf(list)->Row(row).Coll;
+        const auto toggle = [this, i] {
+            Later([this, i] {
+                SetFolded(i, !IsFolded(i));
+                FocusSearch();
+            });
+        };
         if (left && FCollDblTag == tag) {
             FCollDblTag = -1;
             if (HasSubCollections(i))
-                Later([this, i] {
-                    SetFolded(i, !IsFolded(i));
-                    FocusSearch();
-                });
+                toggle();
+        } else if (left && mark.Fold >= 0 && OnFoldMark(at.x(), mark.Depth)) {
+            toggle();
         } else if (left) {
             NavChanged();
             HideChecklist();

@@ -346,7 +346,28 @@ void TDocRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, con
         const int iconSize = RowIconSize(row, view);
         const QPixmap icon = FIcons && !row.Ext.isEmpty() ? FIcons(row, iconSize) : QPixmap();
         const TRowParts parts = RowLayout(row, FModel->View(), rect, FModel->Tile(), scale, !icon.isNull());
-        if (parts.contains(QStringLiteral("tile"))) {
+        if (row.Coll.On) {
+            const QRectF tile = parts.value(QStringLiteral("tile"));
+            QPainterPath path;
+            path.addRoundedRect(tile, 3, 3);
+            p->fillPath(path, QColor::fromRgba(row.Coll.Fill));
+            DrawText(p, tile, row.Coll.Initials, SizedFont(base, 8, true), QColor::fromRgba(row.Coll.Ink),
+                     Qt::AlignCenter);
+            if (parts.contains(QStringLiteral("fold"))) {
+                // The icon font's chevrons where it has both, else the plain triangles.
+                const bool glyph =
+                    !iconFamily.isEmpty() && !IconFontText(0xE76C).isEmpty() && !IconFontText(0xE70D).isEmpty();
+                const QString mark = glyph ? IconFontText(row.Coll.Fold ? 0xE76C : 0xE70D)
+                                           : (row.Coll.Fold ? QStringLiteral("\u25B8") : QStringLiteral("\u25BE"));
+                DrawText(p, parts.value(QStringLiteral("fold")), mark,
+                         SizedFont(base, (glyph ? 9 : 12), false, glyph ? iconFamily : QString()), muted,
+                         Qt::AlignCenter);
+            }
+            if (parts.contains(QStringLiteral("share")))
+                DrawText(p, parts.value(QStringLiteral("share")), row.Coll.Share,
+                         SizedFont(base, row.Coll.ShareSize, false, row.Coll.ShareFont),
+                         QColor::fromRgba(row.Coll.ShareColor), Qt::AlignRight | Qt::AlignVCenter);
+        } else if (parts.contains(QStringLiteral("tile"))) {
             const QRectF badgeRect = parts.value(QStringLiteral("tile"));
             if (!icon.isNull()) {
                 const QRectF at(badgeRect.left(), badgeRect.center().y() - iconSize / 2.0, iconSize, iconSize);
