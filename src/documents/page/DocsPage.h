@@ -776,9 +776,9 @@ public:
 private:
     void ClearCollectionRows();
     void KillListJobs();
-    // Seams of later parts, each with the plain answer: sharing, checklist and web-link
-    // lines, descriptions, the selection kept over a refill, picks and sorting.
-    QString ShareLine(qint32) const { return {}; }
+    // Seams of later parts, each with the plain answer: checklist and web-link lines (the
+    // sharing line is the list's), descriptions, the selection kept over a refill, picks and
+    // sorting.
     QString ChecklistLine(const TChecklist&) const { return {}; }
     QString WebLinkLine(const TDocRef&) const { return {}; }
     void NoteLine(TDocRow&, const QString&, const QString&) const {}
