@@ -129,6 +129,7 @@ TDocsPage::~TDocsPage()
     delete FPointer;
     FPointer = nullptr;
     PageRegistry().removeAll(this);
+    ClosePreviewWindows();
     ForgetSettingsHook();
     FAlive->Kill();
     RemoveWheelClaim(FList);
