@@ -737,7 +737,7 @@ void TDocsPage::StepSelection(int delta)
     FList->setCurrentIndex(index);
     FList->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect);
     FList->scrollTo(index);
-    // The preview of the picked row comes with the preview pane.
+    PreviewRow(row);
 }
 
 void TDocsPage::NoteOpened(const QString& path)

@@ -11,9 +11,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QScreen>
 #include <QVBoxLayout>
 
 namespace pelidor {
@@ -97,12 +95,9 @@ void TPreviewWindow::PlaceWindow()
     if (ParsePreviewPlace(ReadComputerValue(kSection, kPlaceKey), place) &&
         SetNormalPlacement(this, {place[0], place[1], place[2], place[3]}, false))
         return;
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    const QRect work = screen->availableGeometry();
-    const TPlaceRect centred = CentredIn(720, 640, TPlaceRect::FromQRect(work));
-    setGeometry(centred.ToQRect());
+    const TMonitorList monitors = WindowSystem().Monitors();  // the primary one first
+    if (!monitors.isEmpty())
+        setGeometry(CentredIn(720, 640, monitors.first().Work).ToQRect());
 }
 
 void TPreviewWindow::SavePlacement()
