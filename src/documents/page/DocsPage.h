@@ -267,8 +267,8 @@ private:
     void BuildControls();
     QWidget* BuildTreeColumn();
     void FitSides();
-    // The least width of the row of columns, in pixels: the Places column at its narrowest,
-    // the list with its header buttons whole, and the tree's strip.
+    // The least width of the row of columns, in pixels: the list with its header buttons
+    // whole and the tree's strip (the other columns fold away where there is no room).
     int ColumnsLeast() const;
     // The least width of the list's column, in pixels: its header buttons whole, but for the
     // tile-size buttons, which give way first (Ctrl + wheel over the list does the same).

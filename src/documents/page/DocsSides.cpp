@@ -151,8 +151,8 @@ int TDocsPage::ColumnsLeast() const
 {
     if (!FBody || !FMid || !FTileMinus)
         return 0;
-    const int strip = FTreeStripBox->isHidden() ? ToPixels(kStripRoom) : 0;
-    return strip + ToPixels(kPlacesLeast) + FBody->handleWidth() + ListLeast();
+    // The tree, Favorites and at last Places fold away where the row is too narrow for them.
+    return ToPixels(kStripRoom) + ListLeast();
 }
 
 void TDocsPage::FitSides()
@@ -190,9 +190,13 @@ void TDocsPage::FitSides()
     const bool favs = row >= (tree ? 3 * handle : 2 * handle + kStripRoom) + fit.MiddleRoom + 160 + 160;
     FTree->setVisible(tree);
     FTreeStripBox->setVisible(!tree);
+    // Last, where even its narrowest width would leave the list less than its least room,
+    // the Places column folds away too; it comes back when the page is wide enough again.
+    const bool places = tree || favs || row >= kStripRoom + handle + kPlacesLeast + least;
     FFavSide->setVisible(favs);
+    FPlacesSide->setVisible(places);
     fit.RowWidth = row - (tree ? 0 : kStripRoom);
-    const int handles = 1 + (tree ? 1 : 0) + (favs ? 1 : 0);
+    const int handles = (tree ? 1 : 0) + (places ? 1 : 0) + (favs ? 1 : 0);
     fit.Fixed = handles * handle;
     const double placesLeast = std::clamp(
         fit.RowWidth - fit.Fixed - fit.MiddleRoom - (tree ? 120 : 0) - (favs ? 160 : 0), kPlacesLeast, 160.0);
@@ -202,7 +206,7 @@ void TDocsPage::FitSides()
         SetSizeUnits(FPlacesSide, placesUnits, MinimumSizeUnits(FPlacesSide).height(), max.width(), max.height());
     }
     fit.Columns[0] = {tree, double(FTreeWant), 120};
-    fit.Columns[1] = {true, double(FPlacesWant), double(placesUnits)};
+    fit.Columns[1] = {places, double(FPlacesWant), double(placesUnits)};
     fit.Columns[2] = {favs, double(FFavWant), 160};
     fit.SizedFirst = FSizeFirst;
     const std::vector<int> widths = FitSideWidths(fit);

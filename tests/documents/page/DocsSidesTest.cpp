@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QSplitter>
 
 using namespace pelidor;
@@ -89,6 +90,7 @@ protected:
         return page;
     }
     static int Width(TDocsPage& page, int column) { return page.Columns()->sizes().value(column); }
+    std::unique_ptr<QWidget> Holder;  // outlives the page: the fixture's tear-down takes the page first
 };
 
 TEST_F(DocsSidesTest, ALetGoSplitterKeepsItsColumnAndTheSizesAreStored)
@@ -133,6 +135,42 @@ TEST_F(DocsSidesTest, TheCollectionsAndPreviewSplittersChangeNoColumn)
     page.SplitMouseUp(TSideSplit::Collections);
     EXPECT_EQ(page.Columns()->sizes(), before);
     EXPECT_TRUE(Stored("FavoritesWidth") == QLatin1String("300"));
+}
+
+// In a very narrow page (a small window zoomed to 200 %) the tree and Favorites fold away
+// first and Places last, so that the list keeps its header buttons whole; the columns come
+// back when the page widens again.
+TEST_F(DocsSidesTest, PlacesFoldAwayLastSoThatTheListKeepsItsButtons)
+{
+    // A holder without a layout lets the page be narrower than it asks.
+    Holder = std::make_unique<QWidget>();
+    Page = std::make_unique<TDocsPage>(Holder.get(), Host);
+    TDocsPage& page = *Page;
+    Holder->resize(1400, 800);
+    page.setGeometry(0, 0, 1400, 800);
+    Holder->show();
+    WaitFor([] { return false; }, 50);
+    QWidget* places = page.findChild<QWidget*>(QStringLiteral("PlacesColumn"));
+    QWidget* list = page.findChild<QWidget*>(QStringLiteral("ListColumn"));
+    ASSERT_TRUE(places && list);
+    EXPECT_TRUE(places->isVisible());
+
+    for (int width : {700, 420, 200}) {
+        page.setGeometry(0, 0, width, 800);
+        WaitFor([] { return false; }, 50);
+        EXPECT_LE(page.Columns()->minimumSizeHint().width(), page.Columns()->width()) << width;
+        for (QPushButton* button : {page.ViewButton(false), page.PreviewButton()}) {
+            if (button->isHidden())
+                continue;
+            const QRect inside(button->mapTo(list, QPoint(0, 0)), button->size());
+            EXPECT_TRUE(list->rect().contains(inside)) << button->text().toStdString() << " at " << width;
+        }
+        EXPECT_LE(list->mapTo(&page, QPoint(list->width(), 0)).x(), width) << width;
+    }
+    EXPECT_FALSE(places->isVisible()) << "at its narrowest Places leaves the list its room";
+    page.setGeometry(0, 0, 1400, 800);
+    WaitFor([] { return false; }, 50);
+    EXPECT_TRUE(places->isVisible());
 }
 
 }  // namespace
