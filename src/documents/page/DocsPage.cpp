@@ -677,6 +677,10 @@ void TDocsPage::FillList(const QString& title, const QList<TDocHit>& hits, bool 
     }
     if (scrollTop)
         FList->scrollToTop();
+    // The first row that is not a heading is previewed, also where the selection went on
+    // to the first file below the folders.
+    if (const qint32 first = StepRow(FListModel->List(), -1, 1); first >= 0)
+        PreviewRow(first);
     if (FOpenWhenFilled) {
         FOpenWhenFilled = false;
         OpenSelectedRow(selected);

@@ -102,16 +102,21 @@ TEST_F(DocsPreviewTest, APickedRowShowsItsFileOrANoteForWhatHasNone)
 {
     TDocsPage& page = Loaded();
     const QString offer = File("Offer 2026.pdf");
+    const QString price = File("Price list.xlsx");
     const QString folder = File("Contracts");
-    page.FillList(QStringLiteral("Results"), {MakeHit(offer, 46000)}, false, {}, {folder + QStringLiteral("/")});
-    // The list starts on the first file; the folders stand above the files, and the row
-    // knows it is a folder.
-    ASSERT_EQ(page.ListModel().TagAt(page.SelectedRow()), 0);
-    page.StepSelection(-1);
+    page.FillList(QStringLiteral("Results"), {MakeHit(offer, 46000), MakeHit(price, 45990)}, false, {},
+                  {folder + QStringLiteral("/")});
+    // The folders stand above the files: the fill previews the first row, a folder, whose
+    // row knows it is one, and selects the first file without previewing it.
+    EXPECT_EQ(page.ListModel().TagAt(page.SelectedRow()), 0);
     EXPECT_EQ(page.PickTitle(), QStringLiteral("Contracts"));
     EXPECT_EQ(page.PickNote(), QStringLiteral("A folder. Click it to see what is in it."));
     EXPECT_TRUE(page.Preview()->Path().isEmpty());
+    // The arrow keys preview the rows they pick.
     page.StepSelection(1);
+    EXPECT_EQ(page.Preview()->Path(), price);
+    EXPECT_TRUE(page.PickNote().isEmpty());
+    page.StepSelection(-1);
     EXPECT_EQ(page.Preview()->Path(), offer);
     EXPECT_TRUE(page.PickNote().isEmpty());
 }
