@@ -754,6 +754,8 @@ private:
     void BuildPreviewPane(QSplitter* parent);
     void WatchSplitters();
     void ClosePreviewWindows();
+    bool PaneHasRoom() const;
+    void FitPreviewPane();
     QList<QPointer<TPreviewWindow>> FPreviewWins;
     QString FPickPath, FPickTitle, FPickNote;
     QPointer<QCheckBox> FSetPreview;

@@ -22,6 +22,9 @@ namespace {
 
 const QString kPreviewOn = QStringLiteral("\u2713 Preview");
 const QString kPreviewOff = QStringLiteral("Preview");
+// The list keeps two rows' room above the pane; the pane is never lower than 80.
+constexpr double kListLeastHeight = 120;
+constexpr double kPaneLeastHeight = 80;
 
 }  // namespace
 
@@ -65,7 +68,7 @@ void TDocsPage::SyncPreview()
         const QScopedValueRollback filling(FFilling, true);
         FSetPreview->setChecked(on);
     }
-    const bool shown = on && !FList->isHidden() && !FollowingPopOut();
+    const bool shown = on && !FList->isHidden() && !FollowingPopOut() && PaneHasRoom();
     if (shown == !FPreview->isHidden())
         return;
     if (!shown)
@@ -77,7 +80,34 @@ void TDocsPage::SyncPreview()
     const int total = FMidSplit->height();
     if (total > pane)
         FMidSplit->setSizes({total - pane - FMidSplit->handleWidth(), pane});
+    FitPreviewPane();
     ShowPickIn(FPreview);
+}
+
+bool TDocsPage::PaneHasRoom() const
+{
+    // Before the column is shown and laid out there is no height to judge: the pane stands.
+    const int total = FMidSplit->height();
+    return !FMidSplit->isVisible() || total <= 0 ||
+           total >= ToPixels(kListLeastHeight + kPaneLeastHeight) + FMidSplit->handleWidth();
+}
+
+void TDocsPage::FitPreviewPane()
+{
+    // In a low window the pane gives way to the list: lower first, then folded away until
+    // there is room again (the setting stays as it is).
+    if (!FPreview || !FMidSplit)
+        return;
+    if (FPreview->isHidden() == PaneHasRoom()) {
+        SyncPreview();
+        return;
+    }
+    if (FPreview->isHidden() || FMidSplit->count() < 2)
+        return;
+    const QList<int> sizes = FMidSplit->sizes();
+    const int least = ToPixels(kListLeastHeight);
+    if (sizes.value(0) < least && sizes.value(0) + sizes.value(1) > least)
+        FMidSplit->setSizes({least, sizes.value(0) + sizes.value(1) - least});
 }
 
 void TDocsPage::PreviewBtnClick()

@@ -23,22 +23,25 @@ using namespace docs;
 
 namespace {
 
-// Hears the release of the page's splitter handles.
+// Hears the release of the page's splitter handles and the resizes of the list's column.
 class TSplitWatch final : public QObject {
 public:
-    TSplitWatch(QObject* parent, std::function<void(QObject*)> released)
-        : QObject(parent), FReleased(std::move(released))
+    TSplitWatch(QObject* parent, std::function<void(QObject*)> released, std::function<void()> resized)
+        : QObject(parent), FReleased(std::move(released)), FResized(std::move(resized))
     {
     }
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() == QEvent::MouseButtonRelease)
             FReleased(watched);
+        else if (event->type() == QEvent::Resize && qobject_cast<QSplitter*>(watched))
+            FResized();
         return false;
     }
 
 private:
     std::function<void(QObject*)> FReleased;
+    std::function<void()> FResized;
 };
 
 // The tree's strip with its right margin, and the Places column at its narrowest, where the
@@ -79,15 +82,20 @@ int TDocsPage::SplitHandle(TSideSplit split) const
 
 void TDocsPage::WatchSplitters()
 {
-    FSplitWatch = new TSplitWatch(this, [this](QObject* handle) {
-        for (TSideSplit split : kSplits)
-            if (QSplitter* splitter = SideSplitter(split); splitter && splitter->handle(SplitHandle(split)) == handle)
-                Later([this, split] { SplitMouseUp(split); });
-    });
+    FSplitWatch = new TSplitWatch(
+        this,
+        [this](QObject* handle) {
+            for (TSideSplit split : kSplits)
+                if (QSplitter* splitter = SideSplitter(split);
+                    splitter && splitter->handle(SplitHandle(split)) == handle)
+                    Later([this, split] { SplitMouseUp(split); });
+        },
+        [this] { Later([this] { FitPreviewPane(); }); });  // after the splitter has placed its parts
     for (TSideSplit split : kSplits)
         if (QSplitter* splitter = SideSplitter(split))
             if (QSplitterHandle* handle = splitter->handle(SplitHandle(split)))
                 handle->installEventFilter(FSplitWatch);
+    FMidSplit->installEventFilter(FSplitWatch);
 }
 
 void TDocsPage::SplitMouseUp(TSideSplit split)

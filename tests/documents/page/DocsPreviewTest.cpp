@@ -10,6 +10,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QListView>
+#include <QSplitter>
 #include <QPointer>
 #include <QPushButton>
 
@@ -45,6 +47,7 @@ protected:
     QString File(const char* name) const { return Env.Path(QString::fromLatin1(name)); }
 
     std::unique_ptr<TDocsPage> Other;
+    std::unique_ptr<QWidget> Holder;  // outlives the page: the fixture's tear-down takes the page first
     QStringList Statuses;
     QStringList OtherStatuses;
 };
@@ -167,6 +170,37 @@ TEST_F(DocsPreviewTest, APageThatGoesClosesItsWindowsWithoutHearingFromThem)
     Page.reset();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(window.isNull());
+}
+
+// In a low window the pane gives way to the list: it keeps the list two rows' room, and where
+// even its least height does not fit beside that it folds away until there is room again.
+TEST_F(DocsPreviewTest, InALowWindowThePaneGivesWayToTheList)
+{
+    Holder = std::make_unique<QWidget>();  // without a layout: the page may be lower than it asks
+    Page = std::make_unique<TDocsPage>(Holder.get(), Host);
+    TDocsPage& page = *Page;
+    page.SetPick(File("a.txt"));
+    Holder->resize(1200, 1000);
+    page.setGeometry(0, 0, 1200, 1000);
+    Holder->show();
+    WaitFor([] { return false; }, 50);
+    ASSERT_FALSE(page.Preview()->isHidden());
+    const auto height = [&](int pixels) {
+        page.setGeometry(0, 0, 1200, pixels);
+        WaitFor([] { return false; }, 50);
+    };
+    for (int pixels : {640, 560}) {
+        height(pixels);
+        EXPECT_FALSE(page.Preview()->isHidden()) << pixels;
+        EXPECT_GE(page.MainList()->height(), 120) << pixels;
+    }
+    height(300);
+    EXPECT_TRUE(page.Preview()->isHidden());
+    EXPECT_TRUE(page.Preview()->Path().isEmpty()) << "the folded pane let go of its file";
+    EXPECT_TRUE(TDocsPage::PreviewSetting());
+    height(1000);
+    EXPECT_FALSE(page.Preview()->isHidden());
+    EXPECT_EQ(page.Preview()->Path(), File("a.txt"));
 }
 
 }  // namespace
