@@ -129,6 +129,7 @@ TDocsPage::~TDocsPage()
     delete FPointer;
     FPointer = nullptr;
     PageRegistry().removeAll(this);
+    ClosePreviewWindows();
     ForgetSettingsHook();
     FAlive->Kill();
     RemoveWheelClaim(FList);
@@ -678,6 +679,10 @@ void TDocsPage::FillList(const QString& title, const QList<TDocHit>& hits, bool 
     }
     if (scrollTop)
         FList->scrollToTop();
+    // The first row that is not a heading is previewed, also where the selection went on
+    // to the first file below the folders.
+    if (const qint32 first = StepRow(FListModel->List(), -1, 1); first >= 0)
+        PreviewRow(first);
     if (FOpenWhenFilled) {
         FOpenWhenFilled = false;
         OpenSelectedRow(selected);
@@ -738,7 +743,7 @@ void TDocsPage::StepSelection(int delta)
     FList->setCurrentIndex(index);
     FList->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect);
     FList->scrollTo(index);
-    // The preview of the picked row comes with the preview pane.
+    PreviewRow(row);
 }
 
 void TDocsPage::NoteOpened(const QString& path)

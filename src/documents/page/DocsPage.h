@@ -25,6 +25,8 @@
 #include "documents/page/DocsSettingsRules.h"
 #include "documents/page/DocsPathRules.h"
 #include "documents/page/DocsReadingRules.h"
+#include "documents/page/DocsSidesRules.h"
+#include "documents/preview/FilePreview.h"
 
 #include <QPointer>
 #include <QSet>
@@ -39,11 +41,13 @@ class QScrollArea;
 class QSplitter;
 class QTimer;
 class QFrame;
+class QCheckBox;
 class QVBoxLayout;
 
 namespace pelidor {
 
 class TDocRowModel;
+class TPreviewWindow;
 class TSettingsColumns;
 
 // What other parts of the Documents page add later; each empty one does the plain thing.
@@ -140,7 +144,7 @@ public:
     QSplitter* Columns() const { return FBody; }
     // The password bar, the ask bar, the Disk needed bar and the file-type chip row.
     QList<QWidget*> Bars() const { return {FPwBar, FAskBar, FPlugBar, FTypeRow}; }
-    QWidget* Preview() const { return FPreview; }
+    TFilePreview* Preview() const { return FPreview; }
     QList<QWidget*> DropMarkers() const;
     bool SearchTimerActive() const;
     QLineEdit* SearchBox() const { return FSearch; }
@@ -265,8 +269,8 @@ private:
     void BuildControls();
     QWidget* BuildTreeColumn();
     void FitSides();
-    // The least width of the row of columns, in pixels: the Places column at its narrowest,
-    // the list with its header buttons whole, and the tree's strip.
+    // The least width of the row of columns, in pixels: the list with its header buttons
+    // whole and the tree's strip (the other columns fold away where there is no room).
     int ColumnsLeast() const;
     // The least width of the list's column, in pixels: its header buttons whole, but for the
     // tile-size buttons, which give way first (Ctrl + wheel over the list does the same).
@@ -362,7 +366,7 @@ private:
     QWidget* FSortBox = nullptr;
     QPushButton* FCollSortBtn = nullptr;
     QPushButton* FPreviewBtn = nullptr;
-    QWidget* FPreview = nullptr;
+    TFilePreview* FPreview = nullptr;
     QSplitter* FCollSplit = nullptr;
     QSplitter* FMidSplit = nullptr;
     QFrame* FDropLine = nullptr;
@@ -438,7 +442,6 @@ private:
     bool IsBrowsedFolder(const QString& path) const;
     void PreviewRow(qint32 row);
     bool FollowingPopOut() const;
-    void SetPick(const QString& path);
     void ShowMultiMenu(const QPoint& at);
     void ShowMissingMenu(qint32 item, const QPoint& at, qint32 coll);
     void ShowChecklistRowMenu(const QString& path, const QPoint& at, TOrderList list, qint32 index, qint32 coll);
@@ -475,7 +478,6 @@ private:
     bool PlugKeyDown(int key, QPushButton* on);
     void PlugLookDone(const QString& file);
     // Seams of later parts, each with the plain answer.
-    void ReleasePreviews(const QString&) {}
     void OpenAtSheet(const QString& path, const QString& password, const QString& sheet, const QString& cell);
 
     TOpenGuard FOpenGuard;        // the last open that passed the open guard
@@ -821,6 +823,52 @@ public:
     void NewChecklistNamed(const QString& collId, const QString& answer);
     // The file dialog: answers the picked file, empty when none (tests replace it).
     static std::function<QString(QWidget* parent, const QString& caption)>& PickFileSeam();
+
+
+
+    // ---- the preview pane, its pop-out windows and the side columns --------------------------
+public:
+    // [Documents] Preview of this computer: on unless it is "0".
+    static bool PreviewSetting();
+    // Writes the setting and shows or hides the pane on every Documents page.
+    void SetPreviewSetting(bool on);
+    void PreviewBtnClick();
+    // The pane's turn-off button.
+    void PreviewTurnedOff();
+    // The pane's pop-out button: a new preview window that follows the pick.
+    void PreviewPopOut();
+    // The Preview box of Settings > Documents: set from the setting, its change sets it.
+    void AttachPreviewBox(QCheckBox* box);
+    void SetPreviewChanged();
+    // Lets every preview of the page let go of the file, before it is opened.
+    void ReleasePreviews(const QString& path);
+    // The current pick: a file, or a title and note for a row without one.
+    void SetPick(const QString& path, const QString& title = {}, const QString& note = {});
+    // A splitter handle was released (queued after the splitter's own handling).
+    void SplitMouseUp(TSideSplit split);
+    void SaveSideSizes();
+    // FitSides with any failure logged.
+    void FitSidesSafely();
+    // What tests look at.
+    QPushButton* PreviewButton() const { return FPreviewBtn; }
+    QList<TPreviewWindow*> PreviewWindows() const;
+    QString PickPath() const { return FPickPath; }
+    QString PickTitle() const { return FPickTitle; }
+    QString PickNote() const { return FPickNote; }
+    QSplitter* SideSplitter(TSideSplit split) const;
+    int SplitHandle(TSideSplit split) const;
+
+private:
+    void ShowPickIn(TFilePreview* preview);
+    void BuildPreviewPane(QSplitter* parent);
+    void WatchSplitters();
+    void ClosePreviewWindows();
+    bool PaneHasRoom() const;
+    void FitPreviewPane();
+    QList<QPointer<TPreviewWindow>> FPreviewWins;
+    QString FPickPath, FPickTitle, FPickNote;
+    QPointer<QCheckBox> FSetPreview;
+    QObject* FSplitWatch = nullptr;
 };
 
 }  // namespace pelidor

@@ -21,11 +21,6 @@ using namespace docs;
 
 namespace {
 
-// The tree's strip with its right margin, and the Places column at its narrowest, where the
-// list needs the room its header buttons and readable names take.
-constexpr double kStripRoom = 24;
-constexpr double kPlacesLeast = 110;
-
 const QString kTileMinusHint = QStringLiteral(
     "Smaller tiles and pictures. Ctrl + mouse wheel over the list does the same; elsewhere Ctrl + mouse wheel zooms "
     "the window.");
@@ -161,21 +156,6 @@ void TDocsPage::BuildControls()
     FBody->handle(2)->setToolTip(QStringLiteral("Drag to make Collections and Places wider or narrower"));
     FBody->handle(3)->setToolTip(QStringLiteral("Drag to make Favorites wider or narrower"));
     AddGrip(FBody);
-    connect(FBody, &QSplitter::splitterMoved, this, [this](int, int index) {
-        // The column beside the moved handle keeps the width it was given.
-        const QList<int> sizes = FBody->sizes();
-        const double zoom = ContentZoomScale();
-        if (index == 1) {
-            FTreeWant = int(std::lround(sizes[0] / zoom));
-            FSizeFirst = 0;
-        } else if (index == 2) {
-            FPlacesWant = int(std::lround(sizes[1] / zoom));
-            FSizeFirst = 1;
-        } else if (index == 3) {
-            FFavWant = int(std::lround(sizes[3] / zoom));
-            FSizeFirst = 2;
-        }
-    });
     FBody->installEventFilter(this);
     bodyRow->addWidget(FBody, 1);
     if (IsFluentLook())
@@ -198,10 +178,11 @@ void TDocsPage::BuildControls()
     connect(&UiFontsBroadcaster(), &TUiFontsBroadcaster::UiFontsChangedMessage, this, [this] { RemeasureLists(); });
     connect(&ZoomBroadcaster(), &TZoomBroadcaster::ZoomChanged, this, [this] {
         RemeasureLists();
-        FitSides();
+        FitSidesSafely();
     });
 
     HookPointer();
+    WatchSplitters();
 
     // The first state: the lists as they are before the profile is read.
     SyncPreview();
@@ -494,10 +475,7 @@ QWidget* TDocsPage::BuildMiddle()
                                          this));
     areaColumn->addWidget(FList, 1);
     FMidSplit->addWidget(listArea);
-    // The preview pane comes with its own part of the page; it stands under the list, hidden.
-    FPreview = Seam(FMidSplit, QStringLiteral("PreviewPane"));
-    FPreview->setMinimumHeight(80);
-    FMidSplit->addWidget(FPreview);
+    BuildPreviewPane(FMidSplit);
     FMidSplit->setStretchFactor(0, 1);
     FMidSplit->setSizes({10000, FPreviewHeight});
     FMidSplit->handle(1)->setToolTip(QStringLiteral("Drag to give the list or the preview more room"));
@@ -506,14 +484,6 @@ QWidget* TDocsPage::BuildMiddle()
     TrackUiList(FList, upDocs);
     AddWheelClaim(FList, [this](int delta) { return WheelTileZoom(false, delta); });
     return mid;
-}
-
-void TDocsPage::SyncPreview()
-{
-    // The preview pane itself comes later; the button shows the setting.
-    const bool on = Stored(QStringLiteral("Preview")) != QLatin1String("0");
-    FPreviewBtn->setText(on ? QStringLiteral("\u2713 Preview") : QStringLiteral("Preview"));
-    FPreviewBtn->setFixedWidth(int(MeasureTextWidth(QStringLiteral("\u2713 Preview"), 28, 80, false)));
 }
 
 void TDocsPage::SetTreeShown(bool shown)
@@ -527,98 +497,10 @@ void TDocsPage::SetTreeShown(bool shown)
     WriteComputerValue(kSection, QStringLiteral("TreeShown"), shown ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
-int TDocsPage::ListLeast() const
-{
-    const int tileButtons = FTileMinus->isHidden() ? 0 : FTileMinus->width() + FTilePlus->width();
-    return FMid->layout()->minimumSize().width() - tileButtons;
-}
-
-int TDocsPage::ColumnsLeast() const
-{
-    if (!FBody || !FMid || !FTileMinus)
-        return 0;
-    const int strip = FTreeStripBox->isHidden() ? ToPixels(kStripRoom) : 0;
-    return strip + ToPixels(kPlacesLeast) + FBody->handleWidth() + ListLeast();
-}
-
-void TDocsPage::FitSides()
-{
-    if (!FBody || FBody->count() < 4)
-        return;
-    // The page's least width follows the list's header buttons and the tree's strip.
-    const auto announceLeast = [this] {
-        const int least = ColumnsLeast();
-        if (least != FColumnsLeast) {
-            FColumnsLeast = least;
-            FBody->updateGeometry();
-        }
-    };
-    announceLeast();
-    if (FBody->width() <= 0 || !isVisible())
-        return;
-    try {
-        const double zoom = ContentZoomScale();
-        const double handle = FBody->handleWidth() / zoom;
-        auto buttonRoom = [zoom](QWidget* button, int margin) {
-            return button && !button->isHidden() ? button->width() / zoom + margin : 0.0;
-        };
-        TSideFit fit;
-        // The list keeps its header buttons whole and room for readable names.
-        const double least = ListLeast() / zoom;
-        fit.MiddleRoom =
-            std::max(MiddleRoom(buttonRoom(FViewBtn, 6), buttonRoom(FPreviewBtn, 6), FSortWanted), least);
-        // Where the list would get less than that room, the tree folds into its strip first
-        // (the setting stays as it is), then Favorites fold away, until the room is back;
-        // then the Places column gives way, down to its narrowest.
-        // The strip counts with the room it keeps (its box's width is not settled while it is
-        // being shown, and a width taken from it then would fold and unfold the tree by turns).
-        const double row = FBody->width() / zoom + (FTreeStripBox->isHidden() ? 0 : kStripRoom);
-        const bool tree = FTreeShown && row >= 3 * handle + fit.MiddleRoom + 120 + 160 + 160;
-        const bool favs = row >= (tree ? 3 * handle : 2 * handle + kStripRoom) + fit.MiddleRoom + 160 + 160;
-        FTree->setVisible(tree);
-        FTreeStripBox->setVisible(!tree);
-        FFavSide->setVisible(favs);
-        fit.RowWidth = row - (tree ? 0 : kStripRoom);
-        const int handles = 1 + (tree ? 1 : 0) + (favs ? 1 : 0);
-        fit.Fixed = handles * handle;
-        const double placesLeast = std::clamp(
-            fit.RowWidth - fit.Fixed - fit.MiddleRoom - (tree ? 120 : 0) - (favs ? 160 : 0), kPlacesLeast, 160.0);
-        const int placesUnits = int(std::floor(placesLeast));
-        if (MinimumSizeUnits(FPlacesSide).width() != placesUnits) {
-            const QSize max = MaximumSizeUnits(FPlacesSide);
-            SetSizeUnits(FPlacesSide, placesUnits, MinimumSizeUnits(FPlacesSide).height(), max.width(), max.height());
-        }
-        fit.Columns[0] = {tree, double(FTreeWant), 120};
-        fit.Columns[1] = {true, double(FPlacesWant), double(placesUnits)};
-        fit.Columns[2] = {favs, double(FFavWant), 160};
-        fit.SizedFirst = FSizeFirst;
-        const std::vector<int> widths = FitSideWidths(fit);
-        QList<int> sizes;
-        int sides = 0;
-        for (int i = 0; i < 3; ++i) {
-            const int pixels = fit.Columns[i].Visible ? int(std::lround(widths[size_t(i)] * zoom)) : 0;
-            sizes << pixels;
-            sides += pixels;
-        }
-        const int body = int(std::lround(fit.RowWidth * zoom));
-        const int middle = std::max(0, body - sides - handles * FBody->handleWidth());
-        FBody->setSizes({sizes[0], sizes[1], middle, sizes[2]});
-        FListTileRoom = middle >= ListLeast() + FTileMinus->width() + FTilePlus->width();
-        const bool tileButtons = FListTileRoom && !FListKind.isEmpty() && IsTileView(FListView);
-        if (FTileMinus->isHidden() == tileButtons) {
-            FTileMinus->setVisible(tileButtons);
-            FTilePlus->setVisible(tileButtons);
-        }
-        announceLeast();
-    } catch (const std::exception& e) {
-        WriteLog(QStringLiteral("Documents: fitting the columns: ") + QString::fromUtf8(e.what()));
-    }
-}
-
 bool TDocsPage::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == FBody && event->type() == QEvent::Resize)
-        FitSides();
+        FitSidesSafely();
     else if ((watched == FListRow || watched == FViewBtn || watched == FPreviewBtn) && event->type() == QEvent::Resize)
         FitSortButtons();
     else if (watched == FTreeStrip && event->type() == QEvent::MouseButtonRelease)

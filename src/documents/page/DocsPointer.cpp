@@ -481,6 +481,7 @@ void TDocsPage::HideChecklist()
     FCheckId.clear();
     FCheck->hide();
     FList->show();
+    SyncPreview();
 }
 
 // ---- what a click starts ----------------------------------------------------------------------
@@ -630,18 +631,11 @@ bool TDocsPage::IsBrowsedFolder(const QString&) const
     return false;
 }
 
-bool TDocsPage::FollowingPopOut() const
-{
-    return false;
-}
-
 void TDocsPage::PickWithKeys(qint32, Qt::KeyboardModifiers) {}
 void TDocsPage::PickOnly(qint32) {}
 void TDocsPage::PickAll() {}
 void TDocsPage::ClearPicks() {}
 void TDocsPage::AnchorPicks(const QString&) {}
-void TDocsPage::PreviewRow(qint32) {}
-void TDocsPage::SetPick(const QString&) {}
 void TDocsPage::ShowMultiMenu(const QPoint&) {}
 void TDocsPage::ShowMissingMenu(qint32, const QPoint&, qint32) {}
 void TDocsPage::ShowChecklistRowMenu(const QString&, const QPoint&, TOrderList, qint32, qint32) {}

@@ -374,57 +374,6 @@ void TDocsPage::BuildSortBox(QWidget* parent)
     FSortBox->hide();
 }
 
-void TDocsPage::FitSortButtons()
-{
-    if (!FListRow || FSortBtns.size() != 4)
-        return;
-    try {
-        if (!FSortWanted || !FListRow->isVisible()) {
-            FSortBox->setVisible(FSortWanted);
-            return;
-        }
-        const double zoom = ContentZoomScale();
-        double left = FListRow->width() / zoom;
-        for (QWidget* other : {static_cast<QWidget*>(FViewBtn), static_cast<QWidget*>(FPreviewBtn),
-                               static_cast<QWidget*>(FTileMinus), static_cast<QWidget*>(FTilePlus),
-                               static_cast<QWidget*>(FCollSortBtn)})
-            if (other && !other->isHidden())
-                left -= other->width() / zoom + 6;
-        // The widths the captions need: "Name", "Date" or "Size" with its arrow, and all four.
-        int need = 0, needAll = 0;
-        for (int i = 0; i < 4; ++i) {
-            QPushButton* button = FSortBtns[i];
-            const QFontMetrics metrics = button->fontMetrics();
-            const int padding = ButtonTextWidth(button) - metrics.horizontalAdvance(button->text());
-            const QString caption = SortKeys()[i].Caption + (i > 0 ? QStringLiteral(" \u2193") : QString());
-            const int width = padding + metrics.horizontalAdvance(caption);
-            needAll = std::max(needAll, width);
-            if (i > 0)
-                need = std::max(need, width);
-        }
-        // 64 to 94 wide, and wide enough for the captions where there is room; where even
-        // 64 does not fit beside the other buttons, the title gives its room first, then
-        // "Best match" ends with "..." (its hint says the rest); where "Name", "Date" or
-        // "Size" with its arrow would not fit, the buttons give way altogether.
-        const int least = std::clamp(int(std::ceil(needAll / zoom)), 64, 94);
-        int width = std::clamp(int(std::floor((left - 90) / 4)) - 2, least, 94);
-        width = std::min(width, int(std::floor(left / 4)) - 2);
-        const bool room = width * zoom >= need;
-        FSortBox->setVisible(room);
-        if (!room)
-            return;
-        const auto fix = [](QWidget* widget, int units) {
-            SetSizeUnits(widget, units, MinimumSizeUnits(widget).height(), units, MaximumSizeUnits(widget).height());
-        };
-        fix(FSortBox, (width + 2) * 4);
-        for (QPushButton* button : FSortBtns)
-            fix(button, width);
-        UpdateSortButtons();
-    } catch (const std::exception& e) {
-        WriteLog(QStringLiteral("Documents: fitting the sort buttons: ") + QString::fromUtf8(e.what()));
-    }
-}
-
 void TDocsPage::HideSortBox()
 {
     FSortWanted = false;

@@ -109,13 +109,13 @@ TEST_F(DocsPageTest, FirstStateBeforeTheProfileIsRead)
     EXPECT_EQ(RowTitles(page.PlacesModel()), (QStringList{QStringLiteral("Recent"), QStringLiteral("Add a folder...")}));
     EXPECT_EQ(RowTitles(page.FavoritesModel()), QStringList{QStringLiteral("No favorites yet")});
     EXPECT_EQ(page.ToolbarRow()->height(), 34);
-    // The bars of later parts, the preview pane and the drop markers wait hidden (the
-    // file-type chips stand above the list from the start); the markers never take the
-    // pointer.
+    // The bars of later parts and the drop markers wait hidden (the file-type chips stand
+    // above the list from the start, the preview pane under it while its setting is on);
+    // the markers never take the pointer.
     for (QWidget* bar : page.Bars())
         EXPECT_EQ(bar->isHidden(), bar->objectName() != QLatin1String("FileTypeRow"))
             << bar->objectName().toStdString();
-    EXPECT_TRUE(page.Preview()->isHidden());
+    EXPECT_FALSE(page.Preview()->isHidden());
     for (QWidget* marker : page.DropMarkers()) {
         EXPECT_TRUE(marker->isHidden());
         EXPECT_TRUE(marker->testAttribute(Qt::WA_TransparentForMouseEvents));

@@ -1,0 +1,291 @@
+#include "documents/page/DocsPage.h"
+
+#include "core/Basics.h"
+#include "core/ComputerSettings.h"
+#include "documents/page/DocsPageWidgets.h"
+#include "documents/preview/FilePreview.h"
+#include "look/TextFit.h"
+#include "look/Zoom.h"
+
+#include <QEvent>
+#include <QLayout>
+#include <QListView>
+#include <QPushButton>
+#include <QSplitter>
+#include <algorithm>
+#include <cmath>
+
+namespace pelidor {
+
+using namespace docs;
+
+// ---- the splitters ----------------------------------------------------------------------------
+
+namespace {
+
+// Hears the release of the page's splitter handles and the resizes of the list's column.
+class TSplitWatch final : public QObject {
+public:
+    TSplitWatch(QObject* parent, std::function<void(QObject*)> released, std::function<void()> resized)
+        : QObject(parent), FReleased(std::move(released)), FResized(std::move(resized))
+    {
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonRelease)
+            FReleased(watched);
+        else if (event->type() == QEvent::Resize && qobject_cast<QSplitter*>(watched))
+            FResized();
+        return false;
+    }
+
+private:
+    std::function<void(QObject*)> FReleased;
+    std::function<void()> FResized;
+};
+
+// The tree's strip with its right margin, and the Places column at its narrowest, where the
+// list needs the room its header buttons and readable names take.
+constexpr double kStripRoom = 24;
+constexpr double kPlacesLeast = 110;
+
+constexpr TSideSplit kSplits[] = {TSideSplit::Tree, TSideSplit::Places, TSideSplit::Favorites,
+                                  TSideSplit::Collections, TSideSplit::Preview};
+
+}  // namespace
+
+QSplitter* TDocsPage::SideSplitter(TSideSplit split) const
+{
+    switch (split) {
+    case TSideSplit::Collections:
+        return FCollSplit;
+    case TSideSplit::Preview:
+        return FMidSplit;
+    default:
+        return FBody;
+    }
+}
+
+int TDocsPage::SplitHandle(TSideSplit split) const
+{
+    switch (split) {
+    case TSideSplit::Tree:
+        return 1;
+    case TSideSplit::Places:
+        return 2;
+    case TSideSplit::Favorites:
+        return 3;
+    default:
+        return 1;
+    }
+}
+
+void TDocsPage::WatchSplitters()
+{
+    FSplitWatch = new TSplitWatch(
+        this,
+        [this](QObject* handle) {
+            for (TSideSplit split : kSplits)
+                if (QSplitter* splitter = SideSplitter(split);
+                    splitter && splitter->handle(SplitHandle(split)) == handle)
+                    Later([this, split] { SplitMouseUp(split); });
+        },
+        [this] { Later([this] { FitPreviewPane(); }); });  // after the splitter has placed its parts
+    for (TSideSplit split : kSplits)
+        if (QSplitter* splitter = SideSplitter(split))
+            if (QSplitterHandle* handle = splitter->handle(SplitHandle(split)))
+                handle->installEventFilter(FSplitWatch);
+    FMidSplit->installEventFilter(FSplitWatch);
+}
+
+void TDocsPage::SplitMouseUp(TSideSplit split)
+{
+    const double zoom = ContentZoomScale();
+    const auto units = [zoom](const QWidget* widget) { return int(std::lround(widget->width() / zoom)); };
+    if (split == TSideSplit::Tree && FTree) {
+        FTreeWant = units(FTree);
+        FSizeFirst = 0;
+    } else if (split == TSideSplit::Places && FPlacesSide) {
+        FPlacesWant = units(FPlacesSide);
+        FSizeFirst = 1;
+    } else if (split == TSideSplit::Favorites && FFavSide) {
+        FFavWant = units(FFavSide);
+        FSizeFirst = 2;
+    }
+    FitSides();
+    SaveSideSizes();
+}
+
+void TDocsPage::SaveSideSizes()
+{
+    const double zoom = ContentZoomScale();
+    const auto write = [](const char* key, double value) {
+        WriteComputerValue(kSection, QLatin1String(key), QString::number(std::lround(value)));
+    };
+    if (FPlacesSide && FPlacesWant > 0)
+        write("PlacesWidth", FPlacesWant);
+    if (FFavSide && FFavWant > 0)
+        write("FavoritesWidth", FFavWant);
+    if (FColls) {
+        FCollHeight = int(std::lround(FColls->height() / zoom));
+        write("CollectionsHeight", FCollHeight);
+    }
+    if (FTree && FTree->isVisible() && FTreeWant > 0)
+        write("TreeWidth", FTreeWant);
+    if (FPreview && FPreview->isVisible()) {
+        FPreviewHeight = int(std::lround(FPreview->height() / zoom));
+        write("PreviewHeight", FPreviewHeight);
+    }
+}
+
+// ---- the columns ------------------------------------------------------------------------------
+
+void TDocsPage::FitSidesSafely()
+{
+    try {
+        FitSides();
+    } catch (const std::exception& e) {
+        WriteLog(QStringLiteral("Documents: fitting the columns: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+int TDocsPage::ListLeast() const
+{
+    const int tileButtons = FTileMinus->isHidden() ? 0 : FTileMinus->width() + FTilePlus->width();
+    return FMid->layout()->minimumSize().width() - tileButtons;
+}
+
+int TDocsPage::ColumnsLeast() const
+{
+    if (!FBody || !FMid || !FTileMinus)
+        return 0;
+    // The tree, Favorites and at last Places fold away where the row is too narrow for them.
+    return ToPixels(kStripRoom) + ListLeast();
+}
+
+void TDocsPage::FitSides()
+{
+    if (!FBody || FBody->count() < 4)
+        return;
+    // The page's least width follows the list's header buttons and the tree's strip.
+    const auto announceLeast = [this] {
+        const int least = ColumnsLeast();
+        if (least != FColumnsLeast) {
+            FColumnsLeast = least;
+            FBody->updateGeometry();
+        }
+    };
+    announceLeast();
+    if (FBody->width() <= 0 || !isVisible())
+        return;
+    const double zoom = ContentZoomScale();
+    const double handle = FBody->handleWidth() / zoom;
+    auto buttonRoom = [zoom](QWidget* button, int margin) {
+        return button && !button->isHidden() ? button->width() / zoom + margin : 0.0;
+    };
+    TSideFit fit;
+    // The list keeps its header buttons whole and room for readable names.
+    const double least = ListLeast() / zoom;
+    fit.MiddleRoom =
+        std::max(MiddleRoom(buttonRoom(FViewBtn, 6), buttonRoom(FPreviewBtn, 6), FSortWanted), least);
+    // Where the list would get less than that room, the tree folds into its strip first
+    // (the setting stays as it is), then Favorites fold away, until the room is back;
+    // then the Places column gives way, down to its narrowest.
+    // The strip counts with the room it keeps (its box's width is not settled while it is
+    // being shown, and a width taken from it then would fold and unfold the tree by turns).
+    const double row = FBody->width() / zoom + (FTreeStripBox->isHidden() ? 0 : kStripRoom);
+    const bool tree = FTreeShown && row >= 3 * handle + fit.MiddleRoom + 120 + 160 + 160;
+    const bool favs = row >= (tree ? 3 * handle : 2 * handle + kStripRoom) + fit.MiddleRoom + 160 + 160;
+    FTree->setVisible(tree);
+    FTreeStripBox->setVisible(!tree);
+    // Last, where even its narrowest width would leave the list less than its least room,
+    // the Places column folds away too; it comes back when the page is wide enough again.
+    const bool places = tree || favs || row >= kStripRoom + handle + kPlacesLeast + least;
+    FFavSide->setVisible(favs);
+    FPlacesSide->setVisible(places);
+    fit.RowWidth = row - (tree ? 0 : kStripRoom);
+    const int handles = (tree ? 1 : 0) + (places ? 1 : 0) + (favs ? 1 : 0);
+    fit.Fixed = handles * handle;
+    const double placesLeast = std::clamp(
+        fit.RowWidth - fit.Fixed - fit.MiddleRoom - (tree ? 120 : 0) - (favs ? 160 : 0), kPlacesLeast, 160.0);
+    const int placesUnits = int(std::floor(placesLeast));
+    if (MinimumSizeUnits(FPlacesSide).width() != placesUnits) {
+        const QSize max = MaximumSizeUnits(FPlacesSide);
+        SetSizeUnits(FPlacesSide, placesUnits, MinimumSizeUnits(FPlacesSide).height(), max.width(), max.height());
+    }
+    fit.Columns[0] = {tree, double(FTreeWant), 120};
+    fit.Columns[1] = {places, double(FPlacesWant), double(placesUnits)};
+    fit.Columns[2] = {favs, double(FFavWant), 160};
+    fit.SizedFirst = FSizeFirst;
+    const std::vector<int> widths = FitSideWidths(fit);
+    QList<int> sizes;
+    int sides = 0;
+    for (int i = 0; i < 3; ++i) {
+        const int pixels = fit.Columns[i].Visible ? int(std::lround(widths[size_t(i)] * zoom)) : 0;
+        sizes << pixels;
+        sides += pixels;
+    }
+    const int body = int(std::lround(fit.RowWidth * zoom));
+    const int middle = std::max(0, body - sides - handles * FBody->handleWidth());
+    FBody->setSizes({sizes[0], sizes[1], middle, sizes[2]});
+    FListTileRoom = middle >= ListLeast() + FTileMinus->width() + FTilePlus->width();
+    const bool tileButtons = FListTileRoom && !FListKind.isEmpty() && IsTileView(FListView);
+    if (FTileMinus->isHidden() == tileButtons) {
+        FTileMinus->setVisible(tileButtons);
+        FTilePlus->setVisible(tileButtons);
+    }
+    announceLeast();
+}
+
+// ---- the sort buttons ------------------------------------------------------------------------
+
+void TDocsPage::FitSortButtons()
+{
+    if (!FListRow || FSortBtns.size() != 4)
+        return;
+    try {
+        if (!FSortWanted || !FListRow->isVisible()) {
+            FSortBox->setVisible(FSortWanted);
+            return;
+        }
+        const double zoom = ContentZoomScale();
+        double left = FListRow->width() / zoom;
+        for (QWidget* other : {static_cast<QWidget*>(FViewBtn), static_cast<QWidget*>(FPreviewBtn),
+                               static_cast<QWidget*>(FTileMinus), static_cast<QWidget*>(FTilePlus),
+                               static_cast<QWidget*>(FCollSortBtn)})
+            if (other && !other->isHidden())
+                left -= other->width() / zoom + 6;
+        // The widths the captions need: "Name", "Date" or "Size" with its arrow, and all four.
+        int need = 0, needAll = 0;
+        for (int i = 0; i < 4; ++i) {
+            QPushButton* button = FSortBtns[i];
+            const QFontMetrics metrics = button->fontMetrics();
+            const int padding = ButtonTextWidth(button) - metrics.horizontalAdvance(button->text());
+            const QString caption = SortKeys()[i].Caption + (i > 0 ? QStringLiteral(" \u2193") : QString());
+            const int width = padding + metrics.horizontalAdvance(caption);
+            needAll = std::max(needAll, width);
+            if (i > 0)
+                need = std::max(need, width);
+        }
+        // 64 to 94 wide, and wide enough for the captions where there is room; where even
+        // 64 does not fit beside the other buttons, the title gives its room first, then
+        // "Best match" ends with "..." (its hint says the rest); where "Name", "Date" or
+        // "Size" with its arrow would not fit, the buttons give way altogether.
+        const int width = SortButtonWidth(left, std::clamp(int(std::ceil(needAll / zoom)), 64, 94));
+        const bool room = width * zoom >= need;
+        FSortBox->setVisible(room);
+        if (!room)
+            return;
+        const auto fix = [](QWidget* widget, int units) {
+            SetSizeUnits(widget, units, MinimumSizeUnits(widget).height(), units, MaximumSizeUnits(widget).height());
+        };
+        fix(FSortBox, (width + 2) * 4);
+        for (QPushButton* button : FSortBtns)
+            fix(button, width);
+        UpdateSortButtons();
+    } catch (const std::exception& e) {
+        WriteLog(QStringLiteral("Documents: fitting the sort buttons: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+}  // namespace pelidor

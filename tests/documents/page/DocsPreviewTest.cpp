@@ -1,0 +1,206 @@
+// The Documents page's preview: the Preview setting shared by every Documents page and the
+// Settings box, what a picked row shows, and the pop-out windows that follow the pick.
+
+#include "documents/page/DocsPageFixture.h"
+#include "documents/page/DocsRowModel.h"
+#include "documents/preview/PreviewWindow.h"
+
+#include "core/ComputerSettings.h"
+#include "support/OneMonitor.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QListView>
+#include <QSplitter>
+#include <QPointer>
+#include <QPushButton>
+
+using namespace pelidor;
+using namespace pelidor::test;
+
+namespace {
+
+class DocsPreviewTest : public DocsPageFixture {
+protected:
+    void SetUp() override
+    {
+        DocsPageFixture::SetUp();
+        SetWindowSystem(std::make_shared<OneMonitor>());
+        Host.Status = [this](const QString& text, bool) { Statuses << text; };
+    }
+    void TearDown() override
+    {
+        Other.reset();
+        DocsPageFixture::TearDown();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        SetWindowSystem(nullptr);
+    }
+    // A second Documents page, as a pop-out window of the page has.
+    TDocsPage& MakeOther()
+    {
+        TPageHost host;
+        host.Status = [this](const QString& text, bool) { OtherStatuses << text; };
+        Other = std::make_unique<TDocsPage>(nullptr, host);
+        return *Other;
+    }
+    static QString StoredPreview() { return ReadComputerValue(QStringLiteral("Documents"), QStringLiteral("Preview")); }
+    QString File(const char* name) const { return Env.Path(QString::fromLatin1(name)); }
+
+    std::unique_ptr<TDocsPage> Other;
+    std::unique_ptr<QWidget> Holder;  // outlives the page: the fixture's tear-down takes the page first
+    QStringList Statuses;
+    QStringList OtherStatuses;
+};
+
+TEST_F(DocsPreviewTest, PreviewOffInOneWindowIsOffInEveryWindowAndInSettingsOnce)
+{
+    TDocsPage& page = Make();
+    TDocsPage& other = MakeOther();
+    QCheckBox box;
+    page.AttachPreviewBox(&box);
+    EXPECT_TRUE(box.isChecked());
+    const int width = page.PreviewButton()->width();
+    EXPECT_EQ(page.PreviewButton()->text(), QStringLiteral("\u2713 Preview"));
+
+    other.PreviewBtnClick();
+    EXPECT_EQ(StoredPreview(), QStringLiteral("0"));
+    for (TDocsPage* each : {&page, &other}) {
+        EXPECT_TRUE(each->Preview()->isHidden());
+        EXPECT_EQ(each->PreviewButton()->text(), QStringLiteral("Preview"));
+        EXPECT_EQ(each->PreviewButton()->width(), width) << "the button keeps its width";
+    }
+    EXPECT_FALSE(box.isChecked());
+    // The box was set without its change turning the setting over a second time.
+    EXPECT_EQ(OtherStatuses,
+              QStringList{QStringLiteral("Preview off. Turn it on again with the Preview button above the list.")});
+    EXPECT_TRUE(Statuses.isEmpty());
+
+    // The box in Settings turns it on again everywhere.
+    box.setChecked(true);
+    EXPECT_EQ(StoredPreview(), QStringLiteral("1"));
+    EXPECT_FALSE(page.Preview()->isHidden());
+    EXPECT_FALSE(other.Preview()->isHidden());
+    EXPECT_EQ(Statuses, QStringList{QStringLiteral("Preview on: pick a file in the list to see it under the list.")});
+
+    // The pane's own turn-off button does the same as the Preview button.
+    other.PreviewTurnedOff();
+    EXPECT_TRUE(page.Preview()->isHidden());
+    EXPECT_FALSE(box.isChecked());
+}
+
+TEST_F(DocsPreviewTest, APaneThatComesBackShowsThePickAndAHiddenOneLetsGo)
+{
+    WriteComputerValue(QStringLiteral("Documents"), QStringLiteral("Preview"), QStringLiteral("0"));
+    TDocsPage& page = Make();
+    EXPECT_TRUE(page.Preview()->isHidden());
+    page.SetPick(File("notes.txt"));
+    EXPECT_TRUE(page.Preview()->Path().isEmpty()) << "a hidden pane shows nothing";
+    page.PreviewBtnClick();
+    EXPECT_EQ(page.Preview()->Path(), File("notes.txt"));
+    page.PreviewBtnClick();
+    EXPECT_TRUE(page.Preview()->Path().isEmpty()) << "the hidden pane let go of the file";
+}
+
+TEST_F(DocsPreviewTest, APickedRowShowsItsFileOrANoteForWhatHasNone)
+{
+    TDocsPage& page = Loaded();
+    const QString offer = File("Offer 2026.pdf");
+    const QString price = File("Price list.xlsx");
+    const QString folder = File("Contracts");
+    page.FillList(QStringLiteral("Results"), {MakeHit(offer, 46000), MakeHit(price, 45990)}, false, {},
+                  {folder + QStringLiteral("/")});
+    // The folders stand above the files: the fill previews the first row, a folder, whose
+    // row knows it is one, and selects the first file without previewing it.
+    EXPECT_EQ(page.ListModel().TagAt(page.SelectedRow()), 0);
+    EXPECT_EQ(page.PickTitle(), QStringLiteral("Contracts"));
+    EXPECT_EQ(page.PickNote(), QStringLiteral("A folder. Click it to see what is in it."));
+    EXPECT_TRUE(page.Preview()->Path().isEmpty());
+    // The arrow keys preview the rows they pick.
+    page.StepSelection(1);
+    EXPECT_EQ(page.Preview()->Path(), price);
+    EXPECT_TRUE(page.PickNote().isEmpty());
+    page.StepSelection(-1);
+    EXPECT_EQ(page.Preview()->Path(), offer);
+    EXPECT_TRUE(page.PickNote().isEmpty());
+}
+
+TEST_F(DocsPreviewTest, AFollowingWindowTakesThePaneItsPlaceUntilItStopsFollowing)
+{
+    TDocsPage& page = Make();
+    page.SetPick(File("a.txt"));
+    page.PreviewPopOut();
+    ASSERT_EQ(page.PreviewWindows().size(), 1);
+    TPreviewWindow* window = page.PreviewWindows().first();
+    EXPECT_TRUE(page.Preview()->isHidden());
+    EXPECT_EQ(window->Preview()->Path(), File("a.txt")) << "it opens with the current pick";
+    page.SetPick(File("b.txt"));
+    EXPECT_EQ(window->Preview()->Path(), File("b.txt"));
+
+    // The Preview button brings the window forward and changes no setting.
+    page.PreviewBtnClick();
+    EXPECT_EQ(Statuses.last(), QStringLiteral("The preview is in its own window. Close that window to have the "
+                                              "preview under the list again."));
+    EXPECT_TRUE(TDocsPage::PreviewSetting());
+
+    // Unticked, the window keeps its file and the pane under the list comes back with the pick.
+    window->FollowBox()->setChecked(false);
+    EXPECT_FALSE(page.Preview()->isHidden());
+    EXPECT_EQ(page.Preview()->Path(), File("b.txt"));
+    page.SetPick(File("c.txt"));
+    EXPECT_EQ(window->Preview()->Path(), File("b.txt"));
+    // Ticked again, it shows the page's pick at once.
+    window->FollowBox()->setChecked(true);
+    EXPECT_EQ(window->Preview()->Path(), File("c.txt"));
+    EXPECT_TRUE(page.Preview()->isHidden());
+
+    // Before a file is opened every preview lets go of it.
+    page.ReleasePreviews(File("c.txt"));
+    EXPECT_TRUE(window->Preview()->Path().isEmpty());
+
+    window->close();
+    EXPECT_TRUE(page.PreviewWindows().isEmpty());
+    EXPECT_FALSE(page.Preview()->isHidden());
+}
+
+TEST_F(DocsPreviewTest, APageThatGoesClosesItsWindowsWithoutHearingFromThem)
+{
+    TDocsPage& page = Make();
+    page.PreviewPopOut();
+    const QPointer<TPreviewWindow> window = page.PreviewWindows().first();
+    Page.reset();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window.isNull());
+}
+
+// In a low window the pane gives way to the list: it keeps the list two rows' room, and where
+// even its least height does not fit beside that it folds away until there is room again.
+TEST_F(DocsPreviewTest, InALowWindowThePaneGivesWayToTheList)
+{
+    Holder = std::make_unique<QWidget>();  // without a layout: the page may be lower than it asks
+    Page = std::make_unique<TDocsPage>(Holder.get(), Host);
+    TDocsPage& page = *Page;
+    page.SetPick(File("a.txt"));
+    Holder->resize(1200, 1000);
+    page.setGeometry(0, 0, 1200, 1000);
+    Holder->show();
+    WaitFor([] { return false; }, 50);
+    ASSERT_FALSE(page.Preview()->isHidden());
+    const auto height = [&](int pixels) {
+        page.setGeometry(0, 0, 1200, pixels);
+        WaitFor([] { return false; }, 50);
+    };
+    for (int pixels : {640, 560}) {
+        height(pixels);
+        EXPECT_FALSE(page.Preview()->isHidden()) << pixels;
+        EXPECT_GE(page.MainList()->height(), 120) << pixels;
+    }
+    height(300);
+    EXPECT_TRUE(page.Preview()->isHidden());
+    EXPECT_TRUE(page.Preview()->Path().isEmpty()) << "the folded pane let go of its file";
+    EXPECT_TRUE(TDocsPage::PreviewSetting());
+    height(1000);
+    EXPECT_FALSE(page.Preview()->isHidden());
+    EXPECT_EQ(page.Preview()->Path(), File("a.txt"));
+}
+
+}  // namespace

@@ -1,0 +1,176 @@
+// The Documents page's side columns and splitters: what a released splitter keeps, how the
+// columns give way when the page narrows, the sort buttons' width, and what the preview
+// shows for each kind of row.
+
+#include "documents/page/DocsPageFixture.h"
+#include "documents/page/DocsSidesRules.h"
+
+#include "core/ComputerSettings.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSplitter>
+
+using namespace pelidor;
+using namespace pelidor::test;
+
+namespace {
+
+TEST(DocsSidesRules, EachRowKindPreviewsItsFileOrItsNote)
+{
+    const QString folderNote = QStringLiteral("A folder. Click it to see what is in it.");
+    const struct {
+        qint32 Tag;
+        const char* Path;
+        bool Folder;
+        bool Change;
+        const char* PickPath;
+        const char* Title;
+    } cases[] = {
+        {200003, "/docs/a.pdf", false, false, "", ""},  // a Deleted entry leaves the preview
+        {-1000, "", false, true, "", "Not on this computer"},
+        {-1, "", false, false, "", ""},                  // a heading
+        {5, "", false, false, "", ""},                   // beyond the shown rows
+        {0, "checklist:{AB-12}", false, true, "", "Checklist"},
+        {0, "computers:7f3a", false, true, "", "Computers"},
+        {0, "weblink:9c1d", false, true, "", "Web link"},
+        {0, "https://example.test/manual", false, true, "", "Website"},
+        {0, "/srv/docs/Contracts/", true, true, "", "Contracts"},
+        {0, "/srv/docs/Contracts", true, true, "", "Contracts"},
+        {0, "/srv/docs/Offer.xlsx", false, true, "/srv/docs/Offer.xlsx", ""},
+    };
+    for (const auto& c : cases) {
+        TPreviewRowInput row;
+        row.Tag = c.Tag;
+        row.ShownCount = 2;
+        row.Path = QString::fromLatin1(c.Path);
+        row.Folder = c.Folder;
+        const TPreviewPick pick = PreviewOfRow(row);
+        EXPECT_EQ(pick.Change, c.Change) << c.Tag << " " << c.Path;
+        EXPECT_EQ(pick.Path, QLatin1String(c.PickPath)) << c.Path;
+        EXPECT_EQ(pick.Title, QLatin1String(c.Title)) << c.Path;
+        EXPECT_EQ(pick.Note.isEmpty(), !*c.Title) << c.Path;
+        if (c.Folder)
+            EXPECT_EQ(pick.Note, folderNote);
+    }
+    TPreviewRowInput missing;
+    missing.Tag = -1003;
+    EXPECT_EQ(PreviewOfRow(missing).Note,
+              QStringLiteral("This document was not found on this computer, so there is nothing to preview."));
+}
+
+TEST(DocsSidesRules, SortButtonsAre94WideOnAWideListAnd64OnANarrowOne)
+{
+    EXPECT_EQ(SortButtonWidth(900, 64), 94);
+    EXPECT_EQ(SortButtonWidth(90 + 4 * 80, 64), 78);
+    EXPECT_EQ(SortButtonWidth(90 + 4 * 66, 64), 64);
+    EXPECT_EQ(SortButtonWidth(300, 64), 64);
+    // Captions that ask for more get it while there is room...
+    EXPECT_EQ(SortButtonWidth(90 + 4 * 66, 80), 80);
+    // ... and where even 64 does not fit beside the other buttons the title gives its room first.
+    EXPECT_EQ(SortButtonWidth(200, 64), 48);
+    for (const auto& [key, index] : {std::pair{"best", 0}, {"Name", 1}, {"DATE", 2}, {"size", 3}, {"", -1},
+                                     {"type", -1}})
+        EXPECT_EQ(SortKeyIndex(QString::fromLatin1(key)), index) << key;
+}
+
+class DocsSidesTest : public DocsPageFixture {
+protected:
+    static QString Stored(const char* key)
+    {
+        return ReadComputerValue(QStringLiteral("Documents"), QString::fromLatin1(key));
+    }
+    TDocsPage& Shown(int width)
+    {
+        TDocsPage& page = Make();
+        page.resize(width, 800);
+        page.show();
+        WaitFor([] { return false; }, 50);
+        return page;
+    }
+    static int Width(TDocsPage& page, int column) { return page.Columns()->sizes().value(column); }
+    std::unique_ptr<QWidget> Holder;  // outlives the page: the fixture's tear-down takes the page first
+};
+
+TEST_F(DocsSidesTest, ALetGoSplitterKeepsItsColumnAndTheSizesAreStored)
+{
+    TDocsPage& page = Shown(1600);
+    QSplitter* columns = page.Columns();
+    QList<int> sizes = columns->sizes();
+    ASSERT_EQ(sizes.size(), 4);
+    ASSERT_GT(sizes[0], 0) << "the tree is shown";
+    sizes[2] -= 100;
+    sizes[3] += 100;
+    columns->setSizes(sizes);
+    // The release of the handle is taken after the splitter's own handling.
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(columns->handle(3), &release);
+    EXPECT_TRUE(Stored("FavoritesWidth").isEmpty());
+    ASSERT_TRUE(WaitFor([] { return !Stored("FavoritesWidth").isEmpty(); }));
+    EXPECT_EQ(Stored("FavoritesWidth"), QString::number(sizes[3]));
+    EXPECT_EQ(Stored("PlacesWidth"), QStringLiteral("240"));
+    EXPECT_EQ(Stored("TreeWidth"), QStringLiteral("220"));
+    EXPECT_EQ(Stored("PreviewHeight"), QString::number(page.Preview()->height()));
+    EXPECT_FALSE(Stored("CollectionsHeight").isEmpty());
+    EXPECT_EQ(Width(page, 3), sizes[3]);
+
+    // Narrowed, the page takes from the tree and Places first; Favorites, resized last,
+    // keeps its width while they can give way.
+    page.resize(1200, 800);
+    WaitFor([] { return false; }, 50);
+    EXPECT_EQ(Width(page, 3), sizes[3]);
+    EXPECT_LT(Width(page, 1), 240);
+    for (int column : {0, 1})
+        if (Width(page, column) > 0)
+            EXPECT_GE(Width(page, column), column == 0 ? 120 : 160);
+}
+
+TEST_F(DocsSidesTest, TheCollectionsAndPreviewSplittersChangeNoColumn)
+{
+    TDocsPage& page = Shown(1600);
+    const QList<int> before = page.Columns()->sizes();
+    page.SplitMouseUp(TSideSplit::Preview);
+    page.SplitMouseUp(TSideSplit::Collections);
+    EXPECT_EQ(page.Columns()->sizes(), before);
+    EXPECT_TRUE(Stored("FavoritesWidth") == QLatin1String("300"));
+}
+
+// In a very narrow page (a small window zoomed to 200 %) the tree and Favorites fold away
+// first and Places last, so that the list keeps its header buttons whole; the columns come
+// back when the page widens again.
+TEST_F(DocsSidesTest, PlacesFoldAwayLastSoThatTheListKeepsItsButtons)
+{
+    // A holder without a layout lets the page be narrower than it asks.
+    Holder = std::make_unique<QWidget>();
+    Page = std::make_unique<TDocsPage>(Holder.get(), Host);
+    TDocsPage& page = *Page;
+    Holder->resize(1400, 800);
+    page.setGeometry(0, 0, 1400, 800);
+    Holder->show();
+    WaitFor([] { return false; }, 50);
+    QWidget* places = page.findChild<QWidget*>(QStringLiteral("PlacesColumn"));
+    QWidget* list = page.findChild<QWidget*>(QStringLiteral("ListColumn"));
+    ASSERT_TRUE(places && list);
+    EXPECT_TRUE(places->isVisible());
+
+    for (int width : {700, 420, 200}) {
+        page.setGeometry(0, 0, width, 800);
+        WaitFor([] { return false; }, 50);
+        EXPECT_LE(page.Columns()->minimumSizeHint().width(), page.Columns()->width()) << width;
+        for (QPushButton* button : {page.ViewButton(false), page.PreviewButton()}) {
+            if (button->isHidden())
+                continue;
+            const QRect inside(button->mapTo(list, QPoint(0, 0)), button->size());
+            EXPECT_TRUE(list->rect().contains(inside)) << button->text().toStdString() << " at " << width;
+        }
+        EXPECT_LE(list->mapTo(&page, QPoint(list->width(), 0)).x(), width) << width;
+    }
+    EXPECT_FALSE(places->isVisible()) << "at its narrowest Places leaves the list its room";
+    page.setGeometry(0, 0, 1400, 800);
+    WaitFor([] { return false; }, 50);
+    EXPECT_TRUE(places->isVisible());
+}
+
+}  // namespace
