@@ -824,8 +824,6 @@ public:
     // The file dialog: answers the picked file, empty when none (tests replace it).
     static std::function<QString(QWidget* parent, const QString& caption)>& PickFileSeam();
 
-
-
     // ---- the preview pane, its pop-out windows and the side columns --------------------------
 public:
     // [Documents] Preview of this computer: on unless it is "0".

@@ -36,6 +36,8 @@ void TDocsPage::BuildPreviewPane(QSplitter* parent)
     FPreview->setMinimumHeight(80);
     FPreview->hide();  // SyncPreview shows it when the setting is on
     parent->addWidget(FPreview);
+    FPreview->OnPopOut = [this] { PreviewPopOut(); };
+    FPreview->OnTurnOff = [this] { PreviewTurnedOff(); };
     connect(FPreviewBtn, &QPushButton::clicked, this, [this] { PreviewBtnClick(); });
 }
 

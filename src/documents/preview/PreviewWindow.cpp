@@ -67,6 +67,7 @@ TPreviewWindow::TPreviewWindow() : QWidget(nullptr)
     column->addLayout(topRoom);
 
     FPreview = new TFilePreview(this);
+    FPreview->SetShowPopOut(false);  // the window is the pop-out; it closes as a window does
     auto* paneRoom = new QVBoxLayout;
     paneRoom->setContentsMargins(10, 8, 10, 10);
     paneRoom->addWidget(FPreview);

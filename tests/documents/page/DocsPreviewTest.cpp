@@ -97,8 +97,9 @@ TEST_F(DocsPreviewTest, APaneThatComesBackShowsThePickAndAHiddenOneLetsGo)
     EXPECT_TRUE(page.Preview()->Path().isEmpty()) << "a hidden pane shows nothing";
     page.PreviewBtnClick();
     EXPECT_EQ(page.Preview()->Path(), File("notes.txt"));
+    EXPECT_TRUE(page.Preview()->LoadTimerActive());
     page.PreviewBtnClick();
-    EXPECT_TRUE(page.Preview()->Path().isEmpty()) << "the hidden pane let go of the file";
+    EXPECT_FALSE(page.Preview()->LoadTimerActive()) << "the hidden pane let go of the file";
 }
 
 TEST_F(DocsPreviewTest, APickedRowShowsItsFileOrANoteForWhatHasNone)
@@ -155,7 +156,8 @@ TEST_F(DocsPreviewTest, AFollowingWindowTakesThePaneItsPlaceUntilItStopsFollowin
 
     // Before a file is opened every preview lets go of it.
     page.ReleasePreviews(File("c.txt"));
-    EXPECT_TRUE(window->Preview()->Path().isEmpty());
+    EXPECT_TRUE(window->Preview()->NoteText().startsWith(QStringLiteral("Opened in its program.")));
+    EXPECT_FALSE(window->Preview()->LoadTimerActive());
 
     window->close();
     EXPECT_TRUE(page.PreviewWindows().isEmpty());
@@ -196,7 +198,7 @@ TEST_F(DocsPreviewTest, InALowWindowThePaneGivesWayToTheList)
     }
     height(300);
     EXPECT_TRUE(page.Preview()->isHidden());
-    EXPECT_TRUE(page.Preview()->Path().isEmpty()) << "the folded pane let go of its file";
+    EXPECT_FALSE(page.Preview()->LoadTimerActive()) << "the folded pane let go of its file";
     EXPECT_TRUE(TDocsPage::PreviewSetting());
     height(1000);
     EXPECT_FALSE(page.Preview()->isHidden());

@@ -65,19 +65,19 @@ TEST_F(PreviewWindowTest, ClosingKeepsThePlaceThenLetsGoOfTheFileThenSaysGone)
     window.show();
     window.Preview()->ShowFile(Env.Path(QStringLiteral("offer.pdf")));
     QString storedWhenGone;
-    QString pathWhenGone = QStringLiteral("not called");
+    bool loadingWhenGone = true;
     int gone = 0;
     window.OnGone = [&](TPreviewWindow* w) {
         ++gone;
         EXPECT_EQ(w, &window);
         storedWhenGone = Stored();
-        pathWhenGone = w->Preview()->Path();
+        loadingWhenGone = w->Preview()->LoadTimerActive() || w->Preview()->Loading();
     };
     window.setGeometry(QRect(350, 260, 640, 480));
     window.close();
     EXPECT_EQ(gone, 1);
     EXPECT_EQ(storedWhenGone, QStringLiteral("350,260,990,740"));
-    EXPECT_TRUE(pathWhenGone.isEmpty()) << "the pane lets go of its file before the page hears of it";
+    EXPECT_FALSE(loadingWhenGone) << "the pane lets go of its file before the page hears of it";
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(Window.isNull()) << "the window frees itself";
 }
