@@ -8,6 +8,10 @@
 // -> stopped (ticket cancelled and handed the host, which is destroyed when the worker
 // ends). The host is hidden while anything of the window lies over the body, and the
 // preview stops when the body moves into another window.
+//
+// The pane calls Stop whenever it leaves the file (another file, a note, unloading). Outcomes
+// and notes name their file: the pane takes them only while it still shows that file; on a
+// shown outcome it hides its own note, picture and text, since the host covers the body.
 
 #include "documents/preview/NativePreviewWorker.h"
 
@@ -38,7 +42,8 @@ public:
     // A preview program shows the file now.
     bool Shown() const { return FShown; }
 
-    // The outcome of a start, on the UI thread: shown, or not with the reason.
+    // The outcome of a start, on the UI thread: shown, or not with the reason (a sentence that
+    // follows "No preview: "); a failed start has already let go of the file.
     std::function<void(const QString& path, bool ok, const QString& why)> OnResult;
     // The preview ended without a program's reason (no answer in time, or the body moved
     // into another window): the pane shows the note in place of the file.
