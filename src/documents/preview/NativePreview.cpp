@@ -19,9 +19,11 @@ namespace pelidor {
 
 namespace {
 
+// The lower-case extension with its dot; empty when the name has none.
 QString ExtensionOf(const QString& path)
 {
-    return QLatin1Char('.') + QFileInfo(path).suffix().toLower();
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    return suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix;
 }
 
 // The widget a preview program draws into: its latest picture centred on the panel colour,
@@ -151,7 +153,8 @@ bool TNativePreview::Start(const QString& path, QString& why)
     const QString ext = ExtensionOf(path);
     const QStringList handlers = PreviewHandlersFor(path);
     if (handlers.isEmpty()) {
-        why = QStringLiteral("previews of %1 files are not available on this system.").arg(ext);
+        why = ext.isEmpty() ? QStringLiteral("previews of files without an extension are not available on this system.")
+                            : QStringLiteral("previews of %1 files are not available on this system.").arg(ext);
         WriteLog(QStringLiteral("Preview: no preview handler registered for ") + ext + QLatin1Char('.'));
         return false;
     }

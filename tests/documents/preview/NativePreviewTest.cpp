@@ -260,6 +260,8 @@ TEST_F(NativePreviewTest, RefusalsSayWhy)
         TPaneWindow pane;
         EXPECT_FALSE(pane.Native->Start("/d/archive.xyz", why));
         EXPECT_EQ(why, "previews of .xyz files are not available on this system.");
+        EXPECT_FALSE(pane.Native->Start("/d/README", why));
+        EXPECT_EQ(why, "previews of files without an extension are not available on this system.");
         pane.Body->resize(5, 300);
         EXPECT_FALSE(pane.Native->Start("/d/report.doc", why));
         EXPECT_EQ(why, "there is no room for it. Make the preview bigger with the bar above it.");
