@@ -166,8 +166,18 @@ TWorkerMessage TPreviewTicket::Next()
 
 namespace {
 
-std::mutex gCountLock;
-std::condition_variable gCountChanged;
+// The count of running workers. Never destroyed: a worker that outlives the program's end
+// (a program stuck past every limit) still finds them.
+std::mutex& CountLock()
+{
+    static auto* lock = new std::mutex;
+    return *lock;
+}
+std::condition_variable& CountChanged()
+{
+    static auto* changed = new std::condition_variable;
+    return *changed;
+}
 int gWorkers = 0;
 
 QString TimedOut(bool fired)
@@ -340,29 +350,28 @@ private:
 void StartPreviewWorker(TWorkerJob job)
 {
     {
-        std::lock_guard lock(gCountLock);
+        std::lock_guard lock(CountLock());
         ++gWorkers;
     }
     std::thread([job = std::move(job)]() mutable {
         TPreviewWorker(std::move(job)).Execute();
-        {
-            std::lock_guard lock(gCountLock);
-            --gWorkers;
-        }
-        gCountChanged.notify_all();
+        // Told under the lock, so that no waiter goes on before the worker is done with it.
+        std::lock_guard lock(CountLock());
+        --gWorkers;
+        CountChanged().notify_all();
     }).detach();
 }
 
 int NativeWorkerCount()
 {
-    std::lock_guard lock(gCountLock);
+    std::lock_guard lock(CountLock());
     return gWorkers;
 }
 
 bool WaitForNativeWorkers(int milliseconds)
 {
-    std::unique_lock lock(gCountLock);
-    return gCountChanged.wait_for(lock, std::chrono::milliseconds(milliseconds), [] { return gWorkers == 0; });
+    std::unique_lock lock(CountLock());
+    return CountChanged().wait_for(lock, std::chrono::milliseconds(milliseconds), [] { return gWorkers == 0; });
 }
 
 }  // namespace pelidor
