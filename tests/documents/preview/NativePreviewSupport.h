@@ -77,6 +77,7 @@ struct TScript {
     std::set<TInitWay> Ways = {TInitWay::File};
     TStep Init = TStep::Ok;
     TStep Show = TStep::Ok;
+    bool Throws = false;  // outside any call: when asked which ways it offers
 };
 
 // The calls of every program by its alias, in order: "B1 DoPreview", "B1 SetRect 300x200" ...
@@ -129,7 +130,12 @@ public:
         : FClsid(std::move(clsid)), FScript(std::move(script)), FLog(std::move(log))
     {
     }
-    bool Offers(TInitWay way) const override { return FScript.Ways.count(way) > 0; }
+    bool Offers(TInitWay way) const override
+    {
+        if (FScript.Throws)
+            throw Exception(QStringLiteral("The program's answer made no sense."));
+        return FScript.Ways.count(way) > 0;
+    }
     THResult Initialize(TInitWay way, const QString&, const TCancelToken& cancel) override
     {
         static const char* names[] = {"stream", "file", "item"};

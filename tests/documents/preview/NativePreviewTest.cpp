@@ -69,7 +69,7 @@ TEST_F(NativePreviewTest, TheNextProgramIsTriedAfterAFailure)
 
 TEST_F(NativePreviewTest, EachFailureGivesItsReason)
 {
-    TScript failCreate, hangCreate, notHandler, noWay, failInit, failShow, hangShow;
+    TScript failCreate, hangCreate, notHandler, noWay, failInit, failShow, hangShow, throws;
     failCreate.Create = TStep::Fail;
     hangCreate.Create = TStep::Hang;
     notHandler.IsHandler = false;
@@ -77,6 +77,7 @@ TEST_F(NativePreviewTest, EachFailureGivesItsReason)
     failInit.Init = TStep::Fail;
     failShow.Show = TStep::Fail;
     hangShow.Show = TStep::Hang;
+    throws.Throws = true;
     const std::pair<TScript, QString> cases[] = {
         {failCreate, "Viewer B1 could not be started: The file is not what it should be (code 80004005)."},
         {hangCreate, "Viewer B1 did not start in time."},
@@ -84,6 +85,7 @@ TEST_F(NativePreviewTest, EachFailureGivesItsReason)
         {noWay, "Viewer B1 would not read the file: error (code 80004002)."},
         {failInit, "Viewer B1 would not read the file: The file is not what it should be (code 80004005)."},
         {failShow, "Viewer B1 could not show this file: The file is not what it should be (code 80004005)."},
+        {throws, "the preview program failed: The program's answer made no sense."},
         {hangShow, "Viewer B1 took too long and was stopped."},
     };
     for (const auto& [script, reason] : cases) {
@@ -97,7 +99,7 @@ TEST_F(NativePreviewTest, EachFailureGivesItsReason)
         EXPECT_FALSE(pane.Native->Host());
         ASSERT_TRUE(WaitForNativeWorkers(5000));
     }
-    // The hang was stopped by the 10 s limit of showing.
+    // The last hang was stopped by the 10 s limit of showing.
     EXPECT_EQ(Factory->Log->LimitOf("B1 DoPreview"), NativeStartLimitMs);
 }
 
