@@ -1,3 +1,4 @@
+#include "documents/preview/FilePreview.h"
 #include "documents/preview/NativePreview.h"
 #include "documents/preview/NativePreviewWorker.h"
 
@@ -5,6 +6,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -275,6 +277,30 @@ TEST_F(NativePreviewTest, RefusalsSayWhy)
     EXPECT_FALSE(native.Start("/d/report.doc", why));
     EXPECT_EQ(why, "the window is not on the screen yet.");
     EXPECT_EQ(NativeWorkerCount(), 0);
+}
+
+TEST_F(NativePreviewTest, ThePaneShowsTheNoteOfAnAbandonedProgramAndLoadsTheFileAgainOnTheNextPick)
+{
+    TScript deaf;
+    deaf.Create = TStep::HangDeaf;
+    UsePrograms({{Clsid("B1"), deaf}});
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("report.doc"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(600, '\0'));  // no text, no picture: the preview program's turn
+    file.close();
+    QWidget form;
+    form.resize(500, 400);
+    auto* pane = new TFilePreview(&form);
+    pane->setGeometry(0, 0, 500, 400);
+    form.show();
+    pane->ShowFile(path);
+    pane->LoadTimerFired();
+    ASSERT_TRUE(WaitFor([&] { return pane->NoteText().startsWith(QStringLiteral("The preview program did not answer")); }));
+    EXPECT_TRUE(pane->Path().isEmpty()) << "a new pick of the same file loads it again";
+    Factory->Log->Release();
+    ASSERT_TRUE(WaitForNativeWorkers(5000));
 }
 
 }  // namespace
