@@ -207,7 +207,6 @@ void BM_RefreshOnUiThread(benchmark::State& state)
             pieces);
     });
 }
-BENCHMARK(BM_RefreshOnUiThread)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The list prepared on the pool: a snapshot on the UI thread, the parse, text, store
 // rules, filter and findings on the pool, then the swap and the page on the UI thread.
@@ -237,7 +236,6 @@ void BM_RefreshPrepared(benchmark::State& state)
             pieces);
     });
 }
-BENCHMARK(BM_RefreshPrepared)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // ---- the new list in the main window ------------------------------------------------------
 
@@ -366,6 +364,12 @@ void BM_PagePartsOffThread(benchmark::State& state)
         state.counters[works[at].first.toStdString() + "_ms"] = ms[at] / double(state.iterations());
 }
 BENCHMARK(BM_PagePartsOffThread)->Name("BM_PagePartsOffThread/200000")->Iterations(2)->Unit(benchmark::kMillisecond);
+
+// The refreshes run after the window's benches: their set-up (the shared health settings,
+// the stored machines and branches) and their list in the store would otherwise stand in
+// the way of the window's own reading of the stored download.
+BENCHMARK(BM_RefreshOnUiThread)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RefreshPrepared)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
