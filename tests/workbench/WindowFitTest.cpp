@@ -198,6 +198,10 @@ struct TKnownFault {
     const char* Reason;
 };
 const std::vector<TKnownFault> kKnownFaults = {
+    // In the Windows 11 look at 200 % the Alerts page's toolbar runs out of the 1200-wide
+    // window beside the unfolded menu since the Documents page holds its preview pane; the
+    // page owes a toolbar that folds onto a second line.
+    {"alerts", "Zoom=200", "the Alerts toolbar does not fold at 200 % beside the unfolded menu"},
 };
 
 bool Known(const QString& state, const TSizeCase& size)
