@@ -198,10 +198,11 @@ struct TKnownFault {
     const char* Reason;
 };
 const std::vector<TKnownFault> kKnownFaults = {
-    // In the Windows 11 look at 200 % the Alerts page's toolbar runs out of the 1200-wide
-    // window beside the unfolded menu since the Documents page holds its preview pane; the
-    // page owes a toolbar that folds onto a second line.
-    {"alerts", "Zoom=200", "the Alerts toolbar does not fold at 200 % beside the unfolded menu"},
+    // In the Windows 11 look at 200 %, once the icon font is known to the process (the
+    // program looks it up after its first picture; here the Documents page's preview pane
+    // asks for it first), the Alerts page's Export CSV and Key access log buttons carry their
+    // glyphs and run out of the 1200-wide window beside the unfolded menu.
+    {"alerts", "Zoom=200", "the Alerts toolbar's buttons with glyphs do not fold at 200 % beside the unfolded menu"},
 };
 
 bool Known(const QString& state, const TSizeCase& size)
