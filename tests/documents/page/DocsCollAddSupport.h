@@ -28,12 +28,7 @@ inline TDocRef DocRef(const QString& rootId, const QString& relPath, const QStri
 inline TDocCollection Collection(const QString& id, const QString& name, const QString& owner = {},
                                  bool canEdit = false)
 {
-    TDocCollection collection;
-    collection.Id = id;
-    collection.Name = name;
-    collection.Owner = owner;
-    collection.CanEdit = canEdit;
-    return collection;
+    return Coll(id, name, {}, owner, canEdit);
 }
 
 struct TStatusSeen {

@@ -16,19 +16,6 @@
 
 namespace pelidor::test {
 
-// A collection of the profile; parent and owner empty for an own top collection.
-inline TDocCollection Coll(const QString& id, const QString& name, const QString& parent = {},
-                           const QString& owner = {}, bool canEdit = false)
-{
-    TDocCollection c;
-    c.Id = id;
-    c.Name = name;
-    c.ParentId = parent;
-    c.Owner = owner;
-    c.CanEdit = canEdit;
-    return c;
-}
-
 inline TDocRef DocItem(const QString& rootId, const QString& rel, const QString& sheet = {})
 {
     TDocRef ref;

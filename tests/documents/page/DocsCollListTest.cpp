@@ -12,17 +12,9 @@
 #include "DocsPageFixture.h"
 
 using namespace pelidor;
+using pelidor::test::Coll;
 
 namespace {
-
-TDocCollection Coll(const QString& id, const QString& name, const QString& parent = {})
-{
-    TDocCollection c;
-    c.Id = id;
-    c.Name = name;
-    c.ParentId = parent;
-    return c;
-}
 
 QString Collapsed()
 {

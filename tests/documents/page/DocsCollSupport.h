@@ -1,5 +1,5 @@
 #pragma once
-// Builders for tests of shown collections and the Deleted list: collections, items, and a
+// Builders for tests of shown collections and the Deleted list: items, and a
 // page whose one document folder is found in a temporary folder.
 
 #include "documents/index/DocIndex.h"
@@ -10,17 +10,6 @@
 #include <QFile>
 
 namespace pelidor::test {
-
-inline TDocCollection Coll(const QString& id, const QString& name, const QString& parent = {},
-                           const QList<TDocRef>& items = {})
-{
-    TDocCollection c;
-    c.Id = id;
-    c.Name = name;
-    c.ParentId = parent;
-    c.Items = items;
-    return c;
-}
 
 inline TDocRef Doc(const QString& rel, const QString& root = QStringLiteral("{R1}"))
 {

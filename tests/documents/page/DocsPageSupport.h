@@ -5,6 +5,7 @@
 #include "core/Async.h"
 #include "core/Basics.h"
 #include "core/DocPlaces.h"
+#include "core/Profile.h"
 #include "core/ProfileStores.h"
 #include "documents/open/DesktopShell.h"
 #include "documents/index/IndexSearch.h"
@@ -122,6 +123,27 @@ inline void Settle()
             QThread::msleep(1);
         }
     }
+}
+
+// A collection of the profile: a top one without parent; somebody else's with an owner,
+// which may let everybody change it. Its items are given on their own or added later.
+inline TDocCollection Coll(const QString& id, const QString& name, const QString& parent = {},
+                           const QString& owner = {}, bool canEdit = false)
+{
+    TDocCollection c;
+    c.Id = id;
+    c.Name = name;
+    c.ParentId = parent;
+    c.Owner = owner;
+    c.CanEdit = canEdit;
+    return c;
+}
+
+inline TDocCollection Coll(const QString& id, const QString& name, const QString& parent, const QList<TDocRef>& items)
+{
+    TDocCollection c = Coll(id, name, parent);
+    c.Items = items;
+    return c;
 }
 
 }  // namespace pelidor::test
