@@ -365,8 +365,6 @@ QString TDocsPage::BrowseBase() const
     return {};
 }
 
-void TDocsPage::AddWebLink(const QString&, const QString&, const QString&, const QString&) {}
-
 void TDocsPage::SetCopiedLink(const TDocRef&, const QString&, const QString& text)
 {
     CopyText(text);

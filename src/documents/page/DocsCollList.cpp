@@ -67,13 +67,6 @@ void TDocsPage::CollectionOrder(QList<qint32>& order, QList<qint32>& depths) con
     CollectionOrderOf(FProfile->Collections, order, depths);
 }
 
-quint32 TDocsPage::TileColor(qint32 coll) const
-{
-    if (coll < 0 || coll >= FProfile->Collections.size())
-        return AccentSwatchColor(0);
-    return AccentSwatchColor(AutoTileSwatch(FProfile->Collections[coll].Name));
-}
-
 void TDocsPage::AddCollTile(TDocRow& row, qint32 coll, qint32 depth, int fold) const
 {
     const TAlphaColor fill = TileColor(coll);

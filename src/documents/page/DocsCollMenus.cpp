@@ -339,31 +339,11 @@ void TDocsPage::TakeOutByPath(const QString& path)
 
 // ---- seams of later parts -----------------------------------------------------------------------
 
-void TDocsPage::AskWebLink(const QString&, const QString&) {}
-void TDocsPage::ShowCollColorMenu(const QString&, const QPoint&) {}
 void TDocsPage::CopyToMine(const QString&) {}
 void TDocsPage::DeleteFromShared(const QString&) {}
 void TDocsPage::SetShareEdit(const QString&, bool) {}
 void TDocsPage::SetCollectionShared(const QString&, bool, bool) {}
-void TDocsPage::AddMoveToItem(QStringList&, TPageActions&, TOrderList, qint32, const QPoint&, qint32) {}
 void TDocsPage::AddToPlaces(const QString&) {}
 
-// Until moving items comes: the item goes out of its collection, which is then shown again.
-void TDocsPage::TakeOutItem(qint32 index, qint32 coll)
-{
-    const qint32 c = coll >= 0 ? coll : ShownCollIndex();
-    if (!CollectionShown() || c < 0 || c >= FProfile->Collections.size() || CollLocked(c)
-        || index < 0 || index >= FProfile->Collections[c].Items.size())
-        return;
-    TDocCollection record = FProfile->Collections[c];
-    const QString item = FileNameOf(WithoutTrailingSeparator(RefPath(record.Items[index])));
-    record.Items.removeAt(index);
-    FProfile->Collections[c] = record;
-    SaveProfile();
-    ShowStatus(TookItemOutText(item, record.Name), false);
-    FillPlaces();
-    ShowCurrent();
-    FocusSearch();
-}
 
 }  // namespace pelidor

@@ -2,6 +2,7 @@
 
 #include "app/MainForm.h"
 #include "app/shell/Desktop.h"
+#include "computers/ChecklistRuns.h"
 #include "core/Basics.h"
 #include "core/ComputerSettings.h"
 #include "core/Settings.h"
@@ -634,6 +635,28 @@ void TDocsPage::FillList(const QString& title, const QList<TDocHit>& hits, bool 
     in.UpFolder = upFolder;
     in.View = FListView;
     in.Today = DaysFromDateTime(QDateTime::currentDateTime());
+    // Checklists and web links of the collections that match the search, while no document
+    // folder is shown.
+    if (const QString text = FSearch->text().trimmed(); !text.isEmpty() && ShownPlaceIndex() < 0) {
+        for (const QString& id : MatchingChecklists(text)) {
+            const qint32 c = FProfile->ChecklistIndex(id);
+            if (c < 0)
+                continue;
+            const TChecklist& checklist = FProfile->Checklists[c];
+            in.Checklists << TListExtra{ChecklistKey(id), checklist.Title, ChecklistLine(checklist), {}};
+        }
+        for (const QString& id : MatchingWebLinks(text)) {
+            TDocRef ref;
+            if (!FindWebLinkRef(id, ref)) {
+                in.WebLinks << TListExtra{};  // gone: its slot stays empty
+                continue;
+            }
+            const QString title = WebLinkTitle(ref);
+            in.WebLinks << TListExtra{WebLinkRef(id), title, WebLinkLine(ref),
+                                      title + QStringLiteral("\r\n") + ref.WebUrl +
+                                          QStringLiteral("\r\nOpens in your web browser.")};
+        }
+    }
     for (const TDocRef& ref : FProfile->Favorites)
         in.Favorites.insert(RefPath(ref));
     in.Favorites.remove(QString());

@@ -563,9 +563,7 @@ private:
     void FitSortButtons();
     void ShowSortBox();
     void HideSortBox();
-    // Seams of later parts, each with the plain answer: descriptions, the Deleted list,
-    // collections, the folder tree and the checklist view.
-    QList<TDocHit> SearchNotes(const QString&) const { return {}; }
+    // Seams of later parts, each with the plain answer: the folder tree and the checklist view.
     void TreeSelectPath(const QString&) {}
     bool TreeHasSelection() const { return false; }
     void RefreshChecklist() {}
@@ -778,15 +776,14 @@ public:
 private:
     void ClearCollectionRows();
     void KillListJobs();
-    // Seams of later parts, each with the plain answer: checklist and web-link lines (the
-    // sharing line is the list's), descriptions, the selection kept over a refill, picks and
-    // sorting.
-    QString ChecklistLine(const TChecklist&) const { return {}; }
-    QString WebLinkLine(const TDocRef&) const { return {}; }
-    void NoteLine(TDocRow&, const QString&, const QString&) const {}
-    bool RestoreRowSelection() { return false; }
-    void PrunePicks() {}
-    void ShowCollSort(bool) {}  // the collection's sort button stays hidden until sorting is there
+    // Built elsewhere: checklist and web-link lines (the sharing line is the list's),
+    // descriptions, the selection kept over a refill, picks and sorting.
+    QString ChecklistLine(const TChecklist& checklist) const;
+    QString WebLinkLine(const TDocRef& ref) const;
+    void NoteLine(TDocRow& row, const QString& rootId, const QString& relPath) const;
+    bool RestoreRowSelection();
+    void PrunePicks();
+    void ShowCollSort(bool show);  // the collection's sort button
     // The index of the Deleted list's entry now; -1 after saying that it went.
     qint32 TrashEntryAgain(const QString& id, double deletedAt);
     void PutBack(const QString& id, double deletedAt, const QString& name);
@@ -867,6 +864,24 @@ private:
     QString FPickPath, FPickTitle, FPickNote;
     QPointer<QCheckBox> FSetPreview;
     QObject* FSplitWatch = nullptr;
+
+    // ---- tile colours, checklists, shortcuts, web links and descriptions in collections -------
+    // Declared together so that each can call the others; each is built in its own file.
+public:
+    // The checklists and web links that match a search text (ids, profile order).
+    QStringList MatchingChecklists(const QString& text) const;
+    QStringList MatchingWebLinks(const QString& text) const;
+    // The web link with that id in any collection; false when there is none.
+    bool FindWebLinkRef(const QString& webId, TDocRef& ref) const;
+    // The documents whose descriptions match a search text.
+    QList<TDocHit> SearchNotes(const QString& text) const;
+
+    // ---- moving, picking, sorting and dragging collection items --------------------------------
+public:
+    // The key of a collection item that finds it again (paths, checklist, shortcut and web ids).
+    static QString ItemKey(const TDocRef& ref);
+    // The given collection index, or the shown collection's when it is negative.
+    qint32 CollOrShown(qint32 coll);
 };
 
 }  // namespace pelidor

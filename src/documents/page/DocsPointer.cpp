@@ -474,16 +474,6 @@ void TDocsPage::PlaceRowMouseUp(QListView* list, qint32 row, Qt::MouseButton but
     }
 }
 
-void TDocsPage::HideChecklist()
-{
-    if (FCheckId.isEmpty())
-        return;
-    FCheckId.clear();
-    FCheck->hide();
-    FList->show();
-    SyncPreview();
-}
-
 // ---- what a click starts ----------------------------------------------------------------------
 
 void TDocsPage::QueueRowAction(const TRowAction& action)
@@ -605,52 +595,15 @@ bool TDocsPage::TreeRightClickAt(const QPoint&)
     return false;
 }
 
-QString TDocsPage::PickKeyOfRow(qint32) const
-{
-    return {};
-}
-
-int TDocsPage::PickedCount() const
-{
-    return 0;
-}
-
-bool TDocsPage::PickedKey(const QString&) const
-{
-    return false;
-}
-
-bool TDocsPage::ItemOfRow(qint32, qint32& coll, qint32& item) const
-{
-    coll = item = -1;
-    return false;
-}
-
 bool TDocsPage::IsBrowsedFolder(const QString&) const
 {
     return false;
 }
 
-void TDocsPage::PickWithKeys(qint32, Qt::KeyboardModifiers) {}
-void TDocsPage::PickOnly(qint32) {}
-void TDocsPage::PickAll() {}
-void TDocsPage::ClearPicks() {}
-void TDocsPage::AnchorPicks(const QString&) {}
-void TDocsPage::ShowMultiMenu(const QPoint&) {}
-void TDocsPage::ShowMissingMenu(qint32, const QPoint&, qint32) {}
-void TDocsPage::ShowChecklistRowMenu(const QString&, const QPoint&, TOrderList, qint32, qint32) {}
-void TDocsPage::ShowShortcutMenu(const QString&, const QPoint&, TOrderList, qint32, qint32) {}
-void TDocsPage::ShowWebLinkMenu(const QString&, const QPoint&, TOrderList, qint32, qint32) {}
 void TDocsPage::ShowDocMenu(const QString&, const QPoint&, TOrderList, qint32, const QString&, const QString&, qint32)
 {
 }
-void TDocsPage::AddMoveItems(QStringList&, TPageActions&, TOrderList, qint32) {}
 void TDocsPage::ShowAppDrop(const QString&, const QPoint&) {}
-void TDocsPage::OpenChecklist(const QString&) {}
-void TDocsPage::OpenShortcut(const QString&) {}
-void TDocsPage::OpenWebLink(const QString&) {}
 void TDocsPage::BrowseTo(const QString&) {}
-void TDocsPage::HideDropMarks() {}
-void TDocsPage::FinishDrag(const QPoint&, bool) {}
 
 }  // namespace pelidor
