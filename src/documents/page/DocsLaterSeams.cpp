@@ -84,6 +84,18 @@ QList<TDocHit> TDocsPage::SearchNotes(const QString&) const
     return {};
 }
 
+bool TDocsPage::HasOwnNote(const QString&) const
+{
+    return false;
+}
+
+QString TDocsPage::NoteText(const QString&) const
+{
+    return {};
+}
+
+void TDocsPage::EditNote(const QString&) {}
+
 // ---- moving items ----
 
 QString TDocsPage::ItemKey(const TDocRef&)
@@ -110,6 +122,7 @@ bool TDocsPage::RestoreRowSelection()
 void TDocsPage::AddMoveItems(QStringList&, TPageActions&, TOrderList, qint32) {}
 void TDocsPage::AddMoveToItem(QStringList&, TPageActions&, TOrderList, qint32, const QPoint&, qint32) {}
 void TDocsPage::ShowMissingMenu(qint32, const QPoint&, qint32) {}
+void TDocsPage::MoveToFavorites(qint32, const QString&, qint32) {}
 
 // Until moving items comes: the item goes out of its collection, which is then shown again.
 void TDocsPage::TakeOutItem(qint32 index, qint32 coll)

@@ -875,6 +875,11 @@ public:
     bool FindWebLinkRef(const QString& webId, TDocRef& ref) const;
     // The documents whose descriptions match a search text.
     QList<TDocHit> SearchNotes(const QString& text) const;
+    // The document's description: whether the technician wrote one, its text (own first,
+    // else a colleague's), and the ask bar that edits it.
+    bool HasOwnNote(const QString& path) const;
+    QString NoteText(const QString& path) const;
+    void EditNote(const QString& path);
 
     // ---- moving, picking, sorting and dragging collection items --------------------------------
 public:
@@ -882,6 +887,8 @@ public:
     static QString ItemKey(const TDocRef& ref);
     // The given collection index, or the shown collection's when it is negative.
     qint32 CollOrShown(qint32 coll);
+    // Moves a collection item's document into favourites (out of the collection).
+    void MoveToFavorites(qint32 index, const QString& path, qint32 coll);
 };
 
 }  // namespace pelidor
