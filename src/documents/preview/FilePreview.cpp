@@ -6,6 +6,7 @@
 #include "documents/preview/FileChecks.h"
 #include "documents/preview/NativePreview.h"
 #include "documents/preview/OfficeThumbnail.h"
+#include "documents/preview/PreviewHandlers.h"
 #include "look/IconGlyphs.h"
 #include "look/Palette.h"
 #include "platform/Errors.h"
@@ -136,7 +137,7 @@ std::mutex& HandlerCheckLock()
 bool HasPreviewHandlers(const QString& path)
 {
     std::lock_guard guard(HandlerCheckLock());
-    return HandlerCheck() && HandlerCheck()(path);
+    return HandlerCheck() ? HandlerCheck()(path) : !PreviewHandlersFor(path).isEmpty();
 }
 
 // A one-line label that cuts its text at the end where it does not fit, keeping its own hint.
@@ -261,6 +262,16 @@ TFilePreview::TFilePreview(QWidget* parent) : QWidget(parent), FAlive(NewAlive()
     connect(FLoadTimer, &QTimer::timeout, this, [this] { LoadTimerFired(); });
     FNative = new TNativePreview(FBody);
     FNative->OnResult = [this](const QString& path, bool ok, const QString& why) { NativeResult(path, ok, why); };
+    // The preview program stopped without a reason of its own (no answer in time, or the pane
+    // went into another window): the note stands in its place, and a new pick loads again.
+    FNative->OnNote = [this](const QString& path, const QString& note) {
+        if (!FNativeStarted || path != FPath)
+            return;
+        FNativeStarted = false;
+        ResetBody();
+        FPath.clear();
+        SetNoteText(note);
+    };
     Clear();
 }
 

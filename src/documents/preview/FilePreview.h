@@ -53,7 +53,7 @@ TPreviewLoad LoadPreviewSteps(const QString& path);
 // 256 KB, and only when it looks like text. Any thread.
 bool TryForcedText(const QString& path, QString& text);
 // Whether preview programs are registered for the path's type: a failed preview program is
-// tried once more only then. Unset, there are none.
+// tried once more only then. Unset, the registered preview programs of the type (tests set it).
 void SetPreviewHandlerCheck(std::function<bool(const QString& path)> check);
 
 class TFilePreview : public QWidget {

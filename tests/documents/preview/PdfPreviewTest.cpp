@@ -1,0 +1,136 @@
+#include "documents/preview/PdfPreview.h"
+
+#include "NativePreviewSupport.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace pelidor;
+using namespace pelidor::test;
+
+namespace {
+
+// The PDF preview driven by hand, as the worker drives it; what it draws is kept here.
+class PdfPreviewTest : public ::testing::Test {
+protected:
+    PdfPreviewTest()
+    {
+        Link->OnShow = [this](const QImage& picture, const QString& caption) {
+            Pictures.push_back(picture);
+            Captions << caption;
+        };
+    }
+    QString Path(const QString& name) const { return Dir.filePath(name); }
+    THResult Open(const QString& path, QSize size = QSize(300, 400))
+    {
+        EXPECT_FALSE(Pdf.Initialize(TInitWay::File, path, Cancel).Failed());
+        EXPECT_FALSE(Pdf.SetWindow(Link, size, Cancel).Failed());
+        return Pdf.DoPreview(Cancel);
+    }
+    // Waits for the pictures queued to the UI thread so far.
+    void Take() { QCoreApplication::processEvents(); }
+
+    QTemporaryDir Dir;
+    TCancelToken Cancel{NativeStartLimitMs};
+    std::shared_ptr<THostLink> Link = std::make_shared<THostLink>();
+    TPdfPreviewHandler Pdf;
+    std::vector<QImage> Pictures;
+    QStringList Captions;
+};
+
+bool IsDark(QRgb pixel)
+{
+    return qGray(pixel) < 60;
+}
+
+TEST_F(PdfPreviewTest, APageFitsTheHostOnWhitePaper)
+{
+    WritePdf(Path("one.pdf"), 1);
+    ASSERT_FALSE(Open(Path("one.pdf")).Failed());
+    Take();
+    ASSERT_EQ(Pictures.size(), 1u);
+    const QImage page = Pictures[0];
+    // An A4 page in 292 x 392 pixels (4 of margin on each side) keeps its shape.
+    EXPECT_EQ(page.height(), 392);
+    EXPECT_NEAR(page.width(), 392 * 595.0 / 842.0, 1.5);
+    EXPECT_EQ(Captions, QStringList{""});
+    EXPECT_FALSE(IsDark(page.pixel(page.width() - 3, page.height() - 3)));
+    EXPECT_EQ(QColor(page.pixel(page.width() - 3, page.height() - 3)), QColor(Qt::white));
+    // The black square near the top left corner.
+    EXPECT_TRUE(IsDark(page.pixel(page.width() * 100 / 595, page.height() * 100 / 842)));
+}
+
+TEST_F(PdfPreviewTest, PagesTurnWithinTheDocument)
+{
+    WritePdf(Path("three.pdf"), 3);
+    ASSERT_FALSE(Open(Path("three.pdf")).Failed());
+    for (int pages : {1, 10, 1, -5})
+        ASSERT_FALSE(Pdf.Scroll(pages, Cancel).Failed());
+    Take();
+    // Past the last page nothing is drawn again.
+    EXPECT_EQ(Captions, (QStringList{"Page 1 of 3", "Page 2 of 3", "Page 3 of 3", "Page 1 of 3"}));
+    EXPECT_EQ(Pdf.Page(), 0);
+    ASSERT_FALSE(Pdf.SetRect(QSize(600, 808), Cancel).Failed());
+    Take();
+    EXPECT_EQ(Pictures.back().height(), 800);
+    ASSERT_FALSE(Pdf.Unload(Cancel).Failed());
+    EXPECT_EQ(Pdf.PageCount(), 0);
+}
+
+TEST_F(PdfPreviewTest, UnreadableFilesFailWithTheirReason)
+{
+    WriteBytes(Path("locked.pdf"), EncryptedPdf());
+    WriteBytes(Path("broken.pdf"), "%PDF-1.4\n1 0 obj\n<< /Type /Catalog /Pages 9 0 R");
+    const std::pair<QString, THResult> cases[] = {
+        {"locked.pdf", {HrFail, "the file is protected by a password"}},
+        {"broken.pdf", {HrFail, "the file is damaged or is not a PDF"}},
+        {"missing.pdf", {0x80070002u, "the file was not found"}},
+    };
+    for (const auto& [name, expected] : cases) {
+        TPdfPreviewHandler pdf;
+        ASSERT_FALSE(pdf.Initialize(TInitWay::File, Path(name), Cancel).Failed());
+        ASSERT_FALSE(pdf.SetWindow(Link, QSize(300, 400), Cancel).Failed());
+        const THResult result = pdf.DoPreview(Cancel);
+        EXPECT_EQ(result.Code, expected.Code) << name.toStdString();
+        EXPECT_EQ(result.Message, expected.Message) << name.toStdString();
+    }
+    Take();
+    EXPECT_TRUE(Pictures.empty());
+}
+
+// The whole road on this system's own associations: pick, worker, PDF module, host.
+class PdfPaneTest : public NativePreviewTest {};
+
+TEST_F(PdfPaneTest, APickedPdfIsDrawnInTheHost)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("manual.pdf");
+    WritePdf(path, 2);
+    TPaneWindow pane;
+    QString why;
+    ASSERT_TRUE(pane.Native->Start(path, why)) << why.toStdString();
+    ASSERT_TRUE(WaitFor([&] { return !pane.Results.isEmpty(); }));
+    EXPECT_EQ(pane.Results, QStringList{"manual.pdf ok"});
+    QWidget* host = pane.Native->Host();
+    ASSERT_TRUE(host);
+    EXPECT_TRUE(WaitFor([&] {
+        const QImage shot = host->grab().toImage();
+        return IsDark(shot.pixel(shot.width() / 2 - 60, 40)) || IsDark(shot.pixel(shot.width() / 2 - 40, 60));
+    }));
+}
+
+TEST_F(PdfPaneTest, ADamagedPdfGivesTheReasonToThePane)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("broken.pdf");
+    WriteBytes(path, "%PDF-1.7\nnot really");
+    TPaneWindow pane;
+    QString why;
+    ASSERT_TRUE(pane.Native->Start(path, why));
+    ASSERT_TRUE(WaitFor([&] { return !pane.Results.isEmpty(); }));
+    EXPECT_EQ(pane.Results,
+              QStringList{"broken.pdf failed Qt PDF could not show this file: the file is damaged or is not a PDF "
+                          "(code 80004005)."});
+}
+
+}  // namespace
