@@ -4,12 +4,16 @@
 // picture comes back through the UI thread's queue. Meanwhile a 5 ms timer on the UI thread
 // measures the longest pause the window would have shown (the list stays responsive).
 //
+// The preview opens the PDF preview's module from the build's folder, on the first pick as
+// in the program; the first run's time includes loading it.
+//
 // The anchor: the PDF module alone opening the same file and drawing its first page at the
 // same size on the calling thread; the ratio shows what the worker, the guards and the queue
 // add to it. Each runs 5 times (PELIDOR_BENCH_RUNS changes it); the medians, the ratio and
 // the 300 ms a pick may take are printed at the end.
 
 #include "documents/preview/NativePreview.h"
+#include "documents/preview/PdfPreview.h"
 
 #include "BenchMain.h"
 
@@ -87,6 +91,7 @@ TPane& Pane()
 {
     static TPane* pane = nullptr;
     if (!pane) {
+        SetHandlerFactory(SystemHandlerFactory(QStringLiteral(PELIDOR_PREVIEW_MODULES)));
         pane = new TPane;
         bench::AtEnd([] {
             pane->Native->Stop();

@@ -47,25 +47,6 @@ int ScaledNativeMs(int milliseconds)
 
 // ---- the guard -------------------------------------------------------------
 
-bool TCancelToken::WaitCancelled(int ms) const
-{
-    std::unique_lock lock(FLock);
-    if (ms <= 0)
-        FChanged.wait(lock, [this] { return FCancelled.load(); });
-    else
-        FChanged.wait_for(lock, std::chrono::milliseconds(ms), [this] { return FCancelled.load(); });
-    return FCancelled.load();
-}
-
-void TCancelToken::Cancel()
-{
-    {
-        std::lock_guard lock(FLock);
-        FCancelled.store(true);
-    }
-    FChanged.notify_all();
-}
-
 TGuarded GuardedCall(int limitMs, const std::function<THResult(const TCancelToken&)>& action)
 {
     TCancelToken token(limitMs);

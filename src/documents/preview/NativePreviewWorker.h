@@ -17,6 +17,7 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -59,13 +60,30 @@ int ScaledNativeMs(int milliseconds);
 // ---- the guard -------------------------------------------------------------
 
 // Set once, when the guard's limit passes; a program's call that sees it returns at once.
+// All of it is in this header, so that a program in a module of its own uses it without the
+// program's symbols.
 class TCancelToken {
 public:
     explicit TCancelToken(int limitMs) : FLimitMs(limitMs) {}
     bool Cancelled() const { return FCancelled.load(); }
     // Waits up to ms (0: until cancelled); true when cancelled.
-    bool WaitCancelled(int ms = 0) const;
-    void Cancel();
+    bool WaitCancelled(int ms = 0) const
+    {
+        std::unique_lock lock(FLock);
+        if (ms <= 0)
+            FChanged.wait(lock, [this] { return FCancelled.load(); });
+        else
+            FChanged.wait_for(lock, std::chrono::milliseconds(ms), [this] { return FCancelled.load(); });
+        return FCancelled.load();
+    }
+    void Cancel()
+    {
+        {
+            std::lock_guard lock(FLock);
+            FCancelled.store(true);
+        }
+        FChanged.notify_all();
+    }
     // The call's limit as the program states it (before any test scale).
     int LimitMs() const { return FLimitMs; }
 
@@ -87,11 +105,14 @@ TGuarded GuardedCall(int limitMs, const std::function<THResult(const TCancelToke
 
 // ---- the host --------------------------------------------------------------
 
-// The program's way to the host widget: what it draws arrives there on the UI thread.
+// The program's way to the host widget: what it draws arrives there on the UI thread. A
+// program in a module of its own reaches Show through the table of virtual functions, so
+// that the module needs none of the program's symbols.
 class THostLink : public std::enable_shared_from_this<THostLink> {
 public:
+    virtual ~THostLink() = default;
     // Any thread: shows the picture with a caption under it ("Page 2 of 9"; may be empty).
-    void Show(const QImage& picture, const QString& caption);
+    virtual void Show(const QImage& picture, const QString& caption);
     // UI thread: where pictures go; cleared when the host goes.
     std::function<void(const QImage&, const QString&)> OnShow;
 };

@@ -1,8 +1,13 @@
 #include "documents/preview/PdfPreview.h"
 
-#include <QPainter>
-#include <QPdfDocument>
-#include <algorithm>
+#include "core/Basics.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <dlfcn.h>
+#include <mutex>
 
 namespace pelidor {
 
@@ -16,146 +21,109 @@ QString PdfPreviewName()
     return QStringLiteral("Qt PDF");
 }
 
-namespace {
-
-constexpr quint32 HrFileNotFound = 0x80070002u;
-constexpr int MarginPixels = 4;
-
-THResult LoadFailure(QPdfDocument::Error error)
+QString PdfModuleFileName()
 {
-    switch (error) {
-    case QPdfDocument::Error::FileNotFound:
-        return {HrFileNotFound, QStringLiteral("the file was not found")};
-    case QPdfDocument::Error::InvalidFileFormat:
-        return {HrFail, QStringLiteral("the file is damaged or is not a PDF")};
-    case QPdfDocument::Error::IncorrectPassword:
-        return {HrFail, QStringLiteral("the file is protected by a password")};
-    case QPdfDocument::Error::UnsupportedSecurityScheme:
-        return {HrFail, QStringLiteral("the file is protected in a way that cannot be read")};
-    default:
-        return {HrFail, QStringLiteral("the file could not be read")};
-    }
+    return QStringLiteral(PELIDOR_PDF_MODULE);
 }
-
-}  // namespace
-
-TPdfPreviewHandler::TPdfPreviewHandler() = default;
-
-TPdfPreviewHandler::~TPdfPreviewHandler() = default;
-
-int TPdfPreviewHandler::PageCount() const
-{
-    return FDoc ? FDoc->pageCount() : 0;
-}
-
-THResult TPdfPreviewHandler::Initialize(TInitWay way, const QString& path, const TCancelToken&)
-{
-    if (way != TInitWay::File)
-        return {HrNoInterface, {}};
-    FPath = path;
-    return {};
-}
-
-THResult TPdfPreviewHandler::SetWindow(std::shared_ptr<THostLink> host, QSize size, const TCancelToken&)
-{
-    FHost = std::move(host);
-    FSize = size;
-    return {};
-}
-
-THResult TPdfPreviewHandler::DoPreview(const TCancelToken& cancel)
-{
-    if (cancel.Cancelled())
-        return {HrCancelled, {}};
-    FDoc = std::make_unique<QPdfDocument>();
-    const QPdfDocument::Error error = FDoc->load(FPath);
-    if (error != QPdfDocument::Error::None) {
-        FDoc.reset();
-        return LoadFailure(error);
-    }
-    if (FDoc->pageCount() <= 0) {
-        FDoc.reset();
-        return {HrFail, QStringLiteral("the file has no pages")};
-    }
-    FPage = 0;
-    return Draw(cancel);
-}
-
-THResult TPdfPreviewHandler::SetRect(QSize size, const TCancelToken& cancel)
-{
-    FSize = size;
-    return FDoc ? Draw(cancel) : THResult{};
-}
-
-THResult TPdfPreviewHandler::Scroll(int pages, const TCancelToken& cancel)
-{
-    if (!FDoc)
-        return {};
-    const int page = std::clamp(FPage + pages, 0, FDoc->pageCount() - 1);
-    if (page == FPage)
-        return {};
-    FPage = page;
-    return Draw(cancel);
-}
-
-THResult TPdfPreviewHandler::Unload(const TCancelToken&)
-{
-    FDoc.reset();
-    FHost.reset();
-    return {};
-}
-
-THResult TPdfPreviewHandler::Draw(const TCancelToken& cancel)
-{
-    if (cancel.Cancelled())
-        return {HrCancelled, {}};
-    const QSizeF points = FDoc->pagePointSize(FPage);
-    const int w = FSize.width() - 2 * MarginPixels, h = FSize.height() - 2 * MarginPixels;
-    if (points.isEmpty() || w < 1 || h < 1 || !FHost)
-        return {};
-    const double scale = std::min(w / points.width(), h / points.height());
-    const QSize size(std::max(1, int(points.width() * scale)), std::max(1, int(points.height() * scale)));
-    QImage page = FDoc->render(FPage, size);
-    if (page.isNull())
-        return {HrFail, QStringLiteral("the page could not be drawn")};
-    // The page is paper white wherever it draws nothing.
-    QImage sheet(size, QImage::Format_ARGB32_Premultiplied);
-    sheet.fill(Qt::white);
-    {
-        QPainter painter(&sheet);
-        painter.drawImage(0, 0, page);
-    }
-    FHost->Show(sheet, FDoc->pageCount() > 1
-                           ? QStringLiteral("Page %1 of %2").arg(FPage + 1).arg(FDoc->pageCount())
-                           : QString());
-    return {};
-}
-
-// ---- the factory -----------------------------------------------------------
 
 namespace {
 
+constexpr quint32 HrClassNotRegistered = 0x80040154u;
+constexpr quint32 HrModuleNotFound = 0x8007007Eu;
+
+// Opens the PDF module once, on the first PDF; a module that fails stays failed, with its
+// reason, until the program ends. The module is never closed: its handlers' code lives there.
 class TSystemFactory : public IPreviewHandlerFactory {
 public:
+    explicit TSystemFactory(QString folder) : FFolder(std::move(folder)) {}
+
     TCreated Create(const QString& clsid, const TCancelToken&) override
     {
         TCreated created;
         if (clsid.compare(PdfPreviewClsid(), Qt::CaseInsensitive) != 0) {
-            created.Result = {0x80040154u, QStringLiteral("Class not registered")};
+            created.Result = {HrClassNotRegistered, QStringLiteral("Class not registered")};
+            return created;
+        }
+        const TMakePdfPreview make = Module();
+        if (!make) {
+            created.Result = {HrModuleNotFound, FFailure};
+            return created;
+        }
+        created.Handler.reset(make(PreviewInterfaceVersion));
+        if (!created.Handler) {
+            created.Result = {HrFail, QStringLiteral("its module %1 belongs to another version of Pelidorion")
+                                          .arg(PdfModuleFileName())};
             return created;
         }
         created.Object = true;
-        created.Handler = std::make_unique<TPdfPreviewHandler>();
         return created;
     }
+
+private:
+    TMakePdfPreview Module()
+    {
+        std::lock_guard lock(FLock);
+        if (!FTried) {
+            FTried = true;
+            Open();
+        }
+        return FMake;
+    }
+
+    void Open()
+    {
+        const QString folder = FFolder.isNull() && QCoreApplication::instance() ? QCoreApplication::applicationDirPath()
+                                                                                : FFolder;
+        if (folder.isEmpty() || QDir::isRelativePath(folder)) {
+            Fail(QStringLiteral("the program's folder is not known, so its module %1 was not opened").arg(PdfModuleFileName()),
+                 QStringLiteral("the folder \"%1\" is not a full path").arg(folder));
+            return;
+        }
+        const QString path = QDir(folder).filePath(PdfModuleFileName());
+        if (!QFileInfo(path).isFile()) {
+            Fail(QStringLiteral("its module %1 is missing from %2").arg(PdfModuleFileName(), QDir::toNativeSeparators(folder)),
+                 QStringLiteral("%1 was not found").arg(path));
+            return;
+        }
+        // A full path: the loader looks nowhere else (not the working folder, no search path).
+        void* module = ::dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
+        if (!module) {
+            Fail(QStringLiteral("its module %1 could not be loaded").arg(QDir::toNativeSeparators(path)),
+                 QString::fromLocal8Bit(::dlerror()));
+            return;
+        }
+        FMake = reinterpret_cast<TMakePdfPreview>(::dlsym(module, PdfModuleEntry));
+        if (!FMake) {
+            ::dlclose(module);
+            Fail(QStringLiteral("its module %1 is not the PDF preview's").arg(QDir::toNativeSeparators(path)),
+                 QStringLiteral("%1 has no %2").arg(path, QLatin1String(PdfModuleEntry)));
+        }
+    }
+
+    void Fail(const QString& reason, const QString& detail)
+    {
+        FFailure = reason;
+        WriteLog(QStringLiteral("Preview: the PDF module could not be opened: ") + detail);
+    }
+
+    const QString FFolder;  // null: the program's own
+    std::mutex FLock;
+    bool FTried = false;
+    TMakePdfPreview FMake = nullptr;
+    QString FFailure;
 };
 
 }  // namespace
 
 std::shared_ptr<IPreviewHandlerFactory> SystemHandlerFactory()
 {
-    static const auto factory = std::make_shared<TSystemFactory>();
+    static const auto factory = std::make_shared<TSystemFactory>(QString());
     return factory;
+}
+
+std::shared_ptr<IPreviewHandlerFactory> SystemHandlerFactory(const QString& moduleFolder)
+{
+    return std::make_shared<TSystemFactory>(moduleFolder.isNull() ? QStringLiteral("") : moduleFolder);
 }
 
 }  // namespace pelidor

@@ -1,13 +1,15 @@
 #pragma once
 // The PDF preview: this system's one preview program, run by the preview worker like any
-// other. It reads the file with Qt's PDF module on the worker, draws one page at a time to
-// the host's size (with a small margin) and turns pages when the host asks.
+// other. It lives in a module of its own beside the program (pdf/PdfPreviewHandler.h), since
+// Qt's PDF module brings Qt's network library and more with it; the factory opens that
+// module on the first PDF it is asked for, on the worker, and keeps it open.
+//
+// The module needs none of the program's symbols: it reaches the host and the cancel token
+// only through their virtual functions and the code in NativePreviewWorker.h.
 
 #include "documents/preview/NativePreviewWorker.h"
 
 #include <memory>
-
-class QPdfDocument;
 
 namespace pelidor {
 
@@ -15,36 +17,20 @@ namespace pelidor {
 QString PdfPreviewClsid();
 QString PdfPreviewName();
 
-class TPdfPreviewHandler : public IPreviewHandler {
-public:
-    TPdfPreviewHandler();
-    ~TPdfPreviewHandler() override;
+// The module's one entry point, by name: a new handler, or null when the module was built
+// for another version of the handler interface.
+inline constexpr char PdfModuleEntry[] = "PelidorMakePdfPreview";
+inline constexpr int PreviewInterfaceVersion = 1;
+using TMakePdfPreview = IPreviewHandler* (*)(int interfaceVersion);
 
-    bool Offers(TInitWay way) const override { return way == TInitWay::File; }
-    THResult Initialize(TInitWay way, const QString& path, const TCancelToken& cancel) override;
-    void SetColors(TAlphaColor back, TAlphaColor text) override { FBack = back; }
-    THResult SetWindow(std::shared_ptr<THostLink> host, QSize size, const TCancelToken& cancel) override;
-    THResult DoPreview(const TCancelToken& cancel) override;
-    THResult SetRect(QSize size, const TCancelToken& cancel) override;
-    THResult Scroll(int pages, const TCancelToken& cancel) override;
-    THResult Unload(const TCancelToken& cancel) override;
+// The module's file name, as the build names it.
+QString PdfModuleFileName();
 
-    // The page shown (from 0) and the count; for tests.
-    int Page() const { return FPage; }
-    int PageCount() const;
-
-private:
-    THResult Draw(const TCancelToken& cancel);
-
-    QString FPath;
-    std::shared_ptr<THostLink> FHost;
-    QSize FSize;
-    TAlphaColor FBack = 0xFFFFFFFFu;
-    std::unique_ptr<QPdfDocument> FDoc;
-    int FPage = 0;
-};
-
-// This system's programs: the PDF preview under its CLSID; any other CLSID has none.
+// This system's programs: the PDF preview under its CLSID; any other CLSID has none. The
+// module is opened from the program's own folder.
 std::shared_ptr<IPreviewHandlerFactory> SystemHandlerFactory();
+// The same with the module opened from the given folder (tests and benches name the build's);
+// a relative folder is refused.
+std::shared_ptr<IPreviewHandlerFactory> SystemHandlerFactory(const QString& moduleFolder);
 
 }  // namespace pelidor
