@@ -79,27 +79,6 @@ TGuarded GuardedCall(int limitMs, const std::function<THResult(const TCancelToke
     return out;
 }
 
-// ---- the host link ---------------------------------------------------------
-
-namespace {
-
-// Queues the call to the UI thread; nothing once the application has gone.
-void ToUiThread(std::function<void()> call)
-{
-    if (QCoreApplication* app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(app, std::move(call), Qt::QueuedConnection);
-}
-
-}  // namespace
-
-void THostLink::Show(const QImage& picture, const QString& caption)
-{
-    ToUiThread([self = shared_from_this(), picture, caption] {
-        if (self->OnShow)
-            self->OnShow(picture, caption);
-    });
-}
-
 // ---- the factory in force --------------------------------------------------
 
 namespace {

@@ -11,6 +11,7 @@
 
 #include "look/Palette.h"
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QPointer>
 #include <QSize>
@@ -105,14 +106,27 @@ TGuarded GuardedCall(int limitMs, const std::function<THResult(const TCancelToke
 
 // ---- the host --------------------------------------------------------------
 
-// The program's way to the host widget: what it draws arrives there on the UI thread. A
-// program in a module of its own reaches Show through the table of virtual functions, so
-// that the module needs none of the program's symbols.
+// Queues the call to the UI thread; nothing once the application has gone.
+inline void ToUiThread(std::function<void()> call)
+{
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, std::move(call), Qt::QueuedConnection);
+}
+
+// The program's way to the host widget: what it draws arrives there on the UI thread. All
+// of it is in this header, so that a program in a module of its own needs none of the
+// program's symbols (nor its type information, which checked builds look up).
 class THostLink : public std::enable_shared_from_this<THostLink> {
 public:
     virtual ~THostLink() = default;
     // Any thread: shows the picture with a caption under it ("Page 2 of 9"; may be empty).
-    virtual void Show(const QImage& picture, const QString& caption);
+    virtual void Show(const QImage& picture, const QString& caption)
+    {
+        ToUiThread([self = shared_from_this(), picture, caption] {
+            if (self->OnShow)
+                self->OnShow(picture, caption);
+        });
+    }
     // UI thread: where pictures go; cleared when the host goes.
     std::function<void(const QImage&, const QString&)> OnShow;
 };
