@@ -39,6 +39,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScrollArea>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -134,6 +135,18 @@ void SetLabelColor(QLabel* label, TAlphaColor colour)
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, ToQColor(colour));
     label->setPalette(palette);
+}
+
+QScrollArea* NewPageScroll(QWidget* parent, const QString& name, bool sideways)
+{
+    auto* scroll = new QScrollArea(parent);
+    scroll->setObjectName(name);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea#%1 { border: none; background: transparent; }").arg(name));
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(sideways ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    return scroll;
 }
 
 QLabel* NewLabel(QWidget* parent, const QString& text, int size, TAlphaColor colour, bool bold)

@@ -32,6 +32,7 @@ class QKeyEvent;
 class QLabel;
 class QProgressBar;
 class QPushButton;
+class QScrollArea;
 class QSizeGrip;
 class QTabWidget;
 class QTimer;
@@ -146,6 +147,11 @@ TAppSettings* ProcessSettings();
 QLabel* NewLabel(QWidget* parent, const QString& text, int size, TAlphaColor colour, bool bold);
 void SetLabelColor(QLabel* label, TAlphaColor colour);
 void FillBackground(QWidget* widget, TAlphaColor colour);
+// A scroll area without a frame through which the page's colour shows: a page that may
+// need more room than the window has (zoomed in) scrolls in it instead of laying its parts
+// over one another. Its widget takes the viewport's width (and scrolls sideways only with
+// sideways, where columns may be wider than the page).
+QScrollArea* NewPageScroll(QWidget* parent, const QString& name, bool sideways);
 
 // The events of a window that several pages listen to. Each listener connects with its
 // own widget as the context, so the connection ends with it; none wraps another.

@@ -197,13 +197,8 @@ struct TKnownFault {
     const char* Size;   // "" for every size
     const char* Reason;
 };
-const std::vector<TKnownFault> kKnownFaults = {
-    // In the Windows 11 look at 200 %, once the icon font is known to the process (the
-    // program looks it up after its first picture; here the Documents page's preview pane
-    // asks for it first), the Alerts page's Export CSV and Key access log buttons carry their
-    // glyphs and run out of the 1200-wide window beside the unfolded menu.
-    {"alerts", "Zoom=200", "the Alerts toolbar's buttons with glyphs do not fold at 200 % beside the unfolded menu"},
-};
+// None now; a fault found and not yet mended is listed here with its reason.
+const std::vector<TKnownFault> kKnownFaults = {};
 
 bool Known(const QString& state, const TSizeCase& size)
 {

@@ -32,6 +32,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -60,6 +61,9 @@ const QList<TGridColumn>& ScColumns()
     };
     return columns;
 }
+
+// Where the window is short, the page scrolls rather than squeezing a list below this.
+constexpr int kGridLeastHeight = 160;
 
 QLabel* MutedLine(QWidget* parent, const QString& text)
 {
@@ -168,8 +172,13 @@ TAlertsPage* TAlertsPage::Build(TMainForm& form)
 {
     QWidget* tab = form.AddPage(QStringLiteral("Alerts"));
     QWidget* body = form.AddPageBody(tab);
-    auto* page = new TAlertsPage(form, body);
-    body->layout()->addWidget(page);
+    // Zoomed in, the page may need more room than the window has: it scrolls then instead
+    // of laying its parts over one another.
+    QScrollArea* scroll = NewPageScroll(body, QStringLiteral("AlertsScroll"), false);
+    body->layout()->addWidget(scroll);
+    auto* page = new TAlertsPage(form, scroll);
+    scroll->setWidget(page);
+    page->setAutoFillBackground(false);  // the page's colour shows through
     return page;
 }
 
@@ -246,6 +255,7 @@ QWidget* TAlertsPage::BuildBitLockerBox()
 
     FAlertModel = new TTextGridModel(AlertColumns(), box);
     FAlertGrid = NewTextGrid(box, FAlertModel, QStringLiteral("AlertGrid"));
+    SetSizeUnits(FAlertGrid, 0, kGridLeastHeight, QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     connect(FAlertGrid, &QTableView::doubleClicked, this, [this](const QModelIndex& index) { OpenAlertRow(index.row()); });
     layout->addWidget(FAlertGrid, 1);
     return box;
@@ -337,6 +347,7 @@ QWidget* TAlertsPage::BuildScBox()
 
     FScModel = new TTextGridModel(ScColumns(), box);
     FScGrid = NewTextGrid(box, FScModel, QStringLiteral("NotInSyncroGrid"));
+    SetSizeUnits(FScGrid, 0, kGridLeastHeight, QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     connect(FScGrid, &QTableView::doubleClicked, this, [this](const QModelIndex& index) { OpenScRow(index.row()); });
     layout->addWidget(FScGrid, 1);
     return box;

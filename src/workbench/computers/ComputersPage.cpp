@@ -154,12 +154,7 @@ TComputersPage* TComputersPage::Build(TMainForm& form)
     body->setObjectName(QStringLiteral("ComputersPage"));
     // Zoomed in, the page may need more room than the window has: it scrolls then instead
     // of laying its parts over one another.
-    auto* scroll = new QScrollArea(body);
-    scroll->setObjectName(QStringLiteral("ComputersScroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea#ComputersScroll { border: none; background: transparent; }"));
-    scroll->setWidgetResizable(true);
-    scroll->viewport()->setAutoFillBackground(false);
+    QScrollArea* scroll = NewPageScroll(body, QStringLiteral("ComputersScroll"), true);
     body->layout()->addWidget(scroll);
     auto* page = new TComputersPage(form, scroll);
     page->FComputersHeader = header;

@@ -758,15 +758,8 @@ void TTodayPage::BuildParts()
     // The page scrolls when its cards and the shortest list do not fit.
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("TodayScroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    // The page's own colour, without the frame that looks give to lists.
-    scroll->setStyleSheet(QStringLiteral("QScrollArea#TodayScroll { border: none; background: transparent; }"));
-    scroll->setWidgetResizable(true);
     // Zoomed in, the list's columns may be wider than the page: it scrolls sideways then.
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll->viewport()->setAutoFillBackground(false);
+    QScrollArea* scroll = NewPageScroll(this, QStringLiteral("TodayScroll"), true);
     outer->addWidget(scroll);
     auto* content = new QWidget(scroll);
     scroll->setWidget(content);
