@@ -554,10 +554,12 @@ TEST_F(WindowFitTest, AtTheSmallestSizeTheDetailPanelsTitleButtonsKeepTheirMargi
         page.ViewButtonClick(view);
         page.Detail()->ShowComputer(JInt(ComputerStore().Computers()->At(0), u"id"));
         form.RefreshButtonIcons();
-        WaitUntil([] { return false; }, 30);
         auto* star = page.Detail()->findChild<QPushButton*>(QStringLiteral("FavButton"));
         ASSERT_NE(star, nullptr);
-        const QRect shown(star->mapTo(scroll->viewport(), QPoint(0, 0)), star->size());
+        // The layouts settle in queued steps, later on a loaded machine.
+        const auto shownRect = [&] { return QRect(star->mapTo(scroll->viewport(), QPoint(0, 0)), star->size()); };
+        WaitUntil([&] { return shownRect().right() <= scroll->viewport()->width() - 1; }, 2000);
+        const QRect shown = shownRect();
         EXPECT_TRUE(page.Detail()->rect().contains(QRect(star->mapTo(page.Detail(), QPoint(0, 0)), star->size())))
             << "view " << view;
         EXPECT_LE(shown.right(), scroll->viewport()->width() - 1) << "view " << view;
