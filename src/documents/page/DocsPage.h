@@ -906,6 +906,9 @@ public:
     void ShowShortcutMenu(const QString& path, const QPoint& at, TOrderList list, qint32 index, qint32 coll);
 
 private:
+    // SaveShortcut's work on a loaded profile.
+    QString PutShortcut(const QString& collId, const QString& newCollection, const QString& name,
+                        const QString& filter);
     // The second menu of a shortcut row: a copy of the item into another collection.
     void ShowShortcutCopyMenu(const TDocRef& ref, const QPoint& at);
 };

@@ -5,6 +5,7 @@
 // What acts later (the rename's answer, the second menu) finds its collection and shortcut
 // again by id and does nothing when either is gone or the collection became locked.
 
+#include "core/Basics.h"
 #include "documents/page/DocsPage.h"
 #include "documents/page/DocsShortcutRules.h"
 #include "platform/Text.h"
@@ -22,6 +23,18 @@ QString TDocsPage::SaveShortcut(const QString& collId, const QString& newCollect
     // Anything put into a profile that has not been read yet would be lost when it arrives.
     if (!FProfileLoaded)
         return {};
+    // The Computers page hears of a failure only through the empty answer.
+    try {
+        return PutShortcut(collId, newCollection, name, filter);
+    } catch (const std::exception& e) {
+        WriteLog(QStringLiteral("Documents: saving a Computers shortcut failed: ") + QString::fromUtf8(e.what()));
+        return {};
+    }
+}
+
+QString TDocsPage::PutShortcut(const QString& collId, const QString& newCollection, const QString& name,
+                               const QString& filter)
+{
     QString target = collId;
     const QString made = newCollection.trimmed();
     if (!made.isEmpty()) {
