@@ -12,10 +12,11 @@
 # those keys to [View]. SCREENSHOT_SIZE=800x600 moves the window to the top left corner,
 # gives it that size and takes the picture of the window alone. SCREENSHOT_CLICKS="x,y
 # x,y ..." clicks those screen points (with xdotool) before the picture is taken, for
-# example to select a computer. SCREENSHOT_TYPE="text" then types that text (with
-# xdotool) where the focus is, for example a search after a click into the search box, and
-# waits for the answer. SCREENSHOT_HOVER="x,y" then moves the pointer there without
-# a click and waits for the tip balloon and the row highlight. SCREENSHOT_FONTS="PageTitle=DejaVu Serif|30" puts that line
+# example to select a computer; "x,y,3" clicks there with the right button.
+# SCREENSHOT_TYPE="text" then types that text (with xdotool) where the focus is, for
+# example a search after a click into the search box, and waits for the answer.
+# SCREENSHOT_HOVER="x,y" then moves the pointer there without a click and waits for the
+# tip balloon and the row highlight. SCREENSHOT_FONTS="PageTitle=DejaVu Serif|30" puts that line
 # into [Fonts]. With the Documents page (start page 4) the sample documents profile and
 # folder tree of tests/fixtures/docs-sample are put in place first, in the view that
 # SCREENSHOT_DOCS_VIEW names (details, tiles, pictures or names; details when unset),
@@ -71,7 +72,8 @@ if [ -n "${SCREENSHOT_SIZE:-}" ]; then
 fi
 for point in ${SCREENSHOT_CLICKS:-}; do
   command -v xdotool >/dev/null || { echo "SCREENSHOT_CLICKS needs xdotool." >&2; exit 1; }
-  DISPLAY=":$display" xdotool mousemove "${point%,*}" "${point#*,}" click 1
+  IFS=, read -r x y button <<<"$point"
+  DISPLAY=":$display" xdotool mousemove "$x" "$y" click "${button:-1}"
   sleep 0.6
 done
 if [ -n "${SCREENSHOT_TYPE:-}" ]; then

@@ -4,6 +4,7 @@
 #include "core/DocPlaces.h"
 #include "documents/open/SheetLinks.h"
 #include "documents/page/DocsOpenRules.h"
+#include "documents/page/DocsShortcutRules.h"
 #include "platform/Text.h"
 
 namespace pelidor {
@@ -36,9 +37,7 @@ TPutOutcome PutChecklist(const TDocProfile& profile, const TDocCollection& colle
 TPutOutcome PutShortcut(const TDocCollection& collection, const TDocRef& ref)
 {
     const QString& name = collection.Name;
-    QString caption = ref.FilterName.trimmed();
-    if (caption.isEmpty())
-        caption = QStringLiteral("Computers");
+    const QString caption = ShortcutName(ref);
     for (const TDocRef& item : collection.Items)
         if (SameTextAscii(item.FilterId, ref.FilterId))
             return {false, caption + QStringLiteral(" is in ") + name + QStringLiteral(" already.")};

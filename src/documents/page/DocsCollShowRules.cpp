@@ -3,6 +3,7 @@
 #include "core/DocPlaces.h"
 #include "documents/index/DocIndex.h"
 #include "documents/open/SheetLinks.h"
+#include "documents/page/DocsShortcutRules.h"
 #include "platform/DateTime.h"
 
 #include <QLocale>
@@ -92,9 +93,7 @@ private:
                 Missing(std::move(row), coll, item, locked);
             }
         } else if (!ref.FilterId.isEmpty()) {
-            QString caption = ref.FilterName.trimmed();
-            if (caption.isEmpty())
-                caption = QStringLiteral("Computers");
+            const QString caption = ShortcutName(ref);
             QString what = FilterWhatOf(ref);
             if (what.isEmpty())
                 what = QStringLiteral("All computers");

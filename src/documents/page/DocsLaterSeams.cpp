@@ -11,17 +11,6 @@
 
 namespace pelidor {
 
-// ---- tile colours ----
-
-quint32 TDocsPage::TileColor(qint32 coll) const
-{
-    if (coll < 0 || coll >= FProfile->Collections.size())
-        return AccentSwatchColor(0);
-    return AccentSwatchColor(AutoTileSwatch(FProfile->Collections[coll].Name));
-}
-
-void TDocsPage::ShowCollColorMenu(const QString&, const QPoint&) {}
-
 // ---- checklists ----
 
 void TDocsPage::OpenChecklist(const QString&) {}
@@ -47,11 +36,6 @@ QStringList TDocsPage::MatchingChecklists(const QString&) const
 }
 
 void TDocsPage::ShowChecklistRowMenu(const QString&, const QPoint&, TOrderList, qint32, qint32) {}
-
-// ---- Computers shortcuts ----
-
-void TDocsPage::OpenShortcut(const QString&) {}
-void TDocsPage::ShowShortcutMenu(const QString&, const QPoint&, TOrderList, qint32, qint32) {}
 
 // ---- web links ----
 

@@ -87,8 +87,9 @@ public:
     IDocSnapshot Snapshot() const override { return FOwnSnap; }
     QString HintAt(QWidget* control, const QPoint& windowPoint) override;
     void RegisterHover(THoverHelper& hover) override;
-    TShortcutTargets ShortcutTargets() override { return {}; }
-    QString SaveShortcut(const QString&, const QString&, const QString&, const QString&) override { return {}; }
+    TShortcutTargets ShortcutTargets() override;
+    QString SaveShortcut(const QString& collId, const QString& newCollection, const QString& name,
+                         const QString& filter) override;
 
     void FocusSearch();
     void SettingsHomeChanged();
@@ -445,7 +446,6 @@ private:
     void ShowMultiMenu(const QPoint& at);
     void ShowMissingMenu(qint32 item, const QPoint& at, qint32 coll);
     void ShowChecklistRowMenu(const QString& path, const QPoint& at, TOrderList list, qint32 index, qint32 coll);
-    void ShowShortcutMenu(const QString& path, const QPoint& at, TOrderList list, qint32 index, qint32 coll);
     void ShowWebLinkMenu(const QString& path, const QPoint& at, TOrderList list, qint32 index, qint32 coll);
     void ShowDocMenu(const QString& path, const QPoint& at, TOrderList list, qint32 index, const QString& sheet,
                      const QString& cell, qint32 coll);
@@ -889,6 +889,28 @@ public:
     qint32 CollOrShown(qint32 coll);
     // Moves a collection item's document into favourites (out of the collection).
     void MoveToFavorites(qint32 index, const QString& path, qint32 coll);
+
+    // ---- tiles: tile colours and Computers shortcuts -------------------------------------------
+public:
+    // A menu action that stores the colour code of the collection (found again by id).
+    std::function<void()> CollColorAction(const QString& collId, qint32 code);
+    // The colour dialog, and the ask bar for a typed colour code, for the collection's tile.
+    void PickOwnCollColor(const QString& collId);
+    void TypeCollColor(const QString& collId);
+    // The shortcut with that id (any case): in the shown collection's tree first, then in all
+    // collections; false with an empty reference when there is none.
+    bool FindShortcutRef(const QString& id, TDocRef& ref);
+    // Asks for a new name of the collection's item (the shown collection for a negative one).
+    void RenameShortcut(qint32 index, qint32 coll);
+    // The menu of a shortcut row of a list (an item of a collection with index and coll, else -1).
+    void ShowShortcutMenu(const QString& path, const QPoint& at, TOrderList list, qint32 index, qint32 coll);
+
+private:
+    // SaveShortcut's work on a loaded profile.
+    QString PutShortcut(const QString& collId, const QString& newCollection, const QString& name,
+                        const QString& filter);
+    // The second menu of a shortcut row: a copy of the item into another collection.
+    void ShowShortcutCopyMenu(const TDocRef& ref, const QPoint& at);
 };
 
 }  // namespace pelidor
