@@ -27,6 +27,22 @@ QString ItemKeyOf(const TDocRef& ref)
            ref.RelPath.toLower() + bar + ref.Sheet.toLower() + bar + ref.Cell.toLower();
 }
 
+bool ItemOfTag(const TCollRowTables& t, qint32 tag, qint32& coll, qint32& item)
+{
+    coll = item = -1;
+    if (tag <= -1000) {
+        const qint32 n = -tag - 1000;
+        if (n < t.MissColl.size() && n < t.MissItem.size()) {
+            coll = t.MissColl[n];
+            item = t.MissItem[n];
+        }
+    } else if (tag >= 0 && tag < t.CollItem.size() && tag < t.CollOf.size() && t.CollItem[tag] >= 0) {
+        coll = t.CollOf[tag];
+        item = t.CollItem[tag];
+    }
+    return coll >= 0 && item >= 0;
+}
+
 qint32 FindItemAgain(const QList<TDocRef>& items, const QString& key, qint32 hint)
 {
     if (key.isEmpty())

@@ -10,6 +10,7 @@
 // whatever now stands at the old place.
 
 #include "core/Profile.h"
+#include "documents/page/DocsCollShowRules.h"
 
 #include <QList>
 #include <QString>
@@ -17,6 +18,10 @@
 namespace pelidor {
 
 QString ItemKeyOf(const TDocRef& ref);
+
+// The collection and item a row's tag stands for in a shown collection's tables (a keyed
+// row of a locked collection stands for none); false when none.
+bool ItemOfTag(const TCollRowTables& tables, qint32 tag, qint32& coll, qint32& item);
 
 // The item with the key: the one at hint when it still has it, else the first; -1 when none.
 qint32 FindItemAgain(const QList<TDocRef>& items, const QString& key, qint32 hint);

@@ -45,18 +45,7 @@ bool TDocsPage::ItemOfRow(qint32 row, qint32& coll, qint32& item) const
     if (shown < 0 || shown >= FProfile->Collections.size() || !FSearch->text().trimmed().isEmpty() || row < 0 ||
         row >= FListModel->Count())
         return false;
-    const qint32 tag = FListModel->TagAt(row);
-    const TCollRowTables& t = FCollTables;
-    if (tag <= -1000) {
-        const qint32 n = -tag - 1000;
-        if (n < t.MissColl.size() && n < t.MissItem.size()) {
-            coll = t.MissColl[n];
-            item = t.MissItem[n];
-        }
-    } else if (tag >= 0 && tag < t.CollItem.size() && tag < t.CollOf.size() && t.CollItem[tag] >= 0) {
-        coll = t.CollOf[tag];
-        item = t.CollItem[tag];
-    }
+    ItemOfTag(FCollTables, FListModel->TagAt(row), coll, item);
     return coll >= 0 && coll < FProfile->Collections.size() && item >= 0 &&
            item < FProfile->Collections[coll].Items.size() && !FProfile->IsLocked(coll);
 }
@@ -65,17 +54,11 @@ qint32 TDocsPage::RowOfItem(qint32 coll, qint32 item) const
 {
     if (coll < 0 || item < 0)
         return -1;
-    const TCollRowTables& t = FCollTables;
     for (qint32 row = 0; row < FListModel->Count(); ++row) {
-        const qint32 tag = FListModel->TagAt(row);
-        if (tag <= -1000) {
-            const qint32 n = -tag - 1000;
-            if (n < t.MissColl.size() && n < t.MissItem.size() && t.MissColl[n] == coll && t.MissItem[n] == item)
-                return row;
-        } else if (tag >= 0 && tag < t.CollItem.size() && tag < t.CollOf.size() && t.CollOf[tag] == coll &&
-                   t.CollItem[tag] == item) {
+        qint32 c = -1;
+        qint32 i = -1;
+        if (ItemOfTag(FCollTables, FListModel->TagAt(row), c, i) && c == coll && i == item)
             return row;
-        }
     }
     return -1;
 }

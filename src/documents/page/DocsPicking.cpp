@@ -9,6 +9,7 @@
 #include "documents/page/DocsRowModel.h"
 
 #include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QListView>
 
 namespace pelidor {
@@ -53,22 +54,33 @@ QString TDocsPage::PickKeyOfRow(qint32 row) const
 
 QStringList TDocsPage::RowPickKeys() const
 {
-    QStringList keys;
+    // As PickKeyOfRow for every row, with each collection's id and lock looked at once.
     const qint32 count = FListModel->Count();
-    keys.reserve(count);
-    for (qint32 row = 0; row < count; ++row)
-        keys << PickKeyOfRow(row);
+    QStringList keys(count);
+    const qint32 shown = FCollNo;
+    if (shown < 0 || shown >= FProfile->Collections.size() || !FSearch->text().trimmed().isEmpty())
+        return keys;
+    QHash<qint32, QString> prefixes;  // empty for a locked collection
+    for (qint32 row = 0; row < count; ++row) {
+        qint32 coll = -1;
+        qint32 item = -1;
+        if (!ItemOfTag(FCollTables, FListModel->TagAt(row), coll, item) || coll >= FProfile->Collections.size() ||
+            item >= FProfile->Collections[coll].Items.size())
+            continue;
+        auto prefix = prefixes.constFind(coll);
+        if (prefix == prefixes.constEnd())
+            prefix = prefixes.insert(coll, FProfile->IsLocked(coll)
+                                               ? QString()
+                                               : FProfile->Collections[coll].Id.toLower() + QLatin1Char('#'));
+        if (!prefix->isEmpty())
+            keys[row] = *prefix + ItemKeyOf(FProfile->Collections[coll].Items[item]);
+    }
     return keys;
 }
 
 qint32 TDocsPage::RowOfPickKey(const QString& key) const
 {
-    if (key.isEmpty())
-        return -1;
-    for (qint32 row = 0; row < FListModel->Count(); ++row)
-        if (PickKeyOfRow(row) == key)
-            return row;
-    return -1;
+    return key.isEmpty() ? -1 : qint32(RowPickKeys().indexOf(key));
 }
 
 int TDocsPage::PickedCount() const
