@@ -254,4 +254,23 @@ TEST_F(DocsMoveTest, FavoritesMoveInTheirListAndStaySelected)
     EXPECT_EQ(page.FavoritesList()->currentIndex().row(), 2);
 }
 
+TEST_F(DocsMoveTest, AFavoritesMenuMovesItsOwnFavoriteAfterTheListChanged)
+{
+    TDocsPage& page = ShownWith({Coll("{A}", "Phones")});
+    QFile(Folder() + "/b.txt").open(QIODevice::WriteOnly);
+    page.Profile().Favorites = {DocItem("{R9}", "gone.txt"), DocItem("{R1}", "b.txt"), DocItem("{R1}", "c.txt")};
+    page.FillFavorites();
+    QListView* favs = page.FavoritesList();
+    const QPoint at = favs->viewport()->mapToGlobal(favs->visualRect(favs->model()->index(0, 0)).center());
+    ASSERT_TRUE(page.RightClickAt(at));  // the menu of the favourite that is not here
+    QCoreApplication::processEvents();
+    ASSERT_EQ(LastMenu(), (QStringList{"Remove from favorites", "Move down", "Move to the bottom"}));
+    page.Profile().Favorites.prepend(DocItem("{R1}", "new.txt"));  // another window adds one
+    ASSERT_TRUE(Choose(QStringLiteral("Move down")));
+    QStringList order;
+    for (const TDocRef& ref : page.Profile().Favorites)
+        order << ref.RelPath;
+    EXPECT_EQ(order, (QStringList{"new.txt", "b.txt", "gone.txt", "c.txt"}));
+}
+
 }  // namespace
