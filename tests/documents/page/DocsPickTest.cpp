@@ -43,6 +43,19 @@ TEST_F(DocsPickTest, ShiftCtrlAndCtrlShiftClicksPickAndMarkRows)
     EXPECT_EQ(MarkedTitles(), QStringList{"a.txt"});
 }
 
+TEST_F(DocsPickTest, ShiftWithTheArrowKeysPicksFromTheRowSelectedBefore)
+{
+    FiveItems();
+    ASSERT_EQ(SelectedTitle(), QStringLiteral("a.txt"));
+    KeyInSearch(Qt::Key_Down, Qt::ShiftModifier);
+    KeyInSearch(Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(MarkedTitles(), (QStringList{"a.txt", "b.txt", "c.txt"}));
+    KeyInSearch(Qt::Key_Up, Qt::ShiftModifier);
+    EXPECT_EQ(MarkedTitles(), (QStringList{"a.txt", "b.txt"}));
+    KeyInSearch(Qt::Key_Down);
+    EXPECT_EQ(MarkedTitles(), QStringList{"c.txt"});
+}
+
 TEST_F(DocsPickTest, CtrlClickOnAPickedRowLetsGoOfItAndOfTheSelection)
 {
     TDocsPage& page = FiveItems();
