@@ -12,11 +12,12 @@
 # those keys to [View]. SCREENSHOT_SIZE=800x600 moves the window to the top left corner,
 # gives it that size and takes the picture of the window alone. SCREENSHOT_CLICKS="x,y
 # x,y ..." clicks those screen points (with xdotool) before the picture is taken, for
-# example to select a computer; "x,y,3" clicks there with the right button.
-# SCREENSHOT_TYPE="text" then types that text (with xdotool) where the focus is, for
-# example a search after a click into the search box, and waits for the answer.
-# SCREENSHOT_HOVER="x,y" then moves the pointer there without a click and waits for the
-# tip balloon and the row highlight. SCREENSHOT_FONTS="PageTitle=DejaVu Serif|30" puts that line
+# example to select a computer; "x,y,3" clicks there with the right button, and a point
+# written "ctrl+x,y" or "shift+x,y" is clicked with that key held. SCREENSHOT_TYPE="text"
+# then types that text (with xdotool) where the focus is, for example a search after a click
+# into the search box, and waits for the answer. SCREENSHOT_HOVER="x,y" then moves the
+# pointer there without a click and waits for the tip balloon and the row highlight.
+# SCREENSHOT_FONTS="PageTitle=DejaVu Serif|30" puts that line
 # into [Fonts]. With the Documents page (start page 4) the sample documents profile and
 # folder tree of tests/fixtures/docs-sample are put in place first, in the view that
 # SCREENSHOT_DOCS_VIEW names (details, tiles, pictures or names; details when unset),
@@ -72,8 +73,12 @@ if [ -n "${SCREENSHOT_SIZE:-}" ]; then
 fi
 for point in ${SCREENSHOT_CLICKS:-}; do
   command -v xdotool >/dev/null || { echo "SCREENSHOT_CLICKS needs xdotool." >&2; exit 1; }
+  keys=""
+  case "$point" in *+*) keys=${point%+*}; point=${point##*+} ;; esac
   IFS=, read -r x y button <<<"$point"
+  [ -z "$keys" ] || DISPLAY=":$display" xdotool keydown "$keys"
   DISPLAY=":$display" xdotool mousemove "$x" "$y" click "${button:-1}"
+  [ -z "$keys" ] || DISPLAY=":$display" xdotool keyup "$keys"
   sleep 0.6
 done
 if [ -n "${SCREENSHOT_TYPE:-}" ]; then

@@ -180,16 +180,14 @@ void TDocsPage::ShowFolderMenu(const QString& path, const QPoint& at, TOrderList
             action = [this, path, at] { Later([this, path, at] { ShowCollectionPicker(path, true, at); }); };
             break;
         case TFolderDo::TakeOut:
-            action = [this, path, index, coll] {
-                if (index < 0)
-                    TakeOutByPath(path);
-                else
-                    TakeOutItem(index, coll);
-            };
+            if (index < 0)
+                action = [this, path] { TakeOutByPath(path); };
+            else
+                action = ItemAction(list, index, coll, [this](qint32 i, qint32 c) { TakeOutItem(i, c); });
             break;
         case TFolderDo::Moves:
             AddMoveToItem(captions, actions, list, index, at, coll);
-            AddMoveItems(captions, actions, list, index);
+            AddMoveItems(captions, actions, list, index, coll);
             continue;
         case TFolderDo::CopyPath:
             action = [this, path] {

@@ -24,6 +24,7 @@
 #include "documents/page/DocsPointerRules.h"
 #include "documents/page/DocsSettingsRules.h"
 #include "documents/page/DocsPathRules.h"
+#include "documents/page/DocsPickRules.h"
 #include "documents/page/DocsReadingRules.h"
 #include "documents/page/DocsSidesRules.h"
 #include "documents/preview/FilePreview.h"
@@ -449,7 +450,7 @@ private:
     void ShowWebLinkMenu(const QString& path, const QPoint& at, TOrderList list, qint32 index, qint32 coll);
     void ShowDocMenu(const QString& path, const QPoint& at, TOrderList list, qint32 index, const QString& sheet,
                      const QString& cell, qint32 coll);
-    void AddMoveItems(QStringList& items, TPageActions& actions, TOrderList list, qint32 index);
+    void AddMoveItems(QStringList& items, TPageActions& actions, TOrderList list, qint32 index, qint32 coll = -1);
     void ShowAppDrop(const QString& path, const QPoint& at);
     void OpenChecklist(const QString& id);
     void OpenShortcut(const QString& key);
@@ -911,6 +912,52 @@ private:
                         const QString& filter);
     // The second menu of a shortcut row: a copy of the item into another collection.
     void ShowShortcutCopyMenu(const TDocRef& ref, const QPoint& at);
+
+    // ---- moving ----
+public:
+    // A menu action for the item at index of favourites or of a collection (-1: the shown
+    // one): it finds the item again by its key when it runs and acts on it where it is then,
+    // or says that it went.
+    std::function<void()> ItemAction(TOrderList list, qint32 index, qint32 coll,
+                                     std::function<void(qint32 index, qint32 coll)> act);
+    // The first main-list row of the collection's item; -1 when none.
+    qint32 RowOfItem(qint32 coll, qint32 item) const;
+    // Shows the list again with the item selected, else the row that took the row's place.
+    void ShowKeepingRow(qint32 coll, qint32 item, qint32 row);
+    // How many entries the list has that can be reordered (0 for a locked collection).
+    qint32 OrderCount(TOrderList list, qint32 coll);
+    void MoveInOrder(TOrderList list, qint32 from, qint32 to, qint32 coll);
+    std::function<void()> MoveAction(TOrderList list, qint32 from, qint32 to, qint32 coll);
+    void ShowMoveToPicker(qint32 index, const QPoint& at, qint32 coll);
+    std::function<void()> MoveToAction(qint32 index, const QString& targetId, qint32 coll);
+    // Moves the item into the collection with the id at to (-1: the end); with keep it stays
+    // where it is too.
+    void MoveItemTo(qint32 index, const QString& targetId, qint32 coll, qint32 to, bool keep);
+    QString ItemPhrase(const TDocRef& ref) const;
+
+    // Picking several items of the shown collection.
+    QString PickKey(qint32 coll, qint32 item) const;
+    qint32 RowOfPickKey(const QString& key) const;
+    void ShowPickMarks();
+    void PickedItems(QList<qint32>& colls, QList<qint32>& items) const;
+    QSet<QString> PickedKeys() const { return FPicks.Keys; }
+    QString PickAnchor() const { return FPicks.Anchor; }
+    void ShowMultiPicker(const QPoint& at, bool keep);
+    std::function<void()> MultiPickAction(qint32 target, bool keep);
+    // Moves (with keep puts) the picked items into the target at pos (-1: the end).
+    void MovePicked(qint32 target, qint32 pos, bool keep);
+    void RemovePicked(bool documentsOnly);
+    void PickedToFavorites(bool move);
+    void CopyPickedPaths();
+
+private:
+    QStringList RowPickKeys() const;
+    void AddToFavorites(const QString& path);
+    bool FSelPending = false;
+    qint32 FSelColl = -1;
+    qint32 FSelItem = -1;
+    qint32 FSelRow = -1;
+    TPicks FPicks;
 };
 
 }  // namespace pelidor

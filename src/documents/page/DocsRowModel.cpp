@@ -36,8 +36,19 @@ void TDocRowModel::SetList(TListRows rows, TDocView view, double tile)
     FTile = tile;
     FData = std::move(rows);
     FMarksRow = -1;
+    FPicked.clear();
     Measure();
     endResetModel();
+}
+
+void TDocRowModel::SetPicked(std::vector<bool> picked)
+{
+    picked.resize(size_t(Count()), false);
+    if (picked == FPicked)
+        return;
+    FPicked = std::move(picked);
+    if (Count() > 0)
+        Q_EMIT dataChanged(index(0), index(Count() - 1));
 }
 
 void TDocRowModel::SetMarksRow(qint32 row)
@@ -275,6 +286,20 @@ QSize TDocRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModel
     return QSize(std::max(0, option.rect.width()), height);
 }
 
+// A picked row: the accent's overlay over the whole row with a thin accent edge, and an
+// accent bar down its left side.
+static void DrawPickMark(QPainter* p, const QRect& rect)
+{
+    const double zoom = ContentZoomScale();
+    const QColor accent = ToQColor(ThemeAccentColor());
+    QPainterPath box;
+    box.addRoundedRect(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5), 2 * zoom, 2 * zoom);
+    p->fillPath(box, ToQColor(ThemeAccentOverlayColor()));
+    p->setPen(QPen(accent, 1));
+    p->drawPath(box);
+    p->fillRect(QRectF(rect.left(), rect.top(), 4 * zoom, rect.height()), accent);
+}
+
 void TDocRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     if (!index.isValid() || index.row() >= FModel->Count())
@@ -290,6 +315,8 @@ void TDocRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, con
         hover.setAlpha(hover.alpha() / 2);
         p->fillRect(option.rect, hover);
     }
+    if (FModel->Picked(index.row()))
+        DrawPickMark(p, option.rect);
     // Everything below is laid out in units.
     const double zoom = ContentZoomScale();
     p->translate(option.rect.topLeft());

@@ -55,6 +55,9 @@ public:
     // star shows on every row.
     void SetMarksRow(qint32 row);
     qint32 MarksRow() const { return FMarksRow; }
+    // The rows that carry the pick mark (true per row); a new list has none.
+    void SetPicked(std::vector<bool> picked);
+    bool Picked(qint32 row) const { return row >= 0 && row < qint32(FPicked.size()) && FPicked[size_t(row)]; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -70,6 +73,7 @@ private:
     bool FTileCells = false;
     bool FUniform = true;
     qint32 FMarksRow = -1;
+    std::vector<bool> FPicked;
     void Measure();
 };
 

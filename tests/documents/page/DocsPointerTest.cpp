@@ -357,7 +357,7 @@ TEST_F(DocsPointerTest, FavoritesOpenTellWhatIsMissingAndLoseTheirStar)
     EXPECT_EQ(Ran(), QStringList{Did(TRowDo::DocMenu, plan)});
     EXPECT_TRUE(page.RightClickAt(RowPoint(favs, 1)));
     EXPECT_TRUE(Ran().isEmpty());
-    ASSERT_EQ(menu, QStringList{QStringLiteral("Remove from favorites")});
+    ASSERT_EQ(menu, (QStringList{QStringLiteral("Remove from favorites"), QStringLiteral("Move up")}));
     menuActions[0]();
     EXPECT_EQ(page.Profile().Favorites.size(), 1);
     // A click on the star of the one left takes it out of the favourites.
