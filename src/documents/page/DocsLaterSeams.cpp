@@ -53,28 +53,6 @@ void TDocsPage::ShowChecklistRowMenu(const QString&, const QPoint&, TOrderList, 
 void TDocsPage::OpenShortcut(const QString&) {}
 void TDocsPage::ShowShortcutMenu(const QString&, const QPoint&, TOrderList, qint32, qint32) {}
 
-// ---- web links ----
-
-void TDocsPage::OpenWebLink(const QString&) {}
-void TDocsPage::ShowWebLinkMenu(const QString&, const QPoint&, TOrderList, qint32, qint32) {}
-void TDocsPage::AskWebLink(const QString&, const QString&) {}
-void TDocsPage::AddWebLink(const QString&, const QString&, const QString&, const QString&) {}
-
-QString TDocsPage::WebLinkLine(const TDocRef&) const
-{
-    return {};
-}
-
-QStringList TDocsPage::MatchingWebLinks(const QString&) const
-{
-    return {};
-}
-
-bool TDocsPage::FindWebLinkRef(const QString&, TDocRef&) const
-{
-    return false;
-}
-
 // ---- descriptions ----
 
 void TDocsPage::NoteLine(TDocRow&, const QString&, const QString&) const {}
