@@ -330,4 +330,26 @@ TEST_F(DocsLinkResolveTest, ANewerLookDropsTheResultOfAnOlderOne)
     ASSERT_TRUE(WaitFor([&] { return !page.RootPath(QStringLiteral("{K}")).isEmpty(); }));
 }
 
+TEST_F(DocsLinkResolveTest, AFolderLinkedWhileALookRunsKeepsItsPath)
+{
+    TDocsPage& page = Loaded();
+    const QString outside = Env.Path(QStringLiteral("outside/Plans"));
+    QDir().mkpath(outside);
+    TDocRef made;
+    page.MakeLinkRef(outside, [&](const TDocRef& ref) { made = ref; });
+    ASSERT_TRUE(WaitFor([&] { return !made.RootId.isEmpty(); }));
+    Settle();
+    const QString linked = page.RootPath(made.RootId);
+    ASSERT_FALSE(linked.isEmpty());
+
+    // The look starts before the link is in the profile: its copy of the links lacks it.
+    const TDocRoot madeLink = page.Profile().Links.takeLast();
+    page.Profile().Links << Link(QStringLiteral("{K}"), QStringLiteral("kept"));
+    page.ResolveLinks();
+    page.Profile().Links << madeLink;
+    Settle();
+    EXPECT_EQ(page.RootPath(QStringLiteral("{K}")), Env.Path(QStringLiteral("kept")));
+    EXPECT_EQ(page.RootPath(made.RootId), linked);
+}
+
 }  // namespace
