@@ -219,25 +219,31 @@ void TDocsPage::ShowCollectionPicker(const QString& path, bool folder, const QPo
     }
     QStringList captions{PickerHeading(path, folder, sheet, cell)};
     TPageActions actions{nullptr};
-    QList<qint32> order, depths;
-    CollectionOrder(order, depths);
-    for (qsizetype k = 0; k < order.size(); ++k) {
-        const qint32 coll = order[k];
-        if (coll < 0 || coll >= FProfile->Collections.size() || FProfile->IsLocked(coll))
-            continue;
-        const QString id = FProfile->Collections[coll].Id;
-        captions << PickerCaption(FProfile->Collections[coll].Name, depths.value(k));
+    AddPickerCollections(captions, actions, [&](const QString& id) -> std::function<void()> {
         if (folder)
-            actions << [this, id, path] { AddFolderToCollection(id, path); };
-        else
-            actions << DocToCollAction(id, path, sheet, cell);
-    }
+            return [this, id, path] { AddFolderToCollection(id, path); };
+        return DocToCollAction(id, path, sheet, cell);
+    });
     captions << QStringLiteral("New collection...");
     if (folder)
         actions << [this, ref, path] { NewCollection({}, ref, false, path); };
     else
         actions << [this, path, ref, sheet, cell] { NewCollectionForDoc(path, ref, sheet, cell); };
     FHost.TextMenu(captions, actions, QPointF(window()->mapFromGlobal(at)));
+}
+
+void TDocsPage::AddPickerCollections(QStringList& captions, TPageActions& actions,
+                                     const std::function<std::function<void()>(const QString& id)>& action)
+{
+    QList<qint32> order, depths;
+    CollectionOrder(order, depths);
+    for (qsizetype k = 0; k < order.size(); ++k) {
+        const qint32 coll = order[k];
+        if (coll < 0 || coll >= FProfile->Collections.size() || FProfile->IsLocked(coll))
+            continue;
+        captions << PickerCaption(FProfile->Collections[coll].Name, depths.value(k));
+        actions << action(FProfile->Collections[coll].Id);
+    }
 }
 
 // A new collection that a document goes into: a link file's web address as a web link, a

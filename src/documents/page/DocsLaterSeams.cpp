@@ -37,28 +37,6 @@ QStringList TDocsPage::MatchingChecklists(const QString&) const
 
 void TDocsPage::ShowChecklistRowMenu(const QString&, const QPoint&, TOrderList, qint32, qint32) {}
 
-// ---- web links ----
-
-void TDocsPage::OpenWebLink(const QString&) {}
-void TDocsPage::ShowWebLinkMenu(const QString&, const QPoint&, TOrderList, qint32, qint32) {}
-void TDocsPage::AskWebLink(const QString&, const QString&) {}
-void TDocsPage::AddWebLink(const QString&, const QString&, const QString&, const QString&) {}
-
-QString TDocsPage::WebLinkLine(const TDocRef&) const
-{
-    return {};
-}
-
-QStringList TDocsPage::MatchingWebLinks(const QString&) const
-{
-    return {};
-}
-
-bool TDocsPage::FindWebLinkRef(const QString&, TDocRef&) const
-{
-    return false;
-}
-
 // ---- descriptions ----
 
 void TDocsPage::NoteLine(TDocRow&, const QString&, const QString&) const {}

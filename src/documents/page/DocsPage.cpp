@@ -391,6 +391,7 @@ void TDocsPage::JoinLeader()
     FOwnSnap = FLeader->FOwnSnap;
     FProfileLoaded = true;
     ShowIndexInfo();
+    ResolveLinks();
     const QString nav = FPendingNav;
     FPendingNav.clear();
     if (!nav.isEmpty()) {
@@ -482,6 +483,7 @@ void TDocsPage::ApplyLoadedProfile(IProfileStorePtr store, const QString& text, 
     ShowIndexInfo();
     StartRecent();
     LoadSavedList();
+    ResolveLinks();
     AfterProfileChange();
 }
 
@@ -538,6 +540,7 @@ void TDocsPage::CheckProfileChanged()
             FHoldTold = false;
             ShowStatus(QStringLiteral("Documents: your settings were changed on another computer; using them now."),
                        false);
+            ResolveLinks();
             AfterProfileChange();
             StartRecent();
             StartIndexing(false);

@@ -447,7 +447,6 @@ private:
     void ShowMultiMenu(const QPoint& at);
     void ShowMissingMenu(qint32 item, const QPoint& at, qint32 coll);
     void ShowChecklistRowMenu(const QString& path, const QPoint& at, TOrderList list, qint32 index, qint32 coll);
-    void ShowWebLinkMenu(const QString& path, const QPoint& at, TOrderList list, qint32 index, qint32 coll);
     void ShowDocMenu(const QString& path, const QPoint& at, TOrderList list, qint32 index, const QString& sheet,
                      const QString& cell, qint32 coll);
     void AddMoveItems(QStringList& items, TPageActions& actions, TOrderList list, qint32 index, qint32 coll = -1);
@@ -958,6 +957,29 @@ private:
     qint32 FSelItem = -1;
     qint32 FSelRow = -1;
     TPicks FPicks;
+
+    // ---- web links ----
+public:
+    // Looks for where the profile's linked folders lie on this computer, in the background;
+    // a newer look drops the result of an older one.
+    void ResolveLinks();
+    // The menu of a web link row (global point); the changes only for an item of the shown
+    // collection that is not locked, else the link found by its id.
+    void ShowWebLinkMenu(const QString& path, const QPoint& at, TOrderList list, qint32 index, qint32 coll);
+
+private:
+    // Changes the first item with the web id in the collection (found again; nothing when it
+    // is gone or locked), saves, says doneText of its title and shows the list again.
+    void ChangeWebLinkItem(const QString& collId, const QString& webId, const std::function<void(TDocRef&)>& change,
+                           QString (*doneText)(const QString&));
+    // Every collection in tree order that is not locked, as a picker caption and the action
+    // made for its id (defined beside the collection picker).
+    void AddPickerCollections(QStringList& captions, TPageActions& actions,
+                              const std::function<std::function<void()>(const QString& id)>& action);
+    // The second menu of a web link row: the collections it may be put into too.
+    void ShowWebLinkPicker(const TDocRef& ref, const QPoint& at);
+    void LinksResolved(const QList<TDocRoot>& asked, const QList<QPair<QString, QString>>& found);
+    IAlivePtr FLinkToken;  // the running look for the linked folders
 };
 
 }  // namespace pelidor

@@ -208,9 +208,11 @@ TEST_F(DocsCollAddTest, ASheetIsKeptOnlyForAWorkbookAndALinkFileIsNoDocument)
     WriteFileBytes(link, "[InternetShortcut]\r\nURL=https://example.com/wiki\r\n");
     Page->AddDocToCollection(QStringLiteral("{T}"), link);
     const QList<TDocRef>& items = Profile().Collections[0].Items;
-    ASSERT_EQ(items.size(), 1);
+    ASSERT_EQ(items.size(), 2);
     EXPECT_EQ(items[0].RelPath, QStringLiteral("Plan.docx"));
     EXPECT_TRUE(items[0].Sheet.isEmpty());
+    EXPECT_TRUE(items[1].RootId.isEmpty());  // the link file's address, not the file
+    EXPECT_EQ(items[1].WebUrl, QStringLiteral("https://example.com/wiki"));
 }
 
 TEST_F(DocsCollAddTest, ALockedOrMissingCollectionTakesNothing)
