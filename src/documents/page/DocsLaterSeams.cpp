@@ -75,27 +75,6 @@ bool TDocsPage::FindWebLinkRef(const QString&, TDocRef&) const
     return false;
 }
 
-// ---- descriptions ----
-
-void TDocsPage::NoteLine(TDocRow&, const QString&, const QString&) const {}
-
-QList<TDocHit> TDocsPage::SearchNotes(const QString&) const
-{
-    return {};
-}
-
-bool TDocsPage::HasOwnNote(const QString&) const
-{
-    return false;
-}
-
-QString TDocsPage::NoteText(const QString&) const
-{
-    return {};
-}
-
-void TDocsPage::EditNote(const QString&) {}
-
 // ---- moving items ----
 
 QString TDocsPage::ItemKey(const TDocRef&)
