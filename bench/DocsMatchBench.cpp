@@ -8,7 +8,9 @@
 // The anchors: for the three searches, the plainest look at the same texts (a QString
 // contains, ignoring case, over each text once); for the shown collection, the same
 // collection without any description. Each runs 5 times (PELIDOR_BENCH_RUNS changes it);
-// the medians, the ratios and the limits are printed at the end.
+// the medians, the ratios and the limits are printed at the end. "SearchNotes, first key" is
+// the first keystroke after the descriptions changed, which also makes their lookup table
+// (held against the same anchor).
 
 #include "documents/index/DocIndex.h"
 #include "documents/page/DocsPage.h"
@@ -206,6 +208,17 @@ void Register()
             return texts;
         });
 
+    // The first keystroke after the descriptions changed also makes their lookup table.
+    add("BM_SearchNotesFirstKey", [](benchmark::State& state) {
+        TDocsPage& page = Page();
+        for (auto _ : state) {
+            page.ForgetNoteIndex();
+            const double seconds = Timed([&] { page.SearchNotes(kTyped); });
+            state.SetIterationTime(seconds);
+            gOurs["SearchNotes, first key"].push_back(seconds);
+        }
+    });
+
     // The shown collection with and without its descriptions.
     const auto shown = [](benchmark::State& state, bool notes) {
         TDocsPage& page = Page();
@@ -237,9 +250,10 @@ void PrintSummary()
     std::printf("  %-20s %10s %10s %8s %7s %7s\n", "work", "ours", "anchor", "ratio", "limit", "found");
     bool within = true;
     for (const auto& [name, limit] : std::vector<std::pair<std::string, double>>{
-             {"MatchingChecklists", 5}, {"MatchingWebLinks", 5}, {"SearchNotes", 5}, {"ShowCollectionItems", 50}}) {
+             {"MatchingChecklists", 5}, {"MatchingWebLinks", 5}, {"SearchNotes", 5}, {"SearchNotes, first key", 5},
+             {"ShowCollectionItems", 50}}) {
         const double ours = Median(gOurs[name]) * 1000;
-        const double anchor = Median(gAnchor[name]) * 1000;
+        const double anchor = Median(gAnchor[name.substr(0, name.find(','))]) * 1000;
         within = within && ours <= limit;
         std::printf("  %-20s %7.2f ms %7.2f ms %8.2f %4.0f ms %7lld\n", name.c_str(), ours, anchor,
                     anchor > 0 ? ours / anchor : 0.0, limit, static_cast<long long>(gCount[name]));
