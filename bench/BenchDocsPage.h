@@ -8,8 +8,56 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <vector>
 
 namespace pelidor::bench {
+
+// The temporary folder the benches' document folder stands for.
+inline QString Folder()
+{
+    static QTemporaryDir dir;
+    return dir.path();
+}
+
+// A brace-form id of a kind and a number: "{kind-n}".
+inline QString Id(const char* kind, int n)
+{
+    return QStringLiteral("{%1-%2}").arg(QLatin1String(kind)).arg(n);
+}
+
+// The page's snapshot finds the document folder with the id in Folder().
+inline void FindBenchFolder(TDocsPage& page, const QString& id)
+{
+    auto snapshot = std::make_unique<TDocSnapshot>();
+    TFoundRoot found;
+    found.Id = id;
+    found.Name = QStringLiteral("Bench");
+    found.Path = Folder();
+    snapshot->Roots = {found};
+    page.SetOwnSnapshot(MakeSnapshotRef(std::move(snapshot)));
+    QApplication::processEvents();
+}
+
+// The median of the runs' figures (0 for none).
+inline double Median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// The seconds the work takes.
+inline double Timed(const std::function<void()>& work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
 
 inline TDocsPage& LoadedDocsPage()
 {

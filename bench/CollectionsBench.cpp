@@ -25,6 +25,10 @@
 #include <map>
 
 using namespace pelidor;
+using pelidor::bench::Folder;
+using pelidor::bench::Id;
+using pelidor::bench::Median;
+using pelidor::bench::Timed;
 
 namespace {
 
@@ -34,17 +38,6 @@ const QString kTop = QStringLiteral("{TOP}");
 std::map<std::string, std::vector<double>> gOurs;
 std::map<std::string, std::vector<double>> gAnchor;
 std::map<std::string, qint32> gRows;
-
-QString Folder()
-{
-    static QTemporaryDir dir;
-    return dir.path();
-}
-
-QString Id(const char* kind, int n)
-{
-    return QStringLiteral("{%1-%2}").arg(QLatin1String(kind)).arg(n);
-}
 
 // 1,000 collections: 90 tops, each with 3 children of 2 children, and the tree shown: the
 // top with 99 collections below it, 200 documents each.
@@ -115,14 +108,7 @@ TDocsPage& Page()
         return *page;
     page = &bench::LoadedDocsPage();
     FillProfile(page->Profile());
-    auto snapshot = std::make_unique<TDocSnapshot>();
-    TFoundRoot found;
-    found.Id = kRoot;
-    found.Name = QStringLiteral("Bench");
-    found.Path = Folder();
-    snapshot->Roots = {found};
-    page->SetOwnSnapshot(MakeSnapshotRef(std::move(snapshot)));
-    QApplication::processEvents();
+    bench::FindBenchFolder(*page, kRoot);
     return *page;
 }
 
@@ -139,21 +125,6 @@ QList<TDocHit> Hits(int count)
         hits << hit;
     }
     return hits;
-}
-
-double Median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-double Timed(const std::function<void()>& work)
-{
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 void Collections(benchmark::State& state)

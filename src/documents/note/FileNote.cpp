@@ -38,12 +38,12 @@ TCommentResult FailureOf(int code, QString& error)
 }
 
 // The comment as the file holds it; false with the error code when it cannot be read.
-bool ReadComment(const QByteArray& path, QString& comment, int& code)
+bool ReadComment(const QByteArray& path, const char* attribute, QString& comment, int& code)
 {
     comment.clear();
     QByteArray value;
     for (int attempt = 0; attempt < 3; ++attempt) {
-        const ssize_t size = ::getxattr(path.constData(), kCommentAttribute, nullptr, 0);
+        const ssize_t size = ::getxattr(path.constData(), attribute, nullptr, 0);
         if (size < 0) {
             if (errno == ENODATA)
                 return true;
@@ -51,7 +51,7 @@ bool ReadComment(const QByteArray& path, QString& comment, int& code)
             return false;
         }
         value.resize(qsizetype(size));
-        const ssize_t got = ::getxattr(path.constData(), kCommentAttribute, value.data(), size_t(size));
+        const ssize_t got = ::getxattr(path.constData(), attribute, value.data(), size_t(size));
         if (got >= 0) {
             value.resize(qsizetype(got));
             comment = TrimText(QString::fromUtf8(value));
@@ -65,6 +65,15 @@ bool ReadComment(const QByteArray& path, QString& comment, int& code)
         }
     }
     code = ERANGE;
+    return false;
+}
+
+bool SetComment(const QByteArray& path, const QString& comment, int& code)
+{
+    const QByteArray value = comment.toUtf8();
+    if (::setxattr(path.constData(), kCommentAttribute, value.constData(), size_t(value.size()), 0) == 0)
+        return true;
+    code = errno;
     return false;
 }
 
@@ -122,23 +131,37 @@ TCommentResult WriteFileComment(const QString& path, const QString& note, const 
     if (::access(native.constData(), W_OK) != 0)
         return FailureOf(errno, error);
 
-    QString current;
+    QString current, old;
     int code = 0;
-    if (!ReadComment(native, current, code))
+    if (!ReadComment(native, kCommentAttribute, current, code) || !ReadComment(native, kOldCommentAttribute, old, code))
         return FailureOf(code, error);
-    if (current == wanted)
+    const QString before = TrimText(oldNote);
+    // An old-style comment that holds this program's note is its own, to be moved over.
+    const bool oldIsOurs = !old.isEmpty() && (old == before || old == wanted);
+    const bool onlyOld = current.isEmpty();
+    if (onlyOld)
+        current = old;
+    if (current == wanted) {
+        if (oldIsOurs && onlyOld && !wanted.isEmpty() && !SetComment(native, wanted, code))
+            return FailureOf(code, error);
+        if (oldIsOurs)
+            ::removexattr(native.constData(), kOldCommentAttribute);
         return crAlreadyThere;
-    if (!current.isEmpty() && current != TrimText(oldNote))
+    }
+    if (!current.isEmpty() && current != before)
         return crOwnComment;
 
     if (wanted.isEmpty()) {
         if (::removexattr(native.constData(), kCommentAttribute) != 0 && errno != ENODATA)
             return FailureOf(errno, error);
+        if (oldIsOurs)
+            ::removexattr(native.constData(), kOldCommentAttribute);
         return crRemoved;
     }
-    const QByteArray value = wanted.toUtf8();
-    if (::setxattr(native.constData(), kCommentAttribute, value.constData(), size_t(value.size()), 0) != 0)
-        return FailureOf(errno, error);
+    if (!SetComment(native, wanted, code))
+        return FailureOf(code, error);
+    if (oldIsOurs)
+        ::removexattr(native.constData(), kOldCommentAttribute);
     return crWritten;
 }
 

@@ -1,10 +1,14 @@
 #pragma once
 // A document's description written into the file itself, so that it travels with the
-// file: the extended attribute "user.comment" (UTF-8), which file managers show as the
+// file: the extended attribute "user.xdg.comment" (UTF-8), which file managers show as the
 // file's comment. WriteFileComment writes, changes or takes out the note and says in
 // one short fragment what happened; it never replaces or removes a comment that
 // somebody else wrote (one that differs from the note this program wrote before).
 // Writing the attribute leaves the file's modification time alone.
+//
+// Earlier versions wrote "user.comment". Both are read: the comment is the freedesktop
+// one, else the old one; an old one that holds the note this program wrote (the old or
+// the new note) is its own, and is moved over to "user.xdg.comment" on the next write.
 //
 // The file stamp (size and last-write time in UTC) finds a described file again after
 // it was renamed in its folder.
@@ -30,8 +34,9 @@ enum TCommentResult : int {
     crFailed,
 };
 
-// The name of the attribute that holds the comment.
-inline constexpr char kCommentAttribute[] = "user.comment";
+// The name of the attribute that holds the comment, and the one earlier versions wrote.
+inline constexpr char kCommentAttribute[] = "user.xdg.comment";
+inline constexpr char kOldCommentAttribute[] = "user.comment";
 
 // True with the size and last-write time (UTC) of an existing file; false with -1 and
 // an invalid time for an empty path, a folder or a missing file.

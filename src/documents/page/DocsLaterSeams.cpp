@@ -37,27 +37,6 @@ QStringList TDocsPage::MatchingChecklists(const QString&) const
 
 void TDocsPage::ShowChecklistRowMenu(const QString&, const QPoint&, TOrderList, qint32, qint32) {}
 
-// ---- descriptions ----
-
-void TDocsPage::NoteLine(TDocRow&, const QString&, const QString&) const {}
-
-QList<TDocHit> TDocsPage::SearchNotes(const QString&) const
-{
-    return {};
-}
-
-bool TDocsPage::HasOwnNote(const QString&) const
-{
-    return false;
-}
-
-QString TDocsPage::NoteText(const QString&) const
-{
-    return {};
-}
-
-void TDocsPage::EditNote(const QString&) {}
-
 // ---- sorting and dragging ----
 
 void TDocsPage::ShowCollSort(bool) {}  // the collection's sort button stays hidden

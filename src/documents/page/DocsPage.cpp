@@ -323,6 +323,8 @@ QString TDocsPage::HintAt(QWidget* control, const QPoint& windowPoint)
         const QModelIndex index = list->indexAt(at);
         if (!index.isValid())
             return {};
+        if (const QString note = NoteHintAt(list, index.row(), at); !note.isEmpty())
+            return note;
         const QString hint = index.data(TDocRowModel::HintRole).toString();
         if (!hint.isEmpty())
             return hint;
@@ -671,6 +673,8 @@ void TDocsPage::FillList(const QString& title, const QList<TDocHit>& hits, bool 
             line += QStringLiteral("  ") + OfflineRootText(offline);
         return line;
     };
+    if (!FProfile->Notes.isEmpty() || !FProfile->ForeignNotes.isEmpty())
+        in.Note = [this](TDocRow& row, const QString& path) { AddNoteLineFor(row, path); };
     TListRows rows = BuildListRows(in);
     FShown = rows.Shown;
     const qint32 selected = rows.Selected;
@@ -747,7 +751,10 @@ void TDocsPage::FillFavorites()
     in.RefPath = [this](const TDocRef& ref) { return RefPath(ref); };
     in.Location = [this](const QString& path) { return LocationText(path); };
     in.StatText = [this](const QString& path) { return StatText(path); };
-    const QList<TDocRow> rows = BuildFavoriteRows(in, FFavShown);
+    QList<TDocRow> rows = BuildFavoriteRows(in, FFavShown);
+    for (TDocRow& row : rows)
+        if (row.Tag >= 0 && row.Tag < in.Favorites.size())
+            NoteLine(row, in.Favorites[row.Tag].RootId, in.Favorites[row.Tag].RelPath);
     ShowRows(FFavList, *FFavModel, rows, FFavView, TileSizeOf(true));
     QList<qint32> tags;
     QStringList paths;

@@ -19,6 +19,7 @@
 #include "core/ProfileStores.h"
 #include "documents/page/DocsCollMenuRules.h"
 #include "documents/page/DocsCollShowRules.h"
+#include "documents/page/DocsNoteRules.h"
 #include "documents/page/DocsOpenRules.h"
 #include "documents/page/DocsPageRules.h"
 #include "documents/page/DocsPointerRules.h"
@@ -980,6 +981,49 @@ private:
     void ShowWebLinkPicker(const TDocRef& ref, const QPoint& at);
     void LinksResolved(const QList<TDocRoot>& asked, const QList<QPair<QString, QString>>& found);
     IAlivePtr FLinkToken;  // the running look for the linked folders
+
+    // ---- notes ----
+public:
+    // The key of a path's description (folder id and relative path; an empty id for a file
+    // described by its whole path).
+    void NoteKeyOf(const QString& path, QString& rootId, QString& relPath) const;
+    // The description line under a row of the path (nothing while there are no descriptions).
+    void AddNoteLineFor(TDocRow& row, const QString& path) const;
+    // Writes the new texts over the old ones into the files' comments, in the background.
+    void WriteNotesToFiles(const QStringList& paths, const QStringList& texts, const QStringList& oldTexts);
+    // Checks the described files in the background and follows edited and renamed ones.
+    void CheckNoteFiles();
+    bool NoteCheckRunning() const { return FNoteCheck; }
+    // The Settings box "Also write my document descriptions into the files themselves".
+    void NotesInFilesChanged();
+    QCheckBox* SettingsNotesBox() const;
+    // The hover text of a row's description line at a point of the list's viewport.
+    QString NoteHintAt(QListView* list, qint32 row, const QPoint& at) const;
+    // The hover text of a row's description line.
+    QString NoteHintOf(const TDocRow& row) const;
+    // The lookup table of the descriptions, made again after the page changed them.
+    const TNoteIndex& NoteIndex() const;
+    void ForgetNoteIndex() { FNoteIndex.reset(); }
+
+private:
+    void FollowRenamedNotes(const TNoteCheckResult& result);
+    // A file that is an item of a colleague's collection that everybody may change.
+    bool InEditableShare(const QString& rootId, const QString& relPath) const;
+    void SaveNote(const QString& rootId, const QString& relPath, const QString& path, const QString& text,
+                  const QString& oldText, bool cut);
+    void BuildNotesBox(QWidget* parent);
+    void FillNotesBox();
+    struct TNoteIndexCache {
+        TNoteIndex Index;
+        const void* Profile = nullptr;
+        const void* Own = nullptr;
+        const void* Foreign = nullptr;
+        qsizetype OwnCount = 0;
+        qsizetype ForeignCount = 0;
+    };
+    mutable std::shared_ptr<TNoteIndexCache> FNoteIndex;
+    bool FNoteCheck = false;
+    QPointer<QCheckBox> FSetNotesInFiles;
 };
 
 }  // namespace pelidor

@@ -338,7 +338,15 @@ int RowHeight(const TDocRow& row, TDocView view, double tile, const TRowScale& s
     case dvNames: return tracked(26, scale.Main);
     case dvDetails: break;
     }
-    return tracked(RowHasDetail(row) ? 48 : 30, std::max(scale.Main, scale.Details));
+    return tracked(RowHasDetail(row) ? 48 : 30, std::max(scale.Main, scale.Details)) +
+           int(std::lround(RowNoteHeight(row, view, scale)));
+}
+
+double RowNoteHeight(const TDocRow& row, TDocView view, const TRowScale& scale)
+{
+    if (row.Note.isEmpty() || row.Style != TRowStyle::Item || RowView(row, view) != dvDetails)
+        return 0;
+    return 18 * scale.Details;
 }
 
 int RowIconSize(const TDocRow& row, TDocView view)
@@ -355,10 +363,13 @@ bool RowHasOpenWithMark(const TDocRow& row, TDocView view, double height)
            row.Ext != QLatin1String("<computers>") && row.Ext != QLatin1String("<web>");
 }
 
-TRowParts RowLayout(const TDocRow& row, TDocView view, const QRectF& rect, double tile, const TRowScale& scale,
+TRowParts RowLayout(const TDocRow& row, TDocView view, const QRectF& cell, double tile, const TRowScale& scale,
                     bool hasIcon)
 {
     TRowParts parts;
+    // A description line takes the bottom of the row; the rest is laid out above it.
+    const double noteHeight = std::min(RowNoteHeight(row, view, scale), cell.height());
+    const QRectF rect = cell.adjusted(0, 0, 0, -noteHeight);
     if (row.Style == TRowStyle::Heading) {
         parts.insert(QStringLiteral("title"), rect.adjusted(6, 6, 0, 0));
         return parts;
@@ -444,6 +455,9 @@ TRowParts RowLayout(const TDocRow& row, TDocView view, const QRectF& rect, doubl
         }
         parts.insert(QStringLiteral("detail"), line);
     }
+    if (noteHeight > 0)
+        parts.insert(QStringLiteral("note"), QRectF(text.left(), rect.bottom(), std::max(0.0, cell.right() - 8 - text.left()),
+                                                    noteHeight));
     return parts;
 }
 
@@ -518,7 +532,18 @@ TDocRow TListRows::Row(qint32 r) const
     row.Star = true;
     row.StarOn = !Favorites.isEmpty() && Favorites.contains(hit.Path);
     row.More = true;
+    if (Note)
+        Note(row, hit.Path);
     return row;
+}
+
+bool TListRows::HitHasNote(qint32 hit) const
+{
+    if (!Note || hit < 0 || hit >= Hits.size())
+        return false;
+    TDocRow probe;
+    Note(probe, Hits[hit].Path);
+    return !probe.Note.isEmpty();
 }
 
 qint32 TListRows::TagAt(qint32 r) const
@@ -632,6 +657,7 @@ TListRows BuildListRows(const TListInput& in)
     if ((!in.Checklists.isEmpty() || !in.WebLinks.isEmpty()) && hits > 0)
         heading(QStringLiteral("Documents"));
     out.Location = in.Location;
+    out.Note = in.Note;
     int lastGroup = -1;
     for (qint32 i = 0; i < hits; ++i) {
         const TDocHit& hit = in.Hits[i];

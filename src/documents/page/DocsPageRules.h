@@ -177,6 +177,11 @@ struct TDocRow {
     qint64 Size = -1;
     bool FolderDetail = false;
     TRowCollTile Coll;     // collections list rows only
+    // The document's description, on one line under the row in Details, and its key (folder
+    // id and relative path), which finds its hover text when the pointer is over the line.
+    QString Note;
+    QString NoteRootId;
+    QString NoteRelPath;
 };
 // The row's right text and detail as shown.
 QString RowRight(const TDocRow& row);
@@ -201,13 +206,16 @@ int RowHeight(const TDocRow& row, TDocView view, double tile, const TRowScale& s
 // The icon size of a Details or Names only row: 16 in Names only, else 32 with a second
 // line and 20 without.
 int RowIconSize(const TDocRow& row, TDocView view);
+// The height a description line adds to a row: 18 in Details, else none.
+double RowNoteHeight(const TDocRow& row, TDocView view, const TRowScale& scale = {});
 // A Details row of 40 or more that is no folder shows the open-with mark "\u25BE" in its badge.
 bool RowHasOpenWithMark(const TDocRow& row, TDocView view, double height);
 
 // The named parts of a row in a rectangle: "tilecell", "strip", "iconbox" (tile views);
 // "tile" (the type badge; icon size + 12 wide in Details when the row has an icon, its
 // "openwith" mark right of the icon), "right", "title", "detail" (all views where shown);
-// "star" and "more" in the strip or at the right end of the title. A collection row has its
+// "star" and "more" in the strip or at the right end of the title; "note" (the description
+// line) across the bottom of a Details row's text column. A collection row has its
 // "tile" 18 + 16 x depth in, its "fold" mark at 16 x depth + 2 (16 wide, the full height) and
 // its "share" badge at the right end.
 using TRowParts = QHash<QString, QRectF>;
@@ -260,6 +268,7 @@ struct TListInput {
     double Today = 0;          // day count
     std::function<QString(const QString& path)> Location;    // the place line (empty: the folder)
     QSet<QString> Favorites;   // paths whose star is on
+    std::function<void(TDocRow& row, const QString& path)> Note;  // the description line (none: none)
 };
 
 // The rows of a list: every row that is not a hit is kept whole; a hit's row is made from
@@ -270,6 +279,8 @@ struct TListRows {
     // The place line of a hit's path, made when its row is asked for; without it the folder.
     std::function<QString(const QString& path)> Location;
     QSet<QString> Favorites;
+    // The description line of a hit's path, added when its row is asked for; without it none.
+    std::function<void(TDocRow& row, const QString& path)> Note;
     std::vector<qint32> Order;    // per row: a hit index (0 and up) or -1 - an index of Extras
     QStringList Shown;            // per slot: the path or key the tag stands for
     QList<qint32> MissingSize;    // hit indexes whose size is not known
@@ -279,6 +290,8 @@ struct TListRows {
     qint32 Count() const { return qint32(Order.size()); }
     TDocRow Row(qint32 r) const;
     qint32 TagAt(qint32 r) const;
+    // Whether the hit's row gets a description line (its height differs).
+    bool HitHasNote(qint32 hit) const;
     // Every row, made (for tests and small lists).
     QList<TDocRow> All() const;
     // Plain rows kept whole.

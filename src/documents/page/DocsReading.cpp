@@ -166,7 +166,7 @@ void TDocsPage::ApplyIndex(IDocSnapshot snapshot)
         FAgainAfterReading.clear();
         RunPendingFolders();
     }
-    // Checking the described files comes with the descriptions.
+    CheckNoteFiles();
 }
 
 void TDocsPage::ReportScanProgress(qint32 done, qint32 toDo)

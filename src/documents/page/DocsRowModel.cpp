@@ -71,13 +71,16 @@ void TDocRowModel::Measure()
     FTileCells = false;
     FUniform = true;
     int height = -1;
-    int hitHeight = -1;
+    int hitHeights[2] = {-1, -1};  // without and with a description line
     const bool tiles = IsTileView(FView);
+    const bool notes = bool(FData.Note) && FView == dvDetails;
     for (qint32 r = 0; r < FData.Count(); ++r) {
         const qint32 at = FData.Order[size_t(r)];
         qint32 tag = at;
-        int h = hitHeight;
+        int h = -1;
         if (at >= 0) {
+            int& hitHeight = hitHeights[notes && FData.HitHasNote(at) ? 1 : 0];
+            h = hitHeight;
             if (hitHeight < 0 || (tiles && !FTileCells)) {
                 const TDocRow row = FData.Row(r);
                 h = hitHeight = RowHeight(row, FView, FTile, FScale);
@@ -422,6 +425,12 @@ void TDocRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, con
         const QFont lineFont = SizedFont(base, 11 * scale.Details, false, detailFamily);
         if (parts.contains(QStringLiteral("detail")))
             DrawText(p, parts.value(QStringLiteral("detail")), RowDetail(row), lineFont, muted);
+        if (parts.contains(QStringLiteral("note"))) {
+            QFont noteFont = SizedFont(base, 11 * scale.Details, false, detailFamily);
+            noteFont.setItalic(true);
+            DrawText(p, parts.value(QStringLiteral("note")), row.Note, noteFont, ToQColor(ThemeAccentColor()),
+                     Qt::AlignLeft | Qt::AlignTop);
+        }
         if (parts.contains(QStringLiteral("right")))
             DrawText(p, parts.value(QStringLiteral("right")), RowRight(row), lineFont, muted,
                      Qt::AlignRight | Qt::AlignVCenter);

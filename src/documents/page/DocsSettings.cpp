@@ -263,6 +263,8 @@ TSettingsColumns* TDocsPage::BuildSettings(QScrollArea* scroll)
     SetStackMargins(FSetSuggest, 0, 0, 0, 10);
     FillDiskButtons();
 
+    BuildNotesBox(right);
+
     // 4.
     FillSettingsRoots();
     return FSetCols;
@@ -286,6 +288,7 @@ void TDocsPage::FillSettingsRoots()
         ShowRows(FSetRoots, *FSetRootsModel, BuildSettingsRootRows(in), dvDetails, 48);
         FSetRoots->clearSelection();
         FillSuggestions();
+        FillNotesBox();
     } catch (...) {
         FFilling = false;
         FSetCols->Relayout();

@@ -244,7 +244,7 @@ void TDocsPage::FileGone(const QString& path)
     FGoneRecent.insert(path);
     MergeRecent();
     ShowCurrent();
-    // Checking the described files comes with the descriptions.
+    CheckNoteFiles();
     const QString folder = QFileInfo(path).path();
     if (!folder.isEmpty() && QFileInfo(folder).isDir()) {
         FPendingFolders << TRefreshFolder{folder, false};

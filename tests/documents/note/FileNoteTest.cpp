@@ -36,17 +36,17 @@ protected:
         return path;
     }
     // The comment as the file holds it; "(none)" without one.
-    static QString Comment(const QString& path)
+    static QString Comment(const QString& path, const char* attribute = kCommentAttribute)
     {
         const QByteArray native = QFile::encodeName(path);
         char buffer[1024];
-        const ssize_t size = ::getxattr(native.constData(), kCommentAttribute, buffer, sizeof buffer);
+        const ssize_t size = ::getxattr(native.constData(), attribute, buffer, sizeof buffer);
         return size < 0 ? QStringLiteral("(none)") : QString::fromUtf8(buffer, size);
     }
-    static void SetComment(const QString& path, const QByteArray& value)
+    static void SetComment(const QString& path, const QByteArray& value, const char* attribute = kCommentAttribute)
     {
-        ASSERT_EQ(::setxattr(QFile::encodeName(path).constData(), kCommentAttribute, value.constData(),
-                             size_t(value.size()), 0),
+        ASSERT_EQ(::setxattr(QFile::encodeName(path).constData(), attribute, value.constData(), size_t(value.size()),
+                             0),
                   0);
     }
     TCommentResult Write(const QString& note, const QString& oldNote)
@@ -93,6 +93,44 @@ TEST_F(FileNoteTest, TheNoteIsWrittenChangedAndTakenOutButNeverOverSomebodyElses
 
     // The file's time is untouched, so its stamp still finds it.
     EXPECT_EQ(QFileInfo(Doc).fileTime(QFileDevice::FileModificationTime).toUTC(), kWritten);
+}
+
+TEST_F(FileNoteTest, TheFreedesktopCommentIsWrittenAndAnOldStyleCommentOfOursMovesOver)
+{
+    EXPECT_EQ(std::string(kCommentAttribute), "user.xdg.comment");
+    const struct {
+        const char* Step;
+        QByteArray Old;     // "user.comment" before
+        QString Note;
+        QString OldNote;
+        TCommentResult Result;
+        QString Comment;    // "user.xdg.comment" after
+        QString OldAfter;   // "user.comment" after
+    } cases[] = {
+        {"ours, same note: moved over", "Offer", QStringLiteral("Offer"), QStringLiteral("Offer"), crAlreadyThere,
+         QStringLiteral("Offer"), QStringLiteral("(none)")},
+        {"ours, changed note", "Offer", QStringLiteral("Offer 2"), QStringLiteral("Offer"), crWritten,
+         QStringLiteral("Offer 2"), QStringLiteral("(none)")},
+        {"ours, taken out", "Offer", QString(), QStringLiteral("Offer"), crRemoved, QStringLiteral("(none)"),
+         QStringLiteral("(none)")},
+        {"somebody else's", "Checked by Bob", QStringLiteral("Offer"), QStringLiteral("Offer"), crOwnComment,
+         QStringLiteral("(none)"), QStringLiteral("Checked by Bob")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Step);
+        ::removexattr(QFile::encodeName(Doc).constData(), kCommentAttribute);
+        SetComment(Doc, c.Old, kOldCommentAttribute);
+        EXPECT_EQ(Write(c.Note, c.OldNote), c.Result);
+        EXPECT_EQ(Comment(Doc), c.Comment);
+        EXPECT_EQ(Comment(Doc, kOldCommentAttribute), c.OldAfter);
+    }
+
+    // A freedesktop comment of ours beside an old one of somebody else's: only ours changes.
+    SetComment(Doc, "Offer");
+    SetComment(Doc, "Checked by Bob", kOldCommentAttribute);
+    EXPECT_EQ(Write(QStringLiteral("Offer 3"), QStringLiteral("Offer")), crWritten);
+    EXPECT_EQ(Comment(Doc), QStringLiteral("Offer 3"));
+    EXPECT_EQ(Comment(Doc, kOldCommentAttribute), QStringLiteral("Checked by Bob"));
 }
 
 TEST_F(FileNoteTest, FilesThatCannotTakeTheNote)
