@@ -5,9 +5,12 @@
 #include "documents/page/DocsCollMenuRules.h"
 #include "documents/page/DocsPage.h"
 #include "documents/page/DocsPathRules.h"
+#include "documents/page/DocsRowModel.h"
 #include "look/Palette.h"
 
+#include <QLineEdit>
 #include <QListView>
+#include <algorithm>
 
 namespace pelidor {
 
@@ -52,6 +55,11 @@ void TDocsPage::ShowChecklistRowMenu(const QString&, const QPoint&, TOrderList, 
 
 void TDocsPage::OpenShortcut(const QString&) {}
 void TDocsPage::ShowShortcutMenu(const QString&, const QPoint&, TOrderList, qint32, qint32) {}
+
+bool TDocsPage::FindShortcutRef(const QString&, TDocRef&) const
+{
+    return false;
+}
 
 // ---- web links ----
 
@@ -98,9 +106,16 @@ void TDocsPage::EditNote(const QString&) {}
 
 // ---- moving items ----
 
-QString TDocsPage::ItemKey(const TDocRef&)
+QString TDocsPage::ItemKey(const TDocRef& ref)
 {
-    return {};
+    if (!ref.ChecklistId.isEmpty())
+        return QStringLiteral("c|") + ref.ChecklistId.toLower();
+    if (!ref.FilterId.isEmpty())
+        return QStringLiteral("v|") + ref.FilterId.toLower();
+    if (!ref.WebId.isEmpty())
+        return QStringLiteral("w|") + ref.WebId.toLower();
+    return (ref.IsFolder ? QStringLiteral("f|") : QStringLiteral("d|")) +
+           QStringList{ref.RootId, ref.RelPath, ref.Sheet, ref.Cell}.join(QLatin1Char('|')).toLower();
 }
 
 qint32 TDocsPage::CollOrShown(qint32 coll)
@@ -108,11 +123,53 @@ qint32 TDocsPage::CollOrShown(qint32 coll)
     return coll >= 0 ? coll : ShownCollIndex();
 }
 
-bool TDocsPage::ItemOfRow(qint32, qint32& coll, qint32& item) const
+bool TDocsPage::ItemOfRow(qint32 row, qint32& coll, qint32& item) const
 {
     coll = item = -1;
-    return false;
+    const qint32 shown = FCollNo;
+    if (shown < 0 || shown >= FProfile->Collections.size() || !FSearch->text().trimmed().isEmpty() || row < 0 ||
+        row >= FListModel->Count())
+        return false;
+    const qint32 tag = FListModel->TagAt(row);
+    const TCollRowTables& t = FCollTables;
+    if (tag <= -1000) {
+        const qint32 n = -tag - 1000;
+        if (n < t.MissColl.size() && n < t.MissItem.size()) {
+            coll = t.MissColl[n];
+            item = t.MissItem[n];
+        }
+    } else if (tag >= 0 && tag < t.CollItem.size() && tag < t.CollOf.size() && t.CollItem[tag] >= 0) {
+        coll = t.CollOf[tag];
+        item = t.CollItem[tag];
+    }
+    return coll >= 0 && coll < FProfile->Collections.size() && item >= 0 &&
+           item < FProfile->Collections[coll].Items.size() && !FProfile->IsLocked(coll);
 }
+
+// Until moving items comes: an entry of favourites or of a collection moves to another place.
+void TDocsPage::MoveInOrder(TOrderList kind, qint32 from, qint32 to, qint32 coll)
+{
+    const qint32 c = CollOrShown(coll);
+    QList<TDocRef>* list = nullptr;
+    if (kind == olFavorites)
+        list = &FProfile->Favorites;
+    else if (kind == olCollection && CollectionShown() && c >= 0 && c < FProfile->Collections.size() &&
+             !FProfile->IsLocked(c))
+        list = &FProfile->Collections[c].Items;
+    if (!list || from < 0 || from >= list->size())
+        return;
+    to = std::clamp<qint32>(to, 0, list->size() - 1);
+    if (to == from)
+        return;
+    list->move(from, to);
+    SaveProfile();
+    if (kind == olFavorites)
+        FillFavorites();
+    else
+        ShowCurrent();
+}
+
+void TDocsPage::MoveItemTo(qint32, const QString&, qint32, qint32, bool) {}
 
 bool TDocsPage::RestoreRowSelection()
 {
@@ -167,10 +224,18 @@ void TDocsPage::AnchorPicks(const QString&) {}
 void TDocsPage::PrunePicks() {}
 void TDocsPage::ShowMultiMenu(const QPoint&) {}
 
-// ---- sorting and dragging ----
+QString TDocsPage::PickKey(qint32, qint32) const
+{
+    return {};
+}
 
-void TDocsPage::ShowCollSort(bool) {}  // the collection's sort button stays hidden
-void TDocsPage::HideDropMarks() {}
-void TDocsPage::FinishDrag(const QPoint&, bool) {}
+void TDocsPage::PickedItems(QList<qint32>& colls, QList<qint32>& items)
+{
+    colls.clear();
+    items.clear();
+}
+
+void TDocsPage::MovePicked(qint32, qint32, bool) {}
+void TDocsPage::PickedToFavorites(bool) {}
 
 }  // namespace pelidor

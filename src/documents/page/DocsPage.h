@@ -19,6 +19,7 @@
 #include "core/ProfileStores.h"
 #include "documents/page/DocsCollMenuRules.h"
 #include "documents/page/DocsCollShowRules.h"
+#include "documents/page/DocsDragRules.h"
 #include "documents/page/DocsOpenRules.h"
 #include "documents/page/DocsPageRules.h"
 #include "documents/page/DocsPointerRules.h"
@@ -26,6 +27,7 @@
 #include "documents/page/DocsPathRules.h"
 #include "documents/page/DocsReadingRules.h"
 #include "documents/page/DocsSidesRules.h"
+#include "documents/page/DocsSortRules.h"
 #include "documents/preview/FilePreview.h"
 
 #include <QPointer>
@@ -889,6 +891,64 @@ public:
     qint32 CollOrShown(qint32 coll);
     // Moves a collection item's document into favourites (out of the collection).
     void MoveToFavorites(qint32 index, const QString& path, qint32 coll);
+
+    // ---- sorting ----
+public:
+    // The sort menu at a global point (queued): the six orders and the undo of the last change.
+    void ShowSortMenu(const QPoint& at);
+    std::function<void()> SortAction(int mode);
+    // Sorts the picked items (two or more) in their places, else the shown collection and
+    // every one below it; dates and sizes are read first on a worker.
+    void StartSort(int mode);
+    void ApplySort(int mode, const QList<TSortEntry>& entries);
+    QString SortName(const TDocRef& ref) const;
+    // The undo record of a change of the collections (indexes), and its "after" half.
+    void RecordUndo(const QString& what, const QList<qint32>& colls);
+    void RecordUndoAfter();
+    QList<QList<TDocRef>> SnapshotItems(const QStringList& ids) const;
+    void UndoLast();
+    void SortButtonClick();
+    const TCollUndo& LastUndo() const { return FUndo; }
+    QPushButton* CollSortButton() const { return FCollSortBtn; }
+
+    // Dragging rows of the main list and Favorites, and collections (global points).
+    void ListMouseDown(QListView* list, Qt::MouseButton button, Qt::KeyboardModifiers shift, const QPoint& global,
+                       bool doubleClick = false);
+    void ListMouseMove(QListView* list, Qt::MouseButtons buttons, Qt::KeyboardModifiers shift, const QPoint& global);
+    // The index a drop at the point takes in the dragged kind's list (-1 none), the line's
+    // global y and the collection of the slot.
+    qint32 DropSlot(const QPoint& global, double& lineY, qint32& coll);
+    bool CanDropOnCollection(qint32 coll);
+    QString DragWhat() const;
+    void ShowDropMarks(const QPoint& global, bool ctrl);
+    void DropPicked(const QPoint& global, bool keep);
+    bool DragArmed() const { return FDragDown; }
+    bool DragRunning() const { return FDragging; }
+    bool DragCarriesPicked() const { return FDragMulti; }
+
+    // What moving items and picking give (declared with sorting until their own block comes).
+    void MoveInOrder(TOrderList kind, qint32 from, qint32 to, qint32 coll);
+    void MoveItemTo(qint32 index, const QString& targetId, qint32 coll, qint32 to, bool keep);
+    void PickedItems(QList<qint32>& colls, QList<qint32>& items);
+    QString PickKey(qint32 coll, qint32 item) const;
+    void MovePicked(qint32 target, qint32 pos, bool keep);
+    void PickedToFavorites(bool move);
+    // A Computers shortcut of any collection by its id; false when there is none.
+    bool FindShortcutRef(const QString& filterId, TDocRef& ref) const;
+
+private:
+    QList<TSlotRow> SlotRows(QListView* list) const;
+    TCollUndo FUndo;
+    IAlivePtr FSortToken;  // the sort whose dates or sizes are being read
+    QPointer<QListView> FDragList;
+    TOrderList FDragKind = olNone;
+    qint32 FDragIndex = -1;
+    qint32 FDragColl = -1;
+    QString FDragPath;
+    QPoint FDragStart;
+    bool FDragMulti = false;
+    double FDropX = -1;
+    double FDropH = 0;
 };
 
 }  // namespace pelidor
