@@ -171,8 +171,10 @@ bool EntriesInPlace(const TDocProfile& profile, const QList<TSortEntry>& entries
         if (e.Coll < 0 || e.Coll >= profile.Collections.size())
             return false;
         const TDocCollection& c = profile.Collections[e.Coll];
-        if (c.Id.compare(e.CollId, Qt::CaseInsensitive) != 0 || e.Pos < 0 || e.Pos >= c.Items.size() ||
-            keyOf(c.Items[e.Pos]) != keyOf(e.Ref))
+        if (c.Id.compare(e.CollId, Qt::CaseInsensitive) != 0 || e.Pos < 0 || e.Pos >= c.Items.size())
+            return false;
+        const TDocRef& item = c.Items[e.Pos];
+        if (!(item == e.Ref) && keyOf(item) != keyOf(e.Ref))  // the same reference has the same key
             return false;
     }
     return true;
@@ -202,7 +204,7 @@ TSortPlan PlanSort(const TDocProfile& profile, int mode, const QList<TSortEntry>
         QList<TDocRef> items = profile.Collections[plan.Colls[c]].Items;
         for (qint32 k = 0; k < at.size(); ++k) {
             const TDocRef& ref = entries[sorted[c][k]].Ref;
-            if (!plan.Changed && keyOf(items[at[k]]) != keyOf(ref))
+            if (!plan.Changed && !(items[at[k]] == ref) && keyOf(items[at[k]]) != keyOf(ref))
                 plan.Changed = true;
             items[at[k]] = ref;
         }

@@ -5,6 +5,8 @@
 
 #include "core/Basics.h"
 #include "documents/index/IndexSearch.h"
+#include "documents/page/DocsCollMenuRules.h"
+#include "documents/page/DocsOpenRules.h"
 #include "documents/page/DocsPage.h"
 
 #include <QPushButton>
@@ -51,8 +53,11 @@ void TDocsPage::ShowSortMenu(const QPoint& at)
 
 QString TDocsPage::SortName(const TDocRef& ref) const
 {
+    // The path here ends in the same name as the path below the folder: it is found only for
+    // an item that is a whole folder.
     const bool plain = ref.ChecklistId.isEmpty() && ref.FilterId.isEmpty() && ref.WebId.isEmpty();
-    return SortNameOf(*FProfile, ref, plain ? RefPath(ref) : QString());
+    const bool named = !FileNameOf(WithoutTrailingSeparator(ref.RelPath)).isEmpty();
+    return SortNameOf(*FProfile, ref, plain && !named ? RefPath(ref) : QString());
 }
 
 void TDocsPage::StartSort(int mode)
@@ -62,15 +67,16 @@ void TDocsPage::StartSort(int mode)
     const qint32 shown = ShownCollIndex();
     if (CollLocked(shown))
         return;
+    const bool reads = SortReadsDates(mode) || SortReadsSizes(mode);  // only then the paths are needed
     QList<TSortEntry> entries;
-    const auto add = [this, &entries](qint32 c, qint32 i) {
+    const auto add = [this, &entries, reads](qint32 c, qint32 i) {
         TSortEntry e;
         e.Coll = c;
         e.CollId = FProfile->Collections[c].Id;
         e.Pos = i;
         e.Ref = FProfile->Collections[c].Items[i];
         e.Name = SortName(e.Ref);
-        if (IsPlainFileRef(e.Ref))
+        if (reads && IsPlainFileRef(e.Ref))
             e.Path = RefPath(e.Ref);
         entries << e;
     };
@@ -101,7 +107,7 @@ void TDocsPage::StartSort(int mode)
             slots << k;
         }
     }
-    if ((!SortReadsDates(mode) && !SortReadsSizes(mode)) || paths.isEmpty()) {
+    if (!reads || paths.isEmpty()) {
         ApplySort(mode, entries);
         return;
     }
