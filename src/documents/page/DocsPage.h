@@ -235,12 +235,6 @@ public:
     QWidget* TypeChip(int family) const;
     QPushButton* TypeAllButton() const { return FTypeAll; }
     QWidget* FolderChip() const { return FFolderChip; }
-    // Set by dragging: a press that may start a drag, and a drag under way.
-    void SetDragState(bool down, bool dragging)
-    {
-        FDragDown = down;
-        FDragging = dragging;
-    }
     // Every action a click or a key starts, as it starts (tests watch it).
     std::function<void(const TRowAction& action)> OnRowAction;
 
