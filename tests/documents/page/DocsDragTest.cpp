@@ -76,12 +76,14 @@ protected:
         Send(list, QEvent::MouseMove, to, Qt::LeftButton, keys);
         Over = Statuses.isEmpty() ? QString() : Statuses.last();
         LineShown = !Page->DropMarkers()[0]->isHidden();
+        Line = Page->DropMarkers()[0]->geometry();
         BoxShown = !Page->DropMarkers()[1]->isHidden();
         Send(list, letGo ? QEvent::MouseButtonRelease : QEvent::MouseMove, to, Qt::NoButton, keys);
         QCoreApplication::processEvents();
     }
     QString Over;  // the status while over the drop place
     bool LineShown = false;
+    QRect Line;  // the drop line's bounds in the page
     bool BoxShown = false;
 };
 
@@ -196,4 +198,26 @@ TEST_F(DocsDragTest, ACollectionDraggedBelowASiblingMovesAfterIt)
     EXPECT_TRUE(LineShown);
     EXPECT_EQ(Page->Profile().Collections[0].Id, kB);
     EXPECT_EQ(Page->Profile().Collections[1].Id, kA);
+}
+
+TEST_F(DocsDragTest, BetweenTilesTheLineStandsUprightAsHighAsATile)
+{
+    AddColl(kA, QStringLiteral("Printers"), {"1.pdf", "2.pdf", "3.pdf", "4.pdf"});
+    Show(kA);
+    Page->SetView(false, dvTiles);
+    QCoreApplication::processEvents();
+    QListView* list = Page->MainList();
+    const QRect second = list->visualRect(list->model()->index(1, 0));
+    ASSERT_EQ(list->visualRect(list->model()->index(0, 0)).top(), second.top()) << "the tiles stand in a row";
+    // Let go over the left half of the second tile: the first item stays where it is.
+    Drag(list, RowPoint(list, 0), list->viewport()->mapToGlobal(second.center() - QPoint(second.width() / 4, 0)));
+    EXPECT_TRUE(LineShown);
+    EXPECT_EQ(Line.width(), 3);
+    EXPECT_EQ(Line.height(), second.height());
+    EXPECT_EQ(Line.left(), Page->mapFromGlobal(list->viewport()->mapToGlobal(second.topLeft())).x() - 1);
+    EXPECT_EQ(Items(kA), (QStringList{"1.pdf", "2.pdf", "3.pdf", "4.pdf"}));
+    // Over the right half of the third tile: the first item goes after it.
+    const QRect third = list->visualRect(list->model()->index(2, 0));
+    Drag(list, RowPoint(list, 0), list->viewport()->mapToGlobal(third.center() + QPoint(third.width() / 4, 0)));
+    EXPECT_EQ(Items(kA), (QStringList{"2.pdf", "3.pdf", "1.pdf", "4.pdf"}));
 }
