@@ -55,9 +55,11 @@ QString TDocsPage::SortName(const TDocRef& ref) const
 {
     // The path here ends in the same name as the path below the folder: it is found only for
     // an item that is a whole folder.
-    const bool plain = ref.ChecklistId.isEmpty() && ref.FilterId.isEmpty() && ref.WebId.isEmpty();
-    const bool named = !FileNameOf(WithoutTrailingSeparator(ref.RelPath)).isEmpty();
-    return SortNameOf(*FProfile, ref, plain && !named ? RefPath(ref) : QString());
+    if (ref.ChecklistId.isEmpty() && ref.FilterId.isEmpty() && ref.WebId.isEmpty()) {
+        const QString name = FileNameOf(WithoutTrailingSeparator(ref.RelPath));
+        return name.isEmpty() ? SortNameOf(*FProfile, ref, RefPath(ref)) : name;
+    }
+    return SortNameOf(*FProfile, ref, {});
 }
 
 void TDocsPage::StartSort(int mode)
