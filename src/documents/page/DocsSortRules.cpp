@@ -52,34 +52,38 @@ QString SortModeCaption(int mode)
 
 int NaturalCompare(const QString& a, const QString& b)
 {
+    const QChar* x = a.constData();
+    const QChar* y = b.constData();
     const qsizetype na = a.size();
     const qsizetype nb = b.size();
     qsizetype i = 0;
     qsizetype j = 0;
     while (i < na && j < nb) {
-        if (IsDigit(a[i]) && IsDigit(b[j])) {
+        if (x[i] == y[j] && !IsDigit(x[i])) {
+            ++i;
+            ++j;
+            continue;
+        }
+        if (IsDigit(x[i]) && IsDigit(y[j])) {
             qsizetype ei = i;
-            while (ei < na && IsDigit(a[ei]))
+            while (ei < na && IsDigit(x[ei]))
                 ++ei;
             qsizetype ej = j;
-            while (ej < nb && IsDigit(b[ej]))
+            while (ej < nb && IsDigit(y[ej]))
                 ++ej;
-            qsizetype si = i;
-            while (ei - si > 1 && a[si] == u'0')
-                ++si;
-            qsizetype sj = j;
-            while (ej - sj > 1 && b[sj] == u'0')
-                ++sj;
-            if (ei - si != ej - sj)
-                return ei - si < ej - sj ? -1 : 1;
-            for (; si < ei; ++si, ++sj)
-                if (a[si] != b[sj])
-                    return a[si].unicode() < b[sj].unicode() ? -1 : 1;
-            i = ei;
+            while (ei - i > 1 && x[i] == u'0')
+                ++i;
+            while (ej - j > 1 && y[j] == u'0')
+                ++j;
+            if (ei - i != ej - j)
+                return ei - i < ej - j ? -1 : 1;
+            for (; i < ei; ++i, ++j)
+                if (x[i] != y[j])
+                    return x[i].unicode() < y[j].unicode() ? -1 : 1;
             j = ej;
             continue;
         }
-        const int r = CompareChars(a[i], b[j]);
+        const int r = CompareChars(x[i], y[j]);
         if (r != 0)
             return r;
         ++i;
