@@ -58,6 +58,17 @@ inline int Runs()
     return runs > 0 ? runs : 5;
 }
 
+// A bench that times one run per repetition itself (manual time, milliseconds), so that the
+// medians can be told at the end.
+inline void RegisterTimedRuns(const char* name, std::function<void(benchmark::State&)> run)
+{
+    benchmark::RegisterBenchmark(name, std::move(run))
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(1)
+        ->Repetitions(Runs());
+}
+
 // Points HOME and the XDG folders into the folder, so that no benchmark touches the real home.
 inline void UseTemporaryHome(const QTemporaryDir& root)
 {

@@ -178,13 +178,7 @@ void Anchor(benchmark::State& state, const std::string& name, int count, bool wh
 
 void Register()
 {
-    const auto add = [](const char* name, std::function<void(benchmark::State&)> run) {
-        benchmark::RegisterBenchmark(name, std::move(run))
-            ->Unit(benchmark::kMillisecond)
-            ->UseManualTime()
-            ->Iterations(1)
-            ->Repetitions(bench::Runs());
-    };
+    const auto add = bench::RegisterTimedRuns;
     add("BM_AnchorFillList/1000", [](benchmark::State& s) { Anchor(s, "collections list", bench::Sized(1000), true); });
     add("BM_FillCollections/1000", Collections);
     add("BM_AnchorFillList/20000", [](benchmark::State& s) { Anchor(s, "collection shown", bench::Sized(20000), false); });

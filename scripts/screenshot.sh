@@ -17,6 +17,8 @@
 # then types that text (with xdotool) where the focus is, for example a search after a click
 # into the search box, and waits for the answer. SCREENSHOT_HOVER="x,y" then moves the
 # pointer there without a click and waits for the tip balloon and the row highlight.
+# SCREENSHOT_DRAG="x,y x,y" presses the left button at the first point and moves to the
+# second, holding it.
 # SCREENSHOT_FONTS="PageTitle=DejaVu Serif|30" puts that line
 # into [Fonts]. With the Documents page (start page 4) the sample documents profile and
 # folder tree of tests/fixtures/docs-sample are put in place first, in the view that
@@ -86,6 +88,16 @@ if [ -n "${SCREENSHOT_TYPE:-}" ]; then
   DISPLAY=":$display" xdotool type --delay 60 "$SCREENSHOT_TYPE"
   [ -n "${SCREENSHOT_HOVER:-}" ] || DISPLAY=":$display" xdotool mousemove 1439 899
   sleep 1.5  # the search starts 150 ms after the last key; its answer and the list follow
+fi
+if [ -n "${SCREENSHOT_DRAG:-}" ]; then
+  command -v xdotool >/dev/null || { echo "SCREENSHOT_DRAG needs xdotool." >&2; exit 1; }
+  read -r from to <<<"$SCREENSHOT_DRAG"
+  DISPLAY=":$display" xdotool mousemove "${from%,*}" "${from#*,}" mousedown 1
+  sleep 0.3
+  DISPLAY=":$display" xdotool mousemove $(((${from%,*} + ${to%,*}) / 2)) $(((${from#*,} + ${to#*,}) / 2 + 10))
+  sleep 0.3
+  DISPLAY=":$display" xdotool mousemove "${to%,*}" "${to#*,}"
+  sleep 0.8  # the picture shows the drop line or box with the button still held
 fi
 if [ -n "${SCREENSHOT_HOVER:-}" ]; then
   command -v xdotool >/dev/null || { echo "SCREENSHOT_HOVER needs xdotool." >&2; exit 1; }

@@ -37,10 +37,4 @@ QStringList TDocsPage::MatchingChecklists(const QString&) const
 
 void TDocsPage::ShowChecklistRowMenu(const QString&, const QPoint&, TOrderList, qint32, qint32) {}
 
-// ---- sorting and dragging ----
-
-void TDocsPage::ShowCollSort(bool) {}  // the collection's sort button stays hidden
-void TDocsPage::HideDropMarks() {}
-void TDocsPage::FinishDrag(const QPoint&, bool) {}
-
 }  // namespace pelidor

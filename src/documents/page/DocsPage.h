@@ -19,6 +19,7 @@
 #include "core/ProfileStores.h"
 #include "documents/page/DocsCollMenuRules.h"
 #include "documents/page/DocsCollShowRules.h"
+#include "documents/page/DocsDragRules.h"
 #include "documents/page/DocsNoteRules.h"
 #include "documents/page/DocsOpenRules.h"
 #include "documents/page/DocsPageRules.h"
@@ -28,6 +29,7 @@
 #include "documents/page/DocsPickRules.h"
 #include "documents/page/DocsReadingRules.h"
 #include "documents/page/DocsSidesRules.h"
+#include "documents/page/DocsSortRules.h"
 #include "documents/preview/FilePreview.h"
 
 #include <QPointer>
@@ -236,12 +238,6 @@ public:
     QWidget* TypeChip(int family) const;
     QPushButton* TypeAllButton() const { return FTypeAll; }
     QWidget* FolderChip() const { return FFolderChip; }
-    // Set by dragging: a press that may start a drag, and a drag under way.
-    void SetDragState(bool down, bool dragging)
-    {
-        FDragDown = down;
-        FDragging = dragging;
-    }
     // Every action a click or a key starts, as it starts (tests watch it).
     std::function<void(const TRowAction& action)> OnRowAction;
 
@@ -1024,6 +1020,54 @@ private:
     mutable std::shared_ptr<TNoteIndexCache> FNoteIndex;
     bool FNoteCheck = false;
     QPointer<QCheckBox> FSetNotesInFiles;
+
+    // ---- sorting ----
+public:
+    // The sort menu at a global point (queued): the six orders and the undo of the last change.
+    void ShowSortMenu(const QPoint& at);
+    std::function<void()> SortAction(int mode);
+    // Sorts the picked items (two or more) in their places, else the shown collection and
+    // every one below it; dates and sizes are read first on a worker.
+    void StartSort(int mode);
+    void ApplySort(int mode, const QList<TSortEntry>& entries);
+    QString SortName(const TDocRef& ref) const;
+    // The undo record of a change of the collections (indexes), and its "after" half.
+    void RecordUndo(const QString& what, const QList<qint32>& colls);
+    void RecordUndoAfter();
+    QList<QList<TDocRef>> SnapshotItems(const QStringList& ids) const;
+    void UndoLast();
+    void SortButtonClick();
+    const TCollUndo& LastUndo() const { return FUndo; }
+    QPushButton* CollSortButton() const { return FCollSortBtn; }
+
+    // Dragging rows of the main list and Favorites, and collections (global points).
+    void ListMouseDown(QListView* list, Qt::MouseButton button, Qt::KeyboardModifiers shift, const QPoint& global,
+                       bool doubleClick = false);
+    void ListMouseMove(QListView* list, Qt::MouseButtons buttons, Qt::KeyboardModifiers shift, const QPoint& global);
+    // The index a drop at the point takes in the dragged kind's list (-1 none), the line's
+    // global y and the collection of the slot.
+    qint32 DropSlot(const QPoint& global, double& lineY, qint32& coll);
+    bool CanDropOnCollection(qint32 coll);
+    QString DragWhat() const;
+    void ShowDropMarks(const QPoint& global, bool ctrl);
+    void DropPicked(const QPoint& global, bool keep);
+    bool DragArmed() const { return FDragDown; }
+    bool DragRunning() const { return FDragging; }
+    bool DragCarriesPicked() const { return FDragMulti; }
+
+private:
+    QList<TSlotRow> SlotRows(QListView* list) const;
+    TCollUndo FUndo;
+    IAlivePtr FSortToken;  // the sort whose dates or sizes are being read
+    QPointer<QListView> FDragList;
+    TOrderList FDragKind = olNone;
+    qint32 FDragIndex = -1;
+    qint32 FDragColl = -1;
+    QString FDragPath;
+    QPoint FDragStart;
+    bool FDragMulti = false;
+    double FDropX = -1;
+    double FDropH = 0;
 };
 
 }  // namespace pelidor

@@ -422,6 +422,7 @@ QWidget* TDocsPage::BuildMiddle()
                                              "those are sorted, in the places they take now."),
                               28, 80);
     FCollSortBtn->hide();
+    connect(FCollSortBtn, &QPushButton::clicked, this, [this] { SortButtonClick(); });
     BuildSortBox(FListRow);
     FTileMinus = MakeButton(FListRow, QStringLiteral("\u2212"), kTileMinusHint, 0, 26);
     FTilePlus = MakeButton(FListRow, QStringLiteral("+"), kTilePlusHint, 0, 26);

@@ -79,18 +79,20 @@ void TDocsPage::HookPointer()
         if (!list)
             return false;
         const QEvent::Type type = event->type();
+        if (type == QEvent::MouseMove) {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            ListMouseMove(list, mouse->buttons(), mouse->modifiers(), mouse->globalPosition().toPoint());
+            return mouse->buttons() != Qt::NoButton;  // the list's own drag selection stays out
+        }
         if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick &&
             type != QEvent::MouseButtonRelease)
             return false;
         const auto* mouse = static_cast<QMouseEvent*>(event);
         const QPoint global = mouse->globalPosition().toPoint();
-        if (type == QEvent::MouseButtonRelease) {
+        if (type == QEvent::MouseButtonRelease)
             ListMouseUp(list, mouse->button(), mouse->modifiers(), global);
-        } else if (type == QEvent::MouseButtonDblClick && list == FColls && mouse->button() == Qt::LeftButton) {
-            // The second press of a double click on a collection (its release folds it).
-            const qint32 row = ItemAt(list, global);
-            FCollDblTag = row >= 0 ? FCollModel->TagAt(row) : -1;
-        }
+        else  // the second press of a double click on a collection is recorded: its release folds it
+            ListMouseDown(list, mouse->button(), mouse->modifiers(), global, type == QEvent::MouseButtonDblClick);
         // The page picks and opens on the release; the list's own press handling (picking at once,
         // starting its own drags) stays out.
         return true;

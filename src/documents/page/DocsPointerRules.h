@@ -59,7 +59,7 @@ TRowZones RowZonesAt(const TRowParts& parts, const QPointF& at, bool moreShown);
 // ---- a click on a main-list row -------------------------------------------------------------
 
 // The list a row's item belongs to, for menus and moves.
-enum TOrderList { olNone, olCollection, olFavorites };
+enum TOrderList { olNone, olCollection, olFavorites, olCollections };
 
 enum class TRowKind { Document, Checklist, Shortcut, WebLink, BrowsedFolder, FolderItem };
 // The kind of a main-list path: the checklist, shortcut and web-link keys first, then a

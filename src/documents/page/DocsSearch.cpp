@@ -411,7 +411,7 @@ void TDocsPage::UpdateSortButtons()
 
 void TDocsPage::HitSortClick(int index)
 {
-    if (!SortButtonClick(index, FProfile->SortBy, FProfile->SortDesc))
+    if (!pelidor::SortButtonClick(index, FProfile->SortBy, FProfile->SortDesc))
         return;
     UpdateSortButtons();
     SaveProfile();

@@ -173,12 +173,21 @@ TEST_F(DocsPointerTest, AReleaseThatEndsADragNeitherOpensNorPicks)
 {
     TDocsPage& page = Shown({kA, kB});
     EXPECT_EQ(page.SelectedRow(), 0);
-    page.SetDragState(true, true);
-    Click(page.MainList(), RowPoint(page.MainList(), 1));
+    QListView* list = page.MainList();
+    const QPoint from = RowPoint(list, 1);
+    const QPoint to = from + QPoint(40, 0);
+    const auto send = [list](QEvent::Type type, const QPoint& global, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, list->viewport()->mapFromGlobal(global), QPointF(global), Qt::LeftButton, buttons,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(list->viewport(), &event);
+    };
+    send(QEvent::MouseButtonPress, from, Qt::LeftButton);
+    send(QEvent::MouseMove, to, Qt::LeftButton);
+    ASSERT_TRUE(page.DragRunning());
+    send(QEvent::MouseButtonRelease, to, Qt::NoButton);
     EXPECT_TRUE(Ran().isEmpty());
     EXPECT_EQ(page.SelectedRow(), 0);
     // A press that never became a drag is an ordinary click.
-    page.SetDragState(true, false);
     Click(page.MainList(), RowPoint(page.MainList(), 1));
     EXPECT_EQ(Ran(), QStringList{Did(TRowDo::Open, kB)});
 }
