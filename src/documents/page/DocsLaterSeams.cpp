@@ -22,32 +22,6 @@ quint32 TDocsPage::TileColor(qint32 coll) const
 
 void TDocsPage::ShowCollColorMenu(const QString&, const QPoint&) {}
 
-// ---- checklists ----
-
-void TDocsPage::OpenChecklist(const QString&) {}
-
-void TDocsPage::HideChecklist()
-{
-    if (FCheckId.isEmpty())
-        return;
-    FCheckId.clear();
-    FCheck->hide();
-    FList->show();
-    SyncPreview();
-}
-
-QString TDocsPage::ChecklistLine(const TChecklist&) const
-{
-    return {};
-}
-
-QStringList TDocsPage::MatchingChecklists(const QString&) const
-{
-    return {};
-}
-
-void TDocsPage::ShowChecklistRowMenu(const QString&, const QPoint&, TOrderList, qint32, qint32) {}
-
 // ---- Computers shortcuts ----
 
 void TDocsPage::OpenShortcut(const QString&) {}
