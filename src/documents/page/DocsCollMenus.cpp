@@ -179,12 +179,7 @@ void TDocsPage::ShowFolderMenu(const QString& path, const QPoint& at, TOrderList
         case TFolderDo::AddToCollection:
             action = [this, path, at] { Later([this, path, at] { ShowCollectionPicker(path, true, at); }); };
             break;
-        case TFolderDo::TakeOut:
-            if (index < 0)
-                action = [this, path] { TakeOutByPath(path); };
-            else
-                action = ItemAction(list, index, coll, [this](qint32 i, qint32 c) { TakeOutItem(i, c); });
-            break;
+        case TFolderDo::TakeOut: action = TakeOutAction(path, index, coll); break;
         case TFolderDo::Moves:
             AddMoveToItem(captions, actions, list, index, at, coll);
             AddMoveItems(captions, actions, list, index, coll);

@@ -388,4 +388,11 @@ void TDocsPage::ShowMissingMenu(qint32 index, const QPoint& at, qint32 coll)
     FHost.TextMenu(captions, actions, QPointF(window()->mapFromGlobal(at)));
 }
 
+std::function<void()> TDocsPage::TakeOutAction(const QString& path, qint32 index, qint32 coll)
+{
+    if (index < 0)
+        return [this, path] { TakeOutByPath(path); };
+    return ItemAction(olCollection, index, coll, [this](qint32 i, qint32 c) { TakeOutItem(i, c); });
+}
+
 }  // namespace pelidor

@@ -272,7 +272,8 @@ void TDocsPage::RestoreNav(const QString& state)
         }
         FillPlaces();
         ShowCurrent();
-        // Opening a checklist comes with the checklists of collections.
+        if (!nav.Check.isEmpty())
+            OpenChecklist(nav.Check);
         FocusSearch();
     } catch (...) {
         FNavRestoring = false;

@@ -17,6 +17,7 @@
 #include "app/ShortcutTargets.h"
 #include "core/Async.h"
 #include "core/ProfileStores.h"
+#include "documents/page/DocsChecklistRules.h"
 #include "documents/page/DocsCollMenuRules.h"
 #include "documents/page/DocsCollShowRules.h"
 #include "documents/page/DocsDragRules.h"
@@ -443,12 +444,10 @@ private:
     bool FollowingPopOut() const;
     void ShowMultiMenu(const QPoint& at);
     void ShowMissingMenu(qint32 item, const QPoint& at, qint32 coll);
-    void ShowChecklistRowMenu(const QString& path, const QPoint& at, TOrderList list, qint32 index, qint32 coll);
     void ShowDocMenu(const QString& path, const QPoint& at, TOrderList list, qint32 index, const QString& sheet,
                      const QString& cell, qint32 coll);
     void AddMoveItems(QStringList& items, TPageActions& actions, TOrderList list, qint32 index, qint32 coll = -1);
     void ShowAppDrop(const QString& path, const QPoint& at);
-    void OpenChecklist(const QString& id);
     void OpenShortcut(const QString& key);
     void OpenWebLink(const QString& id);
     void BrowseTo(const QString& path);
@@ -1068,6 +1067,36 @@ private:
     bool FDragMulti = false;
     double FDropX = -1;
     double FDropH = 0;
+
+    // ---- checklists ----
+public:
+    // Shows the checklist in place of the main list (a problem status when it is gone).
+    void OpenChecklist(const QString& id);
+    // The menu of a checklist row of the main list or Favorites (index and coll: the item
+    // in the shown collection's tree, -1 when the row is none).
+    void ShowChecklistRowMenu(const QString& path, const QPoint& at, TOrderList list, qint32 index, qint32 coll);
+    // A run of a checklist, for the computer details: the checklist opened at the run.
+    void OpenChecklistRun(const QString& checklistId, const QString& runId) override;
+    QList<TCompRun> ComputerRuns() override;
+    // The checklist view and the run it was asked to show (tests look at them).
+    QWidget* ChecklistView() const { return FCheck; }
+    QString ShownChecklistRun() const { return FCheckRunId; }
+
+private:
+    // What the checklist view does itself once it is built: the id it shows, showing a
+    // checklist, and showing one of its runs.
+    QString CheckViewShownId() const { return FCheckId; }
+    void CheckViewShow(const QString& id);
+    void CheckViewShowRun(const QString& checklistId, const QString& runId);
+    // The second menus of a checklist row, and the deletion they confirm.
+    void ShowPutChecklistMenu(const QString& id, const QPoint& at);
+    void ConfirmDeleteChecklist(const QString& id, const QString& collId, const QPoint& at);
+    void DeleteChecklist(const QString& id, const QString& collId);
+    // The action that takes a row's item out of the shown collection: by its index in the
+    // collection's tree, or by its path when it has none (negative).
+    std::function<void()> TakeOutAction(const QString& path, qint32 index, qint32 coll);
+    QString FCheckRunId;
+    mutable TChecklistMatcher FCheckMatch;
 };
 
 }  // namespace pelidor
