@@ -179,14 +179,7 @@ void TDocsPage::ShowFolderMenu(const QString& path, const QPoint& at, TOrderList
         case TFolderDo::AddToCollection:
             action = [this, path, at] { Later([this, path, at] { ShowCollectionPicker(path, true, at); }); };
             break;
-        case TFolderDo::TakeOut:
-            action = [this, path, index, coll] {
-                if (index < 0)
-                    TakeOutByPath(path);
-                else
-                    TakeOutItem(index, coll);
-            };
-            break;
+        case TFolderDo::TakeOut: action = TakeOutAction(path, index, coll); break;
         case TFolderDo::Moves:
             AddMoveToItem(captions, actions, list, index, at, coll);
             AddMoveItems(captions, actions, list, index);
