@@ -349,7 +349,7 @@ void TDocsPage::AddDropRow(const QString& text, const QPixmap* icon, std::functi
     picture->setFixedWidth(24);
     picture->setAttribute(Qt::WA_TransparentForMouseEvents);
     if (icon)
-        picture->setPixmap(icon->scaled(24, 24, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        picture->setPixmap(icon->scaled(ToPixels(24), ToPixels(24), Qt::KeepAspectRatio, Qt::SmoothTransformation));
     line->addWidget(picture);
     auto* label = new TFitLabel(text, row);
     label->setObjectName(QStringLiteral("DropText"));

@@ -15,6 +15,7 @@
 
 #include "core/Profile.h"
 #include "documents/open/OpenWith.h"
+#include "documents/page/DocsPageRules.h"
 
 #include <QList>
 #include <QPointF>
@@ -67,6 +68,10 @@ double DropPanelWidth(double textWidth, double pageWidth);
 double DropPanelHeight(int rows, int lines);
 // Where the panel of that size goes for a point of the page.
 QRectF PlaceDropPanel(const QPointF& at, const QSizeF& panel, const QSizeF& page);
+
+// Whether a point at x (the row's units) lies on the row's picture (its part "tile"), or
+// at most 3 right of it; false for a row without one.
+bool InTilePicture(const TRowParts& parts, double x);
 
 // ---- texts -------------------------------------------------------------------------------------
 
