@@ -195,6 +195,30 @@ TEST_F(DocsOpenWithTest, TheAppsMenuOffersTheListedProgramsThenAnyInstalledOneOr
     EXPECT_EQ(again.Profile().OpenWith[0].Name, QStringLiteral("reader"));
 }
 
+TEST_F(DocsOpenWithTest, TheDocumentMenuLooksUpTheProgramsOfTheTypeAndOffersThemAsAMenu)
+{
+    TDocsPage& page = PageWith({});
+    const QString a = Doc(QStringLiteral("a.pdf"));
+    const QString reader = Program(QStringLiteral("reader"));
+    Entry(QStringLiteral("reader.desktop"), QStringLiteral("Reader"), reader);
+    page.ShowDocMenu(a, QPoint(5, 5), olNone, -1, {}, {}, -1);
+    ASSERT_TRUE(Choose(QStringLiteral("Open with another app...")));
+    EXPECT_EQ(LastStatus(), QStringLiteral("Looking up the programs for .pdf files..."));
+    ASSERT_TRUE(MenusReach(2));
+    EXPECT_EQ(LastStatus(), QString());
+    EXPECT_EQ(Menus.last().first(), QStringLiteral("Open a.pdf with:"));
+    EXPECT_EQ(Menus.last()[1], QStringLiteral("   Reader"));
+    EXPECT_EQ(Menus.last().last(), kFindTheApp);
+    ASSERT_TRUE(Choose(QStringLiteral("   Reader")));
+    ASSERT_TRUE(CallsReach(1));
+    EXPECT_EQ(Calls().last(), reader + QStringLiteral(" | ") + a);
+    EXPECT_EQ(Stored().OpenWith.value(0).Name, QStringLiteral("Reader"));
+
+    // The next Document menu offers it among the remembered programs.
+    page.ShowDocMenu(a, QPoint(5, 5), olNone, -1, {}, {}, -1);
+    EXPECT_EQ(Menus.last()[1], QStringLiteral("Open with Reader"));
+}
+
 // ---- the drop panel ---------------------------------------------------------------------------------
 
 TEST_F(DocsOpenWithTest, ThePanelListsRememberedProgramsFirstAndEachListedOneOnce)
