@@ -32,16 +32,24 @@ using namespace docs;
 
 namespace {
 
-// A widget that runs a function when the mouse is pressed (the cover) or released over it
-// (a drop row).
+// A widget that runs a function when the mouse is pressed (the cover, which keeps the size
+// of the page) or released over it (a drop row).
 class TPressArea final : public QFrame {
 public:
     TPressArea(QWidget* parent, bool onRelease, std::function<void()> act)
         : QFrame(parent), FOnRelease(onRelease), FAct(std::move(act))
     {
+        if (!onRelease)
+            parent->installEventFilter(this);
     }
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == parentWidget() && event->type() == QEvent::Resize)
+            setGeometry(parentWidget()->rect());
+        return false;
+    }
     void mousePressEvent(QMouseEvent* event) override
     {
         event->accept();

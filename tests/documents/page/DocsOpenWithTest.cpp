@@ -269,6 +269,10 @@ TEST_F(DocsOpenWithTest, ThePanelOpensInsideThePageAndACoverPressClosesIt)
     EXPECT_EQ(panel.bottom() + 1, page.height() - 10 - 4);
     EXPECT_GE(panel.width(), 280);
 
+    // The cover keeps covering the whole page when the page grows.
+    page.resize(page.width() + 100, page.height() + 50);
+    EXPECT_EQ(page.findChild<QWidget*>(QStringLiteral("AppCover"))->geometry(), page.rect());
+
     page.AppCoverDown();
     EXPECT_TRUE(page.AppDropShown());  // after the press has ended
     ASSERT_TRUE(WaitFor([&] { return !page.AppDropShown(); }));
