@@ -223,9 +223,9 @@ const QPixmap* TDocsPage::AppIcon(const QString& key, const QString& path)
         } catch (const std::exception&) {
             icon = QPixmap();
         }
-        found = FAppIcons.insert(lower, icon);
+        found = FAppIcons.insert(lower, std::make_shared<const QPixmap>(icon));
     }
-    return found->isNull() ? nullptr : &*found;
+    return (*found)->isNull() ? nullptr : found->get();
 }
 
 // ---- the drop panel --------------------------------------------------------------------------------

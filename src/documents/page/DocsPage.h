@@ -948,7 +948,7 @@ private:
                       const QList<TMenuIcon>& icons = {});
     QWidget* FAppCover = nullptr;
     QWidget* FAppDrop = nullptr;
-    QHash<QString, QPixmap> FAppIcons;
+    QHash<QString, std::shared_ptr<const QPixmap>> FAppIcons;  // held apart: menus keep pointers
     IAlivePtr FAppToken;
     QString FDropPath;
     QPoint FDropAt;

@@ -219,6 +219,18 @@ TEST_F(DocsOpenWithTest, TheDocumentMenuLooksUpTheProgramsOfTheTypeAndOffersThem
     EXPECT_EQ(Menus.last()[1], QStringLiteral("Open with Reader"));
 }
 
+TEST_F(DocsOpenWithTest, AnIconIsMadeOncePerKeyAndStaysWhereMenusPointAtIt)
+{
+    TDocsPage& page = PageWith({});
+    const QString folder = Folder();
+    const QPixmap* first = page.AppIcon(QStringLiteral("<folder>"), folder);
+    for (int i = 0; i < 200; ++i)  // many more keys: the cache grows under the first
+        page.AppIcon(QStringLiteral("*.t%1").arg(i), Doc(QStringLiteral("f.t%1").arg(i)));
+    EXPECT_EQ(page.AppIcon(QStringLiteral("<FOLDER>"), QStringLiteral("/elsewhere")), first);
+    if (first)
+        EXPECT_FALSE(first->isNull());
+}
+
 // ---- the drop panel ---------------------------------------------------------------------------------
 
 TEST_F(DocsOpenWithTest, ThePanelListsRememberedProgramsFirstAndEachListedOneOnce)
