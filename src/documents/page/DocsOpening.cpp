@@ -168,12 +168,6 @@ QString TDocsPage::RowSheetCell(qint32 index, QString& cell)
     return FCollSheet[index];
 }
 
-// Until opening at a sheet comes: the workbook opens at its start.
-void TDocsPage::OpenAtSheet(const QString& path, const QString&, const QString&, const QString&)
-{
-    OpenDefault(path);
-}
-
 // ---- the password bar -----------------------------------------------------------------------
 
 void TDocsPage::BuildPasswordBar()

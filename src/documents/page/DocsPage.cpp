@@ -284,8 +284,7 @@ void TDocsPage::RestoreNav(const QString& state)
 
 bool TDocsPage::StepBack(bool onlyBox)
 {
-    // An open bar closes first (the ask bar, then the password bar; the drop panel comes
-    // with its own part). The plain checklist view has no step of its own to go back (its
+    // An open bar closes first: the ask bar, then the password bar, then the drop panel. The plain checklist view has no step of its own to go back (its
     // Back is ChecklistBack).
     if (AskShown()) {
         HideAsk();
@@ -293,6 +292,10 @@ bool TDocsPage::StepBack(bool onlyBox)
     }
     if (!FPwBar->isHidden()) {
         HidePasswordBar();
+        return true;
+    }
+    if (AppDropShown()) {
+        HideAppDrop();
         return true;
     }
     Q_UNUSED(onlyBox);

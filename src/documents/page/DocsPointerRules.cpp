@@ -3,6 +3,7 @@
 #include "computers/ChecklistRuns.h"
 #include "core/Profile.h"
 #include "documents/index/DocIndex.h"
+#include "documents/page/DocsOpenWithRules.h"
 
 #include <QRegularExpression>
 #include <limits>
@@ -101,8 +102,7 @@ TRowZones RowZonesAt(const TRowParts& parts, const QPointF& at, bool moreShown)
         zones.OnMore = at.x() >= moreFrom && !(starFrom > moreFrom && at.x() >= starFrom);
     if (zones.OnMore)
         zones.OnStar = false;
-    const QString tile = QStringLiteral("tile");
-    zones.OnPicture = parts.contains(tile) && at.x() <= parts.value(tile).right() + 3;
+    zones.OnPicture = InTilePicture(parts, at.x());
     return zones;
 }
 

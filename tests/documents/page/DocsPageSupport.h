@@ -28,10 +28,10 @@ public:
     {
         std::lock_guard guard(Lock);
         Opened << arguments.value(0);
-        Q_UNUSED(program);
+        Calls << program + QStringLiteral(" | ") + arguments.join(QLatin1Char(' '));
         return RunAnswer;
     }
-    QString Start(const QString&, const QStringList& arguments) override { return Run({}, arguments); }
+    QString Start(const QString& program, const QStringList& arguments) override { return Run(program, arguments); }
     bool HasSchemeHandler(const QString&) override { return false; }
     bool ShowItem(const QString&) override { return true; }
     QStringList OpenedCopy() const
@@ -39,9 +39,15 @@ public:
         std::lock_guard guard(Lock);
         return Opened;
     }
+    QStringList CallsCopy() const
+    {
+        std::lock_guard guard(Lock);
+        return Calls;
+    }
 
     mutable std::mutex Lock;
     QStringList Opened;
+    QStringList Calls;  // "program | arguments" of every run and start
     QString RunAnswer;
 };
 
