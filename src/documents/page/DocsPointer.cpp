@@ -590,20 +590,9 @@ void TDocsPage::SearchTyping()
 
 // ---- seams of later parts -----------------------------------------------------------------------
 
-bool TDocsPage::TreeRightClickAt(const QPoint&)
-{
-    return false;
-}
-
-bool TDocsPage::IsBrowsedFolder(const QString&) const
-{
-    return false;
-}
-
 void TDocsPage::ShowDocMenu(const QString&, const QPoint&, TOrderList, qint32, const QString&, const QString&, qint32)
 {
 }
 void TDocsPage::ShowAppDrop(const QString&, const QPoint&) {}
-void TDocsPage::BrowseTo(const QString&) {}
 
 }  // namespace pelidor
