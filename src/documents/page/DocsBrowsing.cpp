@@ -278,7 +278,8 @@ void TDocsPage::ShowTree()
 
 void TDocsPage::LoadShownTree()
 {
-    if (FFolderTree && FFolderTree->isVisible() && !FTreeLoaded) {
+    // The tree the page shows (it may not be on screen yet while the window opens).
+    if (FFolderTree && FTreeShown && !FTreeLoaded) {
         FTreeLoaded = true;
         FFolderTree->Reload();
     }

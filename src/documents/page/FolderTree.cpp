@@ -236,6 +236,13 @@ TFolderTree::TFolderTree(QWidget* parent)
     FList->setToolTip(kTreeHint);
     FList->viewport()->installEventFilter(this);
     column->addWidget(FList, 1);
+    // The rows are measured again when the zoom or the tree's font changes.
+    const auto remeasure = [this] {
+        FModel->SetRows(FRows);
+        SelectPath(FSelKey);
+    };
+    connect(&ZoomBroadcaster(), &TZoomBroadcaster::ZoomChanged, this, remeasure);
+    connect(&UiFontsBroadcaster(), &TUiFontsBroadcaster::UiFontsChangedMessage, this, remeasure);
 }
 
 TFolderTree::~TFolderTree()

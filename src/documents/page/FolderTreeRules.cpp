@@ -2,7 +2,6 @@
 
 #include "platform/Env.h"
 
-#include <QCollator>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>

@@ -343,3 +343,12 @@ TEST_F(DocsBrowseTest, TheTreeMenuIsQueuedAndAPageThatWentShowsNone)
     Settle();
     EXPECT_TRUE(Menu.isEmpty());
 }
+
+TEST_F(DocsBrowseTest, AShownTreeIsReadWhenThePageIsShownEvenBeforeTheWindowIs)
+{
+    TDocsPage& page = Ready();
+    page.PageShown();  // the window shows the page before it is on screen
+    page.PageShown();
+    Settle();
+    EXPECT_EQ(TreeReads, 1);
+}
