@@ -1,6 +1,8 @@
 #include "documents/page/FolderTree.h"
 
 #include "core/ComputerSettings.h"
+#include "platform/Env.h"
+#include "support/FakeVolumes.h"
 #include "support/TestEnv.h"
 
 #include "DocsPageSupport.h"
@@ -163,6 +165,32 @@ TEST(FolderTreeRulesTest, SubFoldersLeaveOutHiddenOnesAndSortWithoutCase)
     EXPECT_EQ(SubFolders(dir.path()),
               (QStringList{dir.path() + "/Alpha", dir.path() + "/beta", dir.path() + "/gamma"}));
     EXPECT_TRUE(SubFolders(dir.path() + QStringLiteral("/nowhere")).isEmpty());
+}
+
+TEST_F(FolderTreeTest, ThisComputersSourcesAreTheGtkBookmarksTheUserFoldersAndTheMountedVolumes)
+{
+    const QString home = Env.Home();
+    for (const char* sub : {"/Work", "/Tunes", "/Documents"})
+        QDir().mkpath(home + QLatin1String(sub));
+    const QString config = Env::ConfigRoot();
+    QDir().mkpath(config + QStringLiteral("/gtk-3.0"));
+    QFile bookmarks(config + QStringLiteral("/gtk-3.0/bookmarks"));
+    ASSERT_TRUE(bookmarks.open(QIODevice::WriteOnly));
+    bookmarks.write(("file://" + home + "/Work Work\nfile://" + home + "/Gone\n").toUtf8());
+    bookmarks.close();
+    QFile dirs(config + QStringLiteral("/user-dirs.dirs"));
+    ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));
+    dirs.write("XDG_MUSIC_DIR=\"$HOME/Tunes\"\nXDG_VIDEOS_DIR=\"$HOME\"\n");  // videos switched off
+    dirs.close();
+    auto volumes = std::make_shared<test::FakeVolumes>();
+    volumes->Set({test::Volume(QStringLiteral("/"), TDriveType::Fixed, {}, {}, true)});
+    SetVolumeProvider(volumes);
+
+    QStringList names;
+    for (const TTreeEntry& e : BuildTopEntries(TreeTopSources()))
+        names << e.Name;
+    SetVolumeProvider(nullptr);
+    EXPECT_EQ(names, (QStringList{"Quick access", "Work", "This PC", "Documents", "Music", "Local Disk (/)"}));
 }
 
 // ---- the open keys ----------------------------------------------------------------------------
