@@ -42,15 +42,6 @@ inline void FindBenchFolder(TDocsPage& page, const QString& id)
     QApplication::processEvents();
 }
 
-// The median of the runs' figures (0 for none).
-inline double Median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 // The seconds the work takes.
 inline double Timed(const std::function<void()>& work)
 {

@@ -39,6 +39,15 @@ inline void RunEndFunctions()
     }
 }
 
+// The median of the runs' figures (0 for none).
+inline double Median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
 // PELIDOR_BENCH_QUICK=1 (bench/run-quick.sh, `make sanitize-bench`): a run that only shows
 // that every bench works and ends cleanly, on a hundredth of the data.
 inline bool Quick()

@@ -8,6 +8,8 @@
 #include "core/Basics.h"
 #include "documents/index/IndexBuilder.h"
 
+#include "BenchMain.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -59,15 +61,6 @@ inline IDocSnapshot IndexDocTree(const QString& folder, const QString& id, const
     builder.Snap().Roots = {root};
     builder.IndexRoot(0, folder);
     return MakeSnapshotRef(builder.TakeSnapshot());
-}
-
-// The median of the runs' times (0 for none).
-inline double Median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 }  // namespace pelidor::bench

@@ -494,6 +494,12 @@ QString KnownPlacePath(TRootKind kind)
     return NormalFolder(path);
 }
 
+QString UserFolderPath(const QString& key, const QString& usualName)
+{
+    const QString path = XdgUserFolder(key, usualName);
+    return IsFolder(path) ? path : QString();
+}
+
 QList<TFoundKind> FindKnownPlaces()
 {
     QList<TFoundKind> out;

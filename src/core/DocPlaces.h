@@ -90,6 +90,9 @@ QString DecodeFileText(const QByteArray& bytes);
 // The folder of a well-known place on this computer, or empty.
 QString KnownPlacePath(TRootKind kind);
 QList<TFoundKind> FindKnownPlaces();
+// A folder of the user-dirs.dirs file ("XDG_MUSIC_DIR" and the like; the usual name below
+// the home folder when the file names none), or empty when it is switched off or missing.
+QString UserFolderPath(const QString& key, const QString& usualName);
 
 // ---- drives --------------------------------------------------------------------
 

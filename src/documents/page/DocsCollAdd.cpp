@@ -101,19 +101,7 @@ void TDocsPage::PickFolderFor(const QString& collId)
 
 QString TDocsPage::AskPath(bool folder, const QString& caption)
 {
-    if (FHost.Dialog)
-        FHost.Dialog(true);
-    QString path;
-    try {
-        path = (folder ? PickFolderSeam() : PickFileSeam())(this, caption);
-    } catch (const std::exception& e) {
-        WriteLog(QStringLiteral("Documents: the dialog \"") + caption + QStringLiteral("\" failed: ") +
-                 QString::fromUtf8(e.what()));
-        path.clear();
-    }
-    if (FHost.Dialog)
-        FHost.Dialog(false);
-    return path.trimmed().isEmpty() ? QString() : path;
+    return DialogPath(caption, [&] { return (folder ? PickFolderSeam() : PickFileSeam())(this, caption); });
 }
 
 std::function<QString(QWidget* parent, const QString& caption)>& TDocsPage::PickFileSeam()
@@ -359,11 +347,6 @@ void TDocsPage::OpenRef(const TDocRef& ref)
 }
 
 // ---- seams of later parts -----------------------------------------------------------------------
-
-QString TDocsPage::BrowseBase() const
-{
-    return {};
-}
 
 void TDocsPage::SetCopiedLink(const TDocRef&, const QString&, const QString& text)
 {

@@ -342,7 +342,6 @@ void TDocsPage::CopyToMine(const QString&) {}
 void TDocsPage::DeleteFromShared(const QString&) {}
 void TDocsPage::SetShareEdit(const QString&, bool) {}
 void TDocsPage::SetCollectionShared(const QString&, bool, bool) {}
-void TDocsPage::AddToPlaces(const QString&) {}
 
 
 }  // namespace pelidor

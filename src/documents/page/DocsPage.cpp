@@ -195,6 +195,7 @@ void TDocsPage::FocusAttempt(int n)
 void TDocsPage::PageShown()
 {
     FocusSearch();
+    LoadShownTree();
     if (!FProfileLoaded)
         return;
     CheckProfileChanged();
@@ -681,6 +682,10 @@ void TDocsPage::FillList(const QString& title, const QList<TDocHit>& hits, bool 
         in.Note = [this](TDocRow& row, const QString& path) { AddNoteLineFor(row, path); };
     TListRows rows = BuildListRows(in);
     FShown = rows.Shown;
+    FBrowseDirs.clear();
+    for (const QString& folder : folders + QStringList{upFolder})
+        if (!folder.isEmpty())
+            FBrowseDirs.insert(folder.toLower());
     const qint32 selected = rows.Selected;
     const bool scrollTop = rows.ScrollTop;
     const QList<qint32> missing = rows.MissingSize;

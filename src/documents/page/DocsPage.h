@@ -53,6 +53,7 @@ class QVBoxLayout;
 namespace pelidor {
 
 class TDocRowModel;
+class TFolderTree;
 class TPreviewWindow;
 class TSettingsColumns;
 
@@ -60,7 +61,7 @@ class TSettingsColumns;
 struct TDocsSeams {
     // The store of the profile in a folder (plain: MakeProfileStore("documents", folder, ...)).
     std::function<IProfileStorePtr(const QString& folder)> MakeStore;
-    // The folder tree beside Places (plain: an empty panel).
+    // The folder tree beside Places (plain, or when it answers null: the folder tree).
     std::function<QWidget*(QWidget* parent)> MakeTree;
 };
 TDocsSeams& DocsSeams();
@@ -555,9 +556,7 @@ private:
     void FitSortButtons();
     void ShowSortBox();
     void HideSortBox();
-    // Seams of later parts, each with the plain answer: the folder tree and the checklist view.
-    void TreeSelectPath(const QString&) {}
-    bool TreeHasSelection() const { return false; }
+    // Seams of later parts, each with the plain answer: the checklist view.
     void RefreshChecklist() {}
     IAlivePtr FSearchToken;       // the running search or folder listing
     QString FShownFolder;         // the folder the main list lists; empty for none
@@ -1160,6 +1159,49 @@ private:
     bool FDropLoading = false;
     TPageActions FDropActions;
     QStringList FDropTexts;
+
+    // ---- browse ----
+public:
+    // The Browse button's click: its menu, or without a menu the folder dialog at once.
+    void BrowseClick();
+    // The folder a dialog starts in (see BrowseStartFolderOf), with [Documents] LastBrowse.
+    QString BrowseStartFolder(const QString& path, const QString& fallback) const;
+    void BrowseFolder();
+    void PickAnyFile();
+    // Shows a folder, or a file's folder, in the main list through the search box; a new base
+    // starts a browse, filter words follow the path, explain says what the folder is.
+    void BrowseTo(const QString& path, bool newBase, const QString& filter, bool explain);
+    void TreePicked(const QString& path);
+    void ShowTreeMenu(const QString& path, const QPoint& at);
+    // The tree column: shown and, the first time, read.
+    void ShowTree();
+    void OrderLeftSide();
+    // The platform's folder or file dialog starting in a folder: the picked path, empty when
+    // none (tests replace it).
+    static std::function<QString(QWidget* parent, bool folder, const QString& caption, const QString& start)>&
+    BrowseDialogSeam();
+    // What tests look at.
+    TFolderTree* FolderTree() const { return FFolderTree; }
+    QPushButton* BrowseButton() const { return FBrowseBtn; }
+    bool TreeLoaded() const { return FTreeLoaded; }
+    bool BrowsedFolder(const QString& path) const { return IsBrowsedFolder(path); }
+    QString BrowsedBase() const { return FBrowseBase; }
+
+private:
+    void TreeSelectPath(const QString& path);
+    bool TreeHasSelection() const;
+    // PageShown's part: a shown tree is read the first time.
+    void LoadShownTree();
+    // The Browse button's bottom-left corner, global.
+    QPoint BrowseMenuPoint() const;
+    QString AskBrowsePath(bool folder, const QString& caption, const QString& start);
+    // A platform dialog's picked path (empty when none or when it failed, which is logged),
+    // with the window told of the dialog before and after.
+    QString DialogPath(const QString& caption, const std::function<QString()>& ask);
+    TFolderTree* FFolderTree = nullptr;
+    bool FTreeLoaded = false;
+    QString FBrowseBase;
+    QSet<QString> FBrowseDirs;  // lower-case paths of the shown sub-folder and up rows
 };
 
 }  // namespace pelidor

@@ -2,6 +2,7 @@
 
 #include "core/Basics.h"
 #include "documents/page/DocsPageWidgets.h"
+#include "documents/page/FolderTree.h"
 #include "look/Gloss.h"
 #include "look/Grip.h"
 #include "look/InterfaceFonts.h"
@@ -236,6 +237,7 @@ void TDocsPage::BuildToolbar(QVBoxLayout* outer)
                                             "keeps working meanwhile."),
                              28, 120);
     connect(FReindexBtn, &QPushButton::clicked, this, [this] { FindRootsAgainClick(); });
+    connect(FBrowseBtn, &QPushButton::clicked, this, [this] { BrowseClick(); });
     const bool gloss = IsGlossLook();
     const bool fluent = !gloss && IsFluentLook();
     if (gloss) {
@@ -286,8 +288,11 @@ QWidget* TDocsPage::BuildTreeColumn()
     const auto make = DocsSeams().MakeTree;
     FTree = make ? make(this) : nullptr;
     if (!FTree) {
-        FTree = new QWidget(this);
-        FTree->setObjectName(QStringLiteral("FolderTree"));
+        FFolderTree = new TFolderTree(this);
+        FFolderTree->OnPick = [this](const QString& path) { TreePicked(path); };
+        FFolderTree->OnMenu = [this](const QString& path, const QPoint& at) { ShowTreeMenu(path, at); };
+        FFolderTree->OnHide = [this] { SetTreeShown(false); };
+        FTree = FFolderTree;
     }
     if (!FTree->layout())
         (new QVBoxLayout(FTree))->setContentsMargins(0, 0, 0, 0);
@@ -487,17 +492,6 @@ QWidget* TDocsPage::BuildMiddle()
     return mid;
 }
 
-void TDocsPage::SetTreeShown(bool shown)
-{
-    if (!FTree)
-        return;
-    FTreeShown = shown;
-    FTree->setVisible(shown);
-    FTreeStripBox->setVisible(!shown);
-    FitSides();
-    WriteComputerValue(kSection, QStringLiteral("TreeShown"), shown ? QStringLiteral("1") : QStringLiteral("0"));
-}
-
 bool TDocsPage::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == FBody && event->type() == QEvent::Resize)
@@ -505,7 +499,7 @@ bool TDocsPage::eventFilter(QObject* watched, QEvent* event)
     else if ((watched == FListRow || watched == FViewBtn || watched == FPreviewBtn) && event->type() == QEvent::Resize)
         FitSortButtons();
     else if (watched == FTreeStrip && event->type() == QEvent::MouseButtonRelease)
-        SetTreeShown(true);  // the tree reads its folders when its own part comes
+        ShowTree();
     return TEmbeddedPage::eventFilter(watched, event);
 }
 

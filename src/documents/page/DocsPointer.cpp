@@ -590,18 +590,4 @@ void TDocsPage::SearchTyping()
     FSearchTimer->start();
 }
 
-// ---- seams of later parts -----------------------------------------------------------------------
-
-bool TDocsPage::TreeRightClickAt(const QPoint&)
-{
-    return false;
-}
-
-bool TDocsPage::IsBrowsedFolder(const QString&) const
-{
-    return false;
-}
-
-void TDocsPage::BrowseTo(const QString&) {}
-
 }  // namespace pelidor
