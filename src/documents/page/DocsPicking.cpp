@@ -217,6 +217,7 @@ void TDocsPage::ShowMultiMenu(const QPoint& at)
         captions << caption;
         actions << std::move(action);
     };
+    add(QStringLiteral("Sort them..."), [this, at] { ShowSortMenu(at); });
     add(QStringLiteral("Remove them from the collection"), [this] { RemovePicked(false); });
     add(QStringLiteral("Move them to another collection..."), [this, at] { ShowMultiPicker(at, false); });
     add(QStringLiteral("Put them in another collection too..."), [this, at] { ShowMultiPicker(at, true); });
@@ -237,6 +238,8 @@ void TDocsPage::ShowMultiMenu(const QPoint& at)
         add(QStringLiteral("Move the documents to favorites"), [this] { PickedToFavorites(true); });
     }
     add(QStringLiteral("Copy their paths"), [this] { CopyPickedPaths(); });
+    if (!FUndo.What.isEmpty())
+        add(QStringLiteral("Undo ") + FUndo.What, [this] { UndoLast(); });
     add(QStringLiteral("Let go of the picked items (Esc)"), [this] {
         ClearPicks();
         FocusSearch();
@@ -347,7 +350,10 @@ void TDocsPage::MovePicked(qint32 target, qint32 pos, bool keep)
         return;
     }
     const qint32 row = RowOfItem(picked.first().Coll, picked.first().Item);
+    RecordUndo(keep ? QStringLiteral("put in") : QStringLiteral("move"),
+               keep ? QList<qint32>{target} : TouchedCollections(picked, target));
     const TMovedPicks moved = MovePickedItems(FProfile->Collections, picked, target, pos, keep);
+    RecordUndoAfter();
     SaveProfile();
     if (!keep) {
         FPicks = {};
@@ -358,7 +364,8 @@ void TDocsPage::MovePicked(qint32 target, qint32 pos, bool keep)
             FPicks.Keys.insert(key);
         }
     }
-    ShowStatus(MovedPickedText(qint32(picked.size()), moved.Inserted, moved.Already, name, keep, allIn, {}), false);
+    ShowStatus(MovedPickedText(qint32(picked.size()), moved.Inserted, moved.Already, name, keep, allIn, FUndo.What),
+               false);
     FillPlaces();
     ShowKeepingRow(-1, -1, row);
     FocusSearch();
@@ -378,9 +385,11 @@ void TDocsPage::RemovePicked(bool documentsOnly)
     const auto take = [this, documentsOnly](const TDocRef& ref) {
         return !documentsOnly || (IsPlainFileRef(ref) && !RefPath(ref).isEmpty());
     };
+    RecordUndo(QStringLiteral("remove"), TouchedCollections(picked, -1));
     const qint32 removed = RemovePickedItems(FProfile->Collections, picked, take);
+    RecordUndoAfter();
     SaveProfile();
-    ShowStatus(TookPickedOutText(removed, {}), false);
+    ShowStatus(TookPickedOutText(removed, FUndo.What), false);
     FillPlaces();
     ShowKeepingRow(-1, -1, row);
     FocusSearch();
@@ -415,7 +424,7 @@ void TDocsPage::PickedToFavorites(bool move)
     else
         SaveProfile();
     FillFavorites();
-    ShowStatus(PickedFavoritesText(added, docs, move, false), false);
+    ShowStatus(PickedFavoritesText(added, docs, move, move), false);
     FocusSearch();
 }
 

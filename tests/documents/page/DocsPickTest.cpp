@@ -130,15 +130,22 @@ TEST_F(DocsPickTest, ThePickedRowsMenuMovesThemToTheTopAsOneBlock)
     ClickRow(Row("d.txt"));
     ClickRow(Row("b.txt"), Qt::ControlModifier);
     RightClickRow(Row("d.txt"));
-    EXPECT_EQ(LastMenu(), (QStringList{"2 items picked", "Remove them from the collection",
+    EXPECT_EQ(LastMenu(), (QStringList{"2 items picked", "Sort them...", "Remove them from the collection",
                                        "Move them to another collection...", "Put them in another collection too...",
                                        "Move them to the top", "Move them to the bottom",
                                        "Add the documents to favorites", "Move the documents to favorites",
                                        "Copy their paths", "Let go of the picked items (Esc)"}));
     ASSERT_TRUE(ChooseTrimmed(QStringLiteral("Move them to the top")));
     EXPECT_EQ(Items("{A}"), (QStringList{"b.txt", "d.txt", "a.txt", "c.txt", "e.txt"}));
-    EXPECT_EQ(LastStatus(), QStringLiteral("Moved the 2 picked items."));
+    EXPECT_EQ(LastStatus(), QStringLiteral("Moved the 2 picked items. Undo move is in the Sort menu."));
     EXPECT_EQ(MarkedTitles(), (QStringList{"b.txt", "d.txt"}));
+    // The move can be undone once, from this menu too.
+    RightClickRow(Row("d.txt"));
+    EXPECT_EQ(LastMenu().mid(LastMenu().size() - 2), (QStringList{"Undo move", "Let go of the picked items (Esc)"}));
+    ASSERT_TRUE(ChooseTrimmed(QStringLiteral("Undo move")));
+    EXPECT_EQ(Items("{A}"), (QStringList{"a.txt", "b.txt", "c.txt", "d.txt", "e.txt"}));
+    RightClickRow(Row("d.txt"));
+    EXPECT_FALSE(LastMenu().contains(QStringLiteral("Undo move")));
 }
 
 TEST_F(DocsPickTest, MovingThreePickedIntoACollectionHoldingOneOfThem)
@@ -155,7 +162,7 @@ TEST_F(DocsPickTest, MovingThreePickedIntoACollectionHoldingOneOfThem)
     EXPECT_EQ(Items("{A}"), (QStringList{"a.txt", "d.txt"}));
     EXPECT_EQ(Items("{B}"), (QStringList{"x.txt", "c.txt", "b.txt", "e.txt"}));
     EXPECT_EQ(LastStatus(), QStringLiteral("Moved 3 items to Desk. 1 were in it already, so they were only taken "
-                                           "out of where they were."));
+                                           "out of where they were. Undo move is in the Sort menu."));
     EXPECT_EQ(page.PickedKeys().size(), 3);  // now Desk's items, shown under Phones'
     EXPECT_EQ(MarkedTitles(), (QStringList{"c.txt", "b.txt", "e.txt"}));
     EXPECT_TRUE(page.PickAnchor().startsWith(QStringLiteral("{b}#")));
@@ -177,7 +184,7 @@ TEST_F(DocsPickTest, PuttingInLeavesOutCollectionsThatHoldThemAll)
     EXPECT_EQ(Items("{B}"), (QStringList{"x.txt", "c.txt", "a.txt"}));
     EXPECT_EQ(Items("{A}").size(), 5);
     EXPECT_EQ(LastStatus(), QStringLiteral("Put 1 items in Desk too; they are still where they were. 1 were in it "
-                                           "already."));
+                                           "already. Undo put in is in the Sort menu."));
 }
 
 TEST_F(DocsPickTest, CopyingPathsGivesWebAddressesAndSkipsChecklists)
@@ -208,10 +215,10 @@ TEST_F(DocsPickTest, RemovingAndFavoritesActOnThePickedOnly)
     EXPECT_EQ(page.Profile().Favorites.size(), 2);
     EXPECT_EQ(Items("{A}"), (QStringList{"https://w", "c.txt"}));
     EXPECT_EQ(LastStatus(), QStringLiteral("Added 1 documents to favorites. 1 were there already. They left the "
-                                           "collection."));
+                                           "collection (Undo remove puts them back)."));
     page.RemovePicked(false);  // the web link is all that is picked now
     EXPECT_EQ(Items("{A}"), QStringList{"c.txt"});
-    EXPECT_EQ(LastStatus(), QStringLiteral("Took 1 items out of the collection."));
+    EXPECT_EQ(LastStatus(), QStringLiteral("Took 1 items out of the collection. Undo remove is in the Sort menu."));
 }
 
 }  // namespace
