@@ -565,6 +565,7 @@ private:
     QHash<QString, QString> FForeignRoots;  // lower-case colleague's folder id -> its path here
     QList<QPushButton*> FSortBtns;
     bool FSortWanted = false;     // the list shown has the sort buttons (when they have room)
+    bool FListedBesideTree = false;  // the shown folder was listed without its sub-folders
 
 
     // ---- reading and watching the folders ----------------------------------------------------

@@ -271,6 +271,7 @@ void TDocsPage::ShowPath(const QString& path)
                 FShownFolder = listing.Path;
                 TreeSelectPath(listing.Path);
                 const bool treeShows = FTreeShown && FTree->isVisible() && TreeHasSelection();
+                FListedBesideTree = treeShows;
                 QList<TDocHit> files = SortHits(listing.Files);
                 const qint64 found = files.size();
                 if (files.size() > most)

@@ -198,6 +198,15 @@ void TDocsPage::FitSides()
     const bool favs = row >= (tree ? 3 * handle : 2 * handle + kStripRoom) + fit.MiddleRoom + 160 + 160;
     FTree->setVisible(tree);
     FTreeStripBox->setVisible(!tree);
+    // A folder listed beside the tree leaves its sub-folders to the tree: when the tree folds
+    // away (or comes back), the folder is listed again with (or without) them.
+    if (!FShownFolder.isEmpty() && FListedBesideTree != (FTreeShown && tree && TreeHasSelection())) {
+        FListedBesideTree = !FListedBesideTree;
+        Later([this] {
+            if (!FShownFolder.isEmpty())
+                ShowCurrent();
+        });
+    }
     // Last, where even its narrowest width would leave the list less than its least room,
     // the Places column folds away too; it comes back when the page is wide enough again.
     const bool places = tree || favs || row >= kStripRoom + handle + kPlacesLeast + least;

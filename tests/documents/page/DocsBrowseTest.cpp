@@ -214,6 +214,34 @@ TEST_F(DocsBrowseTest, BrowsingListsTheFolderWithItsSubFoldersAndLeavesACollecti
     EXPECT_FALSE(page.BrowsedFolder(Outside));
 }
 
+TEST_F(DocsBrowseTest, AFolderListedBesideTheTreeGetsItsSubFoldersWhenTheTreeFoldsAway)
+{
+    TFolderTree::Reader().Tops = [this] {
+        ++TreeReads;
+        return QList<TTreeEntry>{TTreeEntry{QStringLiteral("outside"), Outside}};
+    };
+    TDocsPage& page = Ready();
+    page.resize(1600, 800);
+    page.show();
+    page.PageShown();
+    ASSERT_TRUE(WaitFor([&] { return TreeReads > 0; }));
+    Settle();
+    // At every width, listed from Recent (no sort buttons yet) and after the columns gave way
+    // to the list's sort buttons, the sub-folder is either in the tree or in the list.
+    for (int width = 1500; width >= 700; width -= 20) {
+        page.SearchBox()->clear();
+        page.ShowCurrent();
+        page.resize(width, 800);
+        Settle();
+        page.TreePicked(Outside);
+        WaitShown(page, Outside);
+        Settle();
+        EXPECT_TRUE((page.FolderTree()->isVisible() && page.FolderTree()->HasSelection()) ||
+                    page.BrowsedFolder(Outside + QStringLiteral("/Sub")))
+            << "width " << width;
+    }
+}
+
 TEST_F(DocsBrowseTest, APickInTheTreeKeepsTheWordsAfterTheShownFolder)
 {
     TDocsPage& page = Ready();
