@@ -151,7 +151,8 @@ bool TDocsPage::TidyFavorites()
         QString rootId, rel;
         if (!PathToRef(paths[i], rootId, rel, true))
             continue;
-        FProfile->MoveNote(QString(), ref.RelPath, rootId, rel);
+        if (FProfile->MoveNote(QString(), ref.RelPath, rootId, rel))
+            ForgetNoteIndex();  // its lookups still know the description by the old place
         ref.RootId = rootId;
         ref.RelPath = rel;
         changed = true;

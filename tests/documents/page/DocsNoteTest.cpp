@@ -176,6 +176,22 @@ TEST_F(DocsNoteTest, DescribedSearchResultsAndFavouritesShowTheLineOnlyInDetails
     EXPECT_FALSE(Page->HintAt(view->viewport(), overTitle).startsWith(QStringLiteral("first line")));
 }
 
+TEST_F(DocsNoteTest, AFavouriteTakenIntoItsDocumentFolderKeepsShowingItsDescription)
+{
+    // Starred before its folder was a document folder: kept by its full path, as is its description.
+    const QString offer = File(QStringLiteral("Offer.docx"));
+    TDocRef outside;
+    outside.RelPath = offer;
+    TDocNote note = Note(QStringLiteral("Offer.docx"), QStringLiteral("first offer"));
+    note.Ref = outside;
+    Page->Profile().Notes = {note};
+    Page->Profile().Favorites = {outside};
+    EXPECT_EQ(Page->SearchNotes(QStringLiteral("first")).size(), 1);  // the lookups are made now
+    Page->FillFavorites();  // the favourite and its description move under the folder
+    ASSERT_EQ(Page->Profile().Favorites[0].RelPath, QStringLiteral("Offer.docx"));
+    EXPECT_EQ(Page->FavoritesModel().Row(0).Note, QStringLiteral("first offer"));
+}
+
 TEST_F(DocsNoteTest, ARenamedFileTakesItsDescriptionFavouriteRecentAndOwnItemsAlong)
 {
     Stamped(QStringLiteral("Offers/Offer.docx"), "12345");
