@@ -12,6 +12,7 @@
 #include "workbench/computers/ShortcutSave.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QCheckBox>
 #include <QDir>
 #include <QKeyEvent>
@@ -290,8 +291,13 @@ protected:
     }
     void TearDown() override
     {
+        // A window taken away takes its own top-level windows along: each is looked at only
+        // while it is still there.
+        QList<QPointer<QWidget>> windows;
         for (QWidget* widget : QApplication::topLevelWidgets())
-            if (auto* form = dynamic_cast<TMainForm*>(widget); form && form->IsPopOut())
+            windows << widget;
+        for (const QPointer<QWidget>& widget : windows)
+            if (auto* form = dynamic_cast<TMainForm*>(widget.data()); form && form->IsPopOut())
                 delete form;
         SampleWindowTest::TearDown();
     }
