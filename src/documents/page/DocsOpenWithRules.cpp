@@ -98,12 +98,6 @@ QRectF PlaceDropPanel(const QPointF& at, const QSizeF& panel, const QSizeF& page
     return {QPointF(x, y), panel};
 }
 
-bool InTilePicture(const TRowParts& parts, double x)
-{
-    const auto tile = parts.constFind(QStringLiteral("tile"));
-    return tile != parts.constEnd() && x <= tile->right() + 3;
-}
-
 QString OpeningWithText(const QString& name, const QString& app)
 {
     return QStringLiteral("Opening ") + name + QStringLiteral(" with ") + app + QStringLiteral("...");

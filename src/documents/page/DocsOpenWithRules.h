@@ -69,10 +69,6 @@ double DropPanelHeight(int rows, int lines);
 // Where the panel of that size goes for a point of the page.
 QRectF PlaceDropPanel(const QPointF& at, const QSizeF& panel, const QSizeF& page);
 
-// Whether a point at x (the row's units) lies on the row's picture (its part "tile"), or
-// at most 3 right of it; false for a row without one.
-bool InTilePicture(const TRowParts& parts, double x);
-
 // ---- texts -------------------------------------------------------------------------------------
 
 QString OpeningWithText(const QString& name, const QString& app);

@@ -3,7 +3,6 @@
 #include "computers/ChecklistRuns.h"
 #include "core/Profile.h"
 #include "documents/index/DocIndex.h"
-#include "documents/page/DocsOpenWithRules.h"
 
 #include <QRegularExpression>
 #include <limits>
@@ -81,6 +80,12 @@ TChipFlow FlowChipRow(const QList<double>& widths, const QList<double>& gaps, do
 }
 
 // ---- hit zones of a row -------------------------------------------------------------------
+
+bool InTilePicture(const TRowParts& parts, double x)
+{
+    const auto tile = parts.constFind(QStringLiteral("tile"));
+    return tile != parts.constEnd() && x <= tile->right() + 3;
+}
 
 TRowZones RowZonesAt(const TRowParts& parts, const QPointF& at, bool moreShown)
 {

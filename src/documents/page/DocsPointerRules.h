@@ -55,6 +55,9 @@ struct TRowZones {
     bool OnPicture = false;
 };
 TRowZones RowZonesAt(const TRowParts& parts, const QPointF& at, bool moreShown);
+// Whether a point at x (the row's units) lies on the row's picture (its part "tile"), or
+// at most 3 right of it; false for a row without one.
+bool InTilePicture(const TRowParts& parts, double x);
 
 // ---- a click on a main-list row -------------------------------------------------------------
 
