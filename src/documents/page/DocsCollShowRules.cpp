@@ -105,8 +105,7 @@ private:
         } else if (!ref.WebId.isEmpty()) {
             const QString title = WebLinkTitle(ref);
             TDocRow row = ItemRow(title, In.WebLinkLine ? In.WebLinkLine(ref) : QString(), QStringLiteral("<web>"));
-            row.Hint = title + QLatin1Char('\n') + ref.WebUrl + QLatin1Char('\n') +
-                       QStringLiteral("Opens in your web browser.");
+            row.Hint = WebLinkHint(ref);
             Keyed(std::move(row), In.RefPath(ref), coll, item, locked);
         } else if (ref.IsFolder) {
             Folder(coll, item, ref, locked);

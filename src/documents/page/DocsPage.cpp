@@ -661,10 +661,7 @@ void TDocsPage::FillList(const QString& title, const QList<TDocHit>& hits, bool 
                 in.WebLinks << TListExtra{};  // gone: its slot stays empty
                 continue;
             }
-            const QString title = WebLinkTitle(ref);
-            in.WebLinks << TListExtra{WebLinkRef(id), title, WebLinkLine(ref),
-                                      title + QStringLiteral("\r\n") + ref.WebUrl +
-                                          QStringLiteral("\r\nOpens in your web browser.")};
+            in.WebLinks << TListExtra{WebLinkRef(id), WebLinkTitle(ref), WebLinkLine(ref), WebLinkHint(ref)};
         }
     }
     for (const TDocRef& ref : FProfile->Favorites)

@@ -498,6 +498,11 @@ std::vector<int> FitSideWidths(const TSideFit& fit)
 
 // ---- the main list ------------------------------------------------------------------------
 
+QString WebLinkHint(const TDocRef& ref)
+{
+    return WebLinkTitle(ref) + QLatin1Char('\n') + ref.WebUrl + QStringLiteral("\nOpens in your web browser.");
+}
+
 QString HitRightText(double modified, qint64 size)
 {
     QString text = DateText(modified);

@@ -300,6 +300,8 @@ struct TListRows {
 TListRows BuildListRows(const TListInput& in);
 // The right text of a hit: its date, and three blanks and its size when known.
 QString HitRightText(double modified, qint64 size);
+// The hint of a web link's row: its title, its address, and where it opens.
+QString WebLinkHint(const TDocRef& ref);
 // The next row from "from" in steps of delta whose tag is 0 or more; -1 when the steps
 // leave the list.
 qint32 StepRow(const QList<TDocRow>& rows, qint32 from, qint32 delta);
