@@ -571,14 +571,16 @@ void TDocsPage::SaveProfile()
 
 void TDocsPage::WriteProfile()
 {
-    const QString text = FProfile->ToText();
+    // The text is made on the worker from a copy, which shares the lists' data with the
+    // profile until the page changes them next.
+    auto copy = std::make_shared<const TDocProfile>(*FProfile);
     const IProfileStorePtr store = FStore;
     const IAlivePtr alive = FAlive;
-    RunThread([this, alive, store, text] {
+    RunThread([this, alive, store, copy] {
         QString error;
         double at = 0;
         try {
-            store->Save(text);
+            store->Save(copy->ToText());
             at = store->ChangedAt();
         } catch (const std::exception& e) {
             error = QString::fromUtf8(e.what());

@@ -50,10 +50,10 @@ QString SortModeCaption(int mode)
     return mode >= 0 && mode < kSortModes ? QString::fromLatin1(captions[mode]) : QString();
 }
 
-int NaturalCompare(const QString& a, const QString& b)
+int NaturalCompare(QStringView a, QStringView b)
 {
-    const QChar* x = a.constData();
-    const QChar* y = b.constData();
+    const QChar* x = a.data();
+    const QChar* y = b.data();
     const qsizetype na = a.size();
     const qsizetype nb = b.size();
     qsizetype i = 0;
@@ -121,26 +121,29 @@ QList<qint32> SortOrder(int mode, const QList<TSortEntry>& entries)
     QList<qint32> order(entries.size());
     for (qint32 k = 0; k < order.size(); ++k)
         order[k] = k;
-    // The sheet and cell that part two entries of the same name; made once per entry.
-    QStringList places;
     if (mode == smAToZ || mode == smZToA) {
-        places.reserve(entries.size());
+        // The names side by side, so that the comparisons do not go through the entries; the
+        // sheet and cell that part two entries of the same name are made only for a tie.
+        std::vector<QStringView> names;
+        names.reserve(entries.size());
         for (const TSortEntry& e : entries)
-            places << e.Ref.Sheet + QLatin1Char(' ') + e.Ref.Cell;
+            names.push_back(e.Name);
+        const auto place = [&](qint32 k) { return entries[k].Ref.Sheet + QLatin1Char(' ') + entries[k].Ref.Cell; };
+        const int sign = mode == smZToA ? -1 : 1;
+        std::stable_sort(order.begin(), order.end(), [&](qint32 i, qint32 j) {
+            int r = NaturalCompare(names[i], names[j]);
+            if (r == 0 && !(entries[i].Ref.Sheet.isEmpty() && entries[i].Ref.Cell.isEmpty() &&
+                            entries[j].Ref.Sheet.isEmpty() && entries[j].Ref.Cell.isEmpty()))
+                r = NaturalCompare(place(i), place(j));
+            return sign * r < 0;
+        });
+        return order;
     }
     const auto before = [&](qint32 i, qint32 j) {
         const TSortEntry& x = entries[i];
         const TSortEntry& y = entries[j];
         int r = 0;
         switch (mode) {
-        case smAToZ:
-        case smZToA:
-            r = NaturalCompare(x.Name, y.Name);
-            if (r == 0)
-                r = NaturalCompare(places[i], places[j]);
-            if (mode == smZToA)
-                r = -r;
-            break;
         case smOldest:
         case smNewest: {
             const bool dx = x.Date > 0;

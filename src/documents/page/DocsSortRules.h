@@ -31,7 +31,7 @@ inline bool SortReadsSizes(int mode) { return mode == smSmallest || mode == smLa
 
 // Negative, 0 or positive: digit runs compare by their numbers (leading zeros dropped),
 // other characters one by one without regard to case, in the locale's order.
-int NaturalCompare(const QString& a, const QString& b);
+int NaturalCompare(QStringView a, QStringView b);
 
 // One item being sorted.
 struct TSortEntry {

@@ -70,31 +70,38 @@ void TDocsPage::StartSort(int mode)
     if (CollLocked(shown))
         return;
     const bool reads = SortReadsDates(mode) || SortReadsSizes(mode);  // only then the paths are needed
+    const TDocProfile& profile = *FProfile;
     QList<TSortEntry> entries;
-    const auto add = [this, &entries, reads](qint32 c, qint32 i) {
-        TSortEntry e;
+    const auto add = [this, &profile, &entries, reads](qint32 c, qint32 i) {
+        TSortEntry& e = entries.emplace_back();
         e.Coll = c;
-        e.CollId = FProfile->Collections[c].Id;
+        e.CollId = profile.Collections[c].Id;
         e.Pos = i;
-        e.Ref = FProfile->Collections[c].Items[i];
+        e.Ref = profile.Collections[c].Items[i];
         e.Name = SortName(e.Ref);
         if (reads && IsPlainFileRef(e.Ref))
             e.Path = RefPath(e.Ref);
-        entries << e;
     };
     QList<qint32> colls, items;
     PickedItems(colls, items);
     if (colls.size() >= 2) {
+        entries.reserve(colls.size());
         for (qint32 k = 0; k < colls.size(); ++k)
             add(colls[k], items[k]);
     } else {
-        for (const QString& id : FProfile->CollectionTree(FProfile->Collections[shown].Id)) {
-            const qint32 c = FProfile->CollectionIndex(id);
-            if (c < 0 || FProfile->IsLocked(c))
-                continue;
-            for (qint32 i = 0; i < FProfile->Collections[c].Items.size(); ++i)
-                add(c, i);
+        QList<qint32> tree;
+        qsizetype count = 0;
+        for (const QString& id : profile.CollectionTree(profile.Collections[shown].Id)) {
+            const qint32 c = profile.CollectionIndex(id);
+            if (c >= 0 && !profile.IsLocked(c)) {
+                tree << c;
+                count += profile.Collections[c].Items.size();
+            }
         }
+        entries.reserve(count);
+        for (const qint32 c : tree)
+            for (qint32 i = 0; i < profile.Collections[c].Items.size(); ++i)
+                add(c, i);
     }
     if (entries.size() < 2) {
         ShowStatus(QStringLiteral("There is nothing to sort here."), false);
