@@ -218,7 +218,7 @@ TEST_F(DocsBrowseTest, AFolderListedBesideTheTreeGetsItsSubFoldersWhenTheTreeFol
 {
     TFolderTree::Reader().Tops = [this] {
         ++TreeReads;
-        return QList<TTreeEntry>{TTreeEntry{QStringLiteral("outside"), Outside}};
+        return QList<TTreeEntry>{TTreeEntry{QStringLiteral("outside"), Outside, kGlyphFolder, false, 0, {}}};
     };
     TDocsPage& page = Ready();
     page.resize(1600, 800);

@@ -227,8 +227,9 @@ TEST_F(DocsOpenWithTest, AnIconIsMadeOncePerKeyAndStaysWhereMenusPointAtIt)
     for (int i = 0; i < 200; ++i)  // many more keys: the cache grows under the first
         page.AppIcon(QStringLiteral("*.t%1").arg(i), Doc(QStringLiteral("f.t%1").arg(i)));
     EXPECT_EQ(page.AppIcon(QStringLiteral("<FOLDER>"), QStringLiteral("/elsewhere")), first);
-    if (first)
+    if (first) {
         EXPECT_FALSE(first->isNull());
+    }
 }
 
 // ---- the drop panel ---------------------------------------------------------------------------------

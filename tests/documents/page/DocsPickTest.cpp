@@ -126,7 +126,7 @@ TEST_F(DocsPickTest, PicksFollowTheItemsThroughRefills)
 
 TEST_F(DocsPickTest, ThePickedRowsMenuMovesThemToTheTopAsOneBlock)
 {
-    TDocsPage& page = FiveItems();
+    FiveItems();
     ClickRow(Row("d.txt"));
     ClickRow(Row("b.txt"), Qt::ControlModifier);
     RightClickRow(Row("d.txt"));

@@ -61,8 +61,9 @@ TEST_F(DocsSheetTest, TheMenuIsAlwaysShownAndSaysWhyTheSheetsAreMissing)
         SCOPED_TRACE(c.Path.toStdString() + " " + c.Current.toStdString());
         Pick(page, c.Path, c.Current);
         EXPECT_EQ(Menus.last(), c.Menu);
-        if (!c.Status.isEmpty())
+        if (!c.Status.isEmpty()) {
             EXPECT_EQ(LastStatus(), c.Status);
+        }
     }
     EXPECT_EQ(LastStatus(), QString());  // a list read well clears the line
 

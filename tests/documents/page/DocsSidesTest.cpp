@@ -51,8 +51,9 @@ TEST(DocsSidesRules, EachRowKindPreviewsItsFileOrItsNote)
         EXPECT_EQ(pick.Path, QLatin1String(c.PickPath)) << c.Path;
         EXPECT_EQ(pick.Title, QLatin1String(c.Title)) << c.Path;
         EXPECT_EQ(pick.Note.isEmpty(), !*c.Title) << c.Path;
-        if (c.Folder)
+        if (c.Folder) {
             EXPECT_EQ(pick.Note, folderNote);
+        }
     }
     TPreviewRowInput missing;
     missing.Tag = -1003;
@@ -123,8 +124,9 @@ TEST_F(DocsSidesTest, ALetGoSplitterKeepsItsColumnAndTheSizesAreStored)
     EXPECT_EQ(Width(page, 3), sizes[3]);
     EXPECT_LT(Width(page, 1), 240);
     for (int column : {0, 1})
-        if (Width(page, column) > 0)
+        if (Width(page, column) > 0) {
             EXPECT_GE(Width(page, column), column == 0 ? 120 : 160);
+        }
 }
 
 TEST_F(DocsSidesTest, TheCollectionsAndPreviewSplittersChangeNoColumn)
