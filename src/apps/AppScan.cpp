@@ -85,13 +85,13 @@ void AddUnique(QStringList& list, const QString& path)
 }
 
 // The last piece of a dotted package id ("org.gimp.GIMP" gives "GIMP").
-QString PackageWord(const QString& id)
+QStringView PackageWord(QStringView id)
 {
     const qsizetype dot = id.lastIndexOf(u'.');
     return dot < 0 ? id : id.mid(dot + 1);
 }
 
-bool NameMatchesAny(const QString& name, const QStringList& masks)
+bool NameMatchesAny(QStringView name, const QStringList& masks)
 {
     for (const QString& mask : masks)
         if (WildMatch(name, mask))
@@ -135,9 +135,14 @@ QStringList TAppScanData::CopiesOfExe(const QString& exeName) const
             paths += Exes.value(AsciiLower(exeName.chopped(4)));
         return paths;
     }
+    // The names are keyed in lower case: the mask's plain start rules most of them out cheaply.
+    qsizetype plain = 0;
+    while (plain < exeName.size() && !HasWildcards(QStringView(exeName).mid(plain, 1)))
+        ++plain;
+    const QString start = AsciiLower(QStringView(exeName).left(plain));
     QStringList paths;
     for (auto it = Exes.cbegin(); it != Exes.cend(); ++it)
-        if (ExeItemMatches(exeName, it.key()))
+        if (it.key().startsWith(start) && ExeItemMatches(exeName, it.key()))
             paths += it.value();
     return paths;
 }
@@ -312,11 +317,26 @@ void AddIndexPrograms(TAppScanData& data, const TDocSnapshot& snap)
 QStringList FindCatalogApp(const TCatalogApp& row, const TAppScanData& data, const QStringList& programFolders)
 {
     QStringList result;
-    QStringList masks;
-    if (row.Uninstall != QStringLiteral("-"))
-        masks = row.Uninstall.isEmpty() ? QStringList{row.Name + u'*'} : SplitList(row.Uninstall);
-    const QStringList folderPatterns = SplitList(row.Folders);
-    for (const QString& item : SplitList(row.Exes)) {
+    const QStringList items = SplitList(row.Exes);
+    // What does not depend on the item is worked out once for the row: the packages
+    // whose names match the row's masks, and the folders its patterns name here.
+    QList<const TUninstallInfo*> packages;
+    QStringList folders;
+    bool fileItems = false;
+    for (const QString& item : items)
+        fileItems = fileItems || !item.startsWith(QStringLiteral("lnk:"), Qt::CaseInsensitive);
+    if (fileItems) {
+        QStringList masks;
+        if (row.Uninstall != QStringLiteral("-"))
+            masks = row.Uninstall.isEmpty() ? QStringList{row.Name + u'*'} : SplitList(row.Uninstall);
+        if (!masks.isEmpty())
+            for (const TUninstallInfo& u : data.Uninstalls)
+                if (NameMatchesAny(u.Name, masks) || (u.Launcher && NameMatchesAny(PackageWord(u.Package), masks)))
+                    packages.append(&u);
+        for (const QString& pattern : SplitList(row.Folders))
+            folders += ExpandFolders(pattern, programFolders);
+    }
+    for (const QString& item : items) {
         if (item.startsWith(QStringLiteral("lnk:"), Qt::CaseInsensitive)) {
             const QString mask = item.mid(4);
             for (const TShortcutInfo& s : data.Shortcuts)
@@ -324,24 +344,20 @@ QStringList FindCatalogApp(const TCatalogApp& row, const TAppScanData& data, con
                     AddUnique(result, s.LinkFile);
             continue;
         }
-        const bool wild = HasWildcards(item);
-        if (!wild)
+        if (!HasWildcards(item))
             for (const TRegApp& r : data.RegApps)
                 if (ExeItemMatches(item, r.Exe))
                     AddUnique(result, r.Path);
-        for (const TUninstallInfo& u : data.Uninstalls) {
-            if (!NameMatchesAny(u.Name, masks) && !(u.Launcher && NameMatchesAny(PackageWord(u.Package), masks)))
-                continue;
-            if (!u.Icon.isEmpty() && (u.Launcher || ExeItemMatches(item, QFileInfo(u.Icon).fileName())))
-                AddUnique(result, u.Icon);
-            if (!u.Location.isEmpty() && QFileInfo(u.Location).isDir())
-                for (const QString& f : FindInFolder(u.Location, item))
+        for (const TUninstallInfo* u : std::as_const(packages)) {
+            if (!u->Icon.isEmpty() && (u->Launcher || ExeItemMatches(item, QFileInfo(u->Icon).fileName())))
+                AddUnique(result, u->Icon);
+            if (!u->Location.isEmpty() && QFileInfo(u->Location).isDir())
+                for (const QString& f : FindInFolder(u->Location, item))
                     AddUnique(result, f);
         }
-        for (const QString& pattern : folderPatterns)
-            for (const QString& folder : ExpandFolders(pattern, programFolders))
-                for (const QString& f : FindInFolder(folder, item))
-                    AddUnique(result, f);
+        for (const QString& folder : std::as_const(folders))
+            for (const QString& f : FindInFolder(folder, item))
+                AddUnique(result, f);
         for (const QString& path : data.CopiesOfExe(item))
             AddUnique(result, path);
     }

@@ -22,6 +22,7 @@
 // one plain record (TScanSetup), so that tests point it at temporary folders and fakes.
 
 #include "apps/AppCatalog.h"
+#include "apps/AppGames.h"
 #include "core/Async.h"
 #include "documents/index/DocIndex.h"
 
@@ -36,9 +37,6 @@
 #include <memory>
 
 namespace pelidor {
-
-struct TFoundGame;
-class IGameSources;
 
 // The labels of the sources, in the order they run.
 inline const QString kSourceProgramPath = QStringLiteral("Program path");
