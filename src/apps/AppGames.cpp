@@ -343,8 +343,9 @@ void FindLinkGames(TAppScanData& data)
         const QFileInfo target(s.Target);
         if (IsHelperExe(target.fileName()) || CatalogIndexOfExe(target.fileName()) >= 0)
             continue;
+        // The entry starts the game by its whole command line; its program gives the picture.
         AddGame(data.Games, {QStringLiteral("exe.") + target.fileName().toLower(), s.Name,
-                             QStringLiteral("a shortcut"), s.Target, s.Target, target.path()});
+                             QStringLiteral("a shortcut"), s.LinkFile, s.Target, target.path()});
     }
 }
 

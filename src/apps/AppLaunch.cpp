@@ -122,32 +122,34 @@ QList<TFoundProgram> FindPrograms(const TAppScanData* scan, const TDocSnapshot* 
     if (words.isEmpty())
         return found;
     QSet<QString> taken;
-    // False once the answer is full.
-    const auto take = [&](const QString& path, const QString& name) {
+    // False once the answer is full. program: the program file that path starts (for a
+    // desktop entry, the program of its command line), for its version and source.
+    const auto take = [&](const QString& path, const QString& name, const QString& program) {
         if (found.size() >= kMostProgramsFound)
             return false;
         if (path.isEmpty() || taken.contains(path) || !IsFile(path))
             return true;
         taken.insert(path);
-        const QString source = scan ? scan->SourceOf(path) : QString();
-        found.append({path, name.isEmpty() ? ProgramName(path) : name, ProgramVersionText(scan, path),
+        const QString source = scan ? scan->SourceOf(program) : QString();
+        found.append({path, name.isEmpty() ? ProgramName(path) : name, ProgramVersionText(scan, program),
                       source.isEmpty() ? kSourceDocuments : source});
         return found.size() < kMostProgramsFound;
     };
     try {
         if (scan) {
+            // A program entry is found as its file, so that it starts by its whole command line.
             for (const TShortcutInfo& s : scan->Shortcuts)
                 if (NameHasWords(s.Name, words) || NameHasWords(QFileInfo(s.Target).fileName(), words))
-                    if (!take(s.Target, s.Name))
+                    if (!take(s.LinkFile, s.Name, s.Target))
                         return found;
             for (const TUninstallInfo& u : scan->Uninstalls)
                 if (!u.Icon.isEmpty() && NameHasWords(u.Name, words))
-                    if (!take(u.Icon, u.Name))
+                    if (!take(u.Icon, u.Name, u.Icon))
                         return found;
             for (auto it = scan->Exes.cbegin(); it != scan->Exes.cend(); ++it)
                 if (NameHasWords(it.key(), words))
                     for (const QString& path : it.value())
-                        if (!take(path, QString()))
+                        if (!take(path, QString(), path))
                             return found;
         }
         if (snap) {
@@ -158,7 +160,8 @@ QList<TFoundProgram> FindPrograms(const TAppScanData* scan, const TDocSnapshot* 
                 if (!(low.ends_with(".exe") || low.ends_with(".appimage")) || e.Dir < 0 || e.Dir >= snap->DirCount
                     || !HoldsAll(low, bytes))
                     continue;
-                if (!take(snap->Path(i), QString()))
+                const QString path = snap->Path(i);
+                if (!take(path, QString(), path))
                     return found;
             }
         }

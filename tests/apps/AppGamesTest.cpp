@@ -233,6 +233,7 @@ TEST(AppGamesLinks, LauncherLinksAndEntriesIntoGameFolders)
     EXPECT_EQ(GameKeys(data.Games), (QStringList{"steam.620", "link.uplay://launch/4554/0", "link.battlenet://d3",
                                                  "exe.game"}));
     EXPECT_EQ(data.Games[1].Source, QStringLiteral("a shortcut"));
+    EXPECT_EQ(data.Games[3].Target, QStringLiteral("/e.desktop"));
     EXPECT_EQ(data.Games[3].Folder, QStringLiteral("/home/k/Epic Games/SomeGame"));
     EXPECT_EQ(data.Games[3].Icon, QStringLiteral("/home/k/Epic Games/SomeGame/game"));
 }

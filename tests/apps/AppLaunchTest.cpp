@@ -140,7 +140,10 @@ TEST_F(AppLaunchTest, SearchTakesScanSourcesThenTheIndexEachOnce)
     TAppScanData scan;
     const QString putty = MakeProgram(P("bin/putty"));
     scan.AddExe(putty, kSourceProgramPath);
-    scan.Shortcuts.append({QStringLiteral("PuTTY SSH client"), putty, P("apps/putty.desktop")});
+    const QString entry = MakeDesktopEntry(P("apps/putty.desktop"), "Type=Application\nName=PuTTY\nExec=putty -ssh\n");
+    scan.Versions.insert(putty, QStringLiteral("0.78-2"));
+    scan.Shortcuts.append({QStringLiteral("PuTTY SSH client"), putty, entry});
+    scan.Shortcuts.append({QStringLiteral("PuTTY gone"), putty, P("apps/gone.desktop")});
     const QString pkg = MakeProgram(P("flatpak/org.putty.Tools"));
     scan.Uninstalls.append({QStringLiteral("PuTTY tools"), QString(), pkg, QStringLiteral("org.putty.Tools"), true});
     scan.Uninstalls.append({QStringLiteral("PuTTY docs"), QString(), QString(), QString(), true});
@@ -153,13 +156,17 @@ TEST_F(AppLaunchTest, SearchTakesScanSourcesThenTheIndexEachOnce)
     snap->AddEntry("putty-missing.exe", dir, 0, 1);
 
     const QList<TFoundProgram> found = FindPrograms(&scan, snap.get(), QStringLiteral("putty.exe"));
-    ASSERT_EQ(found.size(), 3);
-    EXPECT_EQ(found[0], (TFoundProgram{putty, QStringLiteral("PuTTY SSH client"), QString(), kSourceProgramPath}));
+    ASSERT_EQ(found.size(), 4);
+    // The entry is found as its file (it starts by its whole command line), with its program's version.
+    EXPECT_EQ(found[0], (TFoundProgram{entry, QStringLiteral("PuTTY SSH client"), QStringLiteral("0.78-2"),
+                                       kSourceProgramPath}));
     EXPECT_EQ(found[1].Path, pkg);
     EXPECT_EQ(found[1].Name, QStringLiteral("PuTTY tools"));
-    EXPECT_EQ(found[2].Path, P("docs/PuTTY-portable.exe"));
-    EXPECT_EQ(found[2].Name, QStringLiteral("PuTTY-portable"));
-    EXPECT_EQ(found[2].Source, kSourceDocuments);
+    EXPECT_EQ(found[2].Path, putty);
+    EXPECT_EQ(found[2].Name, QStringLiteral("putty"));
+    EXPECT_EQ(found[3].Path, P("docs/PuTTY-portable.exe"));
+    EXPECT_EQ(found[3].Name, QStringLiteral("PuTTY-portable"));
+    EXPECT_EQ(found[3].Source, kSourceDocuments);
 
     EXPECT_TRUE(FindPrograms(&scan, snap.get(), QStringLiteral("   ")).isEmpty());
     EXPECT_TRUE(FindPrograms(nullptr, nullptr, QStringLiteral("putty")).isEmpty());

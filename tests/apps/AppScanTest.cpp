@@ -268,6 +268,7 @@ protected:
         MakeProgram(P("elsewhere/linked"));
         MakeLink(P("elsewhere"), P("opt/linked"));
         MakeProgram(P("userbin/mytool"));
+        MakeFile(P("opt/Tool/tool.exe"));
         // Steam with one library listed twice and manifests to skip.
         const QByteArray vdf = "\"libraryfolders\"\n{\n\t\"0\"\n\t{\n\t\t\"path\"\t\t\"" + P("lib").toUtf8()
                              + "\"\n\t}\n\t\"1\"\n\t{\n\t\t\"path\"\t\t\"" + P("lib/").toUtf8() + "\"\n\t}\n}\n";
@@ -309,6 +310,7 @@ protected:
         snap->AddEntry("notes.txt", dir, 0, 1);
         snap->AddEntry("tool.AppImage", dir, 0, 1);
         snap->AddEntry("putty", dir, 0, 1);
+        snap->AddEntry("tool.exe", snap->AddDir(P("opt/Tool"), 0), 0, 1);
         return snap;
     }
 
@@ -338,7 +340,9 @@ TEST_F(AppScanTreeTest, TheScanGathersEverySourceInOrder)
     EXPECT_EQ(data.SourceOf(P("docs/tool.AppImage")), kSourceDocuments);
     EXPECT_TRUE(data.SourceOf(P("elsewhere/linked")).isEmpty());
     EXPECT_TRUE(data.SourceOf(P("opt/Windows/hidden")).isEmpty());
-    EXPECT_EQ(data.DocExes, 2);
+    // The index counts its programs, also one that the folder walk found before.
+    EXPECT_EQ(data.DocExes, 3);
+    EXPECT_EQ(data.SourceOf(P("opt/Tool/tool.exe")), kSourceProgramFiles);
 
     QStringList shortcuts;
     for (const TShortcutInfo& s : data.Shortcuts)
@@ -371,7 +375,8 @@ TEST_F(AppScanTreeTest, AUsedUpBudgetStillLetsTheIndexAndTheCatalogueRun)
     RunAppScan(data, setup, snap.get());
     EXPECT_TRUE(data.SourceOf(P("opt/gimp 2/Bin/gimp-2.10")).isEmpty());
     EXPECT_TRUE(data.SourceOf(P("userbin/mytool")).isEmpty());
-    EXPECT_EQ(data.DocExes, 2);
+    EXPECT_EQ(data.DocExes, 3);
+    EXPECT_EQ(data.SourceOf(P("opt/Tool/tool.exe")), kSourceDocuments);
     EXPECT_EQ(data.Found.size(), qsizetype(CatalogApps().size()));
     // The folder pattern still finds the program that the walk did not reach.
     EXPECT_TRUE(data.Found.value(QStringLiteral("gimp")).contains(P("opt/gimp 2/Bin/gimp-2.10")));
