@@ -152,6 +152,8 @@ struct TScanSetup {
 };
 // This computer's places, read from the environment now.
 TScanSetup SystemScanSetup();
+// The folders "%PF%" stands for here: /opt and /usr/local.
+QStringList ProgramFilesFolders();
 
 // ---- the scan ------------------------------------------------------------------------
 
@@ -210,8 +212,9 @@ bool IsProgramFile(const QString& path);
 bool HasProgramExtension(QStringView name);
 // Trimmed; a text that begins with a double quote gives what follows it up to the next.
 QString UnquotePath(const QString& text);
-// True for folders no walk enters: names beginning "$" or ".", the system and package
-// folders of the list, and the file-system folders proc, sys, dev, run, tmp.
+// True for folders no walk enters: names beginning "$" or ".", and the system and
+// package folders of the list. The walk over a volume's top also leaves out proc, sys,
+// dev, run and tmp.
 bool IsSkippedFolder(const QString& name);
 // The folders a catalogue folder pattern names here: "%PF%" stands for each program
 // folder, other %NAME% parts for the well-known folders; pieces split at "\" and "/",

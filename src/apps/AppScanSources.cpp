@@ -133,7 +133,7 @@ TScanSetup SystemScanSetup()
     const QString desktop = UserFolderPath(QStringLiteral("XDG_DESKTOP_DIR"), QStringLiteral("Desktop"));
     if (!desktop.isEmpty())
         setup.DesktopFolders.append(desktop);
-    setup.ProgramFolders = {QStringLiteral("/opt"), QStringLiteral("/usr/local")};
+    setup.ProgramFolders = ProgramFilesFolders();
     const QString home = Env::HomeFolder();
     setup.UserProgramFolders = {home + QStringLiteral("/.local/bin")};
     setup.FlatpakInstallations = {QStringLiteral("/var/lib/flatpak"), Env::DataRoot() + QStringLiteral("/flatpak")};
@@ -146,6 +146,11 @@ TScanSetup SystemScanSetup()
     setup.Tools = SystemToolRunner();
     setup.GameSources = SystemGameSources();
     return setup;
+}
+
+QStringList ProgramFilesFolders()
+{
+    return {QStringLiteral("/opt"), QStringLiteral("/usr/local")};
 }
 
 void ReadPathPrograms(TAppScanData& data, const TScanSetup& setup)
@@ -197,7 +202,7 @@ void ReadPackages(TAppScanData& data, const TScanSetup& setup)
             AddPackage(data, p, QFileInfo(location).isDir() ? location : QString(), launcher);
         }
     }
-    if (setup.Tools->Run(QStringLiteral("snap"), {QStringLiteral("list")}, kToolTimeoutMs, output)) {
+    if (!setup.SnapBin.isEmpty() && setup.Tools->Run(QStringLiteral("snap"), {QStringLiteral("list")}, kToolTimeoutMs, output)) {
         for (const TPackage& p : ParseSnapList(output)) {
             const QString location = setup.SnapRoot + u'/' + p.Name + QStringLiteral("/current");
             const QString launcher = setup.SnapBin + u'/' + p.Name;

@@ -282,6 +282,10 @@ protected:
         MakeFolder(P("flatpak/app/org.gimp.GIMP/current/active/files"));
         tools->Outputs.insert(QStringLiteral("dpkg-query"), "ii \tputty\t0.78-2\nii \tlibc6\t2.36\n");
         tools->Outputs.insert(QStringLiteral("flatpak"), "org.gimp.GIMP\tGNU Image Manipulation Program\t2.10.38\n");
+        MakeProgram(P("snapbin/firefox"));
+        MakeFolder(P("snap/firefox/current"));
+        tools->Outputs.insert(QStringLiteral("snap"), "Name Version Rev Tracking Publisher Notes\n"
+                                                      "firefox 120.0 3358 latest/stable mozilla** -\n");
 
         setup = EmptySetup();
         setup.PathFolders = {P("path")};
@@ -291,6 +295,8 @@ protected:
         setup.UserProgramFolders = {P("userbin")};
         setup.FlatpakInstallations = {P("flatpak")};
         setup.SteamFolders = {P("steam"), P("steam/")};
+        setup.SnapBin = P("snapbin");
+        setup.SnapRoot = P("snap");
         setup.Tools = tools;
     }
 
@@ -333,6 +339,9 @@ TEST_F(AppScanTreeTest, TheScanGathersEverySourceInOrder)
     EXPECT_EQ(data.Versions.value(P("path/putty")), QStringLiteral("0.78-2"));
     EXPECT_EQ(data.SourceOf(P("flatpak/exports/bin/org.gimp.GIMP")), kSourceInstalled);
     EXPECT_EQ(data.Versions.value(P("flatpak/exports/bin/org.gimp.GIMP")), QStringLiteral("2.10.38"));
+    EXPECT_EQ(data.Versions.value(P("snapbin/firefox")), QStringLiteral("120.0"));
+    EXPECT_EQ(data.Uninstalls.last(), (TUninstallInfo{"firefox", P("snap/firefox/current"), P("snapbin/firefox"),
+                                                      "firefox", true}));
     EXPECT_EQ(data.SourceOf(P("path/softphone")), kSourceStartMenu);
     EXPECT_EQ(data.SourceOf(P("opt/gimp 2/Bin/gimp-2.10")), kSourceProgramFiles);
     EXPECT_EQ(data.SourceOf(P("userbin/mytool")), kSourceProgramFiles);
@@ -363,6 +372,7 @@ TEST_F(AppScanTreeTest, TheScanGathersEverySourceInOrder)
     EXPECT_EQ(data.Found.value(QStringLiteral("putty")), QStringList{P("path/putty")});
     EXPECT_EQ(data.Found.value(QStringLiteral("gimp")),
               (QStringList{P("flatpak/exports/bin/org.gimp.GIMP"), P("opt/gimp 2/Bin/gimp-2.10")}));
+    EXPECT_EQ(data.Found.value(QStringLiteral("firefox")), QStringList{P("snapbin/firefox")});
     EXPECT_EQ(data.Found.value(QStringLiteral("threecxpwa")), QStringList{P("apps/vendor/sub/3cx.desktop")});
     EXPECT_EQ(data.Found.size(), qsizetype(CatalogApps().size()));
 }
