@@ -149,14 +149,26 @@ int InstallIndex(QStringView key)
 
 int CatalogIndexOfExe(QStringView path)
 {
+    // The program items of every row, in order, read once.
+    struct TExeItem {
+        int Row;
+        QString Item;
+    };
+    static const std::vector<TExeItem> items = [] {
+        std::vector<TExeItem> out;
+        const std::vector<TCatalogApp>& rows = CatalogApps();
+        for (size_t i = 0; i < rows.size(); ++i)
+            for (QStringView item : QStringTokenizer(rows[i].Exes, u';'))
+                if (!item.trimmed().isEmpty() && !item.trimmed().startsWith(u"lnk:", Qt::CaseInsensitive))
+                    out.push_back({int(i), item.trimmed().toString()});
+        return out;
+    }();
     const QStringView name = FileNameOfPath(path);
     if (name.isEmpty())
         return -1;
-    const std::vector<TCatalogApp>& rows = CatalogApps();
-    for (size_t i = 0; i < rows.size(); ++i)
-        for (QStringView item : QStringTokenizer(rows[i].Exes, u';'))
-            if (ExeItemMatches(item.trimmed(), name))
-                return int(i);
+    for (const TExeItem& item : items)
+        if (ExeItemMatches(item.Item, name))
+            return item.Row;
     return -1;
 }
 

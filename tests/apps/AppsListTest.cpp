@@ -344,7 +344,7 @@ TEST(AppsList, DatesReadAndWriteToTheMillisecond)
 TEST(ToolCatalog, KeysNameTheFourToolsWithoutRegardToCase)
 {
     ASSERT_EQ(ToolCatalog.size(), 4u);
-    EXPECT_EQ(QString::fromUtf16(ToolCatalog[1].Caption), U("Hex, decimal and binary"));
+    EXPECT_EQ(ToolCatalog[1].Caption, U("Hex, decimal and binary"));
     EXPECT_EQ(ToolCatalog[3].BadgeColor, 6);
     const struct {
         const char* key;
