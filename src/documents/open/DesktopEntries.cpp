@@ -126,7 +126,11 @@ TDesktopEntry ParseDesktopEntry(const QByteArray& bytes, const QString& locale)
     entry.Exec = read(QStringLiteral("Exec"));
     entry.Icon = UnescapeValue(read(QStringLiteral("Icon")));
     entry.Application = read(QStringLiteral("Type")) == QStringLiteral("Application");
+    entry.Link = read(QStringLiteral("Type")) == QStringLiteral("Link");
+    if (entry.Link)
+        entry.Url = UnescapeValue(read(QStringLiteral("URL")));
     entry.Hidden = read(QStringLiteral("Hidden")) == QStringLiteral("true");
+    entry.NoDisplay = read(QStringLiteral("NoDisplay")) == QStringLiteral("true");
     entry.Terminal = read(QStringLiteral("Terminal")) == QStringLiteral("true");
     return entry;
 }
@@ -210,8 +214,12 @@ bool SplitExecLine(const QString& exec, QStringList& words, QString& error)
     return true;
 }
 
-bool ExecArguments(const TDesktopEntry& entry, const QString& entryFile, const QString& document,
-                   QStringList& arguments, QString& error)
+namespace {
+
+// withFile: the file codes give the document and one of them is needed; else they give
+// nothing.
+bool ExpandExec(const TDesktopEntry& entry, const QString& entryFile, const QString& document, bool withFile,
+                QStringList& arguments, QString& error)
 {
     arguments.clear();
     QStringList words;
@@ -250,6 +258,8 @@ bool ExecArguments(const TDesktopEntry& entry, const QString& entryFile, const Q
             case u'u':
                 if (++fileCodes > 1)
                     return fail(QStringLiteral("the line has more than one of %f, %F, %u, %U"));
+                if (!withFile)
+                    continue;
                 out += document;
                 break;
             case u'c': out += entry.LocalName; break;
@@ -271,11 +281,25 @@ bool ExecArguments(const TDesktopEntry& entry, const QString& entryFile, const Q
     }
     // A program whose line takes no file would start without the document (and report
     // it opened) or, given it anyway, might run the document as a command.
-    if (fileCodes == 0)
+    if (withFile && fileCodes == 0)
         return fail(QStringLiteral("the command line takes no file"));
-    if (arguments.first() != words.first())
+    if (arguments.isEmpty() || arguments.first() != words.first())
         return fail(QStringLiteral("the program's name holds a field code"));
     return true;
+}
+
+}  // namespace
+
+bool ExecArguments(const TDesktopEntry& entry, const QString& entryFile, const QString& document,
+                   QStringList& arguments, QString& error)
+{
+    return ExpandExec(entry, entryFile, document, true, arguments, error);
+}
+
+bool ExecLaunchArguments(const TDesktopEntry& entry, const QString& entryFile, QStringList& arguments,
+                         QString& error)
+{
+    return ExpandExec(entry, entryFile, QString(), false, arguments, error);
 }
 
 QString ResolveProgram(const QString& word)

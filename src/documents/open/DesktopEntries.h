@@ -25,7 +25,10 @@ struct TDesktopEntry {
     QString Exec;       // as stored: the string escapes are resolved by SplitExecLine
     QString Icon;
     bool Application = false;  // Type=Application
+    bool Link = false;         // Type=Link: the entry opens Url
+    QString Url;               // the URL of a Link entry
     bool Hidden = false;       // Hidden=true: the entry counts as deleted
+    bool NoDisplay = false;    // NoDisplay=true: the entry is kept out of menus
     bool Terminal = false;     // Terminal=true: the program wants a terminal window
 };
 // The locale is "lang_COUNTRY.ENCODING@MODIFIER" as in LC_MESSAGES; LocalName is the
@@ -56,6 +59,10 @@ bool SplitExecLine(const QString& exec, QStringList& words, QString& error);
 // any of them, since its program takes no file.
 bool ExecArguments(const TDesktopEntry& entry, const QString& entryFile, const QString& document,
                    QStringList& arguments, QString& error);
+// The argument list that starts the entry without a document: as ExecArguments, with
+// %f %F %u %U giving nothing (a word of only a code is dropped) and no file code needed.
+bool ExecLaunchArguments(const TDesktopEntry& entry, const QString& entryFile, QStringList& arguments,
+                         QString& error);
 // The program file the word names: a word with "/" when it is an executable file,
 // else the executable found on PATH; empty otherwise.
 QString ResolveProgram(const QString& word);

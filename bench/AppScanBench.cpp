@@ -1,0 +1,143 @@
+// The installed-program scan's hot paths. FindCatalogAll: every catalogue row looked up in
+// a scan that found 50,000 program names (held to 100 ms); its anchor looks each row's
+// program items up in the same map by name alone, the least any row lookup costs.
+// FindProgramsSnapshot: a name search over that scan and a document index of 200,000
+// entries (held to 150 ms); its anchor is one pass over the index's folded names looking
+// for the words, the least any search of the index costs. RealScan: the whole scan of
+// this computer, timed once per repetition (no anchor: it is a figure to report).
+
+#include "apps/AppCatalog.h"
+#include "apps/AppLaunch.h"
+#include "apps/AppScan.h"
+#include "documents/index/DocIndex.h"
+#include "platform/Text.h"
+
+#include "BenchMain.h"
+
+#include <QElapsedTimer>
+#include <memory>
+
+using namespace pelidor;
+
+namespace {
+
+const int Names = bench::Sized(50000);
+const int Entries = bench::Sized(200000);
+
+// 50,000 program names in 500 folders; every 100th is a catalogue program's Linux name.
+const TAppScanData& Scan()
+{
+    static const TAppScanData data = [] {
+        TAppScanData d;
+        const std::vector<TCatalogApp>& rows = CatalogApps();
+        for (int i = 0; i < Names; ++i) {
+            const QString folder = QStringLiteral("/bench/vendor%1/bin").arg(i % 500);
+            QString name = QStringLiteral("tool%1-helper").arg(i);
+            if (i % 100 == 0) {
+                name = SplitList(rows[size_t(i / 100) % rows.size()].Exes).value(0);
+                if (name.endsWith(QStringLiteral(".exe"), Qt::CaseInsensitive))
+                    name.chop(4);
+            }
+            d.AddExe(folder + u'/' + name, kSourceProgramFiles);
+        }
+        for (int i = 0; i < 300; ++i)
+            d.Shortcuts.append({QStringLiteral("Program %1").arg(i), QStringLiteral("/bench/p%1").arg(i),
+                                QStringLiteral("/bench/p%1.desktop").arg(i)});
+        for (int i = 0; i < 2000; ++i)
+            d.Uninstalls.append({QStringLiteral("package-%1").arg(i), QString(), QStringLiteral("/bench/pk%1").arg(i),
+                                 QStringLiteral("package-%1").arg(i), true});
+        return d;
+    }();
+    return data;
+}
+
+const TDocSnapshot& Snapshot()
+{
+    static const std::unique_ptr<TDocSnapshot> snap = [] {
+        auto s = std::make_unique<TDocSnapshot>();
+        std::vector<qint32> dirs;
+        for (int d = 0; d < 2000; ++d)
+            dirs.push_back(s->AddDir(QStringLiteral("/bench/docs/folder%1").arg(d), 0));
+        for (int i = 0; i < Entries; ++i) {
+            const std::string name = i % 10 == 0 ? "Setup Tool " + std::to_string(i) + ".exe"
+                                                 : "Report " + std::to_string(i) + ".docx";
+            s->AddEntry(name, dirs[size_t(i) % dirs.size()], 0, 1000);
+        }
+        return s;
+    }();
+    return *snap;
+}
+
+void FindCatalogAll(benchmark::State& state)
+{
+    const TAppScanData& data = Scan();
+    for (auto _ : state)
+        for (const TCatalogApp& row : CatalogApps())
+            benchmark::DoNotOptimize(FindCatalogApp(row, data, {}));
+    state.SetLabel(QStringLiteral("%1 rows, %2 names").arg(CatalogApps().size()).arg(data.Exes.size()).toStdString());
+}
+BENCHMARK(FindCatalogAll)->Unit(benchmark::kMillisecond);
+
+void AnchorCatalogNameLookups(benchmark::State& state)
+{
+    const TAppScanData& data = Scan();
+    for (auto _ : state)
+        for (const TCatalogApp& row : CatalogApps())
+            for (const QString& item : SplitList(row.Exes))
+                benchmark::DoNotOptimize(data.Exes.value(AsciiLower(item)));
+}
+BENCHMARK(AnchorCatalogNameLookups)->Unit(benchmark::kMillisecond);
+
+void FindProgramsSnapshot(benchmark::State& state)
+{
+    const TAppScanData& data = Scan();
+    const TDocSnapshot& snap = Snapshot();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(FindPrograms(&data, &snap, QStringLiteral("setup tool 7")));
+    state.SetLabel(QStringLiteral("%1 index entries, %2 names").arg(snap.Count).arg(data.Exes.size()).toStdString());
+}
+BENCHMARK(FindProgramsSnapshot)->Unit(benchmark::kMillisecond);
+
+void AnchorIndexPass(benchmark::State& state)
+{
+    const TDocSnapshot& snap = Snapshot();
+    const std::string words[] = {"setup", "tool", "7"};
+    for (auto _ : state) {
+        int hits = 0;
+        for (qint32 i = 0; i < snap.Count; ++i) {
+            const std::string_view low = snap.LowBytes(snap.Entries[size_t(i)]);
+            bool all = true;
+            for (const std::string& w : words)
+                all = all && low.find(w) != std::string_view::npos;
+            hits += all;
+        }
+        benchmark::DoNotOptimize(hits);
+    }
+}
+BENCHMARK(AnchorIndexPass)->Unit(benchmark::kMillisecond);
+
+void RealScan(benchmark::State& state)
+{
+    for (auto _ : state) {
+        TAppScanData data;
+        QElapsedTimer timer;
+        timer.start();
+        RunAppScan(data, SystemScanSetup(), nullptr);
+        state.SetIterationTime(timer.nsecsElapsed() / 1e9);
+        state.SetLabel(QStringLiteral("%1 program files, %2 packages, %3 entries, %4 games")
+                           .arg(data.Sources.size())
+                           .arg(data.Uninstalls.size())
+                           .arg(data.Shortcuts.size())
+                           .arg(data.Games.size())
+                           .toStdString());
+    }
+}
+
+void Register()
+{
+    bench::RegisterTimedRuns("RealScan", RealScan);
+}
+
+}  // namespace
+
+PELIDOR_BENCHMARK_MAIN_OF(QCoreApplication, (void)0, Register());

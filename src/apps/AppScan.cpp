@@ -1,0 +1,427 @@
+#include "apps/AppScan.h"
+
+#include "apps/AppGames.h"
+#include "core/Basics.h"
+#include "core/DocPlaces.h"
+#include "documents/index/IndexJobs.h"
+#include "documents/open/OpenWith.h"
+#include "platform/DateTime.h"
+#include "platform/Errors.h"
+#include "platform/Text.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <thread>
+#include <unistd.h>
+
+namespace pelidor {
+
+namespace {
+
+class TAppScanHolder final : public IAppScan {
+public:
+    explicit TAppScanHolder(std::unique_ptr<TAppScanData> data) : FData(std::move(data)) {}
+    const TAppScanData& Data() const override { return *FData; }
+
+private:
+    std::unique_ptr<TAppScanData> FData;
+};
+
+bool EndsWithAscii(QStringView text, QStringView end)
+{
+    return text.size() >= end.size() && SameTextAscii(text.right(end.size()), end);
+}
+
+// The folder's entries but "." and "..", hidden ones included, in name order; links are
+// reported as links (never entered).
+QFileInfoList ListFolder(const QString& folder)
+{
+    return QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                                      QDir::Name);
+}
+
+bool IsFolderToEnter(const QFileInfo& info)
+{
+    return info.isDir() && !info.isSymLink();
+}
+
+// The folders a drive walk never enters besides IsSkippedFolder's.
+bool IsSystemTop(const QString& name)
+{
+    static const QStringList names{QStringLiteral("proc"), QStringLiteral("sys"), QStringLiteral("dev"),
+                                   QStringLiteral("run"), QStringLiteral("tmp")};
+    return names.contains(name);
+}
+
+void WalkExeFolder(TAppScanData& data, const QString& folder, const QString& source, int depth, int& budget,
+                   bool driveTop)
+{
+    if (budget <= 0 || ShuttingDown())
+        return;
+    --budget;
+    QStringList below;
+    for (const QFileInfo& info : ListFolder(folder)) {
+        if (info.isDir()) {
+            if (depth > 0 && IsFolderToEnter(info) && !IsSkippedFolder(info.fileName())
+                && !(driveTop && IsSystemTop(info.fileName())))
+                below.append(info.filePath());
+        } else if (IsProgramFile(info.filePath())) {
+            data.AddExe(info.filePath(), source);
+        }
+    }
+    for (const QString& sub : std::as_const(below))
+        WalkExeFolder(data, sub, source, depth - 1, budget, false);
+}
+
+void AddUnique(QStringList& list, const QString& path)
+{
+    if (!path.isEmpty() && !list.contains(path) && IsFile(path))
+        list.append(path);
+}
+
+// The last piece of a dotted package id ("org.gimp.GIMP" gives "GIMP").
+QStringView PackageWord(QStringView id)
+{
+    const qsizetype dot = id.lastIndexOf(u'.');
+    return dot < 0 ? id : id.mid(dot + 1);
+}
+
+bool NameMatchesAny(QStringView name, const QStringList& masks)
+{
+    for (const QString& mask : masks)
+        if (WildMatch(name, mask))
+            return true;
+    return false;
+}
+
+void LowerThreadPriority()
+{
+    // On Linux a nice value set for a thread id holds for that thread alone.
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 10);
+}
+
+}  // namespace
+
+// ---- the data --------------------------------------------------------------------------
+
+TAppScanData::TAppScanData() = default;
+TAppScanData::~TAppScanData() = default;
+TAppScanData::TAppScanData(const TAppScanData&) = default;
+TAppScanData& TAppScanData::operator=(const TAppScanData&) = default;
+
+void TAppScanData::AddExe(const QString& path, const QString& source)
+{
+    if (path.isEmpty())
+        return;
+    // Paths are compared exactly: two files whose names differ only in case are two files.
+    if (Sources.contains(path))
+        return;
+    Sources.insert(path, source);
+    QStringList& list = Exes[AsciiLower(QFileInfo(path).fileName())];
+    if (!list.contains(path))
+        list.append(path);
+}
+
+QStringList TAppScanData::CopiesOfExe(const QString& exeName) const
+{
+    if (!HasWildcards(exeName)) {
+        QStringList paths = Exes.value(AsciiLower(exeName));
+        if (EndsWithAscii(exeName, u".exe"))
+            paths += Exes.value(AsciiLower(exeName.chopped(4)));
+        return paths;
+    }
+    // The names are keyed in lower case: the mask's plain start rules most of them out cheaply.
+    qsizetype plain = 0;
+    while (plain < exeName.size() && !HasWildcards(QStringView(exeName).mid(plain, 1)))
+        ++plain;
+    const QString start = AsciiLower(QStringView(exeName).left(plain));
+    QStringList paths;
+    for (auto it = Exes.cbegin(); it != Exes.cend(); ++it)
+        if (it.key().startsWith(start) && ExeItemMatches(exeName, it.key()))
+            paths += it.value();
+    return paths;
+}
+
+QString TAppScanData::SourceOf(const QString& path) const
+{
+    return Sources.value(path);
+}
+
+IAppScanPtr MakeAppScan(std::unique_ptr<TAppScanData> data)
+{
+    return std::make_shared<TAppScanHolder>(std::move(data));
+}
+
+// ---- helpers ---------------------------------------------------------------------------
+
+QStringList SplitList(const QString& text)
+{
+    QStringList pieces;
+    for (const QString& piece : text.split(u';')) {
+        const QString trimmed = TrimText(piece);
+        if (!trimmed.isEmpty())
+            pieces.append(trimmed);
+    }
+    return pieces;
+}
+
+bool IsFile(const QString& path)
+{
+    const QString trimmed = TrimText(path);
+    return !trimmed.isEmpty() && QFileInfo(trimmed).isFile();
+}
+
+bool HasProgramExtension(QStringView name)
+{
+    return EndsWithAscii(name, u".exe") || EndsWithAscii(name, u".appimage");
+}
+
+bool IsProgramFile(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return false;
+    const QString name = info.fileName();
+    if (HasProgramExtension(name))
+        return true;
+    // Shared libraries often carry an execute bit; they start nothing.
+    if (name.endsWith(QStringLiteral(".so")) || name.contains(QStringLiteral(".so.")))
+        return false;
+    return info.isExecutable();
+}
+
+QString UnquotePath(const QString& text)
+{
+    const QString trimmed = TrimText(text);
+    if (!trimmed.startsWith(u'"'))
+        return trimmed;
+    const qsizetype end = trimmed.indexOf(u'"', 1);
+    return end < 0 ? trimmed.mid(1) : trimmed.mid(1, end - 1);
+}
+
+bool IsSkippedFolder(const QString& name)
+{
+    static const QSet<QString> names{
+        QStringLiteral("windows"),         QStringLiteral("windowsapps"),
+        QStringLiteral("windows defender"), QStringLiteral("windows kits"),
+        QStringLiteral("windows nt"),      QStringLiteral("windows mail"),
+        QStringLiteral("windows media player"), QStringLiteral("windows photo viewer"),
+        QStringLiteral("windows sidebar"), QStringLiteral("reference assemblies"),
+        QStringLiteral("microsoft office"), QStringLiteral("common files"),
+        QStringLiteral("dotnet"),          QStringLiteral("microsoft sdks"),
+        QStringLiteral("modifiablewindowsapps"), QStringLiteral("msbuild"),
+        QStringLiteral("microsoft.net"),   QStringLiteral("package cache"),
+        QStringLiteral("programdata"),     QStringLiteral("users"),
+        QStringLiteral("$recycle.bin"),    QStringLiteral("system volume information"),
+        QStringLiteral("recovery")};
+    const QString low = AsciiLower(name);
+    return low.startsWith(u'$') || low.startsWith(u'.') || names.contains(low);
+}
+
+QStringList ExpandFolders(const QString& pattern, const QStringList& programFolders)
+{
+    QStringList candidates;
+    const qsizetype pf = AsciiLower(pattern).indexOf(QStringLiteral("%pf%"));
+    if (pf >= 0) {
+        for (const QString& folder : programFolders)
+            candidates.append(ExpandEnvPath(QString(pattern).replace(pf, 4, folder)));
+    } else {
+        candidates.append(ExpandEnvPath(pattern));
+    }
+    QStringList found;
+    for (const QString& candidate : std::as_const(candidates)) {
+        // A variable this computer does not have, or a drive letter, names nothing here.
+        if (candidate.contains(u'%') || (candidate.size() >= 2 && candidate[1] == u':'))
+            continue;
+        QStringList paths{QString()};
+        const QStringList pieces = candidate.split(QRegularExpression(QStringLiteral("[\\\\/]")), Qt::SkipEmptyParts);
+        for (const QString& piece : pieces) {
+            const bool mask = HasWildcards(piece);
+            QStringList next;
+            for (const QString& path : std::as_const(paths)) {
+                const QString base = path.isEmpty() ? QStringLiteral("/") : path;
+                const QString exact = path + u'/' + piece;
+                if (!mask && QFileInfo(exact).isDir()) {
+                    next.append(exact);
+                    continue;
+                }
+                for (const QString& sub : QDir(base).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden,
+                                                               QDir::Name))
+                    if (mask ? WildMatch(sub, piece) : SameTextAscii(sub, piece))
+                        next.append(path + u'/' + sub);
+            }
+            paths = next;
+            if (paths.isEmpty())
+                break;
+        }
+        for (const QString& path : std::as_const(paths))
+            if (!path.isEmpty() && QFileInfo(path).isDir() && !found.contains(path))
+                found.append(path);
+    }
+    return found;
+}
+
+QStringList FindInFolder(const QString& folder, const QString& item)
+{
+    QStringList files;
+    if (folder.isEmpty() || item.isEmpty())
+        return files;
+    if (!HasWildcards(item)) {
+        const QString exact = folder + u'/' + item;
+        if (QFileInfo(exact).isFile())
+            files.append(exact);
+    }
+    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
+        const QString path = folder + u'/' + name;
+        if (!files.contains(path) && ExeItemMatches(item, name)
+            && (WildMatch(name, item) || SameTextAscii(name, item) || IsProgramFile(path)))
+            files.append(path);
+    }
+    return files;
+}
+
+// ---- the walks ---------------------------------------------------------------------------
+
+void ScanExeFolder(TAppScanData& data, const QString& folder, const QString& source, int depth, int& budget)
+{
+    WalkExeFolder(data, folder, source, depth, budget, false);
+}
+
+void ReadDriveTops(TAppScanData& data, int& budget)
+{
+    QStringList roots;
+    for (const TVolumeEntry& v : VolumeProvider()->Volumes())
+        if (v.Type == TDriveType::Fixed && !roots.contains(v.Root))
+            roots.append(v.Root);
+    for (const QString& root : std::as_const(roots))
+        WalkExeFolder(data, root, kSourceLocalDrive, 1, budget, true);
+}
+
+void AddIndexPrograms(TAppScanData& data, const TDocSnapshot& snap)
+{
+    for (qint32 i = 0; i < snap.Count; ++i) {
+        const TDocEntry& e = snap.Entries[size_t(i)];
+        const std::string_view low = snap.LowBytes(e);
+        if (!(low.ends_with(".exe") || low.ends_with(".appimage")) || e.Dir < 0 || e.Dir >= snap.DirCount)
+            continue;
+        data.AddExe(snap.Path(i), kSourceDocuments);
+        ++data.DocExes;
+    }
+}
+
+QStringList FindCatalogApp(const TCatalogApp& row, const TAppScanData& data, const QStringList& programFolders)
+{
+    QStringList result;
+    const QStringList items = SplitList(row.Exes);
+    // What does not depend on the item is worked out once for the row: the packages
+    // whose names match the row's masks, and the folders its patterns name here.
+    QList<const TUninstallInfo*> packages;
+    QStringList folders;
+    bool fileItems = false;
+    for (const QString& item : items)
+        fileItems = fileItems || !item.startsWith(QStringLiteral("lnk:"), Qt::CaseInsensitive);
+    if (fileItems) {
+        QStringList masks;
+        if (row.Uninstall != QStringLiteral("-"))
+            masks = row.Uninstall.isEmpty() ? QStringList{row.Name + u'*'} : SplitList(row.Uninstall);
+        if (!masks.isEmpty())
+            for (const TUninstallInfo& u : data.Uninstalls)
+                if (NameMatchesAny(u.Name, masks) || (u.Launcher && NameMatchesAny(PackageWord(u.Package), masks)))
+                    packages.append(&u);
+        for (const QString& pattern : SplitList(row.Folders))
+            folders += ExpandFolders(pattern, programFolders);
+    }
+    for (const QString& item : items) {
+        if (item.startsWith(QStringLiteral("lnk:"), Qt::CaseInsensitive)) {
+            const QString mask = item.mid(4);
+            for (const TShortcutInfo& s : data.Shortcuts)
+                if (WildMatch(s.Name, mask))
+                    AddUnique(result, s.LinkFile);
+            continue;
+        }
+        if (!HasWildcards(item))
+            for (const TRegApp& r : data.RegApps)
+                if (ExeItemMatches(item, r.Exe))
+                    AddUnique(result, r.Path);
+        for (const TUninstallInfo* u : std::as_const(packages)) {
+            if (!u->Icon.isEmpty() && (u->Launcher || ExeItemMatches(item, QFileInfo(u->Icon).fileName())))
+                AddUnique(result, u->Icon);
+            if (!u->Location.isEmpty() && QFileInfo(u->Location).isDir())
+                for (const QString& f : FindInFolder(u->Location, item))
+                    AddUnique(result, f);
+        }
+        for (const QString& folder : std::as_const(folders))
+            for (const QString& f : FindInFolder(folder, item))
+                AddUnique(result, f);
+        for (const QString& path : data.CopiesOfExe(item))
+            AddUnique(result, path);
+    }
+    return result;
+}
+
+// ---- the scan ------------------------------------------------------------------------------
+
+void RunAppScan(TAppScanData& data, const TScanSetup& setup, const TDocSnapshot* snap)
+{
+    QElapsedTimer watch;
+    watch.start();
+    try {
+        ReadPathPrograms(data, setup);
+        ReadPackages(data, setup);
+        for (const QString& folder : setup.ApplicationFolders)
+            ScanShortcutFolder(data, folder, 4);
+        for (const QString& folder : setup.DesktopFolders)
+            ScanShortcutFolder(data, folder, 1);
+        FindGames(data, setup);
+        int budget = setup.FolderBudget;
+        for (const QString& folder : setup.ProgramFolders)
+            ScanExeFolder(data, folder, kSourceProgramFiles, 3, budget);
+        for (const QString& folder : setup.UserProgramFolders)
+            ScanExeFolder(data, folder, kSourceProgramFiles, 3, budget);
+        if (setup.Drives)
+            ReadDriveTops(data, budget);
+        if (snap)
+            AddIndexPrograms(data, *snap);
+        for (const TCatalogApp& row : CatalogApps()) {
+            if (ShuttingDown())
+                break;
+            data.Found.insert(row.Key, FindCatalogApp(row, data, setup.ProgramFolders));
+        }
+        data.At = DaysFromDateTime(QDateTime::currentDateTime());
+        data.Seconds = watch.nsecsElapsed() / 1e9;
+    } catch (const std::exception& e) {
+        WriteLog(QStringLiteral("Apps: looking for programs: %1: %2").arg(ExceptionClassName(e), ExceptionMessage(e)));
+        data.At = 0;
+        data.Seconds = 0;
+    }
+}
+
+void StartAppScan(IAlivePtr token, IDocSnapshot snap, TAppScanDone done, std::function<TScanSetup()> setup)
+{
+    if (!token || !setup)
+        return;
+    BeginBackgroundWork();
+    std::thread([token = std::move(token), snap = std::move(snap), done = std::move(done),
+                 setup = std::move(setup)]() mutable {
+        LowerThreadPriority();
+        auto data = std::make_unique<TAppScanData>();
+        try {
+            RunAppScan(*data, setup(), snap.get());
+        } catch (...) {
+            WriteLog(QStringLiteral("Apps: looking for programs: an unexpected error occurred."));
+        }
+        IAppScanPtr scan = MakeAppScan(std::move(data));
+        EndBackgroundWork();
+        DeliverToUi(std::move(token), [scan = std::move(scan), done = std::move(done)]() {
+            if (done)
+                done(scan);
+        });
+    }).detach();
+}
+
+}  // namespace pelidor
