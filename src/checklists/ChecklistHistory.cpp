@@ -23,6 +23,7 @@ void TChecklistView::LoadRuns()
         return;
     FRunsLoading = true;
     const QString asked = FId;
+    UpdateInfo();  // "reading the history..." rather than "never completed yet" while it is read
     StartLoadRuns(FAlive, asked, [this, asked](const QList<TCheckRun>& runs, const QString& error) {
         FRunsLoading = false;
         if (!error.isEmpty()) {
