@@ -49,6 +49,14 @@ QPushButton* CardButton(QWidget* card, const QString& caption, const QString& hi
     return button;
 }
 
+// The caption's width at 12 plus 24, at least the minimum; never less than the button's own
+// font needs beside its padding, and room for an icon at its left.
+int ButtonWidth(const QPushButton* button, double minimum, bool icon)
+{
+    const double own = button->fontMetrics().horizontalAdvance(button->text()) + 24;
+    return int(std::max(MeasureTextWidth(button->text(), 24, minimum, false), own) + (icon ? 22 : 0));
+}
+
 }  // namespace
 
 // ---- building the cards -------------------------------------------------------------------------
@@ -162,20 +170,18 @@ double TChecklistView::BuildCard(const TChecklist& checklist, qint32 i, double w
         script->SetFamily(fixed);
         Place(script, 8, 6, B - 16, height, scale);
         y += height + 12 + 4;
-        const QString copyCaption = QStringLiteral("Copy");
-        auto* copy = CardButton(card, copyCaption,
+        auto* copy = CardButton(card, QStringLiteral("Copy"),
                                 QStringLiteral("Copy the script, to paste it where it runs (PowerShell, a command "
                                                "prompt...)"),
                                 i * 10 + 1);
-        const int copyWidth = int(MeasureTextWidth(copyCaption, 24, 60, false));
+        const int copyWidth = ButtonWidth(copy, 60, iconFont);
         Place(copy, 66, y, copyWidth, 26, scale);
         SetButtonIcon(copy, copyGlyph);
         connect(copy, &QPushButton::clicked, this, [this, i] { StepButtonClick(i * 10 + 1); });
         if (!ticked) {
-            const QString caption = QStringLiteral("Copy and tick");
-            auto* copyTick = CardButton(card, caption, QStringLiteral("Copy the script and tick this step as done"),
-                                        i * 10 + 2);
-            Place(copyTick, 66 + copyWidth + 8, y, int(MeasureTextWidth(caption, 24, 100, false)), 26, scale);
+            auto* copyTick = CardButton(card, QStringLiteral("Copy and tick"),
+                                        QStringLiteral("Copy the script and tick this step as done"), i * 10 + 2);
+            Place(copyTick, 66 + copyWidth + 8, y, ButtonWidth(copyTick, 100, iconFont), 26, scale);
             SetButtonIcon(copyTick, copyGlyph);
             connect(copyTick, &QPushButton::clicked, this, [this, i] { StepButtonClick(i * 10 + 2); });
         }

@@ -393,6 +393,7 @@ void TChecklistView::Rebuild()
         BuildSteps(copy, width);
     }
     FScroll->setWidget(FContent);
+    FContent->setAutoFillBackground(false);  // the body shows the scroll box's own colour
     FContent->show();
     if (ServerActive() && !FRunId.isEmpty() && !FHistory)
         FPollTimer->start();
