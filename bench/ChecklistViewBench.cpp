@@ -43,8 +43,11 @@ TChecklist BigChecklist()
     return checklist;
 }
 
+// What the event loop does after a rebuild: the new widgets' posted events, then the old
+// body's deletion.
 void Settle()
 {
+    QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
