@@ -1,28 +1,15 @@
 #include "documents/page/DocsChecklistRules.h"
 
+#include "checklists/ChecklistRules.h"
+
 #include "core/Basics.h"
 #include "core/SharedItems.h"
 #include "documents/index/DocIndex.h"
 #include "documents/open/DocOpen.h"
 #include "documents/page/DocsPageRules.h"
-#include "platform/DateTime.h"
 
-#include <QLocale>
 
 namespace pelidor {
-
-QString LastCompletedText(const QList<TCheckRun>& runs)
-{
-    if (runs.isEmpty())
-        return {};
-    const TCheckRun* latest = &runs.first();
-    for (const TCheckRun& run : runs)
-        if (run.At > latest->At)
-            latest = &run;
-    return QStringLiteral("Last completed ") +
-           QLocale().toString(DateTimeFromDays(latest->At).date(), QLocale::ShortFormat) + QStringLiteral(" by ") +
-           latest->ByName;
-}
 
 QString ChecklistLineText(const TChecklist& checklist, const QList<TCheckRun>& runs)
 {
@@ -36,7 +23,7 @@ QString ChecklistLineText(const TChecklist& checklist, const QList<TCheckRun>& r
         if (run.ChecklistId.compare(checklist.Id, Qt::CaseInsensitive) == 0)
             mine << run;
     if (!mine.isEmpty())
-        line += kCrumbSeparator + LastCompletedText(mine);
+        line += kCrumbSeparator + checklist::LastCompletedText(mine);
     return line;
 }
 

@@ -16,12 +16,8 @@
 
 namespace pelidor {
 
-// "Last completed ", the date of the latest run (by At), " by " and who ran it; empty for no
-// runs.
-QString LastCompletedText(const QList<TCheckRun>& runs);
-
 // "Checklist » 3 steps", then "» shared by " and the owner for a colleague's checklist, then
-// "» " and LastCompletedText of the runs of this checklist (its id in any case) when there
+// "» " and the checklist view's LastCompletedText of the runs of this checklist (its id in any case) when there
 // are any.
 QString ChecklistLineText(const TChecklist& checklist, const QList<TCheckRun>& runs);
 

@@ -2,8 +2,7 @@
 // the runs a computer's details open and read, the detail line of a checklist row, the
 // checklists a search finds, and a checklist row's menu.
 //
-// The checklist view is still the plain one of the page's layout (its title, its steps and
-// Back); the CheckView* functions are what the real view will do itself.
+// The checklist itself shows in the checklist view (TChecklistView), which the page answers.
 
 #include "computers/ChecklistRuns.h"
 #include "core/Basics.h"
@@ -13,7 +12,6 @@
 #include "documents/page/DocsPage.h"
 #include "documents/page/DocsPageWidgets.h"
 
-#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QSignalBlocker>
@@ -74,29 +72,29 @@ QList<TCompRun> TDocsPage::ComputerRuns()
     return FProfile->CompRuns;
 }
 
-// ---- the plain checklist view -----------------------------------------------------------------
+// ---- the checklist view ------------------------------------------------------------------------
 
 void TDocsPage::CheckViewShow(const QString& id)
 {
     const qint32 index = FProfile->ChecklistIndex(id);
     if (index < 0)
         return;
-    const TChecklist& checklist = FProfile->Checklists[index];
-    if (FCheckId.compare(checklist.Id, Qt::CaseInsensitive) != 0)
+    const QString found = FProfile->Checklists[index].Id;
+    if (FCheckId.compare(found, Qt::CaseInsensitive) != 0)
         FCheckRunId.clear();
-    FCheckId = checklist.Id;
-    static_cast<docs::TFitLabel*>(FCheckTitle)->SetFullText(checklist.Title);  // made by MakeLabel
-    QStringList steps;
-    for (qsizetype i = 0; i < checklist.Steps.size(); ++i)
-        steps << QString::number(i + 1) + QStringLiteral(". ") + checklist.Steps[i].Text;
-    FCheckSteps->setText(steps.join(QLatin1Char('\n')));
-    FCheck->show();
+    FCheckId = found;
+    FCheck->ShowChecklist(found);
 }
 
 void TDocsPage::CheckViewShowRun(const QString& checklistId, const QString& runId)
 {
     CheckViewShow(checklistId);
     FCheckRunId = runId;
+}
+
+void TDocsPage::RefreshChecklist()
+{
+    FCheck->Refresh();
 }
 
 // ---- the row's line and search ------------------------------------------------------------------

@@ -285,8 +285,8 @@ void TDocsPage::RestoreNav(const QString& state)
 
 bool TDocsPage::StepBack(bool onlyBox)
 {
-    // An open bar closes first: the ask bar, then the password bar, then the drop panel. The plain checklist view has no step of its own to go back (its
-    // Back is ChecklistBack).
+    // An open bar closes first: the ask bar, then the password bar, then the drop panel; then
+    // the checklist view's own step back (its picture, its history).
     if (AskShown()) {
         HideAsk();
         return true;
@@ -299,6 +299,8 @@ bool TDocsPage::StepBack(bool onlyBox)
         HideAppDrop();
         return true;
     }
+    if (ChecklistShown() && FCheck->StepBack())
+        return true;
     Q_UNUSED(onlyBox);
     return false;
 }
@@ -393,6 +395,7 @@ void TDocsPage::JoinLeader()
     if (!FLeader)
         return;
     FStore = FLeader->FStore;
+    FCheck->SetStore(FStore);
     FKinds = FLeader->FKinds;
     FProfileAt = FLeader->FProfileAt;
     FOwnSnap = FLeader->FOwnSnap;
@@ -492,6 +495,8 @@ void TDocsPage::ApplyLoadedProfile(IProfileStorePtr store, const QString& text, 
     LoadSavedList();
     ResolveLinks();
     AfterProfileChange();
+    FCheck->SetStore(FStore);
+    FCheck->SendPending();
 }
 
 void TDocsPage::AfterProfileChange()

@@ -18,6 +18,7 @@
 #include "core/Async.h"
 #include "core/ProfileStores.h"
 #include "documents/open/OpenWith.h"
+#include "checklists/ChecklistView.h"
 #include "documents/page/DocsChecklistRules.h"
 #include "documents/page/DocsCollMenuRules.h"
 #include "documents/page/DocsCollShowRules.h"
@@ -387,9 +388,7 @@ private:
     QPushButton* FTilePlus = nullptr;
     QPushButton* FFavTileMinus = nullptr;
     QPushButton* FFavTilePlus = nullptr;
-    QWidget* FCheck = nullptr;   // the checklist view's place
-    QLabel* FCheckTitle = nullptr;
-    QLabel* FCheckSteps = nullptr;
+    TChecklistView* FCheck = nullptr;
     QString FCheckId;
     QSplitter* FBody = nullptr;
     TDocRowModel* FListModel = nullptr;
@@ -556,8 +555,7 @@ private:
     void FitSortButtons();
     void ShowSortBox();
     void HideSortBox();
-    // Seams of later parts, each with the plain answer: the checklist view.
-    void RefreshChecklist() {}
+    void RefreshChecklist();
     IAlivePtr FSearchToken;       // the running search or folder listing
     QString FShownFolder;         // the folder the main list lists; empty for none
     bool FFillFolder = false;     // the main list is being filled with a folder's files
@@ -1075,7 +1073,7 @@ public:
     void OpenChecklistRun(const QString& checklistId, const QString& runId) override;
     QList<TCompRun> ComputerRuns() override;
     // The checklist view and the run it was asked to show (tests look at them).
-    QWidget* ChecklistView() const { return FCheck; }
+    TChecklistView* ChecklistView() const { return FCheck; }
     QString ShownChecklistRun() const { return FCheckRunId; }
 
 private:

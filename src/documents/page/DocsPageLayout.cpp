@@ -457,22 +457,28 @@ QWidget* TDocsPage::BuildMiddle()
     FMidSplit = MakeSplitter(Qt::Vertical, mid);
     auto* listArea = new QWidget(FMidSplit);
     auto* areaColumn = Bare(new QVBoxLayout(listArea));
-    // The checklist view comes with its own part of the program; until then a plain view:
-    // its title, its steps as text and Back.
-    FCheck = new QWidget(listArea);
-    auto* check = new QVBoxLayout(FCheck);
-    auto* back = new QPushButton(QStringLiteral("Back"), FCheck);
-    back->setFocusPolicy(Qt::NoFocus);
-    connect(back, &QPushButton::clicked, this, [this] { ChecklistBack(); });
-    FCheckTitle = MakeLabel(FCheck, QString(), 15, ThemeTextColor(), true);
-    FCheckSteps = new QLabel(FCheck);
-    FCheckSteps->setTextFormat(Qt::PlainText);
-    FCheckSteps->setWordWrap(true);
-    FCheckSteps->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-    check->addWidget(back, 0, Qt::AlignLeft);
-    check->addWidget(FCheckTitle);
-    check->addWidget(FCheckSteps, 1);
+    FCheck = new TChecklistView(listArea, FProfile.get());
     FCheck->hide();
+    FCheck->OnMenu = [this](const QStringList& captions, const QList<TCheckAction>& actions, const QPointF& at) {
+        if (FHost.TextMenu)
+            FHost.TextMenu(captions, actions, at);
+    };
+    FCheck->OnAsk = [this](const QString& prompt, const QString& text, std::function<void(const QString&)> answer,
+                           bool emptyOk) { ShowAsk(prompt, text, std::move(answer), emptyOk); };
+    FCheck->OnAskLines = [this](const QString& prompt, const QString& text,
+                                std::function<void(const QString&)> answer, bool emptyOk,
+                                bool code) { ShowAskLines(prompt, text, std::move(answer), emptyOk, code); };
+    FCheck->OnPick = [this](bool folder, TRefPicked picked) { PickLink(folder, std::move(picked)); };
+    FCheck->OnOpenRef = [this](const TDocRef& ref) { OpenRef(ref); };
+    FCheck->OnRefName = [this](const TDocRef& ref) { return LinkCaption(ref); };
+    FCheck->OnRefPath = [this](const TDocRef& ref) { return RefPath(ref); };
+    FCheck->OnStatus = [this](const QString& text, bool problem) { ShowStatus(text, problem); };
+    FCheck->OnChanged = [this] { SaveProfile(); };
+    FCheck->OnBack = [this] { ChecklistBack(); };
+    FCheck->OnDialog = [this](bool open) {
+        if (FHost.Dialog)
+            FHost.Dialog(open);
+    };
     areaColumn->addWidget(FCheck, 1);
 
     FListModel = new TDocRowModel(this, upDocs);

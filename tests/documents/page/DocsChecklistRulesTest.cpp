@@ -2,9 +2,8 @@
 // a computer's details name, and the entries of a checklist row's menu.
 
 #include "documents/page/DocsChecklistRules.h"
-#include "platform/DateTime.h"
 
-#include <QLocale>
+#include "checklists/ChecklistRules.h"
 #include <gtest/gtest.h>
 
 using namespace pelidor;
@@ -31,11 +30,6 @@ TCheckRun CheckRun(const QString& checklistId, double at, const QString& by)
     return run;
 }
 
-QString ShortDate(double at)
-{
-    return QLocale().toString(DateTimeFromDays(at).date(), QLocale::ShortFormat);
-}
-
 TEST(DocsChecklistRulesTest, DetailLineHasStepsOwnerAndTheLatestRunOfThisChecklistOnly)
 {
     const QString sep = QStringLiteral(" \u00BB ");
@@ -44,7 +38,7 @@ TEST(DocsChecklistRulesTest, DetailLineHasStepsOwnerAndTheLatestRunOfThisCheckli
                                 CheckRun(QStringLiteral("{A}"), 46010.5, QStringLiteral("Kim")),
                                 CheckRun(QStringLiteral("{A}"), 46005, QStringLiteral("Lee")),
                                 CheckRun(QStringLiteral("{B}"), 46100, QStringLiteral("Max"))};
-    const QString last = QStringLiteral("Last completed ") + ShortDate(46010.5) + QStringLiteral(" by Kim");
+    const QString last = QStringLiteral("Last completed ") + checklist::RunDateText(46010.5) + QStringLiteral(" by Kim");
     const struct {
         TChecklist Checklist;
         QList<TCheckRun> Runs;
@@ -59,7 +53,6 @@ TEST(DocsChecklistRulesTest, DetailLineHasStepsOwnerAndTheLatestRunOfThisCheckli
     };
     for (const auto& c : cases)
         EXPECT_EQ(ChecklistLineText(c.Checklist, c.Runs), c.Line);
-    EXPECT_EQ(LastCompletedText({}), QString());
 }
 
 TEST(DocsChecklistRulesTest, SearchLooksThroughStepsNotesScriptsAndWebsiteHosts)

@@ -4,6 +4,7 @@
 // second menus.
 
 #include "DocsCollAskFixture.h"
+#include "checklists/ChecklistWidgets.h"
 #include "computers/ChecklistRuns.h"
 #include "documents/page/DocsPageWidgets.h"
 #include "documents/page/DocsRowModel.h"
@@ -59,8 +60,8 @@ protected:
     {
         QStringList texts;
         for (const QLabel* label : Page->ChecklistView()->findChildren<QLabel*>()) {
-            const auto* fit = dynamic_cast<const docs::TFitLabel*>(label);
-            texts << (fit ? fit->FullText() : label->text());
+            const auto* full = dynamic_cast<const checklist::TCheckLabel*>(label);
+            texts << (full ? full->FullText() : label->text());
         }
         return texts;
     }
@@ -85,7 +86,8 @@ TEST_F(DocsChecklistTest, OpeningEmptiesTheSearchWithoutSearchingAndStepsHistory
     EXPECT_TRUE(page.MainList()->isHidden());
     EXPECT_FALSE(page.ChecklistView()->isHidden());
     EXPECT_TRUE(ViewTexts().contains(QStringLiteral("Router")));
-    EXPECT_TRUE(ViewTexts().contains(QStringLiteral("1. Reset it\n2. Set the & password")));
+    EXPECT_TRUE(ViewTexts().contains(QStringLiteral("Reset it")));
+    EXPECT_TRUE(ViewTexts().contains(QStringLiteral("Set the & password")));
     EXPECT_EQ(Steps, 1);
     EXPECT_EQ(page.NavState(), NavStateText(TNavInfo{{}, {}, false, QStringLiteral("{R}"), {}}));
 

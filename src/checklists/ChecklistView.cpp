@@ -1,0 +1,504 @@
+// The frame of the checklist view: header, info line, body, picture overlay; the modes and
+// how they switch; the rebuild and the info line.
+
+#include "checklists/ChecklistView.h"
+
+#include "checklists/ChecklistRules.h"
+#include "checklists/ChecklistWidgets.h"
+#include "computers/ChecklistPictures.h"
+#include "core/LookServices.h"
+#include "core/ServerState.h"
+#include "look/InterfaceFonts.h"
+#include "look/Palette.h"
+#include "look/Zoom.h"
+#include "platform/Clock.h"
+#include "platform/DateTime.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace pelidor {
+
+using namespace checklist;
+
+namespace {
+
+bool ServerActive()
+{
+    return GetServerLink().Active;
+}
+
+}  // namespace
+
+TChecklistView::TChecklistView(QWidget* owner, TDocProfile* profile)
+    : QWidget(owner), FAlive(NewAlive()), FProfile(profile)
+{
+    setObjectName(QStringLiteral("ChecklistView"));
+    BuildHeader();
+    FPollTimer = new QTimer(this);
+    FPollTimer->setInterval(20000);
+    connect(FPollTimer, &QTimer::timeout, this, [this] { PollTimerFired(); });
+    connect(&UiFontsBroadcaster(), &TUiFontsBroadcaster::UiFontsChangedMessage, this, [this] {
+        if (isVisible())
+            QueueRebuild();
+    });
+    connect(&ZoomBroadcaster(), &TZoomBroadcaster::ZoomChanged, this, [this](bool settled) {
+        if (settled && isVisible())
+            QueueRebuild();
+    });
+}
+
+TChecklistView::~TChecklistView()
+{
+    FAlive->Kill();
+}
+
+QPushButton* TChecklistView::MakeHeadButton(QWidget* parent, const QString& caption, const QString& hint)
+{
+    auto* button = new QPushButton(caption, parent);
+    button->setToolTip(hint);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setFixedWidth(int(MeasureTextWidth(caption, 24, 44, false)));
+    return button;
+}
+
+void TChecklistView::BuildHeader()
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    FHead = new QWidget(this);
+    FHead->setFixedHeight(34);
+    auto* head = new QHBoxLayout(FHead);
+    head->setContentsMargins(0, 0, 0, 0);
+    head->setSpacing(0);
+    FBack = MakeHeadButton(FHead, QStringLiteral("Back"), QStringLiteral("Back to the collection"));
+    FAddStep = MakeHeadButton(FHead, QStringLiteral("Add step"), QStringLiteral("Add a step at the end of the checklist"));
+    FHistoryBtn = MakeHeadButton(FHead, QStringLiteral("History"),
+                                 QStringLiteral("Every time the checklist was completed: when and by whom"));
+    FMore = MakeHeadButton(FHead, QStringLiteral("..."), QStringLiteral("More: rename the checklist, clear my ticks"));
+    FMore->setFixedWidth(36);
+    auto* title = new TCheckLabel(FHead, QString(), 16, ThemeTextColor(), true);
+    title->SetHint(QStringLiteral(
+        "The checklist. Tick each step as you do it; Completed appears when all are ticked."));
+    FTitle = title;
+    head->addWidget(FBack);
+    head->addSpacing(8);
+    head->addWidget(FTitle, 1);
+    // From the right edge leftwards: Add step, History, "...".
+    head->addSpacing(8);
+    head->addWidget(FMore);
+    head->addSpacing(8);
+    head->addWidget(FHistoryBtn);
+    head->addSpacing(8);
+    head->addWidget(FAddStep);
+    column->addWidget(FHead);
+    column->addSpacing(4);
+    connect(FBack, &QPushButton::clicked, this, [this] { BackClick(); });
+    connect(FHistoryBtn, &QPushButton::clicked, this, [this] { HistoryClick(); });
+    connect(FMore, &QPushButton::clicked, this, [this] { MoreClick(); });
+    // Adding steps is the editing's; the button is there from the start.
+
+    FInfoRow = new QWidget(this);
+    FInfoRow->setFixedHeight(32);
+    auto* info = new QHBoxLayout(FInfoRow);
+    info->setContentsMargins(0, 0, 0, 0);
+    info->setSpacing(8);
+    auto* infoLabel = new TCheckLabel(FInfoRow, QString(), 12, ThemeMutedTextColor(), false);
+    infoLabel->SetHint(QStringLiteral("How many steps you ticked, and when the checklist was last completed"));
+    FInfo = infoLabel;
+    FDone = new QPushButton(QStringLiteral("Completed"), FInfoRow);
+    FDone->setFixedWidth(int(MeasureTextWidth(QStringLiteral("Completed"), 36, 100, true)));
+    FDone->setToolTip(QStringLiteral("Every step is ticked: record that the checklist was completed now, by you. The "
+                                     "ticks are then cleared for the next time."));
+    FDone->setFocusPolicy(Qt::NoFocus);
+    FDone->hide();
+    connect(FDone, &QPushButton::clicked, this, [this] { DoneClick(); });
+    info->addWidget(FInfo, 1);
+    info->addWidget(FDone);
+    column->addWidget(FInfoRow);
+    column->addSpacing(6);
+
+    FRunsRow = new QWidget(this);
+    FRunsRow->setFixedHeight(36);
+    FRunsRow->setToolTip(QStringLiteral("Runs of this checklist for computers: click one to work on it"));
+    FRunsRow->hide();
+    column->addWidget(FRunsRow);
+
+    FScroll = new QScrollArea(this);
+    FScroll->setObjectName(QStringLiteral("ChecklistBody"));
+    FScroll->setFrameShape(QFrame::NoFrame);
+    FScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    FScroll->setWidgetResizable(false);
+    FContent = new QWidget;
+    FScroll->setWidget(FContent);
+    column->addWidget(FScroll, 1);
+
+    FZoom = new TCardBox(this, 0, ThemePanelColor(), ThemeLineColor());
+    static_cast<TCardBox*>(FZoom)->OnClick([this] { ZoomClick(); });
+    FZoom->setCursor(Qt::ArrowCursor);
+    FZoom->setToolTip(QStringLiteral("Click to close the picture"));
+    auto* zoomColumn = new QVBoxLayout(FZoom);
+    zoomColumn->setContentsMargins(12, 12, 12, 12);
+    auto* image = new TCheckLabel(FZoom, QString(), 12, ThemeTextColor(), false);
+    image->setFixedHeight(QWIDGETSIZE_MAX);
+    image->setMinimumHeight(0);
+    image->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    image->setAlignment(Qt::AlignCenter);
+    image->OnClick([this] { ZoomClick(); });
+    image->setCursor(Qt::ArrowCursor);
+    image->setToolTip(QStringLiteral("Click to close the picture"));
+    FZoomImg = image;
+    zoomColumn->addWidget(FZoomImg);
+    FZoom->hide();
+
+    // The computer picker is the runs' part; its panel stays hidden until then.
+    FPick = new QWidget(this);
+    FPick->hide();
+}
+
+// ---- public operations --------------------------------------------------------------------------
+
+void TChecklistView::SetStore(IProfileStorePtr store)
+{
+    if (FStore && ChecklistPicturesDir(FStore.get()) != ChecklistPicturesDir(store.get())) {
+        FAsked.clear();
+        FPictures.clear();
+    }
+    FStore = std::move(store);
+}
+
+QString TChecklistView::ShownId() const
+{
+    return isHidden() ? QString() : FId;
+}
+
+void TChecklistView::ShowChecklist(const QString& id)
+{
+    if (id.compare(FId, Qt::CaseInsensitive) != 0) {
+        FHistory = false;
+        FServerRuns.clear();
+        FRunsFor.clear();
+        FRunsError.clear();
+        FRunId.clear();
+        FCompRuns.clear();
+        FCompFor.clear();
+        FCompError.clear();
+        FPick->hide();
+    }
+    FId = id;
+    FZoom->hide();
+    show();
+    Rebuild();
+    LoadRuns();
+    LoadCompRuns(false);
+    SendPending();
+}
+
+void TChecklistView::Refresh()
+{
+    if (!isHidden())
+        Rebuild();
+}
+
+bool TChecklistView::StepBack()
+{
+    if (isHidden())
+        return false;
+    if (!FZoom->isHidden()) {
+        FZoom->hide();
+        return true;
+    }
+    if (!FPick->isHidden()) {
+        FPick->hide();
+        return true;
+    }
+    if (FHistory) {
+        FHistory = false;
+        Rebuild();
+        return true;
+    }
+    return false;
+}
+
+void TChecklistView::PressBack()
+{
+    if (!isHidden())
+        BackClick();
+}
+
+QWidget* TChecklistView::Body() const
+{
+    return FContent;
+}
+
+// ---- shared operations --------------------------------------------------------------------------
+
+qint32 TChecklistView::ShownIndex() const
+{
+    return FId.isEmpty() ? -1 : FProfile->ChecklistIndex(FId);
+}
+
+const TChecklist* TChecklistView::Shown() const
+{
+    const qint32 index = ShownIndex();
+    return index < 0 ? nullptr : &FProfile->Checklists[index];
+}
+
+bool TChecklistView::IsReadOnly() const
+{
+    return checklist::IsReadOnly(Shown());
+}
+
+void TChecklistView::StoreChecklist(const TChecklist& checklist)
+{
+    const qint32 index = ShownIndex();
+    if (index < 0)
+        return;
+    TChecklist changed = checklist;
+    changed.Changed = DaysFromDateTime(CurrentClock()->Now());
+    FProfile->Checklists[index] = changed;
+    NotifyChanged();
+    Rebuild();
+}
+
+void TChecklistView::NotifyChanged()
+{
+    if (OnChanged)
+        OnChanged();
+}
+
+void TChecklistView::ShowStatus(const QString& text, bool isError)
+{
+    if (OnStatus)
+        OnStatus(text, isError);
+}
+
+bool TChecklistView::IsOwnTicked(const QString& stepId) const
+{
+    return FProfile->TicksOf(FId).contains(stepId, Qt::CaseInsensitive);
+}
+
+bool TChecklistView::IsStepTicked(const QString& stepId) const
+{
+    if (FRunId.isEmpty())
+        return IsOwnTicked(stepId);
+    TCompRun run;
+    if (!CurrentRun(run))
+        return false;
+    const qint32 index = run.StepIndex(stepId);
+    return index >= 0 && run.Steps[index].Ticked;
+}
+
+QList<TCompRun> TChecklistView::ShownCompRuns() const
+{
+    return checklist::ShownCompRuns(ServerActive(), FCompRuns, FCompFor, FProfile->CompRuns, FId);
+}
+
+const TCompRun* TChecklistView::CurrentRun(TCompRun& keep) const
+{
+    if (FRunId.isEmpty())
+        return nullptr;
+    const QList<TCompRun> runs = ShownCompRuns();
+    const qint32 index = FindCompRun(runs, FRunId);
+    if (index < 0)
+        return nullptr;
+    keep = runs[index];
+    return &keep;
+}
+
+QList<TCheckRun> TChecklistView::AllRuns() const
+{
+    return AllCompletions({FServerRuns, FRunsFor, FProfile->Runs, ShownCompRuns()}, FId);
+}
+
+void TChecklistView::SelectRun(const QString& id)
+{
+    FRunId = id;
+    FHistory = false;
+    Rebuild();
+    if (!id.isEmpty())
+        LoadCompRuns(true);
+}
+
+// ---- rebuild ------------------------------------------------------------------------------------
+
+double TChecklistView::BodyScale() const
+{
+    const double scale = ZoomScaleOf(window());
+    return scale > 0 ? scale : 1;
+}
+
+int TChecklistView::Px(double units) const
+{
+    return int(std::lround(units * BodyScale()));
+}
+
+void TChecklistView::Rebuild()
+{
+    ++FRebuilds;
+    FLastWidth = width();
+    // The body is made anew: the old one goes with everything in it.
+    QWidget* old = FScroll->takeWidget();
+    if (old)
+        old->deleteLater();
+    FContent = new QWidget;
+    FContent->setObjectName(QStringLiteral("ChecklistBodyContent"));
+    const TChecklist* checklist = Shown();
+    if (!checklist) {
+        static_cast<TCheckLabel*>(FTitle)->SetFullText(kGoneTitle);
+        FAddStep->hide();
+        FMore->hide();
+        FHistoryBtn->hide();
+        FRunsRow->hide();
+        FPollTimer->stop();
+        FContent->resize(1, 1);
+        FScroll->setWidget(FContent);
+        UpdateInfo();
+        return;
+    }
+    TCompRun keep;
+    if (!FRunId.isEmpty() && !CurrentRun(keep) && !FCompLoading)
+        FRunId.clear();
+    static_cast<TCheckLabel*>(FTitle)->SetFullText(TitleText(*checklist));
+    FAddStep->setVisible(!FHistory && !checklist::IsReadOnly(checklist));
+    FMore->setVisible(!FHistory);
+    FHistoryBtn->setVisible(true);
+    FHistoryBtn->setText(FHistory ? QStringLiteral("Steps") : QStringLiteral("History"));
+    FHistoryBtn->setToolTip(FHistory ? QStringLiteral("Back to the steps")
+                                     : QStringLiteral("Every time the checklist was completed: when and by whom"));
+    FHistoryBtn->setFixedWidth(int(MeasureTextWidth(FHistoryBtn->text(), 24, 44, false)));
+
+    const double scale = BodyScale();
+    double width = FScroll->viewport()->width() / scale - 24;
+    if (width < 200)
+        width = std::max(this->width() / scale - 24, 200.0);
+    BuildRunsRow();
+    const TChecklist copy = *checklist;  // the body's builders may change the profile
+    const TCompRun* run = CurrentRun(keep);
+    if (FHistory) {
+        BuildHistory(width);
+    } else if (run && run->Done) {
+        FAddStep->hide();
+        BuildRunReport(width);
+    } else {
+        BuildSteps(copy, width);
+    }
+    FScroll->setWidget(FContent);
+    FContent->setAutoFillBackground(false);  // the body shows the scroll box's own colour
+    FContent->show();
+    if (ServerActive() && !FRunId.isEmpty() && !FHistory)
+        FPollTimer->start();
+    else
+        FPollTimer->stop();
+    UpdateInfo();
+}
+
+void TChecklistView::QueueRebuild()
+{
+    if (FRebuildQueued)
+        return;
+    FRebuildQueued = true;
+    std::weak_ptr<IAlive> alive = FAlive;
+    QMetaObject::invokeMethod(
+        this,
+        [this, alive] {
+            const IAlivePtr token = alive.lock();
+            if (!token || !token->IsAlive())
+                return;
+            FRebuildQueued = false;
+            Rebuild();
+        },
+        Qt::QueuedConnection);
+}
+
+void TChecklistView::UpdateInfo()
+{
+    const TChecklist* checklist = Shown();
+    TInfoFacts facts;
+    facts.Checklist = checklist;
+    TCompRun keep;
+    facts.Run = CurrentRun(keep);
+    facts.History = FHistory;
+    facts.RunsLoading = FRunsLoading;
+    facts.CompError = FCompError;
+    if (checklist) {
+        for (const TCheckStep& step : checklist->Steps)
+            if (IsStepTicked(step.Id))
+                ++facts.Ticked;
+        if (!facts.Run)
+            facts.LastCompleted = LastCompletedText(AllRuns());
+    }
+    const TInfoLine line = InfoLine(facts);
+    auto* info = static_cast<TCheckLabel*>(FInfo);
+    info->SetFullText(line.Text);
+    info->setToolTip(line.Hint);
+    FDone->setVisible(line.ShowDone);
+    if (!line.DoneHint.isEmpty())
+        FDone->setToolTip(line.DoneHint);
+}
+
+// ---- mode switches ------------------------------------------------------------------------------
+
+void TChecklistView::HistoryClick()
+{
+    FHistory = !FHistory;
+    if (FHistory) {
+        FRunsFor.clear();
+        LoadRuns();
+    }
+    Rebuild();
+}
+
+void TChecklistView::BackClick()
+{
+    if (FHistory) {
+        FHistory = false;
+        Rebuild();
+        return;
+    }
+    TCompRun keep;
+    const TCompRun* run = CurrentRun(keep);
+    if (run && run->Done) {
+        FRunId.clear();
+        FHistory = true;
+        Rebuild();
+        return;
+    }
+    if (OnBack)
+        OnBack();
+}
+
+void TChecklistView::DoneClick()
+{
+    if (!FRunId.isEmpty())
+        CompleteRun();
+    else
+        RecordCompletion();
+}
+
+void TChecklistView::PollTimerFired()
+{
+    if (!isHidden() && !FRunId.isEmpty() && !FHistory && FPick->isHidden())
+        LoadCompRuns(true);
+    else
+        FPollTimer->stop();
+}
+
+void TChecklistView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    FZoom->setGeometry(rect());
+    if (!isHidden() && std::abs(width() - FLastWidth) > 4)
+        QueueRebuild();
+}
+
+}  // namespace pelidor

@@ -1,0 +1,200 @@
+#pragma once
+// The checklist view: one checklist inside the Documents page, with a header (Back, the
+// title, "...", History, Add step), an info line (ticks counted, the last completion and
+// "Completed" once every step is ticked) and a body that is thrown away and built again
+// whenever something changes: one card per step, or the history of completions.
+//
+// The view builds no menu, question or picker of its own: it hands captions, actions and
+// prompts to its host through the events below, each of which may be unset (the action
+// that needs it is then skipped). The technician's own ticks and the completions recorded
+// here live in the documents profile; after changing it the view calls OnChanged, and the
+// host saves. Completions wait in the profile until the server takes them (SendPending).
+//
+// Everything runs on the UI thread; server reads and sends, and the pictures, run on the
+// checklist-run and picture services and come back only while the view lives. Rebuilds
+// asked for by ticks, pictures, fonts and resizes are queued and coalesced.
+//
+// Sizes are units: positions in the body are converted with the window's zoom, fonts and
+// fixed sizes are scaled by the zoom keeper; a settled zoom change builds the body again.
+
+#include "core/Async.h"
+#include "core/Profile.h"
+#include "core/ProfileStores.h"
+
+#include <QHash>
+#include <QImage>
+#include <QPointF>
+#include <QWidget>
+#include <functional>
+
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QTimer;
+
+namespace pelidor {
+
+using TRefPicked = std::function<void(const TDocRef& ref)>;
+using TCheckAction = std::function<void()>;
+using TCheckMenuProc = std::function<void(const QStringList& captions, const QList<TCheckAction>& actions,
+                                          const QPointF& at)>;
+using TCheckAskProc = std::function<void(const QString& prompt, const QString& text,
+                                         std::function<void(const QString&)> answer, bool emptyOk)>;
+using TCheckAskLinesProc = std::function<void(const QString& prompt, const QString& text,
+                                              std::function<void(const QString&)> answer, bool emptyOk, bool code)>;
+using TCheckPickProc = std::function<void(bool folder, TRefPicked picked)>;
+using TCheckSheetProc = std::function<void(const TDocRef& link, const QPointF& at,
+                                           std::function<void(const QString& sheet, const QString& cell)> chosen)>;
+using TCheckMakeRefProc = std::function<void(const QString& path, TRefPicked picked)>;
+
+class TChecklistView : public QWidget {
+public:
+    TChecklistView(QWidget* owner, TDocProfile* profile);
+    ~TChecklistView() override;
+
+    // A store whose pictures folder differs from the old one's forgets the loaded pictures.
+    void SetStore(IProfileStorePtr store);
+    // The shown checklist's id while the view is visible, else empty.
+    QString ShownId() const;
+    void ShowChecklist(const QString& id);
+    void Refresh();
+    void SendPending();
+    // Closes the picture, the picker or the history, in that order; false when none was open.
+    bool StepBack();
+    void PressBack();
+
+    // ---- the thirteen events -------------------------------------------------------------
+    TCheckMenuProc OnMenu;
+    TCheckAskProc OnAsk;
+    TCheckAskLinesProc OnAskLines;
+    TCheckPickProc OnPick;
+    TCheckSheetProc OnPickSheet;
+    std::function<void(const TDocRef&)> OnOpenRef;
+    std::function<QString(const TDocRef&)> OnRefName;
+    std::function<void(const QString& text, bool isError)> OnStatus;
+    std::function<void()> OnChanged;
+    std::function<void()> OnBack;
+    std::function<void(bool opening)> OnDialog;
+    std::function<QString(const TDocRef&)> OnRefPath;
+    TCheckMakeRefProc OnMakeRef;
+
+    // ---- what the tests and the page look at ------------------------------------------------
+    QWidget* Body() const;
+    QLabel* TitleLabel() const { return FTitle; }
+    QLabel* InfoLabel() const { return FInfo; }
+    QPushButton* BackButton() const { return FBack; }
+    QPushButton* MoreButton() const { return FMore; }
+    QPushButton* HistoryButton() const { return FHistoryBtn; }
+    QPushButton* AddStepButton() const { return FAddStep; }
+    QPushButton* DoneButton() const { return FDone; }
+    QWidget* RunsRow() const { return FRunsRow; }
+    QWidget* PictureOverlay() const { return FZoom; }
+    QWidget* PickerPanel() const { return FPick; }
+    QTimer* PollTimer() const { return FPollTimer; }
+    bool HistoryOn() const { return FHistory; }
+    qint32 RebuildCount() const { return FRebuilds; }
+    const QHash<QString, QImage>& Pictures() const { return FPictures; }
+    const QHash<QString, QString>& Asked() const { return FAsked; }
+    // The completions of the shown checklist, newest first.
+    QList<TCheckRun> AllRuns() const;
+    // The runs for computers of the shown checklist.
+    QList<TCompRun> ShownCompRuns() const;
+    // Clicks as a person makes them.
+    void HistoryClick();
+    void DoneClick();
+    void MoreClick();
+    void TickChanged(qint32 step, bool ticked);
+    void PictureClick(qint32 tag);
+    void ZoomClick();
+    void LinkClick(qint32 tag);
+    void WebClick(qint32 tag);
+    // A card's small buttons: step x 10 + action (0 copy the note, 1 the script, 2 the script
+    // and tick the step).
+    void StepButtonClick(qint32 tag);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    // ---- frame (ChecklistView.cpp) ---------------------------------------------------------
+    void BuildHeader();
+    QPushButton* MakeHeadButton(QWidget* parent, const QString& caption, const QString& hint);
+    qint32 ShownIndex() const;
+    const TChecklist* Shown() const;
+    bool IsReadOnly() const;
+    void StoreChecklist(const TChecklist& checklist);
+    void NotifyChanged();
+    void ShowStatus(const QString& text, bool isError);
+    bool IsOwnTicked(const QString& stepId) const;
+    bool IsStepTicked(const QString& stepId) const;
+    const TCompRun* CurrentRun(TCompRun& keep) const;
+    void Rebuild();
+    void QueueRebuild();
+    void UpdateInfo();
+    void BackClick();
+    void PollTimerFired();
+    double BodyScale() const;
+    int Px(double units) const;
+
+    // ---- step cards (ChecklistSteps.cpp) ------------------------------------------------------
+    void BuildSteps(const TChecklist& checklist, double width);
+    double BuildCard(const TChecklist& checklist, qint32 i, double width, double top, bool runMode,
+                     const TCompRun* run);
+    void RecordCompletion();
+    // Copies the note or the script (line breaks as CR LF); with tick, ticks the step first.
+    void CopyStepText(qint32 step, bool script, bool tick);
+    void AskPicture(const QString& name);
+    void OpenWeb(qint32 step, qint32 web);
+
+    // ---- history (ChecklistHistory.cpp) -----------------------------------------------------
+    void LoadRuns();
+    void BuildHistory(double width);
+
+    // ---- runs for computers and the picker: seams that do nothing while no run is shown -----
+    void BuildRunsRow() {}
+    void LoadCompRuns(bool quiet) { Q_UNUSED(quiet); }
+    void SetRunTick(qint32 step, bool ticked) { Q_UNUSED(step); Q_UNUSED(ticked); }
+    void CompleteRun() {}
+    void BuildRunReport(double width) { Q_UNUSED(width); }
+    void SelectRun(const QString& id);
+
+    IAlivePtr FAlive;
+    TDocProfile* FProfile;
+    IProfileStorePtr FStore;
+    QString FId;
+    bool FHistory = false;
+    QList<TCheckRun> FServerRuns;
+    QString FRunsFor;
+    bool FRunsLoading = false;
+    QString FRunsError;
+    bool FSending = false;
+    QHash<QString, QImage> FPictures;
+    QHash<QString, QString> FAsked;
+    int FLastWidth = 0;
+    bool FRebuildQueued = false;
+    QWidget* FHead = nullptr;
+    QPushButton* FBack = nullptr;
+    QLabel* FTitle = nullptr;
+    QPushButton* FMore = nullptr;
+    QPushButton* FHistoryBtn = nullptr;
+    QPushButton* FAddStep = nullptr;
+    QWidget* FInfoRow = nullptr;
+    QLabel* FInfo = nullptr;
+    QPushButton* FDone = nullptr;
+    QScrollArea* FScroll = nullptr;
+    QWidget* FContent = nullptr;
+    QWidget* FZoom = nullptr;
+    QLabel* FZoomImg = nullptr;
+    QString FRunId;
+    QList<TCompRun> FCompRuns;
+    QString FCompFor;
+    bool FCompLoading = false;
+    QString FCompError;
+    QWidget* FRunsRow = nullptr;
+    QTimer* FPollTimer = nullptr;
+    QWidget* FPick = nullptr;
+    qint32 FRebuilds = 0;
+};
+
+}  // namespace pelidor
