@@ -85,15 +85,6 @@ QSplitter* MakeSplitter(Qt::Orientation orientation, QWidget* parent)
     return splitter;
 }
 
-// A part of the page that a later part of the program fills: hidden until then.
-QWidget* Seam(QWidget* parent, const QString& name)
-{
-    auto* seam = new QWidget(parent);
-    seam->setObjectName(name);
-    seam->hide();
-    return seam;
-}
-
 }  // namespace
 
 void TDocsPage::BuildControls()
