@@ -199,6 +199,7 @@ void TDocsPage::PageShown()
     if (!FProfileLoaded)
         return;
     CheckProfileChanged();
+    LoadShared(false);
     StartRecent();
     PatrolOnShow();
 }
@@ -471,6 +472,7 @@ void TDocsPage::ApplyLoadedProfile(IProfileStorePtr store, const QString& text, 
     } else {
         try {
             FProfile->FromText(text);  // a text that is no profile leaves the profile as it is
+            ApplyForeignItems();
         } catch (const std::exception& e) {
             read = false;
             ReadFailed(QStringLiteral("Documents: the settings file could not be read (") +
@@ -491,6 +493,7 @@ void TDocsPage::ApplyLoadedProfile(IProfileStorePtr store, const QString& text, 
     StartRecent();
     LoadSavedList();
     ResolveLinks();
+    LoadShared(true);
     AfterProfileChange();
 }
 
@@ -542,6 +545,7 @@ void TDocsPage::CheckProfileChanged()
                            QString::fromUtf8(e.what()) + QStringLiteral(")."));
                 return;
             }
+            ApplyForeignItems();
             FProfileAt = at;
             FSaves.Release();
             FHoldTold = false;
@@ -571,6 +575,7 @@ void TDocsPage::SaveProfile()
 
 void TDocsPage::WriteProfile()
 {
+    PublishShared();  // before the text is taken: publishing keeps versions in the profile
     const QString text = FProfile->ToText();
     const IProfileStorePtr store = FStore;
     const IAlivePtr alive = FAlive;
