@@ -30,7 +30,7 @@ QString Id(char kind, int n)
 }
 
 // 20 shared tops, each with 9 collections below it and 1,000 documents in the tree, in
-// step with the server but for the first tree, which has one document more.
+// step with the server.
 TDocProfile& Profile()
 {
     static TDocProfile p = [] {
@@ -65,10 +65,6 @@ TDocProfile& Profile()
             const QString top = Id('T', t * 10);
             made.ShareSync.insert(NormalShareId(top), TShareSync{3, made.CollectionShareBody(top, {}), {}});
         }
-        TDocRef extra;
-        extra.RootId = Id('R', 0);
-        extra.RelPath = QStringLiteral("New/Offer.pdf");
-        made.Collections[0].Items << extra;
         return made;
     }();
     return p;
@@ -86,16 +82,37 @@ void Publish(benchmark::State& state)
     for (auto _ : state) {
         TDocProfile p = Profile();  // the plan writes into ShareSync
         QSet<QString> published, sharing;
+        // The server holds every tree under its name and mode.
+        QHash<QString, TSharedItem> items;
+        for (const TDocCollection& c : std::as_const(p.Collections)) {
+            if (!c.Shared)
+                continue;
+            TSharedItem item;
+            item.Id = NormalShareId(c.Id);
+            item.Name = c.Name;
+            item.CanEdit = c.ShareEdit;
+            item.Mine = true;
+            items.insert(item.Id, item);
+        }
+        // The bodies of the last save are known; then one document is put into the first tree.
+        TShareBodyCache bodies;
         TShareHooks hooks;
-        hooks.BodyOf = [&p](const QString& id) { return p.CollectionShareBody(id, {}); };
+        hooks.BodyOf = [&p, &bodies](const QString& id) { return bodies.BodyOf(p, id, {}); };
         hooks.ApplyBody = [](const QString&, const QString&) {};
+        for (const TDocCollection& c : std::as_const(p.Collections))
+            if (c.Shared)
+                hooks.BodyOf(c.Id);
+        TDocRef extra;
+        extra.RootId = Id('R', 0);
+        extra.RelPath = QStringLiteral("New/Offer.pdf");
+        p.Collections[0].Items << extra;
         const double seconds = Seconds([&] {
             // What PublishShared does on the UI thread: the colleagues' entries copied, the plan made.
             QList<TDocCollection> foreign;
             for (const TDocCollection& c : std::as_const(p.Collections))
                 if (!c.Owner.isEmpty())
                     foreign << c;
-            gJobs = PlanPublication(p, {}, true, published, sharing, hooks).Jobs.size();
+            gJobs = PlanPublication(p, items, true, published, sharing, hooks).Jobs.size();
         });
         state.SetIterationTime(seconds);
         gOurs.push_back(seconds);

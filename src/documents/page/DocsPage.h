@@ -1249,6 +1249,7 @@ private:
     bool FSharedLoading = false;
     QDateTime FSharedAt;        // when the last load began; invalid for never
     qint32 FShareStamp = 0;     // raised on every change of the foreign data
+    mutable TShareBodyCache FShareBodies;
 };
 
 }  // namespace pelidor

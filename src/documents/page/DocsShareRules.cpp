@@ -51,6 +51,34 @@ bool TakeForeignDef(TDocProfile& profile, const QString& rootId, const QList<TDo
 
 }  // namespace
 
+// ---- share bodies ----------------------------------------------------------------------------
+
+QString TShareBodyCache::BodyOf(const TDocProfile& profile, const QString& collId, const QList<TDocRoot>& extraRoots)
+{
+    TEntry now;
+    for (const QString& id : profile.CollectionTree(collId)) {
+        const qint32 at = profile.CollectionIndex(id);
+        if (at >= 0)
+            now.Tree << profile.Collections[at];
+    }
+    now.Checklists = profile.Checklists;
+    now.Notes = profile.Notes;
+    now.ForeignNotes = profile.ForeignNotes;
+    now.Roots = profile.Roots;
+    now.Links = profile.Links;
+    now.Extra = extraRoots;
+    const QString key = AsciiLower(collId);
+    const auto found = FEntries.constFind(key);
+    if (found != FEntries.constEnd() && found->Tree == now.Tree && found->Checklists == now.Checklists &&
+        found->Notes == now.Notes && found->ForeignNotes == now.ForeignNotes && found->Roots == now.Roots &&
+        found->Links == now.Links && found->Extra == now.Extra)
+        return found->Body;
+    now.Body = profile.CollectionShareBody(collId, extraRoots);
+    const QString body = now.Body;
+    FEntries.insert(key, std::move(now));
+    return body;
+}
+
 // ---- after a load --------------------------------------------------------------------------
 
 TShareReconcile ReconcileShares(TDocProfile& profile, const QList<TSharedItem>& items, const QSet<QString>& knownHere,

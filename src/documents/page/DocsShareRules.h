@@ -46,6 +46,29 @@ struct TShareHooks {
     std::function<void(const QString& collId, const QString& body)> ApplyBody;
 };
 
+// Share bodies kept while nothing they are made of changed, so that a save does not write
+// every shared tree out again. An entry holds copies of what the body was made from (the
+// tree's collections, the checklists, descriptions and folder definitions) and is used only
+// while they compare equal to the profile's: copies that share their data compare at once.
+class TShareBodyCache {
+public:
+    QString BodyOf(const TDocProfile& profile, const QString& collId, const QList<TDocRoot>& extraRoots);
+    void Clear() { FEntries.clear(); }
+
+private:
+    struct TEntry {
+        QList<TDocCollection> Tree;
+        QList<TChecklist> Checklists;
+        QList<TDocNote> Notes;
+        QList<TDocNote> ForeignNotes;
+        QList<TDocRoot> Roots;
+        QList<TDocRoot> Links;
+        QList<TDocRoot> Extra;
+        QString Body;
+    };
+    QHash<QString, TEntry> FEntries;
+};
+
 // ---- after a load --------------------------------------------------------------------------
 
 struct TShareReconcile {

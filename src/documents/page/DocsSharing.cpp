@@ -168,7 +168,7 @@ void TDocsPage::ApplyForeignItems()
 
 QString TDocsPage::ShareBodyOf(const QString& collId) const
 {
-    return FProfile->CollectionShareBody(collId, FForeignRootDefs);
+    return FShareBodies.BodyOf(*FProfile, collId, FForeignRootDefs);
 }
 
 void TDocsPage::ApplyReceivedBody(const QString& collId, const QString& body)

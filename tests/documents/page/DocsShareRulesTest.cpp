@@ -73,6 +73,55 @@ const QString kTheirs = QStringLiteral("{B1}");
 
 }  // namespace
 
+// ---- share bodies -------------------------------------------------------------------------------
+
+TEST_F(ShareRules, AKeptBodyIsMadeAgainAfterAnyChangeItIsMadeOf)
+{
+    TChecklist list;
+    list.Id = QStringLiteral("{K1}");
+    list.Title = QStringLiteral("Setup");
+    TDocRef checklistItem;
+    checklistItem.ChecklistId = list.Id;
+    TDocRoot root;
+    root.Id = QStringLiteral("{R1}");
+    root.Name = QStringLiteral("Docs");
+    TDocNote note;
+    note.Ref = Doc(QStringLiteral("a.pdf"));
+    note.Text = QStringLiteral("Prices");
+    const TDocProfile start = [&] {
+        TDocProfile p;
+        p.Roots << root;
+        p.Checklists << list;
+        p.Notes << note;
+        p.Collections << SharedColl(kMine, QStringLiteral("Mine"), true, {Doc(QStringLiteral("a.pdf")), checklistItem})
+                      << Coll(QStringLiteral("{A2}"), QStringLiteral("Inside"), kMine)
+                      << Coll(QStringLiteral("{X1}"), QStringLiteral("Elsewhere"));
+        return p;
+    }();
+    struct Case {
+        const char* what;
+        std::function<void(TDocProfile&)> change;
+    };
+    const Case cases[] = {
+        {"an item changed in place", [](TDocProfile& p) { p.Collections[0].Items[0].RelPath = QStringLiteral("b.pdf"); }},
+        {"an item added below", [](TDocProfile& p) { p.Collections[1].Items << Doc(QStringLiteral("c.pdf")); }},
+        {"a collection moved in", [](TDocProfile& p) { p.Collections[2].ParentId = kMine; }},
+        {"a sub-collection renamed", [](TDocProfile& p) { p.Collections[1].Name = QStringLiteral("Renamed"); }},
+        {"the checklist changed", [](TDocProfile& p) { p.Checklists[0].Title = QStringLiteral("Set up"); }},
+        {"the description changed", [](TDocProfile& p) { p.Notes[0].Text = QStringLiteral("Old prices"); }},
+        {"the folder renamed", [](TDocProfile& p) { p.Roots[0].Name = QStringLiteral("Documents"); }},
+    };
+    for (const Case& c : cases) {
+        TDocProfile p = start;
+        TShareBodyCache bodies;
+        EXPECT_EQ(bodies.BodyOf(p, kMine, {}), p.CollectionShareBody(kMine, {})) << c.what;
+        c.change(p);
+        const QString fresh = p.CollectionShareBody(kMine, {});
+        EXPECT_NE(fresh, start.CollectionShareBody(kMine, {})) << c.what;
+        EXPECT_EQ(bodies.BodyOf(p, kMine, {}), fresh) << c.what;
+    }
+}
+
 // ---- after a load ------------------------------------------------------------------------------
 
 TEST_F(ShareRules, AnOwnEditableTreeFirstFoundTakesTheServersBody)

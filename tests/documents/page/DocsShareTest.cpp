@@ -442,10 +442,13 @@ TEST_F(DocsShareMenuTest, PictureOfTheCollectionsList)
                                 << Shared(QStringLiteral("{A2}"), QStringLiteral("Contracts"), false)
                                 << Coll(QStringLiteral("{P1}"), QStringLiteral("My notes"));
     Load();
-    Page->resize(1100, 700);
+    Page->resize(1700, 700);
     Page->show();
     Page->FillPlaces();
     Settle();
     QDir().mkpath(folder);
     EXPECT_TRUE(Page->CollectionsList()->grab().save(folder + QStringLiteral("/shared-collections.png")));
+    Show(kTheirs);
+    Settle();
+    EXPECT_TRUE(Page->grab().save(folder + QStringLiteral("/shared-collection-shown.png")));
 }
