@@ -716,7 +716,7 @@ private:
     void ConfirmDeleteCollection(const QString& id, const QPoint& at);
     void DeleteCollection(const QString& id);
     void NewCollectionForDoc(const QString& path, const TDocRef& ref, const QString& sheet, const QString& cell);
-    // Seams of later parts, each with the plain answer: web links, tile colours, sharing,
+    // Seams of later parts, each with the plain answer: web links, tile colours,
     // moving items, browsing and checklist links.
     void AskWebLink(const QString& collId, const QString& webId);
     void ShowCollColorMenu(const QString& collId, const QPoint& at);
