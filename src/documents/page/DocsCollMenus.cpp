@@ -336,12 +336,5 @@ void TDocsPage::TakeOutByPath(const QString& path)
     FocusSearch();
 }
 
-// ---- seams of later parts -----------------------------------------------------------------------
-
-void TDocsPage::CopyToMine(const QString&) {}
-void TDocsPage::DeleteFromShared(const QString&) {}
-void TDocsPage::SetShareEdit(const QString&, bool) {}
-void TDocsPage::SetCollectionShared(const QString&, bool, bool) {}
-
 
 }  // namespace pelidor

@@ -76,18 +76,6 @@ QString TDocsPage::NoteText(const QString& path) const
     return note ? note->Text : QString();
 }
 
-bool TDocsPage::InEditableShare(const QString& rootId, const QString& relPath) const
-{
-    for (const TDocCollection& coll : FProfile->Collections) {
-        if (coll.Owner.isEmpty() || !coll.ShareEdit)
-            continue;
-        for (const TDocRef& item : coll.Items)
-            if (IsSameDocRef(item, rootId, relPath))
-                return true;
-    }
-    return false;
-}
-
 // ---- the line under a row -----------------------------------------------------------------------
 
 void TDocsPage::NoteLine(TDocRow& row, const QString& rootId, const QString& relPath) const

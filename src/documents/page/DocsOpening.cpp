@@ -48,7 +48,7 @@ void TDocsPage::OpenPath(const QString& path, bool force, const QString& sheet, 
     case TOpenKind::File:
         break;
     }
-    if (GuardOpen(path))
+    if (GuardForeignLauncher(path) || GuardOpen(path))
         return;
     ReleasePreviews(path);
 

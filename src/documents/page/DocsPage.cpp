@@ -199,6 +199,7 @@ void TDocsPage::PageShown()
     if (!FProfileLoaded)
         return;
     CheckProfileChanged();
+    LoadShared(false);
     StartRecent();
     PatrolOnShow();
 }
@@ -474,6 +475,7 @@ void TDocsPage::ApplyLoadedProfile(IProfileStorePtr store, const QString& text, 
     } else {
         try {
             FProfile->FromText(text);  // a text that is no profile leaves the profile as it is
+            ApplyForeignItems();
         } catch (const std::exception& e) {
             read = false;
             ReadFailed(QStringLiteral("Documents: the settings file could not be read (") +
@@ -494,6 +496,7 @@ void TDocsPage::ApplyLoadedProfile(IProfileStorePtr store, const QString& text, 
     StartRecent();
     LoadSavedList();
     ResolveLinks();
+    LoadShared(true);
     AfterProfileChange();
     FCheck->SetStore(FStore);
     FCheck->SendPending();
@@ -547,6 +550,7 @@ void TDocsPage::CheckProfileChanged()
                            QString::fromUtf8(e.what()) + QStringLiteral(")."));
                 return;
             }
+            ApplyForeignItems();
             FProfileAt = at;
             FSaves.Release();
             FHoldTold = false;
@@ -576,6 +580,7 @@ void TDocsPage::SaveProfile()
 
 void TDocsPage::WriteProfile()
 {
+    PublishShared();  // before the copy is taken: publishing keeps versions in the profile
     // The text is made on the worker from a copy, which shares the lists' data with the
     // profile until the page changes them next.
     auto copy = std::make_shared<const TDocProfile>(*FProfile);

@@ -28,6 +28,7 @@
 #include "documents/page/DocsPageRules.h"
 #include "documents/page/DocsPointerRules.h"
 #include "documents/page/DocsSettingsRules.h"
+#include "documents/page/DocsShareRules.h"
 #include "documents/page/DocsPathRules.h"
 #include "documents/page/DocsPickRules.h"
 #include "documents/page/DocsReadingRules.h"
@@ -713,7 +714,7 @@ private:
     void ConfirmDeleteCollection(const QString& id, const QPoint& at);
     void DeleteCollection(const QString& id);
     void NewCollectionForDoc(const QString& path, const TDocRef& ref, const QString& sheet, const QString& cell);
-    // Seams of later parts, each with the plain answer: web links, tile colours, sharing,
+    // Seams of later parts, each with the plain answer: web links, tile colours,
     // moving items, browsing and checklist links.
     void AskWebLink(const QString& collId, const QString& webId);
     void ShowCollColorMenu(const QString& collId, const QPoint& at);
@@ -752,10 +753,9 @@ private:
     QString CollHintAt(const QPoint& at) const;
     // fold: -1 no collections inside, 0 open, 1 folded.
     void AddCollTile(TDocRow& row, qint32 coll, qint32 depth, int fold) const;
-    // Seams of later parts, each with the plain answer: the tile colour chosen per collection
-    // (the automatic one until then) and the sharing text of a collection.
+    // Seam of a later part, with the plain answer: the tile colour chosen per collection
+    // (the automatic one until then).
     quint32 TileColor(qint32 coll) const;
-    QString ShareLine(qint32) const { return {}; }
     QChar FFoldKeyChar;  // the character a keypad fold key leaves behind, to be swallowed
 
     // -- showing a collection and the Deleted list (their fields) --
@@ -1201,6 +1201,53 @@ private:
     bool FTreeLoaded = false;
     QString FBrowseBase;
     QSet<QString> FBrowseDirs;  // lower-case paths of the shown sub-folder and up rows
+
+    // ---- shared collections: colleagues' trees loaded, own and editable trees published ----
+public:
+    // Loads the server's shared list on a worker (a follower asks its leader); a load that
+    // is not forced is skipped within 2 minutes of the last one.
+    void LoadShared(bool force);
+    // Publishes the changed shared trees and withdraws the stopped ones on a worker.
+    void PublishShared();
+    // Puts the colleagues' collections, checklists and descriptions into the profile,
+    // keeping the shown collection shown.
+    void ApplyForeignItems();
+    QString ShareBodyOf(const QString& collId) const;
+    void ApplyReceivedBody(const QString& collId, const QString& body);
+    // ", last changed by ..." and who shares the collection's tree; empty when unshared.
+    QString ShareLine(qint32 coll) const;
+    // A program or launcher that a colleague's collection holds is shown in its folder
+    // instead of started; true when the path was such a file.
+    bool GuardForeignLauncher(const QString& path);
+    // What tests look at.
+    bool SharedLoading() const { return FSharedLoading; }
+    bool SharedLoaded() const { return FSharedLoaded; }
+    qint32 ShareStamp() const { return FShareStamp; }
+    const QHash<QString, TSharedItem>& SharedItems() const { return FSharedItems; }
+    const QSet<QString>& PublishedIds() const { return FPublished; }
+    bool SharePublishing() const { return !FSharing.isEmpty(); }
+
+private:
+    TShareHooks ShareHooks();
+    void SharedLoadDone(const QList<TSharedItem>& items, const QList<TDocCollection>& colls,
+                        const QList<TDocRoot>& roots, const QList<TChecklist>& checklists,
+                        const QList<TDocNote>& notes, const QList<QPair<QString, QString>>& found);
+    void ShareRunDone(const QList<TShareJob>& jobs, const QList<TShareAnswer>& answers, const QStringList& withdrawn,
+                      const QString& withdrawError);
+    QList<TDocCollection> FForeignColls;
+    QList<TChecklist> FForeignChecklists;
+    QList<TDocNote> FForeignNotes;
+    QList<TDocRoot> FForeignRootDefs;
+    QHash<QString, TSharedItem> FSharedItems;  // by share id
+    QSet<QString> FPublished;   // own share ids known to be on the server
+    QSet<QString> FShareKnown;  // own share ids this page published or withdrew
+    QSet<QString> FSharing;     // share ids whose publication runs
+    bool FShareAgain = false;
+    bool FSharedLoaded = false;
+    bool FSharedLoading = false;
+    QDateTime FSharedAt;        // when the last load began; invalid for never
+    qint32 FShareStamp = 0;     // raised on every change of the foreign data
+    mutable TShareBodyCache FShareBodies;
 };
 
 }  // namespace pelidor

@@ -248,7 +248,8 @@ TEST_F(DocsCollListTest, SharedRowsCarryTheirBadgeAndMenusTheirFoldEntries)
     const TDocRow office = model.Row(0);
     const TDocRow home = model.Row(model.RowOfTag(100001));
     EXPECT_FALSE(office.Coll.Share.isEmpty());
-    EXPECT_EQ(office.Hint, QStringLiteral("You share this with everybody. Only you can change it."));
+    EXPECT_EQ(office.Hint, QStringLiteral("You share this with everybody. Only you can change it.\n\nNow: shared with "
+                                          "everybody, read only for others."));
     EXPECT_TRUE(home.Hint.startsWith(QStringLiteral("Shared by Ann.")));
     EXPECT_TRUE(model.Row(1).Coll.Share.isEmpty());
     // The badge's hint shows over the badge only; elsewhere the list's own.

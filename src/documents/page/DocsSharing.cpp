@@ -1,0 +1,388 @@
+// Shared collections on the Documents page: loading the colleagues' trees from the server,
+// publishing the user's shared trees and his changes to colleagues' editable ones with the
+// version they are based on, and the collection menu's sharing operations. The rules are
+// in DocsShareRules.h; here they meet the workers, the lists and the status line.
+//
+// Only the leader page talks to the server; a follower asks its leader to load and
+// publishes nothing itself. Workers get copies and answer through a queued call that
+// checks the page's liveness.
+
+#include "documents/page/DocsPage.h"
+
+#include "core/Api.h"
+#include "core/Basics.h"
+#include "core/ComputerSettings.h"
+#include "core/SharedCollections.h"
+#include "documents/index/IndexJobs.h"
+#include "platform/Clock.h"
+#include "platform/Text.h"
+
+#include <QFileInfo>
+
+namespace pelidor {
+
+namespace {
+
+QString ErrorText(const std::exception& e)
+{
+    if (const auto* ours = dynamic_cast<const Exception*>(&e))
+        return ours->Message();
+    return QString::fromUtf8(e.what());
+}
+
+}  // namespace
+
+// ---- loading ----------------------------------------------------------------------------------
+
+void TDocsPage::LoadShared(bool force)
+{
+    if (FLeader) {
+        FLeader->LoadShared(force);
+        return;
+    }
+    if (!SharingAvailable()) {
+        if (FForeignColls.isEmpty())
+            return;
+        FForeignColls.clear();
+        FForeignChecklists.clear();
+        FForeignNotes.clear();
+        FForeignRoots.clear();
+        FPublished.clear();
+        FSharedItems.clear();
+        ++FShareStamp;
+        ApplyForeignItems();
+        FillPlaces();
+        return;
+    }
+    if (FSharedLoading)
+        return;
+    const QDateTime now = CurrentClock()->Now();
+    if (!force && FSharedAt.isValid() && FSharedAt.secsTo(now) / 60 < 2)
+        return;
+    FSharedLoading = true;
+    FSharedAt = now;
+    QHash<QString, QString> pending;
+    for (auto it = FProfile->ShareSync.constBegin(); it != FProfile->ShareSync.constEnd(); ++it)
+        if (!it->Pending.isEmpty())
+            pending.insert(NormalShareId(it.key()), it->Pending);
+
+    const IAlivePtr alive = FAlive;
+    RunThread([this, alive, pending] {
+        QList<TSharedItem> items;
+        QList<TDocCollection> colls;
+        QList<TDocRoot> roots;
+        QList<TChecklist> checklists;
+        QList<TDocNote> notes;
+        QList<QPair<QString, QString>> found;
+        QString error;
+        try {
+            items = ListSharedItems(QStringLiteral("collection"));
+            for (const TSharedItem& item : std::as_const(items)) {
+                if (item.Mine)
+                    continue;
+                const QString body = item.CanEdit && pending.contains(item.Id) ? pending.value(item.Id) : item.Body;
+                ReadShareBody(body, item.OwnerName, item.CanEdit, colls, roots, checklists, notes);
+            }
+            // A colleague's folder is only ever one that exists here, found the usual way.
+            for (const TDocRoot& root : std::as_const(roots)) {
+                const QString path = ResolveRootPath(root, FolderPathOf(root.Id));
+                if (!path.isEmpty() && QFileInfo(path).isDir())
+                    found << qMakePair(root.Id, path);
+            }
+        } catch (const std::exception& e) {
+            error = ErrorText(e);
+            if (error.isEmpty())
+                error = QStringLiteral("the server's answer could not be read");
+        }
+        DeliverToUi(alive, [=, this] {
+            FSharedLoading = false;
+            if (!error.isEmpty()) {
+                WriteLog(QStringLiteral("Documents: shared collections: ") + error);
+                return;
+            }
+            SharedLoadDone(items, colls, roots, checklists, notes, found);
+        });
+    });
+}
+
+void TDocsPage::SharedLoadDone(const QList<TSharedItem>& items, const QList<TDocCollection>& colls,
+                               const QList<TDocRoot>& roots, const QList<TChecklist>& checklists,
+                               const QList<TDocNote>& notes, const QList<QPair<QString, QString>>& found)
+{
+    FSharedLoaded = true;
+    FForeignColls = colls;
+    FForeignChecklists = checklists;
+    FForeignNotes = notes;
+    FForeignRootDefs = roots;
+    FForeignRoots.clear();
+    for (const auto& [rootId, path] : found)
+        FForeignRoots.insert(AsciiLower(rootId), path);
+    FSharedItems.clear();
+    for (const TSharedItem& item : items)
+        FSharedItems.insert(item.Id, item);
+    ++FShareStamp;
+    ApplyForeignItems();
+
+    // After a failed read the profile is not the user's: its versions are left alone.
+    if (FSaves.Held()) {
+        FillPlaces();
+        if (CollectionShown())
+            ShowCurrent();
+        return;
+    }
+    const TShareReconcile step = ReconcileShares(*FProfile, items, FShareKnown, ShareHooks());
+    for (const QString& id : step.Published)
+        FPublished.insert(id);
+    for (const QString& id : step.NotHeld)
+        WriteLog(QStringLiteral("Documents: the server shares ") + id +
+                 QStringLiteral(" as yours, but this profile does not hold it; it stays shared."));
+    if (!step.ReadOnlyName.isEmpty())
+        ShowStatus(MadeReadOnlyText(step.ReadOnlyName), true);
+    FillPlaces();
+    if (CollectionShown())
+        ShowCurrent();
+    if (step.Changed)
+        SaveProfile();
+    else
+        PublishShared();
+}
+
+// ---- the foreign entries in the profile --------------------------------------------------------
+
+void TDocsPage::ApplyForeignItems()
+{
+    if (FLeader)
+        return;
+    const qint32 shown = ShownCollIndex();
+    const QString shownId = shown >= 0 && shown < FProfile->Collections.size() ? FProfile->Collections[shown].Id
+                                                                              : QString();
+    FProfile->SetForeignCollections(FForeignColls);
+    FProfile->SetForeignChecklists(FForeignChecklists);
+    FProfile->SetForeignNotes(FForeignNotes);
+    ForgetNoteIndex();
+    if (!shownId.isEmpty())
+        SetShownCollIndex(FProfile->CollectionIndex(shownId));
+    else if (shown >= FProfile->Collections.size())
+        SetShownCollIndex(-1);
+}
+
+QString TDocsPage::ShareBodyOf(const QString& collId) const
+{
+    return FShareBodies.BodyOf(*FProfile, collId, FForeignRootDefs);
+}
+
+void TDocsPage::ApplyReceivedBody(const QString& collId, const QString& body)
+{
+    const qint32 shown = ShownCollIndex();
+    const QString shownId = shown >= 0 && shown < FProfile->Collections.size() ? FProfile->Collections[shown].Id
+                                                                              : QString();
+    FProfile->ApplyShareBody(collId, body);
+    ForgetNoteIndex();
+    if (!shownId.isEmpty())
+        SetShownCollIndex(FProfile->CollectionIndex(shownId));
+    ResolveLinks();
+}
+
+TShareHooks TDocsPage::ShareHooks()
+{
+    TShareHooks hooks;
+    hooks.BodyOf = [this](const QString& id) { return ShareBodyOf(id); };
+    hooks.ApplyBody = [this](const QString& id, const QString& body) { ApplyReceivedBody(id, body); };
+    return hooks;
+}
+
+// ---- publishing -------------------------------------------------------------------------------
+
+void TDocsPage::PublishShared()
+{
+    // Nothing leaves while saves are held: the profile in hand may not be the user's.
+    if (FLeader || !FProfileLoaded || FSaves.Held() || !SharingAvailable())
+        return;
+    ++FShareStamp;
+    FForeignColls.clear();
+    for (const TDocCollection& c : std::as_const(FProfile->Collections))
+        if (!c.Owner.isEmpty())
+            FForeignColls << c;
+    FForeignChecklists.clear();
+    for (const TChecklist& c : std::as_const(FProfile->Checklists))
+        if (!c.Owner.isEmpty())
+            FForeignChecklists << c;
+
+    const TSharePlan plan = PlanPublication(*FProfile, FSharedItems, FSharedLoaded, FPublished, FSharing, ShareHooks());
+    if (plan.Again)
+        FShareAgain = true;
+    for (const QString& id : plan.Withdrawals)
+        FShareKnown.insert(id);  // a failed withdrawal is tried again after the next load
+    if (plan.Jobs.isEmpty() && plan.Withdrawals.isEmpty())
+        return;
+
+    const IAlivePtr alive = FAlive;
+    const QList<TShareJob> jobs = plan.Jobs;
+    const QStringList withdrawals = plan.Withdrawals;
+    RunThread([this, alive, jobs, withdrawals] {
+        QList<TShareAnswer> answers;
+        for (const TShareJob& job : jobs) {
+            TShareAnswer answer;
+            try {
+                answer.Item = ShareItemVersioned(job.Id, QStringLiteral("collection"), job.Name, job.Body, job.Edit,
+                                                 job.Base);
+                answer.Status = 200;
+            } catch (const EPelidorApi& e) {
+                answer.Status = e.StatusCode;
+                answer.Message = e.Message();
+            } catch (const std::exception& e) {
+                answer.Message = ErrorText(e);
+            }
+            answers << answer;
+        }
+        QStringList withdrawn;
+        QString error;
+        for (const QString& id : withdrawals) {
+            try {
+                StopSharingItem(id);
+                withdrawn << id;
+            } catch (const std::exception& e) {
+                error = ErrorText(e);
+            }
+        }
+        DeliverToUi(alive, [=, this] { ShareRunDone(jobs, answers, withdrawn, error); });
+    });
+}
+
+void TDocsPage::ShareRunDone(const QList<TShareJob>& jobs, const QList<TShareAnswer>& answers,
+                             const QStringList& withdrawn, const QString& withdrawError)
+{
+    const TShareOutcome out =
+        TakeShareAnswers(*FProfile, jobs, answers, FSharedItems, FPublished, FSharing, ShareHooks());
+    for (qsizetype k = 0; k < jobs.size() && k < answers.size(); ++k)
+        if (jobs[k].Mine && answers[k].Status == 200)
+            FShareKnown.insert(jobs[k].Id);
+    for (const QString& id : withdrawn)
+        FShareKnown.remove(id);
+    const QString error = withdrawError.isEmpty() ? out.Error : withdrawError;
+    if (!out.Message.isEmpty())
+        ShowStatus(out.Message, out.Reload && out.Message.contains(QLatin1String("could not")));
+    if (!error.isEmpty())
+        ShowStatus(SharingFailedText(error), true);
+    if (out.Save) {
+        SaveProfile();
+        FillPlaces();
+        if (CollectionShown())
+            ShowCurrent();
+    }
+    if (out.Reload)
+        LoadShared(true);
+    if (FShareAgain) {
+        FShareAgain = false;
+        PublishShared();
+    }
+}
+
+// ---- texts and lookups ------------------------------------------------------------------------
+
+QString TDocsPage::ShareLine(qint32 coll) const
+{
+    return ShareLineText(*FProfile, coll, FLeader ? FLeader->FSharedItems : FSharedItems, CurrentClock()->Now());
+}
+
+bool TDocsPage::InEditableShare(const QString& rootId, const QString& relPath) const
+{
+    for (const TDocCollection& coll : FProfile->Collections) {
+        if (coll.Owner.isEmpty() || !coll.CanEdit)
+            continue;
+        for (const TDocRef& item : coll.Items)
+            if (IsSameDocRef(item, rootId, relPath))
+                return true;
+    }
+    return false;
+}
+
+bool TDocsPage::GuardForeignLauncher(const QString& path)
+{
+    QString owner;
+    for (const TDocCollection& coll : std::as_const(FProfile->Collections)) {
+        if (coll.Owner.isEmpty())
+            continue;
+        for (const TDocRef& item : coll.Items)
+            if (!item.RootId.isEmpty() && item.ChecklistId.isEmpty() && RefPath(item) == path) {
+                owner = coll.Owner;
+                break;
+            }
+        if (!owner.isEmpty())
+            break;
+    }
+    if (owner.isEmpty() || !IsLauncherFile(path))
+        return false;
+    const QString name = FileNameOf(path);
+    WriteLog(QStringLiteral("Documents: not started: a program or launcher from a colleague's shared collection."));
+    ShowStatus(LauncherNotStartedText(name, owner), false);
+    ShowInFolder(path);
+    return true;
+}
+
+// ---- the collection menu's sharing operations ----------------------------------------------------
+
+void TDocsPage::SetCollectionShared(const QString& collId, bool share, bool everybodyEdits)
+{
+    const qint32 coll = FProfile->CollectionIndex(collId);
+    if (coll < 0 || FProfile->IsForeign(coll))
+        return;
+    const QString name = FProfile->Collections[coll].Name;
+    if (!MarkCollectionShared(*FProfile, collId, share, everybodyEdits))
+        return;
+    ShowStatus(SharedStatusText(name, share, everybodyEdits), false);
+    SaveProfile();
+    FillCollections();
+    FocusSearch();
+}
+
+void TDocsPage::SetShareEdit(const QString& collId, bool everybodyEdits)
+{
+    const qint32 coll = FProfile->CollectionIndex(collId);
+    if (coll < 0 || FProfile->IsForeign(coll) || !FProfile->Collections[coll].Shared)
+        return;
+    FProfile->Collections[coll].ShareEdit = everybodyEdits;
+    ShowStatus(ShareEditText(FProfile->Collections[coll].Name, everybodyEdits), false);
+    SaveProfile();
+    FillCollections();
+    FocusSearch();
+}
+
+void TDocsPage::CopyToMine(const QString& collId)
+{
+    TCopyPaths paths;
+    paths.RefPath = [this](const TDocRef& ref) { return RefPath(ref); };
+    paths.OwnRef = [this](const QString& path, TDocRef& ref) {
+        ref = TDocRef();
+        return PathToRef(path, ref.RootId, ref.RelPath, false);
+    };
+    paths.RootPath = [this](const QString& rootId) { return RootPath(rootId); };
+    QList<QPair<QString, QString>> linkPaths;
+    const QString copy = CopyTreeToMine(*FProfile, collId, FForeignRootDefs, paths, docprofile::NowDays(), linkPaths);
+    if (copy.isEmpty())
+        return;
+    for (const auto& [rootId, path] : std::as_const(linkPaths))
+        if (!path.isEmpty())
+            FLinkPaths.insert(AsciiLower(rootId), path);
+    SaveProfile();
+    ShowStatus(CopiedToMineText(), false);
+    FillPlaces();
+    FocusSearch();
+}
+
+void TDocsPage::DeleteFromShared(const QString& collId)
+{
+    QString name, owner;
+    if (!DeleteSharedTree(*FProfile, collId, name, owner)) {
+        FocusSearch();
+        return;
+    }
+    SetShownCollIndex(-1);
+    SaveProfile();
+    ShowStatus(DeletedFromSharedText(name, owner), false);
+    FillPlaces();
+    ShowCurrent();
+    FocusSearch();
+}
+
+}  // namespace pelidor
