@@ -137,6 +137,22 @@ TEST_F(DocsFollowTest, ASaveRefillsEveryOtherWindowButNotTheOneThatMadeIt)
     }
 }
 
+TEST_F(DocsFollowTest, SettingsChangedOnAnotherComputerShowInEveryWindow)
+{
+    TDocsPage& leader = LoadedWith(kTwoFolders);
+    auto follower = Joined(leader);
+    const int rows = follower->PlacesModel().rowCount();
+    {
+        std::lock_guard lock(Store->Lock);
+        Store->Text = QStringLiteral("{\"folders\":[{\"id\":\"{R1}\",\"name\":\"One\",\"kind\":\"folder\"}]}");
+        Store->At = leader.ProfileAt() + 10.0 / 86400.0;
+    }
+    follower->CheckProfileChanged();  // run by the leader
+    ASSERT_TRUE(WaitFor([&] { return leader.Profile().Roots.size() == 1; }));
+    EXPECT_EQ(follower->PlacesModel().rowCount(), rows - 1);
+    Settle();
+}
+
 TEST_F(DocsFollowTest, ANewSnapshotOfTheLeaderReachesAFollowerAtItsNextTick)
 {
     TDocsPage& leader = LoadedWith(kTwoFolders);
