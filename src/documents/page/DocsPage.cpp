@@ -58,6 +58,7 @@ TDocsPage::TDocsPage(QWidget* parent, const TPageHost& host) : TEmbeddedPage(par
 {
     setObjectName(QStringLiteral("DocsPage"));
     FLeader = dynamic_cast<TDocsPage*>(host.Leader);
+    FFollower = FLeader != nullptr;
     FPendingNav = host.StartNav;
     PageRegistry().append(this);
     FAlive = NewAlive();
@@ -87,16 +88,8 @@ TDocsPage::TDocsPage(QWidget* parent, const TPageHost& host) : TEmbeddedPage(par
     JoinSettings();
 
     FStartTimer = new QTimer(this);
-    FStartTimer->setInterval(FLeader ? 300 : 2000);
-    connect(FStartTimer, &QTimer::timeout, this, [this] {
-        if (!FLeader) {
-            FStartTimer->stop();
-            LoadProfile();
-        } else if (FLeader->FProfileLoaded) {
-            FStartTimer->stop();
-            JoinLeader();
-        }
-    });
+    FStartTimer->setInterval(FFollower ? 300 : 2000);
+    connect(FStartTimer, &QTimer::timeout, this, [this] { StartTimerFired(); });
     FStartTimer->start();
     FSearchTimer = new QTimer(this);
     FSearchTimer->setInterval(150);
@@ -104,20 +97,20 @@ TDocsPage::TDocsPage(QWidget* parent, const TPageHost& host) : TEmbeddedPage(par
     FReindexTimer = new QTimer(this);
     FReindexTimer->setInterval(600000);
     connect(FReindexTimer, &QTimer::timeout, this, [this] { ReindexTimerFired(); });
-    if (!FLeader)
+    if (!FFollower)
         FReindexTimer->start();
 
     FWatched = LoadWatchedFolders(WatchedFoldersPath());
     FWatchTimer = new QTimer(this);
     connect(FWatchTimer, &QTimer::timeout, this, [this] { WatchTimerFired(); });
     FWatchTimer->setInterval(WatchMinutes(Stored(QStringLiteral("WatchMinutes"))) * 60000);
-    if (!FLeader)
+    if (!FFollower)
         FWatchTimer->start();
     FCheckTimer = new QTimer(this);
     FCheckTimer->setSingleShot(true);
     connect(FCheckTimer, &QTimer::timeout, this, [this] { CheckTimerFired(); });
     FChangeTimer = new QTimer(this);
-    FChangeTimer->setInterval(FLeader ? 1000 : 3000);
+    FChangeTimer->setInterval(FFollower ? 1000 : 3000);
     connect(FChangeTimer, &QTimer::timeout, this, [this] { ChangeTimerFired(); });
     FChangeTimer->start();
     ShowIndexInfo();
@@ -391,35 +384,12 @@ qint32 TDocsPage::ShownCollIndex()
 
 // ---- the profile ----------------------------------------------------------------------------
 
-void TDocsPage::JoinLeader()
-{
-    if (!FLeader)
-        return;
-    FStore = FLeader->FStore;
-    FCheck->SetStore(FStore);
-    FKinds = FLeader->FKinds;
-    FProfileAt = FLeader->FProfileAt;
-    FOwnSnap = FLeader->FOwnSnap;
-    FProfileLoaded = true;
-    ShowIndexInfo();
-    ResolveLinks();
-    const QString nav = FPendingNav;
-    FPendingNav.clear();
-    if (!nav.isEmpty()) {
-        RestoreNav(nav);
-        return;
-    }
-    FillPlaces();
-    FillFavorites();
-    MergeRecent();
-    ShowCurrent();
-}
-
 void TDocsPage::LoadProfile()
 {
-    if (FLeader) {
+    if (FFollower) {
         // A follower takes the leader's profile anew once the leader has it.
-        FStartTimer->start();
+        if (FLeader)
+            FStartTimer->start();
         return;
     }
     const IAlivePtr alive = FAlive;
@@ -500,6 +470,7 @@ void TDocsPage::ApplyLoadedProfile(IProfileStorePtr store, const QString& text, 
     AfterProfileChange();
     FCheck->SetStore(FStore);
     FCheck->SendPending();
+    NotifyOtherWindows(this, this);
 }
 
 void TDocsPage::AfterProfileChange()
@@ -514,8 +485,9 @@ void TDocsPage::AfterProfileChange()
 
 void TDocsPage::CheckProfileChanged()
 {
-    if (FLeader) {
-        FLeader->CheckProfileChanged();
+    if (FFollower) {
+        if (FLeader)
+            FLeader->CheckProfileChanged();
         return;
     }
     if (!FStore || FSaves.Saving())
@@ -558,6 +530,7 @@ void TDocsPage::CheckProfileChanged()
                        false);
             ResolveLinks();
             AfterProfileChange();
+            NotifyOtherWindows(this, this);
             StartRecent();
             StartIndexing(false);
         });
@@ -568,10 +541,11 @@ void TDocsPage::SaveProfile()
 {
     if (!FProfileLoaded)
         return;
-    if (FLeader) {
-        FLeader->SaveProfile();
+    if (FFollower) {
+        SaveThroughLeader();
         return;
     }
+    NotifyOtherWindows(this, FSaveSource ? FSaveSource.data() : this);
     if (!FStore)
         return;
     if (FSaves.Request())

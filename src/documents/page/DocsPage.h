@@ -93,7 +93,7 @@ public:
     bool StepBack(bool onlyBox) override;
     bool ChecklistShown() const override;
     void ChecklistBack() override;
-    IDocSnapshot Snapshot() const override { return FOwnSnap; }
+    IDocSnapshot Snapshot() const override { return OwnSnapshot(); }
     QString HintAt(QWidget* control, const QPoint& windowPoint) override;
     void RegisterHover(THoverHelper& hover) override;
     TShortcutTargets ShortcutTargets() override;
@@ -104,7 +104,12 @@ public:
     void SettingsHomeChanged();
     // The folder tree and its splitter, or the "\u00BB" strip in their place; kept in "TreeShown".
     void SetTreeShown(bool shown);
-    void SetOwnSnapshot(IDocSnapshot snapshot) { FOwnSnap = std::move(snapshot); }
+    // Ignored on a follower: it reads its leader's.
+    void SetOwnSnapshot(IDocSnapshot snapshot)
+    {
+        if (!FFollower)
+            FOwnSnap = std::move(snapshot);
+    }
 
     // ---- the profile ---------------------------------------------------------------------
     void LoadProfile();
@@ -303,8 +308,6 @@ private:
     void StartRowStats(bool favorites, const QList<qint32>& tags, const QStringList& paths);
     QPixmap RowIcon(const TDocRow& row, int size);
     void SearchTyping();
-
-    void JoinLeader();
 
     TPageHost FHost;
     QPointer<TDocsPage> FLeader;
@@ -1222,7 +1225,6 @@ public:
     // What tests look at.
     bool SharedLoading() const { return FSharedLoading; }
     bool SharedLoaded() const { return FSharedLoaded; }
-    qint32 ShareStamp() const { return FShareStamp; }
     const QHash<QString, TSharedItem>& SharedItems() const { return FSharedItems; }
     const QSet<QString>& PublishedIds() const { return FPublished; }
     bool SharePublishing() const { return !FSharing.isEmpty(); }
@@ -1246,8 +1248,45 @@ private:
     bool FSharedLoaded = false;
     bool FSharedLoading = false;
     QDateTime FSharedAt;        // when the last load began; invalid for never
-    qint32 FShareStamp = 0;     // raised on every change of the foreign data
     mutable TShareBodyCache FShareBodies;
+
+    // ---- windows following the main window's page ----
+public:
+    // A pop-out's page, also once the main window's page has gone.
+    bool IsFollower() const { return FFollower; }
+    // The leader's index snapshot, the page's own on the leader. A follower shows the one it
+    // last took from its leader (FollowLeader takes each new one).
+    IDocSnapshot OwnSnapshot() const;
+    // The start timer's tick: the leader loads the profile; a follower joins its leader once
+    // the leader has loaded it.
+    void StartTimerFired();
+    // A follower's change-timer tick: a new snapshot of the leader refills the side lists
+    // (the main list too when there was none), a change of the leader's shared collections
+    // is shown.
+    void FollowLeader();
+    // On the leader: every page of the leader (itself and its followers) but except shows the
+    // change; nothing while one page is open.
+    void NotifyOtherWindows(TDocsPage* page, TDocsPage* except);
+    // Shows a change another window made to the shared profile.
+    void AdoptOtherWindowChange();
+    // Raised by the leader on every change of its shared collections (colleagues' data).
+    quint64 ShareStamp() const { return FShareStamp; }
+    void RaiseShareStamp() { ++FShareStamp; }
+    // The timers as they run (tests drive the ticks themselves).
+    int StartTimerInterval() const;
+    int ChangeTimerInterval() const;
+    bool ReindexTimerActive() const;
+    bool WatchTimerActive() const;
+
+private:
+    void JoinLeader();
+    void CopyLeaderShares();
+    // A follower's save: made by the leader, which then refills every window but this one.
+    void SaveThroughLeader();
+    bool FFollower = false;            // made for a pop-out: never loads, saves or reads itself
+    QPointer<TDocsPage> FSaveSource;   // on the leader: the follower it saves for
+    quint64 FShareStamp = 0;
+    quint64 FSeenStamp = 0;            // the leader's stamp a follower last copied
 };
 
 }  // namespace pelidor

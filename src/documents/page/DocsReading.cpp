@@ -38,7 +38,7 @@ IAlivePtr Renew(IAlivePtr& token)
 
 void TDocsPage::LoadSavedList()
 {
-    if (FLeader)
+    if (FFollower)
         return;
     if (FProfile->Roots.isEmpty()) {
         StartIndexing(false);
@@ -77,8 +77,9 @@ void TDocsPage::LoadSavedList()
 
 void TDocsPage::StartIndexing(bool quiet, const QStringList& force, const QStringList& only)
 {
-    if (FLeader) {
-        FLeader->StartIndexing(quiet, force, only);
+    if (FFollower) {
+        if (FLeader)
+            FLeader->StartIndexing(quiet, force, only);
         return;
     }
     if (!FProfileLoaded)

@@ -112,7 +112,7 @@ QLabel* TDocsPage::SettingsReadLabel() const { return FSetReadLbl; }
 // The main window's page offers the section while it lives.
 void TDocsPage::JoinSettings()
 {
-    if (FLeader)
+    if (FFollower)
         return;
     SettingsHooks().BuildDocumentsSection = [](TMainForm& form, QScrollArea* scroll) -> TSettingsColumns* {
         auto* page = dynamic_cast<TDocsPage*>(EmbeddedPage(form, piDocuments));
@@ -138,7 +138,7 @@ void TDocsPage::ForgetSettingsHook()
     // Called while this page is still whole and already out of the registry: the section
     // stays offered while a leader page remains.
     for (const TDocsPage* page : PageRegistry())
-        if (!page->FLeader)
+        if (!page->FFollower)
             return;
     SettingsHooks().BuildDocumentsSection = nullptr;
 }

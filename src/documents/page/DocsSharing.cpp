@@ -36,8 +36,9 @@ QString ErrorText(const std::exception& e)
 
 void TDocsPage::LoadShared(bool force)
 {
-    if (FLeader) {
-        FLeader->LoadShared(force);
+    if (FFollower) {  // the main window's page loads for every window; none once it has gone
+        if (FLeader)
+            FLeader->LoadShared(force);
         return;
     }
     if (!SharingAvailable()) {
@@ -196,7 +197,7 @@ TShareHooks TDocsPage::ShareHooks()
 void TDocsPage::PublishShared()
 {
     // Nothing leaves while saves are held: the profile in hand may not be the user's.
-    if (FLeader || !FProfileLoaded || FSaves.Held() || !SharingAvailable())
+    if (FFollower || !FProfileLoaded || FSaves.Held() || !SharingAvailable())
         return;
     ++FShareStamp;
     FForeignColls.clear();

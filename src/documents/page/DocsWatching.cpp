@@ -49,20 +49,20 @@ void TDocsPage::StopReading()
 
 void TDocsPage::ReindexTimerFired()
 {
-    if (!FLeader && PatrolAll() && FProfileLoaded && !FIndexing)
+    if (!FFollower && PatrolAll() && FProfileLoaded && !FIndexing)
         StartIndexing(true);
 }
 
 void TDocsPage::PatrolOnShow()
 {
-    if (!FLeader && FProfileLoaded && PatrolAll() && !FIndexing && !FProfile->Roots.isEmpty() &&
+    if (!FFollower && FProfileLoaded && PatrolAll() && !FIndexing && !FProfile->Roots.isEmpty() &&
         PatrolDue(FLastIndexAt, DaysFromDateTime(CurrentClock()->Now())))
         StartIndexing(true);
 }
 
 void TDocsPage::WatchTimerFired()
 {
-    if (FLeader)
+    if (FFollower)
         return;
     FChecked.clear();
     FGoneRecent.clear();
@@ -73,8 +73,10 @@ void TDocsPage::WatchTimerFired()
 
 void TDocsPage::ChangeTimerFired()
 {
-    if (FLeader)
-        return;  // a follower follows its leader's list instead
+    if (FFollower) {
+        FollowLeader();  // a follower follows its leader's list instead
+        return;
+    }
     if (++FOfflineTicks > 19) {
         FOfflineTicks = 0;
         CheckOfflineRoots();
@@ -100,8 +102,9 @@ void TDocsPage::RememberWatched(const QString& folder)
 {
     if (folder.isEmpty())
         return;
-    if (FLeader) {
-        FLeader->RememberWatched(folder);
+    if (FFollower) {
+        if (FLeader)
+            FLeader->RememberWatched(folder);
         return;
     }
     if (!PutWatchedFirst(FWatched, folder))
@@ -115,7 +118,7 @@ void TDocsPage::RememberWatched(const QString& folder)
 
 void TDocsPage::UpdateWatcher()
 {
-    if (FLeader || !FOwnSnap)
+    if (FFollower || !FOwnSnap)
         return;
     const QStringList exts = FProfile->ExtList();
     const QString joined = exts.join(QLatin1Char(' '));
@@ -184,8 +187,9 @@ void TDocsPage::ReadWatchedFolders()
 
 void TDocsPage::RunRefresh(const QList<TRefreshFolder>& folders, bool gentle, const QString& what)
 {
-    if (FLeader) {
-        FLeader->RunRefresh(folders, gentle, what);
+    if (FFollower) {
+        if (FLeader)
+            FLeader->RunRefresh(folders, gentle, what);
         return;
     }
     if (FWatching || !FOwnSnap || folders.isEmpty())
