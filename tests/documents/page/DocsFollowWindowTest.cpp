@@ -60,8 +60,9 @@ protected:
         auto* window = static_cast<TMainForm*>(PopOutWindows().last().data());
         TDocsPage* page = window ? DocsOf(*window) : nullptr;
         EXPECT_NE(page, nullptr);
-        if (page)
+        if (page) {
             EXPECT_TRUE(WaitFor([&] { return page->ProfileLoaded(); }));
+        }
         return page;
     }
     std::shared_ptr<FakeStore> Store = std::make_shared<FakeStore>();
