@@ -694,7 +694,6 @@ void TDocsPage::BuildOptions(QWidget* right)
 
     FSetProfileLbl = WrappedLabel(right, QString(), 12, ThemeTextColor());
     FSetProfileLbl->setObjectName(QStringLiteral("SettingsProfilePlace"));
-    FSetProfileLbl->setMinimumHeight(34);
     FSetProfileLbl->setAttribute(Qt::WA_TransparentForMouseEvents, false);
     FSetProfileLbl->setToolTip(QStringLiteral("Where the Documents settings are kept"));
     FSetProfileRow = new TFlowRow(right, 8, 4);
@@ -724,6 +723,7 @@ void TDocsPage::FillOptions()
         QPushButton* button = SettingsFlowButton(FSetProfileRow, place.Caption, 110, place.Hint);
         button->setProperty("tag", place.Tag);
         connect(button, &QPushButton::clicked, this, [this, tag = place.Tag] { ProfilePlaceClick(tag); });
+        button->ensurePolished();  // zoomed now, so that the row is measured at its zoomed height
         button->show();
     }
     static_cast<TFlowRow*>(FSetProfileRow.data())->Arrange();

@@ -933,4 +933,3 @@ TEST_F(DocsProfilePlaceTest, AnUnreadableFileInOneDriveChangesNothing)
     EXPECT_FALSE(local.MarkFolders);
     EXPECT_EQ(local.Roots.size(), 1);
 }
-
