@@ -375,6 +375,9 @@ void TSettingsColumns::Relayout()
         FRight->Arrange(right);
     } else {
         split->setOrientation(Qt::Vertical);
+        // The splitter shows its handle again when a column comes back into view: stacked,
+        // it has no width, so that it never takes room from the lower column.
+        split->setHandleWidth(0);
         FSplit->hide();
         const int gap = ToPixels(StackGap);
         FRight->setContentsMargins(0, gap, 0, 0);

@@ -77,6 +77,13 @@ TEST_F(SettingsColumnsTest, TwoColumnsFrom654WideAndStackedBelow)
     EXPECT_EQ(page.Cols->Right()->y(), 60);
     EXPECT_EQ(page.Cols->Right()->findChildren<QWidget*>().first()->y(), 12);
     EXPECT_EQ(page.Cols->Box()->height(), 60 + 12 + 80);
+    // The splitter shows its handle again whenever a column comes back into view; stacked,
+    // the handle takes no room from the lower column, whose end stays in view.
+    page.Cols->Right()->hide();
+    page.Cols->Right()->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(page.Cols->Right()->height(), 12 + 80);
+    EXPECT_EQ(page.Cols->Right()->geometry().bottom() + 1, 60 + 12 + 80);
 }
 
 TEST_F(SettingsColumnsTest, TheSplitKeepsTheColumnsAtLeast320Wide)

@@ -1287,6 +1287,36 @@ private:
     QPointer<TDocsPage> FSaveSource;   // on the leader: the follower it saves for
     quint64 FShareStamp = 0;
     quint64 FSeenStamp = 0;            // the leader's stamp a follower last copied
+
+    // ---- Settings > Documents: options, file types and the profile's place -------------------
+public:
+    // The change handlers of the right column; each does nothing while the section is filled.
+    void MarkOptionChange();
+    void DoubleClickOptionChange();
+    void PatrolOptionChange();
+    // A type button (its TExtMode); the pressed one stays pressed and changes nothing.
+    void TypeModeClick(int mode);
+    // The "Only these" box was left: its list normalised and kept.
+    void CustomTypesExit();
+    // After the listed file types changed: saved, shown, and the folders read again.
+    void TypesChanged();
+    // A place button (a cloud place's kind, -1 this computer): the profile moved on a worker.
+    void ProfilePlaceClick(int tag);
+    bool PlaceMoving() const { return FPlaceMoving; }
+
+private:
+    void BuildOptions(QWidget* right);
+    void FillOptions();
+    void ShowTypeMode();
+    void PlaceMoved(const TPlaceMove& move, const QString& placeName);
+    QPointer<QCheckBox> FSetMark;
+    QPointer<QCheckBox> FSetDouble;
+    QPointer<QCheckBox> FSetPatrol;
+    QList<QPointer<QPushButton>> FSetTypeBtns;  // by TExtMode
+    QPointer<QLineEdit> FSetCustom;
+    QPointer<QLabel> FSetProfileLbl;
+    QPointer<QWidget> FSetProfileRow;
+    bool FPlaceMoving = false;  // a move runs on a worker
 };
 
 }  // namespace pelidor

@@ -2,10 +2,12 @@
 // the Settings page's Documents tab; its left column lists the folders with their state
 // on this computer and holds the buttons that add, rename, remove and read them again,
 // the reading row shows how far the reading got, and the right column offers the disks in
-// the drives and the well-known places found here.
+// the drives and the well-known places found here, then the options, the file types the
+// page lists and the place of the documents profile.
 //
-// Probing a folder or the drives runs on a worker; what touches the profile, the controls
-// or the snapshot runs on the UI thread, and only while the page lives.
+// Probing a folder or the drives and moving the profile run on a worker; what touches the
+// profile, the store, the controls or the snapshot runs on the UI thread, and only while
+// the page lives.
 
 #include "documents/page/DocsPage.h"
 
@@ -13,13 +15,16 @@
 #include "app/settings/SettingsPage.h"
 #include "core/Basics.h"
 #include "core/ComputerSettings.h"
+#include "core/Settings.h"
 #include "documents/page/DocsPageWidgets.h"
 #include "documents/page/DocsRowModel.h"
 #include "look/Palette.h"
 #include "look/SettingsColumns.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -262,8 +267,7 @@ TSettingsColumns* TDocsPage::BuildSettings(QScrollArea* scroll)
     FSetSuggest->setObjectName(QStringLiteral("SettingsSuggest"));
     SetStackMargins(FSetSuggest, 0, 0, 0, 10);
     FillDiskButtons();
-
-    BuildNotesBox(right);
+    BuildOptions(right);
 
     // 4.
     FillSettingsRoots();
@@ -289,6 +293,7 @@ void TDocsPage::FillSettingsRoots()
         FSetRoots->clearSelection();
         FillSuggestions();
         FillNotesBox();
+        FillOptions();
     } catch (...) {
         FFilling = false;
         FSetCols->Relayout();
@@ -601,6 +606,246 @@ void TDocsPage::FindRootsAgainClick()
     StartIndexing(false, discs);
     StartRecent();
     FocusSearch();
+}
+
+// ---- the right column: options, file types and the profile's place ---------------------------
+
+namespace {
+
+struct TOptionText {
+    const char* Name;
+    QString Caption;
+    QString Hint;
+};
+
+QCheckBox* OptionBox(QWidget* parent, const char* name, const QString& caption, const QString& hint, int bottom)
+{
+    auto* box = new QCheckBox(caption, parent);
+    box->setObjectName(QLatin1String(name));
+    box->setToolTip(hint);
+    box->setMinimumHeight(0);
+    MakeWrappingCheckBox(box);
+    SetStackMargins(box, 0, 0, 0, bottom);
+    return box;
+}
+
+}  // namespace
+
+void TDocsPage::BuildOptions(QWidget* right)
+{
+    FSetMark = OptionBox(right, "SettingsMark",
+                         QStringLiteral("Put a small hidden file (.pelidor-folder.json) in each folder I add, so my "
+                                        "other computers find it for sure"),
+                         QStringLiteral("The file only holds the folder's ID. It is hidden and read-only, and safe to "
+                                        "delete."),
+                         2);
+    connect(FSetMark, &QCheckBox::toggled, this, [this] { MarkOptionChange(); });
+    FSetDouble = OptionBox(right, "SettingsDouble",
+                           QStringLiteral("Open documents with a double click (off: one click opens them)"),
+                           QStringLiteral("On: one click only picks the document, a second click right after opens it. "
+                                          "The guard against opening the same file twice works either way."),
+                           2);
+    connect(FSetDouble, &QCheckBox::toggled, this, [this] { DoubleClickOptionChange(); });
+    BuildNotesBox(right);
+    SetStackMargins(FSetNotesInFiles, 0, 0, 0, 2);
+    AttachPreviewBox(OptionBox(
+        right, "SettingsPreview", QStringLiteral("Show a preview of the picked file under the list"),
+        QStringLiteral("Pictures and text are shown by Pelidorion itself; Word, Excel, PowerPoint, PDF and others by the "
+                       "preview Windows Explorer uses, when one is installed. Files only in the cloud are not "
+                       "downloaded for it. The same as the Preview button above the list. This computer only."),
+        2));
+    FSetPatrol = OptionBox(right, "SettingsPatrol",
+                           QStringLiteral("Read all folders again every 10 minutes (more disk and network use)"),
+                           QStringLiteral("Off: all folders are read once when Pelidorion starts; after that only the "
+                                          "folders you opened files from, and Desktop, Downloads and Documents, are "
+                                          "read again every few minutes. Search results are always checked. This "
+                                          "computer only."),
+                           10);
+    connect(FSetPatrol, &QCheckBox::toggled, this, [this] { PatrolOptionChange(); });
+
+    QLabel* types = NewLabel(right, QStringLiteral("File types to search"), 12, ThemeTextColor(), false);
+    types->setFixedHeight(20);
+    auto* typeRow = new TFlowRow(right, 2, 4);
+    typeRow->setObjectName(QStringLiteral("SettingsTypes"));
+    SetStackMargins(typeRow, 0, 0, 0, 10);
+    const TOptionText typeTexts[3] = {
+        {"SettingsTypeAll", QStringLiteral("All files"), QStringLiteral("Every file (*.*)")},
+        {"SettingsTypeCommon", QStringLiteral("Common documents"),
+         QStringLiteral("Office, PDF, text and similar: ") + CommonExtList},
+        {"SettingsTypeCustom", QStringLiteral("Only these:"),
+         QStringLiteral("Only the types typed in the box, for example .xlsx .docx .pdf")}};
+    FSetTypeBtns.clear();
+    for (int mode = emAll; mode <= emCustom; ++mode) {
+        QPushButton* button = MakeButton(typeRow, typeTexts[mode].Caption, typeTexts[mode].Hint, 24, 90);
+        button->setObjectName(QLatin1String(typeTexts[mode].Name));
+        button->setFixedHeight(30);
+        button->setCheckable(true);
+        button->setProperty("tag", mode);
+        connect(button, &QPushButton::clicked, this, [this, mode] { TypeModeClick(mode); });
+        FSetTypeBtns << button;
+    }
+    FSetCustom = new QLineEdit(right);
+    FSetCustom->setObjectName(QStringLiteral("SettingsCustomTypes"));
+    FSetCustom->setFixedSize(260, 30);
+    FSetCustom->setPlaceholderText(QStringLiteral(".xlsx .docx .pdf"));
+    FSetCustom->setToolTip(QStringLiteral("The file types searched with Only these, for example .xlsx .docx .pdf"));
+    SetStackMargins(FSetCustom, 0, 0, 0, 10);
+    connect(FSetCustom, &QLineEdit::editingFinished, this, [this] { CustomTypesExit(); });
+
+    FSetProfileLbl = WrappedLabel(right, QString(), 12, ThemeTextColor());
+    FSetProfileLbl->setObjectName(QStringLiteral("SettingsProfilePlace"));
+    FSetProfileLbl->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    FSetProfileLbl->setToolTip(QStringLiteral("Where the Documents settings are kept"));
+    FSetProfileRow = new TFlowRow(right, 8, 4);
+    FSetProfileRow->setObjectName(QStringLiteral("SettingsProfileRow"));
+}
+
+void TDocsPage::FillOptions()
+{
+    if (!FSetMark)
+        return;
+    // Called only inside the fill: the change handlers stay silent.
+    FSetMark->setChecked(FProfile->MarkFolders);
+    FSetDouble->setChecked(FProfile->OpenDoubleClick);
+    if (FSetPreview)
+        FSetPreview->setChecked(PreviewSetting());
+    FSetPatrol->setChecked(PatrolAllValue(Stored(QStringLiteral("PatrolAll"))));
+    ShowTypeMode();
+    FSetCustom->setText(FProfile->CustomExts);
+    FSetCustom->setEnabled(FProfile->ExtMode == emCustom);
+
+    const TProfilePlaceView view =
+        ProfilePlaceViewOf(bool(FStore), FStore && FStore->OnServer(), FStore ? FStore->Where() : QString(), FKinds);
+    FSetProfileLbl->setText(view.Text);  // plain text: nothing in it is read as a mark
+    ClearChildren(FSetProfileRow);
+    FSetProfileRow->setVisible(view.RowShown);
+    for (const TPlaceButton& place : view.Buttons) {
+        QPushButton* button = SettingsFlowButton(FSetProfileRow, place.Caption, 110, place.Hint);
+        button->setProperty("tag", place.Tag);
+        connect(button, &QPushButton::clicked, this, [this, tag = place.Tag] { ProfilePlaceClick(tag); });
+        button->ensurePolished();  // zoomed now, so that the row is measured at its zoomed height
+        button->show();
+    }
+    static_cast<TFlowRow*>(FSetProfileRow.data())->Arrange();
+}
+
+void TDocsPage::ShowTypeMode()
+{
+    for (qsizetype mode = 0; mode < FSetTypeBtns.size(); ++mode)
+        if (FSetTypeBtns[mode])
+            FSetTypeBtns[mode]->setChecked(mode == FProfile->ExtMode);
+}
+
+void TDocsPage::MarkOptionChange()
+{
+    if (FFilling || !FProfileLoaded || !FSetMark)
+        return;
+    FProfile->MarkFolders = FSetMark->isChecked();
+    SaveProfile();
+}
+
+void TDocsPage::DoubleClickOptionChange()
+{
+    if (FFilling || !FProfileLoaded || !FSetDouble)
+        return;
+    FProfile->OpenDoubleClick = FSetDouble->isChecked();
+    ForgetClick();
+    SaveProfile();
+}
+
+void TDocsPage::PatrolOptionChange()
+{
+    if (FFilling || !FSetPatrol)
+        return;
+    WriteComputerValue(kSection, QStringLiteral("PatrolAll"), FSetPatrol->isChecked() ? QStringLiteral("1")
+                                                                                       : QStringLiteral("0"));
+}
+
+void TDocsPage::TypeModeClick(int mode)
+{
+    if (FFilling)
+        return;
+    if (FProfileLoaded && mode >= emAll && mode <= emCustom && mode != FProfile->ExtMode) {
+        FProfile->ExtMode = TExtMode(mode);
+        if (FProfile->ExtMode == emCustom && TrimText(FProfile->CustomExts).isEmpty())
+            FProfile->CustomExts = kFirstCustomExts;
+        TypesChanged();
+    }
+    ShowTypeMode();  // the pressed button stays pressed, and only it
+}
+
+void TDocsPage::CustomTypesExit()
+{
+    if (FFilling || !FProfileLoaded || !FSetCustom)
+        return;
+    const QString kept = CustomExtsText(FSetCustom->text());
+    if (kept == FProfile->CustomExts)
+        return;
+    FProfile->CustomExts = kept;
+    if (FProfile->ExtMode == emCustom)
+        TypesChanged();
+    else
+        SaveProfile();
+}
+
+void TDocsPage::TypesChanged()
+{
+    SaveProfile();
+    FillSettingsRoots();
+    StartRecent();
+    StartIndexing(false);
+}
+
+void TDocsPage::ProfilePlaceClick(int tag)
+{
+    if (!FProfileLoaded || FPlaceMoving)
+        return;
+    const TPlaceTarget target = PlaceTargetOf(tag, FKinds, QFileInfo(TAppSettings::FileName()).path());
+    if (target.Folder.isEmpty())
+        return;
+    if (FStore && KeptThere(FStore->Where(), target.Folder)) {
+        ShowStatus(QStringLiteral("Documents: your settings are kept there already."), false);
+        return;
+    }
+    FPlaceMoving = true;
+    const QString text = FProfile->ToText();
+    const IAlivePtr alive = FAlive;
+    const QPointer<TDocsPage> self(this);
+    RunThread([target, text, alive, self] {
+        const TPlaceMove move = MoveProfileTo(target, text);
+        OnPage(alive, self, [move, name = target.Name](TDocsPage& page) { page.PlaceMoved(move, name); });
+    });
+}
+
+void TDocsPage::PlaceMoved(const TPlaceMove& move, const QString& placeName)
+{
+    FPlaceMoving = false;
+    bool problem = false;
+    const QString text = PlaceMoveText(move, placeName, problem);
+    if (!move.Store) {
+        ShowStatus(text, problem);
+        return;
+    }
+    FStore = move.Store;
+    FProfileAt = move.At;
+    // The new place holds what the page now has: saves go there from now on.
+    FSaves.Release();
+    FHoldTold = false;
+    if (move.Found) {
+        *FProfile = *move.Profile;
+        ApplyForeignItems();  // colleagues' items stay as the server gave them
+        ShowStatus(text, problem);
+        ResolveLinks();
+        AfterProfileChange();
+        StartRecent();
+        StartIndexing(false);
+    } else {
+        ShowStatus(text, problem);
+        FillSettingsRoots();
+        FillPlaces();
+        FillFavorites();
+    }
+    NotifyOtherWindows(this, this);
 }
 
 }  // namespace pelidor

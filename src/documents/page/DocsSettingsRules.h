@@ -9,15 +9,22 @@
 // A disk is known by its label unless the label says nothing (a generic label such as
 // "DVD_VIDEO") or another disk in the list has it too; such a disk is known by its
 // serial number, and its name carries the serial so that the two can be told apart.
+//
+// The right column's rules are here too: the typed list of file types, the text and
+// buttons of the profile's place, and moving the profile to another folder. A move reads
+// what it finds at the new place into a profile of its own before anything changes, so a
+// file there that is no profile leaves the store, the profile and "ProfileFolder" alone.
 
 #include "core/DocPlaces.h"
 #include "core/Profile.h"
+#include "core/ProfileStores.h"
 #include "documents/index/DocIndex.h"
 #include "documents/page/DocsPageRules.h"
 
 #include <QList>
 #include <QString>
 #include <functional>
+#include <memory>
 
 namespace pelidor {
 
@@ -84,5 +91,52 @@ struct TReadRow {
 // hides it. step is the bar's value for a reading without an expected count: it moves on
 // by 7 each report, modulo 100, from 0 at the reading's start.
 TReadRow ReadRowOf(const TReadRowMode& mode, qint64 files, qint64 folders, const QString& folder, int& step);
+
+// ---- options, file types and the profile's place ---------------------------------------------
+
+// The list "Only these" starts with when it is chosen while empty.
+inline const QString kFirstCustomExts = QStringLiteral(".xlsx .xlsm .docx .pdf");
+// The typed list as it is kept: lower case ".ext" entries, sorted, each once, one blank apart.
+QString CustomExtsText(const QString& typed);
+
+struct TPlaceButton {
+    QString Caption;
+    QString Hint;
+    int Tag = -1;  // the cloud place's kind; -1 this computer
+};
+struct TProfilePlaceView {
+    QString Text;
+    bool RowShown = false;
+    QList<TPlaceButton> Buttons;
+};
+// The label and buttons of the profile's place: where is the store's Where ("..." without
+// a store); a store on the server gets its text only.
+TProfilePlaceView ProfilePlaceViewOf(bool hasStore, bool onServer, const QString& where,
+                                     const QList<TFoundKind>& kinds);
+
+// Where a place button moves the profile.
+struct TPlaceTarget {
+    QString Folder;    // empty: no such place here
+    QString IniValue;  // "ProfileFolder": "*local" or the folder
+    QString Name;      // "this computer", "OneDrive" ...
+};
+TPlaceTarget PlaceTargetOf(int tag, const QList<TFoundKind>& kinds, const QString& settingsFolder);
+// Whether the store's Where is the profile file in the folder already.
+bool KeptThere(const QString& where, const QString& folder);
+
+// What a move found and did, on the worker.
+struct TPlaceMove {
+    IProfileStorePtr Store;     // the store at the new place; null after a failure
+    double At = 0;              // its change time
+    bool Found = false;         // a profile was there and is Profile now
+    bool Unreadable = false;    // a file was there that is no profile: nothing changed
+    std::shared_ptr<TDocProfile> Profile;  // the found profile
+    QString Error;              // why the move failed: nothing changed
+};
+// Reads the profile at the target folder; when none is there writes text there; then
+// "ProfileFolder" := the target's value. Nothing raises; a failure changes nothing.
+TPlaceMove MoveProfileTo(const TPlaceTarget& target, const QString& text);
+// The status after a move.
+QString PlaceMoveText(const TPlaceMove& move, const QString& placeName, bool& problem);
 
 }  // namespace pelidor

@@ -152,7 +152,7 @@ void TDocsPage::SharedLoadDone(const QList<TSharedItem>& items, const QList<TDoc
 
 void TDocsPage::ApplyForeignItems()
 {
-    if (FLeader)
+    if (FFollower)  // the profile is the main window's page's, which keeps it
         return;
     const qint32 shown = ShownCollIndex();
     const QString shownId = shown >= 0 && shown < FProfile->Collections.size() ? FProfile->Collections[shown].Id

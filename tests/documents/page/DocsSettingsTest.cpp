@@ -11,7 +11,10 @@
 #include "support/TestEnv.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -356,6 +359,29 @@ protected:
         return box->findChildren<QPushButton*>(QString(), Qt::FindDirectChildrenOnly);
     }
     QString LastStatus() const { return Statuses.isEmpty() ? QString() : Statuses.last(); }
+    template <typename T>
+    T* Named(const char* name) const
+    {
+        T* found = Scroll->findChild<T*>(QLatin1String(name));
+        EXPECT_TRUE(found) << name;
+        return found;
+    }
+    // The place button with the caption, or null.
+    QPushButton* PlaceButton(const QString& caption) const
+    {
+        for (QPushButton* button : Buttons(Named<QWidget>("SettingsProfileRow")))
+            if (button->text() == caption)
+                return button;
+        return nullptr;
+    }
+    QStringList CheckedTypes() const
+    {
+        QStringList checked;
+        for (const char* name : {"SettingsTypeAll", "SettingsTypeCommon", "SettingsTypeCustom"})
+            if (Named<QPushButton>(name)->isChecked())
+                checked << QLatin1String(name);
+        return checked;
+    }
     void Select(qint32 tag)
     {
         Page->SettingsRootClick(Page->SettingsRootsModel()->RowOfTag(tag));
@@ -639,4 +665,271 @@ TEST_F(DocsSettingsTest, TheReadingRowFollowsTheReading)
     page.ShowReadProgress(-1, 0, QString());
     EXPECT_FALSE(page.SettingsReadBar()->isVisibleTo(page.SettingsReadBar()->parentWidget()));
     EXPECT_TRUE(label->FullText().isEmpty());
+}
+
+// ---- the right column: options, file types and the profile's place ---------------------------------
+
+namespace {
+
+QStringList SnapshotNames(const IDocSnapshot& snap)
+{
+    QStringList names;
+    for (qint32 i = 0; snap && i < snap->Count; ++i)
+        names << snap->Name(i);
+    names.sort();
+    return names;
+}
+
+QString ProfileText(const QList<TDocRoot>& roots)
+{
+    TDocProfile profile;
+    profile.Roots = roots;
+    return profile.ToText();
+}
+
+// The store of the program's own server, as far as the section looks at it.
+class ServerLikeStore final : public IProfileStore {
+public:
+    QString Where() override { return QStringLiteral("the server pelidor.example"); }
+    bool Load(QString& text) override
+    {
+        text.clear();
+        return false;
+    }
+    void Save(const QString&) override {}
+    double ChangedAt() override { return 0; }
+    bool OnServer() const override { return true; }
+};
+
+}  // namespace
+
+TEST_F(DocsSettingsTest, TheOptionsShowWhatIsKeptAndTheFillWritesNothingBack)
+{
+    TDocProfile kept;
+    kept.OpenDoubleClick = true;
+    kept.ExtMode = emCustom;
+    kept.CustomExts = QStringLiteral(".pdf");
+    Store->Text = kept.ToText();
+    WriteComputerValue(QStringLiteral("Documents"), QStringLiteral("PatrolAll"), QStringLiteral("1"));
+    TDocsPage& page = Make();
+    auto* mark = Named<QCheckBox>("SettingsMark");
+    auto* dbl = Named<QCheckBox>("SettingsDouble");
+    auto* preview = Named<QCheckBox>("SettingsPreview");
+    auto* patrol = Named<QCheckBox>("SettingsPatrol");
+    auto* custom = Named<QLineEdit>("SettingsCustomTypes");
+    EXPECT_TRUE(mark->isChecked());
+    EXPECT_TRUE(dbl->isChecked());
+    EXPECT_TRUE(preview->isChecked());  // nothing stored: on
+    EXPECT_TRUE(patrol->isChecked());
+    EXPECT_EQ(CheckedTypes(), QStringList{QStringLiteral("SettingsTypeCustom")});
+    EXPECT_EQ(custom->text(), QStringLiteral(".pdf"));
+    EXPECT_TRUE(custom->isEnabled());
+    EXPECT_EQ(mark->toolTip(), QStringLiteral("The file only holds the folder's ID. It is hidden and read-only, and safe "
+                                              "to delete."));
+    Settle();
+    EXPECT_EQ(Store->Writes, 0);
+
+    // Filled again from other values: every box changes, no handler acts.
+    page.Profile().MarkFolders = false;
+    page.Profile().OpenDoubleClick = false;
+    page.Profile().ExtMode = emAll;
+    WriteComputerValue(QStringLiteral("Documents"), QStringLiteral("PatrolAll"), QStringLiteral("0"));
+    WriteComputerValue(QStringLiteral("Documents"), QStringLiteral("Preview"), QStringLiteral("0"));
+    page.FillSettingsRoots();
+    Settle();
+    EXPECT_FALSE(mark->isChecked());
+    EXPECT_FALSE(dbl->isChecked());
+    EXPECT_FALSE(preview->isChecked());
+    EXPECT_FALSE(patrol->isChecked());
+    EXPECT_FALSE(custom->isEnabled());
+    EXPECT_EQ(Store->Writes, 0);
+    EXPECT_TRUE(Statuses.isEmpty()) << Statuses.join(u'|').toStdString();
+    EXPECT_FALSE(page.Profile().MarkFolders);
+
+    // The user's changes: each goes where it is kept.
+    mark->click();
+    Settle();
+    EXPECT_TRUE(page.Profile().MarkFolders);
+    EXPECT_EQ(Store->Writes, 1);
+    dbl->click();
+    const QString path = Env.Path(QStringLiteral("Plan.docx"));
+    EXPECT_FALSE(page.IsSecondClick(path));  // remembered as a first click
+    dbl->click();                            // off
+    dbl->click();                            // on again: the first click is forgotten
+    EXPECT_FALSE(page.IsSecondClick(path));
+    Settle();
+    EXPECT_TRUE(page.Profile().OpenDoubleClick);
+    EXPECT_TRUE(Store->Text.contains(QStringLiteral("\"openDoubleClick\": true"))) << Store->Text.toStdString();
+    patrol->click();
+    EXPECT_EQ(ReadComputerValue(QStringLiteral("Documents"), QStringLiteral("PatrolAll")), QStringLiteral("1"));
+    preview->click();
+    EXPECT_EQ(ReadComputerValue(QStringLiteral("Documents"), QStringLiteral("Preview")), QStringLiteral("1"));
+    EXPECT_EQ(LastStatus(), QStringLiteral("Preview on: pick a file in the list to see it under the list."));
+}
+
+TEST_F(DocsSettingsTest, TheTypeButtonsAndTheOnlyTheseBoxChooseWhatIsRead)
+{
+    const QString docs = Folder(QStringLiteral("docs"));
+    for (const char* name : {"Offer.pdf", "notes.txt", "Budget.xlsx"})
+        test::WriteFileBytes(docs + QLatin1Char('/') + QLatin1String(name), "x");
+    Store->Text = ProfileText({Root(QStringLiteral("{A}"), QStringLiteral("Docs"), rkFolder, docs)});
+    TDocsPage& page = Make();
+    ASSERT_TRUE(WaitUntil([&] { return SnapshotNames(page.Snapshot()).size() == 3; }));
+    Settle();
+    EXPECT_EQ(CheckedTypes(), QStringList{QStringLiteral("SettingsTypeAll")});
+
+    // The pressed button stays pressed and reads nothing again.
+    const int writes = Store->Writes;
+    Named<QPushButton>("SettingsTypeAll")->click();
+    EXPECT_EQ(CheckedTypes(), QStringList{QStringLiteral("SettingsTypeAll")});
+    EXPECT_FALSE(page.Indexing());
+    Settle();
+    EXPECT_EQ(Store->Writes, writes);
+
+    // Only these, with nothing typed yet: the usual four, and the folders read with them.
+    Named<QPushButton>("SettingsTypeCustom")->click();
+    EXPECT_TRUE(page.Indexing());
+    EXPECT_EQ(page.Profile().ExtMode, emCustom);
+    EXPECT_EQ(page.Profile().CustomExts, QStringLiteral(".xlsx .xlsm .docx .pdf"));
+    auto* custom = Named<QLineEdit>("SettingsCustomTypes");
+    EXPECT_EQ(custom->text(), QStringLiteral(".xlsx .xlsm .docx .pdf"));
+    EXPECT_TRUE(custom->isEnabled());
+    EXPECT_EQ(CheckedTypes(), QStringList{QStringLiteral("SettingsTypeCustom")});
+    ASSERT_TRUE(WaitUntil([&] { return !page.Indexing(); }));
+    Settle();
+    EXPECT_EQ(SnapshotNames(page.Snapshot()), (QStringList{"Budget.xlsx", "Offer.pdf"}));
+    EXPECT_TRUE(Store->Text.contains(QStringLiteral(".xlsx .xlsm .docx .pdf")));
+
+    // A typed list with a star, capitals, a semicolon and no dot, once the box is left.
+    custom->setText(QStringLiteral("*.PDF; txt"));
+    Q_EMIT custom->editingFinished();
+    EXPECT_EQ(page.Profile().CustomExts, QStringLiteral(".pdf .txt"));
+    EXPECT_EQ(custom->text(), QStringLiteral(".pdf .txt"));
+    ASSERT_TRUE(WaitUntil([&] { return !page.Indexing(); }));
+    Settle();
+    EXPECT_EQ(SnapshotNames(page.Snapshot()), (QStringList{"Offer.pdf", "notes.txt"}));
+
+    // With another choice the list is only kept.
+    Named<QPushButton>("SettingsTypeCommon")->click();
+    ASSERT_TRUE(WaitUntil([&] { return !page.Indexing(); }));
+    Settle();
+    const int before = Store->Writes;
+    custom->setText(QStringLiteral("docx"));
+    page.CustomTypesExit();
+    EXPECT_FALSE(page.Indexing());
+    EXPECT_EQ(page.Profile().ExtMode, emCommon);
+    EXPECT_EQ(page.Profile().CustomExts, QStringLiteral(".docx"));
+    Settle();
+    EXPECT_EQ(Store->Writes, before + 1);
+}
+
+TEST_F(DocsSettingsTest, TheServerStoreIsOnlyNamed)
+{
+    DocsSeams().MakeStore = [](const QString&) { return std::make_shared<ServerLikeStore>(); };
+    QDir().mkpath(Env.Home() + QStringLiteral("/OneDrive"));
+    Make();
+    EXPECT_EQ(Named<QLabel>("SettingsProfilePlace")->text(),
+              QStringLiteral("These Documents settings (folders, file types, favorites, collections) are kept on the "
+                             "server pelidor.example, so every computer you sign in on uses the same ones. A copy stays "
+                             "on this computer for when the server cannot be reached."));
+    EXPECT_TRUE(Named<QWidget>("SettingsProfileRow")->isHidden());
+}
+
+// The profile kept in this computer's settings folder, with OneDrive found here.
+class DocsProfilePlaceTest : public DocsSettingsTest {
+protected:
+    void SetUp() override
+    {
+        DocsSettingsTest::SetUp();
+        DocsSeams().MakeStore = [](const QString& folder) { return std::make_shared<TMockBackendStore>(folder); };
+        QDir().mkpath(Env.Home() + QStringLiteral("/OneDrive"));
+        Mine = ProfileText({Root(QStringLiteral("{M}"), QStringLiteral("Mine"), rkFolder, QStringLiteral("/srv/mine"))});
+        test::WriteFileBytes(LocalFile(), Mine.toUtf8());
+    }
+    QString LocalFile() const { return Env.ConfigFolder() + QStringLiteral("/pelidor-profile.json"); }
+    QString CloudFolder() const { return Env.Home() + QStringLiteral("/OneDrive/Pelidor"); }
+    QString CloudFile() const { return CloudFolder() + QStringLiteral("/pelidor-profile.json"); }
+    QString StoredFolder() const
+    {
+        return ReadComputerValue(QStringLiteral("Documents"), QStringLiteral("ProfileFolder"));
+    }
+    void KeepInOneDrive(TDocsPage& page)
+    {
+        QPushButton* button = PlaceButton(QStringLiteral("Keep in OneDrive"));
+        ASSERT_TRUE(button);
+        button->click();
+        ASSERT_TRUE(WaitUntil([&] { return !page.PlaceMoving(); }));
+        Settle();
+    }
+    QString Mine;
+};
+
+TEST_F(DocsProfilePlaceTest, KeptInOneDriveWhereThereIsNoneYet)
+{
+    TDocsPage& page = Make();
+    ASSERT_EQ(page.Profile().Roots.size(), 1);
+    EXPECT_EQ(Named<QLabel>("SettingsProfilePlace")->text(),
+              QStringLiteral("These Documents settings (folders, file types, favorites) are kept in ") + LocalFile() +
+                  QStringLiteral(". Keep them in Dropbox or OneDrive and your other computers use the same ones."));
+    ASSERT_TRUE(PlaceButton(QStringLiteral("This computer only")));
+    PlaceButton(QStringLiteral("This computer only"))->click();
+    EXPECT_EQ(LastStatus(), QStringLiteral("Documents: your settings are kept there already."));
+
+    KeepInOneDrive(page);
+    EXPECT_EQ(LastStatus(), QStringLiteral("Documents: your settings are now kept in OneDrive."));
+    EXPECT_EQ(page.Store()->Where(), CloudFile());
+    EXPECT_EQ(StoredFolder(), CloudFolder());
+    EXPECT_TRUE(Named<QLabel>("SettingsProfilePlace")->text().contains(CloudFile()));
+    TDocProfile there;
+    there.FromText(QString::fromUtf8(test::ReadFileBytes(CloudFile())));
+    ASSERT_EQ(there.Roots.size(), 1);
+    EXPECT_EQ(there.Roots[0].Name, QStringLiteral("Mine"));
+
+    // Changes go to OneDrive; the file at the old place is left as it was.
+    Named<QCheckBox>("SettingsMark")->click();
+    Settle();
+    there.FromText(QString::fromUtf8(test::ReadFileBytes(CloudFile())));
+    EXPECT_FALSE(there.MarkFolders);
+    EXPECT_EQ(test::ReadFileBytes(LocalFile()), Mine.toUtf8());
+    KeepInOneDrive(page);
+    EXPECT_EQ(LastStatus(), QStringLiteral("Documents: your settings are kept there already."));
+}
+
+TEST_F(DocsProfilePlaceTest, SettingsFoundInOneDriveAreTakenInstead)
+{
+    TDocsPage& page = Make();
+    const QByteArray theirs =
+        ProfileText({Root(QStringLiteral("{S}"), QStringLiteral("Shared"), rkFolder, QStringLiteral("/srv/shared"))}).toUtf8();
+    test::WriteFileBytes(CloudFile(), theirs);
+    KeepInOneDrive(page);
+    EXPECT_EQ(LastStatus(), QStringLiteral("Documents: found settings in OneDrive from another computer; using those."));
+    ASSERT_EQ(page.Profile().Roots.size(), 1);
+    EXPECT_EQ(page.Profile().Roots[0].Name, QStringLiteral("Shared"));
+    EXPECT_EQ(RowTitles(), QStringList{QStringLiteral("Shared   (Folder)")});
+    EXPECT_EQ(page.Store()->Where(), CloudFile());
+    EXPECT_EQ(StoredFolder(), CloudFolder());
+    EXPECT_EQ(test::ReadFileBytes(CloudFile()), theirs);
+    EXPECT_EQ(test::ReadFileBytes(LocalFile()), Mine.toUtf8());
+}
+
+TEST_F(DocsProfilePlaceTest, AnUnreadableFileInOneDriveChangesNothing)
+{
+    TDocsPage& page = Make();
+    test::WriteFileBytes(CloudFile(), "{ \"folders\": [ broken");
+    KeepInOneDrive(page);
+    EXPECT_EQ(LastStatus(), QStringLiteral("!Documents: the settings file in OneDrive could not be read; your settings "
+                                           "stay where they were."));
+    EXPECT_EQ(page.Store()->Where(), LocalFile());
+    EXPECT_TRUE(StoredFolder().isEmpty());
+    ASSERT_EQ(page.Profile().Roots.size(), 1);
+    EXPECT_EQ(page.Profile().Roots[0].Name, QStringLiteral("Mine"));
+
+    // The next save goes where the settings were; the file in OneDrive stays as it is.
+    Named<QCheckBox>("SettingsMark")->click();
+    Settle();
+    EXPECT_EQ(test::ReadFileBytes(CloudFile()), QByteArray("{ \"folders\": [ broken"));
+    TDocProfile local;
+    local.FromText(QString::fromUtf8(test::ReadFileBytes(LocalFile())));
+    EXPECT_FALSE(local.MarkFolders);
+    EXPECT_EQ(local.Roots.size(), 1);
 }
