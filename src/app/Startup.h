@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+class QApplication;
 class QWidget;
 
 namespace pelidor {
@@ -42,6 +43,11 @@ struct TStartupStages {
     std::function<int(QWidget& window)> RunMessageLoop;
     std::function<void(const QString& text)> ShowErrorBox;
 };
+
+// Makes the application object when it is missing, for the boxes that a step before the
+// window shows (the install step); the entry's own making reuses it. Null where the real
+// stages were never made (tests) and no application object exists.
+QApplication* EnsureApplication();
 
 // The text of the start-failure box for an exception.
 QString StartFailureText(const Exception& e);
