@@ -23,10 +23,13 @@ struct TStarted {
     bool Elevated = false;
 };
 
-class InstallTest : public EnvTest {
+template <class Base>
+class InstallFixture : public Base {
 protected:
     void SetUp() override
     {
+        Base::SetUp();
+        TempEnv& Env = this->Env;
         qputenv("PELIDOR_SYSTEM_ROOT", QFile::encodeName(Env.Path(QStringLiteral("root"))));
         FOldRuntime = qgetenv("XDG_RUNTIME_DIR");
         QDir().mkpath(Env.Path(QStringLiteral("run")));
@@ -80,6 +83,7 @@ protected:
         SetLogPath(QString());
         qunsetenv("PELIDOR_SYSTEM_ROOT");
         qputenv("XDG_RUNTIME_DIR", FOldRuntime);
+        Base::TearDown();
     }
 
     // A program file of this system: ELF magic, then the given text.
@@ -99,7 +103,7 @@ protected:
     }
     QStringList LogLines() const
     {
-        const QString text = QString::fromUtf8(ReadFileBytes(Env.Path(QStringLiteral("pelidor.log"))));
+        const QString text = QString::fromUtf8(ReadFileBytes(this->Env.Path(QStringLiteral("pelidor.log"))));
         QStringList lines;
         for (const QString& line : text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
             lines << line.mid(21);  // after "yyyy-mm-dd hh:nn:ss  "
@@ -133,5 +137,7 @@ protected:
 private:
     QByteArray FOldRuntime;
 };
+
+using InstallTest = InstallFixture<EnvTest>;
 
 }  // namespace pelidor::test
