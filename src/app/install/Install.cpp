@@ -559,10 +559,7 @@ bool DoInstall(int kind, bool replacing)
     const QString target = InstalledExe(kind);
     WriteLog(QStringLiteral("Install: ") + KindText(kind) + QStringLiteral(" in ") + folder + QStringLiteral(" (from ") +
              self + QStringLiteral(")..."));
-    if (!AskRunningCopiesToQuit()) {
-        WriteLog(QStringLiteral("Install: stopped; Pelidorion was still running."));
-        return false;
-    }
+    // A program that cannot start here is not copied, and the running copies stay.
     const QStringList missing = InstallSystem().MissingPackages(self);
     if (!missing.isEmpty()) {
         WriteLog(QStringLiteral("Install: stopped; the program needs packages that are not installed (") +
@@ -572,6 +569,10 @@ bool DoInstall(int kind, bool replacing)
                     QStringLiteral("Install them (sudo apt install ") + missing.join(u' ') +
                     QStringLiteral(") and try again. This copy now runs from where it is."),
                 true);
+        return false;
+    }
+    if (!AskRunningCopiesToQuit()) {
+        WriteLog(QStringLiteral("Install: stopped; Pelidorion was still running."));
         return false;
     }
     // The new file goes in under a temporary name: a running copy keeps its old file.

@@ -125,8 +125,10 @@ TEST_F(InstallTest, AReplacingInstallWithUpdateAsksNothingAndLeavesNoAutoStartQu
 TEST_F(InstallTest, AnInstallStopsBeforeCopyingWhenLibrariesOrTheFolderAreMissing)
 {
     Missing = {QStringLiteral("libsodium23"), QStringLiteral("libzip4")};
+    Running = [] { return true; };
     EXPECT_FALSE(DoInstall(ikForYou, false));
     EXPECT_FALSE(QFileInfo::exists(InstalledExe(ikForYou)));
+    EXPECT_EQ(QuitRequests, 0);  // the running copy stays
     ASSERT_EQ(Boxes.size(), 1);
     EXPECT_TRUE(Boxes[0].startsWith(QStringLiteral("error:Pelidorion cannot start without these packages: libsodium23, "
                                                    "libzip4.")));
@@ -134,6 +136,7 @@ TEST_F(InstallTest, AnInstallStopsBeforeCopyingWhenLibrariesOrTheFolderAreMissin
 
     // A folder that cannot be made: the box of the failed copy, and nothing else happens.
     Missing.clear();
+    Running = nullptr;
     Boxes.clear();
     WriteFileBytes(Env.Path(QStringLiteral("data/qvn-tools")), "a file where the folder goes");
     EXPECT_FALSE(DoInstall(ikForYou, false));
