@@ -3,6 +3,7 @@
 #include "platform/Registry.h"
 #include "support/TestEnv.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -61,6 +62,12 @@ TEST_F(RegistryTest, DeletingTakesKeysBelowAndNeverMakesWhatIsMissing)
 
 TEST_F(RegistryTest, AFileThatCannotBeReadRaisesAndIsNeverReplaced)
 {
+    // A folder in the file's place cannot be read, even by root.
+    QDir().mkpath(FileOf(TRoot::LocalMachine));
+    EXPECT_THROW(ReadText(TRoot::LocalMachine, kApps, QStringLiteral("DisplayVersion")), EFileError);
+    EXPECT_THROW(WriteText(TRoot::LocalMachine, kApps, QStringLiteral("DisplayVersion"), QStringLiteral("1")), EFileError);
+    EXPECT_TRUE(QFileInfo(FileOf(TRoot::LocalMachine)).isDir());
+
     if (::geteuid() == 0)
         GTEST_SKIP() << "root reads every file";
     WriteText(TRoot::CurrentUser, kKey, QStringLiteral("InstallDeclinedFolders"), QStringLiteral("/a"));

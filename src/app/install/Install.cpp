@@ -175,12 +175,11 @@ TInstallSystem RealSystem()
     s.Start = [](const QString& file, const QStringList& arguments, bool elevated, QString* error) {
         if (elevated && !IsElevated())
             return RunThroughPkexec(file, arguments, error);
-        qint64 pid = 0;
         QProcess process;
         process.setProgram(file);
         process.setArguments(arguments);
         process.setWorkingDirectory(QFileInfo(file).absolutePath());
-        if (process.startDetached(&pid))
+        if (process.startDetached())
             return true;
         if (error)
             *error = process.errorString();
@@ -291,22 +290,26 @@ void StartInstalled(int kind)
                 false);
 }
 
-// Steps 7 and 10 of the uninstall, which belong to the user: auto start and the data.
-void UninstallUserSteps(int kind, bool deleteData)
+// Step 7 of the uninstall: auto start that names the removed copy moves to the copy for
+// you, or goes.
+void MoveAutoStartFrom(int kind)
 {
-    if (RunValueMentions(InstalledExe(kind))) {
-        if (kind == ikAllUsers && IsInstalled(ikForYou))
-            SetRunValue(InstalledExe(ikForYou));
-        else
-            SetAutoStart(false);
-    }
-    if (deleteData) {
-        WriteLog(QStringLiteral("Uninstall: deleting settings and data as asked."));
-        SetLogPath(QString());
-        for (const QString& folder : {Env::AppConfigFolder(), Env::AppDataFolder()})
-            if (QFileInfo(folder).isDir())
-                QDir(folder).removeRecursively();
-    }
+    if (!RunValueMentions(InstalledExe(kind)))
+        return;
+    if (kind == ikAllUsers && IsInstalled(ikForYou))
+        SetRunValue(InstalledExe(ikForYou));
+    else
+        SetAutoStart(false);
+}
+
+// Step 10: the user's settings and data; nothing is logged after its line.
+void DeleteUserData()
+{
+    WriteLog(QStringLiteral("Uninstall: deleting settings and data as asked."));
+    SetLogPath(QString());
+    for (const QString& folder : {Env::AppConfigFolder(), Env::AppDataFolder()})
+        if (QFileInfo(folder).isDir())
+            QDir(folder).removeRecursively();
 }
 
 bool AskDeleteData()
@@ -757,7 +760,10 @@ void DoUninstall()
         // The elevated copy removed the machine's part; the user's part is done here.
         if (IsInstalled(ikAllUsers))
             return;
-        UninstallUserSteps(kind, AskDeleteData());
+        const bool deleteData = AskDeleteData();
+        MoveAutoStartFrom(kind);
+        if (deleteData)
+            DeleteUserData();
         ShowBox(QStringLiteral("Pelidorion has been removed."), false);
         return;
     }
@@ -773,7 +779,7 @@ void DoUninstall()
     WriteLog(QStringLiteral("Uninstall: removing Pelidorion ") + KindText(kind) + QStringLiteral(" from ") + folder +
              QStringLiteral("..."));
     if (forUser)
-        UninstallUserSteps(kind, false);
+        MoveAutoStartFrom(kind);
     try {
         for (const QString& path : QStringList{ShortcutPath(kind)} + OldShortcutPaths(kind))
             if (QFileInfo::exists(path) && !QFile::remove(path))
@@ -785,7 +791,7 @@ void DoUninstall()
     }
     RemoveAppsEntry(kind);
     if (deleteData)
-        UninstallUserSteps(ikNotInstalled, true);
+        DeleteUserData();
     MoveAwayRunningExe(InstalledExe(kind));
     QDir().rmdir(folder);
     QDir().rmdir(QFileInfo(folder).absolutePath());

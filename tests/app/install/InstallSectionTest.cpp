@@ -1,5 +1,6 @@
 #include "app/install/InstallFixture.h"
 
+#include "app/Startup.h"
 #include "app/install/InstallSection.h"
 #include "support/SettingsWindow.h"
 
@@ -26,6 +27,11 @@ protected:
     {
         InstallFixture::SetUp();
         InstallSelfInstall();
+    }
+    void TearDown() override
+    {
+        SetInstallStep(nullptr);  // start-up's step stays the plain one for the other tests
+        InstallFixture::TearDown();
     }
     QWidget* Tab()
     {
