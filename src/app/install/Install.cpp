@@ -108,6 +108,8 @@ QMessageBox::StandardButton Box(QMessageBox::Icon icon, const QString& text, QMe
     return QMessageBox::StandardButton(box.exec());
 }
 
+}  // namespace
+
 // pkexec, started as a direct child and waited for: its parent must live while it asks.
 bool RunThroughPkexec(const QString& file, const QStringList& arguments, QString* error)
 {
@@ -153,6 +155,8 @@ bool RunThroughPkexec(const QString& file, const QStringList& arguments, QString
     }
     return true;
 }
+
+namespace {
 
 TInstallSystem RealSystem()
 {

@@ -78,6 +78,11 @@ bool AskYesNo(const QString& text, bool noPreselected);
 void ShowBox(const QString& text, bool isError);
 bool ShellRun(const QString& file, const QStringList& arguments, bool elevated, QString* error = nullptr);
 bool StartAsUser(const QString& file);
+// The elevated start: "pkexec --disable-internal-agent env DISPLAY=… XAUTHORITY=… file
+// arguments…" as a direct child, waited for (the event loop runs meanwhile where there is
+// one). False with a sentence when pkexec is missing, the password was not given (126) or
+// the rights were refused (127).
+bool RunThroughPkexec(const QString& file, const QStringList& arguments, QString* error);
 std::pair<bool, QString> StartInstall(bool forAllUsers);
 std::pair<bool, QString> StartUninstall();
 

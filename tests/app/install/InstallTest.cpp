@@ -482,3 +482,68 @@ TEST(InstallLibraries, MissingLibrariesAreReadFromTheLoadersListing)
 }
 
 }  // namespace
+
+namespace {
+
+// A stand-in pkexec on the PATH that records its arguments and ends with the given code.
+class PkexecTest : public pelidor::test::EnvTest {
+protected:
+    void SetUp() override
+    {
+        FOldPath = qgetenv("PATH");
+        FOldDisplay = qgetenv("DISPLAY");
+        FHadDisplay = qEnvironmentVariableIsSet("DISPLAY");
+        QDir().mkpath(Env.Path(QStringLiteral("bin")));
+        // Only the stand-in: a real pkexec is never found.
+        qputenv("PATH", QFile::encodeName(Env.Path(QStringLiteral("bin"))));
+        qputenv("DISPLAY", ":42");
+    }
+    void TearDown() override
+    {
+        qputenv("PATH", FOldPath);
+        if (FHadDisplay)
+            qputenv("DISPLAY", FOldDisplay);
+        else
+            qunsetenv("DISPLAY");
+    }
+    void FakePkexec(int code)
+    {
+        const QString script = Env.Path(QStringLiteral("bin/pkexec"));
+        WriteFileBytes(script, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" +
+                                   QFile::encodeName(Env.Path(QStringLiteral("args.txt"))) + "\"\nexit " +
+                                   QByteArray::number(code) + "\n");
+        QFile::setPermissions(script, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    QStringList Recorded() const
+    {
+        return QString::fromUtf8(ReadFileBytes(Env.Path(QStringLiteral("args.txt")))).split(u'\n', Qt::SkipEmptyParts);
+    }
+
+private:
+    QByteArray FOldPath, FOldDisplay;
+    bool FHadDisplay = false;
+};
+
+TEST_F(PkexecTest, TheElevatedStartIsAnArgumentListAndItsEndsHaveTheirOwnSentences)
+{
+    QString error;
+    EXPECT_FALSE(RunThroughPkexec(QStringLiteral("/opt/x/pelidor"), {QStringLiteral("--install")}, &error));
+    EXPECT_EQ(error, QStringLiteral("pkexec is not installed, so administrator rights cannot be asked for"));
+
+    FakePkexec(0);
+    EXPECT_TRUE(RunThroughPkexec(QStringLiteral("/home/a b/pelidor"), {QStringLiteral("--install")}, &error));
+    const QStringList arguments = Recorded();
+    ASSERT_GE(arguments.size(), 5);
+    EXPECT_EQ(arguments.mid(0, 3), QStringList({"--disable-internal-agent", "env", "DISPLAY=:42"}));
+    EXPECT_EQ(arguments.mid(arguments.size() - 2), QStringList({"/home/a b/pelidor", "--install"}));
+
+    FakePkexec(126);
+    EXPECT_FALSE(RunThroughPkexec(QStringLiteral("/opt/x/pelidor"), {}, &error));
+    EXPECT_EQ(error, QStringLiteral("the administrator password was not given"));
+    FakePkexec(127);
+    EXPECT_FALSE(RunThroughPkexec(QStringLiteral("/opt/x/pelidor"), {}, &error));
+    EXPECT_EQ(error,
+              QStringLiteral("administrator rights were refused, or no program on this desktop can ask for them"));
+}
+
+}  // namespace
