@@ -21,8 +21,8 @@ inline constexpr const char* ProgramVersion = "0.1.255";
 inline constexpr const char* ProgramVersionText = "0.1.255-R";
 
 // The install step: true when this copy has done an install, update or uninstall step
-// (or handed over to an installed copy) and must stop. Until the installer is built
-// there is nothing to install and the answer is false.
+// (or handed over to an installed copy) and must stop. main() sets the install module's
+// step (InstallSelfInstall); with none set the answer is false.
 bool RunInstallStep();
 void SetInstallStep(std::function<bool()> step);
 // The single-instance check: true when another copy runs and was asked to show itself.

@@ -27,6 +27,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace pelidor {
@@ -262,13 +263,20 @@ bool IsProgramFile(const QString& path)
     return file.open(QIODevice::ReadOnly) && file.read(4) == QByteArray("\x7f" "ELF", 4);
 }
 
-// The user's steps after an elevated copy installed for all users: the flag, the
-// source question and the start. True when the installed copy started.
-bool FinishElevatedInstall(bool wasInstalled, const QDateTime& started)
+// The file identity of an installed program file (0 when there is none): an install
+// renames a new file into place, so a new identity means a new copy.
+ino_t FileIdentity(const QString& path)
 {
-    const QFileInfo installed(InstalledExe(ikAllUsers));
-    if (!IsInstalled(ikAllUsers) || InstalledVersion(ikAllUsers) != Version() ||
-        installed.lastModified() < started.addSecs(-2))
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
+}
+
+// The user's step after an elevated copy installed for all users: the auto start question
+// of a fresh install. True when the elevated copy put this version in place.
+bool FinishElevatedInstall(bool wasInstalled, ino_t before)
+{
+    const ino_t now = FileIdentity(InstalledExe(ikAllUsers));
+    if (now == 0 || now == before || InstalledVersion(ikAllUsers) != Version())
         return false;
     if (!wasInstalled)
         SetInstallFlag(QStringLiteral("AskAutoStart"), true);
@@ -502,10 +510,10 @@ std::pair<bool, QString> StartInstall(bool forAllUsers)
     } else {
         // The elevated copy asks the running copies to quit; this one waits for it instead.
         const bool wasInstalled = IsInstalled(ikAllUsers);
-        const QDateTime started = QDateTime::currentDateTime();
+        const ino_t before = FileIdentity(InstalledExe(ikAllUsers));
         InstallSystem().ReleaseInstance();
         if (ShellRun(self, arguments, true, &error)) {
-            if (FinishElevatedInstall(wasInstalled, started)) {
+            if (FinishElevatedInstall(wasInstalled, before)) {
                 // The installed copy takes over: this one quits, as the elevated copy would
                 // have asked it to, and leaves the lock free.
                 AskToDeleteSource(ikAllUsers);

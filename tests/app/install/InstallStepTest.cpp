@@ -162,8 +162,15 @@ TEST_F(InstallTest, StartingAnInstallOrUninstallFromSettings)
     EXPECT_TRUE(Starts.back().Elevated);
     EXPECT_EQ(Events, QStringList({"release", "take"}));
 
-    // Given: the elevated copy installed; this one does the user's part and quits.
+    // Given, but the elevated copy installed nothing (No to its question): this copy goes on.
     StartsOk = true;
+    Events.clear();
+    EXPECT_EQ(StartInstall(true), std::make_pair(true, QString()));
+    EXPECT_EQ(Events, QStringList({"release", "take"}));
+    EXPECT_EQ(QuitRequests, 0);
+    EXPECT_FALSE(GetInstallFlag(QStringLiteral("AskAutoStart")));
+
+    // Given: the elevated copy installed; this one does the user's part and quits.
     Events.clear();
     OnStart = [this](const QString&, const QStringList& arguments, bool elevated) {
         if (elevated && arguments == QStringList{"--install"})
