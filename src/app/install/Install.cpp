@@ -140,9 +140,10 @@ bool RunThroughPkexec(const QString& file, const QStringList& arguments, QString
         QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
         if (process.state() != QProcess::NotRunning)
             loop.exec(QEventLoop::ExcludeUserInputEvents);
-    } else {
-        process.waitForFinished(-1);
     }
+    // No event loop, or one that would not run (the application is ending): wait here.
+    if (process.state() != QProcess::NotRunning)
+        process.waitForFinished(-1);
     const int code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     if (code == 126) {
         if (error)
