@@ -114,7 +114,7 @@ TMemory RunOnce(const QString& program, int count, int settleSeconds)
     process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.setStandardOutputFile(QProcess::nullDevice());
-    process.start(program, {});
+    process.start(program, {QStringLiteral("--no-install")});  // a copy from the build folder offers to install
     TMemory memory;
     if (!process.waitForStarted(10000))
         return memory;

@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   libxcb1-dev
   xvfb xauth imagemagick xdotool
-  xdg-utils
+  xdg-utils desktop-file-utils
   clang libclang-rt-14-dev lld
   fd-find
   fonts-material-design-icons-iconfont

@@ -53,7 +53,7 @@ if [ "$page" = "4" ]; then
 fi
 
 DISPLAY=":$display" HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/config" XDG_DATA_HOME="$tmp/data" \
-  QT_QPA_PLATFORM=xcb "$program" >"$tmp/out.txt" 2>&1 &
+  QT_QPA_PLATFORM=xcb "$program" --no-install >"$tmp/out.txt" 2>&1 &
 app_pid=$!
 for _ in $(seq 1 300); do
   grep -q "Window shown." "$config/pelidor.log" 2>/dev/null && break

@@ -32,10 +32,11 @@ else
 fi
 trap 'cleanup; rm -rf "$runtime_root"' EXIT
 
-# Starts the given program with fresh folders and prints the milliseconds until its log
+# Starts the given program (with the arguments after the folder) with fresh folders and prints the milliseconds until its log
 # says "Window shown.".
 time_one() {
   local exe=$1 base=$2
+  shift 2
   local config="$base/config/Quorvane/Pelidor"
   local runtime="$runtime_root/$(basename "$base")"
   mkdir -p "$config" "$base/home" "$base/data" "$runtime"
@@ -44,7 +45,7 @@ time_one() {
   local start shown=""
   start=$(date +%s%N)
   DISPLAY=":$display" HOME="$base/home" XDG_CONFIG_HOME="$base/config" XDG_DATA_HOME="$base/data" \
-    XDG_RUNTIME_DIR="$runtime" QT_QPA_PLATFORM=xcb "$exe" >"$base/out.txt" 2>&1 &
+    XDG_RUNTIME_DIR="$runtime" QT_QPA_PLATFORM=xcb "$exe" "$@" >"$base/out.txt" 2>&1 &
   app_pid=$!
   for _ in $(seq 1 4000); do
     if grep -q "Window shown." "$config/pelidor.log" 2>/dev/null; then shown=$(date +%s%N); break; fi
@@ -63,7 +64,7 @@ median() { printf '%s\n' "$@" | sort -n | awk '{a[NR]=$1} END {print a[int((NR +
 times=()
 anchors=()
 for run in $(seq 1 "$runs"); do
-  ms=$(time_one "$program" "$tmp/run$run")
+  ms=$(time_one "$program" "$tmp/run$run" --no-install)
   times+=("$ms")
   if [ -n "$anchor" ]; then
     bare=$(time_one "$anchor" "$tmp/anchor$run")

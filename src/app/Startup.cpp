@@ -39,6 +39,18 @@ std::function<bool()>& SingleInstanceHook()
     return hook;
 }
 
+// Where the real stages keep the application object, with the arguments it is made from.
+struct TApplicationSlot {
+    std::unique_ptr<TPelidorApplication>* Holder = nullptr;
+    int* Argc = nullptr;
+    char** Argv = nullptr;
+};
+TApplicationSlot& ApplicationSlot()
+{
+    static TApplicationSlot slot;
+    return slot;
+}
+
 // Taken when the program is loaded: what a save left before it is no save of this copy.
 const QDateTime gProcessStart = QDateTime::currentDateTimeUtc();
 
@@ -220,6 +232,20 @@ void SetSingleInstanceCheck(std::function<bool()> check)
     SingleInstanceHook() = std::move(check);
 }
 
+QApplication* EnsureApplication()
+{
+    if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return existing;
+    TApplicationSlot& slot = ApplicationSlot();
+    if (!slot.Holder || QCoreApplication::instance())
+        return nullptr;
+    *slot.Holder = std::make_unique<TPelidorApplication>(*slot.Argc, slot.Argv);
+    QApplication::setApplicationName(QStringLiteral("Pelidorion"));
+    QApplication::setApplicationVersion(QLatin1String(ProgramVersion));
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.quorvane.Pelidorion"));
+    return slot.Holder->get();
+}
+
 QString StartFailureText(const Exception& e)
 {
     return QStringLiteral("Pelidorion could not start.\r\n\r\n") + QString::fromLatin1(e.ClassName()) +
@@ -267,10 +293,9 @@ TStartupStages DefaultStartupStages(int& argc, char** argv)
     TStartupStages stages;
     stages.InstallStep = [] { return RunInstallStep(); };
     stages.SingleInstance = [] { return CheckSingleInstance(); };
-    stages.InitApplication = [app, &argc, argv] {
-        *app = std::make_unique<TPelidorApplication>(argc, argv);
-        QApplication::setApplicationName(QStringLiteral("Pelidorion"));
-        QApplication::setApplicationVersion(QLatin1String(ProgramVersion));
+    ApplicationSlot() = TApplicationSlot{app.get(), &argc, argv};
+    stages.InitApplication = [] {
+        EnsureApplication();
         QApplication::setQuitOnLastWindowClosed(true);
         InstallLocalBackend();
         SetSyncroBytesFormatter([](qint64 count) { return FormatBytes(count); });

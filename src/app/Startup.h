@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+class QApplication;
 class QWidget;
 
 namespace pelidor {
@@ -20,8 +21,8 @@ inline constexpr const char* ProgramVersion = "0.1.255";
 inline constexpr const char* ProgramVersionText = "0.1.255-R";
 
 // The install step: true when this copy has done an install, update or uninstall step
-// (or handed over to an installed copy) and must stop. Until the installer is built
-// there is nothing to install and the answer is false.
+// (or handed over to an installed copy) and must stop. main() sets the install module's
+// step (InstallSelfInstall); with none set the answer is false.
 bool RunInstallStep();
 void SetInstallStep(std::function<bool()> step);
 // The single-instance check: true when another copy runs and was asked to show itself.
@@ -42,6 +43,11 @@ struct TStartupStages {
     std::function<int(QWidget& window)> RunMessageLoop;
     std::function<void(const QString& text)> ShowErrorBox;
 };
+
+// Makes the application object when it is missing, for the boxes that a step before the
+// window shows (the install step); the entry's own making reuses it. Null where the real
+// stages were never made (tests) and no application object exists.
+QApplication* EnsureApplication();
 
 // The text of the start-failure box for an exception.
 QString StartFailureText(const Exception& e);

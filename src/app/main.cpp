@@ -9,6 +9,8 @@
 #include "app/settings/SettingsPage.h"
 #include "app/shell/SingleInstance.h"
 #include "app/Startup.h"
+#include "app/install/InstallSection.h"
+#include "app/install/Install.h"
 #include "app/shell/Watchdog.h"
 #include "app/menus/WindowHover.h"
 #include "documents/page/DocsPage.h"
@@ -22,6 +24,7 @@ int main(int argc, char** argv)
     pelidor::SetSingleInstanceCheck([] { return pelidor::CheckForOtherCopy(); });
     pelidor::InstallWinShell();
     pelidor::InstallSettingsPage();
+    pelidor::InstallSelfInstall();
     pelidor::InstallWindowGuard();
     pelidor::InstallWorkbench();
     pelidor::InstallDocuments();

@@ -43,6 +43,14 @@ QString TempFolder()
 QString AppConfigFolder() { return ConfigRoot() + QStringLiteral("/Quorvane/Pelidor"); }
 QString AppDataFolder() { return DataRoot() + QStringLiteral("/Quorvane/Pelidor"); }
 
+QString SystemRoot()
+{
+    const QString value = Variable("PELIDOR_SYSTEM_ROOT");
+    return value.isEmpty() || !QDir::isAbsolutePath(value) ? QString() : QDir::cleanPath(value);
+}
+
+QString MachineConfigFolder() { return SystemRoot() + QStringLiteral("/etc/xdg/Quorvane/Pelidor"); }
+
 QString UserName()
 {
     QString name = Variable("USER");

@@ -14,6 +14,10 @@ QString DataRoot();                        // $XDG_DATA_HOME or ~/.local/share (
 QString TempFolder();                      // $TMPDIR or /tmp
 QString AppConfigFolder();                 // ConfigRoot/Quorvane/Pelidor: settings.ini and the roaming files
 QString AppDataFolder();                   // DataRoot/Quorvane/Pelidor: this-computer.ini and the local files
+// The prefix of the machine-wide folders (/etc, /opt, /usr/local): $PELIDOR_SYSTEM_ROOT,
+// empty unless set, so that tests install into a temporary folder.
+QString SystemRoot();
+QString MachineConfigFolder();             // SystemRoot/etc/xdg/Quorvane/Pelidor (HKEY_LOCAL_MACHINE)
 QString UserName();                        // $USER (USERNAME), else the login name
 QString UserDomain();                      // the NIS domain, else empty (USERDOMAIN)
 QString ComputerName();                    // the host name (COMPUTERNAME)

@@ -158,6 +158,7 @@ QStringList RunProgramUntil(const QString& logFile, const QString& text, QString
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     process.setProcessEnvironment(env);
     process.setProgram(QStringLiteral(PELIDOR_PROGRAM));
+    process.setArguments({QStringLiteral("--no-install")});  // a copy from the build folder would offer to install
     process.start();
     if (!process.waitForStarted(10000)) {
         *error = QStringLiteral("the program did not start");

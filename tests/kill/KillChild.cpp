@@ -26,6 +26,7 @@
 #include "platform/Errors.h"
 #include "platform/IniFile.h"
 #include "platform/Json.h"
+#include "platform/Registry.h"
 #include "sources/BitLockerStatus.h"
 #include "sources/LocalBackend.h"
 #include "sources/ScreenConnectStore.h"
@@ -628,6 +629,40 @@ private:
     }
 };
 
+// ---- registry.ini (the install's values) ---------------------------------------------
+
+constexpr int kRegistryValues = 60;
+const QString kRegistryKey = QStringLiteral("Software\\Quorvane\\Pelidor");
+
+class TRegistryStore : public TStore {
+public:
+    QString FileName() override { return Registry::FileOf(Registry::TRoot::CurrentUser); }
+    int Read() override
+    {
+        using namespace Registry;
+        const QString last = ReadText(TRoot::CurrentUser, kRegistryKey, Name(kRegistryValues - 1)).value_or(QString());
+        if (last != Value(kRegistryValues - 1))
+            throw EBadRead(QStringLiteral("the last filler value reads \"%1\"").arg(Cut(last)));
+        const QString flip = ReadText(TRoot::CurrentUser, kRegistryKey, QStringLiteral("RemoveFile")).value_or(QString());
+        return Which(flip, Flip(false), Flip(true), Cut(flip));
+    }
+    void Prime() override
+    {
+        for (int i = 0; i < kRegistryValues; ++i)
+            Registry::WriteText(Registry::TRoot::CurrentUser, kRegistryKey, Name(i), Value(i));
+        Save(false);
+    }
+    void Save(bool b) override
+    {
+        Registry::WriteText(Registry::TRoot::CurrentUser, kRegistryKey, QStringLiteral("RemoveFile"), Flip(b));
+    }
+
+private:
+    static QString Name(int i) { return QStringLiteral("Filler%1").arg(i); }
+    static QString Value(int i) { return QStringLiteral("/home/someone/Downloads/pelidor-%1").arg(i); }
+    static QString Flip(bool b) { return b ? QStringLiteral("/tmp/b/pelidor") : QStringLiteral("/tmp/a/pelidor-download"); }
+};
+
 // ---- file-passwords.json -----------------------------------------------------------------
 
 constexpr int kPasswords = 40;
@@ -766,6 +801,7 @@ std::unique_ptr<TStore> MakeStore(const QString& name)
         {QStringLiteral("this-computer"), [] { return std::make_unique<TComputerIniStore>(); }},
         {QStringLiteral("style"), [] { return std::make_unique<TStyleStore>(); }},
         {QStringLiteral("computer-windows"), [] { return std::make_unique<TComputerWindowsStore>(); }},
+        {QStringLiteral("registry"), [] { return std::make_unique<TRegistryStore>(); }},
         {QStringLiteral("file-passwords"), [] { return std::make_unique<TFilePasswordsStore>(); }},
         {QStringLiteral("file-index"), [] { return std::make_unique<TFileIndexStore>(); }},
         {QStringLiteral("watched-folders"), [] { return std::make_unique<TWatchedFoldersStore>(); }},
