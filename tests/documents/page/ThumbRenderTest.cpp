@@ -60,6 +60,12 @@ protected:
         image.setText(QStringLiteral("Thumb::MTime"), mtime);
         ASSERT_TRUE(image.save(CacheFile(folder, path), "PNG"));
     }
+    static void WriteText(const QString& path, const QByteArray& bytes)
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
     static QString UriOf(const QString& path)
     {
         return QString::fromUtf8(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded());
@@ -95,10 +101,7 @@ TEST_F(ThumbRenderTest, APictureFitsTheEdgeAndIsWrittenBackToTheDesktopCache)
 TEST_F(ThumbRenderTest, ACachedThumbnailCountsOnlyForTheFileAsItIs)
 {
     const QString sheet = Docs(QStringLiteral("plan.xyz"));
-    QFile file(sheet);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("not a picture");
-    file.close();
+    WriteText(sheet, "not a picture");
     // Another file's picture, then one made before the file last changed: neither counts.
     PutInCache(QStringLiteral("normal"), sheet, Qt::red, QStringLiteral("file:///elsewhere/plan.xyz"), MTimeOf(sheet));
     EXPECT_TRUE(DesktopThumbnailFile(sheet, 96).isEmpty());
@@ -144,10 +147,7 @@ TEST_F(ThumbRenderTest, APdfShowsItsFirstPage)
 TEST_F(ThumbRenderTest, NothingForFoldersMissingFilesAndUnknownTypes)
 {
     const QString text = Docs(QStringLiteral("notes.txt"));
-    QFile file(text);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("hello");
-    file.close();
+    WriteText(text, "hello");
     for (const QString& path : {Env.Path(QStringLiteral("docs")), Docs(QStringLiteral("gone.png")), text})
         EXPECT_TRUE(RenderThumb({path, 96, false, {}}, NoIcons).isNull()) << path.toStdString();
     EXPECT_FALSE(QDir(ThumbnailCacheFolder()).exists());
@@ -163,10 +163,7 @@ TEST_F(ThumbRenderTest, AnIconComesFromTheThemeAtTheNearestSizeAbove)
         ASSERT_TRUE(Filled(edge, edge, color).save(folder + QStringLiteral("/text-plain.png")));
     }
     const QString text = Docs(QStringLiteral("notes.txt"));
-    QFile file(text);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("hello");
-    file.close();
+    WriteText(text, "hello");
     const TIconThemeFolders icons{{QStringLiteral("Missing"), QStringLiteral("Test")}, {themes}};
     const QImage icon = RenderThumb({text, 160, true, {}}, icons);
     ASSERT_EQ(icon.size(), QSize(160, 160));
