@@ -1222,6 +1222,8 @@ public:
 
 private:
     TThumbCache& Thumbs();
+    // What a row of that path, time and size wants in the view at that pixel size, with its key.
+    TThumbWant ThumbWantOf(const QString& path, double when, qint64 size, TDocView view, int pixels) const;
     // The picture of a tile row when the cache has one (asking for it when it has not).
     QPixmap TileThumb(bool favorites, const TDocRow& row);
     // Appends the list's wanted pictures (visible rows, the next screen, the rest).

@@ -58,25 +58,39 @@ bool RowHasPicture(const TDocRow& row)
     return row.Style == TRowStyle::Item && !row.Dimmed && !row.Path.isEmpty() && row.Ext.startsWith(QLatin1Char('.'));
 }
 
+bool ViewWantsPictures(TDocView view, int pixels)
+{
+    return view == dvPictures || (view == dvTiles && pixels > 48);
+}
+
 }  // namespace
+
+TThumbWant TDocsPage::ThumbWantOf(const QString& path, double when, qint64 size, TDocView view, int pixels) const
+{
+    TThumbWant want{path, ThumbSizeFor(pixels), view != dvPictures, 0, -1, {}};
+    if (!want.IconOnly) {
+        // A thumbnail belongs to the file as the row knows it, or as its date-and-size job found it.
+        want.Modified = when;
+        want.Size = size;
+        if (when <= 0 || size < 0) {
+            const auto found = FStats.constFind(path);
+            if (found != FStats.constEnd()) {
+                if (want.Modified <= 0)
+                    want.Modified = found->When;
+                if (want.Size < 0)
+                    want.Size = found->Size;
+            }
+        }
+    }
+    want.Key = TThumbCache::KeyOf(want.Path, want.Px, want.IconOnly, want.Modified, want.Size);
+    return want;
+}
 
 QString TDocsPage::ThumbKeyOf(const TDocRow& row, TDocView view, int pixels) const
 {
-    if (!RowHasPicture(row) || !(view == dvPictures || (view == dvTiles && pixels > 48)))
+    if (!RowHasPicture(row) || !ViewWantsPictures(view, pixels))
         return {};
-    const bool iconOnly = view != dvPictures;
-    double when = row.When;
-    qint64 size = row.Size;
-    if (!iconOnly && (when <= 0 || size < 0)) {
-        const auto found = FStats.constFind(row.Path);
-        if (found != FStats.constEnd()) {
-            if (when <= 0)
-                when = found->When;
-            if (size < 0)
-                size = found->Size;
-        }
-    }
-    return TThumbCache::KeyOf(row.Path, ThumbSizeFor(pixels), iconOnly, when, size);
+    return ThumbWantOf(row.Path, row.When, row.Size, view, pixels).Key;
 }
 
 QPixmap TDocsPage::TileThumb(bool favorites, const TDocRow& row)
@@ -101,32 +115,33 @@ void TDocsPage::AddWantedThumbs(QListView* list, bool favorites, std::vector<TTh
     const TDocRowModel& model = favorites ? *FFavModel : *FListModel;
     const TDocView view = favorites ? FFavView : FListView;
     const int pixels = ThumbPixels(favorites);
-    const int px = ThumbSizeFor(pixels);
+    if (!ViewWantsPictures(view, pixels))
+        return;
     const QRect seen = list->viewport()->rect();
     const QRect next = seen.adjusted(0, 0, 0, seen.height());
     std::vector<TThumbWant> bands[3];
     const TThumbCache& cache = Thumbs();
-    for (qint32 r = 0; r < model.Count(); ++r) {
-        const TDocRow row = model.Row(r);
-        const QString key = ThumbKeyOf(row, view, pixels);
-        if (key.isEmpty() || cache.Known(key))
-            continue;
-        const QRect at = list->visualRect(model.index(r));
-        const int band = at.intersects(seen) ? 0 : (at.intersects(next) ? 1 : 2);
-        TThumbWant want{row.Path, px, view != dvPictures, 0, -1};
-        if (!want.IconOnly) {
-            // The same stamp the key was made with.
-            want.Modified = row.When;
-            want.Size = row.Size;
-            const auto found = FStats.constFind(row.Path);
-            if (found != FStats.constEnd()) {
-                if (want.Modified <= 0)
-                    want.Modified = found->When;
-                if (want.Size < 0)
-                    want.Size = found->Size;
-            }
+    const TListRows& rows = model.List();
+    for (qint32 r = 0; r < rows.Count(); ++r) {
+        // A hit's row is made from the hit alone (a hit is always a file's row).
+        const qint32 at = rows.Order[size_t(r)];
+        TThumbWant want;
+        if (at >= 0) {
+            const TDocHit& hit = rows.Hits[at];
+            if (hit.Path.isEmpty() || hit.Name.lastIndexOf(QLatin1Char('.')) < 0)
+                continue;
+            want = ThumbWantOf(hit.Path, hit.Modified, hit.Size, view, pixels);
+        } else {
+            const TDocRow& row = rows.Extras[-1 - at];
+            if (!RowHasPicture(row))
+                continue;
+            want = ThumbWantOf(row.Path, row.When, row.Size, view, pixels);
         }
-        FThumbAsked.insert(key);
+        if (cache.Known(want.Key))
+            continue;
+        const QRect rect = list->visualRect(model.index(r));
+        const int band = rect.intersects(seen) ? 0 : (rect.intersects(next) ? 1 : 2);
+        FThumbAsked.insert(want.Key);
         bands[band].push_back(std::move(want));
     }
     for (auto& band : bands)
@@ -167,6 +182,7 @@ void TDocsPage::ThumbTimerFired()
         FThumbDirty = false;
         std::vector<TThumbWant> wanted;
         FThumbAsked.clear();
+        FThumbAsked.reserve(FListModel->Count() + FFavModel->Count());
         if (listTiles && FList->isVisible())
             AddWantedThumbs(FList, false, wanted);
         if (favTiles && FFavList->isVisible())

@@ -8,6 +8,9 @@
 #include <QElapsedTimer>
 #include <QThread>
 #include <atomic>
+#include <charconv>
+#include <cmath>
+#include <cstring>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -197,14 +200,29 @@ TThumbCache::~TThumbCache()
 
 QString TThumbCache::KeyOf(const QString& path, int px, bool iconOnly, double modified, qint64 size)
 {
-    QString key = path + QLatin1Char('|') + QString::number(px);
-    if (iconOnly)
-        return key + QStringLiteral("|icon");
-    // A thumbnail shows the file's content: it belongs to the file as it was.
-    if (modified > 0)
-        key += QLatin1Char('|') + QString::number(qint64(std::llround(modified * 86400000.0)));
-    if (size >= 0)
-        key += QLatin1Char('|') + QString::number(size);
+    // Made for every tile on every pass: numbers are written in place, one allocation in all.
+    char digits[64];
+    char* at = digits;
+    *at++ = '|';
+    at = std::to_chars(at, digits + sizeof digits, px).ptr;
+    if (iconOnly) {
+        std::memcpy(at, "|icon", 5);
+        at += 5;
+    } else {
+        // A thumbnail shows the file's content: it belongs to the file as it was.
+        if (modified > 0) {
+            *at++ = '|';
+            at = std::to_chars(at, digits + sizeof digits, qint64(std::llround(modified * 86400000.0))).ptr;
+        }
+        if (size >= 0) {
+            *at++ = '|';
+            at = std::to_chars(at, digits + sizeof digits, size).ptr;
+        }
+    }
+    const QLatin1StringView tail(digits, at - digits);
+    QString key;
+    key.reserve(path.size() + tail.size());
+    key.append(path).append(tail);
     return key;
 }
 
@@ -223,7 +241,8 @@ void TThumbCache::Want(const std::vector<TThumbWant>& wanted)
     jobs.reserve(wanted.size());
     for (const TThumbWant& want : wanted) {
         TThumbJob job{want.Path, want.Px, want.IconOnly,
-                      KeyOf(want.Path, want.Px, want.IconOnly, want.Modified, want.Size)};
+                      want.Key.isEmpty() ? KeyOf(want.Path, want.Px, want.IconOnly, want.Modified, want.Size)
+                                         : want.Key};
         if (!FPics.contains(job.Key))
             jobs.push_back(std::move(job));
     }

@@ -43,6 +43,7 @@ struct TThumbWant {
     bool IconOnly = false;
     double Modified = 0;
     qint64 Size = -1;
+    QString Key;  // KeyOf the above when the caller has made it already; else made by Want
 };
 
 // Makes one picture on the worker thread: a null image when there is none. May throw.

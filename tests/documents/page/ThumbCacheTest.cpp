@@ -1,13 +1,12 @@
 // The thumbnail cache: keys, what it keeps, and its worker.
 
 #include "documents/page/DocsPageSupport.h"
+#include "documents/page/ThumbSupport.h"
 #include "documents/page/Thumbs.h"
 #include "support/TestEnv.h"
 
 #include <QImage>
-#include <condition_variable>
 #include <gtest/gtest.h>
-#include <mutex>
 
 using namespace pelidor;
 using pelidor::test::WaitFor;
@@ -26,45 +25,13 @@ TThumbWant WantOf(const QString& path, int px = 160, bool icon = false)
     return TThumbWant{path, px, icon, 0, -1};
 }
 
-// A renderer that records its jobs; paths starting with "block" wait until released.
-class FakeRenderer {
-public:
-    TThumbRenderer Fn()
-    {
-        return [this](const TThumbJob& job) {
-            std::unique_lock lock(Lock);
-            Jobs << job.Path;
-            Changed.notify_all();
-            if (job.Path.startsWith(QLatin1String("block")))
-                Changed.wait(lock, [this] { return Released; });
-            return job.Path.startsWith(QLatin1String("none")) ? QImage() : Picture();
-        };
-    }
-    bool WaitStarted(const QString& path)
-    {
-        std::unique_lock lock(Lock);
-        return Changed.wait_for(lock, std::chrono::seconds(3), [&] { return Jobs.contains(path); });
-    }
-    void Release()
-    {
-        std::lock_guard lock(Lock);
-        Released = true;
-        Changed.notify_all();
-    }
-    QStringList JobsCopy()
-    {
-        std::lock_guard lock(Lock);
-        return Jobs;
-    }
-    std::mutex Lock;
-    std::condition_variable Changed;
-    QStringList Jobs;
-    bool Released = false;
-};
-
 class ThumbCacheTest : public test::EnvTest {
 protected:
-    void SetUp() override { SetThumbRenderer(Renderer.Fn()); }
+    void SetUp() override
+    {
+        Renderer.Blocks = [](const QString& path) { return path.startsWith(QLatin1String("block")); };
+        SetThumbRenderer(Renderer.Fn());
+    }
     void TearDown() override
     {
         Renderer.Release();
@@ -72,7 +39,7 @@ protected:
         QCoreApplication::processEvents();
         SetThumbRenderer(nullptr);
     }
-    FakeRenderer Renderer;
+    test::HeldRenderer Renderer;
     QStringList Ready;
     TThumbCache::TOnReady OnReady = [this](const QString& key) { Ready << key; };
 };

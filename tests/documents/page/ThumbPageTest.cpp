@@ -3,48 +3,16 @@
 #include "core/ComputerSettings.h"
 #include "documents/page/DocsPageFixture.h"
 #include "documents/page/DocsRowModel.h"
+#include "documents/page/ThumbSupport.h"
 #include "documents/page/Thumbs.h"
 
 #include <QListView>
 #include <QScrollBar>
-#include <condition_variable>
 #include <gtest/gtest.h>
-#include <mutex>
 
 using namespace pelidor;
 
 namespace {
-
-// Red pictures; while Hold is set every job waits, so what was wanted stays waiting.
-class HeldRenderer {
-public:
-    TThumbRenderer Fn()
-    {
-        return [this](const TThumbJob& job) {
-            std::unique_lock lock(Lock);
-            Jobs << job.Path;
-            Changed.wait(lock, [this] { return !Hold; });
-            QImage image(job.Px, job.Px / 2, QImage::Format_ARGB32_Premultiplied);
-            image.fill(Qt::red);
-            return job.Path.contains(QLatin1String("broken")) ? QImage() : image;
-        };
-    }
-    void Release()
-    {
-        std::lock_guard lock(Lock);
-        Hold = false;
-        Changed.notify_all();
-    }
-    int Count()
-    {
-        std::lock_guard lock(Lock);
-        return int(Jobs.size());
-    }
-    std::mutex Lock;
-    std::condition_variable Changed;
-    QStringList Jobs;
-    bool Hold = true;
-};
 
 class ThumbPageTest : public DocsPageFixture {
 protected:
@@ -96,7 +64,7 @@ protected:
                 paths << page.ListModel().Row(r).Path;
         return paths;
     }
-    HeldRenderer Renderer;
+    test::HeldRenderer Renderer;
 };
 
 }  // namespace
@@ -126,10 +94,10 @@ TEST_F(ThumbPageTest, VisibleRowsComeFirstAlsoAfterScrollingAScreen)
     EXPECT_GT(wanted.indexOf(QStringLiteral("/docs/p000.jpg")), visible.size());
     EXPECT_EQ(wanted.size(), 300);
     // Nothing moved: the next pass changes nothing.
-    const int jobs = Renderer.Count();
+    const qsizetype jobs = Renderer.JobsCopy().size();
     page.ThumbTimerFired();
     EXPECT_EQ(Paths(page), wanted);
-    EXPECT_EQ(Renderer.Count(), jobs);
+    EXPECT_EQ(Renderer.JobsCopy().size(), jobs);
 }
 
 TEST_F(ThumbPageTest, LeavingTheTileViewsStopsTheTimerAndCancelsTheWantList)
@@ -138,7 +106,7 @@ TEST_F(ThumbPageTest, LeavingTheTileViewsStopsTheTimerAndCancelsTheWantList)
     WaitFor([&] { return page.ThumbTimerActive(); });
     page.ThumbTimerFired();
     ASSERT_TRUE(page.ThumbTimerActive());
-    ASSERT_TRUE(WaitFor([&] { return Renderer.Count() == 1; }));
+    ASSERT_TRUE(WaitFor([&] { return Renderer.JobsCopy().size() == 1; }));
     EXPECT_GT(page.ThumbCache().WaitingJobs(), 0);
 
     page.SetView(false, dvDetails);
@@ -170,12 +138,12 @@ TEST_F(ThumbPageTest, ArrivedPicturesShowAndAreAskedAgainOnlyWhenTheFileChanged)
 {
     Renderer.Release();
     QList<TDocHit> hits = Hits(3);
-    hits << MakeHit(QStringLiteral("/docs/broken.jpg"), 46000, 10);
+    hits << MakeHit(QStringLiteral("/docs/none.jpg"), 46000, 10);
     TDocsPage& page = Shown(hits);
     page.ThumbTimerFired();
     ASSERT_TRUE(WaitFor([&] { return page.ThumbCache().Kept() == 4; }));
     WaitFor([] { return false; }, 50);
-    // The red pictures are drawn in the tiles; the broken one keeps its icon.
+    // The red pictures are drawn in the tiles; the one without keeps its icon.
     const QImage shot = page.MainList()->viewport()->grab().toImage();
     int red = 0;
     for (int y = 0; y < shot.height(); y += 2)
