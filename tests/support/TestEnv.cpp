@@ -24,11 +24,10 @@ TempEnv::TempEnv()
     QDir(root).mkpath(QStringLiteral("home"));
     QDir(root).mkpath(QStringLiteral("config"));
     QDir(root).mkpath(QStringLiteral("data"));
-    QDir(root).mkpath(QStringLiteral("cache"));
     qputenv("HOME", QFile::encodeName(root + QStringLiteral("/home")));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(root + QStringLiteral("/config")));
     qputenv("XDG_DATA_HOME", QFile::encodeName(root + QStringLiteral("/data")));
-    qputenv("XDG_CACHE_HOME", QFile::encodeName(root + QStringLiteral("/cache")));
+    qunsetenv("XDG_CACHE_HOME");  // the caches are then in the temporary home
 }
 
 TempEnv::~TempEnv()

@@ -1,5 +1,6 @@
 #include "documents/page/ThumbRender.h"
 
+#include "documents/preview/FileChecks.h"
 #include "documents/preview/NativePreviewWorker.h"
 #include "documents/preview/OfficeThumbnail.h"
 #include "documents/preview/PdfPreview.h"
@@ -263,10 +264,12 @@ QImage RenderThumb(const TThumbJob& job, const TIconThemeFolders& icons)
     const QFileInfo file(job.Path);
     if (!file.exists() || !file.isFile())
         return {};
+    // A file whose data is elsewhere is not fetched for a picture: only a cached one serves.
+    const bool away = IsCloudOnly(job.Path);
     if (job.IconOnly)
-        return FitTo(TypeIcon(job.Path, job.Px, icons), job.Px);
+        return away ? QImage() : FitTo(TypeIcon(job.Path, job.Px, icons), job.Px);
     // The picture the file carries comes before the desktop's.
-    if (IsOfficeDocument(job.Path)) {
+    if (!away && IsOfficeDocument(job.Path)) {
         const QImage embedded = EmbeddedThumbnail(job.Path);
         if (!embedded.isNull())
             return FitTo(embedded, job.Px);
@@ -277,6 +280,8 @@ QImage RenderThumb(const TThumbJob& job, const TIconThemeFolders& icons)
         if (!picture.isNull())
             return FitTo(picture, job.Px);
     }
+    if (away)
+        return {};
     // Made here at the cache's size, kept there, and handed on at the edge.
     const int edge = CacheSizeFor(job.Px).Edge;
     QImage made;

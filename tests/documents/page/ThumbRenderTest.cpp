@@ -2,6 +2,7 @@
 // thumbnail cache read and written back, and the type icons of the icon theme.
 
 #include "documents/page/ThumbRender.h"
+#include "documents/preview/FileChecks.h"
 #include "documents/preview/NativePreviewSupport.h"
 #include "documents/preview/PdfPreview.h"
 #include "support/TestEnv.h"
@@ -173,4 +174,33 @@ TEST_F(ThumbRenderTest, AnIconComesFromTheThemeAtTheNearestSizeAbove)
     // A type the theme has no icon for, nor a generic one: none.
     const TIconThemeFolders empty{{QStringLiteral("Missing")}, {themes}};
     EXPECT_TRUE(RenderThumb({text, 160, true, {}}, empty).isNull());
+}
+
+namespace {
+
+// Every file's data is elsewhere (a cloud placeholder).
+class AwayChecks final : public IFileChecks {
+public:
+    bool IsCloudOnly(const QString&) override { return true; }
+    bool IsLockedByOther(const QString&) override { return false; }
+    bool HasMarkOfTheWeb(const QString&) override { return false; }
+    QString RemoveMarkOfTheWeb(const QString&) override { return {}; }
+};
+
+}  // namespace
+
+TEST_F(ThumbRenderTest, AFileWhoseDataIsElsewhereShowsOnlyACachedThumbnail)
+{
+    const QString photo = Docs(QStringLiteral("photo.png"));
+    ASSERT_TRUE(Filled(300, 300, Qt::blue).save(photo));
+    SetFileChecks(std::make_shared<AwayChecks>());
+    const TIconThemeFolders icons = CurrentIconThemeFolders();
+    EXPECT_TRUE(RenderThumb({photo, 96, false, {}}, icons).isNull());
+    EXPECT_TRUE(RenderThumb({photo, 96, true, {}}, icons).isNull());
+    EXPECT_FALSE(QDir(ThumbnailCacheFolder()).exists());
+    PutInCache(QStringLiteral("normal"), photo, Qt::green, UriOf(photo), MTimeOf(photo));
+    const QImage cached = RenderThumb({photo, 96, false, {}}, icons);
+    SetFileChecks(nullptr);
+    ASSERT_FALSE(cached.isNull());
+    EXPECT_EQ(QColor(cached.pixel(1, 1)), QColor(Qt::green));
 }
