@@ -171,7 +171,8 @@ void TDocsPage::ThumbTimerFired()
         if (favTiles)
             scrolled(FFavList, FFavThumbY);
         if (!listTiles && !favTiles) {
-            FThumbTimer->stop();
+            if (FThumbTimer)
+                FThumbTimer->stop();
             FThumbDirty = false;
             FThumbAsked.clear();
             Thumbs().Want({});
@@ -189,7 +190,8 @@ void TDocsPage::ThumbTimerFired()
             AddWantedThumbs(FFavList, true, wanted);
         Thumbs().Want(wanted);
     } catch (const std::exception& e) {
-        FThumbTimer->stop();
+        if (FThumbTimer)
+            FThumbTimer->stop();
         WriteLog(QStringLiteral("Documents: asking for pictures: ") + QString::fromUtf8(e.what()));
     }
 }

@@ -118,19 +118,25 @@ TEST_F(ThumbPageTest, LeavingTheTileViewsStopsTheTimerAndCancelsTheWantList)
 
 TEST_F(ThumbPageTest, TileSizesPickTheEdgeOfTheKeys)
 {
+    Renderer.Release();
+    TDocsPage& page = Shown(Hits(5));
+    page.ThumbTimerFired();
+    ASSERT_TRUE(WaitFor([&] { return page.ThumbCache().Kept() == 5; }));
+    // 128 and 150 both take the 160 pictures: nothing is asked again.
+    ASSERT_TRUE(page.SetTileSize(false, 150));
+    ASSERT_TRUE(page.ThumbTimerActive());
+    page.ThumbTimerFired();
+    EXPECT_TRUE(page.ThumbCache().LastJobs().empty());
     struct {
         double Size;
         int Px;
-    } const cases[] = {{150, 160}, {200, 256}, {90, 96}};
-    TDocsPage& page = Shown(Hits(5));
-    page.ThumbTimerFired();
+    } const cases[] = {{200, 256}, {90, 96}};
     for (const auto& c : cases) {
-        page.SetTileSize(false, c.Size);
-        ASSERT_TRUE(page.ThumbTimerActive());
+        ASSERT_TRUE(page.SetTileSize(false, c.Size));
         page.ThumbTimerFired();
+        ASSERT_EQ(page.ThumbCache().LastJobs().size(), 5u) << c.Size;
         for (const TThumbJob& job : page.ThumbCache().LastJobs())
             EXPECT_EQ(job.Px, c.Px) << c.Size;
-        EXPECT_EQ(page.ThumbCache().LastJobs().size(), 5u) << c.Size;
     }
 }
 
