@@ -81,7 +81,7 @@ inline void RegisterTimedRuns(const char* name, std::function<void(benchmark::St
 // Points HOME and the XDG folders into the folder, so that no benchmark touches the real home.
 inline void UseTemporaryHome(const QTemporaryDir& root)
 {
-    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
         const QString folder = root.path() + QLatin1Char('/') + QLatin1String(name);
         QDir().mkpath(folder);
         qputenv(name, QFile::encodeName(folder));

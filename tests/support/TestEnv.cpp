@@ -12,11 +12,11 @@
 
 namespace pelidor::test {
 
-static const char* const kVariables[3] = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"};
+static const char* const kVariables[4] = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"};
 
 TempEnv::TempEnv()
 {
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 4; ++i) {
         FHad[i] = qEnvironmentVariableIsSet(kVariables[i]);
         FOld[i] = qgetenv(kVariables[i]);
     }
@@ -27,11 +27,12 @@ TempEnv::TempEnv()
     qputenv("HOME", QFile::encodeName(root + QStringLiteral("/home")));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(root + QStringLiteral("/config")));
     qputenv("XDG_DATA_HOME", QFile::encodeName(root + QStringLiteral("/data")));
+    qunsetenv("XDG_CACHE_HOME");  // the caches are then in the temporary home
 }
 
 TempEnv::~TempEnv()
 {
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 4; ++i) {
         if (FHad[i])
             qputenv(kVariables[i], FOld[i]);
         else

@@ -14,7 +14,8 @@
 
 namespace pelidor::test {
 
-// Points HOME, XDG_CONFIG_HOME and XDG_DATA_HOME at fresh temporary folders for the
+// Points HOME, XDG_CONFIG_HOME and XDG_DATA_HOME at fresh temporary folders (and the
+// caches into that home, XDG_CACHE_HOME unset) for the
 // lifetime of the object and restores the previous values afterwards.
 class TempEnv {
 public:
@@ -28,8 +29,8 @@ public:
 
 private:
     QTemporaryDir FDir;
-    QByteArray FOld[3];
-    bool FHad[3] = {};
+    QByteArray FOld[4];
+    bool FHad[4] = {};
 };
 
 // A fixture with a fresh TempEnv per test.

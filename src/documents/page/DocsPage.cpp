@@ -129,6 +129,7 @@ TDocsPage::~TDocsPage()
     RemoveWheelClaim(FList);
     RemoveWheelClaim(FFavList);
     FTileSaveTimer->stop();
+    StopThumbs();
     for (const IAlivePtr& token : {FStatToken, FFavStatToken, FSizeToken})
         if (token)
             token->Kill();

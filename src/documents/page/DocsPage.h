@@ -34,6 +34,7 @@
 #include "documents/page/DocsReadingRules.h"
 #include "documents/page/DocsSidesRules.h"
 #include "documents/page/DocsSortRules.h"
+#include "documents/page/Thumbs.h"
 #include "documents/preview/FilePreview.h"
 
 #include <QPointer>
@@ -285,8 +286,6 @@ private:
     // tile-size buttons, which give way first (Ctrl + wheel over the list does the same).
     int ListLeast() const;
     void SyncPreview();
-    // A seam of a later part: tile rows show their icons until thumbnails come.
-    void WantThumbs() {}
     void RemeasureLists();
     void BuildToolbar(QVBoxLayout* outer);
     QWidget* BuildPlacesSide();
@@ -1317,6 +1316,39 @@ private:
     QPointer<QLabel> FSetProfileLbl;
     QPointer<QWidget> FSetProfileRow;
     bool FPlaceMoving = false;  // a move runs on a worker
+
+    // ---- tile pictures: thumbnails in Pictures, large icons in Tiles ----------------------------
+public:
+    // A tile's picture is missing: the next pass of the thumbnail timer works the list out again.
+    void WantThumbs();
+    // The 150 ms pass: notices scrolling and hands the cache the pictures wanted, visible rows
+    // first, then the next screen, then the rest, for the main list and then the favourites.
+    void ThumbTimerFired();
+    // The cache's ready event: the tiles waiting for the key show their picture.
+    void ThumbReady(const QString& key);
+    // The key of a row's picture in the view at that pixel size; empty for rows that get none.
+    QString ThumbKeyOf(const TDocRow& row, TDocView view, int pixels) const;
+    // The edge in pixels a list's pictures are drawn at.
+    int ThumbPixels(bool favorites) const;
+    // What tests and benches look at.
+    const TThumbCache& ThumbCache() { return Thumbs(); }
+    bool ThumbTimerActive() const;
+
+private:
+    TThumbCache& Thumbs();
+    // What a row of that path, time and size wants in the view at that pixel size, with its key.
+    TThumbWant ThumbWantOf(const QString& path, double when, qint64 size, TDocView view, int pixels) const;
+    // The picture of a tile row when the cache has one (asking for it when it has not).
+    QPixmap TileThumb(bool favorites, const TDocRow& row);
+    // Appends the list's wanted pictures (visible rows, the next screen, the rest).
+    void AddWantedThumbs(QListView* list, bool favorites, std::vector<TThumbWant>& wanted);
+    void StopThumbs();
+    std::unique_ptr<TThumbCache> FThumbs;
+    QTimer* FThumbTimer = nullptr;
+    bool FThumbDirty = false;
+    double FThumbY = -1;
+    double FFavThumbY = -1;
+    QSet<QString> FThumbAsked;  // the keys of the last want list
 };
 
 }  // namespace pelidor

@@ -390,9 +390,10 @@ QWidget* TDocsPage::BuildFavoritesSide()
     connect(FFavTilePlus, &QPushButton::clicked, this, [this] { TileButtonClick(true, true); });
     connect(FFavViewBtn, &QPushButton::clicked, this, [this] { ShowViewMenu(true, FFavViewBtn); });
     FFavModel = new TDocRowModel(this, upFavs);
-    FFavList = MakeList(side, FFavModel,
-                        new TDocRowDelegate(FFavModel, [this](const TDocRow& row, int size) { return RowIcon(row, size); },
-                                            this));
+    auto* favDelegate =
+        new TDocRowDelegate(FFavModel, [this](const TDocRow& row, int size) { return RowIcon(row, size); }, this);
+    favDelegate->SetThumbs([this](const TDocRow& row) { return TileThumb(true, row); });
+    FFavList = MakeList(side, FFavModel, favDelegate);
     column->addWidget(FFavList, 1);
     TrackUiList(FFavList, upFavs);
     AddWheelClaim(FFavList, [this](int delta) { return WheelTileZoom(true, delta); });
@@ -473,9 +474,10 @@ QWidget* TDocsPage::BuildMiddle()
     areaColumn->addWidget(FCheck, 1);
 
     FListModel = new TDocRowModel(this, upDocs);
-    FList = MakeList(listArea, FListModel,
-                     new TDocRowDelegate(FListModel, [this](const TDocRow& row, int size) { return RowIcon(row, size); },
-                                         this));
+    auto* listDelegate =
+        new TDocRowDelegate(FListModel, [this](const TDocRow& row, int size) { return RowIcon(row, size); }, this);
+    listDelegate->SetThumbs([this](const TDocRow& row) { return TileThumb(false, row); });
+    FList = MakeList(listArea, FListModel, listDelegate);
     areaColumn->addWidget(FList, 1);
     FMidSplit->addWidget(listArea);
     BuildPreviewPane(FMidSplit);

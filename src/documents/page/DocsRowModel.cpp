@@ -351,9 +351,10 @@ void TDocRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, con
         const TRowParts parts = RowLayout(row, FModel->View(), rect, FModel->Tile(), scale);
         const QRectF box = parts.value(QStringLiteral("iconbox"));
         const int iconSize = int(std::min(FModel->Tile(), 48.0));
-        const QPixmap icon = FIcons ? FIcons(row, iconSize) : QPixmap();
+        const QPixmap thumb = FThumbs ? FThumbs(row) : QPixmap();
+        const QPixmap icon = !thumb.isNull() ? thumb : (FIcons ? FIcons(row, iconSize) : QPixmap());
         if (!icon.isNull()) {
-            const double side = std::min(FModel->Tile(), 64.0);
+            const double side = thumb.isNull() ? std::min(FModel->Tile(), 64.0) : std::min(FModel->Tile(), box.height());
             const QSizeF size = QSizeF(icon.size()).scaled(QSizeF(side, side), Qt::KeepAspectRatio);
             const QRectF at(box.center().x() - size.width() / 2, box.center().y() - size.height() / 2, size.width(),
                             size.height());

@@ -97,6 +97,10 @@ class TDocRowDelegate final : public QStyledItemDelegate {
 public:
     using TIconSource = std::function<QPixmap(const TDocRow& row, int size)>;
     TDocRowDelegate(TDocRowModel* model, TIconSource icons, QObject* parent = nullptr);
+    // A tile's own picture (a thumbnail or a large icon), drawn at the tile size in place of
+    // the icon; null when it has none (yet).
+    using TThumbSource = std::function<QPixmap(const TDocRow& row)>;
+    void SetThumbs(TThumbSource thumbs) { FThumbs = std::move(thumbs); }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
@@ -104,6 +108,7 @@ public:
 private:
     TDocRowModel* FModel;
     TIconSource FIcons;
+    TThumbSource FThumbs;
 };
 
 // Lays the view out for the model's view: columns of tiles, or one column of rows (also

@@ -1,0 +1,206 @@
+// Making one tile picture on the worker: pictures, PDF pages, Office files, the desktop's
+// thumbnail cache read and written back, and the type icons of the icon theme.
+
+#include "documents/page/ThumbRender.h"
+#include "documents/preview/FileChecks.h"
+#include "documents/preview/NativePreviewSupport.h"
+#include "documents/preview/PdfPreview.h"
+#include "support/TestEnv.h"
+#include "support/ZipPackage.h"
+
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+using namespace pelidor;
+
+namespace {
+
+QImage Filled(int w, int h, QColor color)
+{
+    QImage image(w, h, QImage::Format_ARGB32);
+    image.fill(color);
+    return image;
+}
+
+QByteArray Png(const QImage& image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+class ThumbRenderTest : public test::EnvTest {
+protected:
+    QString Docs(const QString& name) const
+    {
+        QDir().mkpath(Env.Path(QStringLiteral("docs")));
+        return Env.Path(QStringLiteral("docs/") + name);
+    }
+    static QString CacheFile(const QString& folder, const QString& path)
+    {
+        const QByteArray uri = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded();
+        return ThumbnailCacheFolder() + QLatin1Char('/') + folder + QLatin1Char('/') +
+               QString::fromLatin1(QCryptographicHash::hash(uri, QCryptographicHash::Md5).toHex()) +
+               QStringLiteral(".png");
+    }
+    // A cached thumbnail of the path with these stamps.
+    static void PutInCache(const QString& folder, const QString& path, QColor color, const QString& uri,
+                           const QString& mtime)
+    {
+        QDir().mkpath(ThumbnailCacheFolder() + QLatin1Char('/') + folder);
+        QImage image = Filled(100, 50, color);
+        image.setText(QStringLiteral("Thumb::URI"), uri);
+        image.setText(QStringLiteral("Thumb::MTime"), mtime);
+        ASSERT_TRUE(image.save(CacheFile(folder, path), "PNG"));
+    }
+    static void WriteText(const QString& path, const QByteArray& bytes)
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    static QString UriOf(const QString& path)
+    {
+        return QString::fromUtf8(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded());
+    }
+    static QString MTimeOf(const QString& path)
+    {
+        return QString::number(QFileInfo(path).lastModified().toSecsSinceEpoch());
+    }
+    TIconThemeFolders NoIcons;
+};
+
+}  // namespace
+
+TEST_F(ThumbRenderTest, APictureFitsTheEdgeAndIsWrittenBackToTheDesktopCache)
+{
+    const QString photo = Docs(QStringLiteral("photo.png"));
+    ASSERT_TRUE(Filled(800, 400, Qt::blue).save(photo));
+    const QImage made = RenderThumb({photo, 160, false, {}}, NoIcons);
+    EXPECT_EQ(made.size(), QSize(160, 80));
+
+    // Kept at the cache's size for that edge, stamped and private, no temporary left over.
+    const QString kept = CacheFile(QStringLiteral("large"), photo);
+    const QImage cached(kept);
+    ASSERT_FALSE(cached.isNull());
+    EXPECT_EQ(cached.size(), QSize(256, 128));
+    EXPECT_EQ(cached.text(QStringLiteral("Thumb::URI")), UriOf(photo));
+    EXPECT_EQ(cached.text(QStringLiteral("Thumb::MTime")), MTimeOf(photo));
+    EXPECT_EQ(QFileInfo(kept).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
+    EXPECT_EQ(QDir(QFileInfo(kept).path()).entryList(QDir::Files), QStringList{QFileInfo(kept).fileName()});
+    EXPECT_EQ(DesktopThumbnailFile(photo, 160), kept);
+}
+
+TEST_F(ThumbRenderTest, ACachedThumbnailCountsOnlyForTheFileAsItIs)
+{
+    const QString sheet = Docs(QStringLiteral("plan.xyz"));
+    WriteText(sheet, "not a picture");
+    // Another file's picture, then one made before the file last changed: neither counts.
+    PutInCache(QStringLiteral("normal"), sheet, Qt::red, QStringLiteral("file:///elsewhere/plan.xyz"), MTimeOf(sheet));
+    EXPECT_TRUE(DesktopThumbnailFile(sheet, 96).isEmpty());
+    EXPECT_TRUE(RenderThumb({sheet, 96, false, {}}, NoIcons).isNull());
+    PutInCache(QStringLiteral("normal"), sheet, Qt::red, UriOf(sheet), QStringLiteral("12345"));
+    EXPECT_TRUE(RenderThumb({sheet, 96, false, {}}, NoIcons).isNull());
+
+    PutInCache(QStringLiteral("normal"), sheet, Qt::green, UriOf(sheet), MTimeOf(sheet));
+    const QImage taken = RenderThumb({sheet, 96, false, {}}, NoIcons);
+    ASSERT_FALSE(taken.isNull());
+    EXPECT_EQ(QColor(taken.pixel(1, 1)), QColor(Qt::green));
+    // The first size at least the edge wins; a smaller one serves when there is no larger.
+    PutInCache(QStringLiteral("large"), sheet, Qt::blue, UriOf(sheet), MTimeOf(sheet));
+    EXPECT_EQ(DesktopThumbnailFile(sheet, 96), CacheFile(QStringLiteral("normal"), sheet));
+    EXPECT_EQ(DesktopThumbnailFile(sheet, 160), CacheFile(QStringLiteral("large"), sheet));
+    EXPECT_EQ(DesktopThumbnailFile(sheet, 400), CacheFile(QStringLiteral("large"), sheet));
+}
+
+TEST_F(ThumbRenderTest, AnOfficeFileShowsThePictureItCarriesBeforeTheCache)
+{
+    const QString doc = Docs(QStringLiteral("offer.docx"));
+    test::WritePackage(doc, {{"word/document.xml", QByteArray("<w/>")},
+                             {"docProps/thumbnail.png", Png(Filled(300, 200, Qt::yellow))}});
+    PutInCache(QStringLiteral("large"), doc, Qt::red, UriOf(doc), MTimeOf(doc));
+    const QImage made = RenderThumb({doc, 160, false, {}}, NoIcons);
+    ASSERT_EQ(made.size(), QSize(160, 106));
+    EXPECT_EQ(QColor(made.pixel(5, 5)), QColor(Qt::yellow));
+}
+
+TEST_F(ThumbRenderTest, APdfShowsItsFirstPage)
+{
+    SetHandlerFactory(SystemHandlerFactory(QStringLiteral(PELIDOR_PREVIEW_MODULES)));
+    const QString pdf = Docs(QStringLiteral("manual.pdf"));
+    test::WritePdf(pdf, 3);
+    const QImage made = RenderThumb({pdf, 160, false, {}}, NoIcons);
+    SetHandlerFactory(nullptr);
+    ASSERT_FALSE(made.isNull());
+    EXPECT_EQ(made.height(), 160);  // an A4 page stands upright
+    EXPECT_LT(made.width(), 160);
+    EXPECT_FALSE(QImage(CacheFile(QStringLiteral("large"), pdf)).isNull());
+}
+
+TEST_F(ThumbRenderTest, NothingForFoldersMissingFilesAndUnknownTypes)
+{
+    const QString text = Docs(QStringLiteral("notes.txt"));
+    WriteText(text, "hello");
+    for (const QString& path : {Env.Path(QStringLiteral("docs")), Docs(QStringLiteral("gone.png")), text})
+        EXPECT_TRUE(RenderThumb({path, 96, false, {}}, NoIcons).isNull()) << path.toStdString();
+    EXPECT_FALSE(QDir(ThumbnailCacheFolder()).exists());
+}
+
+TEST_F(ThumbRenderTest, AnIconComesFromTheThemeAtTheNearestSizeAbove)
+{
+    const QString themes = Env.Path(QStringLiteral("icons"));
+    for (int edge : {48, 256, 512}) {
+        const QString folder = QStringLiteral("%1/Test/%2x%2/mimetypes").arg(themes).arg(edge);
+        QDir().mkpath(folder);
+        const QColor color = edge == 256 ? Qt::green : Qt::red;
+        ASSERT_TRUE(Filled(edge, edge, color).save(folder + QStringLiteral("/text-plain.png")));
+    }
+    const QString text = Docs(QStringLiteral("notes.txt"));
+    WriteText(text, "hello");
+    const TIconThemeFolders icons{{QStringLiteral("Missing"), QStringLiteral("Test")}, {themes}};
+    const QImage icon = RenderThumb({text, 160, true, {}}, icons);
+    ASSERT_EQ(icon.size(), QSize(160, 160));
+    EXPECT_EQ(QColor(icon.pixel(80, 80)), QColor(Qt::green));
+    // An icon is not a thumbnail: nothing goes into the desktop's cache.
+    EXPECT_FALSE(QDir(ThumbnailCacheFolder()).exists());
+    // A type the theme has no icon for, nor a generic one: none.
+    const TIconThemeFolders empty{{QStringLiteral("Missing")}, {themes}};
+    EXPECT_TRUE(RenderThumb({text, 160, true, {}}, empty).isNull());
+}
+
+namespace {
+
+// Every file's data is elsewhere (a cloud placeholder).
+class AwayChecks final : public IFileChecks {
+public:
+    bool IsCloudOnly(const QString&) override { return true; }
+    bool IsLockedByOther(const QString&) override { return false; }
+    bool HasMarkOfTheWeb(const QString&) override { return false; }
+    QString RemoveMarkOfTheWeb(const QString&) override { return {}; }
+};
+
+}  // namespace
+
+TEST_F(ThumbRenderTest, AFileWhoseDataIsElsewhereShowsOnlyACachedThumbnail)
+{
+    const QString photo = Docs(QStringLiteral("photo.png"));
+    ASSERT_TRUE(Filled(300, 300, Qt::blue).save(photo));
+    SetFileChecks(std::make_shared<AwayChecks>());
+    const TIconThemeFolders icons = CurrentIconThemeFolders();
+    EXPECT_TRUE(RenderThumb({photo, 96, false, {}}, icons).isNull());
+    EXPECT_TRUE(RenderThumb({photo, 96, true, {}}, icons).isNull());
+    EXPECT_FALSE(QDir(ThumbnailCacheFolder()).exists());
+    PutInCache(QStringLiteral("normal"), photo, Qt::green, UriOf(photo), MTimeOf(photo));
+    const QImage cached = RenderThumb({photo, 96, false, {}}, icons);
+    SetFileChecks(nullptr);
+    ASSERT_FALSE(cached.isNull());
+    EXPECT_EQ(QColor(cached.pixel(1, 1)), QColor(Qt::green));
+}
