@@ -11,6 +11,7 @@
 #include "app/Startup.h"
 #include "app/shell/Watchdog.h"
 #include "app/menus/WindowHover.h"
+#include "apps/tools/ToolWindow.h"
 #include "documents/page/DocsPage.h"
 #include "sources/HeapTrim.h"
 #include "workbench/Workbench.h"
@@ -25,6 +26,7 @@ int main(int argc, char** argv)
     pelidor::InstallWindowGuard();
     pelidor::InstallWorkbench();
     pelidor::InstallDocuments();
+    pelidor::InstallToolWindows();
     pelidor::InstallLookPass();
     pelidor::InstallPopupMenus();
     pelidor::InstallWindowHover();
