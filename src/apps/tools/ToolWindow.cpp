@@ -284,8 +284,8 @@ TToolWindow::TToolWindow(const QString& key) : QWidget(nullptr, Qt::Window | Qt:
     resize(int(std::lround(width * ContentZoomScale())), int(std::lround(height * ContentZoomScale())));
     MakeFormZoomable(this);
     connect(&ZoomBroadcaster(), &TZoomBroadcaster::ZoomChanged, this, [this](bool) {
-        if (FResults)
-            SetItemHeights(FResults);
+        for (QListWidget* list : findChildren<QListWidget*>())
+            SetItemHeights(list);
         BodyResize();
     });
 }
@@ -513,6 +513,14 @@ QListWidget* TToolWindow::MakeResultList(QWidget* parent)
     return list;
 }
 
+QListWidget* TToolWindow::MakeToolResults(QWidget* parent, const QString& hint)
+{
+    FResults = MakeResultList(parent);
+    FResults->setToolTip(hint);
+    connect(FResults, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { ToolResultClick(FResults->row(item)); });
+    return FResults;
+}
+
 void TToolWindow::AddToolResult(const QString& name, const QString& value, const QString& copyText, const QString& hint,
                                 bool highlighted)
 {
@@ -614,8 +622,15 @@ void TToolWindow::ToolShow()
     if (FPlaced)
         return;
     FPlaced = true;
-    ApplyStoredPlacement();
-    FocusFirst();
+    // Placed once the showing is through: a window state set while it is being shown
+    // loses its normal rectangle.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            ApplyStoredPlacement();
+            FocusFirst();
+        },
+        Qt::QueuedConnection);
 }
 
 void TToolWindow::ApplyStoredPlacement()
