@@ -46,6 +46,8 @@ void TToolWindow::BuildNumbers()
                                 "hex, 0b... binary, 0o... octal. Use + - * / % for sums, & | ^ ~ for AND, OR, XOR, NOT and "
                                 "<< >> to shift. Click a line to copy it."));
     f.BaseRow = AddToolRow(30);
+    // The base row never widens the window: below 686 its size box moves to a row of its own.
+    f.BaseRow->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     QHBoxLayout* baseRow = RowLayout(f.BaseRow);
     QLabel* typeIn = NewLabel(f.BaseRow, QStringLiteral("Type in:"), 13, ThemeTextColor(), true);
     typeIn->setFixedWidth(80);
@@ -140,7 +142,7 @@ void TToolWindow::ArrangeNumberRows()
     // The base row keeps its gap of 24 before the box and its stretch after it; the size
     // row holds the box at its left.
     to->insertWidget(wide ? to->count() - 1 : 0, f.SizeBox);
-    SetFixedSizeUnits(f.SizeBox, wide ? 234 : 264, MinimumSizeUnits(f.SizeBox).height());
+    SetSizeUnits(f.SizeBox, wide ? 234 : 264, 0, wide ? 234 : 264, QWIDGETSIZE_MAX);
     SetSizeUnits(f.SizeLbl, wide ? 50 : 80, 26, wide ? 50 : 80, 26);
     f.SizeBox->show();
     f.SizeRow->setVisible(!wide);

@@ -5,6 +5,7 @@
 #include "apps/tools/ToolPanels.h"
 #include "core/Remote.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -40,7 +41,9 @@ QLabel* TToolWindow::MakeRowCaption(QWidget* row, const QString& text, const QSt
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     QLabel* caption = NewLabel(row, text + QLatin1Char(':'), 13, ThemeTextColor(), true);
-    caption->setFixedWidth(int(MeasureTextWidth(widest, 16, 130, true)));
+    // As wide as the widest caption in the label's own font, so the three edit boxes line up.
+    const int measured = QFontMetrics(caption->font()).horizontalAdvance(widest) + 16;
+    caption->setFixedWidth(std::max(int(MeasureTextWidth(widest, 16, 130, true)), measured));
     layout->addWidget(caption, 0, Qt::AlignVCenter);
     return caption;
 }
@@ -209,20 +212,6 @@ void TToolWindow::StepPrefixClick(int step)
     FSubnet->Addr->setText(FormatIPv4(info.Address) + QStringLiteral("/") +
                            QString::number(std::clamp(info.Prefix + step, 0, 32)));
     RecalcSubnet();
-}
-
-QString TToolWindow::ResultLinesText() const
-{
-    QString text;
-    if (!FResults)
-        return text;
-    for (int i = 0; i < FResults->count(); ++i) {
-        const QList<QLabel*> labels = FResults->itemWidget(FResults->item(i))->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
-        const QString name = labels.size() > 0 ? labels[0]->text() : QString();
-        const QString value = labels.size() > 1 ? labels[1]->text() : QString();
-        text += (name + QLatin1Char(' ') + value).trimmed() + QStringLiteral("\r\n");
-    }
-    return text;
 }
 
 void TToolWindow::CopyAllClick()
