@@ -41,6 +41,7 @@ QLabel* TToolWindow::MakeRowCaption(QWidget* row, const QString& text, const QSt
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     QLabel* caption = NewLabel(row, text + QLatin1Char(':'), 13, ThemeTextColor(), true);
+    caption->setAttribute(Qt::WA_TransparentForMouseEvents, false);  // its hint shows
     // As wide as the widest caption in the label's own font, so the three edit boxes line up.
     const int measured = QFontMetrics(caption->font()).horizontalAdvance(widest) + 16;
     caption->setFixedWidth(std::max(int(MeasureTextWidth(widest, 16, 130, true)), measured));

@@ -216,8 +216,10 @@ QString FormatAmount(double value)
         // 10 significant digits, but every digit of the whole part (a double holds 15).
         const int wholeDigits = exponent + 1;
         const int significant = wholeDigits > 10 ? std::min(wholeDigits, 15) : 10;
+        std::snprintf(buffer, sizeof buffer, "%.*e", significant - 1, value);
+        const double kept = QLocale::c().toDouble(QString::fromLatin1(buffer));
         const int decimals = std::max(0, significant - wholeDigits);
-        std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
+        std::snprintf(buffer, sizeof buffer, "%.*f", decimals, kept);
         return StripZeros(QString::fromLatin1(buffer));
     }
     return StripZeros(scientific.left(e)) + QLatin1Char('E') + QString::number(exponent);

@@ -6,6 +6,7 @@
 #include "app/shell/WindowPlacement.h"
 #include "apps/tools/NumberCalc.h"
 #include "apps/tools/ToolPanels.h"
+#include "core/Remote.h"
 #include "core/Settings.h"
 #include "look/Zoom.h"
 #include "platform/IniFile.h"
@@ -303,6 +304,15 @@ TEST_F(ToolWindowTest, SubnetPanelWorksAsTheTechnicianTypes)
 
     window->ToolResultClick(0);
     EXPECT_EQ(window->StatusText(), QStringLiteral("Copied 10.0.0.0/8"));
+    QPushButton* copyAll = nullptr;
+    for (QPushButton* button : window->findChildren<QPushButton*>())
+        if (button->text() == QLatin1String("Copy all"))
+            copyAll = button;
+    ASSERT_NE(copyAll, nullptr);
+    copyAll->click();
+    EXPECT_EQ(window->StatusText(), QStringLiteral("Copied 271 lines."));
+    EXPECT_EQ(ClipboardText(), window->ResultLinesText());
+    EXPECT_TRUE(window->ResultLinesText().startsWith(QStringLiteral("Network 10.0.0.0/8\r\nNetmask 255.0.0.0\r\n")));
 
     f.Addr->setText(QStringLiteral("1.2.3/24"));
     EXPECT_EQ(window->Results()->count(), 0);
