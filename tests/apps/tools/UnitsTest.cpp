@@ -63,8 +63,13 @@ TEST(UnitsTest, ConvertsThroughTheBaseUnit)
         {1, "Gbit/s", "GB/h", "450"},  {1, "B", "PB", "1E-15"},     {1, "PB", "bit", "8E15"},
         {1, "TiB", "B", "1099511627776"}, {1, "mi²", "cm²", "25899881103"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(Convert(c.Amount, c.From, c.To), QString::fromLatin1(c.Result)) << c.Amount << " " << c.From;
+    // The copied form is the same whatever the user's separators are.
+    for (const QLocale& locale : {kEnglish, kGerman}) {
+        LocaleScope scope(locale);
+        for (const auto& c : cases)
+            EXPECT_EQ(Convert(c.Amount, c.From, c.To), QString::fromLatin1(c.Result))
+                << c.Amount << " " << c.From << " " << locale.name().toStdString();
+    }
     EXPECT_EQ(ConvertUnit(-17.7777777777778, Row("°C"), Row("°F")), 0.0);
 }
 
