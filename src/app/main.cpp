@@ -10,6 +10,7 @@
 #include "app/shell/SingleInstance.h"
 #include "app/Startup.h"
 #include "app/shell/Watchdog.h"
+#include "apps/page/AppsPage.h"
 #include "app/menus/WindowHover.h"
 #include "documents/page/DocsPage.h"
 #include "sources/HeapTrim.h"
@@ -25,6 +26,7 @@ int main(int argc, char** argv)
     pelidor::InstallWindowGuard();
     pelidor::InstallWorkbench();
     pelidor::InstallDocuments();
+    pelidor::InstallApps();
     pelidor::InstallLookPass();
     pelidor::InstallPopupMenus();
     pelidor::InstallWindowHover();
