@@ -10,8 +10,9 @@
 #include "app/shell/SingleInstance.h"
 #include "app/Startup.h"
 #include "app/shell/Watchdog.h"
-#include "apps/page/AppsPage.h"
 #include "app/menus/WindowHover.h"
+#include "apps/page/AppsPage.h"
+#include "apps/tools/ToolWindow.h"
 #include "documents/page/DocsPage.h"
 #include "sources/HeapTrim.h"
 #include "workbench/Workbench.h"
@@ -27,6 +28,7 @@ int main(int argc, char** argv)
     pelidor::InstallWorkbench();
     pelidor::InstallDocuments();
     pelidor::InstallApps();
+    pelidor::InstallToolWindows();
     pelidor::InstallLookPass();
     pelidor::InstallPopupMenus();
     pelidor::InstallWindowHover();

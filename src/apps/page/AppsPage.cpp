@@ -6,6 +6,7 @@
 #include "app/MainForm.h"
 #include "app/shell/Desktop.h"
 #include "apps/page/AppsTileArea.h"
+#include "apps/tools/ToolWindow.h"
 #include "core/Basics.h"
 #include "core/ComputerSettings.h"
 #include "documents/index/IndexJobs.h"
@@ -62,13 +63,6 @@ QPixmap SystemIcon(const QString& path)
     return ShellIconBitmap(path, 32, false);
 }
 
-// A tool's window until the tool windows are there: nothing opens.
-bool NoToolWindow(const QString& key)
-{
-    Q_UNUSED(key);
-    return false;
-}
-
 QPushButton* ToolbarButton(QWidget* parent, const QString& caption, double minimum, const QString& hint)
 {
     auto* button = new QPushButton(caption, parent);
@@ -119,7 +113,7 @@ TAppsPageSeams SystemSeams()
                  TLaunchDone done, const QStringList& prefixes) {
         StartLaunch(std::move(token), file, params, folder, admin, std::move(done), prefixes);
     };
-    s.OpenTool = NoToolWindow;
+    s.OpenTool = [](const QString& key) { return OpenToolWindow(key); };
     s.Scan = [](IAlivePtr token, IDocSnapshot snap, TAppScanDone done) {
         StartAppScan(std::move(token), std::move(snap), std::move(done));
     };
