@@ -212,8 +212,10 @@ QList<TShownApp> BuildShownApps(const TShownInput& in)
         AddOwnApp(in, entry, out);
     for (const TAppEntry& entry : in.Foreign)
         AddOwnApp(in, entry, out);
-    for (TShownApp& app : out)
+    for (TShownApp& app : out) {
         app.Match = MatchTextOf(app);
+        app.SortKey = app.Name.toCaseFolded();
+    }
     return out;
 }
 
@@ -260,7 +262,9 @@ void SortByName(QList<int>& indexes, const QList<TShownApp>& apps)
         const TShownApp& y = apps[b];
         if (x.NotInstalled != y.NotInstalled)
             return y.NotInstalled;
-        return CompareNames(x.Name, y.Name) < 0;
+        if (!x.SortKey.isEmpty() && !y.SortKey.isEmpty())
+            return x.SortKey < y.SortKey;
+        return x.Name.toCaseFolded() < y.Name.toCaseFolded();
     });
 }
 

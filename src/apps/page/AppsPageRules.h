@@ -43,6 +43,7 @@ struct TShownApp {
     bool Shared = false;
     QString Owner;       // someone else's app: who shares it
     QString Match;       // folded: name, group, program file name, address and note
+    QString SortKey;     // the name case-folded, so that sorting compares plainly
 };
 
 // What the shown apps are built from. ChosenCopy gives this computer's chosen program

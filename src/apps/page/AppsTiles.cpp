@@ -396,7 +396,8 @@ void TAppsTileArea::paintEvent(QPaintEvent* event)
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     const double s = Scale();
     p.scale(s, s);
-    const QRectF dirty = QRectF(event->rect()).adjusted(-2, -2, 2, 2);
+    // Only what shows is painted: the area is as high as all its tiles.
+    const QRectF dirty = QRectF(event->rect().intersected(visibleRegion().boundingRect())).adjusted(-2, -2, 2, 2);
     const QRectF dirtyUnits(dirty.x() / s, dirty.y() / s, dirty.width() / s, dirty.height() / s);
     const TTilesPlan& plan = FPage.FPlan;
     const TTileLayout& layout = FPage.FLayout;
