@@ -11,7 +11,7 @@
 #include "app/Startup.h"
 #include "app/shell/Watchdog.h"
 #include "app/menus/WindowHover.h"
-#include "apps/page/AppsPage.h"
+#include "apps/page/AppsInstall.h"
 #include "apps/tools/ToolWindow.h"
 #include "documents/page/DocsPage.h"
 #include "sources/HeapTrim.h"

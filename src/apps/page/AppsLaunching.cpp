@@ -6,6 +6,7 @@
 #include "apps/ToolCatalog.h"
 #include "core/Basics.h"
 #include "core/ComputerSettings.h"
+#include "look/EditText.h"
 #include "look/Palette.h"
 #include "look/Pointer.h"
 
@@ -98,7 +99,8 @@ void TAppsPage::ConfirmSharedStart(int index)
         },
         [] {},
     };
-    const QStringList captions{SharedStartQuestion(app), QStringLiteral("Yes, start it"), QStringLiteral("Cancel")};
+    // Names and paths from a colleague are plain text in a menu caption.
+    const QStringList captions{EscapeAmpersands(SharedStartQuestion(app)), QStringLiteral("Yes, start it"), QStringLiteral("Cancel")};
     QPointF at(width() / 2.0, height() / 3.0);
     const int tile = int(FTileApp.indexOf(index));
     if (tile >= 0 && !FFinding)

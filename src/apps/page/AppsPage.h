@@ -21,6 +21,7 @@
 #include "apps/AppLaunch.h"
 #include "apps/AppScan.h"
 #include "apps/AppsList.h"
+#include "apps/page/AppsInstall.h"
 #include "apps/page/AppsPageRules.h"
 #include "core/Async.h"
 #include "core/ProfileStores.h"
@@ -67,9 +68,6 @@ struct TAppsPageSeams {
 };
 TAppsPageSeams& AppsPageSeams();
 void ResetAppsPageSeams();
-
-// The Apps page joins the main window (once, before the first window).
-void InstallApps();
 
 class TAppsPage : public TEmbeddedPage, public IQuickBarApps {
 public:

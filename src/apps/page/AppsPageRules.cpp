@@ -497,13 +497,6 @@ QString FirstLetter(const QString& name)
     return name.isEmpty() ? QString() : name.left(1).toUpper();
 }
 
-QString DoubleAmpersands(const QString& text)
-{
-    QString out = text;
-    out.replace(QLatin1Char('&'), QStringLiteral("&&"));
-    return out;
-}
-
 QStringList TileHintLines(const TShownApp& app, bool favorite)
 {
     QStringList lines;

@@ -140,8 +140,6 @@ int NameSwatchIndex(const QString& text);
 QStringList TileHintLines(const TShownApp& app, bool favorite);
 // The letter of a letter square: the first character in upper case.
 QString FirstLetter(const QString& name);
-// Every "&" doubled.
-QString DoubleAmpersands(const QString& text);
 
 // ---- starting -----------------------------------------------------------------------------
 

@@ -13,6 +13,7 @@
 #include "look/Palette.h"
 #include "look/Pointer.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QHelpEvent>
 #include <QLabel>
@@ -38,7 +39,9 @@ const QRect kNameRect(4, 54, 108, 42);
 
 QFont PartFont(TUiPart part, double size, bool bold)
 {
-    QFont font(UiFontFamily(part));
+    QFont font = QApplication::font();
+    if (!UiFontFamily(part).isEmpty())
+        font.setFamily(UiFontFamily(part));
     font.setPointSizeF(ScaledFontSize(part, size));
     font.setBold(bold);
     return font;
@@ -599,7 +602,8 @@ void TGroupRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     const QRect countRect(option.rect.right() - countWidth - int(8 * s), option.rect.top(), countWidth,
                           option.rect.height());
     QFont font = option.font;
-    font.setFamily(UiFontFamily(upAppGroups));
+    if (!UiFontFamily(upAppGroups).isEmpty())
+        font.setFamily(UiFontFamily(upAppGroups));
     font.setPointSizeF(ScaledFontSize(upAppGroups, 11) * s);
     font.setBold(false);
     painter->setFont(font);
