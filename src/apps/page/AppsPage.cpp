@@ -16,6 +16,8 @@
 #include "look/InterfaceFonts.h"
 #include "look/Palette.h"
 #include "look/SearchHelp.h"
+#include "look/Pointer.h"
+#include "look/Zoom.h"
 #include "platform/Clock.h"
 #include "platform/DateTime.h"
 #include "platform/Errors.h"
@@ -123,6 +125,75 @@ TAppsPageSeams SystemSeams()
     return s;
 }
 
+// The toolbar: the search box at the left and the buttons from the right on one row; when
+// the page is too narrow for them (a high zoom), the search box takes the first row and the
+// buttons wrap onto rows of their own below it, so that none is cut or overlaps another.
+class TAppsToolbar : public QWidget {
+public:
+    using QWidget::QWidget;
+    QLineEdit* Search = nullptr;
+    QList<QPair<QWidget*, int>> Buttons;  // left to right, with the room before each (units)
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        Place();
+    }
+
+private:
+    void Put(QWidget* w, int x, int y, int width, int rowHeight)
+    {
+        const int h = std::min(rowHeight, w->sizeHint().height());
+        w->setGeometry(x, y + (rowHeight - h) / 2, width, h);
+    }
+
+    void Place()
+    {
+        const double scale = UnitScaleAt(this);
+        const int rowHeight = int(std::lround(34 * scale));
+        const int width = this->width();
+        int total = 0;
+        for (const auto& [button, room] : Buttons)
+            total += button->width() + int(std::lround(room * scale));
+        int rows = 1;
+        if (total + int(std::lround(200 * scale)) <= width) {
+            int x = width;
+            for (int i = int(Buttons.size()) - 1; i >= 0; --i) {
+                x -= Buttons[i].first->width();
+                Put(Buttons[i].first, x, 0, Buttons[i].first->width(), rowHeight);
+                x -= int(std::lround(Buttons[i].second * scale));
+            }
+            Put(Search, 0, 0, std::max(0, x), rowHeight);
+        } else {
+            Put(Search, 0, 0, width, rowHeight);
+            int x = width;
+            int y = rowHeight;
+            bool rowEmpty = true;
+            rows = 2;
+            for (int i = int(Buttons.size()) - 1; i >= 0; --i) {
+                QWidget* button = Buttons[i].first;
+                if (!rowEmpty && x - button->width() < 0) {
+                    x = width;
+                    y += rowHeight;
+                    ++rows;
+                    rowEmpty = true;
+                }
+                x -= button->width();
+                Put(button, x, y, button->width(), rowHeight);
+                x -= int(std::lround(Buttons[i].second * scale));
+                rowEmpty = false;
+            }
+        }
+        if (rows != FRows) {
+            FRows = rows;
+            SetSizeUnits(this, 0, rows * 34, QWIDGETSIZE_MAX, rows * 34);
+        }
+    }
+
+    int FRows = 1;
+};
+
 }  // namespace
 
 TAppsPageSeams& AppsPageSeams()
@@ -179,11 +250,8 @@ void TAppsPage::BuildLayout()
     root->setSpacing(0);
 
     // The toolbar: the search box at the left, the buttons from the right.
-    auto* bar = new QWidget(this);
+    auto* bar = new TAppsToolbar(this);
     bar->setFixedHeight(34);
-    auto* barRow = new QHBoxLayout(bar);
-    barRow->setContentsMargins(0, 0, 0, 0);
-    barRow->setSpacing(0);
     FSearch = new QLineEdit(bar);
     FSearch->setObjectName(QStringLiteral("AppsSearch"));
     FSearch->setPlaceholderText(QStringLiteral("Search apps: type part of a name"));
@@ -193,7 +261,7 @@ void TAppsPage::BuildLayout()
     FSearch->installEventFilter(this);
     AddClearButton(FSearch);
     connect(FSearch, &QLineEdit::textEdited, this, [this] { FSearchTimer->start(); });
-    barRow->addWidget(FSearch, 1);
+    bar->Search = FSearch;
     FViewBtns[0] = SpeedButton(bar, QStringLiteral("Groups"), 84,
                                QStringLiteral("Show the apps by group (Remote, Network, Graphics...)"));
     FViewBtns[1] = SpeedButton(bar, QStringLiteral("A to Z"), 84, QStringLiteral("Show all apps in one block, sorted by name"));
@@ -217,10 +285,7 @@ void TAppsPage::BuildLayout()
                        "(after installing or moving a program)"));
     const QList<QPair<QWidget*, int>> buttons{{FViewBtns[0], 8}, {FViewBtns[1], 2}, {FMissingBtn, 8},
                                               {addApp, 8},       {addSite, 8},      {rescan, 8}};
-    for (const auto& [button, margin] : buttons) {
-        barRow->addSpacing(margin);
-        barRow->addWidget(button);
-    }
+    bar->Buttons = buttons;
     connect(FViewBtns[0], &QToolButton::clicked, this, [this] { ViewClick(false); });
     connect(FViewBtns[1], &QToolButton::clicked, this, [this] { ViewClick(true); });
     connect(FMissingBtn, &QToolButton::clicked, this, [this] { MissingClick(); });
@@ -236,7 +301,10 @@ void TAppsPage::BuildLayout()
 
     FInfo = MakeLabel(this, QString(), 12, ThemeMutedTextColor(), false);
     FInfo->setObjectName(QStringLiteral("AppsInfo"));
-    FInfo->setFixedHeight(20);
+    // A long summary wraps rather than being cut (a narrow page, a high zoom).
+    FInfo->setMinimumHeight(20);
+    FInfo->setMaximumHeight(QWIDGETSIZE_MAX);
+    FInfo->setWordWrap(true);
     root->addWidget(FInfo);
     root->addSpacing(6);
 
