@@ -194,6 +194,13 @@ private:
     int FRows = 1;
 };
 
+// Whole seconds from one day count to another, read at the millisecond (a day count in a
+// double does not hold a second exactly).
+qint64 WholeSeconds(double from, double to)
+{
+    return std::llround((to - from) * 86400000.0) / 1000;
+}
+
 }  // namespace
 
 TAppsPageSeams& AppsPageSeams()
@@ -491,8 +498,7 @@ void TAppsPage::PageShown()
     if (!FProfileLoaded || FScanning)
         return;
     if (FScan && FScan->Data().At > 0) {
-        const double age = DaysFromDateTime(CurrentClock()->Now()) - FScan->Data().At;
-        if (std::floor(age * 24 * 60) < 30)
+        if (WholeSeconds(FScan->Data().At, DaysFromDateTime(CurrentClock()->Now())) / 60 < 30)
             return;
     }
     StartScan();
@@ -504,8 +510,8 @@ void TAppsPage::WindowActivated()
         FocusSearch();
     if (FInstallAt > 0 && FProfileLoaded && !FScanning) {
         const double now = DaysFromDateTime(CurrentClock()->Now());
-        if (std::floor((now - FInstallAt) * 24 * 60) < 15) {
-            if (std::floor((now - FInstallScanAt) * 86400) >= 20) {
+        if (WholeSeconds(FInstallAt, now) / 60 < 15) {
+            if (WholeSeconds(FInstallScanAt, now) >= 20) {
                 FInstallScanAt = now;
                 StartScan();
             }

@@ -5,6 +5,7 @@
 #include "core/ComputerSettings.h"
 #include "core/Settings.h"
 #include "documents/open/DocOpen.h"
+#include "platform/DateTime.h"
 #include "platform/Errors.h"
 #include "support/TestEnv.h"
 
@@ -480,4 +481,60 @@ TEST_F(AppsPageTest, LastFoundPairs)
     data->Found.insert(key, {program + "-2"});
     Scans[0](MakeAppScan(std::move(data)));
     EXPECT_EQ(ReadComputerValue("Apps", "LastFound"), key + ">" + program + "-2");
+}
+
+TEST_F(AppsPageTest, RescansByAgeAndAfterAnInstall)
+{
+    Load(ListText("", ""));
+    ASSERT_EQ(Scans.size(), 1);
+    auto finish = [this](double at) {
+        auto data = std::make_unique<TAppScanData>();
+        data->At = at;
+        Scans.last()(MakeAppScan(std::move(data)));
+    };
+    finish(DaysFromDateTime(Time->Now()));
+
+    // Showing the page rescans only once the last scan is 30 minutes old.
+    Time->Advance(29 * 60 * 1000);
+    Page->PageShown();
+    ASSERT_TRUE(WaitUntil([this] { return !Page->Loading(); }));
+    EXPECT_EQ(Scans.size(), 1);
+    Time->Advance(60 * 1000);
+    Page->PageShown();
+    ASSERT_TRUE(WaitUntil([this] { return !Page->Loading(); }));
+    ASSERT_EQ(Scans.size(), 2);
+    finish(DaysFromDateTime(Time->Now()));
+
+    // After an install each activation rescans, at most every 20 s, for 15 minutes.
+    Page->InstallStarted();
+    Page->WindowActivated();
+    ASSERT_EQ(Scans.size(), 3);
+    finish(DaysFromDateTime(Time->Now()));
+    Time->Advance(19 * 1000);
+    Page->WindowActivated();
+    EXPECT_EQ(Scans.size(), 3);
+    Time->Advance(1000);
+    Page->WindowActivated();
+    ASSERT_EQ(Scans.size(), 4);
+    finish(DaysFromDateTime(Time->Now()));
+    Time->Advance(15 * 60 * 1000);
+    Page->WindowActivated();
+    EXPECT_EQ(Scans.size(), 4);
+
+    // "Look for apps again" while a scan runs only says so.
+    Page->RescanClick();
+    ASSERT_EQ(Scans.size(), 5);
+    Page->RescanClick();
+    EXPECT_EQ(Scans.size(), 5);
+    EXPECT_EQ(LastStatus(), "Apps: already looking through this computer.");
+}
+
+TEST_F(AppsPageTest, ShowMissingSaysWhenMissingAppsWillShow)
+{
+    Load(ListText("", ""));
+    Page->MissingClick();
+    EXPECT_EQ(LastStatus(), "Apps: missing apps show once this computer has been looked through.");
+    EXPECT_TRUE(Page->Profile().ShowMissing);
+    Page->MissingClick();
+    EXPECT_EQ(LastStatus(), "Apps: missing apps are hidden.");
 }
