@@ -28,6 +28,7 @@
 
 #include <QHash>
 #include <QPixmap>
+#include <QStaticText>
 #include <QPointer>
 #include <QString>
 #include <functional>
@@ -214,6 +215,9 @@ private:
     double FInstallAt = 0;
     double FInstallScanAt = 0;
     QString FQuickKey;
+    // The tiles' names laid out once per app and font (cleared when the apps are rebuilt).
+    QHash<int, QStaticText> FNameTexts;
+    QString FNameFont;
 
     QTimer* FStartTimer = nullptr;
     QTimer* FSearchTimer = nullptr;

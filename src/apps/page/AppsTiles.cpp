@@ -73,6 +73,7 @@ void TAppsPage::RebuildApps()
     in.ChosenCopy = [](const QString& id) { return ReadComputerValue(QStringLiteral("Apps"), id); };
     in.Locate = [](const QString& stored) { return LocateProgram(stored); };
     FApps = BuildShownApps(in);
+    FNameTexts.clear();
     if (FFinding)
         ShowFound(FFound, FFindFor);
     else
@@ -461,15 +462,31 @@ void TAppsTileArea::PaintTile(QPainter& p, int tile)
     // The name.
     const bool muted = app.Missing || app.Hidden || app.NotInstalled;
     p.setPen(ToQColor(muted ? ThemeMutedTextColor() : ThemeTextColor()));
-    p.setFont(PartFont(upApps, 12, false));
-    const QFontMetrics metrics = p.fontMetrics();
-    const int lines = std::max(1, kNameRect.height() / std::max(1, metrics.lineSpacing()));
-    QString shown = app.Name;
-    if (metrics.boundingRect(kNameRect, Qt::TextWordWrap | Qt::AlignHCenter, shown).height() > kNameRect.height()) {
-        // Too long for the lines there are: the last line ends in an ellipsis.
-        shown = metrics.elidedText(app.Name, Qt::ElideRight, kNameRect.width() * lines - metrics.averageCharWidth() * 2);
+    const QFont nameFont = PartFont(upApps, 12, false);
+    p.setFont(nameFont);
+    if (nameFont.key() != FPage.FNameFont) {
+        FPage.FNameFont = nameFont.key();
+        FPage.FNameTexts.clear();
     }
-    p.drawText(kNameRect, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, shown);
+    auto named = FPage.FNameTexts.find(index);
+    if (named == FPage.FNameTexts.end()) {
+        const QFontMetrics metrics(nameFont);
+        const int lines = std::max(1, kNameRect.height() / std::max(1, metrics.lineSpacing()));
+        QString shown = app.Name;
+        if (metrics.boundingRect(kNameRect, Qt::TextWordWrap | Qt::AlignHCenter, shown).height() > kNameRect.height()) {
+            // Too long for the lines there are: the last line ends in an ellipsis.
+            shown = metrics.elidedText(app.Name, Qt::ElideRight,
+                                       kNameRect.width() * lines - metrics.averageCharWidth() * 2);
+        }
+        QStaticText text(shown);
+        text.setTextFormat(Qt::PlainText);
+        text.setTextWidth(kNameRect.width());
+        QTextOption option(Qt::AlignHCenter);
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        text.setTextOption(option);
+        named = FPage.FNameTexts.insert(index, text);
+    }
+    p.drawStaticText(kNameRect.topLeft(), *named);
 
     // The star: a favourite's always, the others' under the pointer.
     const bool favorite = FPage.FProfile.IsFavorite(app.Id);
