@@ -493,8 +493,10 @@ void TAppsPage::FocusAttempt(int attempt)
 void TAppsPage::PageShown()
 {
     FocusSearch();
-    if (FProfileLoaded && !FLoading)
+    if (FProfileLoaded && !FLoading) {
         LoadProfile();
+        LoadShared(false);
+    }
     if (!FProfileLoaded || FScanning)
         return;
     if (FScan && FScan->Data().At > 0) {

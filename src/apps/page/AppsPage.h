@@ -101,6 +101,10 @@ public:
     void LoadLastFound();
     void SaveLastFound();
     IDocSnapshot CurrentSnapshot();
+    // The apps that colleagues share, and publishing the own shared ones: not built yet,
+    // so they do nothing.
+    void LoadShared(bool force) { Q_UNUSED(force); }
+    void PublishShared() {}
 
     // ---- showing
     void RebuildApps();

@@ -85,7 +85,7 @@ void TAppsPage::ProfileLoaded(IProfileStorePtr store, const QString& text, const
         ShowStatus(QStringLiteral("Apps: could not read your list: ") + err, true);
     }
     FProfileLoaded = true;
-    // The shared apps are read here once sharing is built (LoadShared, forced).
+    LoadShared(true);
     FViewBtns[0]->setChecked(FProfile.View != QStringLiteral("az"));
     FViewBtns[1]->setChecked(FProfile.View == QStringLiteral("az"));
     FMissingBtn->setChecked(FProfile.ShowMissing);
@@ -104,7 +104,7 @@ void TAppsPage::SaveProfile()
         return;
     }
     const QString text = FProfile.ToText();
-    // Sharing publishes the own shared apps here once it is built (PublishShared).
+    PublishShared();
     if (FSaveRunning) {
         FSavePending = text;
         return;
