@@ -66,6 +66,7 @@ if [ -z "${SCREENSHOT_HOVER:-}${SCREENSHOT_CLICKS:-}" ] && command -v xdotool >/
 fi
 sleep 1  # let the first paint finish
 if [ "$page" = "4" ]; then sleep 2.5; fi  # the Documents page reads its profile 2 s after it is made
+if [ "$page" = "3" ]; then sleep 3; fi  # the Apps page reads its list 2.5 s after it is made
 window=root
 if [ -n "${SCREENSHOT_SIZE:-}" ]; then
   command -v xdotool >/dev/null || { echo "SCREENSHOT_SIZE needs xdotool." >&2; exit 1; }

@@ -689,9 +689,10 @@ bool TMainForm::CloseOverlays()
         return true;
     if (MainFormParts().CloseOverlays && MainFormParts().CloseOverlays(*this))
         return true;
-    // Then an open bar of the Documents page.
-    TEmbeddedPage* docs = FTabs && FTabs->currentIndex() == piDocuments ? EmbeddedPage(*this, piDocuments) : nullptr;
-    return docs && docs->StepBack(true);
+    // Then an open bar of the Documents or the Apps page.
+    const int shown = FTabs ? FTabs->currentIndex() : -1;
+    TEmbeddedPage* page = shown == piDocuments || shown == piApps ? EmbeddedPage(*this, shown) : nullptr;
+    return page && page->StepBack(true);
 }
 
 void TMainForm::HistoryStep(bool back)
@@ -701,6 +702,11 @@ void TMainForm::HistoryStep(bool back)
     try {
         if (CloseOverlays())
             return;
+        if (back && FTabs->currentIndex() == piApps) {
+            TEmbeddedPage* apps = EmbeddedPage(*this, piApps);
+            if (apps && apps->StepBack(false))
+                return;
+        }
         if (back && FTabs->currentIndex() == piDocuments) {
             if (TEmbeddedPage* docs = EmbeddedPage(*this, piDocuments)) {
                 if (docs->StepBack(false))

@@ -13,6 +13,7 @@
 #include "app/install/Install.h"
 #include "app/shell/Watchdog.h"
 #include "app/menus/WindowHover.h"
+#include "apps/page/AppsInstall.h"
 #include "apps/tools/ToolWindow.h"
 #include "documents/page/DocsPage.h"
 #include "sources/HeapTrim.h"
@@ -29,6 +30,7 @@ int main(int argc, char** argv)
     pelidor::InstallWindowGuard();
     pelidor::InstallWorkbench();
     pelidor::InstallDocuments();
+    pelidor::InstallApps();
     pelidor::InstallToolWindows();
     pelidor::InstallLookPass();
     pelidor::InstallPopupMenus();

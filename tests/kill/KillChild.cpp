@@ -11,6 +11,7 @@
 // XDG folders are the parent's temporary ones.
 
 #include "apps/tools/ToolWindow.h"
+#include "apps/AppsList.h"
 #include "computers/BranchDb.h"
 #include "computers/ComputerStore.h"
 #include "computers/NextVisit.h"
@@ -485,6 +486,41 @@ private:
     TMockBackendStore FStore;
 };
 
+// ---- pelidor-apps.json, through the Apps page's store --------------------------------
+
+class TAppsFileStore : public TStore {
+public:
+    TAppsFileStore() : FStore(MakeProfileStore(QStringLiteral("apps"), Env::AppConfigFolder(), kAppsFileName)) {}
+    QString FileName() override { return Env::AppConfigFolder() + QStringLiteral("/") + kAppsFileName; }
+    int Read() override
+    {
+        QString text;
+        FStore->Load(text);
+        TAppsProfile profile;
+        if (!profile.FromText(text))
+            throw EBadRead(QStringLiteral("no apps list: ") + Cut(text));
+        return Which(profile.ToText(), List(false), List(true), Cut(text));
+    }
+    void Save(bool b) override { FStore->Save(List(b)); }
+
+private:
+    static QString List(bool b)
+    {
+        TAppsProfile profile;
+        for (int i = 0; i < 40; ++i) {
+            TAppEntry site;
+            site.Id = QStringLiteral("site-%1").arg(i);
+            site.Kind = TAppKind::akWebsite;
+            site.Name = QStringLiteral("Customer portal %1 of the kill test").arg(i);
+            site.Url = QStringLiteral("https://portal%1.example/").arg(i);
+            profile.Entries << site;
+        }
+        profile.Favorites << (b ? QStringLiteral("site-1") : QStringLiteral("site-0"));
+        return profile.ToText();
+    }
+    IProfileStorePtr FStore;
+};
+
 // ---- this-computer.ini --------------------------------------------------------------
 
 constexpr int kComputerKeys = 60;
@@ -839,6 +875,7 @@ std::unique_ptr<TStore> MakeStore(const QString& name)
         {QStringLiteral("next-visit"), [] { return std::make_unique<TNextVisitStore>(); }},
         {QStringLiteral("profile-copy"), [] { return std::make_unique<TProfileCopyStore>(); }},
         {QStringLiteral("profile-file"), [] { return std::make_unique<TProfileFileStore>(); }},
+        {QStringLiteral("apps-file"), [] { return std::make_unique<TAppsFileStore>(); }},
         {QStringLiteral("this-computer"), [] { return std::make_unique<TComputerIniStore>(); }},
         {QStringLiteral("style"), [] { return std::make_unique<TStyleStore>(); }},
         {QStringLiteral("computer-windows"), [] { return std::make_unique<TComputerWindowsStore>(); }},

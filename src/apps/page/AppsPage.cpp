@@ -1,0 +1,645 @@
+// The Apps page's frame: its controls, the focus of the search box, the window's calls,
+// the toolbar and the background runner.
+
+#include "apps/page/AppsPage.h"
+
+#include "app/MainForm.h"
+#include "app/shell/Desktop.h"
+#include "apps/page/AppsTileArea.h"
+#include "apps/tools/ToolWindow.h"
+#include "core/Basics.h"
+#include "core/ComputerSettings.h"
+#include "documents/index/IndexJobs.h"
+#include "documents/open/DesktopEntries.h"
+#include "look/AskPanel.h"
+#include "look/Grip.h"
+#include "look/InterfaceFonts.h"
+#include "look/Palette.h"
+#include "look/SearchHelp.h"
+#include "look/Pointer.h"
+#include "look/Zoom.h"
+#include "platform/Clock.h"
+#include "platform/DateTime.h"
+#include "platform/Errors.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <thread>
+
+namespace pelidor {
+
+namespace {
+
+const QString kAppsSection = QStringLiteral("Apps");
+
+// The picture of a program: a menu entry's own icon from the icon theme, else the file's.
+QPixmap SystemIcon(const QString& path)
+{
+    if (path.endsWith(QStringLiteral(".desktop"), Qt::CaseInsensitive)) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly)) {
+            const TDesktopEntry entry = ParseDesktopEntry(file.read(256 * 1024));
+            const QString icon = entry.Icon.trimmed();
+            if (!icon.isEmpty()) {
+                const QIcon themed = icon.startsWith(QLatin1Char('/')) ? QIcon(icon) : QIcon::fromTheme(icon);
+                if (!themed.isNull())
+                    return themed.pixmap(32, 32);
+            }
+        }
+    }
+    return ShellIconBitmap(path, 32, false);
+}
+
+QPushButton* ToolbarButton(QWidget* parent, const QString& caption, double minimum, const QString& hint)
+{
+    auto* button = new QPushButton(caption, parent);
+    button->setFixedWidth(int(MeasureTextWidth(caption, 28, minimum, false)));
+    button->setToolTip(hint);
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
+
+QToolButton* SpeedButton(QWidget* parent, const QString& caption, double width, const QString& hint)
+{
+    auto* button = new QToolButton(parent);
+    button->setText(caption);
+    button->setCheckable(true);
+    button->setFixedWidth(int(width));
+    button->setToolTip(hint);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    return button;
+}
+
+QLabel* MakeLabel(QWidget* parent, const QString& text, double size, TAlphaColor color, bool bold)
+{
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    QFont font = label->font();
+    font.setPointSizeF(size);
+    font.setBold(bold);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, ToQColor(color));
+    label->setPalette(palette);
+    label->setFixedHeight(int(size * 2));
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    label->setFocusPolicy(Qt::NoFocus);
+    return label;
+}
+
+}  // namespace
+
+namespace {
+
+// This computer's starter, scan, store and pictures.
+TAppsPageSeams SystemSeams()
+{
+    TAppsPageSeams s;
+    s.Start = [](IAlivePtr token, const QString& file, const QString& params, const QString& folder, bool admin,
+                 TLaunchDone done, const QStringList& prefixes) {
+        StartLaunch(std::move(token), file, params, folder, admin, std::move(done), prefixes);
+    };
+    s.OpenTool = [](const QString& key) { return OpenToolWindow(key); };
+    s.Scan = [](IAlivePtr token, IDocSnapshot snap, TAppScanDone done) {
+        StartAppScan(std::move(token), std::move(snap), std::move(done));
+    };
+    s.MakeStore = [](const QString& folder) { return MakeProfileStore(QStringLiteral("apps"), folder, kAppsFileName); };
+    s.Places = [] { return FindKnownPlaces(); };
+    s.Icon = SystemIcon;
+    return s;
+}
+
+// The toolbar: the search box at the left and the buttons from the right on one row; when
+// the page is too narrow for them (a high zoom), the search box takes the first row and the
+// buttons wrap onto rows of their own below it, so that none is cut or overlaps another.
+class TAppsToolbar : public QWidget {
+public:
+    using QWidget::QWidget;
+    QLineEdit* Search = nullptr;
+    QList<QPair<QWidget*, int>> Buttons;  // left to right, with the room before each (units)
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        Place();
+    }
+
+private:
+    void Put(QWidget* w, int x, int y, int width, int rowHeight)
+    {
+        const int h = std::min(rowHeight, w->sizeHint().height());
+        w->setGeometry(x, y + (rowHeight - h) / 2, width, h);
+    }
+
+    void Place()
+    {
+        const double scale = UnitScaleAt(this);
+        const int rowHeight = int(std::lround(34 * scale));
+        const int width = this->width();
+        int total = 0;
+        for (const auto& [button, room] : Buttons)
+            total += button->width() + int(std::lround(room * scale));
+        int rows = 1;
+        if (total + int(std::lround(200 * scale)) <= width) {
+            int x = width;
+            for (int i = int(Buttons.size()) - 1; i >= 0; --i) {
+                x -= Buttons[i].first->width();
+                Put(Buttons[i].first, x, 0, Buttons[i].first->width(), rowHeight);
+                x -= int(std::lround(Buttons[i].second * scale));
+            }
+            Put(Search, 0, 0, std::max(0, x), rowHeight);
+        } else {
+            Put(Search, 0, 0, width, rowHeight);
+            int x = width;
+            int y = rowHeight;
+            bool rowEmpty = true;
+            rows = 2;
+            for (int i = int(Buttons.size()) - 1; i >= 0; --i) {
+                QWidget* button = Buttons[i].first;
+                if (!rowEmpty && x - button->width() < 0) {
+                    x = width;
+                    y += rowHeight;
+                    ++rows;
+                    rowEmpty = true;
+                }
+                x -= button->width();
+                Put(button, x, y, button->width(), rowHeight);
+                x -= int(std::lround(Buttons[i].second * scale));
+                rowEmpty = false;
+            }
+        }
+        if (rows != FRows) {
+            FRows = rows;
+            SetSizeUnits(this, 0, rows * 34, QWIDGETSIZE_MAX, rows * 34);
+        }
+    }
+
+    int FRows = 1;
+};
+
+// Whole seconds from one day count to another, read at the millisecond (a day count in a
+// double does not hold a second exactly).
+qint64 WholeSeconds(double from, double to)
+{
+    return std::llround((to - from) * 86400000.0) / 1000;
+}
+
+}  // namespace
+
+TAppsPageSeams& AppsPageSeams()
+{
+    static TAppsPageSeams seams = SystemSeams();
+    return seams;
+}
+
+void ResetAppsPageSeams()
+{
+    AppsPageSeams() = SystemSeams();
+}
+
+// ---- construction ---------------------------------------------------------------------------
+
+TAppsPage::TAppsPage(QWidget* parent, TStatusProc status, TAppsMenuProc menu)
+    : TEmbeddedPage(parent), FAlive(NewAlive()), FStatus(std::move(status)), FMenu(std::move(menu))
+{
+    setObjectName(QStringLiteral("AppsPage"));
+    BuildLayout();
+    LoadLastFound();
+    FStartTimer = new QTimer(this);
+    FStartTimer->setSingleShot(true);
+    FStartTimer->setInterval(2500);
+    connect(FStartTimer, &QTimer::timeout, this, [this] {
+        FStartTimer->stop();
+        LoadProfile();
+    });
+    FStartTimer->start();
+    FSearchTimer = new QTimer(this);
+    FSearchTimer->setSingleShot(true);
+    FSearchTimer->setInterval(120);
+    connect(FSearchTimer, &QTimer::timeout, this, [this] {
+        FSearchTimer->stop();
+        if (FFinding)
+            LeaveFindMode();
+        ShowTiles();
+    });
+}
+
+TAppsPage::~TAppsPage()
+{
+    FAlive->Kill();
+    if (FScanToken)
+        FScanToken->Kill();
+    if (FFindToken)
+        FFindToken->Kill();
+}
+
+void TAppsPage::BuildLayout()
+{
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(8, 8, 8, 8);
+    root->setSpacing(0);
+
+    // The toolbar: the search box at the left, the buttons from the right.
+    auto* bar = new TAppsToolbar(this);
+    bar->setFixedHeight(34);
+    FSearch = new QLineEdit(bar);
+    FSearch->setObjectName(QStringLiteral("AppsSearch"));
+    FSearch->setPlaceholderText(QStringLiteral("Search apps: type part of a name"));
+    FSearch->setToolTip(QStringLiteral(
+        "Type to find an app or website by its name, group or program file. Up and Down pick an app, Enter starts "
+        "it, Ctrl+Shift+Enter starts it as administrator, Esc clears the box."));
+    FSearch->installEventFilter(this);
+    AddClearButton(FSearch);
+    connect(FSearch, &QLineEdit::textEdited, this, [this] { FSearchTimer->start(); });
+    bar->Search = FSearch;
+    FViewBtns[0] = SpeedButton(bar, QStringLiteral("Groups"), 84,
+                               QStringLiteral("Show the apps by group (Remote, Network, Graphics...)"));
+    FViewBtns[1] = SpeedButton(bar, QStringLiteral("A to Z"), 84, QStringLiteral("Show all apps in one block, sorted by name"));
+    FViewBtns[0]->setChecked(true);
+    FMissingBtn = SpeedButton(
+        bar, QStringLiteral("Show missing"), MeasureTextWidth(QStringLiteral("Show missing"), 28, 100, false),
+        QStringLiteral("Also shows the well-known apps that are not on this computer, greyed out in their groups. "
+                       "Click one to open its download page or to install it with winget. Click again to hide "
+                       "them."));
+    auto* addApp = ToolbarButton(
+        bar, QStringLiteral("+ Add app"), 90,
+        QStringLiteral("Adds a program that is not in the list: find it by part of its name, or browse to its .exe "
+                       "file"));
+    auto* addSite = ToolbarButton(
+        bar, QStringLiteral("+ Add website"), 100,
+        QStringLiteral("Adds a website for one job (for example heictojpg.com, an online converter from HEIC "
+                       "pictures to JPG). It opens in your usual browser."));
+    auto* rescan = ToolbarButton(
+        bar, QStringLiteral("Look for apps again"), 120,
+        QStringLiteral("Looks through this computer again for the apps of the built-in list and for your own apps "
+                       "(after installing or moving a program)"));
+    const QList<QPair<QWidget*, int>> buttons{{FViewBtns[0], 8}, {FViewBtns[1], 2}, {FMissingBtn, 8},
+                                              {addApp, 8},       {addSite, 8},      {rescan, 8}};
+    bar->Buttons = buttons;
+    connect(FViewBtns[0], &QToolButton::clicked, this, [this] { ViewClick(false); });
+    connect(FViewBtns[1], &QToolButton::clicked, this, [this] { ViewClick(true); });
+    connect(FMissingBtn, &QToolButton::clicked, this, [this] { MissingClick(); });
+    connect(rescan, &QPushButton::clicked, this, [this] { RescanClick(); });
+    // Adding programs and websites opens its ask bar; until then the buttons say so.
+    for (QPushButton* add : {addApp, addSite})
+        connect(add, &QPushButton::clicked, this,
+                [this] { ShowStatus(QStringLiteral("Apps: adding apps is not available yet."), false); });
+    root->addWidget(bar);
+    root->addSpacing(4);
+
+    BuildAskBar();
+
+    FInfo = MakeLabel(this, QString(), 12, ThemeMutedTextColor(), false);
+    FInfo->setObjectName(QStringLiteral("AppsInfo"));
+    // A long summary wraps rather than being cut (a narrow page, a high zoom).
+    FInfo->setMinimumHeight(20);
+    FInfo->setMaximumHeight(QWIDGETSIZE_MAX);
+    FInfo->setWordWrap(true);
+    root->addWidget(FInfo);
+    root->addSpacing(6);
+
+    // The body: the groups side, the splitter, the title row and the tile area.
+    FSplit = new QSplitter(Qt::Horizontal, this);
+    FSplit->setChildrenCollapsible(false);
+    FSplit->setHandleWidth(14);
+    FGroupSide = new QWidget(FSplit);
+    FGroupSide->setMinimumWidth(140);
+    auto* side = new QVBoxLayout(FGroupSide);
+    side->setContentsMargins(0, 0, 0, 0);
+    side->setSpacing(0);
+    auto* groupsTitle = MakeLabel(FGroupSide, QStringLiteral("Groups"), 15, ThemeTextColor(), true);
+    TrackUiText(groupsTitle, upPanelTitle, 15, true);
+    TrackUiSize(groupsTitle, upPanelTitle, 0, 28);
+    side->addWidget(groupsTitle);
+    FGroups = new QListWidget(FGroupSide);
+    FGroups->setObjectName(QStringLiteral("AppsGroups"));
+    FGroups->setToolTip(QStringLiteral("Click a group to see only its apps; All apps shows every group. Right-click "
+                                       "a group to rename it or move it up or down."));
+    FGroups->setFocusPolicy(Qt::NoFocus);
+    FGroups->setItemDelegate(new TGroupRowDelegate(FGroups, this));
+    FGroups->viewport()->installEventFilter(this);
+    side->addWidget(FGroups, 1);
+
+    auto* right = new QWidget(FSplit);
+    auto* rightCol = new QVBoxLayout(right);
+    rightCol->setContentsMargins(0, 0, 0, 0);
+    rightCol->setSpacing(0);
+    auto* titleRow = new QWidget(right);
+    titleRow->setFixedHeight(30);
+    auto* titleLine = new QHBoxLayout(titleRow);
+    titleLine->setContentsMargins(0, 0, 0, 2);
+    FTitle = MakeLabel(titleRow, QStringLiteral("Apps"), 15, ThemeTextColor(), true);
+    FTitle->setObjectName(QStringLiteral("AppsTitle"));
+    TrackUiText(FTitle, upPanelTitle, 15, true);
+    titleLine->addWidget(FTitle, 1);
+    FBackBtn = ToolbarButton(titleRow, QStringLiteral("Back to the apps"), 110,
+                             QStringLiteral("Closes the list of programs found and shows your apps again (Esc)"));
+    FBackBtn->hide();
+    connect(FBackBtn, &QPushButton::clicked, this, [this] { BackClick(); });
+    titleLine->addWidget(FBackBtn);
+    rightCol->addWidget(titleRow);
+    FScroll = new QScrollArea(right);
+    FScroll->setObjectName(QStringLiteral("AppsTiles"));
+    FScroll->setFrameShape(QFrame::NoFrame);
+    FScroll->setWidgetResizable(false);
+    FScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    FScroll->setToolTip(QStringLiteral("Click an app to start it. Right-click it for more: start as administrator, "
+                                       "arguments, which copy to use, open its folder, rename, group, hide."));
+    FArea = new TAppsTileArea(*this);
+    FScroll->setWidget(FArea);
+    FScroll->viewport()->installEventFilter(this);
+    rightCol->addWidget(FScroll, 1);
+    FSplit->addWidget(FGroupSide);
+    FSplit->addWidget(right);
+    FSplit->setStretchFactor(1, 1);
+    FSplit->setSizes({StoredGroupsWidth(ReadComputerValue(kAppsSection, QStringLiteral("GroupsWidth"))), 800});
+    AddGrip(FSplit);
+    FSplit->handle(1)->setToolTip(QStringLiteral("Drag to make the group list wider or narrower"));
+    FSplit->handle(1)->installEventFilter(this);
+    root->addWidget(FSplit, 1);
+
+    UpdateInfo();
+    FillGroups();
+}
+
+void TAppsPage::BuildAskBar()
+{
+    FAskBar = MakeAskPanel(this);
+    auto* col = new QVBoxLayout(FAskBar);
+    col->setContentsMargins(12, 9, 12, 11);
+    FAskLabel = MakeLabel(FAskBar, QString(), 12, ThemeTextColor(), false);
+    FAskLabel->setFixedHeight(22);
+    col->addWidget(FAskLabel);
+    auto* row = new QWidget(FAskBar);
+    row->setFixedHeight(30);
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(8);
+    FAskEdit = new QLineEdit(row);
+    FAskEdit->setFixedWidth(380);
+    FAskEdit->setToolTip(QStringLiteral("Enter: OK. Esc: cancel."));
+    line->addWidget(FAskEdit);
+    auto* ok = new QPushButton(QStringLiteral("OK"), row);
+    ok->setFixedWidth(int(MeasureTextWidth(QStringLiteral("OK"), 28, 70, false)));
+    line->addWidget(ok);
+    FAskBrowse = new QPushButton(QStringLiteral("Browse..."), row);
+    FAskBrowse->setFixedWidth(int(MeasureTextWidth(QStringLiteral("Browse..."), 28, 90, false)));
+    FAskBrowse->setToolTip(QStringLiteral("Pick the program's .exe file yourself"));
+    line->addWidget(FAskBrowse);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), row);
+    cancel->setFixedWidth(int(MeasureTextWidth(QStringLiteral("Cancel"), 28, 80, false)));
+    line->addWidget(cancel);
+    line->addStretch(1);
+    col->addWidget(row);
+    connect(ok, &QPushButton::clicked, this, [this] {
+        const auto done = FAskDone;
+        const QString answer = FAskEdit->text();
+        CloseAskBar();
+        if (done)
+            done(answer);
+    });
+    connect(cancel, &QPushButton::clicked, this, [this] { CloseAskBar(); });
+    FAskBar->hide();
+}
+
+void TAppsPage::CloseAskBar()
+{
+    FAskDone = nullptr;
+    if (FAskBar)
+        FAskBar->hide();
+    FocusSearch();
+}
+
+void TAppsPage::ShowStatus(const QString& text, bool isError)
+{
+    if (FStatus)
+        FStatus(text, isError);
+}
+
+void TAppsPage::RunThread(std::function<void()> work)
+{
+    BeginBackgroundWork();
+    std::thread([work = std::move(work)] {
+        try {
+            work();
+        } catch (const std::exception& e) {
+            WriteLog(QStringLiteral("Apps: ") + ExceptionClassName(e) + QStringLiteral(": ") + ExceptionMessage(e));
+        } catch (...) {
+            WriteLog(QStringLiteral("Apps: an unexpected error in a background job"));
+        }
+        EndBackgroundWork();
+    }).detach();
+}
+
+bool TAppsPage::PageVisible() const
+{
+    return isVisible();
+}
+
+int TAppsPage::GroupsWidth() const
+{
+    return FGroupSide->width();
+}
+
+// ---- focus --------------------------------------------------------------------------------------
+
+void TAppsPage::FocusSearch()
+{
+    FocusAttempt(1);
+}
+
+void TAppsPage::FocusAttempt(int attempt)
+{
+    const IAlivePtr alive = FAlive;
+    QPointer<TAppsPage> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self, alive, attempt] {
+            if (!self || !alive->IsAlive() || self->FAskBar->isVisible())
+                return;
+            try {
+                if (self->FSearch->isVisible()) {
+                    self->FSearch->setFocus();
+                    self->FSearch->selectAll();
+                } else if (attempt < 4) {
+                    self->FocusAttempt(attempt + 1);
+                }
+            } catch (const std::exception& e) {
+                WriteLog(QStringLiteral("Apps: focusing the search box: ") + ExceptionMessage(e));
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+// ---- the window's calls -----------------------------------------------------------------------
+
+void TAppsPage::PageShown()
+{
+    FocusSearch();
+    if (FProfileLoaded && !FLoading) {
+        LoadProfile();
+        LoadShared(false);
+    }
+    if (!FProfileLoaded || FScanning)
+        return;
+    if (FScan && FScan->Data().At > 0) {
+        if (WholeSeconds(FScan->Data().At, DaysFromDateTime(CurrentClock()->Now())) / 60 < 30)
+            return;
+    }
+    StartScan();
+}
+
+void TAppsPage::WindowActivated()
+{
+    if (PageVisible() && !FSearch->hasFocus() && !FAskBar->isVisible())
+        FocusSearch();
+    if (FInstallAt > 0 && FProfileLoaded && !FScanning) {
+        const double now = DaysFromDateTime(CurrentClock()->Now());
+        if (WholeSeconds(FInstallAt, now) / 60 < 15) {
+            if (WholeSeconds(FInstallScanAt, now) >= 20) {
+                FInstallScanAt = now;
+                StartScan();
+            }
+        } else {
+            FInstallAt = 0;
+        }
+    }
+}
+
+void TAppsPage::InstallStarted()
+{
+    FInstallAt = DaysFromDateTime(CurrentClock()->Now());
+    FInstallScanAt = 0;
+}
+
+void TAppsPage::SettingsHomeChanged()
+{
+    if (FProfileLoaded && !FLoading) {
+        FProfileAt = 0;
+        LoadProfile();
+    }
+}
+
+// ---- toolbar ---------------------------------------------------------------------------------------
+
+void TAppsPage::RescanClick()
+{
+    if (FScanning) {
+        ShowStatus(QStringLiteral("Apps: already looking through this computer."), false);
+        return;
+    }
+    FIcons.clear();
+    StartScan();
+    FocusSearch();
+}
+
+void TAppsPage::ViewClick(bool az)
+{
+    FProfile.View = az ? QStringLiteral("az") : QStringLiteral("groups");
+    FViewBtns[0]->setChecked(!az);
+    FViewBtns[1]->setChecked(az);
+    FGroup.clear();
+    LeaveFindMode();
+    ShowTiles();
+    FillGroups();
+    SaveProfile();
+    FocusSearch();
+}
+
+void TAppsPage::MissingClick()
+{
+    FProfile.ShowMissing = !FProfile.ShowMissing;
+    FMissingBtn->setChecked(FProfile.ShowMissing);
+    LeaveFindMode();
+    RebuildApps();
+    SaveProfile();
+    if (!FProfile.ShowMissing)
+        ShowStatus(QStringLiteral("Apps: missing apps are hidden."), false);
+    else if (FScan)
+        ShowStatus(QStringLiteral("Apps: missing apps are shown greyed. Click one to get it."), false);
+    else
+        ShowStatus(QStringLiteral("Apps: missing apps show once this computer has been looked through."), false);
+    FocusSearch();
+}
+
+void TAppsPage::BackClick()
+{
+    LeaveFindMode();
+    ShowTiles();
+    FocusSearch();
+}
+
+void TAppsPage::LeaveFindMode()
+{
+    if (FFindToken) {
+        FFindToken->Kill();
+        FFindToken.reset();
+    }
+    FFinding = false;
+    FFindFor.clear();
+    FFound.clear();
+    FBackBtn->hide();
+}
+
+bool TAppsPage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == FSearch && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (SearchKey(key->key(), key->modifiers()))
+            return true;
+    } else if (FScroll && watched == FScroll->viewport() && event->type() == QEvent::Resize) {
+        ArrangeTiles();
+    } else if (FSplit && watched == FSplit->handle(1) && event->type() == QEvent::MouseButtonRelease) {
+        WriteComputerValue(kAppsSection, QStringLiteral("GroupsWidth"), QString::number(FGroupSide->width()));
+    } else if (FGroups && watched == FGroups->viewport() && event->type() == QEvent::MouseButtonRelease) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton) {
+            const QModelIndex index = FGroups->indexAt(mouse->position().toPoint());
+            if (index.isValid())
+                GroupClicked(index.row());
+        }
+        return true;
+    } else if (FGroups && watched == FGroups->viewport() &&
+               (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)) {
+        return true;
+    }
+    return TEmbeddedPage::eventFilter(watched, event);
+}
+
+// ---- joining the window ----------------------------------------------------------------------
+
+void InstallApps()
+{
+    RegisterPageFactory(piApps, [](TPageHost& host, QWidget* parent) -> TEmbeddedPage* {
+        auto menu = host.Menu;
+        auto* page = new TAppsPage(parent, host.Status,
+                                   [menu](const QStringList& captions, const TPageActions& actions, const QPointF& at,
+                                          const QList<TMenuIcon>& icons) {
+                                       if (menu)
+                                           menu(captions, actions, at, icons);
+                                   });
+        page->FOnDialog = host.Dialog;
+        page->FOnFavoritesChanged = host.FavoritesChanged;
+        page->FGetSnapshot = host.Snapshot;
+        return page;
+    });
+}
+
+}  // namespace pelidor

@@ -1,0 +1,248 @@
+#pragma once
+// The Apps page: the technician's apps as tiles (catalogue apps found here, the built-in
+// tools, games, own programs and websites, apps that colleagues share), the groups list
+// with counts, the summary line and a search box that starts the chosen app on Enter. The
+// page also feeds the main window's quick bar with its favourites (IQuickBarApps).
+//
+// The apps list is read 2.5 s after the page is made, on a thread of its own, from the
+// store that keeps the documents profile's company (server, cloud folder or beside the
+// settings file), and every change is written back through one queue of saves, so that
+// the last text handed in is the one that stays. After a read that failed (or a text that
+// was no apps list) nothing is saved through that store until a read succeeds: the stored
+// file is never replaced by an empty list. The installed-program scan runs in the
+// background; the catalogue's programs of the last scan ("LastFound") show before it ends.
+//
+// The tile area is painted from data (TTileLayout of AppsPageRules.h), not a widget per
+// tile. What the page starts, opens and scans goes through TAppsPageSeams, so that tests
+// drive it with fakes and a manual clock.
+
+#include "app/EmbeddedPages.h"
+#include "app/menus/QuickBar.h"
+#include "apps/AppLaunch.h"
+#include "apps/AppScan.h"
+#include "apps/AppsList.h"
+#include "apps/page/AppsInstall.h"
+#include "apps/page/AppsPageRules.h"
+#include "core/Async.h"
+#include "core/ProfileStores.h"
+
+#include <QHash>
+#include <QPixmap>
+#include <QStaticText>
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QScrollArea;
+class QSplitter;
+class QTimer;
+class QToolButton;
+
+namespace pelidor {
+
+class TAppsTileArea;
+
+// The window's menu: captions, actions (none for a heading), a point in the window's
+// coordinates, icons (one per caption or none).
+using TAppsMenuProc = std::function<void(const QStringList& captions, const TPageActions& actions,
+                                         const QPointF& at, const QList<TMenuIcon>& icons)>;
+
+// What the page starts and reads; tests replace them (ResetAppsPageSeams restores).
+struct TAppsPageSeams {
+    std::function<void(IAlivePtr token, const QString& file, const QString& params, const QString& folder,
+                       bool admin, TLaunchDone done, const QStringList& prefixes)>
+        Start;
+    // Opens the tool's window; false for a key that is not a tool.
+    std::function<bool(const QString& key)> OpenTool;
+    std::function<void(IAlivePtr token, IDocSnapshot snap, TAppScanDone done)> Scan;
+    // The store of the apps list in a folder.
+    std::function<IProfileStorePtr(const QString& folder)> MakeStore;
+    // The cloud places looked at for the list.
+    std::function<QList<TFoundKind>()> Places;
+    // A program's picture (32 pixels); null when none.
+    std::function<QPixmap(const QString& path)> Icon;
+};
+TAppsPageSeams& AppsPageSeams();
+void ResetAppsPageSeams();
+
+class TAppsPage : public TEmbeddedPage, public IQuickBarApps {
+public:
+    TAppsPage(QWidget* parent, TStatusProc status, TAppsMenuProc menu);
+    ~TAppsPage() override;
+
+    std::function<void(bool open)> FOnDialog;
+    std::function<void()> FOnFavoritesChanged;
+    std::function<IDocSnapshot()> FGetSnapshot;
+
+    // ---- the window's calls
+    void PageShown() override;
+    void WindowActivated() override;
+    void ReloadProfile() override { SettingsHomeChanged(); }
+    void SettingsHomeChanged();
+    bool RightClickAt(const QPoint& global) override;
+    bool StepBack(bool onlyBox) override;
+    QList<TQuickApp> QuickApps() override;
+    void LaunchById(const QString& id, bool asAdmin) override;
+    void MoveFavoriteById(const QString& id, int delta) override;
+    void RemoveFavoriteById(const QString& id) override;
+    void ShowFavoritesGroup() override;
+
+    // ---- the list and the scan
+    void LoadProfile();
+    void ProfileLoaded(IProfileStorePtr store, const QString& text, const QString& err, double at);
+    void SaveProfile();
+    void StartScan();
+    void ScanDone(IAppScanPtr scan);
+    void LoadLastFound();
+    void SaveLastFound();
+    IDocSnapshot CurrentSnapshot();
+    // The apps that colleagues share, and publishing the own shared ones: not built yet,
+    // so they do nothing.
+    void LoadShared(bool force) { Q_UNUSED(force); }
+    void PublishShared() {}
+
+    // ---- showing
+    void RebuildApps();
+    void ShowTiles();
+    void FillGroups();
+    void UpdateInfo();
+    void SelectTile(int index);
+    void FocusSearch();
+    void LeaveFindMode();
+    QPixmap IconFor(const QString& path);
+
+    // ---- starting and favourites
+    void Launch(int index, bool admin);
+    void ToggleFavorite(int index);
+    void MoveFavorite(int index, int delta);
+    QList<int> FavoriteIndexes() const { return pelidor::FavoriteIndexes(FProfile, FApps); }
+    void CheckQuickApps();
+    void StarClick(int tile);
+
+    // ---- toolbar
+    void RescanClick();
+    void ViewClick(bool az);
+    void MissingClick();
+    void BackClick();
+
+    // ---- state, for the window and the tests
+    const QList<TShownApp>& Apps() const { return FApps; }
+    const TAppsProfile& Profile() const { return FProfile; }
+    TAppsProfile& EditProfile() { return FProfile; }
+    const TTilesPlan& Tiles() const { return FPlan; }
+    const TTileLayout& Layout() const { return FLayout; }
+    QList<int> TileApps() const;
+    int Selected() const { return FSel; }
+    QString TitleText() const;
+    QString InfoText() const;
+    const TGroupsPlan& Groups() const { return FGroupsPlan; }
+    QString Group() const { return FGroup; }
+    void SetGroup(const QString& key);
+    bool ProfileLoadedYet() const { return FProfileLoaded; }
+    bool Loading() const { return FLoading; }
+    bool Scanning() const { return FScanning; }
+    bool Saving() const { return FSaveRunning; }
+    double ProfileAt() const { return FProfileAt; }
+    const QHash<QString, QString>& LastFound() const { return FLastFound; }
+    QLineEdit* SearchBox() const { return FSearch; }
+    QTimer* SearchTimer() const { return FSearchTimer; }
+    QTimer* StartTimer() const { return FStartTimer; }
+    QWidget* AskBar() const { return FAskBar; }
+    TAppsTileArea* TileArea() const { return FArea; }
+    QListWidget* GroupsList() const { return FGroups; }
+    int GroupsWidth() const;
+    // Find mode with programs found (the adding of programs fills them).
+    void ShowFound(const QList<TFoundProgram>& found, const QString& forId);
+    bool Finding() const { return FFinding; }
+    // The install window: an install or download page was opened now.
+    void InstallStarted();
+    // Searching keys of the search box; true when taken.
+    bool SearchKey(int key, Qt::KeyboardModifiers modifiers);
+    void TileClick(int tile);
+    void HoverAt(const QPoint& areaPoint);
+    int HoverTile() const { return FHoverTile; }
+    QString TileHint(int tile) const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildLayout();
+    void BuildAskBar();
+    void ShowStatus(const QString& text, bool isError);
+    void RunThread(std::function<void()> work);
+    void FocusAttempt(int attempt);
+    void ArrangeTiles();
+    void ClearTiles();
+    void StartSave(const QString& text);
+    void SaveEnded(const QString& error, double at);
+    void StartLaunchOf(const TShownApp& app, const TLaunchPlan& plan);
+    void ConfirmSharedStart(int index);
+    void CloseAskBar();
+    void GroupClicked(int row);
+    bool PageVisible() const;
+
+    IAlivePtr FAlive;
+    TStatusProc FStatus;
+    TAppsMenuProc FMenu;
+    TAppsProfile FProfile;
+    IProfileStorePtr FStore;
+    bool FProfileLoaded = false;
+    double FProfileAt = 0;
+    bool FLoading = false;
+    QString FReadError;      // why the last read failed; saves are held while set
+    bool FSaveRunning = false;
+    std::optional<QString> FSavePending;
+    IAppScanPtr FScan;
+    bool FScanning = false;
+    IAlivePtr FScanToken;
+    IAlivePtr FFindToken;
+    QHash<QString, QString> FLastFound;
+    QHash<QString, QPixmap> FIcons;
+    QList<TShownApp> FApps;
+    TTilesPlan FPlan;
+    TTileLayout FLayout;
+    QList<int> FTileApp;
+    int FSel = -1;
+    int FHoverTile = -1;
+    QString FGroup;
+    TGroupsPlan FGroupsPlan;
+    bool FFinding = false;
+    QString FFindFor;
+    QList<TFoundProgram> FFound;
+    TLaunchGuard FGuard;
+    double FInstallAt = 0;
+    double FInstallScanAt = 0;
+    QString FQuickKey;
+    // The tiles' names laid out once per app and font (cleared when the apps are rebuilt).
+    QHash<int, QStaticText> FNameTexts;
+    QString FNameFont;
+
+    QTimer* FStartTimer = nullptr;
+    QTimer* FSearchTimer = nullptr;
+    QLineEdit* FSearch = nullptr;
+    QToolButton* FViewBtns[2] = {};
+    QToolButton* FMissingBtn = nullptr;
+    QLabel* FInfo = nullptr;
+    QWidget* FGroupSide = nullptr;
+    QListWidget* FGroups = nullptr;
+    QSplitter* FSplit = nullptr;
+    QLabel* FTitle = nullptr;
+    QPushButton* FBackBtn = nullptr;
+    QScrollArea* FScroll = nullptr;
+    TAppsTileArea* FArea = nullptr;
+    QWidget* FAskBar = nullptr;
+    QLabel* FAskLabel = nullptr;
+    QLineEdit* FAskEdit = nullptr;
+    QPushButton* FAskBrowse = nullptr;
+    std::function<void(const QString&)> FAskDone;
+
+    friend class TAppsTileArea;
+};
+
+}  // namespace pelidor
