@@ -10,8 +10,8 @@
 // A store that reads as neither A nor B prints "read bad <what was read>". HOME and the
 // XDG folders are the parent's temporary ones.
 
-#include "apps/tools/ToolWindow.h"
 #include "apps/AppsList.h"
+#include "apps/tools/ToolWindow.h"
 #include "computers/BranchDb.h"
 #include "computers/ComputerStore.h"
 #include "computers/NextVisit.h"
