@@ -105,7 +105,11 @@ void TChecklistView::BuildHeader()
     connect(FBack, &QPushButton::clicked, this, [this] { BackClick(); });
     connect(FHistoryBtn, &QPushButton::clicked, this, [this] { HistoryClick(); });
     connect(FMore, &QPushButton::clicked, this, [this] { MoreClick(); });
-    // Adding steps is the editing's; the button is there from the start.
+    connect(FAddStep, &QPushButton::clicked, this, [this] {
+        const TChecklist* checklist = Shown();
+        if (checklist)
+            AddStep(qint32(checklist->Steps.size()) - 1);
+    });
 
     FInfoRow = new QWidget(this);
     FInfoRow->setFixedHeight(32);
@@ -260,14 +264,16 @@ bool TChecklistView::IsReadOnly() const
 
 void TChecklistView::StoreChecklist(const TChecklist& checklist)
 {
-    const qint32 index = ShownIndex();
+    // By its own id: an answer that arrives late goes to the checklist that asked.
+    const qint32 index = FProfile->ChecklistIndex(checklist.Id);
     if (index < 0)
         return;
     TChecklist changed = checklist;
     changed.Changed = DaysFromDateTime(CurrentClock()->Now());
     FProfile->Checklists[index] = changed;
     NotifyChanged();
-    Rebuild();
+    if (index == ShownIndex())
+        Rebuild();
 }
 
 void TChecklistView::NotifyChanged()
