@@ -90,9 +90,14 @@ void TChecklistView::BuildHeader()
     title->SetHint(QStringLiteral(
         "The checklist. Tick each step as you do it; Completed appears when all are ticked."));
     FTitle = title;
+    // In a column too narrow for the title beside the buttons, the title takes a row of its
+    // own above them (FitHeader) and the gap keeps the buttons at the right.
+    FHeadGap = new QWidget(FHead);
+    FHeadGap->hide();
     head->addWidget(FBack);
     head->addSpacing(8);
     head->addWidget(FTitle, 1);
+    head->addWidget(FHeadGap, 1);
     // From the right edge leftwards: Add step, History, "...".
     head->addSpacing(8);
     head->addWidget(FMore);
@@ -100,6 +105,12 @@ void TChecklistView::BuildHeader()
     head->addWidget(FHistoryBtn);
     head->addSpacing(8);
     head->addWidget(FAddStep);
+    FTitleRow = new QWidget(this);
+    FTitleRow->setFixedHeight(30);
+    auto* titleRow = new QHBoxLayout(FTitleRow);
+    titleRow->setContentsMargins(0, 0, 0, 0);
+    FTitleRow->hide();
+    column->addWidget(FTitleRow);
     column->addWidget(FHead);
     column->addSpacing(4);
     connect(FBack, &QPushButton::clicked, this, [this] { BackClick(); });
@@ -369,6 +380,7 @@ void TChecklistView::Rebuild()
         FContent->resize(1, 1);
         FScroll->setWidget(FContent);
         UpdateInfo();
+        FitHeader();
         return;
     }
     TCompRun keep;
@@ -406,6 +418,7 @@ void TChecklistView::Rebuild()
     else
         FPollTimer->stop();
     UpdateInfo();
+    FitHeader();
 }
 
 void TChecklistView::QueueRebuild()
@@ -503,8 +516,39 @@ void TChecklistView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     FZoom->setGeometry(rect());
+    FitHeader();
     if (!isHidden() && std::abs(width() - FLastWidth) > 4)
         QueueRebuild();
+}
+
+void TChecklistView::FitHeader()
+{
+    auto* head = static_cast<QHBoxLayout*>(FHead->layout());
+    auto* titleRow = static_cast<QHBoxLayout*>(FTitleRow->layout());
+    int need = Px(kTitleRoom);
+    for (int i = 0; i < head->count(); ++i) {
+        QLayoutItem* item = head->itemAt(i);
+        if (QWidget* widget = item->widget()) {
+            if (widget != FTitle && widget != FHeadGap && !widget->isHidden())
+                need += widget->minimumWidth();
+        } else if (item->spacerItem()) {
+            need += item->spacerItem()->sizeHint().width();
+        }
+    }
+    const bool compact = width() < need;
+    if (compact == !FTitleRow->isHidden())
+        return;
+    if (compact) {
+        head->removeWidget(FTitle);
+        titleRow->addWidget(FTitle);
+        FHeadGap->show();
+        FTitleRow->show();
+    } else {
+        titleRow->removeWidget(FTitle);
+        head->insertWidget(head->indexOf(FHeadGap), FTitle, 1);
+        FHeadGap->hide();
+        FTitleRow->hide();
+    }
 }
 
 }  // namespace pelidor

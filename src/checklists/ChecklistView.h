@@ -159,6 +159,9 @@ protected:
 private:
     // ---- frame (ChecklistView.cpp) ---------------------------------------------------------
     void BuildHeader();
+    // The room the title keeps beside the header's buttons, in units; less puts it above them.
+    static constexpr double kTitleRoom = 120;
+    void FitHeader();
     QPushButton* MakeHeadButton(QWidget* parent, const QString& caption, const QString& hint);
     qint32 ShownIndex() const;
     const TChecklist* Shown() const;
@@ -244,6 +247,8 @@ private:
     QWidget* FHead = nullptr;
     QPushButton* FBack = nullptr;
     QLabel* FTitle = nullptr;
+    QWidget* FHeadGap = nullptr;
+    QWidget* FTitleRow = nullptr;
     QPushButton* FMore = nullptr;
     QPushButton* FHistoryBtn = nullptr;
     QPushButton* FAddStep = nullptr;

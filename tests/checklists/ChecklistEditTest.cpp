@@ -686,3 +686,31 @@ TEST_F(ChecklistEditTest, PastingAScreenshotNeedsAPictureOnTheClipboard)
     EXPECT_EQ(StepOf("{A}", 0).Images.size(), 1);
     EXPECT_TRUE(Seen.Statuses.contains("Screenshot added to step 1."));
 }
+
+// ---- the header ---------------------------------------------------------------------------------
+
+TEST_F(ChecklistEditTest, InANarrowColumnTheTitleMovesAboveTheButtonsAndStaysReadable)
+{
+    Show({List("{A}", Steps(1))}, "{A}");
+    auto overlaps = [this] {
+        const QRect title(View->TitleLabel()->mapTo(View.get(), QPoint(0, 0)), View->TitleLabel()->size());
+        for (QWidget* button : {static_cast<QWidget*>(View->BackButton()), static_cast<QWidget*>(View->MoreButton()),
+                                static_cast<QWidget*>(View->HistoryButton()),
+                                static_cast<QWidget*>(View->AddStepButton())})
+            if (title.intersects(QRect(button->mapTo(View.get(), QPoint(0, 0)), button->size())))
+                return true;
+        return false;
+    };
+    for (const int width : {280, 340, 900}) {
+        View->resize(width, 600);
+        QCoreApplication::processEvents();
+        EXPECT_GE(View->TitleLabel()->width(), 100) << width;
+        EXPECT_FALSE(overlaps()) << width;
+        for (QPushButton* button : View->findChildren<QPushButton*>())
+            if (button->isVisible() && button->parentWidget() != View->Body() &&
+                !View->Body()->isAncestorOf(button))
+                EXPECT_LE(button->mapTo(View.get(), QPoint(button->width(), 0)).x(), width) << width;
+    }
+    // Wide again: one row.
+    EXPECT_EQ(View->TitleLabel()->parentWidget(), View->BackButton()->parentWidget());
+}
