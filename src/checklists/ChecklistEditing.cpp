@@ -52,14 +52,14 @@ bool TChecklistView::FindStep(const TStepKey& key, TChecklist& checklist, qint32
 
 QPointF TChecklistView::BelowOf(QWidget* widget) const
 {
-    return QPointF(widget->mapToGlobal(QPoint(0, widget->height())));
+    return QPointF(widget->mapTo(window(), QPoint(0, widget->height())));
 }
 
 // ---- right clicks -------------------------------------------------------------------------------
 
 bool TChecklistView::RightClickAt(const QPointF& at)
 {
-    const QPoint p = at.toPoint();
+    const QPoint p = window()->mapToGlobal(at.toPoint());
     if (!isVisible() || !QRect(mapToGlobal(QPoint(0, 0)), size()).contains(p))
         return false;
     if (!FZoom->isHidden() || !FPick->isHidden() || FHistory || !Shown())
@@ -361,7 +361,7 @@ void TChecklistView::DeleteStep(qint32 step)
         [this, key, step] {
             if (!OnMenu)
                 return;
-            const QPointF at(FScroll->mapToGlobal(QPoint(Px(40), Px(40))));
+            const QPointF at(FScroll->mapTo(window(), QPoint(Px(40), Px(40))));
             OnMenu({QStringLiteral("Yes, delete step %1").arg(step + 1), QStringLiteral("No, keep it")},
                    {[this, key] {
                         TChecklist checklist;

@@ -95,6 +95,8 @@ double TChecklistView::BuildCard(const TChecklist& checklist, qint32 i, double w
                               ticked ? ThemeLineColor() : ThemeStepLineColor(),
                               ticked ? ThemeLineColor() : ThemeStepBadgeColor());
     SetTags(card, i, QStringLiteral("step"));
+    // The card holds the tick box and buttons: it must take the mouse for them to get it.
+    card->setAttribute(Qt::WA_TransparentForMouseEvents, false);
     card->setToolTip(QStringLiteral("Step %1: tick it when it is done").arg(i + 1));
 
     const QString family = UiFontFamily(upChecklist);
@@ -182,7 +184,14 @@ double TChecklistView::BuildCard(const TChecklist& checklist, qint32 i, double w
         if (!ticked) {
             auto* copyTick = CardButton(card, QStringLiteral("Copy and tick"),
                                         QStringLiteral("Copy the script and tick this step as done"), i * 10 + 2);
-            Place(copyTick, 66 + copyWidth + 8, y, ButtonWidth(copyTick, 100, iconFont), 26, scale);
+            const int tickWidth = ButtonWidth(copyTick, 100, iconFont);
+            // Below the first when the card has no room beside it.
+            int left = 66 + copyWidth + 8;
+            if (left + tickWidth > W - 8) {
+                left = 66;
+                y += 26 + 4;
+            }
+            Place(copyTick, left, y, tickWidth, 26, scale);
             SetButtonIcon(copyTick, copyGlyph);
             connect(copyTick, &QPushButton::clicked, this, [this, i] { StepButtonClick(i * 10 + 2); });
         }
@@ -349,8 +358,7 @@ void TChecklistView::MoreClick()
         captions << QStringLiteral("Clear my ticks");
         actions << [this] { ClearTicks(); };
     }
-    const QPoint at = FMore->mapToGlobal(QPoint(0, FMore->height()));
-    OnMenu(captions, actions, QPointF(at));
+    OnMenu(captions, actions, BelowOf(FMore));
 }
 
 // ---- pictures -----------------------------------------------------------------------------------

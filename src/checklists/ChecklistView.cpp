@@ -8,6 +8,7 @@
 #include "computers/ChecklistPictures.h"
 #include "core/LookServices.h"
 #include "core/ServerState.h"
+#include "look/IconGlyphs.h"
 #include "look/InterfaceFonts.h"
 #include "look/Palette.h"
 #include "look/Zoom.h"
@@ -393,7 +394,9 @@ void TChecklistView::Rebuild()
     FHistoryBtn->setText(FHistory ? QStringLiteral("Steps") : QStringLiteral("History"));
     FHistoryBtn->setToolTip(FHistory ? QStringLiteral("Back to the steps")
                                      : QStringLiteral("Every time the checklist was completed: when and by whom"));
-    FHistoryBtn->setFixedWidth(int(MeasureTextWidth(FHistoryBtn->text(), 24, 44, false)));
+    // Room for the icon the look may have put beside the caption.
+    FHistoryBtn->setFixedWidth(int(MeasureTextWidth(FHistoryBtn->text(), 24, 44, false)) +
+                               (ButtonIconLabel(FHistoryBtn) ? 22 : 0));
 
     const double scale = BodyScale();
     double width = FScroll->viewport()->width() / scale - 24;

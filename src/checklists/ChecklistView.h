@@ -123,8 +123,8 @@ public:
     void StepButtonClick(qint32 tag);
 
     // ---- editing (ChecklistEditing.cpp) ------------------------------------------------------
-    // A right click at a point of the screen: true when it lies on the visible view (taken,
-    // whether or not a menu opens).
+    // A right click at a point of the window (its own coordinates, as menus take them): true
+    // when it lies on the visible view (taken, whether or not a menu opens).
     bool RightClickAt(const QPointF& at);
     void ShowStepMenu(qint32 step, const QPointF& at);
     void ShowTextMenu(qint32 step, bool script, const QPointF& at);

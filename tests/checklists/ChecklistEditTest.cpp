@@ -197,7 +197,8 @@ protected:
                 return w;
         return nullptr;
     }
-    static QPointF CentreOf(QWidget* w) { return QPointF(w->mapToGlobal(w->rect().center())); }
+    // In the window's coordinates, as the host passes right clicks.
+    static QPointF CentreOf(QWidget* w) { return QPointF(w->mapTo(w->window(), w->rect().center())); }
 
     TDocProfile Profile;
     IProfileStorePtr Store;
@@ -217,8 +218,8 @@ TEST_F(ChecklistEditTest, RightClicksOpenTheMenuOfThePartUnderThePoint)
     Show({List("{A}", steps)}, "{A}");
     QCoreApplication::processEvents();
 
-    EXPECT_FALSE(View->RightClickAt(QPointF(View->mapToGlobal(QPoint(-5, 10)))));
-    EXPECT_FALSE(View->RightClickAt(QPointF(View->mapToGlobal(QPoint(10, View->height() + 3)))));
+    EXPECT_FALSE(View->RightClickAt(QPointF(-5, 10)));
+    EXPECT_FALSE(View->RightClickAt(QPointF(10, View->height() + 3)));
     EXPECT_EQ(Seen.Menus, 0);
 
     QWidget* picture = PartTagged("picture", 2001);
@@ -236,8 +237,21 @@ TEST_F(ChecklistEditTest, RightClicksOpenTheMenuOfThePartUnderThePoint)
 
     QWidget* card = PartTagged("step", 1);
     ASSERT_TRUE(card);
-    EXPECT_TRUE(View->RightClickAt(QPointF(card->mapToGlobal(QPoint(card->width() / 2, card->height() - 3)))));
+    EXPECT_TRUE(View->RightClickAt(QPointF(card->mapTo(View.get(), QPoint(card->width() / 2, card->height() - 3)))));
     EXPECT_EQ(Seen.Captions.first(), "Step 2");
+
+    // The card's "..." button opens the same menu below itself.
+    QPushButton* more = nullptr;
+    for (QPushButton* b : card->findChildren<QPushButton*>())
+        if (b->text() == "...")
+            more = b;
+    ASSERT_TRUE(more);
+    // A real click reaches the button (the card lets the mouse through to it).
+    EXPECT_EQ(QApplication::widgetAt(more->mapToGlobal(more->rect().center())), more);
+    Seen.Captions.clear();
+    more->click();
+    EXPECT_EQ(Seen.Captions.value(0), "Step 2");
+    EXPECT_EQ(Seen.MenuAt, QPointF(more->mapTo(View.get(), QPoint(0, more->height()))));
 
     // On the header: taken, no menu.
     const int menus = Seen.Menus;

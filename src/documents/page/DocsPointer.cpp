@@ -223,7 +223,7 @@ bool TDocsPage::RightClickAt(const QPoint& global)
 {
     if (TreeRightClickAt(global))
         return true;
-    if (FCheck && FCheck->RightClickAt(QPointF(global)))
+    if (FCheck && FCheck->RightClickAt(QPointF(window()->mapFromGlobal(global))))
         return true;
     const std::pair<QListView*, const char*> lists[] = {
         {FList, "documents"}, {FFavList, "favorites"}, {FPlaces, "places"}, {FColls, "collections"}};
