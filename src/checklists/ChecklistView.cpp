@@ -394,9 +394,12 @@ void TChecklistView::Rebuild()
     FHistoryBtn->setText(FHistory ? QStringLiteral("Steps") : QStringLiteral("History"));
     FHistoryBtn->setToolTip(FHistory ? QStringLiteral("Back to the steps")
                                      : QStringLiteral("Every time the checklist was completed: when and by whom"));
-    // Room for the icon the look may have put beside the caption.
-    FHistoryBtn->setFixedWidth(int(MeasureTextWidth(FHistoryBtn->text(), 24, 44, false)) +
-                               (ButtonIconLabel(FHistoryBtn) ? 22 : 0));
+    // In units, at the zoom shown now, with room for the icon the look may have put beside
+    // the caption.
+    const int historyWidth =
+        int(MeasureTextWidth(FHistoryBtn->text(), 24, 44, false)) + (ButtonIconLabel(FHistoryBtn) ? 22 : 0);
+    SetSizeUnits(FHistoryBtn, historyWidth, MinimumSizeUnits(FHistoryBtn).height(), historyWidth,
+                 MaximumSizeUnits(FHistoryBtn).height());
 
     const double scale = BodyScale();
     double width = FScroll->viewport()->width() / scale - 24;
