@@ -267,6 +267,9 @@ TEST_F(ChecklistEditTest, RightClicksOverTheOverlayOrHistoryAreTakenWithoutAMenu
     View->PictureOverlay()->show();
     EXPECT_TRUE(View->RightClickAt(onCard));
     View->PictureOverlay()->hide();
+    View->PickerPanel()->show();
+    EXPECT_TRUE(View->RightClickAt(onCard));
+    View->PickerPanel()->hide();
     View->HistoryClick();
     EXPECT_TRUE(View->RightClickAt(onCard));
     EXPECT_EQ(Seen.Menus, 0);
@@ -275,6 +278,21 @@ TEST_F(ChecklistEditTest, RightClicksOverTheOverlayOrHistoryAreTakenWithoutAMenu
     View->Refresh();
     EXPECT_TRUE(View->RightClickAt(onCard));
     EXPECT_EQ(Seen.Menus, 0);
+}
+
+TEST_F(ChecklistEditTest, MenusOpenAtPointsOfTheWindowWhereverItStandsOnTheScreen)
+{
+    Show({List("{A}", Steps(1))}, "{A}");
+    View->move(57, 43);
+    QCoreApplication::processEvents();
+    View->MoreButton()->click();
+    EXPECT_EQ(Seen.MenuAt, QPointF(View->MoreButton()->mapTo(View.get(), QPoint(0, View->MoreButton()->height()))));
+    QWidget* card = PartTagged("step", 0);
+    ASSERT_TRUE(card);
+    const QPointF at(card->mapTo(View.get(), QPoint(20, card->height() - 3)));
+    EXPECT_TRUE(View->RightClickAt(at));
+    EXPECT_EQ(Seen.Captions.value(0), "Step 1");
+    EXPECT_EQ(Seen.MenuAt, at);
 }
 
 // ---- the step menu ------------------------------------------------------------------------------
