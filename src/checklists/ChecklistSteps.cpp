@@ -2,6 +2,7 @@
 // note, script, links, websites and pictures; the technician's own ticks, recording a
 // completion, the More menu, the pictures and the overlay, and what a click on a part does.
 
+#include "checklists/ChecklistEditRules.h"
 #include "checklists/ChecklistRules.h"
 #include "checklists/ChecklistView.h"
 #include "checklists/ChecklistWidgets.h"
@@ -94,6 +95,8 @@ double TChecklistView::BuildCard(const TChecklist& checklist, qint32 i, double w
                               ticked ? ThemeLineColor() : ThemeStepLineColor(),
                               ticked ? ThemeLineColor() : ThemeStepBadgeColor());
     SetTags(card, i, QStringLiteral("step"));
+    // The card holds the tick box and buttons: it must take the mouse for them to get it.
+    card->setAttribute(Qt::WA_TransparentForMouseEvents, false);
     card->setToolTip(QStringLiteral("Step %1: tick it when it is done").arg(i + 1));
 
     const QString family = UiFontFamily(upChecklist);
@@ -126,7 +129,7 @@ double TChecklistView::BuildCard(const TChecklist& checklist, qint32 i, double w
                                                "right-click the step)"),
                                 i);
         Place(more, W - 42, 8, 34, 26, scale);
-        // The step menu is the editing's; the button shows where it opens.
+        connect(more, &QPushButton::clicked, this, [this, i, more] { ShowStepMenu(i, BelowOf(more)); });
     }
 
     const char16_t copyGlyph = GlyphForText(QStringLiteral("copy"));
@@ -181,7 +184,14 @@ double TChecklistView::BuildCard(const TChecklist& checklist, qint32 i, double w
         if (!ticked) {
             auto* copyTick = CardButton(card, QStringLiteral("Copy and tick"),
                                         QStringLiteral("Copy the script and tick this step as done"), i * 10 + 2);
-            Place(copyTick, 66 + copyWidth + 8, y, ButtonWidth(copyTick, 100, iconFont), 26, scale);
+            const int tickWidth = ButtonWidth(copyTick, 100, iconFont);
+            // Below the first when the card has no room beside it.
+            int left = 66 + copyWidth + 8;
+            if (left + tickWidth > W - 8) {
+                left = 66;
+                y += 26 + 4;
+            }
+            Place(copyTick, left, y, tickWidth, 26, scale);
             SetButtonIcon(copyTick, copyGlyph);
             connect(copyTick, &QPushButton::clicked, this, [this, i] { StepButtonClick(i * 10 + 2); });
         }
@@ -255,6 +265,11 @@ double TChecklistView::BuildCard(const TChecklist& checklist, qint32 i, double w
 
 void TChecklistView::TickChanged(qint32 step, bool ticked)
 {
+    SetTick(step, ticked);
+}
+
+void TChecklistView::SetTick(qint32 step, bool ticked)
+{
     const TChecklist* checklist = Shown();
     if (!checklist || step < 0 || step >= checklist->Steps.size())
         return;
@@ -299,21 +314,15 @@ void TChecklistView::CopyStepText(qint32 step, bool script, bool tick)
     if (!checklist || step < 0 || step >= checklist->Steps.size())
         return;
     const TCheckStep& s = checklist->Steps[step];
-    QString text = script ? s.Script : s.Note;
+    const QString text = script ? s.Script : s.Note;
     if (text.isEmpty())
         return;
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    const qint32 lines = qint32(text.count(QLatin1Char('\n'))) + 1;
-    text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-    QString status = QStringLiteral("Copied the ") + (script ? QStringLiteral("script") : QStringLiteral("note"));
-    if (lines > 1)
-        status += QStringLiteral(" (%1 lines)").arg(lines);
-    status += QStringLiteral(" of step %1").arg(step + 1);
+    const TCopiedText copied = CopiedTextOf(text);
     const bool ticking = tick && !IsStepTicked(s.Id);
     if (ticking)
-        TickChanged(step, true);
-    CopyText(text);
-    ShowStatus(status + (ticking ? QStringLiteral(" and ticked the step.") : QStringLiteral(".")), false);
+        SetTick(step, true);
+    CopyText(copied.Text);
+    ShowStatus(CopiedTextStatus(script, copied.Lines, step + 1, ticking), false);
 }
 
 void TChecklistView::StepButtonClick(qint32 tag)
@@ -338,21 +347,7 @@ void TChecklistView::MoreClick()
     QList<TCheckAction> actions;
     if (!IsReadOnly()) {
         captions << QStringLiteral("Rename the checklist...");
-        actions << [this] {
-            const TChecklist* checklist = Shown();
-            if (!checklist || !OnAsk)
-                return;
-            OnAsk(QStringLiteral("New name for the checklist:"), checklist->Title,
-                  [this](const QString& answer) {
-                      const TChecklist* shown = Shown();
-                      if (!shown || answer.trimmed().isEmpty())
-                          return;
-                      TChecklist copy = *shown;
-                      copy.Title = answer.trimmed();
-                      StoreChecklist(copy);
-                  },
-                  false);
-        };
+        actions << [this] { Rename(); };
     }
     // The entries of a run for a computer belong to the runs' part.
     if (run) {
@@ -361,16 +356,9 @@ void TChecklistView::MoreClick()
     }
     if (!run) {
         captions << QStringLiteral("Clear my ticks");
-        actions << [this] {
-            if (!Shown())
-                return;
-            FProfile->SetTicks(FId, {});
-            NotifyChanged();
-            Rebuild();
-        };
+        actions << [this] { ClearTicks(); };
     }
-    const QPoint at = FMore->mapToGlobal(QPoint(0, FMore->height()));
-    OnMenu(captions, actions, QPointF(at));
+    OnMenu(captions, actions, BelowOf(FMore));
 }
 
 // ---- pictures -----------------------------------------------------------------------------------

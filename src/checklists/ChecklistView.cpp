@@ -8,6 +8,7 @@
 #include "computers/ChecklistPictures.h"
 #include "core/LookServices.h"
 #include "core/ServerState.h"
+#include "look/IconGlyphs.h"
 #include "look/InterfaceFonts.h"
 #include "look/Palette.h"
 #include "look/Zoom.h"
@@ -90,9 +91,14 @@ void TChecklistView::BuildHeader()
     title->SetHint(QStringLiteral(
         "The checklist. Tick each step as you do it; Completed appears when all are ticked."));
     FTitle = title;
+    // In a column too narrow for the title beside the buttons, the title takes a row of its
+    // own above them (FitHeader) and the gap keeps the buttons at the right.
+    FHeadGap = new QWidget(FHead);
+    FHeadGap->hide();
     head->addWidget(FBack);
     head->addSpacing(8);
     head->addWidget(FTitle, 1);
+    head->addWidget(FHeadGap, 1);
     // From the right edge leftwards: Add step, History, "...".
     head->addSpacing(8);
     head->addWidget(FMore);
@@ -100,12 +106,22 @@ void TChecklistView::BuildHeader()
     head->addWidget(FHistoryBtn);
     head->addSpacing(8);
     head->addWidget(FAddStep);
+    FTitleRow = new QWidget(this);
+    FTitleRow->setFixedHeight(30);
+    auto* titleRow = new QHBoxLayout(FTitleRow);
+    titleRow->setContentsMargins(0, 0, 0, 0);
+    FTitleRow->hide();
+    column->addWidget(FTitleRow);
     column->addWidget(FHead);
     column->addSpacing(4);
     connect(FBack, &QPushButton::clicked, this, [this] { BackClick(); });
     connect(FHistoryBtn, &QPushButton::clicked, this, [this] { HistoryClick(); });
     connect(FMore, &QPushButton::clicked, this, [this] { MoreClick(); });
-    // Adding steps is the editing's; the button is there from the start.
+    connect(FAddStep, &QPushButton::clicked, this, [this] {
+        const TChecklist* checklist = Shown();
+        if (checklist)
+            AddStep(qint32(checklist->Steps.size()) - 1);
+    });
 
     FInfoRow = new QWidget(this);
     FInfoRow->setFixedHeight(32);
@@ -260,14 +276,16 @@ bool TChecklistView::IsReadOnly() const
 
 void TChecklistView::StoreChecklist(const TChecklist& checklist)
 {
-    const qint32 index = ShownIndex();
+    // By its own id: an answer that arrives late goes to the checklist that asked.
+    const qint32 index = FProfile->ChecklistIndex(checklist.Id);
     if (index < 0)
         return;
     TChecklist changed = checklist;
     changed.Changed = DaysFromDateTime(CurrentClock()->Now());
     FProfile->Checklists[index] = changed;
     NotifyChanged();
-    Rebuild();
+    if (index == ShownIndex())
+        Rebuild();
 }
 
 void TChecklistView::NotifyChanged()
@@ -363,6 +381,7 @@ void TChecklistView::Rebuild()
         FContent->resize(1, 1);
         FScroll->setWidget(FContent);
         UpdateInfo();
+        FitHeader();
         return;
     }
     TCompRun keep;
@@ -375,7 +394,12 @@ void TChecklistView::Rebuild()
     FHistoryBtn->setText(FHistory ? QStringLiteral("Steps") : QStringLiteral("History"));
     FHistoryBtn->setToolTip(FHistory ? QStringLiteral("Back to the steps")
                                      : QStringLiteral("Every time the checklist was completed: when and by whom"));
-    FHistoryBtn->setFixedWidth(int(MeasureTextWidth(FHistoryBtn->text(), 24, 44, false)));
+    // In units, at the zoom shown now, with room for the icon the look may have put beside
+    // the caption.
+    const int historyWidth =
+        int(MeasureTextWidth(FHistoryBtn->text(), 24, 44, false)) + (ButtonIconLabel(FHistoryBtn) ? 22 : 0);
+    SetSizeUnits(FHistoryBtn, historyWidth, MinimumSizeUnits(FHistoryBtn).height(), historyWidth,
+                 MaximumSizeUnits(FHistoryBtn).height());
 
     const double scale = BodyScale();
     double width = FScroll->viewport()->width() / scale - 24;
@@ -400,6 +424,7 @@ void TChecklistView::Rebuild()
     else
         FPollTimer->stop();
     UpdateInfo();
+    FitHeader();
 }
 
 void TChecklistView::QueueRebuild()
@@ -497,8 +522,39 @@ void TChecklistView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     FZoom->setGeometry(rect());
+    FitHeader();
     if (!isHidden() && std::abs(width() - FLastWidth) > 4)
         QueueRebuild();
+}
+
+void TChecklistView::FitHeader()
+{
+    auto* head = static_cast<QHBoxLayout*>(FHead->layout());
+    auto* titleRow = static_cast<QHBoxLayout*>(FTitleRow->layout());
+    int need = Px(kTitleRoom);
+    for (int i = 0; i < head->count(); ++i) {
+        QLayoutItem* item = head->itemAt(i);
+        if (QWidget* widget = item->widget()) {
+            if (widget != FTitle && widget != FHeadGap && !widget->isHidden())
+                need += widget->minimumWidth();
+        } else if (item->spacerItem()) {
+            need += item->spacerItem()->sizeHint().width();
+        }
+    }
+    const bool compact = width() < need;
+    if (compact == !FTitleRow->isHidden())
+        return;
+    if (compact) {
+        head->removeWidget(FTitle);
+        titleRow->addWidget(FTitle);
+        FHeadGap->show();
+        FTitleRow->show();
+    } else {
+        titleRow->removeWidget(FTitle);
+        head->insertWidget(head->indexOf(FHeadGap), FTitle, 1);
+        FHeadGap->hide();
+        FTitleRow->hide();
+    }
 }
 
 }  // namespace pelidor

@@ -26,6 +26,7 @@
 #include <QPointF>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 class QCheckBox;
 class QLabel;
@@ -47,6 +48,14 @@ using TCheckPickProc = std::function<void(bool folder, TRefPicked picked)>;
 using TCheckSheetProc = std::function<void(const TDocRef& link, const QPointF& at,
                                            std::function<void(const QString& sheet, const QString& cell)> chosen)>;
 using TCheckMakeRefProc = std::function<void(const QString& path, TRefPicked picked)>;
+using TCheckFileDialog = std::function<QString(const QString& title, const QString& filter)>;
+
+// Which checklist and step a menu action, question or picture was made for: it finds them
+// again by these ids when it runs and does nothing when either is gone.
+struct TStepKey {
+    QString List;
+    QString Step;
+};
 
 class TChecklistView : public QWidget {
 public:
@@ -113,12 +122,46 @@ public:
     // and tick the step).
     void StepButtonClick(qint32 tag);
 
+    // ---- editing (ChecklistEditing.cpp) ------------------------------------------------------
+    // A right click at a point of the window (its own coordinates, as menus take them): true
+    // when it lies on the visible view (taken, whether or not a menu opens).
+    bool RightClickAt(const QPointF& at);
+    void ShowStepMenu(qint32 step, const QPointF& at);
+    void ShowTextMenu(qint32 step, bool script, const QPointF& at);
+    // The deferred action of a step menu entry (kinds in ChecklistEditRules.h).
+    TCheckAction StepAction(qint32 kind, qint32 step);
+    void Rename();
+    // Asks for a new step and puts it after index after (-1: at the top).
+    void AddStep(qint32 after);
+    void EditStepText(qint32 step);
+    void EditStepNote(qint32 step);
+    void EditStepScript(qint32 step);
+    void AskLines(const QString& prompt, const QString& text, std::function<void(const QString&)> answer, bool code);
+    void DeleteStep(qint32 step);
+    void MoveStep(qint32 from, qint32 to);
+    // Copies the note or the script (line breaks as CR LF); with tick, ticks the step first.
+    void CopyStepText(qint32 step, bool script, bool tick);
+    void SetTick(qint32 step, bool ticked);
+    void ClearTicks();
+    // The index of the step with that id (case ignored), -1 when none.
+    static qint32 StepIndexOf(const TChecklist& checklist, const QString& id);
+
+    // ---- links, websites and pictures (ChecklistLinks.cpp) ------------------------------------
+    void ShowLinkMenu(qint32 step, qint32 link, const QPointF& at);
+    void ShowWebMenu(qint32 step, qint32 web, const QPointF& at);
+    void ShowPictureMenu(qint32 step, qint32 picture, const QPointF& at);
+    // The open-file dialog for pictures; Qt's own unless a test replaces it.
+    TCheckFileDialog FileDialog;
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     // ---- frame (ChecklistView.cpp) ---------------------------------------------------------
     void BuildHeader();
+    // The room the title keeps beside the header's buttons, in units; less puts it above them.
+    static constexpr double kTitleRoom = 120;
+    void FitHeader();
     QPushButton* MakeHeadButton(QWidget* parent, const QString& caption, const QString& hint);
     qint32 ShownIndex() const;
     const TChecklist* Shown() const;
@@ -142,10 +185,36 @@ private:
     double BuildCard(const TChecklist& checklist, qint32 i, double width, double top, bool runMode,
                      const TCompRun* run);
     void RecordCompletion();
-    // Copies the note or the script (line breaks as CR LF); with tick, ticks the step first.
-    void CopyStepText(qint32 step, bool script, bool tick);
     void AskPicture(const QString& name);
     void OpenWeb(qint32 step, qint32 web);
+
+    // ---- editing (ChecklistEditing.cpp) --------------------------------------------------------
+    TStepKey KeyOf(qint32 step) const;
+    // A copy of the checklist and the step's index now; false when either is gone.
+    bool FindStep(const TStepKey& key, TChecklist& checklist, qint32& index) const;
+    QWidget* FindTaggedPart(QWidget* container, const QPoint& at) const;
+    QPointF BelowOf(QWidget* widget) const;
+    void RunStepKind(qint32 kind, const TStepKey& key);
+    void SetStepText(const TStepKey& key, const QString& answer, int field);
+
+    // ---- links, websites and pictures (ChecklistLinks.cpp) ----------------------------------------
+    void AddStepLink(const TStepKey& key, const TDocRef& link);
+    void AddStepWebsite(const TStepKey& key, const TWebLink& web);
+    void LinkFromText(const TStepKey& key, const QString& text);
+    void PasteLink(const TStepKey& key);
+    void AddLink(const TStepKey& key, bool folder);
+    void CopyLinkPath(const TStepKey& key, const TDocRef& link, qint32 kind);
+    void CopyLinkForPaste(const TDocRef& link);
+    void SetLinkSheet(const TStepKey& key, const TDocRef& link, const QString& sheet, const QString& cell);
+    void RemoveLink(const TStepKey& key, const TDocRef& link);
+    void AddWebsite(const TStepKey& key);
+    void AskWebsite(const TStepKey& key, const std::optional<TWebLink>& old);
+    void RemoveWebsite(const TStepKey& key, const TWebLink& web);
+    void RemovePicture(const TStepKey& key, const QString& name);
+    void PastePicture(const TStepKey& key);
+    void AddPictureFile(const TStepKey& key);
+    void PictureAnswer(const TStepKey& key, bool screenshot, const QString& name, const QString& message);
+    void AddPictureToStep(const TStepKey& key, const QString& name);
 
     // ---- history (ChecklistHistory.cpp) -----------------------------------------------------
     void LoadRuns();
@@ -157,6 +226,8 @@ private:
     void SetRunTick(qint32 step, bool ticked) { Q_UNUSED(step); Q_UNUSED(ticked); }
     void CompleteRun() {}
     void BuildRunReport(double width) { Q_UNUSED(width); }
+    void ShowResultMenu(qint32 step, const QPointF& at) { Q_UNUSED(step); Q_UNUSED(at); }
+    void CopyResult(qint32 step) { Q_UNUSED(step); }
     void SelectRun(const QString& id);
 
     IAlivePtr FAlive;
@@ -176,6 +247,8 @@ private:
     QWidget* FHead = nullptr;
     QPushButton* FBack = nullptr;
     QLabel* FTitle = nullptr;
+    QWidget* FHeadGap = nullptr;
+    QWidget* FTitleRow = nullptr;
     QPushButton* FMore = nullptr;
     QPushButton* FHistoryBtn = nullptr;
     QPushButton* FAddStep = nullptr;

@@ -8,6 +8,7 @@
 
 #include "documents/page/DocsPage.h"
 
+#include "checklists/ChecklistEditRules.h"
 #include "core/Basics.h"
 #include "core/ComputerSettings.h"
 #include "core/DocPlaces.h"
@@ -346,11 +347,10 @@ void TDocsPage::OpenRef(const TDocRef& ref)
         OpenPath(key, false, ref.Sheet, ref.Cell);
 }
 
-// ---- seams of later parts -----------------------------------------------------------------------
-
-void TDocsPage::SetCopiedLink(const TDocRef&, const QString&, const QString& text)
+// The copied link is the checklists' own, shared with every checklist view.
+void TDocsPage::SetCopiedLink(const TDocRef& ref, const QString& name, const QString& text)
 {
-    CopyText(text);
+    checklist::SetCopiedLink(ref, name, text);
 }
 
 }  // namespace pelidor

@@ -462,6 +462,11 @@ QWidget* TDocsPage::BuildMiddle()
                                 bool code) { ShowAskLines(prompt, text, std::move(answer), emptyOk, code); };
     FCheck->OnPick = [this](bool folder, TRefPicked picked) { PickLink(folder, std::move(picked)); };
     FCheck->OnOpenRef = [this](const TDocRef& ref) { OpenRef(ref); };
+    FCheck->OnPickSheet = [this](const TDocRef& link, const QPointF& at,
+                                 std::function<void(const QString&, const QString&)> chosen) {
+        PickSheetForLink(link, at.toPoint(), std::move(chosen));
+    };
+    FCheck->OnMakeRef = [this](const QString& path, TRefPicked made) { MakeLinkRef(path, std::move(made)); };
     FCheck->OnRefName = [this](const TDocRef& ref) { return LinkCaption(ref); };
     FCheck->OnRefPath = [this](const TDocRef& ref) { return RefPath(ref); };
     FCheck->OnStatus = [this](const QString& text, bool problem) { ShowStatus(text, problem); };

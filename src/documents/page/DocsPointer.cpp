@@ -223,8 +223,8 @@ bool TDocsPage::RightClickAt(const QPoint& global)
 {
     if (TreeRightClickAt(global))
         return true;
-    if (FCheck && FCheck->isVisible() && QRect(FCheck->mapToGlobal(QPoint(0, 0)), FCheck->size()).contains(global))
-        return true;  // the checklist view has no menu of its own yet
+    if (FCheck && FCheck->RightClickAt(QPointF(window()->mapFromGlobal(global))))
+        return true;
     const std::pair<QListView*, const char*> lists[] = {
         {FList, "documents"}, {FFavList, "favorites"}, {FPlaces, "places"}, {FColls, "collections"}};
     for (const auto& [list, name] : lists) {

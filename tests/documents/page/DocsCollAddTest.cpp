@@ -1,5 +1,6 @@
 #include "DocsCollAddSupport.h"
 
+#include "checklists/ChecklistEditRules.h"
 #include "core/Remote.h"
 #include "documents/page/DocsCollAddRules.h"
 #include "support/FakeVolumes.h"
@@ -463,6 +464,10 @@ TEST_F(DocsCollAddTest, AStepLinkIsCopiedWithItsSheetOrAsTheFolder)
     const QString book = File(QStringLiteral("docs/Costs.xlsx"));
     Page->CopyStepLinkAction(book, false, QStringLiteral("Year's"), QStringLiteral("B2"))();
     EXPECT_EQ(ClipboardText(), book + QStringLiteral("#'Year''s'!B2"));
+    // The checklists' own copied link, which "Paste link" in a step offers.
+    EXPECT_EQ(checklist::CopiedLink().Kind, checklist::TCopiedKind::Document);
+    EXPECT_EQ(checklist::CopiedLink().Ref.Sheet, QStringLiteral("Year's"));
+    EXPECT_EQ(checklist::CopiedLink().Name, QStringLiteral("Costs.xlsx"));
     EXPECT_EQ(LastStatus(), QStringLiteral("Copied the link to Costs.xlsx. In a checklist, open a step's ... menu and "
                                            "pick \"Paste link\"."));
     const QString folder = Folder(QStringLiteral("docs/Contracts"));
