@@ -11,6 +11,7 @@
 #include "app/Startup.h"
 #include "app/shell/Watchdog.h"
 #include "app/menus/WindowHover.h"
+#include "apps/speed/SpeedPanel.h"
 #include "apps/tools/ToolWindow.h"
 #include "documents/page/DocsPage.h"
 #include "sources/HeapTrim.h"
@@ -27,6 +28,7 @@ int main(int argc, char** argv)
     pelidor::InstallWorkbench();
     pelidor::InstallDocuments();
     pelidor::InstallToolWindows();
+    pelidor::InstallSpeedTest();
     pelidor::InstallLookPass();
     pelidor::InstallPopupMenus();
     pelidor::InstallWindowHover();
