@@ -72,7 +72,8 @@ void TSpeedGraph::paintEvent(QPaintEvent*)
         painter.drawText(QRectF(0, y - 8, 42, 16), Qt::AlignRight | Qt::AlignVCenter, FormatMbps(top * i / 4));
     }
     for (int s = 0; s <= 10; s += 2) {
-        const double x = plot.left() + plot.width() * s / 10;
+        // Centred under its second, but kept inside the control (the last one ends at its edge).
+        const double x = std::min(plot.left() + plot.width() * s / 10, width - 20);
         painter.drawText(QRectF(x - 20, plot.bottom() + 2, 40, height - plot.bottom() - 2), Qt::AlignHCenter | Qt::AlignTop,
                          QStringLiteral("%1 s").arg(s));
     }

@@ -103,6 +103,7 @@ QString TimeSeparator()
 TSpeedPanel::TSpeedPanel(QWidget* parent, TSpeedStatusProc status)
     : QWidget(parent), FStatus(std::move(status)), FStarter(&StartSpeedTest)
 {
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -225,6 +226,7 @@ QWidget* TSpeedPanel::BuildCard()
     layout->addWidget(header);
 
     FGauge = new TSpeedGauge(card);
+    FGauge->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     FGauge->setToolTip(QStringLiteral("The speed right now, in megabits per second (Mb/s)"));
     layout->addWidget(FGauge, 1);
 

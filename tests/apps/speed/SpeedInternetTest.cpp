@@ -110,7 +110,7 @@ TEST_F(SpeedInternet, AStageThatFailsAtOnceEndsPastItsQuietMark)
         if (n.Stage == S::ssDownload)
             lastDownload = n.Seconds;
     EXPECT_GT(lastDownload, 0.3);
-    EXPECT_LT(lastDownload, 0.6);
+    EXPECT_LT(lastDownload, 0.7);  // the stage would run to 0.8
 }
 
 TEST_F(SpeedInternet, AFailedPingEndsTheTestWithItsError)

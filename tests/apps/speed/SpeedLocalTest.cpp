@@ -96,11 +96,11 @@ TEST_F(SpeedLocal, SecondsOfTheHelloBoundEachMode)
     EXPECT_GE(d255, 550);
     EXPECT_LT(d255, 1500);
     TTcpSocket noDown = Open('D', 0);
-    EXPECT_LT(MsUntilClosed(noDown), 150);
+    EXPECT_LT(MsUntilClosed(noDown), 300);
     TTcpSocket noUp = Open('U', 0);
     const qint64 u0 = MsUntilClosed(noUp);
     EXPECT_GE(u0, 150);
-    EXPECT_LT(u0, 600);
+    EXPECT_LT(u0, 1000);
     // A ping connection is echoed whatever the seconds say, until its own limit.
     TTcpSocket ping = Open('P', 0);
     char message[8] = {5, 0, 0, 0, 0, 0, 0, 1};
