@@ -301,7 +301,8 @@ void TSpeedRun::InternetDownload()
     TSinkStream sink;
     qint64 counted = 0;
     client.SetProgress([this, &counted](const THttpProgress& p) {
-        AddBytes(p.Downloaded - counted);
+        if (!StageOver())
+            AddBytes(p.Downloaded - counted);
         counted = std::max(counted, p.Downloaded);
         return !StageOver() && !StopRequested();
     });
