@@ -73,10 +73,18 @@ void ServePartner(TTcpSocket socket)
     }
 }
 
+std::atomic<qint64> LastRefusalLog{0};
+std::function<bool(quint32)> PeerRule;  // set by tests only, while no listener runs
+
+bool ServesPeer(quint32 peer)
+{
+    return PeerRule ? PeerRule(peer) : IsLocalNetworkPeer(peer, LocalIpv4Networks());
+}
+
 // A log line for a refused peer, at most one a minute.
 void LogRefused(quint32 peer)
 {
-    static std::atomic<qint64> lastLog{0};
+    std::atomic<qint64>& lastLog = LastRefusalLog;
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     qint64 last = lastLog.load();
     if (last != 0 && now - last < 60000)
@@ -113,7 +121,7 @@ private:
                 Pause(200);
                 continue;
             }
-            if (!IsLocalNetworkPeer(peer, LocalIpv4Networks())) {
+            if (!ServesPeer(peer)) {
                 LogRefused(peer);
                 continue;  // closed as it goes out of scope
             }
@@ -190,6 +198,16 @@ QString LocalIPv4Address(QString& name)
     name = Env::ComputerName();
     return LocalIPv4AddressOf(name);
 }
+
+namespace testing {
+
+void SetPartnerPeerRule(std::function<bool(quint32 peer)> rule)
+{
+    PeerRule = std::move(rule);
+    LastRefusalLog.store(0);
+}
+
+}  // namespace testing
 
 // ---- the testing side ---------------------------------------------------------------------
 

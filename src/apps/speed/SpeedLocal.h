@@ -10,6 +10,8 @@
 // a time, and what it receives goes into one fixed 64 KiB buffer that nobody reads.
 
 #include <QString>
+#include <QtGlobal>
+#include <functional>
 
 namespace pelidor {
 
@@ -28,5 +30,11 @@ int PartnerClientCount();
 QString LocalIPv4Address(QString& name);
 // The same for a given name (an empty name gives an empty address).
 QString LocalIPv4AddressOf(const QString& name);
+
+namespace testing {
+// Replaces the listener's rule of which peers it serves (an empty rule restores it), so that
+// a test on loopback can play a peer from elsewhere; also forgets when it last logged a refusal.
+void SetPartnerPeerRule(std::function<bool(quint32 peer)> rule);
+}  // namespace testing
 
 }  // namespace pelidor

@@ -5,6 +5,7 @@
 
 #include "SpeedSupport.h"
 #include "apps/speed/SpeedRules.h"
+#include "core/Basics.h"
 
 #include <QElapsedTimer>
 
@@ -133,6 +134,27 @@ TEST_F(SpeedLocal, ANinthConnectionIsClosedAtOnce)
     TTcpSocket again = Open('P', 12);
     ASSERT_TRUE(again.SendExactly(message, 8));
     EXPECT_TRUE(again.ReceiveExactly(message, 8));
+}
+
+TEST_F(SpeedLocal, APeerFromElsewhereIsClosedAtOnceAndLoggedOnceAMinute)
+{
+    SetLogPath(Env.Path(QStringLiteral("pelidor.log")));
+    pelidor::testing::SetPartnerPeerRule([](quint32) { return false; });
+    Listen();
+    for (int i = 0; i < 3; ++i) {
+        TTcpSocket s = Open('D', 12);
+        char byte;
+        EXPECT_LE(s.ReceiveSome(&byte, 1), 0);  // not a byte sent
+    }
+    EXPECT_EQ(PartnerClientCount(), 0);
+    StopPartnerListener();
+    pelidor::testing::SetPartnerPeerRule({});
+    SetLogPath(QString());
+    QFile log(Env.Path(QStringLiteral("pelidor.log")));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(log.readAll());
+    EXPECT_EQ(text.count(QStringLiteral("Speed test: refused a connection from 127.0.0.1: not on a local network")), 1)
+        << text.toStdString();
 }
 
 TEST_F(SpeedLocal, ListenerStartsOnceAndStopsSafely)
