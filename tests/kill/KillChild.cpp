@@ -10,6 +10,7 @@
 // A store that reads as neither A nor B prints "read bad <what was read>". HOME and the
 // XDG folders are the parent's temporary ones.
 
+#include "apps/tools/ToolWindow.h"
 #include "computers/BranchDb.h"
 #include "computers/ComputerStore.h"
 #include "computers/NextVisit.h"
@@ -628,6 +629,46 @@ private:
     }
 };
 
+// ---- tools.ini ------------------------------------------------------------------------------
+
+// Written as the tool windows write it when they close: the file read whole, one
+// section's values set, the file written whole; the other sections must survive.
+class TToolsIniStore : public TStore {
+public:
+    QString FileName() override { return ToolsIniPath(); }
+    int Read() override
+    {
+        for (int i = 0; i < kToolPlaces; ++i) {
+            const QString place = ReadToolValue(QStringLiteral("Places"), Key(i), QString());
+            if (place != Place(i))
+                throw EBadRead(QStringLiteral("the place of %1 reads \"%2\"").arg(Key(i), place));
+        }
+        const QString text = ReadToolValue(QStringLiteral("numbers"), QStringLiteral("Text"), QString());
+        const QString bits = ReadToolValue(QStringLiteral("numbers"), QStringLiteral("Bits"), QString());
+        const int which = Which(text, Text(false), Text(true), text);
+        if (bits != Bits(which == 1))
+            throw EBadRead(QStringLiteral("the text of %1 came with the bits %2").arg(text, bits));
+        return which;
+    }
+    void Prime() override
+    {
+        for (int i = 0; i < kToolPlaces; ++i)
+            WriteToolValues(QStringLiteral("Places"), {Key(i)}, {Place(i)});
+        Save(false);
+    }
+    void Save(bool b) override
+    {
+        WriteToolValues(QStringLiteral("numbers"), {QStringLiteral("Text"), QStringLiteral("Bits")}, {Text(b), Bits(b)});
+    }
+
+private:
+    static constexpr int kToolPlaces = 60;
+    static QString Key(int i) { return QStringLiteral("tool-%1").arg(i); }
+    static QString Place(int i) { return QStringLiteral("%1,%2,%3,%4,0").arg(10 + i).arg(20 + i).arg(610 + i).arg(720 + i); }
+    static QString Text(bool b) { return b ? QStringLiteral("0xFFFF_0000 | 1 << 12") : QStringLiteral("255 * 4"); }
+    static QString Bits(bool b) { return b ? QStringLiteral("64") : QStringLiteral("16"); }
+};
+
 // ---- file-passwords.json -----------------------------------------------------------------
 
 constexpr int kPasswords = 40;
@@ -769,6 +810,7 @@ std::unique_ptr<TStore> MakeStore(const QString& name)
         {QStringLiteral("file-passwords"), [] { return std::make_unique<TFilePasswordsStore>(); }},
         {QStringLiteral("file-index"), [] { return std::make_unique<TFileIndexStore>(); }},
         {QStringLiteral("watched-folders"), [] { return std::make_unique<TWatchedFoldersStore>(); }},
+        {QStringLiteral("tools"), [] { return std::make_unique<TToolsIniStore>(); }},
     };
     const auto it = stores.find(name);
     return it == stores.end() ? nullptr : it->second();

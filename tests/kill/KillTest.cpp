@@ -140,7 +140,8 @@ INSTANTIATE_TEST_SUITE_P(Stores, KillTest,
                                            KillCase{"computer-windows", "computer-windows.ini"},
                                            KillCase{"file-passwords", "file-passwords.json"},
                                            KillCase{"file-index", "file-index.dat"},
-                                           KillCase{"watched-folders", "watched-folders.txt"}),
+                                           KillCase{"watched-folders", "watched-folders.txt"},
+                                           KillCase{"tools", "tools.ini"}),
                          [](const ::testing::TestParamInfo<KillCase>& info) {
                              QString name = QLatin1String(info.param.Store);
                              return name.remove(QLatin1Char('-')).toStdString();

@@ -31,7 +31,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
+#include <QScreen>
 #include <QSizeGrip>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <map>
@@ -103,8 +105,51 @@ private:
     bool FHot = false;
 };
 
-// The caption of a result line, as the list keeps it.
+// What a result line keeps: its copy text, its two columns and whether it stands out.
 constexpr int kCopyRole = Qt::UserRole + 1;
+constexpr int kNameRole = Qt::UserRole + 2;
+constexpr int kValueRole = Qt::UserRole + 3;
+constexpr int kHighlightRole = Qt::UserRole + 4;
+
+// Paints a result line from its data: the name in a column of 190 at the left (muted, or
+// bold when highlighted), the value filling the rest (bold unless highlighted), cut with
+// an ellipsis when too long.
+class TResultDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem background = option;
+        initStyleOption(&background, index);
+        background.text.clear();
+        const QWidget* view = option.widget;
+        (view ? view->style() : QApplication::style())->drawControl(QStyle::CE_ItemViewItem, &background, painter, view);
+        const bool highlighted = index.data(kHighlightRole).toBool();
+        const QRect r = option.rect;
+        const int margin = ToPixels(8);
+        painter->save();
+        QFont nameFont = option.font;
+        nameFont.setPixelSize(std::max(1, ToPixels(12)));
+        nameFont.setBold(highlighted);
+        painter->setFont(nameFont);
+        painter->setPen(ToQColor(highlighted ? ThemeTextColor() : ThemeMutedTextColor()));
+        const QRect nameRect(r.left() + margin, r.top(), ToPixels(190) - margin, r.height());
+        const QString name = index.data(kNameRole).toString();
+        painter->drawText(nameRect, Qt::AlignLeft | Qt::AlignVCenter,
+                          QFontMetrics(nameFont).elidedText(name, Qt::ElideRight, nameRect.width()));
+        QFont valueFont = option.font;
+        valueFont.setPixelSize(std::max(1, ToPixels(13)));
+        valueFont.setBold(!highlighted);
+        painter->setFont(valueFont);
+        painter->setPen(ToQColor(ThemeTextColor()));
+        const QRect valueRect(r.left() + ToPixels(190), r.top(), std::max(0, r.width() - ToPixels(190) - margin), r.height());
+        painter->drawText(valueRect, Qt::AlignLeft | Qt::AlignVCenter,
+                          QFontMetrics(valueFont).elidedText(index.data(kValueRole).toString(), Qt::ElideRight,
+                                                             valueRect.width()));
+        painter->restore();
+    }
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return QSize(0, ToPixels(28)); }
+};
 
 void SetItemHeights(QListWidget* list)
 {
@@ -281,11 +326,16 @@ TToolWindow::TToolWindow(const QString& key) : QWidget(nullptr, Qt::Window | Qt:
     }
     Recalc();
 
-    resize(int(std::lround(width * ContentZoomScale())), int(std::lround(height * ContentZoomScale())));
+    // Zoomed, but never larger than the screen's work area, so the status line stays in view.
+    QSize size(int(std::lround(width * ContentZoomScale())), int(std::lround(height * ContentZoomScale())));
+    const QWidget* main = MainWindow();
+    if (QScreen* screen = main && main->screen() ? main->screen() : QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableGeometry().size());
+    resize(size);
     MakeFormZoomable(this);
     connect(&ZoomBroadcaster(), &TZoomBroadcaster::ZoomChanged, this, [this](bool) {
-        if (FResults)
-            SetItemHeights(FResults);
+        for (QListWidget* list : findChildren<QListWidget*>())
+            SetItemHeights(list);
         BodyResize();
     });
 }
@@ -481,8 +531,12 @@ void TToolWindow::AddToolIntro(const QString& text)
 void TToolWindow::BodyResize()
 {
     if (FIntro && FIntroRow && FBody->width() > 20) {
+        // The text is measured in the font as it is now, over the room at that font's scale.
         const double scale = std::max(0.01, FontZoomScale(FIntro));
-        const int widthPx = FBodyLayout->contentsRect().width() - int(std::lround(4 * scale));
+        const double zoom = std::max(0.01, ZoomScaleOf(this));
+        const QMargins margins = FBodyLayout->contentsMargins();
+        const double roomUnits = (FBody->width() - margins.left() - margins.right()) / zoom - 4;
+        const int widthPx = int(roomUnits * scale);
         const QFontMetrics metrics(FIntro->font());
         const QRect box = metrics.boundingRect(QRect(0, 0, std::max(1, widthPx), 100000), Qt::TextWordWrap, FIntro->text());
         const double units = std::ceil(box.height() / scale) + 6;
@@ -513,6 +567,15 @@ QListWidget* TToolWindow::MakeResultList(QWidget* parent)
     return list;
 }
 
+QListWidget* TToolWindow::MakeToolResults(QWidget* parent, const QString& hint)
+{
+    FResults = MakeResultList(parent);
+    FResults->setItemDelegate(new TResultDelegate(FResults));
+    FResults->setToolTip(hint);
+    connect(FResults, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { ToolResultClick(FResults->row(item)); });
+    return FResults;
+}
+
 void TToolWindow::AddToolResult(const QString& name, const QString& value, const QString& copyText, const QString& hint,
                                 bool highlighted)
 {
@@ -520,6 +583,9 @@ void TToolWindow::AddToolResult(const QString& name, const QString& value, const
         return;
     auto* item = new QListWidgetItem(FResults);
     item->setData(kCopyRole, copyText);
+    item->setData(kNameRole, name);
+    item->setData(kValueRole, value);
+    item->setData(kHighlightRole, highlighted);
     QString tip = hint;
     if (tip.isEmpty())
         tip = copyText.isEmpty()
@@ -527,18 +593,6 @@ void TToolWindow::AddToolResult(const QString& name, const QString& value, const
                   : name + QStringLiteral(": ") + value + QStringLiteral(". Click to copy ") + copyText + QLatin1Char('.');
     item->setToolTip(tip);
     item->setSizeHint(QSize(0, ToPixels(28)));
-    auto* line = new QWidget;
-    line->setFixedHeight(28);
-    auto* layout = new QHBoxLayout(line);
-    layout->setContentsMargins(8, 0, 8, 0);
-    layout->setSpacing(0);
-    QLabel* nameLabel = MakeToolLabel(line, name, 12, highlighted ? ThemeTextColor() : ThemeMutedTextColor(), highlighted);
-    nameLabel->setFixedWidth(190);
-    QLabel* valueLabel = MakeToolLabel(line, value, 13, ThemeTextColor(), !highlighted);
-    layout->addWidget(nameLabel, 0, Qt::AlignVCenter);
-    layout->addWidget(valueLabel, 1, Qt::AlignVCenter);
-    line->setAttribute(Qt::WA_TransparentForMouseEvents, true);
-    FResults->setItemWidget(item, line);
 }
 
 QString TToolWindow::ResultCopyText(int row) const
@@ -546,6 +600,17 @@ QString TToolWindow::ResultCopyText(int row) const
     if (!FResults || row < 0 || row >= FResults->count())
         return QString();
     return FResults->item(row)->data(kCopyRole).toString();
+}
+
+QString TToolWindow::ResultLinesText() const
+{
+    QString text;
+    for (int i = 0; FResults && i < FResults->count(); ++i) {
+        const QListWidgetItem* item = FResults->item(i);
+        text += (item->data(kNameRole).toString() + QLatin1Char(' ') + item->data(kValueRole).toString()).trimmed() +
+                QStringLiteral("\r\n");
+    }
+    return text;
 }
 
 void TToolWindow::ToolResultClick(int row)
@@ -614,8 +679,15 @@ void TToolWindow::ToolShow()
     if (FPlaced)
         return;
     FPlaced = true;
-    ApplyStoredPlacement();
-    FocusFirst();
+    // Placed once the showing is through: a window state set while it is being shown
+    // loses its normal rectangle.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            ApplyStoredPlacement();
+            FocusFirst();
+        },
+        Qt::QueuedConnection);
 }
 
 void TToolWindow::ApplyStoredPlacement()

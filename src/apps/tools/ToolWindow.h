@@ -107,6 +107,8 @@ public:
     // An edit box filling the row.
     QLineEdit* MakeToolEdit(QWidget* row, const QString& prompt, const QString& hint);
     QListWidget* MakeResultList(QWidget* parent);
+    // The window's result list: a click on a line copies it.
+    QListWidget* MakeToolResults(QWidget* parent, const QString& hint);
     // Places a widget below the rows, filling the rest of the body.
     void AddToolFill(QWidget* widget);
     // Adds a line to the result list; a click copies copyText when it is not empty.
@@ -127,8 +129,10 @@ public:
     void SavePlacement();
     void SaveToolFields();
 
-    // The result line's copy text at a row (tests).
+    // The result line's copy text at a row.
     QString ResultCopyText(int row) const;
+    // Every result line as "name value" with CR LF after each, as "Copy all" copies them.
+    QString ResultLinesText() const;
     void ToolResultClick(int row);
 
     // The tool panels' own parts (each made only in its own tool's window).
@@ -170,19 +174,20 @@ private:
 
     // subnet
     void RecalcSubnet();
-    void SubnetSizeClick(int delta);
+    QLabel* MakeRowCaption(QWidget* row, const QString& text, const QString& widest);
+    void StepPrefixClick(int step);
     void CopyAllClick();
     // numbers
     void RecalcNumbers();
     void ArrangeNumberRows();
-    void NumberBaseClick(int base);
-    void NumberBitsClick(int bits);
-    void UpdateNumberButtons();
+    void BaseButtonClick(int base);
+    void BitsButtonClick(int bits);
+    void ShowNumberButtons();
     // units
     void RecalcUnits();
     void FillFromList();
-    void UnitsCategoryChange(int row);
-    void UnitsFromChange(int row);
+    void CategoryChange();
+    void FromUnitChange();
 
     QString FKey;
     THoverHelper* FHover = nullptr;
