@@ -12,6 +12,7 @@ packages=(
   clang libclang-rt-14-dev lld
   fd-find
   fonts-material-design-icons-iconfont
+  iperf3
 )
 missing=()
 for p in "${packages[@]}"; do

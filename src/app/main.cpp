@@ -14,6 +14,7 @@
 #include "app/shell/Watchdog.h"
 #include "app/menus/WindowHover.h"
 #include "apps/page/AppsInstall.h"
+#include "apps/speed/SpeedPanel.h"
 #include "apps/tools/ToolWindow.h"
 #include "documents/page/DocsPage.h"
 #include "sources/HeapTrim.h"
@@ -32,6 +33,7 @@ int main(int argc, char** argv)
     pelidor::InstallDocuments();
     pelidor::InstallApps();
     pelidor::InstallToolWindows();
+    pelidor::InstallSpeedTest();
     pelidor::InstallLookPass();
     pelidor::InstallPopupMenus();
     pelidor::InstallWindowHover();
