@@ -70,7 +70,7 @@ if [ "$page" = "3" ]; then sleep 3; fi  # the Apps page reads its list 2.5 s aft
 window=root
 if [ -n "${SCREENSHOT_SIZE:-}" ]; then
   command -v xdotool >/dev/null || { echo "SCREENSHOT_SIZE needs xdotool." >&2; exit 1; }
-  window=$(DISPLAY=":$display" xdotool search --name '^Pelidorion' | head -n 1)
+  window=$(DISPLAY=":$display" xdotool search --name '^Pelidorion [0-9]' | head -n 1)  # the main window's title carries the version
   DISPLAY=":$display" xdotool windowmove "$window" 0 0 windowsize "$window" "${SCREENSHOT_SIZE%x*}" "${SCREENSHOT_SIZE#*x}"
   sleep 1
 fi
