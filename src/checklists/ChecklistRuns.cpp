@@ -18,8 +18,11 @@
 #include "platform/Clock.h"
 #include "platform/DateTime.h"
 
+#include <QHBoxLayout>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <algorithm>
 #include <cmath>
 
 namespace pelidor {
@@ -147,30 +150,50 @@ void TChecklistView::LoadCompRuns(bool quiet)
 void TChecklistView::BuildRunsRow()
 {
     FCompSig = CompSignature();
-    for (QWidget* old : FRunsRow->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        delete old;
+    if (!FRunsBox) {
+        auto* row = new QHBoxLayout(FRunsRow);
+        row->setContentsMargins(0, 0, 0, 0);
+        FRunsBox = new QScrollArea(FRunsRow);
+        FRunsBox->setFrameShape(QFrame::NoFrame);
+        FRunsBox->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        FRunsBox->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        FRunsBox->setWidgetResizable(false);
+        FRunsBox->viewport()->setAutoFillBackground(false);
+        row->addWidget(FRunsBox);
+    }
+    auto* content = new QWidget;
+    content->setAutoFillBackground(false);
+    if (QWidget* old = FRunsBox->takeWidget()) {  // a button of it may be the one clicked
+        old->hide();
+        old->setParent(nullptr);
+        old->deleteLater();
+    }
     const TChecklist* checklist = Shown();
     FRunsRow->setVisible(!FHistory && checklist);
-    if (FRunsRow->isHidden())
+    if (FRunsRow->isHidden()) {
+        FRunsBox->setWidget(content);
         return;
+    }
     int x = 0;
     for (const TRunButton& run : RunButtons(*checklist, ShownCompRuns(), FRunId)) {
-        auto* button = RowButton(FRunsRow, run.Caption, run.Hint, 24, 60);
+        auto* button = RowButton(content, run.Caption, run.Hint, 24, 60);
         button->setCheckable(true);
         button->setChecked(run.Pressed);
-        button->setProperty("runId", run.Id);
         button->move(x, 2);
         connect(button, &QPushButton::clicked, this, [this, id = run.Id] { SelectRun(id); });
-        button->show();
         x += button->width() + 6;
     }
-    auto* start = RowButton(FRunsRow, QStringLiteral("Start for computers..."),
+    auto* start = RowButton(content, QStringLiteral("Start for computers..."),
                             QStringLiteral("Run this checklist for one or more computers (for example Onboarding for "
                                            "every new PC): each computer gets its own ticks and a result per step"),
                             28, 120);
     start->move(x, 2);
     connect(start, &QPushButton::clicked, this, [this] { ShowPicker(); });
-    start->show();
+    content->resize(x + start->width() + 2, 34);
+    FRunsBox->setWidget(content);
+    // Room for the sideways scroll bar only when the buttons do not fit.
+    const bool fits = content->width() <= FRunsRow->width();
+    FRunsRow->setFixedHeight(36 + (fits ? 0 : FRunsBox->horizontalScrollBar()->sizeHint().height()));
 }
 
 void TChecklistView::SelectRun(const QString& id)
@@ -361,7 +384,10 @@ int TChecklistView::BuildResultRows(QWidget* card, const TCompRun& run, qint32 s
         button->setToolTip(b.Hint);
         button->setFocusPolicy(Qt::NoFocus);
         SetTags(button, step * 10 + b.Action);
-        const double w = MeasureTextWidth(b.Caption, 24, b.Minimum, false);
+        // Room for the icon the look's caption table puts at the left of some captions.
+        const double w = std::max(MeasureTextWidth(b.Caption, 24, b.Minimum, false),
+                                  double(button->fontMetrics().horizontalAdvance(b.Caption) + 24)) +
+                         (GlyphForCaption(b.Caption) ? 22 : 0);
         PlaceAt(button, x, y, w, 26, scale);
         connect(button, &QPushButton::clicked, this, [this, tag = step * 10 + b.Action] { StepButtonClick(tag); });
         x += w + 8;

@@ -226,6 +226,7 @@ private:
     void AddPickerMenuEntries(QStringList& captions, QList<TCheckAction>& actions);
     void BuildPicker();
     QString FCompSig;
+    QScrollArea* FRunsBox = nullptr;  // in FRunsRow: the run buttons, scrolled sideways when too many
     TComputerPicker* FPicker = nullptr;
 };
 
