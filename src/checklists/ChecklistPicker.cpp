@@ -7,12 +7,14 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLayoutItem>
 #include <QLineEdit>
 #include <QListView>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace pelidor {
 
@@ -52,10 +54,7 @@ public:
                 return bold;
             }
             return {};
-        case Qt::SizeHintRole:
-            if (row.RowKind == TPickRow::Customer)
-                return QSize(0, 30);
-            return {};
+        case Qt::SizeHintRole: return QSize(0, row.RowKind == TPickRow::Customer ? 30 : 22);
         default: return {};
         }
     }
@@ -126,33 +125,50 @@ TComputerPicker::TComputerPicker(QWidget* parent) : QWidget(parent)
     column->addWidget(FSearch);
     column->addSpacing(6);
 
-    auto* tools = new QWidget(this);
-    tools->setFixedHeight(30);
-    auto* toolRow = new QHBoxLayout(tools);
-    toolRow->setContentsMargins(0, 0, 0, 0);
-    toolRow->setSpacing(0);
-    auto* tickAll = PanelButton(tools, QStringLiteral("Tick all shown"), 28, 110,
+    // The tools flow over up to three rows of 30 as the panel's width allows (ArrangeTools):
+    // the two buttons, the two filters, the count line.
+    FTools = new QWidget(this);
+    auto* toolRows = new QVBoxLayout(FTools);
+    toolRows->setContentsMargins(0, 0, 0, 0);
+    toolRows->setSpacing(6);
+    for (int r = 0; r < 3; ++r) {
+        auto* row = new QWidget(FTools);
+        row->setFixedHeight(30);
+        auto* layout = new QHBoxLayout(row);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        toolRows->addWidget(row);
+        FToolRows[r] = row;
+    }
+    FButtons = new QWidget(FTools);
+    auto* buttons = new QHBoxLayout(FButtons);
+    buttons->setContentsMargins(0, 0, 0, 0);
+    buttons->setSpacing(0);
+    auto* tickAll = PanelButton(FButtons, QStringLiteral("Tick all shown"), 28, 110,
                                 QStringLiteral("Tick every computer in the list as it is now (type a customer's name "
                                                "first to tick all of theirs). Ctrl+A in the list does the same."));
-    auto* clear = PanelButton(tools, QStringLiteral("Clear all"), 28, 80,
+    auto* clear = PanelButton(FButtons, QStringLiteral("Clear all"), 28, 80,
                               QStringLiteral("Take every tick away, also from computers the search hides "
                                              "(Ctrl+Shift+A in the list)"));
-    FOnline = PanelCheck(tools, QStringLiteral("Online now only"), 120,
+    buttons->addWidget(tickAll);
+    buttons->addSpacing(8);
+    buttons->addWidget(clear);
+    buttons->addSpacing(24);
+    FFilters = new QWidget(FTools);
+    auto* filters = new QHBoxLayout(FFilters);
+    filters->setContentsMargins(0, 0, 0, 0);
+    filters->setSpacing(0);
+    FOnline = PanelCheck(FFilters, QStringLiteral("Online now only"), 120,
                          QStringLiteral("Show only computers that are online now (ticked ones stay in the list)"));
-    FTickedOnly = PanelCheck(tools, QStringLiteral("Ticked only"), 100,
+    FTickedOnly = PanelCheck(FFilters, QStringLiteral("Ticked only"), 100,
                              QStringLiteral("Show only the computers you ticked, to check them before you start"));
-    auto* count = new TCheckLabel(tools, QString(), 12, ThemeMutedTextColor(), false);
+    filters->addWidget(FOnline);
+    filters->addSpacing(8);
+    filters->addWidget(FTickedOnly);
+    auto* count = new TCheckLabel(FTools, QString(), 12, ThemeMutedTextColor(), false);
     count->SetHint(QStringLiteral("How many computers the list shows and how many are ticked"));
     count->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     FCount = count;
-    toolRow->addWidget(tickAll);
-    toolRow->addSpacing(8);
-    toolRow->addWidget(clear);
-    toolRow->addSpacing(24);
-    toolRow->addWidget(FOnline);
-    toolRow->addSpacing(8);
-    toolRow->addWidget(FTickedOnly);
-    toolRow->addWidget(FCount, 1);
     connect(tickAll, &QPushButton::clicked, this, [this] { TickAllShown(); });
     connect(clear, &QPushButton::clicked, this, [this] { ClearPicked(); });
     for (QCheckBox* box : {FOnline, FTickedOnly})
@@ -160,7 +176,7 @@ TComputerPicker::TComputerPicker(QWidget* parent) : QWidget(parent)
             if (!FFilling)
                 Fill();
         });
-    column->addWidget(tools);
+    column->addWidget(FTools);
     column->addSpacing(6);
 
     FModel = new TPickModel(this);
@@ -180,7 +196,9 @@ TComputerPicker::TComputerPicker(QWidget* parent) : QWidget(parent)
     bottomRow->setSpacing(0);
     FStart = new QPushButton(bottom);
     FStart->setFocusPolicy(Qt::NoFocus);
-    FStart->setFixedWidth(220);
+    FStart->setMinimumWidth(int(MeasureTextWidth(QStringLiteral("Start for 99 computers"), 24, 120, false)));
+    FStart->setMaximumWidth(220);
+    FStart->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     FStart->setToolTip(QStringLiteral("Start a run of this checklist for each ticked computer (Ctrl+Enter)"));
     auto* type = PanelButton(bottom, QStringLiteral("Type a name..."), 28, 110,
                              QStringLiteral("A computer that is not in the list (not in Syncro or ScreenConnect yet): "
@@ -192,7 +210,7 @@ TComputerPicker::TComputerPicker(QWidget* parent) : QWidget(parent)
     bottomRow->addWidget(type);
     bottomRow->addSpacing(8);
     bottomRow->addWidget(cancel);
-    bottomRow->addStretch(1);
+    bottomRow->addStretch(0);
     connect(FStart, &QPushButton::clicked, this, [this] { PickStart(); });
     connect(type, &QPushButton::clicked, this, [this] { PickTypeClick(); });
     connect(cancel, &QPushButton::clicked, this, [this] { hide(); });
@@ -211,6 +229,48 @@ TComputerPicker::~TComputerPicker()
 const QList<TPickRow>& TComputerPicker::Rows() const
 {
     return FModel->Rows;
+}
+
+void TComputerPicker::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    ArrangeTools();
+}
+
+void TComputerPicker::ArrangeTools()
+{
+    const int room = std::max(width() - 24, 100);
+    const QList<QWidget*> parts{FButtons, FFilters, FCount};
+    QList<int> rowOf;
+    int row = 0, used = 0;
+    for (QWidget* part : parts) {
+        const int need = part == FCount ? FCount->fontMetrics().horizontalAdvance(
+                                              static_cast<TCheckLabel*>(FCount)->FullText()) + 8
+                                        : part->sizeHint().width();
+        if (used > 0 && used + need > room && row < 2) {
+            ++row;
+            used = 0;
+        }
+        used += need;
+        rowOf << row;
+    }
+    for (int r = 0; r < 3; ++r) {
+        auto* layout = static_cast<QHBoxLayout*>(FToolRows[r]->layout());
+        while (QLayoutItem* item = layout->takeAt(0))
+            delete item;
+    }
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        auto* layout = static_cast<QHBoxLayout*>(FToolRows[rowOf[i]]->layout());
+        parts[i]->setParent(FToolRows[rowOf[i]]);
+        layout->addWidget(parts[i], parts[i] == FCount ? 1 : 0);
+        parts[i]->show();
+    }
+    for (int r = 0; r < 3; ++r) {
+        auto* layout = static_cast<QHBoxLayout*>(FToolRows[r]->layout());
+        if (layout->count() > 0 && rowOf.last() != r)
+            layout->addStretch(1);
+        FToolRows[r]->setVisible(layout->count() > 0);
+    }
 }
 
 void TComputerPicker::paintEvent(QPaintEvent*)
@@ -292,6 +352,7 @@ void TComputerPicker::UpdateCounts()
     FStart->setText(PickStartCaption(picked));
     FStart->setEnabled(picked > 0);
     static_cast<TCheckLabel*>(FCount)->SetFullText(PickCountText(FShown, picked, qint32(FOpen.size())));
+    ArrangeTools();
 }
 
 void TComputerPicker::SetPicked(qint32 index, bool ticked)

@@ -17,6 +17,7 @@
 #include <functional>
 
 class QCheckBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QListView;
@@ -60,12 +61,19 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     const QList<checklist::TPickSource>& Sources();
     void UpdateGroups();
     void UpdateCounts();
+    // The buttons, the filters and the count flow over up to three rows as the width allows.
+    void ArrangeTools();
 
+    QWidget* FTools = nullptr;
+    QWidget* FToolRows[3] = {};
+    QWidget* FButtons = nullptr;
+    QWidget* FFilters = nullptr;
     QLabel* FTitle = nullptr;
     QLineEdit* FSearch = nullptr;
     QListView* FList = nullptr;
