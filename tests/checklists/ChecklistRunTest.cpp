@@ -539,3 +539,25 @@ TEST_F(ChecklistRunServerTest, CompletingTakingAwayAndStartingGoToTheServer)
                                "and results.");
     EXPECT_TRUE(Profile.CompRuns.isEmpty());
 }
+
+TEST_F(ChecklistRunTest, ClickingARunButtonShowsThatRunAndMyTicksGoesBack)
+{
+    Profile.CompRuns = {CompRun("r1", "id:1", "Reception"), CompRun("r2", "id:2", "Till")};
+    View->ShowChecklist(QStringLiteral("{A}"));
+    const auto button = [&](const QString& caption) -> QPushButton* {
+        for (QPushButton* b : View->RunsRow()->findChildren<QPushButton*>())
+            if (b->text() == caption)
+                return b;
+        return nullptr;
+    };
+    ASSERT_NE(button("Till  0/2"), nullptr);
+    button("Till  0/2")->click();  // the row is built anew while its button is being clicked
+    QCoreApplication::processEvents();
+    EXPECT_EQ(View->ShownRunId(), "r2");
+    EXPECT_EQ(RowCaptions(), (QStringList{"My ticks", "Reception  0/2", "Till  0/2*", "Start for computers..."}));
+    button("My ticks")->click();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(View->ShownRunId().isEmpty());
+    button("Start for computers...")->click();
+    EXPECT_FALSE(View->PickerPanel()->isHidden());
+}
