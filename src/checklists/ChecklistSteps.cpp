@@ -198,10 +198,8 @@ double TChecklistView::BuildCard(const TChecklist& checklist, qint32 i, double w
         y += 26 + 6;
     }
 
-    if (runMode && run) {
-        // The result rows of a run for a computer are the runs' part.
-        y += 2;
-    }
+    if (runMode && run)
+        y = BuildResultRows(card, *run, i, B, y);
 
     for (qint32 j = 0; j < step.Links.size(); ++j) {
         const TDocRef& link = step.Links[j];
@@ -331,7 +329,7 @@ void TChecklistView::StepButtonClick(qint32 tag)
     case 0: CopyStepText(tag / 10, false, false); break;
     case 1: CopyStepText(tag / 10, true, false); break;
     case 2: CopyStepText(tag / 10, true, true); break;
-    default: break;  // the results of a run for a computer
+    default: RunStepButton(tag); break;
     }
 }
 
@@ -349,15 +347,12 @@ void TChecklistView::MoreClick()
         captions << QStringLiteral("Rename the checklist...");
         actions << [this] { Rename(); };
     }
-    // The entries of a run for a computer belong to the runs' part.
-    if (run) {
-        captions << QStringLiteral("Back to my own ticks");
-        actions << [this] { SelectRun(QString()); };
-    }
+    AddRunMenuEntries(captions, actions, run);
     if (!run) {
         captions << QStringLiteral("Clear my ticks");
         actions << [this] { ClearTicks(); };
     }
+    AddPickerMenuEntries(captions, actions);
     OnMenu(captions, actions, BelowOf(FMore));
 }
 

@@ -176,9 +176,7 @@ void TChecklistView::BuildHeader()
     zoomColumn->addWidget(FZoomImg);
     FZoom->hide();
 
-    // The computer picker is the runs' part; its panel stays hidden until then.
-    FPick = new QWidget(this);
-    FPick->hide();
+    BuildPicker();
 }
 
 // ---- public operations --------------------------------------------------------------------------
@@ -336,15 +334,6 @@ const TCompRun* TChecklistView::CurrentRun(TCompRun& keep) const
 QList<TCheckRun> TChecklistView::AllRuns() const
 {
     return AllCompletions({FServerRuns, FRunsFor, FProfile->Runs, ShownCompRuns()}, FId);
-}
-
-void TChecklistView::SelectRun(const QString& id)
-{
-    FRunId = id;
-    FHistory = false;
-    Rebuild();
-    if (!id.isEmpty())
-        LoadCompRuns(true);
 }
 
 // ---- rebuild ------------------------------------------------------------------------------------
@@ -523,6 +512,7 @@ void TChecklistView::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     FZoom->setGeometry(rect());
     FitHeader();
+    FPick->setGeometry(rect());
     if (!isHidden() && std::abs(width() - FLastWidth) > 4)
         QueueRebuild();
 }

@@ -36,6 +36,8 @@ class QTimer;
 
 namespace pelidor {
 
+class TComputerPicker;
+
 using TRefPicked = std::function<void(const TDocRef& ref)>;
 using TCheckAction = std::function<void()>;
 using TCheckMenuProc = std::function<void(const QStringList& captions, const QList<TCheckAction>& actions,
@@ -220,15 +222,6 @@ private:
     void LoadRuns();
     void BuildHistory(double width);
 
-    // ---- runs for computers and the picker: seams that do nothing while no run is shown -----
-    void BuildRunsRow() {}
-    void LoadCompRuns(bool quiet) { Q_UNUSED(quiet); }
-    void SetRunTick(qint32 step, bool ticked) { Q_UNUSED(step); Q_UNUSED(ticked); }
-    void CompleteRun() {}
-    void BuildRunReport(double width) { Q_UNUSED(width); }
-    void ShowResultMenu(qint32 step, const QPointF& at) { Q_UNUSED(step); Q_UNUSED(at); }
-    void CopyResult(qint32 step) { Q_UNUSED(step); }
-    void SelectRun(const QString& id);
 
     IAlivePtr FAlive;
     TDocProfile* FProfile;
@@ -268,6 +261,44 @@ private:
     QTimer* FPollTimer = nullptr;
     QWidget* FPick = nullptr;
     qint32 FRebuilds = 0;
+
+    // ---- runs for computers (ChecklistRuns.cpp) and the computer picker ----------------------
+public:
+    void ShowChecklistRun(const QString& checklistId, const QString& runId);
+    void SelectRun(const QString& id);
+    QString ShownRunId() const { return FRunId; }
+    void LoadCompRuns(bool quiet);
+    void SetRunTick(qint32 step, bool ticked);
+    void SetRunResult(qint32 step, const QString& text, bool append);
+    void EditResult(qint32 step);
+    void PasteResult(qint32 step);
+    void CopyResult(qint32 step);
+    void ShowResultMenu(qint32 step, const QPointF& at);
+    void CompleteRun();
+    void CancelRun();
+    void CopyRunReport();
+    void ShowPicker();
+    void StartRuns(const QStringList& keys, const QStringList& names);
+    TComputerPicker* Picker() const { return FPicker; }
+
+private:
+    void StoreCompRun(const TCompRun& run);
+    void RemoveCompRun(const QString& id);
+    QString CompSignature() const;
+    void BuildRunsRow();
+    void BuildRunReport(double width);
+    int BuildResultRows(QWidget* card, const TCompRun& run, qint32 step, int width, int y);
+    void RunStepButton(qint32 tag);
+    // Changes one step of the shown open run (made on demand), keeps the run, shows it at once
+    // or queued, and sends the body the change returns.
+    void ChangeRunStep(qint32 step, const std::function<QString(TRunStep&, const TCheckStep&)>& change,
+                       const QString& failed, bool atOnce);
+    void AddRunMenuEntries(QStringList& captions, QList<TCheckAction>& actions, const TCompRun* run);
+    void AddPickerMenuEntries(QStringList& captions, QList<TCheckAction>& actions);
+    void BuildPicker();
+    QString FCompSig;
+    QScrollArea* FRunsBox = nullptr;  // in FRunsRow: the run buttons, scrolled sideways when too many
+    TComputerPicker* FPicker = nullptr;
 };
 
 }  // namespace pelidor

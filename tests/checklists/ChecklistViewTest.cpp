@@ -456,13 +456,13 @@ TEST_F(ChecklistViewTest, TheMoreMenuFollowsTheState)
     Profile.Checklists = {List("{A}", "Router", {Step("s1", "a")}), shared};
     View->ShowChecklist(QStringLiteral("{A}"));
     View->MoreClick();
-    EXPECT_EQ(Seen.MenuCaptions, (QStringList{"Rename the checklist...", "Clear my ticks"}));
+    EXPECT_EQ(Seen.MenuCaptions, (QStringList{"Rename the checklist...", "Clear my ticks", "Start for computers..."}));
     View->TickChanged(0, true);
     Seen.MenuActions[1]();
     EXPECT_TRUE(Profile.TicksOf(QStringLiteral("{A}")).isEmpty());
     View->ShowChecklist(QStringLiteral("{S}"));
     View->MoreClick();
-    EXPECT_EQ(Seen.MenuCaptions, (QStringList{"Clear my ticks"}));
+    EXPECT_EQ(Seen.MenuCaptions, (QStringList{"Clear my ticks", "Start for computers..."}));
 }
 
 // ---- history and the server ---------------------------------------------------------------------

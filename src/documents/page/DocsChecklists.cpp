@@ -90,6 +90,8 @@ void TDocsPage::CheckViewShowRun(const QString& checklistId, const QString& runI
 {
     CheckViewShow(checklistId);
     FCheckRunId = runId;
+    if (FProfile->ChecklistIndex(checklistId) >= 0)
+        FCheck->ShowChecklistRun(FCheckId, runId);
 }
 
 void TDocsPage::RefreshChecklist()

@@ -1,0 +1,504 @@
+#include "checklists/ChecklistRunRules.h"
+
+#include "checklists/ChecklistRules.h"
+#include "computers/AssetKey.h"
+#include "computers/ComputerFacts.h"
+#include "core/Basics.h"
+#include "core/SharedItems.h"
+#include "look/Palette.h"
+#include "platform/Json.h"
+
+#include <QUuid>
+#include <algorithm>
+
+namespace pelidor::checklist {
+
+QString TrimResultEnd(const QString& text)
+{
+    qsizetype end = text.size();
+    while (end > 0 && (text[end - 1].isSpace() || text[end - 1].unicode() < 32 || text[end - 1].unicode() == 127))
+        --end;
+    return text.left(end);
+}
+
+QString CrLf(const QString& text)
+{
+    QString out = text;
+    out.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return out.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+}
+
+QString DoubleAmps(const QString& text)
+{
+    QString out = text;
+    return out.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+// ---- one run ------------------------------------------------------------------------------------
+
+qint32 EnsureRunStep(TCompRun& run, const TCheckStep& step)
+{
+    qint32 index = run.StepIndex(step.Id);
+    if (index >= 0)
+        return index;
+    TRunStep made;
+    made.StepId = step.Id;
+    made.Text = step.Text;
+    run.Steps << made;
+    return qint32(run.Steps.size()) - 1;
+}
+
+QString NewResult(const QString& present, const QString& text, bool append)
+{
+    const QString clean = TrimResultEnd(text);
+    if (append && !present.isEmpty() && !clean.isEmpty())
+        return present + QStringLiteral("\r\n\r\n") + clean;
+    if (append && clean.isEmpty())
+        return present;
+    return clean;
+}
+
+qint32 TickedStepsOf(const TChecklist& checklist, const TCompRun& run)
+{
+    qint32 ticked = 0;
+    for (const TCheckStep& step : checklist.Steps) {
+        const qint32 index = run.StepIndex(step.Id);
+        if (index >= 0 && run.Steps[index].Ticked)
+            ++ticked;
+    }
+    return ticked;
+}
+
+namespace {
+
+// A JSON string literal with every character below 32 or above 127 as \uXXXX.
+QString JsonText(const QString& text)
+{
+    QString out = QStringLiteral("\"");
+    for (const QChar c : text) {
+        const ushort u = c.unicode();
+        if (u == '"' || u == '\\')
+            out += QLatin1Char('\\') + c;
+        else if (u < 32 || u > 127)
+            out += QStringLiteral("\\u") + QStringLiteral("%1").arg(u, 4, 16, QLatin1Char('0')).toUpper();
+        else
+            out += c;
+    }
+    return out + QLatin1Char('"');
+}
+
+QString StepBody(const char* first, const QString& value, const QString& stepText, qint32 position)
+{
+    return QStringLiteral("{\"") + QLatin1String(first) + QStringLiteral("\":") + value + QStringLiteral(",\"text\":") +
+           JsonText(stepText) + QStringLiteral(",\"position\":") + QString::number(position) + QLatin1Char('}');
+}
+
+}  // namespace
+
+QString RunTickBody(bool ticked, const QString& stepText, qint32 position)
+{
+    return StepBody("ticked", ticked ? QStringLiteral("true") : QStringLiteral("false"), stepText, position);
+}
+
+QString RunResultBody(const QString& result, const QString& stepText, qint32 position)
+{
+    return StepBody("result", JsonText(result), stepText, position);
+}
+
+void CompleteRunHere(TCompRun& run, const TChecklist& checklist, double now, const QString& by)
+{
+    run.Done = true;
+    run.CompletedAt = now;
+    run.CompletedBy = by;
+    run.StepsTotal = qint32(checklist.Steps.size());
+    run.StepsDone = TickedStepsOf(checklist, run);
+    for (TRunStep& step : run.Steps)
+        if (step.Text.isEmpty())
+            step.Text = kStepTakenOut;
+}
+
+QString CompSignature(const QList<TCompRun>& runs)
+{
+    QString sig;
+    const auto word = [](bool b) { return b ? QStringLiteral("True") : QStringLiteral("False"); };
+    for (const TCompRun& run : runs) {
+        sig += run.Id + word(run.Done) + QLatin1Char('|');
+        for (const TRunStep& step : run.Steps)
+            sig += step.StepId + word(step.Ticked) + QString::number(step.Result.size()) + QLatin1Char(',') +
+                   QString::number(qHash(step.Result, 0) & 0xFFFFFFFFu) + QLatin1Char(';');
+    }
+    return sig;
+}
+
+// ---- the runs row -------------------------------------------------------------------------------
+
+QList<TRunButton> RunButtons(const TChecklist& checklist, const QList<TCompRun>& runs, const QString& shownId)
+{
+    const qint32 shown = shownId.isEmpty() ? -1 : FindCompRun(runs, shownId);
+    qint32 open = 0;
+    for (const TCompRun& run : runs)
+        open += run.Done ? 0 : 1;
+    QList<TRunButton> buttons;
+    if (open == 0 && shownId.isEmpty())
+        return buttons;
+    buttons << TRunButton{QString(), QStringLiteral("My ticks"),
+                          QStringLiteral("The checklist with your own ticks (not for a computer)"), shownId.isEmpty()};
+    const qint32 total = qint32(checklist.Steps.size());
+    for (qint32 i = 0; i < runs.size(); ++i) {
+        const TCompRun& run = runs[i];
+        if (!run.Done) {
+            buttons << TRunButton{run.Id,
+                                  DoubleAmps(QString::asprintf("%s  %d/%d", qUtf8Printable(run.ComputerName),
+                                                               TickedStepsOf(checklist, run), total)),
+                                  QStringLiteral("The run for ") + run.ComputerName + QStringLiteral(", started ") +
+                                      RunDateText(run.StartedAt) + QStringLiteral(" by ") + run.StartedBy +
+                                      QStringLiteral(". Click to work on it."),
+                                  i == shown};
+        } else if (i == shown) {
+            buttons << TRunButton{run.Id, DoubleAmps(run.ComputerName + QStringLiteral("  (completed)")),
+                                  QStringLiteral("The completed run for ") + run.ComputerName +
+                                      QStringLiteral(": its ticks and results"),
+                                  true};
+        }
+    }
+    return buttons;
+}
+
+// ---- the report ---------------------------------------------------------------------------------
+
+QList<TRunStep> ReportSteps(const TChecklist& checklist, const TCompRun& run, bool everyStep)
+{
+    QList<TRunStep> steps;
+    for (const TCheckStep& step : checklist.Steps) {
+        const qint32 index = run.StepIndex(step.Id);
+        if (index >= 0) {
+            steps << run.Steps[index];
+        } else if (everyStep) {
+            TRunStep empty;
+            empty.StepId = step.Id;
+            empty.Text = step.Text;
+            steps << empty;
+        }
+    }
+    for (const TRunStep& step : run.Steps) {
+        const bool inChecklist = std::any_of(checklist.Steps.begin(), checklist.Steps.end(), [&](const TCheckStep& s) {
+            return s.Id.compare(step.StepId, Qt::CaseInsensitive) == 0;
+        });
+        if (!inChecklist)
+            steps << step;
+    }
+    return steps;
+}
+
+QString RunReportText(const TChecklist& checklist, const TCompRun& run)
+{
+    const QString br = QStringLiteral("\r\n");
+    QString text = checklist.Title + QStringLiteral(" for ") + run.ComputerName + br;
+    if (run.Done)
+        text += QStringLiteral("Completed ") + RunDateText(run.CompletedAt) + QStringLiteral(" by ") + run.CompletedBy;
+    else
+        text += QStringLiteral("Started ") + RunDateText(run.StartedAt) + QStringLiteral(" by ") + run.StartedBy +
+                QStringLiteral(" (not completed yet)");
+    text += br + br;
+    const QList<TRunStep> steps = ReportSteps(checklist, run, true);
+    for (qint32 i = 0; i < steps.size(); ++i) {
+        const TRunStep& step = steps[i];
+        text += (step.Ticked ? QStringLiteral("[x] ") : QStringLiteral("[ ] ")) + QString::number(i + 1) +
+                QStringLiteral(". ") + step.Text + br;
+        if (!step.Result.isEmpty())
+            text += QStringLiteral("    ") + CrLf(step.Result).replace(br, br + QStringLiteral("    ")) + br;
+    }
+    return text;
+}
+
+// ---- texts --------------------------------------------------------------------------------------
+
+QString CompletedRunText(const QString& title, const QString& computer)
+{
+    return QStringLiteral("Completed \"") + title + QStringLiteral("\" for ") + computer +
+           QStringLiteral(". History lists it with its ticks and results.");
+}
+
+QString StartedRunsText(const QString& title, qint32 count, const QString& skipped, bool server)
+{
+    return QStringLiteral("Started \"") + title + QStringLiteral("\" for ") + QString::number(count) +
+           QStringLiteral(" computer(s).") + skipped +
+           (server ? QStringLiteral(" Click a computer above the steps to work on it; everybody sees the same ticks "
+                                    "and results.")
+                   : QStringLiteral(" Click a computer above the steps to work on it."));
+}
+
+// ---- starting runs ------------------------------------------------------------------------------
+
+TStartPlan PlanRuns(const TChecklist& checklist, const QList<TCompRun>& shown, const QStringList& keys,
+                    const QStringList& names, double now, const QString& by)
+{
+    TStartPlan plan;
+    QStringList skipped;
+    for (qint32 i = 0; i < keys.size() && i < names.size(); ++i) {
+        const bool open = std::any_of(shown.begin(), shown.end(), [&](const TCompRun& run) {
+            return !run.Done && run.AssetKey.compare(keys[i], Qt::CaseInsensitive) == 0;
+        });
+        if (open) {
+            skipped << names[i];
+            continue;
+        }
+        TCompRun run;
+        run.Id = NormalShareId(QUuid::createUuid().toString());
+        run.ChecklistId = checklist.Id;
+        run.Title = checklist.Title;
+        run.AssetKey = keys[i];
+        run.ComputerName = names[i];
+        run.StartedAt = now;
+        run.StartedBy = by;
+        run.StepsTotal = qint32(checklist.Steps.size());
+        for (const TCheckStep& step : checklist.Steps) {
+            TRunStep made;
+            made.StepId = step.Id;
+            made.Text = step.Text;
+            run.Steps << made;
+        }
+        plan.Runs << run;
+    }
+    if (!skipped.isEmpty())
+        plan.Skipped = QStringLiteral(" Already open for ") + skipped.join(QStringLiteral(", ")) +
+                       QStringLiteral(" (carry on with that one).");
+    return plan;
+}
+
+// ---- the picker ---------------------------------------------------------------------------------
+
+QString TPickedList::KeyOf(const QString& line)
+{
+    const qsizetype eq = line.indexOf(QLatin1Char('='));
+    return eq < 0 ? line : line.left(eq);
+}
+
+QString TPickedList::NameOf(const QString& line)
+{
+    const qsizetype eq = line.indexOf(QLatin1Char('='));
+    return eq < 0 ? QString() : line.mid(eq + 1);
+}
+
+bool TPickedList::HasKey(const QString& key) const
+{
+    return FKeys.contains(key.toLower());
+}
+
+void TPickedList::AddLine(const QString& line)
+{
+    const auto at = std::lower_bound(FLines.begin(), FLines.end(), line, [](const QString& a, const QString& b) {
+        return a.compare(b, Qt::CaseInsensitive) < 0;
+    });
+    if (at != FLines.end() && at->compare(line, Qt::CaseInsensitive) == 0)
+        return;
+    FLines.insert(at, line);
+    FKeys.insert(KeyOf(line).toLower());
+}
+
+void TPickedList::Add(const QString& key, const QString& name)
+{
+    if (!HasKey(key))
+        AddLine(key + QLatin1Char('=') + name);
+}
+
+void TPickedList::RemoveKey(const QString& key)
+{
+    FLines.removeIf([&](const QString& line) { return KeyOf(line).compare(key, Qt::CaseInsensitive) == 0; });
+    FKeys.remove(key.toLower());
+}
+
+void TPickedList::Clear()
+{
+    FLines.clear();
+    FKeys.clear();
+}
+
+namespace {
+
+// Customer ignoring case, then exactly (so each spelling is one group), then the name.
+bool PickBefore(const QString& customerA, const QString& nameA, const QString& customerB, const QString& nameB)
+{
+    int c = customerA.compare(customerB, Qt::CaseInsensitive);
+    if (c == 0)
+        c = customerA.compare(customerB);
+    if (c != 0)
+        return c < 0;
+    return nameA.compare(nameB, Qt::CaseInsensitive) < 0;
+}
+
+}  // namespace
+
+QList<TPickSource> PreparePickSources(const JsonValue* computers)
+{
+    QList<TPickSource> sources;
+    if (!computers || !computers->IsArray())
+        return sources;
+    sources.reserve(computers->Count());
+    for (int i = 0; i < computers->Count(); ++i) {
+        const JsonValue& record = computers->At(i);
+        if (!record.IsObject())
+            continue;
+        TPickSource source;
+        source.Key = AssetKeyOf(record);
+        source.KeyLower = source.Key.toLower();
+        source.Name = JStr(record, u"name");
+        if (source.Name.isEmpty())
+            source.Name = JStr(record, u"screenconnect_name");
+        if (source.Name.isEmpty())
+            source.Name = JStr(record, u"hostname");
+        source.Customer = JStr(record, u"customer");
+        source.Online = ComputerStatus(&record).compare(QLatin1String("online"), Qt::CaseInsensitive) == 0;
+        source.Search = (source.Name + QLatin1Char(' ') + source.Customer + QLatin1Char(' ') +
+                         JStr(record, u"hostname") + QLatin1Char(' ') + JStr(record, u"os"))
+                            .toLower();
+        sources << std::move(source);
+    }
+    std::stable_sort(sources.begin(), sources.end(), [](const TPickSource& a, const TPickSource& b) {
+        return PickBefore(a.Customer, a.Name, b.Customer, b.Name);
+    });
+    return sources;
+}
+
+QList<TPickRow> FillPickRows(const TPickInput& input, qint32& shown)
+{
+    shown = 0;
+    QList<TPickSource> typed;
+    if (input.Picked)
+        for (const QString& line : input.Picked->Lines()) {
+            const QString key = TPickedList::KeyOf(line);
+            if (key.startsWith(QLatin1String("name:")))
+                typed << TPickSource{key, TPickedList::NameOf(line), kTypedByHand, QString(), key.toLower(), false};
+        }
+    std::stable_sort(typed.begin(), typed.end(), [](const TPickSource& a, const TPickSource& b) {
+        return PickBefore(a.Customer, a.Name, b.Customer, b.Name);
+    });
+    const QStringList words = input.Search.trimmed().toLower().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const QSet<QString> none;
+    const QSet<QString>& picked = input.Picked ? input.Picked->Keys() : none;
+
+    QList<const TPickSource*> listed;
+    qint32 t = 0;
+    const auto takeTypedBefore = [&](const TPickSource* next) {
+        while (t < typed.size() &&
+               (!next || PickBefore(typed[t].Customer, typed[t].Name, next->Customer, next->Name)))
+            listed << &typed[t++];
+    };
+    if (input.Sources)
+        for (const TPickSource& source : *input.Sources) {
+            const bool ticked = picked.contains(source.KeyLower);
+            bool show;
+            if (input.TickedOnly) {
+                show = ticked;
+            } else {
+                bool matches = !input.OnlineOnly || source.Online;
+                for (qsizetype w = 0; matches && w < words.size(); ++w)
+                    matches = source.Search.contains(words[w]);
+                show = matches || ticked;
+            }
+            if (!show)
+                continue;
+            takeTypedBefore(&source);
+            listed << &source;
+        }
+    takeTypedBefore(nullptr);
+
+    QList<TPickRow> rows;
+    const QChar dot(0x00B7);
+    QString current;
+    bool first = true;
+    qint32 group = 0;
+    for (const TPickSource* source : listed) {
+        if (shown >= kPickLimit) {
+            rows << TPickRow{TPickRow::Note,
+                             QString::asprintf("Only the first %d are shown: type to narrow the list.", kPickLimit),
+                             QString(), 0, false, false, QString()};
+            break;
+        }
+        if (first || source->Customer != current) {
+            first = false;
+            current = source->Customer;
+            ++group;
+            TPickRow customer;
+            customer.RowKind = TPickRow::Customer;
+            customer.Tag = QStringLiteral("cust:") + (current.isEmpty() ? kNoCustomer : current);
+            customer.Group = group;
+            rows << customer;
+        }
+        const bool isTyped = source->Key.startsWith(QLatin1String("name:")) && source->Customer == kTypedByHand &&
+                             source->Search.isEmpty();
+        const bool open = !isTyped && input.Open.contains(source->KeyLower);
+        TPickRow row;
+        row.Group = group;
+        row.Text = QStringLiteral("      ") + source->Name;
+        if (source->Online)
+            row.Text += QStringLiteral("   ") + dot + QStringLiteral("   online");
+        if (open) {
+            row.Text += QStringLiteral("   ") + dot + QStringLiteral("   already started (open run)");
+            row.Enabled = false;
+            row.Hint = source->Name + QStringLiteral(" has this checklist open already: carry on with that run");
+        } else {
+            row.Tag = source->Key + QLatin1Char('=') + source->Name;
+            row.Ticked = picked.contains(source->KeyLower);
+            row.Hint = QStringLiteral("Tick to start the checklist for ") + source->Name;
+        }
+        rows << row;
+        ++shown;
+    }
+    if (rows.isEmpty() && words.isEmpty() && !input.OnlineOnly && !input.TickedOnly)
+        rows << TPickRow{TPickRow::Note, kNoComputersNote, QString(), 0, false, false, QString()};
+    UpdatePickGroups(rows);
+    return rows;
+}
+
+void UpdatePickGroups(QList<TPickRow>& rows)
+{
+    const QChar dot(0x00B7);
+    for (qint32 i = 0; i < rows.size(); ++i) {
+        TPickRow& customer = rows[i];
+        if (customer.RowKind != TPickRow::Customer)
+            continue;
+        qint32 n = 0, t = 0, s = 0;
+        for (qint32 j = i + 1; j < rows.size() && rows[j].RowKind == TPickRow::Computer &&
+                               rows[j].Group == customer.Group;
+             ++j) {
+            if (rows[j].Enabled) {
+                ++n;
+                t += rows[j].Ticked ? 1 : 0;
+            } else {
+                ++s;
+            }
+        }
+        const QString name = customer.Tag.mid(5);
+        customer.Text = name + QStringLiteral("   ") + dot +
+                        (n == 1 ? QStringLiteral("   1 computer") : QString::asprintf("   %d computers", n));
+        if (t > 0)
+            customer.Text += QString::asprintf(", %d ticked", t);
+        if (s > 0)
+            customer.Text += QString::asprintf(", %d already started", s);
+        customer.Ticked = n > 0 && t == n;
+        customer.Enabled = n > 0;
+        customer.Hint = QStringLiteral("Tick to tick all of ") + name +
+                        QStringLiteral("'s computers in the list; untick to take those ticks away");
+    }
+}
+
+QString PickStartCaption(qint32 picked)
+{
+    if (picked == 0)
+        return QStringLiteral("Start (tick computers first)");
+    if (picked == 1)
+        return QStringLiteral("Start for 1 computer");
+    return QString::asprintf("Start for %d computers", picked);
+}
+
+QString PickCountText(qint32 shown, qint32 picked, qint32 open)
+{
+    QString text = shown == 1 ? QStringLiteral("1 computer shown") : QString::asprintf("%d computers shown", shown);
+    text += QString::asprintf("   \u00B7   %d ticked", picked);
+    if (open > 0)
+        text += QString::asprintf("   \u00B7   %d already started", open);
+    return text;
+}
+
+}  // namespace pelidor::checklist

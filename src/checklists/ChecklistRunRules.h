@@ -1,0 +1,152 @@
+#pragma once
+// The rules of runs for computers and of the computer picker, without widgets: what a run
+// step becomes when it is ticked or given a result, the bodies sent for it, the buttons of
+// the runs row, the report of a run in both its forms, the runs a start makes, and the rows
+// of the picker's list. ChecklistRuns.cpp and ChecklistPicker.cpp draw them.
+//
+// Run ids are compared as share ids (trimmed, no braces, case ignored); asset keys and the
+// picker's lines ignoring case. Texts from outside (names, customers, step texts, results)
+// are returned as they are: only the run buttons' captions and menu captions double "&",
+// where Qt would read it as a mnemonic.
+//
+// The picker prepares its sources once per change of the computer list (PreparePickSources,
+// sorted by customer and name, with a lower-case search text each); a keystroke then only
+// filters them in order and merges the computers typed by hand (FillPickRows).
+
+#include "core/Profile.h"
+
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+namespace pelidor {
+class JsonValue;
+}
+
+namespace pelidor::checklist {
+
+// ---- words --------------------------------------------------------------------------------
+inline const QString kStepTakenOut = QStringLiteral("(step taken out of the checklist)");
+inline const QString kNothingStarted = QStringLiteral("Nothing started.");
+inline const QString kNoStepsToStart =
+    QStringLiteral("This checklist has no steps yet: add them first, then start it for computers.");
+inline const QString kNoClipboardText =
+    QStringLiteral("There is no text on the clipboard to paste. Copy what the script printed first.");
+inline const QString kTypedByHand = QStringLiteral("(typed by hand)");
+inline const QString kNoCustomer = QStringLiteral("(no customer)");
+inline const QString kNoComputersNote =
+    QStringLiteral("No computers here (they come from the Computers page). Use Type a name...");
+inline const qint32 kPickLimit = 1000;
+
+// The text without trailing blanks and control characters.
+QString TrimResultEnd(const QString& text);
+// Line breaks made CR LF.
+QString CrLf(const QString& text);
+
+// ---- one run ------------------------------------------------------------------------------
+
+// Index of the run step of the checklist step, appended (not ticked, no result) when missing.
+qint32 EnsureRunStep(TCompRun& run, const TCheckStep& step);
+// The new result: the text's end trimmed; appended after an empty line when both are not empty.
+QString NewResult(const QString& present, const QString& text, bool append);
+// The number of the checklist's steps whose run step is ticked.
+qint32 TickedStepsOf(const TChecklist& checklist, const TCompRun& run);
+// The compact bodies of a change of one run step.
+QString RunTickBody(bool ticked, const QString& stepText, qint32 position);
+QString RunResultBody(const QString& result, const QString& stepText, qint32 position);
+// Completes the run without a server: counts, time, name and the texts of removed steps.
+void CompleteRunHere(TCompRun& run, const TChecklist& checklist, double now, const QString& by);
+// Tells one list of runs from another (ids, done flags, ticks, results).
+QString CompSignature(const QList<TCompRun>& runs);
+
+// ---- the runs row ---------------------------------------------------------------------------
+struct TRunButton {
+    QString Id;       // empty for "My ticks"
+    QString Caption;  // "&" doubled
+    QString Hint;
+    bool Pressed = false;
+};
+// Empty when no run is open and none is shown; else "My ticks", the open runs and the shown
+// completed run.
+QList<TRunButton> RunButtons(const TChecklist& checklist, const QList<TCompRun>& runs, const QString& shownId);
+
+// ---- the report ------------------------------------------------------------------------------
+
+// The run's steps in checklist order, then those no longer in the checklist; with every
+// step, a checklist step without run step is listed as an empty, unticked one.
+QList<TRunStep> ReportSteps(const TChecklist& checklist, const TCompRun& run, bool everyStep);
+QString RunReportText(const TChecklist& checklist, const TCompRun& run);
+
+// ---- texts ------------------------------------------------------------------------------------
+QString CompletedRunText(const QString& title, const QString& computer);
+QString StartedRunsText(const QString& title, qint32 count, const QString& skipped, bool server);
+QString DoubleAmps(const QString& text);
+
+// ---- starting runs ----------------------------------------------------------------------------
+struct TStartPlan {
+    QList<TCompRun> Runs;  // new, in the keys' order
+    QString Skipped;       // " Already open for ... (carry on with that one)." or empty
+};
+TStartPlan PlanRuns(const TChecklist& checklist, const QList<TCompRun>& shown, const QStringList& keys,
+                    const QStringList& names, double now, const QString& by);
+
+// ---- the picker ----------------------------------------------------------------------------------
+
+// The ticked computers: "key=name" lines sorted ignoring case, one per key.
+class TPickedList {
+public:
+    const QStringList& Lines() const { return FLines; }
+    qint32 Count() const { return qint32(FLines.size()); }
+    bool HasKey(const QString& key) const;
+    // Adds the line unless one with the key is there.
+    void Add(const QString& key, const QString& name);
+    // Adds the whole line unless an equal one (case ignored) is there.
+    void AddLine(const QString& line);
+    void RemoveKey(const QString& key);
+    void Clear();
+    static QString KeyOf(const QString& line);
+    static QString NameOf(const QString& line);
+    // Lower-case keys, for quick tests.
+    const QSet<QString>& Keys() const { return FKeys; }
+
+private:
+    QStringList FLines;
+    QSet<QString> FKeys;
+};
+
+struct TPickSource {
+    QString Key, Name, Customer;
+    QString Search;  // lower-case name, customer, host name and system, blank-separated
+    QString KeyLower;
+    bool Online = false;
+};
+// The computers of the list, sorted by customer (case ignored, then exact) and name.
+QList<TPickSource> PreparePickSources(const JsonValue* computers);
+
+struct TPickRow {
+    enum Kind { Customer, Computer, Note };
+    Kind RowKind = Computer;
+    QString Text;  // as shown: plain text
+    QString Tag;   // "cust:..." or "key=name"; empty for rows that cannot be ticked
+    qint32 Group = 0;
+    bool Ticked = false;
+    bool Enabled = true;
+    QString Hint;
+};
+struct TPickInput {
+    const QList<TPickSource>* Sources = nullptr;
+    const TPickedList* Picked = nullptr;
+    QSet<QString> Open;  // lower-case asset keys of open runs
+    QString Search;
+    bool OnlineOnly = false;
+    bool TickedOnly = false;
+};
+// The rows of the list and how many computer rows it holds.
+QList<TPickRow> FillPickRows(const TPickInput& input, qint32& shown);
+// The customer rows' texts, ticks and enabled states from their groups.
+void UpdatePickGroups(QList<TPickRow>& rows);
+QString PickStartCaption(qint32 picked);
+QString PickCountText(qint32 shown, qint32 picked, qint32 open);
+
+}  // namespace pelidor::checklist
