@@ -12,6 +12,7 @@
 #include "app/install/InstallSection.h"
 #include "app/install/Install.h"
 #include "app/shell/Watchdog.h"
+#include "app/update/Update.h"
 #include "app/menus/WindowHover.h"
 #include "documents/page/DocsPage.h"
 #include "sources/HeapTrim.h"
@@ -25,6 +26,7 @@ int main(int argc, char** argv)
     pelidor::InstallWinShell();
     pelidor::InstallSettingsPage();
     pelidor::InstallSelfInstall();
+    pelidor::InstallUpdates();
     pelidor::InstallWindowGuard();
     pelidor::InstallWorkbench();
     pelidor::InstallDocuments();
