@@ -17,6 +17,7 @@
 
 #include <QBoxLayout>
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -27,6 +28,7 @@
 namespace pelidor {
 
 void SetUpdateBarPadding(TMainForm& form, int padding);
+void SetWrappedHeight(QLabel* label);
 
 namespace {
 
@@ -84,8 +86,7 @@ void BuildPublishControls(TMainForm& form, QWidget* section)
                        "Then press Check for updates now and Publish shows here."),
         12, ThemeMutedTextColor(), false);
     state.PublishDenied->setObjectName(QStringLiteral("PublishDenied"));
-    state.PublishDenied->setWordWrap(true);
-    state.PublishDenied->setFixedHeight(40);
+    SetWrappedHeight(state.PublishDenied);
     SetStackMargins(state.PublishDenied, 0, 0, 0, 8);
     state.PublishDenied->setToolTip(QStringLiteral("The server decides who may hand out new versions to everyone"));
 
@@ -94,7 +95,7 @@ void BuildPublishControls(TMainForm& form, QWidget* section)
     box->hide();
     state.PublishBox = box;
     QLabel* title = NewLabel(box, QStringLiteral("Publish this version to everyone"), 13, ThemeTextColor(), true);
-    title->setFixedHeight(24);
+    SetWrappedHeight(title);
     title->setToolTip(QStringLiteral(
         "Uploads this Pelidorion to the server; every Pelidorion connected to it then offers the update"));
     state.PublishNotes = new QLineEdit(box);
@@ -109,7 +110,8 @@ void BuildPublishControls(TMainForm& form, QWidget* section)
         QStringLiteral("I have tried version ") + QString::fromLatin1(ProgramVersionText) + QStringLiteral(" and it works"),
         box);
     state.PublishTested->setObjectName(QStringLiteral("PublishTested"));
-    state.PublishTested->setFixedHeight(26);
+    state.PublishTested->setMinimumHeight(26);
+    MakeWrappingCheckBox(state.PublishTested);
     state.PublishTested->setToolTip(QStringLiteral("Every Pelidorion connected to the server will offer this version"));
     SetStackMargins(state.PublishTested, 0, 0, 0, 4);
     QWidget* row = SettingsWrapRow(box, 30, 0, 8);
@@ -199,15 +201,17 @@ void BuildAboutSection(TMainForm& form, QWidget* parent)
     QLabel* heading = NewLabel(parent, QStringLiteral("About"), 18, ThemeTextColor(), true);
     heading->setObjectName(QStringLiteral("AboutHeading"));
     heading->setFixedHeight(36);
+    heading->setAttribute(Qt::WA_TransparentForMouseEvents, false);
     SetStackMargins(heading, 0, 8, 0, 0);
     heading->setToolTip(QStringLiteral("Which Pelidorion this is and where to read more about it"));
 
-    QWidget* row = SettingsButtonRow(parent, 24, 16, 0);
+    QWidget* row = SettingsWrapRow(parent, 24, 16, 0);
     row->setObjectName(QStringLiteral("AboutRow"));
     const QString text = AboutVersionText();
     QLabel* version = NewLabel(row, text, 13, ThemeTextColor(), false);
     version->setObjectName(QStringLiteral("AboutVersion"));
-    version->setFixedWidth(int(std::ceil(MeasureTextWidth(text, 16, 160, false))));
+    version->setFixedWidth(std::max(160, QFontMetrics(version->font()).horizontalAdvance(text) + 16));
+    version->setAttribute(Qt::WA_TransparentForMouseEvents, false);
     version->setToolTip(QStringLiteral("The version of this Pelidorion"));
     const QString host = WebsiteHost();
     QLabel* link = NewLabel(row, host, 13, ThemeAccentColor(), false);
@@ -215,14 +219,13 @@ void BuildAboutSection(TMainForm& form, QWidget* parent)
     QFont font = link->font();
     font.setUnderline(true);
     link->setFont(font);
-    link->setFixedWidth(int(std::ceil(MeasureTextWidth(host, 16, 120, false))));
+    link->setFixedWidth(std::max(120, QFontMetrics(font).horizontalAdvance(host) + 16));
     link->setCursor(Qt::PointingHandCursor);
+    link->setAttribute(Qt::WA_TransparentForMouseEvents, false);
     link->setToolTip(QStringLiteral("Opens the Pelidorion website (") + WebsiteAddress() +
                      QStringLiteral(") in your web browser: what Pelidorion does, downloads and the user manual"));
-    auto* layout = static_cast<QBoxLayout*>(row->layout());
-    layout->addWidget(version);
-    layout->addWidget(link);
-    layout->addStretch(1);
+    version->setFixedHeight(24);
+    link->setFixedHeight(24);
     auto* clicks = new TClickFilter(link, [&form] { WebsiteLinkClick(form); });
     link->installEventFilter(clicks);
 }

@@ -69,20 +69,18 @@ void BuildUpdateBar(TMainForm& form)
     state.Text->setMinimumWidth(40);
     state.Text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     state.Text->setToolTip(kBarHint);
+    state.Text->setAttribute(Qt::WA_TransparentForMouseEvents, false);
     ElideLabel(state.Text);
     layout->addWidget(state.Text, 1);
 
-    auto* panel = new QWidget(bar);
-    auto* buttons = new QHBoxLayout(panel);
-    buttons->setContentsMargins(8, 0, 0, 0);
-    buttons->setSpacing(8);
-    state.NowBtn = BarButton(panel, QStringLiteral("Update now"), 110, kNowHint);
-    state.LaterBtn = BarButton(panel, QStringLiteral("Later"), 80,
+    // The buttons at the right: Update now, then Later.
+    state.NowBtn = BarButton(bar, QStringLiteral("Update now"), 110, kNowHint);
+    state.LaterBtn = BarButton(bar, QStringLiteral("Later"), 80,
                                QStringLiteral("Hide this for now. Pelidorion asks again tomorrow or at the next start."));
-    buttons->addWidget(state.NowBtn);
-    buttons->addWidget(state.LaterBtn);
-    panel->setFixedWidth(state.NowBtn->width() + state.LaterBtn->width() + 16);
-    layout->addWidget(panel);
+    layout->addSpacing(8);
+    layout->addWidget(state.NowBtn, 0, Qt::AlignVCenter);
+    layout->addSpacing(8);
+    layout->addWidget(state.LaterBtn, 0, Qt::AlignVCenter);
     QObject::connect(state.NowBtn, &QPushButton::clicked, bar, [&form] { UpdateNowClick(form); });
     QObject::connect(state.LaterBtn, &QPushButton::clicked, bar, [&form] { LaterClick(form); });
 

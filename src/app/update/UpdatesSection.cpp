@@ -15,6 +15,17 @@
 namespace pelidor {
 
 void BuildPublishControls(TMainForm& form, QWidget* section);
+void SetWrappedHeight(QLabel* label);
+
+// A word-wrapped label as high as its text at the column's width (the column measures it);
+// it shows its hint.
+void SetWrappedHeight(QLabel* label)
+{
+    label->setWordWrap(true);
+    label->setMinimumHeight(0);
+    label->setMaximumHeight(QWIDGETSIZE_MAX);
+    label->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+}
 void RefreshPublishControls(TMainForm& form);
 
 namespace {
@@ -24,22 +35,15 @@ int ButtonWidth(const QString& caption, int minimum)
     return int(std::ceil(MeasureTextWidth(caption, 28, minimum, false)));
 }
 
-void SetColour(QLabel* label, TAlphaColor colour)
-{
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, ToQColor(colour));
-    label->setPalette(palette);
-}
 
 // Lays the tab's columns out again so that what follows the section moves with it.
-void RelayoutColumns(QWidget* inside)
+void RelayoutColumns(TMainForm& form, QWidget* inside)
 {
-    for (QWidget* w = inside; w; w = w->parentWidget())
-        for (QObject* child : w->children())
-            if (auto* columns = dynamic_cast<TSettingsColumns*>(child)) {
-                columns->Relayout();
-                return;
-            }
+    for (QObject* object : form.findChildren<QObject*>())
+        if (auto* columns = dynamic_cast<TSettingsColumns*>(object); columns && columns->Box()->isAncestorOf(inside)) {
+            columns->Relayout();
+            return;
+        }
 }
 
 }  // namespace
@@ -54,8 +58,7 @@ void BuildUpdatesSection(TMainForm& form, QWidget* parent)
 
     state.StandaloneNote = NewLabel(parent, StandaloneNoteText(state, false), 12, ThemeMutedTextColor(), false);
     state.StandaloneNote->setObjectName(QStringLiteral("UpdStandaloneNote"));
-    state.StandaloneNote->setWordWrap(true);
-    state.StandaloneNote->setFixedHeight(40);
+    SetWrappedHeight(state.StandaloneNote);
     SetStackMargins(state.StandaloneNote, 0, 8, 0, 0);
     state.StandaloneNote->setToolTip(QStringLiteral("Updates need Server mode (Where Pelidorion works, at the top)"));
 
@@ -75,14 +78,15 @@ void BuildUpdatesSection(TMainForm& form, QWidget* parent)
 
     QLabel* heading = NewLabel(section, QStringLiteral("Updates"), 18, ThemeTextColor(), true);
     heading->setFixedHeight(36);
+    heading->setAttribute(Qt::WA_TransparentForMouseEvents, false);
     SetStackMargins(heading, 0, 8, 0, 0);
     heading->setToolTip(QStringLiteral("New versions of Pelidorion from the Pelidorion server"));
 
     state.Info = NewLabel(section, QString(), 13, ThemeTextColor(), false);
     state.Info->setObjectName(QStringLiteral("UpdInfo"));
     state.Info->setTextFormat(Qt::PlainText);
-    state.Info->setWordWrap(true);
-    state.Info->setFixedHeight(54);
+    SetWrappedHeight(state.Info);
+    SetStackMargins(state.Info, 0, 0, 0, 6);
     state.Info->setToolTip(QStringLiteral("Which version the server hands out. Pelidorion checks at the start and about "
                                           "once a day, and always asks before it updates."));
 
@@ -114,18 +118,20 @@ void RefreshUpdatesSection(TMainForm& form)
 
     const QString note = StandaloneNoteText(state, form.ShowServerFields());
     state.StandaloneNote->setText(note);
-    SetColour(state.StandaloneNote, !server && state.WebNewer && !form.ShowServerFields() ? ThemeTextColor()
+    SetLabelColor(state.StandaloneNote, !server && state.WebNewer && !form.ShowServerFields() ? ThemeTextColor()
                                                                                            : ThemeMutedTextColor());
-    state.StandaloneNote->setFixedHeight(note.size() <= 160 ? 40 : 58);
     state.WebRow->setVisible(!server && state.WebNewer);
 
     const QString info = UpdateInfoText(state);
     state.Info->setText(info);
-    state.Info->setFixedHeight(info.size() <= 200 ? 54 : 72);
     state.SettingsNowBtn->setVisible(state.Known && IsNewerVersion(state.Version));
     state.SettingsNowBtn->setEnabled(!state.Busy);
     RefreshPublishControls(form);
-    RelayoutColumns(state.Section->parentWidget());
+    // The button rows place their buttons again for the ones shown or hidden.
+    for (QWidget* row : {state.SettingsNowBtn->parentWidget(), state.WebRow})
+        if (auto* flow = dynamic_cast<TFlowRow*>(row))
+            flow->Arrange();
+    RelayoutColumns(form, state.Section);
 }
 
 void CheckNowClick(TMainForm& form)

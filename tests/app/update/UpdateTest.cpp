@@ -436,11 +436,13 @@ TEST_F(PublishTest, PicturesForReview)
     QWidget* content = SettingsPageOf(*Form)->FSetPages[stInstall]->widget();
     for (int zoom : {100, 150, 200}) {
         SetContentZoom(zoom);
+        ApplyZoomEverywhere(true);
         SettleWindows();
         EXPECT_TRUE(State().Bar->grab().save(folder + QStringLiteral("/update-bar-%1.png").arg(zoom)));
         EXPECT_TRUE(content->grab().save(folder + QStringLiteral("/updates-publish-%1.png").arg(zoom)));
     }
     SetContentZoom(100);
+    ApplyZoomEverywhere(true);
     Server.On(QStringLiteral("GET"), QStringLiteral("/api/v1/me"), FixtureAnswer::Json(200, R"({"name":"Ana"})"));
     Form->LoadServerUser();
     ASSERT_TRUE(WaitUntil([this] { return !Form->CanPublish(); }));
