@@ -157,8 +157,24 @@ std::pair<bool, QString> StartNewVersion(const QString& file)
     QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
                                     QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
     QString error;
-    if (InstallSystem().Start(file, {QStringLiteral("--update")}, elevate, &error))
-        return {true, {}};
+    if (!elevate) {
+        if (InstallSystem().Start(file, {QStringLiteral("--update")}, false, &error))
+            return {true, {}};
+    } else {
+        // The elevated copy replaces the all-users copy and leaves starting it to this
+        // one, which waits for it: as for an install for all users, the installed copy
+        // takes over and this one quits.
+        InstallSystem().ReleaseInstance();
+        if (InstallSystem().Start(file, {QStringLiteral("--update")}, true, &error)) {
+            if (CompareVersions(InstalledVersion(ikAllUsers), QString::fromLatin1(ProgramVersion)) > 0) {
+                InstallSystem().AskInstanceToQuit();
+                StartAsUser(InstalledExe(ikAllUsers));
+                return {true, {}};
+            }
+            error = QStringLiteral("the installed copy was not replaced");
+        }
+        InstallSystem().TakeInstance();
+    }
     QString message;
     if (elevate && error.contains(QLatin1String("password was not given")))
         message = QStringLiteral("Pelidorion is installed for all users, so the update needs administrator rights. "

@@ -1,6 +1,7 @@
 #include "UpdateFixture.h"
 
 #include "app/settings/SettingsPage.h"
+#include "core/ServerState.h"
 #include "look/Zoom.h"
 
 #include <QCheckBox>
@@ -169,9 +170,37 @@ TEST_F(UpdateTest, TheNewVersionStartsWithUpdateAndAsksForRightsOnlyForAnAllUser
     EXPECT_TRUE(Starts.back().Elevated);
     EXPECT_EQ(message, QLatin1String("Pelidorion is installed for all users, so the update needs administrator rights. "
                                      "It was not started."));
+    EXPECT_EQ(Events, (QStringList{QStringLiteral("release"), QStringLiteral("take")}));
     Elevated = true;  // an elevated copy starts it as it is
     StartNewVersion(file);
     EXPECT_FALSE(Starts.back().Elevated);
+}
+
+TEST_F(UpdateTest, AfterAnElevatedUpdateTheInstalledCopyTakesOver)
+{
+    const QString file = Env.DataFolder() + QStringLiteral("/updates/Pelidor-0.2.0");
+    WriteProgram(file, "new");
+    PutInstalled(ikAllUsers, QStringLiteral("0.1.255"));
+    OnStart = [this](const QString&, const QStringList&, bool elevated) {
+        if (elevated)
+            PutInstalled(ikAllUsers, QStringLiteral("0.2.0"));
+    };
+    EXPECT_TRUE(StartNewVersion(file).first);
+    ASSERT_EQ(Starts.size(), 2u);
+    EXPECT_TRUE(Starts[0].Elevated);
+    EXPECT_EQ(Starts[1].File, InstalledExe(ikAllUsers));
+    EXPECT_FALSE(Starts[1].Elevated);
+    EXPECT_EQ(QuitRequests, 1);
+    EXPECT_EQ(Events, QStringList{QStringLiteral("release")});
+
+    // An elevated run that replaced nothing leaves this copy running and says so.
+    OnStart = {};
+    PutInstalled(ikAllUsers, QStringLiteral("0.1.255"));
+    Events.clear();
+    const auto [started, message] = StartNewVersion(file);
+    EXPECT_FALSE(started);
+    EXPECT_EQ(message, QLatin1String("The new version could not be started (the installed copy was not replaced)."));
+    EXPECT_EQ(Events, (QStringList{QStringLiteral("release"), QStringLiteral("take")}));
 }
 
 // ---- the server check, the bar and Update now -----------------------------------------------
@@ -451,6 +480,27 @@ TEST_F(PublishTest, PicturesForReview)
     SettleWindows();
     EXPECT_TRUE(content->grab().save(folder + QStringLiteral("/updates-denied.png")));
     EXPECT_TRUE(Form->grab().save(folder + QStringLiteral("/updates-window.png")));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(UpdateTest, A426WaitsWhileAnUpdateDownloadRuns)
+{
+    OpenServerWindow();
+    Form->ConnTimer()->stop();
+    SettleWindows();
+    State().Busy = true;
+    ServerRefusedVersion().store(true);
+    Form->ConnTimerTick();
+    SettleWindows();
+    EXPECT_EQ(RequestsTo(QStringLiteral("/api/v1/app/latest")), 0);
+    EXPECT_TRUE(ServerRefusedVersion().load()) << "kept for a later tick";
+    State().Busy = false;
+    Form->ConnTimerTick();
+    ASSERT_TRUE(WaitUntil([this] { return RequestsTo(QStringLiteral("/api/v1/app/latest")) == 1; }));
+    EXPECT_FALSE(ServerRefusedVersion().load());
 }
 
 }  // namespace
