@@ -504,3 +504,24 @@ TEST_F(UpdateTest, A426WaitsWhileAnUpdateDownloadRuns)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PublishTest, ARefusedUploadChangesNothingAndEnablesTheControlsAgain)
+{
+    WriteFileBytes(Program, Signed(QStringLiteral("0.1.255")));
+    Server.On(QStringLiteral("PUT"), QStringLiteral("/api/v1/app/releases/0%2E1%2E255"),
+              FixtureAnswer::Text(403, "not allowed"));
+    OpenPublishing();
+    Press();
+    ASSERT_TRUE(WaitUntil([this] { return Status().startsWith(QLatin1String("Publishing failed: ")); }));
+    SettleWindows();
+    EXPECT_TRUE(Status().contains(QLatin1String("403"))) << Status().toStdString();
+    EXPECT_FALSE(State().Known);
+    EXPECT_TRUE(State().PublishTested->isEnabled());
+    EXPECT_TRUE(State().PublishTested->isChecked());
+    EXPECT_TRUE(State().PublishBtn->isEnabled());
+    EXPECT_TRUE(MainLog().contains(QLatin1String("Publish failed: ")));
+}
+
+}  // namespace
