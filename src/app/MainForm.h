@@ -41,6 +41,7 @@ namespace pelidor {
 
 class TMainForm;
 struct TCarriedNote;
+struct TUpdateState;
 
 // What a page makes of a new list off the UI thread while the window prepares the list, so
 // that showing the list only swaps the results in. A page's maker (TMainFormParts::ListParts)
@@ -274,6 +275,10 @@ public:
     // connection display, the areas, and the data read again.
     void AfterModeChange(const QString& statusText);
     bool CanPublish() const { return FCanPublish; }
+    // The update part's state (app/update/Update.h) and when the last update check started
+    // or Later was pressed (invalid: none this run).
+    std::shared_ptr<TUpdateState>& UpdateSlot() { return FUpd; }
+    QDateTime& UpdLastCheck() { return FUpdLastCheck; }
     // "Upload this computer's settings": asks, then copies the local Documents and Apps
     // profiles up to the server.
     void UploadLocalClick(QWidget* sender);
@@ -508,6 +513,7 @@ private:
     bool FConnChecking = false;
     QDateTime FConnCheckStarted;
     QDateTime FUpdLastCheck;
+    std::shared_ptr<TUpdateState> FUpd;
     // Signing in.
     qint32 FMeStamp = 0;
     bool FCanPublish = false;

@@ -5,6 +5,7 @@
 #include "app/PageFrame.h"
 #include "app/menus/QuickBar.h"
 #include "app/ServerConnection.h"
+#include "app/update/Update.h"
 
 #include "computers/ComputerStore.h"
 #include "computers/NextVisit.h"
@@ -82,7 +83,7 @@ void TMainForm::ConnTimerTick()
     const TServerConn conn = GetServerConn();
     ++FConnTicks;
     const QDateTime now = CurrentClock()->Now();
-    if (ServerRefusedVersion().load() && !IsPopOut() && FSettings->IsServer() &&
+    if (ServerRefusedVersion().load() && !IsPopOut() && !UpdateBusy(*this) && FSettings->IsServer() &&
         (!FUpdLastCheck.isValid() || FUpdLastCheck.secsTo(now) >= 60)) {
         ServerRefusedVersion().store(false);
         LogLine(QStringLiteral("The server said this version is too old (426); checking for updates."));

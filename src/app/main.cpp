@@ -12,6 +12,7 @@
 #include "app/install/InstallSection.h"
 #include "app/install/Install.h"
 #include "app/shell/Watchdog.h"
+#include "app/update/Update.h"
 #include "app/menus/WindowHover.h"
 #include "apps/page/AppsInstall.h"
 #include "apps/speed/SpeedPanel.h"
@@ -28,6 +29,7 @@ int main(int argc, char** argv)
     pelidor::InstallWinShell();
     pelidor::InstallSettingsPage();
     pelidor::InstallSelfInstall();
+    pelidor::InstallUpdates();
     pelidor::InstallWindowGuard();
     pelidor::InstallWorkbench();
     pelidor::InstallDocuments();
