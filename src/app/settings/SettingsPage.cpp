@@ -376,7 +376,11 @@ void TSettingsPage::ApplySettingsTabs()
         FSetModeCap->setText(QStringLiteral("Standalone mode:"));
         FSetModeCap->setToolTip(QStringLiteral("The tabs after this are only for Standalone mode"));
     }
-    FSetModeCap->setFixedWidth(int(MeasureTextWidth(FSetModeCap->text(), 4, 60, false)));
+    // In units, applied at the zoom in force: a plain fixed width set while zoomed stays
+    // the unzoomed one until the next zoom step and cuts the caption.
+    const int capWidth = int(MeasureTextWidth(FSetModeCap->text(), 4, 60, false));
+    const QSize capMin = MinimumSizeUnits(FSetModeCap), capMax = MaximumSizeUnits(FSetModeCap);
+    SetSizeUnits(FSetModeCap, capWidth, capMin.height(), capWidth, capMax.height());
     LayOutSettingsTabRow();
     SelectSettingsTab(FSetTab);
 }
