@@ -235,6 +235,8 @@ TEST_F(ServerTest, RightsChangedOnTheServerMoveThePagesAtTheNextCheck)
     ASSERT_TRUE(WaitUntil([&] { return form.MenuButtons()[piToday]->isVisibleTo(form.MenuPanel()); }));
     // "msp" gained: the computer list is read at once.
     ASSERT_TRUE(WaitUntil([] { return ComputerStore().Computers() != nullptr; }));
+    // The list, once shown, says when it was read; the message below must come after that.
+    ASSERT_TRUE(WaitUntil([&] { return form.StatusText().startsWith(QLatin1String("Updated ")); }));
     Settle();
     EXPECT_GT(Server.RequestCount(), before);
     EXPECT_TRUE(LogText().join('\n').contains(QLatin1String("Access areas from the server: msp,office")));

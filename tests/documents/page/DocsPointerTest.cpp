@@ -357,7 +357,8 @@ TEST_F(DocsPointerTest, FavoritesOpenTellWhatIsMissingAndLoseTheirStar)
     const QString plan = folder + QStringLiteral("/Plan.docx");
     Click(favs, RowPoint(favs, 0));
     EXPECT_EQ(Ran(), QStringList{Did(TRowDo::Open, plan)});
-    Settle();  // the open reports its outcome from a worker
+    // The open reports its outcome from a worker: that status comes before the next click's.
+    ASSERT_TRUE(WaitFor([&] { return statuses.contains(QStringLiteral("Opened Plan.docx.")); }));
     Click(favs, RowPoint(favs, 1));
     EXPECT_EQ(Ran(), QStringList());
     EXPECT_EQ(statuses.last(), QStringLiteral("! Gone.docx was not found on this computer."));

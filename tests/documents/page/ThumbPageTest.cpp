@@ -93,7 +93,9 @@ TEST_F(ThumbPageTest, VisibleRowsComeFirstAlsoAfterScrollingAScreen)
     // The row above now comes after the visible rows and the next screen.
     EXPECT_GT(wanted.indexOf(QStringLiteral("/docs/p000.jpg")), visible.size());
     EXPECT_EQ(wanted.size(), 300);
-    // Nothing moved: the next pass changes nothing.
+    // Nothing moved: the next pass changes nothing. (The worker holds its first job by then;
+    // it may take a moment to pick it up.)
+    ASSERT_TRUE(WaitFor([&] { return Renderer.JobsCopy().size() == 1; }));
     const qsizetype jobs = Renderer.JobsCopy().size();
     page.ThumbTimerFired();
     EXPECT_EQ(Paths(page), wanted);
