@@ -8,6 +8,7 @@
 #include "core/ServerState.h"
 #include "look/Zoom.h"
 #include "support/TestEnv.h"
+#include "checklists/ChecklistTestSupport.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -22,16 +23,6 @@ using namespace pelidor::checklist;
 using namespace pelidor::test;
 
 namespace {
-
-TCheckStep Step(const QString& id, const QString& text, const QString& note = {}, const QString& script = {})
-{
-    TCheckStep step;
-    step.Id = id;
-    step.Text = text;
-    step.Note = note;
-    step.Script = script;
-    return step;
-}
 
 TChecklist List(const QString& id, const QList<TCheckStep>& steps)
 {
@@ -57,11 +48,6 @@ TDocRef Ref(const QString& rel, bool folder = false)
     ref.RelPath = rel;
     ref.IsFolder = folder;
     return ref;
-}
-
-QString PictureName(int n)
-{
-    return QStringLiteral("0000000%1-1111-2222-3333-444444444444.png").arg(n);
 }
 
 // A question as the host got it.

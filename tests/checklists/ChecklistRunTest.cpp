@@ -12,6 +12,7 @@
 #include "fixtures/FixtureServer.h"
 #include "look/Zoom.h"
 #include "support/TestEnv.h"
+#include "checklists/ChecklistTestSupport.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -22,14 +23,6 @@ using namespace pelidor::checklist;
 using namespace pelidor::test;
 
 namespace {
-
-TCheckStep Step(const QString& id, const QString& text)
-{
-    TCheckStep step;
-    step.Id = id;
-    step.Text = text;
-    return step;
-}
 
 TChecklist Router()
 {

@@ -11,6 +11,7 @@
 #include "look/Zoom.h"
 #include "platform/DateTime.h"
 #include "support/TestEnv.h"
+#include "checklists/ChecklistTestSupport.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -26,14 +27,6 @@ using namespace pelidor::test;
 
 namespace {
 
-TCheckStep Step(const QString& id, const QString& text)
-{
-    TCheckStep step;
-    step.Id = id;
-    step.Text = text;
-    return step;
-}
-
 TChecklist List(const QString& id, const QString& title, const QList<TCheckStep>& steps)
 {
     TChecklist checklist;
@@ -41,12 +34,6 @@ TChecklist List(const QString& id, const QString& title, const QList<TCheckStep>
     checklist.Title = title;
     checklist.Steps = steps;
     return checklist;
-}
-
-// A picture name as the program makes them.
-QString PictureName(int n)
-{
-    return QStringLiteral("0000000%1-1111-2222-3333-444444444444.png").arg(n);
 }
 
 // What the host was told: every event the view raised.
