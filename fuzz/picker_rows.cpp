@@ -20,7 +20,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QByteArray bytes = fuzz::Bytes(data, size);
     const qsizetype eol = bytes.indexOf('\n');
     const QString search = QString::fromUtf8(eol < 0 ? QByteArray() : bytes.left(eol));
-    const JsonValue list = JsonValue::Parse(eol < 0 ? bytes : bytes.mid(eol + 1));
+    // A text that is no JSON never reaches the picker (the computer store reads the list);
+    // it leaves the list empty here.
+    JsonValue list;
+    fuzz::OwnErrorsOnly([&] { list = JsonValue::Parse(eol < 0 ? bytes : bytes.mid(eol + 1)); });
     const JsonValue* computers = list.IsObject() ? list.Find(u"computers") : nullptr;
 
     const QList<TPickSource> sources = PreparePickSources(computers);

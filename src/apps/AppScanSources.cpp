@@ -227,6 +227,16 @@ void ScanShortcutFolder(TAppScanData& data, const QString& folder, int depth)
 
 // ---- the package lists -----------------------------------------------------------------
 
+namespace {
+
+// A name that may become one step of a path: not empty, no "/", not "." or "..".
+bool IsPackageName(const QString& name)
+{
+    return !name.isEmpty() && !name.contains(u'/') && name != QStringLiteral(".") && name != QStringLiteral("..");
+}
+
+}  // namespace
+
 QList<TPackage> ParseDpkgList(const QByteArray& output)
 {
     QList<TPackage> packages;
@@ -238,7 +248,7 @@ QList<TPackage> ParseDpkgList(const QByteArray& output)
         TPackage p;
         p.Name = TrimText(QString::fromUtf8(parts[1]));
         p.Version = TrimText(QString::fromUtf8(parts[2]));
-        if (!p.Name.isEmpty() && !p.Name.contains(u'/'))
+        if (IsPackageName(p.Name))
             packages.append(p);
     }
     return packages;
@@ -256,7 +266,7 @@ QList<TPackage> ParseFlatpakList(const QByteArray& output)
         if (parts.size() > 2)
             p.Version = TrimText(QString::fromUtf8(parts[2]));
         // An application id is a dotted name; a header or a message line is not.
-        if (p.Name.contains(u'.') && !p.Name.contains(u' ') && !p.Name.contains(u'/'))
+        if (IsPackageName(p.Name) && p.Name.contains(u'.') && !p.Name.contains(u' '))
             packages.append(p);
     }
     return packages;
@@ -274,7 +284,7 @@ QList<TPackage> ParseSnapList(const QByteArray& output)
         p.Name = QString::fromUtf8(parts[0]);
         p.Version = QString::fromUtf8(parts[1]);
         // A snap's name is lower-case letters, digits and dashes.
-        if (!p.Name.isEmpty() && !p.Name.contains(u'/') && !p.Name.contains(u'.'))
+        if (IsPackageName(p.Name) && !p.Name.contains(u'.'))
             packages.append(p);
     }
     return packages;

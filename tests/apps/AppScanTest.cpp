@@ -227,10 +227,12 @@ TEST(AppScanCatalog, ShortcutItemsGiveTheEntryFileItself)
 
 TEST(AppScanPackages, TheToolsOutputsAreRead)
 {
-    EXPECT_EQ(ParseDpkgList("ii \tputty\t0.78-2\nrc \told\t1.0\nii \tgimp\t2.10.34-1\n\ngarbage\nii \ta/b\t1\n"),
+    // A name that holds "/" or is a folder step would lead a launcher path out of its folder.
+    EXPECT_EQ(ParseDpkgList("ii \tputty\t0.78-2\nrc \told\t1.0\nii \tgimp\t2.10.34-1\n\ngarbage\nii \ta/b\t1\n"
+                            "ii \t..\t1\n"),
               (QList<TPackage>{{"putty", {}, "0.78-2"}, {"gimp", {}, "2.10.34-1"}}));
     EXPECT_EQ(ParseFlatpakList("org.gimp.GIMP\tGNU Image Manipulation Program\t2.10.38\n"
-                               "Application ID\tName\tVersion\ncom.example.App\n../evil\tx\t1\n"),
+                               "Application ID\tName\tVersion\ncom.example.App\n../evil\tx\t1\n..\tx\t1\n"),
               (QList<TPackage>{{"org.gimp.GIMP", "GNU Image Manipulation Program", "2.10.38"},
                                {"com.example.App", {}, {}}}));
     EXPECT_EQ(ParseSnapList("Name      Version   Rev    Tracking       Publisher   Notes\n"
