@@ -131,7 +131,7 @@ QList<TFoundProgram> FindPrograms(const TAppScanData* scan, const TDocSnapshot* 
             return true;
         taken.insert(path);
         const QString source = scan ? scan->SourceOf(program) : QString();
-        found.append({path, name.isEmpty() ? ProgramName(path) : name, ProgramVersionText(scan, program),
+        found.append({path, name.isEmpty() ? ProgramName(path) : name, ScannedVersionText(scan, program),
                       source.isEmpty() ? kSourceDocuments : source});
         return found.size() < kMostProgramsFound;
     };
@@ -331,7 +331,7 @@ QString FileVersionText(const QString& path)
     return text == QStringLiteral("0.0") ? QString() : text;
 }
 
-QString ProgramVersionText(const TAppScanData* scan, const QString& path)
+QString ScannedVersionText(const TAppScanData* scan, const QString& path)
 {
     if (scan)
         if (const QString v = scan->Versions.value(path); !v.isEmpty())

@@ -102,7 +102,7 @@ void SetFileVersions(std::shared_ptr<IFileVersions> versions);  // null: the sys
 // "a.b.c.d" with trailing ".0" parts dropped (at least "a.b"); "0.0" and failures give empty.
 QString FileVersionText(const QString& path);
 // The package's version of a program the scan found, else FileVersionText.
-QString ProgramVersionText(const TAppScanData* scan, const QString& path);
+QString ScannedVersionText(const TAppScanData* scan, const QString& path);
 // ProgramDescription of the path; when that is empty or longer than 32 characters, the
 // file name without its extension.
 QString ProgramName(const QString& path);

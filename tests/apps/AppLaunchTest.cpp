@@ -115,7 +115,7 @@ TEST_F(AppLaunchTest, VersionsAndNamesOfPrograms)
 
     TAppScanData scan;
     scan.Versions.insert(QStringLiteral("/usr/bin/putty"), QStringLiteral("0.78-2"));
-    EXPECT_EQ(ProgramVersionText(&scan, QStringLiteral("/usr/bin/putty")), QStringLiteral("0.78-2"));
+    EXPECT_EQ(ScannedVersionText(&scan, QStringLiteral("/usr/bin/putty")), QStringLiteral("0.78-2"));
 
     const QString shortName = MakeDesktopEntry(P("a/short.desktop"), "Type=Application\nName=Short Name\nExec=x %f\n");
     const QString longName = MakeDesktopEntry(
