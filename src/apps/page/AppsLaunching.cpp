@@ -211,7 +211,7 @@ void TAppsPage::ShowFavoritesGroup()
 bool TAppsPage::StepBack(bool onlyBox)
 {
     if (FAskBar && FAskBar->isVisible()) {
-        CloseAskBar();
+        AskCancelClick();
         return true;
     }
     if (onlyBox)

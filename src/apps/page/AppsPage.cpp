@@ -86,7 +86,9 @@ QToolButton* SpeedButton(QWidget* parent, const QString& caption, double width, 
     return button;
 }
 
-QLabel* MakeLabel(QWidget* parent, const QString& text, double size, TAlphaColor color, bool bold)
+}  // namespace
+
+QLabel* MakePageLabel(QWidget* parent, const QString& text, double size, TAlphaColor color, bool bold)
 {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
@@ -102,8 +104,6 @@ QLabel* MakeLabel(QWidget* parent, const QString& text, double size, TAlphaColor
     label->setFocusPolicy(Qt::NoFocus);
     return label;
 }
-
-}  // namespace
 
 namespace {
 
@@ -297,16 +297,14 @@ void TAppsPage::BuildLayout()
     connect(FViewBtns[1], &QToolButton::clicked, this, [this] { ViewClick(true); });
     connect(FMissingBtn, &QToolButton::clicked, this, [this] { MissingClick(); });
     connect(rescan, &QPushButton::clicked, this, [this] { RescanClick(); });
-    // Adding programs and websites opens its ask bar; until then the buttons say so.
-    for (QPushButton* add : {addApp, addSite})
-        connect(add, &QPushButton::clicked, this,
-                [this] { ShowStatus(QStringLiteral("Apps: adding apps is not available yet."), false); });
+    connect(addApp, &QPushButton::clicked, this, [this] { AddAppClick(); });
+    connect(addSite, &QPushButton::clicked, this, [this] { AddWebClick(); });
     root->addWidget(bar);
     root->addSpacing(4);
 
     BuildAskBar();
 
-    FInfo = MakeLabel(this, QString(), 12, ThemeMutedTextColor(), false);
+    FInfo = MakePageLabel(this, QString(), 12, ThemeMutedTextColor(), false);
     FInfo->setObjectName(QStringLiteral("AppsInfo"));
     // A long summary wraps rather than being cut (a narrow page, a high zoom).
     FInfo->setMinimumHeight(20);
@@ -324,7 +322,7 @@ void TAppsPage::BuildLayout()
     auto* side = new QVBoxLayout(FGroupSide);
     side->setContentsMargins(0, 0, 0, 0);
     side->setSpacing(0);
-    auto* groupsTitle = MakeLabel(FGroupSide, QStringLiteral("Groups"), 15, ThemeTextColor(), true);
+    auto* groupsTitle = MakePageLabel(FGroupSide, QStringLiteral("Groups"), 15, ThemeTextColor(), true);
     TrackUiText(groupsTitle, upPanelTitle, 15, true);
     TrackUiSize(groupsTitle, upPanelTitle, 0, 28);
     side->addWidget(groupsTitle);
@@ -345,7 +343,7 @@ void TAppsPage::BuildLayout()
     titleRow->setFixedHeight(30);
     auto* titleLine = new QHBoxLayout(titleRow);
     titleLine->setContentsMargins(0, 0, 0, 2);
-    FTitle = MakeLabel(titleRow, QStringLiteral("Apps"), 15, ThemeTextColor(), true);
+    FTitle = MakePageLabel(titleRow, QStringLiteral("Apps"), 15, ThemeTextColor(), true);
     FTitle->setObjectName(QStringLiteral("AppsTitle"));
     TrackUiText(FTitle, upPanelTitle, 15, true);
     titleLine->addWidget(FTitle, 1);
@@ -377,54 +375,6 @@ void TAppsPage::BuildLayout()
 
     UpdateInfo();
     FillGroups();
-}
-
-void TAppsPage::BuildAskBar()
-{
-    FAskBar = MakeAskPanel(this);
-    auto* col = new QVBoxLayout(FAskBar);
-    col->setContentsMargins(12, 9, 12, 11);
-    FAskLabel = MakeLabel(FAskBar, QString(), 12, ThemeTextColor(), false);
-    FAskLabel->setFixedHeight(22);
-    col->addWidget(FAskLabel);
-    auto* row = new QWidget(FAskBar);
-    row->setFixedHeight(30);
-    auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(8);
-    FAskEdit = new QLineEdit(row);
-    FAskEdit->setFixedWidth(380);
-    FAskEdit->setToolTip(QStringLiteral("Enter: OK. Esc: cancel."));
-    line->addWidget(FAskEdit);
-    auto* ok = new QPushButton(QStringLiteral("OK"), row);
-    ok->setFixedWidth(int(MeasureTextWidth(QStringLiteral("OK"), 28, 70, false)));
-    line->addWidget(ok);
-    FAskBrowse = new QPushButton(QStringLiteral("Browse..."), row);
-    FAskBrowse->setFixedWidth(int(MeasureTextWidth(QStringLiteral("Browse..."), 28, 90, false)));
-    FAskBrowse->setToolTip(QStringLiteral("Pick the program's .exe file yourself"));
-    line->addWidget(FAskBrowse);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), row);
-    cancel->setFixedWidth(int(MeasureTextWidth(QStringLiteral("Cancel"), 28, 80, false)));
-    line->addWidget(cancel);
-    line->addStretch(1);
-    col->addWidget(row);
-    connect(ok, &QPushButton::clicked, this, [this] {
-        const auto done = FAskDone;
-        const QString answer = FAskEdit->text();
-        CloseAskBar();
-        if (done)
-            done(answer);
-    });
-    connect(cancel, &QPushButton::clicked, this, [this] { CloseAskBar(); });
-    FAskBar->hide();
-}
-
-void TAppsPage::CloseAskBar()
-{
-    FAskDone = nullptr;
-    if (FAskBar)
-        FAskBar->hide();
-    FocusSearch();
 }
 
 void TAppsPage::ShowStatus(const QString& text, bool isError)
@@ -603,6 +553,9 @@ bool TAppsPage::eventFilter(QObject* watched, QEvent* event)
     if (watched == FSearch && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (SearchKey(key->key(), key->modifiers()))
+            return true;
+    } else if (watched == FAskEdit && event->type() == QEvent::KeyPress) {
+        if (AskEditKeyDown(static_cast<QKeyEvent*>(event)->key()))
             return true;
     } else if (FScroll && watched == FScroll->viewport() && event->type() == QEvent::Resize) {
         ArrangeTiles();

@@ -101,10 +101,15 @@ public:
     void LoadLastFound();
     void SaveLastFound();
     IDocSnapshot CurrentSnapshot();
-    // The apps that colleagues share, and publishing the own shared ones: not built yet,
-    // so they do nothing.
-    void LoadShared(bool force) { Q_UNUSED(force); }
-    void PublishShared() {}
+
+    // ---- shared apps (AppsSharing.cpp)
+    // Reads the programs and websites that colleagues share (forced, or at most every 2
+    // minutes) and then publishes the own ones.
+    void LoadShared(bool force);
+    // Brings the server in line with the list's Shared flags (one publishing at a time).
+    void PublishShared();
+    void SetAppShared(int index, bool shared);
+    void CopySharedApp(int index);
 
     // ---- showing
     void RebuildApps();
@@ -123,6 +128,50 @@ public:
     QList<int> FavoriteIndexes() const { return pelidor::FavoriteIndexes(FProfile, FApps); }
     void CheckQuickApps();
     void StarClick(int tile);
+
+    // ---- menus and editors (AppsMenus.cpp); index into Apps(), at in the window's coordinates
+    void ShowAppMenu(int index, const QPointF& at);
+    void ShowCopiesMenu(int index, const QPointF& at);
+    // This computer starts the path for the app (this-computer.ini); the list does not change.
+    void UseCopy(const QString& id, const QString& path);
+    void ShowGroupPicker(int index, const QPointF& at);
+    void MoveToGroup(int index, const QString& group);
+    void RenameApp(int index);
+    void EditArgs(int index);
+    void EditAddress(int index);
+    void SetHidden(int index, bool hidden);
+    void RemoveApp(int index);
+    void ShowGroupMenu(const QString& group, const QPointF& at);
+    void RenameGroup(const QString& group);
+    void MoveGroup(const QString& group, int delta);
+    // The app's entry in the list, made when the app's kind needs one; -1 when none.
+    int ProfileIndexOf(int index);
+
+    // ---- adding apps and installs (AppsAdding.cpp)
+    // The ask bar: a question replaces an open one (its answer procedure is dropped).
+    void ShowAsk(const QString& question, const QString& start, std::function<void(const QString&)> done,
+                 bool browse);
+    void HideAsk();
+    void AskOkClick();
+    void AskCancelClick();
+    void AskBrowseClick();
+    // Enter and Esc in the ask bar's edit; true when taken.
+    bool AskEditKeyDown(int key);
+    QString AskQuestion() const;
+    void AddAppClick();
+    // Find mode for programs whose name holds the query; id: the app whose copy is looked for.
+    void StartFind(const QString& query, const QString& id);
+    void FoundClick(int index);
+    void AddProgram(const QString& path, const QString& name);
+    void BrowseForProgram(const QString& id);
+    void AddWebClick();
+    void ShowInstallMenu(int index);
+    QPointF TileMenuPoint(int index);
+    void AddInstallItems(int index, QStringList& captions, TPageActions& actions, QList<TMenuIcon>& icons);
+    void OpenDownloadPage(int index);
+    void AskWingetInstall(int index);
+    double InstallAt() const { return FInstallAt; }
+    double InstallScanAt() const { return FInstallScanAt; }
 
     // ---- toolbar
     void RescanClick();
@@ -183,7 +232,6 @@ private:
     void SaveEnded(const QString& error, double at);
     void StartLaunchOf(const TShownApp& app, const TLaunchPlan& plan);
     void ConfirmSharedStart(int index);
-    void CloseAskBar();
     void GroupClicked(int row);
     bool PageVisible() const;
 
@@ -240,7 +288,14 @@ private:
     QLabel* FAskLabel = nullptr;
     QLineEdit* FAskEdit = nullptr;
     QPushButton* FAskBrowse = nullptr;
+    QWidget* FAskRow = nullptr;
     std::function<void(const QString&)> FAskDone;
+    QPointF FMenuAt;
+    // Shared apps: colleagues' programs and websites, and what the server holds of ours.
+    QList<TAppEntry> FForeign;
+    QHash<QString, QString> FPublished;
+    double FSharedAt = 0;
+    bool FSharedLoading = false;
 
     friend class TAppsTileArea;
 };

@@ -2,12 +2,19 @@
 // The Apps page's painted parts: the tile area (every tile, row and heading drawn from
 // the page's layout, in units scaled by the zoom) and the rows of the groups list.
 
+#include "look/Palette.h"
+
 #include <QStyledItemDelegate>
 #include <QWidget>
+
+class QLabel;
 
 namespace pelidor {
 
 class TAppsPage;
+
+// A plain-text label of the page in the given size and colour that takes no clicks.
+QLabel* MakePageLabel(QWidget* parent, const QString& text, double size, TAlphaColor color, bool bold);
 
 class TAppsTileArea : public QWidget {
 public:
