@@ -33,6 +33,7 @@
 #include <QString>
 #include <functional>
 #include <optional>
+#include <vector>
 
 class QLabel;
 class QLineEdit;
@@ -291,6 +292,7 @@ private:
     QWidget* FAskRow = nullptr;
     std::function<void(const QString&)> FAskDone;
     QPointF FMenuAt;
+    std::vector<QPixmap> FMenuPictures;  // the pictures of the last menu, kept while it shows
     // Shared apps: colleagues' programs and websites, and what the server holds of ours.
     QList<TAppEntry> FForeign;
     QHash<QString, QString> FPublished;

@@ -331,15 +331,27 @@ bool TAppsPage::RightClickAt(const QPoint& global)
     const int tile = FScroll->viewport()->rect().contains(FScroll->viewport()->mapFromGlobal(global))
                          ? pelidor::TileAt(FLayout, FArea->ToUnits(inArea))
                          : -1;
+    const QPointF inWindow(window()->mapFromGlobal(global));
     if (tile >= 0) {
         SelectTile(tile);
-        // The app's menu belongs to the menus of the page; until they are there a right
-        // click only selects.
+        // A found program has no menu: it is not one of the apps yet.
+        const int index = FTileApp.value(tile, -1);
+        if (!FFinding && index >= 0 && index < FApps.size())
+            ShowAppMenu(index, inWindow);
         return true;
     }
-    if (FGroups->isVisible() && FGroups->viewport()->rect().contains(FGroups->viewport()->mapFromGlobal(global)))
-        return true;
-    return false;
+    const QPoint inGroups = FGroups->viewport()->mapFromGlobal(global);
+    if (!FGroups->isVisible() || !FGroups->viewport()->rect().contains(inGroups))
+        return false;
+    // The rows of all apps, the favourites and the hidden apps are no group of their own.
+    const QModelIndex row = FGroups->indexAt(inGroups);
+    const int at = row.isValid() ? row.data(Qt::UserRole).toInt() : -1;
+    if (at >= 0 && at < FGroupsPlan.Rows.size()) {
+        const QString key = FGroupsPlan.Rows[at].Key;
+        if (!key.isEmpty() && key != kHiddenKey && key != kFavoritesKey)
+            ShowGroupMenu(key, inWindow);
+    }
+    return true;
 }
 
 // ---- the painted tile area ---------------------------------------------------------------------------
