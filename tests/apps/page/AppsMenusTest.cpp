@@ -230,6 +230,10 @@ TEST_F(AppsMenusTest, EachEntryOfAnOwnProgramsMenuReachesItsWork)
     EXPECT_TRUE(WaitUntil([this] { return !Shell->Shown().isEmpty(); }));
     EXPECT_EQ(Shell->Shown(), QStringList{editor});
 
+    // The first favourite is offered a move to the left, which moves nothing.
+    menu.Choose("Move left in Favorites");
+    EXPECT_EQ(Page->Profile().Favorites, (QStringList{"p1", "tool.subnet"}));
+    EXPECT_FALSE(Page->Saving());
     menu.Choose("Move right in Favorites");
     EXPECT_EQ(Page->Profile().Favorites, (QStringList{"tool.subnet", "p1"}));
 
