@@ -307,6 +307,24 @@ TEST_F(AppsSharingTest, AListThatCouldNotBeReadWithdrawsNothing)
     EXPECT_TRUE(Shares.Has("a1"));
 }
 
+TEST_F(AppsSharingTest, PictureOfColleaguesApps)
+{
+    const QString folder = qEnvironmentVariable("PELIDOR_SHOTS");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "PELIDOR_SHOTS is not set";
+    Shares.Put(Item("b1", "<b>Eve</b>", Program({}, "<i>Their tool</i>", "/bin/sh")));
+    Shares.Put(Item("b2", "Bob Berg", Site({}, "Team wiki", "https://wiki.example")));
+    Start({Program("{A1}", "My script", "/bin/sh", true), Site("{A2}", "Tickets", "https://tickets.example")});
+    Page->resize(1000, 600);
+    Page->show();
+    SettleWindows();
+    QDir().mkpath(folder);
+    EXPECT_TRUE(Page->grab().save(folder + QStringLiteral("/apps-shared.png")));
+    const int tile = int(Page->TileApps().indexOf(Index("shared.b1")));
+    ASSERT_GE(tile, 0);
+    WriteFileBytes(folder + QStringLiteral("/apps-shared-hint.txt"), Page->TileHint(tile).toUtf8());
+}
+
 // ---- the rules without the page ----------------------------------------------------------------
 
 TEST(AppsShareRulesTest, OnlyProgramsAndWebsitesOfColleaguesBecomeApps)
