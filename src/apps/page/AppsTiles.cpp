@@ -70,6 +70,7 @@ void TAppsPage::RebuildApps()
     in.Profile = &FProfile;
     in.Scan = FScan ? &FScan->Data() : nullptr;
     in.LastFound = FLastFound;
+    in.Foreign = FForeign;
     in.ChosenCopy = [](const QString& id) { return ReadComputerValue(QStringLiteral("Apps"), id); };
     in.Locate = [](const QString& stored) { return LocateProgram(stored); };
     FApps = BuildShownApps(in);
