@@ -3,13 +3,23 @@
 // the install menu of a catalogue app that is not on this computer.
 
 #include "apps/page/AppsPage.h"
+#include "apps/page/AppsAddRules.h"
 #include "apps/page/AppsTileArea.h"
 
+#include "apps/AppCatalog.h"
 #include "core/Basics.h"
+#include "core/ComputerSettings.h"
+#include "documents/index/IndexJobs.h"
 #include "look/AskPanel.h"
 #include "look/EditText.h"
 #include "look/Palette.h"
+#include "platform/Clock.h"
+#include "platform/DateTime.h"
+#include "platform/Env.h"
+#include "platform/Errors.h"
 
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -19,6 +29,36 @@
 #include <QVBoxLayout>
 
 namespace pelidor {
+
+namespace {
+
+const QString kAppsSection = QStringLiteral("Apps");
+
+// The system's picker of a program file: programs by their type, or any file.
+QString SystemPickProgram(QWidget* parent, const QString& title, const QString& folder)
+{
+    QFileDialog dialog(parent, title, folder);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setMimeTypeFilters(ProgramMimeFilters());
+    return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().first()
+                                                                                    : QString();
+}
+
+// The catalogue's install row of a shown app; null for another app or a row without one.
+const TCatalogInstall* InstallRowOf(const TShownApp& app)
+{
+    if (app.Kind != TAppKind::akCatalog || app.CatIndex < 0 || app.CatIndex >= int(CatalogApps().size()))
+        return nullptr;
+    const int row = InstallIndex(CatalogApps()[size_t(app.CatIndex)].Key);
+    return row < 0 ? nullptr : &CatalogInstalls()[size_t(row)];
+}
+
+double NowDays()
+{
+    return DaysFromDateTime(CurrentClock()->Now());
+}
+
+}  // namespace
 
 // ---- the ask bar ------------------------------------------------------------------------------
 
@@ -130,65 +170,297 @@ bool TAppsPage::AskEditKeyDown(int key)
 
 void TAppsPage::AddAppClick()
 {
-    ShowStatus(QStringLiteral("Apps: adding apps is not available yet."), false);
+    ShowAsk(AddAppQuestion(), QString(),
+            [this](const QString& answer) {
+                const QString query = answer.trimmed();
+                if (!query.isEmpty())
+                    StartFind(query, QString());
+            },
+            true);
 }
 
 void TAppsPage::StartFind(const QString& query, const QString& id)
 {
-    Q_UNUSED(query);
-    Q_UNUSED(id);
+    const QString q = query.trimmed();
+    if (q.isEmpty())
+        return;
+    if (FFindToken)
+        FFindToken->Kill();
+    FFindToken = NewAlive();
+    // The title is plain text: an "&" of the query stays one "&".
+    FTitle->setText(FindLookingTitle(q));
+    ShowFound({}, id);
+    const IAlivePtr token = FFindToken;
+    QPointer<TAppsPage> self(this);
+    StartFindPrograms(token, FScan, CurrentSnapshot(), q, [self, token, q](const QList<TFoundProgram>& found) {
+        if (!self || !self->FFinding || self->FFindToken != token)
+            return;
+        self->FTitle->setText(FindResultTitle(q, int(found.size()), !self->FFindFor.isEmpty()));
+        if (self->FScanning || !self->FScan)
+            self->ShowStatus(kStillLooking, false);
+        self->ShowFound(found, self->FFindFor);
+    });
 }
 
 void TAppsPage::FoundClick(int index)
 {
-    Q_UNUSED(index);
+    if (!FFinding || index < 0 || index >= FFound.size())
+        return;
+    const TFoundProgram found = FFound[index];
+    const QString forId = FFindFor;
+    LeaveFindMode();
+    if (forId.isEmpty()) {
+        AddProgram(found.Path, found.Name);
+        return;
+    }
+    ShowTiles();
+    UseCopy(forId, found.Path);
 }
 
 void TAppsPage::AddProgram(const QString& path, const QString& name)
 {
-    Q_UNUSED(path);
-    Q_UNUSED(name);
+    if (!FProfileLoaded) {
+        // What is added before the list is read would be lost when it arrives.
+        ShowStatus(QStringLiteral("Apps: your list is still being read; add the app again in a moment."), true);
+        return;
+    }
+    const int shown = ShownAppOfPath(FApps, path);
+    if (shown >= 0) {
+        if (FApps[shown].Hidden) {
+            SetHidden(shown, false);
+            return;
+        }
+        ShowStatus(FApps[shown].Name + QStringLiteral(" is already in your apps (group ") + FApps[shown].Group +
+                       QStringLiteral(")."),
+                   false);
+        RebuildApps();
+        return;
+    }
+    const TAppEntry entry = NewProgramEntry(path, name, CurrentClock()->Now());
+    FProfile.Entries << entry;
+    WriteComputerValue(kAppsSection, entry.Id, path);
+    SaveProfile();
+    if (!FSearch->text().isEmpty())
+        FSearch->clear();
+    RebuildApps();
+    ShowStatus(QStringLiteral("Added ") + entry.Name + QStringLiteral(" to ") + entry.Group +
+                   QStringLiteral(". Right-click it to rename it, move it to another group or add arguments."),
+               false);
 }
 
 void TAppsPage::BrowseForProgram(const QString& id)
 {
-    Q_UNUSED(id);
+    const QString folder = ProgramStartFolder([](const QString& f) { return QFileInfo(f).isDir(); }, Env::HomeFolder());
+    QString file;
+    if (FOnDialog)
+        FOnDialog(true);
+    try {
+        const auto& pick = AppsPageSeams().PickProgram;
+        file = pick ? pick(window(), kPickProgramTitle, folder) : SystemPickProgram(window(), kPickProgramTitle, folder);
+    } catch (const std::exception& e) {
+        WriteLog(QStringLiteral("Apps: picking a program: ") + ExceptionMessage(e));
+        file.clear();
+    }
+    if (FOnDialog)
+        FOnDialog(false);
+    if (!file.isEmpty()) {
+        if (!id.isEmpty())
+            UseCopy(id, file);
+        else
+            AddProgram(file, ProgramName(file));
+    }
+    FocusSearch();
 }
 
 void TAppsPage::AddWebClick()
 {
-    ShowStatus(QStringLiteral("Apps: adding apps is not available yet."), false);
+    const IAlivePtr alive = FAlive;
+    QPointer<TAppsPage> self(this);
+    ShowAsk(AddWebQuestion(), QString(),
+            [self, alive](const QString& answer) {
+                if (!self || answer.trimmed().isEmpty())
+                    return;
+                const QString url = NormalizeWebAddress(answer);
+                if (url.isEmpty()) {
+                    self->ShowStatus(NotAWebAddressText(), true);
+                    return;
+                }
+                // The name is asked once the address's bar has closed.
+                QMetaObject::invokeMethod(
+                    self,
+                    [self, alive, url] {
+                        if (!self || !alive->IsAlive())
+                            return;
+                        self->ShowAsk(QStringLiteral("Name for ") + url + QStringLiteral(":"), HostOfAddress(url),
+                                      [self, url](const QString& name) {
+                                          if (!self)
+                                              return;
+                                          if (!self->FProfileLoaded) {
+                                              self->ShowStatus(QStringLiteral("Apps: your list is still being read; "
+                                                                              "add the website again in a moment."),
+                                                               true);
+                                              return;
+                                          }
+                                          const TAppEntry entry = NewWebsiteEntry(url, name, CurrentClock()->Now());
+                                          self->FProfile.Entries << entry;
+                                          self->SaveProfile();
+                                          self->RebuildApps();
+                                          self->ShowStatus(QStringLiteral("Added ") + entry.Name +
+                                                               QStringLiteral(" to ") + entry.Group + u'.',
+                                                           false);
+                                      },
+                                      false);
+                    },
+                    Qt::QueuedConnection);
+            },
+            false);
 }
 
 // ---- installs ---------------------------------------------------------------------------------
 
 void TAppsPage::ShowInstallMenu(int index)
 {
-    Q_UNUSED(index);
+    if (index < 0 || index >= FApps.size())
+        return;
+    FMenuAt = TileMenuPoint(index);
+    if (!FMenu)
+        return;
+    QStringList captions{EscapeAmpersands(FApps[index].Name)};
+    TPageActions actions{nullptr};
+    QList<TMenuIcon> icons{TMenuIcon{}};
+    AddInstallItems(index, captions, actions, icons);
+    FMenu(captions, actions, FMenuAt, icons);
 }
 
 QPointF TAppsPage::TileMenuPoint(int index)
 {
-    Q_UNUSED(index);
-    return FMenuAt;
+    const int tile = FFinding ? -1 : int(FTileApp.indexOf(index));
+    if (tile < 0 || tile >= FLayout.Tiles.size())
+        return FMenuAt;
+    const QRect r = FArea->TileRect(tile);
+    const int in = int(std::lround(8 * FArea->Scale()));
+    return QPointF(FArea->mapTo(window(), QPoint(r.left() + in, r.top() + r.height() - in)));
 }
 
 void TAppsPage::AddInstallItems(int index, QStringList& captions, TPageActions& actions, QList<TMenuIcon>& icons)
 {
-    Q_UNUSED(index);
-    Q_UNUSED(captions);
-    Q_UNUSED(actions);
-    Q_UNUSED(icons);
+    if (index < 0 || index >= FApps.size())
+        return;
+    const TShownApp& app = FApps[index];
+    const QString id = app.Id;
+    const QString query = CatalogFindQuery(app.CatIndex, app.Name);
+    QPointer<TAppsPage> self(this);
+    // Each entry finds the app again by its id when it is chosen.
+    const auto onApp = [self, id](std::function<void(TAppsPage& page, int index)> act) {
+        return [self, id, act] {
+            if (!self)
+                return;
+            const int now = IndexOfApp(self->FApps, id);
+            if (now >= 0)
+                act(*self, now);
+        };
+    };
+    for (const TInstallItem& item : InstallItems(app.CatIndex, PackageInstaller()->Available())) {
+        captions << item.Caption;
+        icons << TMenuIcon{};
+        switch (item.Do) {
+        case TInstallDo::None:
+            actions << nullptr;
+            break;
+        case TInstallDo::DownloadPage:
+            actions << onApp([](TAppsPage& page, int i) { page.OpenDownloadPage(i); });
+            break;
+        case TInstallDo::Winget:
+            actions << onApp([](TAppsPage& page, int i) { page.AskWingetInstall(i); });
+            break;
+        case TInstallDo::Find:
+            actions << onApp([query](TAppsPage& page, int i) { page.StartFind(query, page.FApps[i].Id); });
+            break;
+        case TInstallDo::Browse:
+            actions << onApp([](TAppsPage& page, int i) { page.BrowseForProgram(page.FApps[i].Id); });
+            break;
+        }
+    }
 }
 
 void TAppsPage::OpenDownloadPage(int index)
 {
-    Q_UNUSED(index);
+    if (index < 0 || index >= FApps.size())
+        return;
+    const TCatalogInstall* install = InstallRowOf(FApps[index]);
+    if (!install || install->Url.trimmed().isEmpty())
+        return;
+    const QString name = FApps[index].Name;
+    ShowStatus(QStringLiteral("Opening the download page of ") + name + QStringLiteral("..."), false);
+    QPointer<TAppsPage> self(this);
+    AppsPageSeams().Start(
+        FAlive, install->Url.trimmed(), QString(), QString(), false,
+        [self, name](const QString& outcome) {
+            if (!self)
+                return;
+            if (!outcome.isEmpty()) {
+                self->ShowStatus(QStringLiteral("Could not open the download page of ") + name + QStringLiteral(": ") +
+                                     outcome,
+                                 true);
+                return;
+            }
+            self->ShowStatus(QStringLiteral("Opened the download page of ") + name +
+                                 QStringLiteral(" in your browser. After installing it, click Look for apps again."),
+                             false);
+            self->FInstallAt = NowDays();
+        },
+        WebAddressPrefixes());
 }
 
 void TAppsPage::AskWingetInstall(int index)
 {
-    Q_UNUSED(index);
+    if (!FMenu || index < 0 || index >= FApps.size())
+        return;
+    const TCatalogInstall* install = InstallRowOf(FApps[index]);
+    if (!install || install->Winget.trimmed().isEmpty())
+        return;
+    const QString id = FApps[index].Id;
+    const QString name = FApps[index].Name;
+    const QString package = install->Winget.trimmed();
+    QStringList captions;
+    for (const QString& line : WingetQuestion(name, package))
+        captions << EscapeAmpersands(line);
+    const IAlivePtr alive = FAlive;
+    QPointer<TAppsPage> self(this);
+    const auto start = [self, alive, id, name, package] {
+        if (!self || IndexOfApp(self->FApps, id) < 0)
+            return;
+        self->ShowStatus(QStringLiteral("Starting winget to install ") + name + QStringLiteral("..."), false);
+        WriteLog(QStringLiteral("Apps: winget ") + WingetArgs(package));
+        self->RunThread([self, alive, name, package] {
+            QString outcome;
+            try {
+                outcome = PackageInstaller()->Install(package);
+            } catch (const std::exception& e) {
+                outcome = ExceptionMessage(e);
+            }
+            DeliverToUi(alive, [self, name, outcome] {
+                if (!self)
+                    return;
+                if (!outcome.isEmpty()) {
+                    self->ShowStatus(QStringLiteral("Could not start winget for ") + name + QStringLiteral(": ") +
+                                         outcome,
+                                     true);
+                    return;
+                }
+                self->ShowStatus(QStringLiteral("winget is installing ") + name +
+                                     QStringLiteral(" in its own window. When it is done, close that window; "
+                                                    "Pelidorion then looks for the app again."),
+                                 false);
+                self->InstallStarted();
+            });
+        });
+    };
+    const TPageActions actions{nullptr, nullptr, start, [self] {
+                                   if (self)
+                                       self->FocusSearch();
+                               }};
+    FMenu(captions, actions, FMenuAt, {});
 }
 
 }  // namespace pelidor
