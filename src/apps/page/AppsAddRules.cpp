@@ -50,7 +50,7 @@ QString AddWebQuestion()
     return QStringLiteral("Website address (for example ") + kExampleDomain + QStringLiteral("):");
 }
 
-QString NotAWebAddressText()
+QString NotAWebsiteAddressText()
 {
     return QStringLiteral("That is not a web address (for example ") + kExampleDomain + QStringLiteral(").");
 }

@@ -25,7 +25,7 @@ inline const QString kExampleDomain = QStringLiteral("heictojpg.com");
 
 QString AddAppQuestion();
 QString AddWebQuestion();
-QString NotAWebAddressText();
+QString NotAWebsiteAddressText();
 
 // Find mode's title while the search runs, and after it answered (count programs found;
 // forCopy: a copy of a shown app is looked for).

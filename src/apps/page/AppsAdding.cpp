@@ -282,7 +282,7 @@ void TAppsPage::AddWebClick()
                     return;
                 const QString url = NormalizeWebAddress(answer);
                 if (url.isEmpty()) {
-                    self->ShowStatus(NotAWebAddressText(), true);
+                    self->ShowStatus(NotAWebsiteAddressText(), true);
                     return;
                 }
                 // The name is asked once the address's bar has closed.
