@@ -13,6 +13,8 @@
 #include "look/AskPanel.h"
 #include "look/EditText.h"
 #include "look/Palette.h"
+#include "look/Pointer.h"
+#include "look/Zoom.h"
 #include "platform/Clock.h"
 #include "platform/DateTime.h"
 #include "platform/Env.h"
@@ -20,19 +22,22 @@
 
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QHBoxLayout>
+#include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 namespace pelidor {
 
 namespace {
 
 const QString kAppsSection = QStringLiteral("Apps");
+constexpr int kAskEditWidth = 380;
+constexpr int kAskEditLeast = 60;
+constexpr int kAskSpacing = 8;
+constexpr int kAskLine = 30;
 
 // The system's picker of a program file: programs by their type, or any file.
 QString SystemPickProgram(QWidget* parent, const QString& title, const QString& folder)
@@ -58,40 +63,89 @@ double NowDays()
     return DaysFromDateTime(CurrentClock()->Now());
 }
 
+// The row of the ask bar: the edit (380 units, less when the page is narrow) and the
+// buttons on one line; when even a short edit leaves no room for the buttons, the edit
+// takes a line of its own above them.
+void FitAskRow(const QWidget* page, QWidget* row, QLineEdit* edit)
+{
+    auto* grid = qobject_cast<QGridLayout*>(row->layout());
+    if (!grid)
+        return;
+    const double scale = UnitScaleAt(page) > 0 ? UnitScaleAt(page) : 1;
+    QList<QWidget*> buttons;
+    int needed = 0;
+    for (QWidget* child : row->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (child != edit && !child->isHidden()) {
+            buttons << child;
+            needed += child->minimumWidth() + grid->horizontalSpacing();
+        }
+    const double inner = page->width() - (8 + 24 + 4) * scale;
+    const bool oneLine = inner - needed >= kAskEditLeast * scale;
+    const double editPixels = oneLine ? inner - needed : inner;
+    const int editUnits = int(std::clamp(editPixels / scale, double(kAskEditLeast), double(kAskEditWidth)));
+    SetSizeUnits(edit, editUnits, MinimumSizeUnits(edit).height(), editUnits, MaximumSizeUnits(edit).height());
+    for (QWidget* w : buttons)
+        grid->removeWidget(w);
+    grid->removeWidget(edit);
+    // The column after the last button takes the room that is left.
+    const int count = int(buttons.size());
+    const int rest = oneLine ? count + 1 : count;
+    for (int column = 0; column <= count + 1; ++column)
+        grid->setColumnStretch(column, column == rest ? 1 : 0);
+    grid->addWidget(edit, 0, 0, 1, oneLine ? 1 : rest + 1, Qt::AlignLeft);
+    for (int i = 0; i < count; ++i)
+        grid->addWidget(buttons[i], oneLine ? 0 : 1, oneLine ? i + 1 : i);
+    const int height = oneLine ? kAskLine : 2 * kAskLine + kAskSpacing;
+    SetSizeUnits(row, 0, height, QWIDGETSIZE_MAX, height);
+}
+
+// A question wraps at words, which may take a line more than its measured width: the bar
+// grows so that no line is cut.
+void FitAskQuestion(QWidget* bar, QLabel* label, QWidget* row)
+{
+    label->setWordWrap(true);
+    const int extra = label->heightForWidth(label->width()) - label->height();
+    if (extra <= 0)
+        return;
+    label->resize(label->width(), label->height() + extra);
+    row->move(row->x(), row->y() + extra);
+    bar->resize(bar->width(), bar->height() + extra);
+}
+
 }  // namespace
 
 // ---- the ask bar ------------------------------------------------------------------------------
 
 void TAppsPage::BuildAskBar()
 {
+    // ShowAskPanel places the question and the row: a long question takes as many lines as
+    // it needs.
     FAskBar = MakeAskPanel(this);
-    auto* col = new QVBoxLayout(FAskBar);
-    col->setContentsMargins(12, 9, 12, 11);
     FAskLabel = MakePageLabel(FAskBar, QString(), 12, ThemeTextColor(), false);
-    FAskLabel->setFixedHeight(22);
-    col->addWidget(FAskLabel);
+    FAskLabel->setMinimumHeight(0);
+    FAskLabel->setMaximumHeight(QWIDGETSIZE_MAX);
+    FAskLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     FAskRow = new QWidget(FAskBar);
-    FAskRow->setFixedHeight(30);
-    auto* line = new QHBoxLayout(FAskRow);
+    FAskRow->setFixedHeight(kAskLine);
+    auto* line = new QGridLayout(FAskRow);
     line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(8);
+    line->setSpacing(kAskSpacing);
     FAskEdit = new QLineEdit(FAskRow);
-    FAskEdit->setFixedWidth(380);
+    FAskEdit->setFixedWidth(kAskEditWidth);
     FAskEdit->setToolTip(QStringLiteral("Enter: OK. Esc: cancel."));
     FAskEdit->installEventFilter(this);
-    line->addWidget(FAskEdit);
     auto* ok = new QPushButton(QStringLiteral("OK"), FAskRow);
     ok->setFixedWidth(int(MeasureTextWidth(QStringLiteral("OK"), 28, 70, false)));
-    line->addWidget(ok);
     FAskBrowse = new QPushButton(QStringLiteral("Browse..."), FAskRow);
     FAskBrowse->setFixedWidth(int(MeasureTextWidth(QStringLiteral("Browse..."), 28, 90, false)));
     FAskBrowse->setToolTip(QStringLiteral("Pick the program's .exe file yourself"));
-    line->addWidget(FAskBrowse);
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), FAskRow);
     cancel->setFixedWidth(int(MeasureTextWidth(QStringLiteral("Cancel"), 28, 80, false)));
-    line->addWidget(cancel);
-    line->addStretch(1);
-    col->addWidget(FAskRow);
+    // The edit and the buttons from the left; FitAskRow places them for each question.
+    line->addWidget(FAskEdit, 0, 0);
+    line->addWidget(ok, 0, 1);
+    line->addWidget(FAskBrowse, 0, 2);
+    line->addWidget(cancel, 0, 3);
     connect(ok, &QPushButton::clicked, this, [this] { AskOkClick(); });
     connect(FAskBrowse, &QPushButton::clicked, this, [this] { AskBrowseClick(); });
     connect(cancel, &QPushButton::clicked, this, [this] { AskCancelClick(); });
@@ -106,7 +160,9 @@ void TAppsPage::ShowAsk(const QString& question, const QString& start, std::func
     FAskLabel->setText(question);
     FAskEdit->setText(start);
     FAskBrowse->setVisible(browse);
+    FitAskRow(this, FAskRow, FAskEdit);
     ShowAskPanel(FAskBar, FAskLabel, FAskRow);
+    FitAskQuestion(FAskBar, FAskLabel, FAskRow);
     const IAlivePtr alive = FAlive;
     QPointer<TAppsPage> self(this);
     QMetaObject::invokeMethod(
