@@ -137,6 +137,15 @@ QStringList ProgramMimeFilters()
             QStringLiteral("application/x-ms-dos-executable"), QStringLiteral("application/octet-stream")};
 }
 
+bool PickerShowsAsProgram(const QString& fileName, bool executable)
+{
+    static const QStringList kinds{QStringLiteral("appimage"), QStringLiteral("desktop"), QStringLiteral("sh"),
+                                   QStringLiteral("exe"),      QStringLiteral("msc"),     QStringLiteral("bat"),
+                                   QStringLiteral("cmd")};
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    return executable || (dot > 0 && kinds.contains(fileName.mid(dot + 1), Qt::CaseInsensitive));
+}
+
 QString ProgramStartFolder(const std::function<bool(const QString& folder)>& dirExists, const QString& home)
 {
     const QString opt = QStringLiteral("/opt");

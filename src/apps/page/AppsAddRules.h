@@ -65,6 +65,9 @@ QStringList WingetQuestion(const QString& name, const QString& packageId);
 inline const QString kPickProgramTitle = QStringLiteral("Pick the program");
 // The picker's types: programs by their type, then every file.
 QStringList ProgramMimeFilters();
+// Whether the picker lists a file under its program types where it chooses by name: an
+// executable file, or a name that ends in a program's or desktop entry's extension.
+bool PickerShowsAsProgram(const QString& fileName, bool executable);
 // "/opt" when that folder exists, else the home folder.
 QString ProgramStartFolder(const std::function<bool(const QString& folder)>& dirExists, const QString& home);
 

@@ -22,6 +22,8 @@
 
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QSortFilterProxyModel>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -39,12 +41,43 @@ constexpr int kAskEditLeast = 60;
 constexpr int kAskSpacing = 8;
 constexpr int kAskLine = 30;
 
+// Where the picker is Qt's own, its program types hold what has none of their names (an
+// executable without an extension): this keeps folders and programs unless every file
+// is asked for.
+class TProgramFilesOnly final : public QSortFilterProxyModel {
+public:
+    using QSortFilterProxyModel::QSortFilterProxyModel;
+    void ShowAll(bool all)
+    {
+        FAll = all;
+        invalidateFilter();
+    }
+
+protected:
+    bool filterAcceptsRow(int row, const QModelIndex& parent) const override
+    {
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (FAll || !files)
+            return true;
+        const QFileInfo info = files->fileInfo(files->index(row, 0, parent));
+        return info.isDir() || PickerShowsAsProgram(info.fileName(), info.isExecutable());
+    }
+
+private:
+    bool FAll = false;
+};
+
 // The system's picker of a program file: programs by their type, or any file.
 QString SystemPickProgram(QWidget* parent, const QString& title, const QString& folder)
 {
     QFileDialog dialog(parent, title, folder);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setMimeTypeFilters(ProgramMimeFilters());
+    auto* programs = new TProgramFilesOnly(&dialog);
+    dialog.setProxyModel(programs);
+    const QString all = dialog.nameFilters().value(dialog.nameFilters().size() - 1);
+    QObject::connect(&dialog, &QFileDialog::filterSelected, programs,
+                     [programs, all](const QString& filter) { programs->ShowAll(filter == all); });
     return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().first()
                                                                                     : QString();
 }

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 #include <mutex>
 #include <thread>
+#include <tuple>
 
 using namespace pelidor;
 using namespace pelidor::test;
@@ -201,7 +202,7 @@ TEST(AppsAddRules, InstallEntriesFollowWhatTheInstallRowHolds)
     EXPECT_EQ(InstallItems(-1, true).size(), 3);
 }
 
-TEST(AppsAddRules, TheQueryThatLooksForAMissingApp)
+TEST(AppsAddRules, TheQueryForAMissingAppTheWingetQuestionAndThePickersPrograms)
 {
     const struct {
         const char* key;
@@ -213,6 +214,10 @@ TEST(AppsAddRules, TheQueryThatLooksForAMissingApp)
     };
     for (const auto& c : cases)
         EXPECT_EQ(CatalogFindQuery(CatRow(c.key), "Shown name"), c.query) << c.key;
+    for (const auto& [name, executable, shown] :
+         {std::tuple{"tool", true, true}, {"notes.txt", false, false}, {"Tool.AppImage", false, true},
+          {"putty.desktop", false, true}, {"setup.EXE", false, true}, {"run.sh", false, true}, {".exe", false, false}})
+        EXPECT_EQ(PickerShowsAsProgram(name, executable), shown) << name;
     EXPECT_EQ(WingetQuestion("A & B", "Vendor.App"),
               (QStringList{"Install A & B with winget?",
                            "It runs in its own window: winget install --id Vendor.App --exact --source winget",
