@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
@@ -297,6 +299,35 @@ TEST_F(AppsAddingTest, AskBarQuestionsReplaceEachOtherAndBrowseAlwaysAddsANewPro
     Page->BrowseForProgram(QString());
     EXPECT_EQ(Dialogs, (QList<bool>{true, false, true, false}));
     EXPECT_EQ(Page->Profile().Entries.size(), 1);
+}
+
+TEST_F(AppsAddingTest, TheAskBarShowsItsWholeQuestionAndNoControlOverAnother)
+{
+    Load();
+    for (const int width : {1000, 560, 420}) {
+        SCOPED_TRACE(width);
+        Page->resize(width, 600);
+        Page->AddAppClick();
+        QWidget* bar = Page->AskBar();
+        auto* label = bar->findChild<QLabel*>();
+        QWidget* row = AskEdit()->parentWidget();
+        row->layout()->activate();
+        EXPECT_LE(label->heightForWidth(label->width()), label->height());
+        EXPECT_TRUE(bar->rect().contains(label->geometry()));
+        EXPECT_TRUE(bar->rect().contains(row->geometry())) << row->geometry().bottom() << " " << bar->height();
+        EXPECT_GE(row->y(), label->geometry().bottom());
+        QList<QWidget*> shown;
+        for (QWidget* child : row->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (!child->isHidden())
+                shown << child;
+        ASSERT_EQ(shown.size(), 4);
+        for (int i = 0; i < shown.size(); ++i) {
+            EXPECT_TRUE(row->rect().contains(shown[i]->geometry())) << i;
+            for (int k = i + 1; k < shown.size(); ++k)
+                EXPECT_FALSE(shown[i]->geometry().intersects(shown[k]->geometry())) << i << " " << k;
+        }
+        Page->AskCancelClick();
+    }
 }
 
 // ---- adding programs -----------------------------------------------------------------------------
