@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -438,6 +439,39 @@ TEST_F(AppsAddingTest, ACopyFoundForAShownAppChangesNothingInTheList)
     EXPECT_FALSE(Page->Saving());
     EXPECT_EQ(ReadFileBytes(ListFile()), before);
     EXPECT_EQ(Page->Profile().Entries.size(), 1);
+}
+
+TEST_F(AppsAddingTest, ALongTitleTakesTheWholeRowAndBackALineBelowIt)
+{
+    Load();
+    // Inside a window, the page has the room the window gives it.
+    QWidget window;
+    window.resize(560, 600);
+    Page->setParent(&window);
+    Page->setGeometry(0, 0, 560, 600);
+    window.show();
+    Page->StartFind("a rather long part of a program name", QString());
+    WaitForTitle("Nothing found");
+    WaitUntil([] { return false; }, 50);
+    auto* title = Page->findChild<QLabel*>("AppsTitle");
+    ASSERT_TRUE(title);
+    QWidget* back = nullptr;
+    for (auto* button : title->parentWidget()->findChildren<QPushButton*>())
+        if (button->text() == "Back to the apps")
+            back = button;
+    ASSERT_TRUE(back && !back->isHidden());
+    // The whole title shows: on one line, or wrapped on as many as it needs.
+    EXPECT_TRUE(title->wordWrap() ? title->height() >= title->heightForWidth(title->width())
+                                  : title->fontMetrics().horizontalAdvance(title->text()) <= title->width());
+    EXPECT_FALSE(title->geometry().intersects(back->geometry()));
+    EXPECT_TRUE(title->parentWidget()->rect().contains(back->geometry()));
+
+    // Back in the apps, the title and the row are one line again.
+    Page->BackClick();
+    WaitUntil([] { return false; }, 50);
+    EXPECT_EQ(Page->TitleText(), "All apps");
+    EXPECT_EQ(title->parentWidget()->height(), 30);
+    Page->setParent(nullptr);
 }
 
 // ---- websites -------------------------------------------------------------------------------------
