@@ -31,6 +31,7 @@
 #include <QPushButton>
 #include <QSortFilterProxyModel>
 #include <algorithm>
+#include <cmath>
 
 namespace pelidor {
 
