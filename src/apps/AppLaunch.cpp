@@ -23,6 +23,7 @@ constexpr int kMostNameChars = 32;
 
 class TNoWinget final : public IPackageInstaller {
 public:
+    bool Available() override { return false; }
     QString Install(const QString&) override { return kNoWinget; }
 };
 

@@ -77,6 +77,9 @@ QString WingetArgs(const QString& packageId);
 class IPackageInstaller {
 public:
     virtual ~IPackageInstaller() = default;
+    // Whether winget can install here at all (never on this system), so that nothing
+    // offers an install that fails every time.
+    virtual bool Available() = 0;
     // Installs the winget package; the outcome as StartLaunch's.
     virtual QString Install(const QString& packageId) = 0;
 };

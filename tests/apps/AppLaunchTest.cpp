@@ -97,6 +97,7 @@ TEST(AppLaunchTexts, WebAddressesAndHosts)
         EXPECT_EQ(HostOfAddress(QString::fromUtf8(h.address)), QString::fromUtf8(h.host)) << h.address;
 
     EXPECT_EQ(WingetArgs(QStringLiteral("PuTTY.PuTTY")), QStringLiteral("install --id PuTTY.PuTTY --exact --source winget"));
+    EXPECT_FALSE(PackageInstaller()->Available());
     EXPECT_EQ(PackageInstaller()->Install(QStringLiteral("PuTTY.PuTTY")), kNoWinget);
 }
 

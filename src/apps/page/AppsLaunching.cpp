@@ -27,8 +27,11 @@ void TAppsPage::Launch(int index, bool admin)
     if (index < 0 || index >= FApps.size())
         return;
     const TShownApp app = FApps[index];
-    if (app.NotInstalled)
-        return;  // getting an app that is not here belongs to the adding of apps
+    if (app.NotInstalled) {
+        // The repeat guard is not for it: the menu only offers ways to get the app.
+        ShowInstallMenu(index);
+        return;
+    }
     if (!FGuard.Accept(app.Id, TickCount()))
         return;
     const bool program = app.Kind == TAppKind::akProgram || app.Kind == TAppKind::akCatalog;
@@ -45,7 +48,9 @@ void TAppsPage::StartLaunchOf(const TShownApp& app, const TLaunchPlan& plan)
 {
     switch (plan.Step) {
     case TLaunchStep::Nothing:
+        return;
     case TLaunchStep::InstallMenu:
+        ShowInstallMenu(IndexOfApp(FApps, app.Id));
         return;
     case TLaunchStep::Tool: {
         const QString key = app.CatIndex >= 0 && app.CatIndex < int(ToolCatalog.size())

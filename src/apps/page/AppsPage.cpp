@@ -194,6 +194,59 @@ private:
     int FRows = 1;
 };
 
+// The title row: the title at the left and "Back to the apps" at the right; a title too
+// long to stand beside the button (the programs found for a search, a high zoom) takes the
+// whole width on as many lines as it needs, and the button a line of its own below it.
+class TTitleRow : public QWidget {
+public:
+    using QWidget::QWidget;
+    QLabel* Title = nullptr;
+    QWidget* Back = nullptr;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        Place();
+    }
+    bool event(QEvent* event) override
+    {
+        // A new title or the button shown or hidden.
+        if (event->type() == QEvent::LayoutRequest)
+            Place();
+        return QWidget::event(event);
+    }
+
+private:
+    void Place()
+    {
+        if (!Title || !Back)
+            return;
+        const double scale = UnitScaleAt(this) > 0 ? UnitScaleAt(this) : 1;
+        const int line = int(std::lround(kLine * scale));
+        const int gap = int(std::lround(8 * scale));
+        const bool back = !Back->isHidden();
+        const int backWidth = back ? Back->width() : 0;
+        const int beside = std::max(1, width() - (back ? backWidth + gap : 0));
+        const bool oneLine = Title->fontMetrics().horizontalAdvance(Title->text()) <= beside;
+        int height = line;
+        if (oneLine) {
+            Title->setGeometry(0, 0, beside, line);
+        } else {
+            const int titleHeight = std::max(line, Title->heightForWidth(width()));
+            Title->setGeometry(0, 0, width(), titleHeight);
+            height = titleHeight + (back ? line : 0);
+        }
+        if (back)
+            Back->move(width() - backWidth, height - line + (line - Back->height()) / 2);
+        const int units = int(std::ceil(height / scale));
+        if (units != MinimumSizeUnits(this).height())
+            SetSizeUnits(this, 0, units, QWIDGETSIZE_MAX, units);
+    }
+
+    static constexpr int kLine = 30;
+};
+
 // Whole seconds from one day count to another, read at the millisecond (a day count in a
 // double does not hold a second exactly).
 qint64 WholeSeconds(double from, double to)
@@ -339,19 +392,20 @@ void TAppsPage::BuildLayout()
     auto* rightCol = new QVBoxLayout(right);
     rightCol->setContentsMargins(0, 0, 0, 0);
     rightCol->setSpacing(0);
-    auto* titleRow = new QWidget(right);
+    auto* titleRow = new TTitleRow(right);
     titleRow->setFixedHeight(30);
-    auto* titleLine = new QHBoxLayout(titleRow);
-    titleLine->setContentsMargins(0, 0, 0, 2);
     FTitle = MakePageLabel(titleRow, QStringLiteral("Apps"), 15, ThemeTextColor(), true);
     FTitle->setObjectName(QStringLiteral("AppsTitle"));
     TrackUiText(FTitle, upPanelTitle, 15, true);
-    titleLine->addWidget(FTitle, 1);
+    FTitle->setMinimumHeight(0);
+    FTitle->setMaximumHeight(QWIDGETSIZE_MAX);
+    FTitle->setWordWrap(true);
     FBackBtn = ToolbarButton(titleRow, QStringLiteral("Back to the apps"), 110,
                              QStringLiteral("Closes the list of programs found and shows your apps again (Esc)"));
     FBackBtn->hide();
     connect(FBackBtn, &QPushButton::clicked, this, [this] { BackClick(); });
-    titleLine->addWidget(FBackBtn);
+    titleRow->Title = FTitle;
+    titleRow->Back = FBackBtn;
     rightCol->addWidget(titleRow);
     FScroll = new QScrollArea(right);
     FScroll->setObjectName(QStringLiteral("AppsTiles"));

@@ -67,6 +67,8 @@ struct TAppsPageSeams {
     std::function<QList<TFoundKind>()> Places;
     // A program's picture (32 pixels); null when none.
     std::function<QPixmap(const QString& path)> Icon;
+    // The open-file dialog for a program (title, start folder); empty when none was picked. Unset: the system's.
+    std::function<QString(QWidget* parent, const QString& title, const QString& folder)> PickProgram;
 };
 TAppsPageSeams& AppsPageSeams();
 void ResetAppsPageSeams();

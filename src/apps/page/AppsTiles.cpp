@@ -250,8 +250,10 @@ bool TAppsPage::SearchKey(int key, Qt::KeyboardModifiers modifiers)
         if (FSel < 0)
             return true;
         const int target = FTileApp.value(FSel, -1);
-        if (FFinding)
-            return true;  // using a found copy belongs to the adding of programs
+        if (FFinding) {
+            FoundClick(target);
+            return true;
+        }
         const bool admin = (modifiers & Qt::ControlModifier) && (modifiers & Qt::ShiftModifier);
         Launch(target, admin);
         return true;
@@ -286,8 +288,10 @@ void TAppsPage::TileClick(int tile)
     if (tile < 0 || tile >= FTileApp.size())
         return;
     SelectTile(tile);
-    if (FFinding)
-        return;  // using a found copy belongs to the adding of programs
+    if (FFinding) {
+        FoundClick(FTileApp[tile]);
+        return;
+    }
     Launch(FTileApp[tile], false);
 }
 
