@@ -416,7 +416,7 @@ void TAppsPage::ShowInstallMenu(int index)
     FMenuAt = TileMenuPoint(index);
     if (!FMenu)
         return;
-    QStringList captions{EscapeAmpersands(FApps[index].Name)};
+    QStringList captions{FApps[index].Name};
     TPageActions actions{nullptr};
     QList<TMenuIcon> icons{TMenuIcon{}};
     AddInstallItems(index, captions, actions, icons);
@@ -515,7 +515,7 @@ void TAppsPage::AskWingetInstall(int index)
     const QString package = install->Winget.trimmed();
     QStringList captions;
     for (const QString& line : WingetQuestion(name, package))
-        captions << EscapeAmpersands(line);
+        captions << line;
     const IAlivePtr alive = FAlive;
     QPointer<TAppsPage> self(this);
     const auto start = [self, alive, id, name, package] {

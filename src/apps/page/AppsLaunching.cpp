@@ -6,7 +6,6 @@
 #include "apps/ToolCatalog.h"
 #include "core/Basics.h"
 #include "core/ComputerSettings.h"
-#include "look/EditText.h"
 #include "look/Palette.h"
 #include "look/Pointer.h"
 
@@ -105,7 +104,7 @@ void TAppsPage::ConfirmSharedStart(int index)
         [] {},
     };
     // Names and paths from a colleague are plain text in a menu caption.
-    const QStringList captions{EscapeAmpersands(SharedStartQuestion(app)), QStringLiteral("Yes, start it"), QStringLiteral("Cancel")};
+    const QStringList captions{SharedStartQuestion(app), QStringLiteral("Yes, start it"), QStringLiteral("Cancel")};
     QPointF at(width() / 2.0, height() / 3.0);
     const int tile = int(FTileApp.indexOf(index));
     if (tile >= 0 && !FFinding)

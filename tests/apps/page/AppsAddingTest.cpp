@@ -346,11 +346,15 @@ TEST_F(AppsAddingTest, AddingAProgramThatIsAlreadyShownAddsNothing)
     EXPECT_EQ(Page->SearchBox()->text(), "view");
 
     const int before = int(Statuses.size());
-    Page->AddProgram(hidden, "Hider");  // shown again instead, by the hiding of apps
+    Page->AddProgram(hidden, "Hider");  // shown again instead
     EXPECT_EQ(Page->Profile().Entries.size(), 2);
     for (int i = before; i < Statuses.size(); ++i)
         EXPECT_FALSE(Statuses[i].first.contains("already")) << Statuses[i].first.toStdString();
     EXPECT_EQ(Saved().Entries.size(), 2);
+    EXPECT_FALSE(Saved().Entries[1].Hidden);
+    ASSERT_GE(Index("p2"), 0);
+    EXPECT_FALSE(Page->Apps()[Index("p2")].Hidden);
+    EXPECT_EQ(LastStatus(), Page->Apps()[Index("p2")].Name + " is shown again.");
 
     // A new path is added; its full path is remembered for this computer, and the search box emptied.
     const QString putty = MakeProgram("net/putty");
@@ -439,6 +443,11 @@ TEST_F(AppsAddingTest, ACopyFoundForAShownAppChangesNothingInTheList)
     EXPECT_FALSE(Page->Saving());
     EXPECT_EQ(ReadFileBytes(ListFile()), before);
     EXPECT_EQ(Page->Profile().Entries.size(), 1);
+    // Only this computer's choice changed: it starts the copy found.
+    EXPECT_EQ(ReadComputerValue("Apps", "p1"), copy);
+    ASSERT_GE(Index("p1"), 0);
+    EXPECT_EQ(Page->Apps()[Index("p1")].Path, copy);
+    EXPECT_EQ(LastStatus(), "This computer now starts " + copy + ".");
 }
 
 TEST_F(AppsAddingTest, ALongTitleTakesTheWholeRowAndBackALineBelowIt)

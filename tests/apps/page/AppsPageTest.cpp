@@ -349,14 +349,14 @@ TEST_F(AppsPageTest, AColleaguesProgramStartsOnlyAfterTheTechnicianConfirmedIt)
     shared.Name = "Their tool";
     shared.Exe = program;
     shared.Args = "--all";
-    shared.Owner = "Ann";
+    shared.Owner = "Ann & Bo";  // the menu shows plain text: one "&" stays one
     Page->EditProfile().Entries << shared;
     Page->RebuildApps();
 
     Page->Launch(Index("shared.42"), false);
     EXPECT_TRUE(Starts.isEmpty());
     ASSERT_EQ(MenuCaptions,
-              (QStringList{"Start " + program + " --all, shared by Ann?", "Yes, start it", "Cancel"}));
+              (QStringList{"Start " + program + " --all, shared by Ann & Bo?", "Yes, start it", "Cancel"}));
     MenuActions[2]();
     EXPECT_TRUE(Starts.isEmpty());
     MenuActions[1]();
