@@ -227,7 +227,8 @@ void TMainForm::UpdateConnectCovers()
     for (QWidget* cover : FConnectCovers) {
         if (!cover)
             continue;
-        cover->setVisible(show);
+        if (cover->isHidden() == show)  // as the menu buttons: no early layout of a shown one
+            cover->setVisible(show);
         if (show)
             cover->raise();
     }

@@ -6,7 +6,10 @@
 #include "look/Palette.h"
 #include "look/Zoom.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+
+#include <functional>
 
 namespace pelidor {
 
@@ -46,8 +49,35 @@ int PassOver(QWidget* window)
 
 }  // namespace
 
-int RunLookPass(TMainForm& form)
+QList<QAbstractButton*> ShownButtons(QWidget* window)
 {
+    QList<QAbstractButton*> buttons;
+    const std::function<void(QWidget*)> visit = [&](QWidget* widget) {
+        for (QObject* child : widget->children()) {
+            if (!child->isWidgetType())
+                continue;
+            auto* control = static_cast<QWidget*>(child);
+            if (control->isHidden() || control->isWindow())
+                continue;
+            if (auto* button = qobject_cast<QAbstractButton*>(control))
+                buttons << button;
+            else
+                visit(control);
+        }
+    };
+    if (window)
+        visit(window);
+    return buttons;
+}
+
+int RunLookPass(TMainForm& form, bool shownOnly)
+{
+    if (shownOnly) {
+        int writes = 0;
+        for (QAbstractButton* button : ShownButtons(&form))
+            writes += PassOver(button);
+        return writes;
+    }
     int writes = PassOver(&form);
     for (QWidget* window : QApplication::topLevelWidgets())
         if (window != &form && window->isVisible())
@@ -57,7 +87,7 @@ int RunLookPass(TMainForm& form)
 
 void InstallLookPass()
 {
-    MainFormParts().RefreshButtonIcons = [](TMainForm& form) { RunLookPass(form); };
+    MainFormParts().RefreshButtonIcons = [](TMainForm& form, bool shownOnly) { RunLookPass(form, shownOnly); };
     // A settled zoom gives the captions their margins at once, not at the next tick.
     static bool zoomHeard = false;
     if (zoomHeard)

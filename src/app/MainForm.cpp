@@ -355,7 +355,7 @@ void TMainForm::FormCreate()
         FIconTimer = new QTimer(this);
         FScTimer = new QTimer(this);
         FUpdTimer = new QTimer(this);
-        RunPart(parts.RefreshButtonIcons);
+        RefreshButtonIcons();
         if (!FStartupErrors.isEmpty()) {
             QString text = FStartupErrors;
             text.replace(QLatin1String("\r\n"), QLatin1String(" ")).replace(QLatin1Char('\n'), QLatin1Char(' '));
@@ -397,10 +397,12 @@ void TMainForm::FormCreate()
     connect(FRefreshTimer, &QTimer::timeout, this, [this] { ListRefreshTick(); });
     ArmListRefresh();
 
-    // 22. The icon and look pass, now and every 800 ms.
+    // 22. The icon and look pass, now and every 800 ms. While pages wait for the first
+    // picture, it passes over what that picture shows; the last page built after it runs
+    // the whole pass.
     FIconTimer = new QTimer(this);
     FIconTimer->setInterval(800);
-    RefreshButtonIcons();
+    RefreshButtonIcons(later && !FWaitingPages.isEmpty());
     connect(FIconTimer, &QTimer::timeout, this, [this] { RefreshButtonIcons(); });
     FIconTimer->start();
 

@@ -95,7 +95,7 @@ struct TMainFormParts {
     TStep SetUpHover;         // plain: no hover helper
     TStep BuildPopOutPage;    // plain: see TMainForm::BuildPopOutPage
     TStep RefreshToday;       // plain: nothing
-    TStep RefreshButtonIcons;  // plain: nothing
+    std::function<void(TMainForm&, bool shownOnly)> RefreshButtonIcons;  // plain: nothing
     TStep ResetConnection;     // plain: resets the connection state and paints the label
     TStep ConnTimerTick;       // plain: paints the label when the state changed
     std::function<void(TMainForm&, bool quiet)> StartSyncroDownload;  // plain: the list is read again
@@ -242,7 +242,10 @@ public:
     void UpdateMenuBadge();
     QPushButton* MenuFold() const { return FMenuFold; }
     QWidget* MenuBadge() const { return FMenuBadge; }
-    void RefreshButtonIcons();
+    // The look pass over the window (and the other shown windows). shownOnly: only the
+    // buttons that show with this window (for its first picture); hidden pages and panels
+    // wait for the next whole pass.
+    void RefreshButtonIcons(bool shownOnly = false);
     void CoverConnectClick();
     void CoverSampleClick();
     bool ShowServerFields() const { return FShowServerFields; }

@@ -204,7 +204,9 @@ void TMainForm::ApplyMenuFold()
     }
     for (int i = 0; i < FMenuButtons.size(); ++i) {
         QPushButton* button = FMenuButtons[i];
-        if (!button)
+        // The buttons are made unfolded: one that shows its page's name already needs no
+        // new caption or style sheet (each new sheet styles the button again).
+        if (!button || (!collapsed && button->text() == PageTitle(i)))
             continue;
         const bool icon = ButtonIconLabel(button) != nullptr;
         SetButtonIconOnly(button, collapsed);
@@ -280,13 +282,16 @@ void TMainForm::UpdateMenuBadge()
     }
 }
 
-void TMainForm::RefreshButtonIcons()
+void TMainForm::RefreshButtonIcons(bool shownOnly)
 {
     try {
         if (MainFormParts().RefreshButtonIcons)
-            MainFormParts().RefreshButtonIcons(*this);
+            MainFormParts().RefreshButtonIcons(*this, shownOnly);
         // Buttons whose fixed width the fonts and the look's padding outgrew get wider.
-        if (!IsPopOut())
+        if (shownOnly)
+            for (QAbstractButton* button : ShownButtons(this))
+                FitButtonWidths(button);
+        else if (!IsPopOut())
             for (QWidget* window : QApplication::topLevelWidgets())
                 if (window == this || window->isVisible())
                     FitButtonWidths(window);
@@ -599,7 +604,10 @@ void TMainForm::AddConnectCover(QWidget* tab)
     // The cover lies over the whole page and follows its size.
     cover->setGeometry(tab->rect());
     tab->installEventFilter(this);
-    cover->hide();
+    // Shown or hidden by UpdateConnectCovers, which comes next; one made with the window
+    // is shown with it.
+    if (isVisible())
+        cover->hide();
     FConnectCovers << cover;
 }
 

@@ -263,7 +263,11 @@ void TMainForm::ApplyAreas(bool goUsable)
             QPushButton* button = FMenuButtons[i];
             if (!button)
                 continue;
-            button->setVisible(PageAllowed(i));
+            // A button is shown only when it was hidden: showing one that shows already lays
+            // it out at once, ahead of its window while the window is being built.
+            const bool allowed = PageAllowed(i);
+            if (button->isHidden() == allowed)
+                button->setVisible(allowed);
             button->setEnabled(PageUsable(i));
         }
         UpdateConnectCovers();

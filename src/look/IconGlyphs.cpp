@@ -510,7 +510,8 @@ int AddButtonIcons(QWidget* root)
             else if (glyph != 0)
                 SetLabelGlyph(label, glyph);
         } else if (glyph != 0) {
-            SetButtonIcon(button, glyph);
+            SetButtonIcon(button, glyph);  // sets the margins and fits the caption
+            return;
         }
         FixTextMargins(button);
         FitCaptionRoom(button);

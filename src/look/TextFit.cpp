@@ -29,9 +29,16 @@ public:
     void Fit()
     {
         auto* label = static_cast<QLabel*>(parent());
-        const int height = WrappedTextHeight(label, label->width(), Minimum);
-        if (label->minimumHeight() != height || label->maximumHeight() != height)
-            label->setFixedHeight(height);
+        // The text is measured again only when something it depends on changed (the label
+        // hears many polish and style events while its window is built and shown).
+        const TMeasure now{label->width(), Minimum, label->text(), label->font(), label->contentsMargins(),
+                           label->margin() + label->frameWidth(), int(label->alignment()), label->wordWrap()};
+        if (!(now == FMeasured)) {
+            FHeight = WrappedTextHeight(label, now.Width, Minimum);
+            FMeasured = now;
+        }
+        if (label->minimumHeight() != FHeight || label->maximumHeight() != FHeight)
+            label->setFixedHeight(FHeight);
     }
 
     int Minimum;
@@ -48,6 +55,19 @@ protected:
         }
         return false;
     }
+
+private:
+    struct TMeasure {
+        int Width = -1, Minimum = 0;
+        QString Text;
+        QFont Font;
+        QMargins Margins;
+        int Around = 0, Alignment = 0;
+        bool Wrap = false;
+        bool operator==(const TMeasure&) const = default;
+    };
+    TMeasure FMeasured;
+    int FHeight = 0;
 };
 
 // Paints a one-line label cut with "..." and keeps the hint that shows it whole.

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLayout>
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -48,10 +49,10 @@ protected:
         test::SettleWindows();
         return *Form;
     }
-    QList<QPushButton*> MenuButtons() const
+    QList<QPushButton*> MenuButtons(const QWidget* window = nullptr) const
     {
         QList<QPushButton*> buttons;
-        for (QPushButton* button : Form->findChildren<QPushButton*>())
+        for (QPushButton* button : (window ? window : Form.get())->findChildren<QPushButton*>())
             if (button->objectName().startsWith(QLatin1String("Menu")) && button->property("Tag").isValid())
                 buttons << button;
         return buttons;
@@ -145,6 +146,52 @@ TEST_F(LookPassTest, ToolbarButtonsWithAnIconHoldIconAndCaptionAtTheSmallestWind
         Form.reset();
     }
     pelidor::testing::ResetLook();
+}
+
+TEST_F(LookPassTest, BeforeTheFirstPictureOnlyWhatItShowsGetsIconsAndTheRestFollowsAfterIt)
+{
+    // The start page shows a button and holds a hidden panel with another; Apps, built before
+    // the first picture too, is not the page in front.
+    TMainFormParts& parts = MainFormParts();
+    parts.FinishAfterFirstPicture = true;
+    parts.BuildToday = [](TMainForm& form) {
+        QWidget* tab = form.AddPage(PageTitle(piToday));
+        tab->layout()->addWidget(new QPushButton(QStringLiteral("Refresh"), tab));
+        auto* panel = new QWidget(tab);
+        tab->layout()->addWidget(panel);
+        new QPushButton(QStringLiteral("Delete"), panel);
+        panel->hide();
+    };
+    parts.BuildApps = [](TMainForm& form) {
+        QWidget* tab = form.AddPage(PageTitle(piApps));
+        tab->layout()->addWidget(new QPushButton(QStringLiteral("+ Add app"), tab));
+    };
+    TMainForm form;
+    const auto button = [&form](const char* caption) {
+        for (QPushButton* b : form.findChildren<QPushButton*>())
+            if (b->text() == QLatin1String(caption))
+                return b;
+        return static_cast<QPushButton*>(nullptr);
+    };
+    QPushButton* shown = button("Refresh");
+    QPushButton* inPanel = button("Delete");
+    QPushButton* inApps = button("+ Add app");
+    ASSERT_TRUE(shown && inPanel && inApps);
+    const QList<QAbstractButton*> first = ShownButtons(&form);
+    EXPECT_TRUE(first.contains(shown));
+    EXPECT_FALSE(first.contains(inPanel));
+    EXPECT_FALSE(first.contains(inApps));
+    ASSERT_EQ(MenuButtons(&form).size(), piPageCount);
+    for (QPushButton* menu : MenuButtons(&form))
+        EXPECT_TRUE(first.contains(menu)) << menu->text().toStdString();
+
+    EXPECT_NE(ButtonIconLabel(shown), nullptr);
+    EXPECT_EQ(ButtonIconLabel(inPanel), nullptr);
+    EXPECT_EQ(ButtonIconLabel(inApps), nullptr);
+    form.FinishStart();  // what runs after the first picture
+    EXPECT_NE(ButtonIconLabel(inPanel), nullptr);
+    EXPECT_NE(ButtonIconLabel(inApps), nullptr);
+    EXPECT_EQ(RunLookPass(form), 0);
 }
 
 TEST_F(LookPassTest, TheComputersListAndTheDetailsTextFollowTheirInterfaceFonts)

@@ -737,10 +737,11 @@ void ApplyTopBar(TMainForm& form)
     TTopBarWidgets& bar = TopBarOf(form);
     if (!form.IsPopOut()) {
         const bool on = CanDrawOwnTopBar() && !form.Settings().WindowsTitleBar;
-        if (bar.CaptionBox)
-            bar.CaptionBox->setVisible(on);
-        if (bar.TopGrip)
-            bar.TopGrip->setVisible(on);
+        // Only a change is applied: showing a part that shows already would lay it out at
+        // once, ahead of the window while the window is being built.
+        for (QWidget* part : {bar.CaptionBox, bar.TopGrip})
+            if (part && part->isHidden() == on)
+                part->setVisible(on);
         if (form.internalWinId()) {
             QPointer<TMainForm> guard = &form;
             SetOwnTopBar(

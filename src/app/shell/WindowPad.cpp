@@ -150,8 +150,12 @@ void ShowWindowPad(TMainForm& form)
     if (!pad)
         return;
     QWidget* panel = pad->parentWidget();
+    // Before the window is shown the menu has not been laid out: the pad is taken to fit
+    // until the window's first resize measures the menu (measuring it now would size every
+    // button of the menu again after each change the build makes).
     bool room = true;
-    if (QLayout* column = panel ? panel->layout() : nullptr) {
+    QLayout* column = panel ? panel->layout() : nullptr;
+    if (column && panel->window()->isVisible()) {
         const int padRoom = pad->height() + column->spacing();
         const int others = column->minimumSize().height() - (pad->isHidden() ? 0 : padRoom);
         room = panel->height() >= others + padRoom;

@@ -3,6 +3,7 @@
 #include "app/shell/WindowPlacement.h"
 
 #include "core/Basics.h"
+#include "core/Settings.h"
 #include "look/Zoom.h"
 #include "sources/LocalBackend.h"
 #include "support/TestEnv.h"
@@ -134,6 +135,24 @@ TEST_F(WindowPadTest, AMenuWithoutRoomForThePadHidesIt)
     ApplyZoomEverywhere(true);
     QApplication::processEvents();
     EXPECT_TRUE(pad->isVisible());
+}
+
+TEST_F(WindowPadTest, AWindowFirstShownWithoutRoomForThePadShowsTheMenuWithoutIt)
+{
+    // The menu is measured when the window is first laid out, not while it is built.
+    TAppSettings settings;
+    settings.Load();
+    settings.Zoom = 150;
+    settings.Save();
+    TMainForm form;
+    form.resize(1200, 760);
+    form.show();
+    QApplication::processEvents();
+    QWidget* pad = WindowPadOf(form);
+    ASSERT_NE(pad, nullptr);
+    QWidget* panel = pad->parentWidget();
+    EXPECT_FALSE(pad->isVisible());
+    EXPECT_GE(panel->height(), panel->layout()->minimumSize().height());
 }
 
 TEST_F(WindowPadTest, OnOneMonitorTheScreenButtonsOnlyLog)
