@@ -502,6 +502,10 @@ int AddButtonIcons(QWidget* root)
         const QString tag = ButtonTag(button);
         if (tag == QLatin1String("gloss-tool"))
             return;
+        // A button that shows a picture of its own (a file dialog's Open and Cancel take
+        // the style's) would show two icons over each other.
+        if (!button->icon().isNull() && !IconLabel(button))
+            return;
         const bool noIcon = tag == QLatin1String("no-icon");
         const char16_t glyph = noIcon ? 0 : GlyphForText(CaptionOf(button));
         if (QLabel* label = IconLabel(button)) {

@@ -7,8 +7,10 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QIcon>
 #include <QImage>
 #include <QLabel>
+#include <QPixmap>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -86,8 +88,12 @@ TEST_F(IconGlyphs, ThePassGivesIconsOnceAndWritesNothingOverAnUnchangedTree)
     fixed->setFixedWidth(80);
     auto* tool = new QPushButton(QStringLiteral("Save"), &window);
     tool->setProperty("tagText", QStringLiteral("gloss-tool"));
+    // A button with a picture of its own, as a file dialog's "Open", gets no second one.
+    QPixmap picture(16, 16);
+    picture.fill(Qt::red);
+    auto* pictured = new QPushButton(QIcon(picture), QStringLiteral("Open"), &window);
     for (QWidget* w : {static_cast<QWidget*>(refresh), static_cast<QWidget*>(plain), static_cast<QWidget*>(fixed),
-                       static_cast<QWidget*>(tool)})
+                       static_cast<QWidget*>(tool), static_cast<QWidget*>(pictured)})
         layout->addWidget(w);
 
     EXPECT_GT(AddButtonIcons(&window), 0);
@@ -96,6 +102,8 @@ TEST_F(IconGlyphs, ThePassGivesIconsOnceAndWritesNothingOverAnUnchangedTree)
     EXPECT_EQ(ButtonIconLabel(plain), nullptr);
     EXPECT_TRUE(plain->styleSheet().isEmpty());
     EXPECT_EQ(ButtonIconLabel(tool), nullptr);
+    EXPECT_EQ(ButtonIconLabel(pictured), nullptr);
+    EXPECT_TRUE(pictured->styleSheet().isEmpty());
     EXPECT_EQ(fixed->maximumWidth(), 102);  // its own width grows by the icon's room
 
     EXPECT_EQ(AddButtonIcons(&window), 0);
