@@ -180,6 +180,19 @@ TEST(DocSnapshot, KeepsNamesAndFoldedNamesTogether)
     EXPECT_EQ(shared->Count, 4);
 }
 
+// The address checker's allocator moves every block it resizes.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kResizesInPlace = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kResizesInPlace = false;
+#else
+constexpr bool kResizesInPlace = true;
+#endif
+#else
+constexpr bool kResizesInPlace = true;
+#endif
+
 TEST(DocSnapshot, FinishingCutsTheArraysWhereTheyAreWithoutACopy)
 {
     TDocSnapshot snap;
@@ -192,9 +205,11 @@ TEST(DocSnapshot, FinishingCutsTheArraysWhereTheyAreWithoutACopy)
     const void* low = snap.LowPool.data();
     const void* names = snap.NamePool.data();
     snap.Trim();
-    EXPECT_EQ(snap.Entries.data(), entries);
-    EXPECT_EQ(snap.LowPool.data(), low);
-    EXPECT_EQ(snap.NamePool.data(), names);
+    if (kResizesInPlace) {
+        EXPECT_EQ(snap.Entries.data(), entries);
+        EXPECT_EQ(snap.LowPool.data(), low);
+        EXPECT_EQ(snap.NamePool.data(), names);
+    }
     EXPECT_EQ(snap.Entries.capacity(), snap.Entries.size());
     EXPECT_EQ(snap.LowPool.capacity(), snap.LowPool.size());
     EXPECT_EQ(snap.Name(69999), QStringLiteral("Report 69999.pdf"));
