@@ -25,11 +25,14 @@ struct TDocTree {
     bool Synthetic = true;  // made by make-doc-tree (else a real folder, every type wanted)
 };
 
-inline TDocTree DocTree()
+// files: the synthetic tree of that many files, whatever the environment says.
+inline TDocTree DocTree(int files = 0)
 {
-    const QByteArray files = qgetenv("PELIDOR_DOC_TREE_FILES");
-    const QString count = files.isEmpty() ? QStringLiteral("200000") : QString::fromLatin1(files);
-    const QByteArray given = qgetenv("PELIDOR_DOC_TREE");
+    const QByteArray asked = qgetenv("PELIDOR_DOC_TREE_FILES");
+    const QString count = files > 0 ? QString::number(files)
+                          : asked.isEmpty() ? QStringLiteral("200000")
+                                            : QString::fromLatin1(asked);
+    const QByteArray given = files > 0 ? QByteArray() : qgetenv("PELIDOR_DOC_TREE");
     const QString folder = given.isEmpty() ? QStringLiteral("/tmp/pelidor-doc-tree-") + count : QString::fromLocal8Bit(given);
     if (QFile::exists(folder + QStringLiteral("/.complete")))
         return {folder, true};

@@ -154,7 +154,10 @@ QByteArray EncodeFileName(QStringView text)
     return out;
 }
 
-void AppendFoldedName(std::string_view name, std::string& out)
+namespace {
+
+template <class TOut>
+void AppendFolded(std::string_view name, TOut& out)
 {
     const std::array<char, 128>& fold = AsciiFold();
     // Written in place: a character never folds to more than one and a half times its
@@ -205,6 +208,18 @@ void AppendFoldedName(std::string_view name, std::string& out)
         i += len;
     }
     out.resize(at + size_t(p - start));
+}
+
+}  // namespace
+
+void AppendFoldedName(std::string_view name, std::string& out)
+{
+    AppendFolded(name, out);
+}
+
+void AppendFoldedName(std::string_view name, TBytePool& out)
+{
+    AppendFolded(name, out);
 }
 
 QByteArray FoldName(std::string_view name)
@@ -346,7 +361,7 @@ std::string_view CutUtf8(std::string_view text, size_t max)
 }
 
 // Whether the pool can take so many more bytes and still be addressed by 32 bits.
-bool PoolHasRoom(const std::string& pool, size_t more)
+bool PoolHasRoom(const TBytePool& pool, size_t more)
 {
     return pool.size() + more <= size_t(UINT32_MAX);
 }
@@ -359,7 +374,7 @@ bool TDocSnapshot::AddEntry(std::string_view name, qint32 dir, double modified, 
         return false;
     const size_t lowAt = LowPool.size();
     AppendFoldedName(name, LowPool);
-    const std::string_view low = CutUtf8(std::string_view(LowPool).substr(lowAt), kMaxNameBytes);
+    const std::string_view low = CutUtf8(LowPool.View().substr(lowAt), kMaxNameBytes);
     LowPool.resize(lowAt + low.size());
     const bool same = low == name;
     const size_t nameAt = NamePool.size();

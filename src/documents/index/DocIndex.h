@@ -13,6 +13,7 @@
 // again, any thread may read it and whichever thread drops the last reference frees it.
 
 #include "computers/SearchQuery.h"
+#include "documents/index/GrowArray.h"
 
 #include <QByteArray>
 #include <QString>
@@ -73,9 +74,9 @@ public:
     QList<TFoundRoot> Roots;
     std::vector<qint32> DirRoot;   // index in Roots of each folder's place
     qint32 DirCount = 0;
-    std::vector<TDocEntry> Entries;
-    std::string LowPool;           // folded names, see TDocEntry
-    std::string NamePool;          // names that folding changes
+    TGrowArray<TDocEntry> Entries;
+    TBytePool LowPool;             // folded names, see TDocEntry
+    TBytePool NamePool;            // names that folding changes
     qint32 Count = 0;
     double BuiltAt = 0;            // local day count
     double Seconds = 0;
@@ -145,6 +146,7 @@ IDocSnapshot MakeSnapshotRef(std::unique_ptr<TDocSnapshot> snapshot);
 QByteArray FoldName(std::string_view name);
 // Appends the folded form to out.
 void AppendFoldedName(std::string_view name, std::string& out);
+void AppendFoldedName(std::string_view name, TBytePool& out);
 
 // ---- type families ---------------------------------------------------------------
 

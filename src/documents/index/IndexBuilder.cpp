@@ -14,7 +14,6 @@
 #include <condition_variable>
 #include <cstring>
 #include <ctime>
-#include <deque>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -240,22 +239,30 @@ namespace {
 // limit a folder is opened by its path when it is listed.
 constexpr int kMaxHeldFolders = 256;
 std::atomic<int> gHeldFolders{0};
+// Folders of all readings of the process that are in memory, their listings included.
+std::atomic<qint32> gFoldersInMemory{0};
 }  // namespace
 
 struct TIndexBuilder::TWalkNode {
     std::string Path;  // as the file system has it
     int Depth = 0;
     int State = 0;  // 0 waiting, 1 being listed, 2 listed (guarded by the lister's lock)
+    // The lister's queue of waiting folders, a stack linked through its nodes so that the
+    // walk takes out the one it lists itself (guarded by the lister's lock).
+    bool Queued = false;
+    TWalkNode* Below = nullptr;
+    TWalkNode* Above = nullptr;
     int Fd = -1;    // the folder, opened from its parent's listing; -1: open it by its path
     dev_t Device = 0;  // its file system when Fd was looked at (0: unknown)
     TListing L;
     std::vector<std::unique_ptr<TWalkNode>> Children;
 
-    TWalkNode() = default;
+    TWalkNode() { gFoldersInMemory.fetch_add(1, std::memory_order_relaxed); }
     TWalkNode(const TWalkNode&) = delete;
     TWalkNode& operator=(const TWalkNode&) = delete;
     ~TWalkNode()
     {
+        gFoldersInMemory.fetch_sub(1, std::memory_order_relaxed);
         if (const int fd = TakeFd(); fd >= 0)
             ::close(fd);
     }
@@ -458,7 +465,7 @@ public:
     TFolderLister(TListContext ctx, int threads, TIndexBuilder::TWalkNode* root) : FCtx(ctx)
     {
         FCtx.Quit = &FQuit;
-        FQueue.push_back(root);
+        Push(root);
         for (int i = 0; i < threads; ++i)
             FThreads.emplace_back([this] { Work(); });
     }
@@ -481,14 +488,10 @@ public:
         std::unique_lock lock(FLock);
         while (node.State != 2) {
             TIndexBuilder::TWalkNode* next = &node;
-            if (node.State == 1) {
-                next = nullptr;
-                while (!next && !FQueue.empty()) {
-                    next = FQueue.back();
-                    FQueue.pop_back();
-                    if (next->State != 0)
-                        next = nullptr;
-                }
+            if (node.State == 0) {
+                Unlink(node);
+            } else {
+                next = Pop();
                 if (!next) {
                     FAwaited = &node;
                     FDone.wait(lock, [&] { return node.State == 2; });
@@ -510,20 +513,45 @@ private:
         std::unique_lock lock(FLock);
         for (;;) {
             ++FIdle;
-            FWake.wait(lock, [&] { return FQuit || !FQueue.empty(); });
+            FWake.wait(lock, [&] { return FQuit || FTop; });
             --FIdle;
             if (FQuit)
                 return;
-            TIndexBuilder::TWalkNode* node = FQueue.back();
-            FQueue.pop_back();
-            if (node->State != 0)
-                continue;
+            TIndexBuilder::TWalkNode* node = Pop();
             node->State = 1;
             lock.unlock();
             ListFolder(*node, FCtx);
             lock.lock();
             Finish(*node);
         }
+    }
+
+    // The queue, under the lock: the last folder pushed is listed first.
+    void Push(TIndexBuilder::TWalkNode* node)
+    {
+        node->Queued = true;
+        node->Below = FTop;
+        node->Above = nullptr;
+        if (FTop)
+            FTop->Above = node;
+        FTop = node;
+    }
+    TIndexBuilder::TWalkNode* Pop()
+    {
+        TIndexBuilder::TWalkNode* node = FTop;
+        if (node)
+            Unlink(*node);
+        return node;
+    }
+    void Unlink(TIndexBuilder::TWalkNode& node)
+    {
+        if (!node.Queued)
+            return;
+        (node.Above ? node.Above->Below : FTop) = node.Below;
+        if (node.Below)
+            node.Below->Above = node.Above;
+        node.Queued = false;
+        node.Below = node.Above = nullptr;
     }
 
     // Under the lock. Wakes only threads that wait: the walk when it waits for this
@@ -534,7 +562,7 @@ private:
         const bool more = !node.Children.empty() && node.Children.front()->Depth <= kMaxFolderDepth;
         if (more)
             for (auto it = node.Children.rbegin(); it != node.Children.rend(); ++it)
-                FQueue.push_back(it->get());
+                Push(it->get());
         if (FAwaited == &node)
             FDone.notify_one();
         if (more)
@@ -547,7 +575,7 @@ private:
     std::mutex FLock;
     std::condition_variable FWake;
     std::condition_variable FDone;
-    std::deque<TIndexBuilder::TWalkNode*> FQueue;
+    TIndexBuilder::TWalkNode* FTop = nullptr;  // the queue's last folder
     std::vector<std::thread> FThreads;
     int FIdle = 0;           // workers waiting for a folder
     TIndexBuilder::TWalkNode* FAwaited = nullptr;  // the listing the walk waits for
@@ -682,7 +710,9 @@ void TIndexBuilder::Walk(TWalkNode& node, int depth)
     const qint64 elapsed = L.ElapsedMs;
     if (L.Cut)
         Stopped();
-    node.L = TListing();
+    {
+        const TListing spent = std::move(node.L);  // an empty one assigned would keep the strings' buffers
+    }
     const bool stopped = FStopped.load();
 
     if (!stopped && error != 0) {
@@ -707,10 +737,14 @@ void TIndexBuilder::Walk(TWalkNode& node, int depth)
         FCheckpoint();
         FLastSave = Ticks();
     }
-    for (const std::unique_ptr<TWalkNode>& child : node.Children) {
+    for (std::unique_ptr<TWalkNode>& child : node.Children) {
         if (FStopped.load() || FRootLost)
             break;
         Walk(*child, depth + 1);
+        // A folder read to its end, with all below it, is in no queue and no lister's hands:
+        // its memory goes now rather than with the place's last folder.
+        if (!FStopped.load() && !FRootLost && !FSnap->Truncated)
+            child.reset();
     }
 }
 
@@ -926,6 +960,11 @@ void ResetLastRootReport()
 {
     std::lock_guard guard(gReportLock);
     gLastRootReport.clear();
+}
+
+qint32 FoldersInMemory()
+{
+    return gFoldersInMemory.load();
 }
 
 }  // namespace testing

@@ -131,6 +131,8 @@ void SetListingProbe(std::function<int(const QString& folder)> probe);
 // The entry limit (0 restores 6,000,000); only tests lower it.
 void SetEntryLimit(qint32 limit);
 void ResetLastRootReport();
+// The folders of all readings in this process that are held in memory now.
+qint32 FoldersInMemory();
 }
 
 }  // namespace pelidor

@@ -287,7 +287,7 @@ bool ScanForKey(const TDocSnapshot& snap, const std::string& key, qint32 from, q
     if (from >= to)
         return true;
     const char* pool = snap.LowPool.data();
-    const std::vector<TDocEntry>& entries = snap.Entries;
+    const TGrowArray<TDocEntry>& entries = snap.Entries;
     size_t pos = entries[size_t(from)].LowAt;
     const size_t end = size_t(entries[size_t(to - 1)].LowAt) + entries[size_t(to - 1)].LowLen;
     qint32 i = from;

@@ -180,6 +180,43 @@ TEST(DocSnapshot, KeepsNamesAndFoldedNamesTogether)
     EXPECT_EQ(shared->Count, 4);
 }
 
+// The address checker's allocator moves every block it resizes.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kResizesInPlace = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kResizesInPlace = false;
+#else
+constexpr bool kResizesInPlace = true;
+#endif
+#else
+constexpr bool kResizesInPlace = true;
+#endif
+
+TEST(DocSnapshot, FinishingCutsTheArraysWhereTheyAreWithoutACopy)
+{
+    TDocSnapshot snap;
+    snap.Roots.append(TFoundRoot{});
+    const qint32 dir = snap.AddDir(QStringLiteral("/data"), 0);
+    for (int i = 0; i < 70000; ++i)
+        ASSERT_TRUE(snap.AddEntry(QStringLiteral("Report %1.pdf").arg(i).toStdString(), dir, 46000, i));
+    ASSERT_GT(snap.Entries.capacity(), snap.Entries.size());
+    const void* entries = snap.Entries.data();
+    const void* low = snap.LowPool.data();
+    const void* names = snap.NamePool.data();
+    snap.Trim();
+    if (kResizesInPlace) {
+        EXPECT_EQ(snap.Entries.data(), entries);
+        EXPECT_EQ(snap.LowPool.data(), low);
+        EXPECT_EQ(snap.NamePool.data(), names);
+    }
+    EXPECT_EQ(snap.Entries.capacity(), snap.Entries.size());
+    EXPECT_EQ(snap.LowPool.capacity(), snap.LowPool.size());
+    EXPECT_EQ(snap.Name(69999), QStringLiteral("Report 69999.pdf"));
+    EXPECT_EQ(snap.LowName(69999), QStringLiteral("report 69999.pdf"));
+    EXPECT_EQ(snap.Entries[69999].Size, 69999);
+}
+
 TEST(DocSnapshot, FoldersKeepTheirPathsWhateverOrderTheyComeIn)
 {
     TDocSnapshot snap;

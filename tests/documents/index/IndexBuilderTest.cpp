@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <algorithm>
+#include <atomic>
 #include <set>
 #include <tuple>
 
@@ -312,6 +313,33 @@ TEST_F(IndexBuilderTest, SeveralThreadsGiveTheSameSnapshotAsOne)
     EXPECT_EQ(std::tie(x.Files, x.Folders, x.AllFiles, x.OtherTypes, x.HiddenFiles, x.SkippedFolders, x.TopOther),
               std::tie(y.Files, y.Folders, y.AllFiles, y.OtherTypes, y.HiddenFiles, y.SkippedFolders, y.TopOther));
     EXPECT_EQ(x.Files, 12 * 12 * 4);
+}
+
+TEST_F(IndexBuilderTest, AFolderReadToItsEndLeavesMemoryBeforeTheNextOne)
+{
+    // 40 folders of 5 subfolders each: 241 folders, at most 1 + 40 + 5 of them needed at once.
+    for (int a = 0; a < 40; ++a)
+        for (int b = 0; b < 5; ++b)
+            File(QStringLiteral("a%1/b%2/Doc %2.pdf").arg(a).arg(b));
+    for (const int threads : {1, 4}) {
+        SCOPED_TRACE(threads);
+        std::atomic<qint32> most{0};
+        pelidor::testing::SetListingProbe([&](const QString&) {
+            const qint32 now = pelidor::testing::FoldersInMemory();
+            qint32 seen = most.load();
+            while (now > seen && !most.compare_exchange_weak(seen, now)) {
+            }
+            return 0;
+        });
+        Build({}, threads);
+        EXPECT_EQ(Builder->Snap().Count, 200);
+        // Listing threads may be ahead of the walk; one thread holds only the folders on the
+        // way to the one it lists and their subfolders.
+        if (threads == 1) {
+            EXPECT_LE(most.load(), 1 + 40 + 5);
+        }
+        EXPECT_EQ(pelidor::testing::FoldersInMemory(), 0);
+    }
 }
 
 TEST_F(IndexBuilderTest, UnreadableFoldersAreNotedUpToTwoHundred)
