@@ -349,7 +349,8 @@ TEST_F(AppsMenusTest, MovingToAGroupStoresTheUsualGroupEmpty)
         SCOPED_TRACE(c.Id.toStdString());
         Page->MoveToGroup(Index(c.Id), c.Group);
         EXPECT_EQ(LastStatus(), c.Status);
-        const TAppEntry* entry = EntryOf(Saved(), c.Id);
+        const TAppsProfile saved = Saved();
+        const TAppEntry* entry = EntryOf(saved, c.Id);
         ASSERT_TRUE(entry);
         EXPECT_EQ(entry->Group, c.Stored);
     }
