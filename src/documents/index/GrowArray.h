@@ -5,12 +5,15 @@
 // while it grows or when it is finished.
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string_view>
 #include <type_traits>
 #include <utility>
+
+#include <sys/mman.h>
 
 namespace pelidor {
 
@@ -100,6 +103,22 @@ private:
             throw std::bad_alloc();
         FData = static_cast<T*>(moved);
         FCapacity = n;
+        AdviseLargePages();
+    }
+
+    // A block of several megabytes lives in pages of its own: ask for large pages, so that
+    // filling it takes a few faults instead of one per 4 KB.
+    void AdviseLargePages()
+    {
+        constexpr size_t kLarge = size_t(4) << 20;
+        const size_t bytes = FCapacity * sizeof(T);
+        if (bytes < kLarge)
+            return;
+        constexpr uintptr_t kPage = 4096;
+        const uintptr_t start = (reinterpret_cast<uintptr_t>(FData) + kPage - 1) & ~(kPage - 1);
+        const uintptr_t end = (reinterpret_cast<uintptr_t>(FData) + bytes) & ~(kPage - 1);
+        if (end > start)
+            madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);  // advice only
     }
 
     T* FData = nullptr;
