@@ -137,6 +137,9 @@ void TMainForm::BuildPageInPlace(const QString& name, const TMainFormParts::TSte
     const QString title = FTabs->tabText(last);
     QWidget* empty = FTabs->widget(index);
     const bool inFront = FTabs->currentIndex() == index;
+    // A cover over the kept place goes with it; the page gets its own.
+    for (QWidget* cover : empty->findChildren<QWidget*>(QStringLiteral("ConnectCover"), Qt::FindDirectChildrenOnly))
+        FConnectCovers.removeAll(cover);
     {
         const QSignalBlocker blockTabs(FTabs);
         const QSignalBlocker blockBar(FTabs->tabBar());
@@ -174,6 +177,8 @@ void TMainForm::EnsurePage(int index)
 void TMainForm::BuildWaitingPage(int index)
 {
     const TWaitingPage waiting = FWaitingPages.take(index);
+    if (index == FCoveredStartPage)
+        FCoveredStartPage = -1;
     BuildPageInPlace(waiting.Name, waiting.Part, index);
     if (FCoversBuilt) {
         AddCoverTo(index);
@@ -189,12 +194,17 @@ void TMainForm::BuildWaitingPage(int index)
     }
 }
 
+bool TMainForm::IsCoveredPage(int index)
+{
+    return index == piToday || index == piComputers || index == piAlerts || index == piCustomers;
+}
+
 void TMainForm::AddCoverTo(int index)
 {
-    if (index != piToday && index != piComputers && index != piAlerts && index != piCustomers)
+    if (!IsCoveredPage(index))
         return;
     QWidget* tab = FTabs ? FTabs->widget(index) : nullptr;
-    if (!tab || FWaitingPages.contains(index))
+    if (!tab || (FWaitingPages.contains(index) && index != FCoveredStartPage))
         return;
     if (MainFormParts().AddConnectCover)
         MainFormParts().AddConnectCover(*this, tab);
@@ -224,6 +234,9 @@ void TMainForm::BuildConnectCovers()
 void TMainForm::UpdateConnectCovers()
 {
     const bool show = !FSettings->HasComputerData();
+    // The start page that waited under its cover is built before the cover goes.
+    if (!show && FCoveredStartPage >= 0)
+        EnsurePage(FCoveredStartPage);
     for (QWidget* cover : FConnectCovers) {
         if (!cover)
             continue;
@@ -238,7 +251,8 @@ void TMainForm::BuildStartPage()
 {
     const int page = ChooseStartPage(FSettings->StartPage, FSettings->StartFollowLast, FSettings->LastPage,
                                      FTabs->count(), piSettings, [this](int index) { return PageUsable(index); });
-    EnsurePage(page);
+    if (page != FCoveredStartPage)
+        EnsurePage(page);
     if (page < FTabs->count())
         FTabs->setCurrentIndex(page);
     MarkMenuButton(page);

@@ -323,8 +323,12 @@ void TMainForm::FormCreate()
     const bool pagesLater = parts.FinishAfterFirstPicture && !IsPopOut();
     const int front = ChooseStartPage(FSettings->StartPage, FSettings->StartFollowLast, FSettings->LastPage,
                                       piPageCount, piSettings, [](int) { return true; });
+    // Without computer data a cover lies over the start page when it is one of the computer
+    // pages, so the page itself waits too and the first picture shows only the cover.
+    if (pagesLater && IsCoveredPage(front) && !FSettings->HasComputerData())
+        FCoveredStartPage = front;
     auto pageStep = [&](const QString& name, const TMainFormParts::TStep& part, int index) {
-        if (pagesLater && index != front && index != piApps)
+        if (pagesLater && (index != front || index == FCoveredStartPage) && index != piApps)
             KeepPageForLater(name, part, index);
         else
             BuildPageStep(name, part, index);

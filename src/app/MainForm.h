@@ -206,6 +206,8 @@ public:
     // for a page that is built. ShowPage asks for it before it shows a page.
     void EnsurePage(int index);
     bool PageWaits(int index) const { return FWaitingPages.contains(index); }
+    // Today, Computers, Alerts and Customers: the pages a Connect to a server cover lies over.
+    static bool IsCoveredPage(int index);
     QString StartupErrors() const { return FStartupErrors; }
     bool StartDone() const { return FStartDone; }
 
@@ -446,6 +448,9 @@ private:
         TMainFormParts::TStep Part;
     };
     QMap<int, TWaitingPage> FWaitingPages;
+    // The start page that waits for the first picture under its Connect to a server cover
+    // (the picture shows only the cover), or -1.
+    int FCoveredStartPage = -1;
     bool FCoversBuilt = false;
     bool FStoreChangedWhileWaiting = false;
     QTimer* FStartCheck = nullptr;

@@ -150,14 +150,13 @@ struct FoldMap {
     }
 };
 
+// Built the first time a text is folded (a thread that folds meanwhile waits for it), so
+// that a start which folds nothing before its first picture does not pay for it.
 const FoldMap& TheFoldMap()
 {
     static const FoldMap map;
     return map;
 }
-
-// Built when the program starts, before any text is folded.
-[[maybe_unused]] const FoldMap& gFoldMapAtStart = TheFoldMap();
 
 bool IsLigature(char16_t c)
 {

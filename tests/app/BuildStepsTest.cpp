@@ -139,9 +139,10 @@ protected:
 
 TEST_F(FirstPictureTest, EveryPageButTheStartPageAndAppsWaitsForTheFirstPictureInItsPlace)
 {
+    // With computer data, so that no cover lies over the start page.
     for (int start : {int(piToday), int(piCustomers), int(piComputers)}) {
         SCOPED_TRACE(start);
-        StartOn(start);
+        StartOn(start, QStringLiteral("[Server]\nMode=standalone\nStandaloneData=demo\n"));
         auto form = std::make_unique<TMainForm>();
         QTabWidget* tabs = form->Tabs();
         ASSERT_EQ(tabs->count(), int(piPageCount));
@@ -283,6 +284,57 @@ TEST_F(FirstPictureTest, APageBuiltLaterGetsItsCoverAndHearsAListThatCameWhileIt
     TMainForm quiet;
     quiet.FinishStart();
     EXPECT_EQ(Heard, QStringList());
+}
+
+TEST_F(FirstPictureTest, AStartPageUnderItsCoverWaitsForTheFirstPictureBehindTheCover)
+{
+    const auto shownCover = [](QWidget* tab) {
+        auto* cover = tab->findChild<QWidget*>(QStringLiteral("ConnectCover"), Qt::FindDirectChildrenOnly);
+        return cover && !cover->isHidden() ? cover : nullptr;
+    };
+    // The window's list holds that many covers, each over a computer page of the window.
+    const auto coversLive = [](TMainForm& form, int count) {
+        for (QWidget* cover : form.ConnectCovers()) {
+            const int index = form.Tabs()->indexOf(cover->parentWidget());
+            if (index < 0 || !TMainForm::IsCoveredPage(index))
+                return false;
+        }
+        return form.ConnectCovers().size() == count;
+    };
+    for (int start : {int(piToday), int(piCustomers)}) {
+        SCOPED_TRACE(start);
+        StartOn(start);
+        auto form = std::make_unique<TMainForm>();
+        QTabWidget* tabs = form->Tabs();
+        EXPECT_EQ(tabs->currentIndex(), start);
+        EXPECT_TRUE(form->PageWaits(start));
+        EXPECT_EQ(Steps, QStringList({"Apps"}));
+        ASSERT_TRUE(shownCover(tabs->widget(start)));
+        EXPECT_TRUE(coversLive(*form, 1));  // the other pages get theirs when they are built
+
+        form->show();
+        ASSERT_TRUE(WaitUntil([&] { return form->StartFinished(); }, 5000));
+        EXPECT_EQ(BuiltPages(*form).size(), int(piPageCount));
+        EXPECT_EQ(Steps.count(PageTitle(start)), 1);
+        EXPECT_EQ(tabs->currentIndex(), start);
+        EXPECT_TRUE(shownCover(tabs->widget(start)));
+        EXPECT_TRUE(coversLive(*form, 4));
+        const QStringList lines = LogLines();
+        EXPECT_GT(lines.indexOf(BuildLine(start)), lines.indexOf(QStringLiteral("Window shown.")));
+        form->UpdateConnectCovers();  // every cover is a live one
+        form.reset();
+    }
+
+    // Sample data chosen before the first picture: the page is built before its cover goes.
+    StartOn(piToday);
+    TMainForm form;
+    ASSERT_TRUE(form.PageWaits(piToday));
+    form.CoverSampleClick();
+    EXPECT_FALSE(form.PageWaits(piToday));
+    EXPECT_EQ(BuiltPages(form), QList<int>({int(piToday), int(piApps)}));
+    EXPECT_EQ(form.Tabs()->currentIndex(), int(piToday));
+    EXPECT_FALSE(shownCover(form.Tabs()->widget(piToday)));
+    EXPECT_TRUE(coversLive(form, 1));
 }
 
 TEST_F(FirstPictureTest, AWindowThatStartsOnSettingsBuildsItAtOnceAndTheStartCheckFinishesAnUnshownOne)

@@ -166,6 +166,12 @@ TEST_F(LookPassTest, BeforeTheFirstPictureOnlyWhatItShowsGetsIconsAndTheRestFoll
         QWidget* tab = form.AddPage(PageTitle(piApps));
         tab->layout()->addWidget(new QPushButton(QStringLiteral("+ Add app"), tab));
     };
+    // With computer data: no cover lies over the start page, which is built before the picture.
+    TAppSettings settings;
+    settings.Mode = QStringLiteral("standalone");
+    settings.StandaloneData = QStringLiteral("demo");
+    settings.ApplyMode();
+    settings.Save();
     TMainForm form;
     const auto button = [&form](const char* caption) {
         for (QPushButton* b : form.findChildren<QPushButton*>())
