@@ -9,6 +9,7 @@
 #include "apps/page/AppsPage.h"
 
 #include "apps/AppCatalog.h"
+#include "apps/page/AppsAddRules.h"
 #include "apps/page/AppsMenuRules.h"
 #include "core/ComputerSettings.h"
 #include "core/Remote.h"
@@ -295,7 +296,7 @@ void TAppsPage::EditAddress(int index)
                     return;
                 const QString address = NormalizeWebAddress(answer);
                 if (address.isEmpty()) {
-                    self->ShowStatus(QStringLiteral("That is not a web address (for example example.com)."), true);
+                    self->ShowStatus(NotAWebsiteAddressText(), true);
                     return;
                 }
                 const int entry = self->FProfile.IndexOfId(id);

@@ -426,7 +426,7 @@ TEST_F(AppsMenusTest, AnAddressIsStoredOnlyWhenItIsAWebAddress)
     EXPECT_EQ(Page->AskQuestion(), "Address of Docs:");
     EXPECT_EQ(AskStart(), "https://docs.example/");
     Answer("not an address");
-    EXPECT_EQ(Statuses.last(), qMakePair(QString("That is not a web address (for example example.com)."), true));
+    EXPECT_EQ(Statuses.last(), qMakePair(QString("That is not a web address (for example heictojpg.com)."), true));
     EXPECT_EQ(App("w1").Url, "https://docs.example/");
     EXPECT_FALSE(Page->Saving());
 
