@@ -135,6 +135,9 @@ void BuildApps(TMainForm& form)
     if (form.IsPopOut())
         return;
     pages.Apps = EmbedPage(form, piApps, pages.AppsTab);
+    // The quick bar follows the page; built after the top bar, the bar takes it in now.
+    if (pages.Apps && RebuildQuickBarSeam())
+        RebuildQuickBarSeam()(form);
 }
 
 void SetCustomerHooks(TMainForm& form)

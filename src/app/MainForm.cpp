@@ -316,8 +316,8 @@ void TMainForm::FormCreate()
     FTabs->setDocumentMode(true);
     bodyLayout->addWidget(FTabs, 1);
 
-    // Every page but the start page and Apps waits for the first picture in a tab kept
-    // for it; the hover hints, which reach into the pages, wait with them. The start page
+    // Every page but the start page waits for the first picture in a tab kept for it; the
+    // hover hints, which reach into the pages, wait with them. The start page
     // is the one the settings name before the access rules are known; when the rules
     // choose another, the start page step builds that one.
     const bool pagesLater = parts.FinishAfterFirstPicture && !IsPopOut();
@@ -328,7 +328,7 @@ void TMainForm::FormCreate()
     if (pagesLater && IsCoveredPage(front) && !FSettings->HasComputerData())
         FCoveredStartPage = front;
     auto pageStep = [&](const QString& name, const TMainFormParts::TStep& part, int index) {
-        if (pagesLater && (index != front || index == FCoveredStartPage) && index != piApps)
+        if (pagesLater && (index != front || index == FCoveredStartPage))
             KeepPageForLater(name, part, index);
         else
             BuildPageStep(name, part, index);

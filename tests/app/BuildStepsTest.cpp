@@ -137,7 +137,7 @@ protected:
 
 }  // namespace
 
-TEST_F(FirstPictureTest, EveryPageButTheStartPageAndAppsWaitsForTheFirstPictureInItsPlace)
+TEST_F(FirstPictureTest, EveryPageButTheStartPageWaitsForTheFirstPictureInItsPlace)
 {
     // With computer data, so that no cover lies over the start page.
     for (int start : {int(piToday), int(piCustomers), int(piComputers)}) {
@@ -148,8 +148,7 @@ TEST_F(FirstPictureTest, EveryPageButTheStartPageAndAppsWaitsForTheFirstPictureI
         ASSERT_EQ(tabs->count(), int(piPageCount));
         EXPECT_EQ(tabs->currentIndex(), start);
         QWidget* front = tabs->currentWidget();
-        QList<int> builtFirst = {start, int(piApps)};
-        std::sort(builtFirst.begin(), builtFirst.end());
+        const QList<int> builtFirst = {start};
         EXPECT_EQ(BuiltPages(*form), builtFirst);
         QStringList waiting;
         for (int index = 0; index < piPageCount; ++index) {
@@ -158,7 +157,7 @@ TEST_F(FirstPictureTest, EveryPageButTheStartPageAndAppsWaitsForTheFirstPictureI
             if (form->PageWaits(index))
                 waiting << PageTitle(index);
         }
-        EXPECT_EQ(Steps, QStringList({PageTitle(builtFirst[0]), PageTitle(builtFirst[1])}));
+        EXPECT_EQ(Steps, QStringList({PageTitle(start)}));
         EXPECT_FALSE(form->StartFinished());
         EXPECT_FALSE(LogLines().contains(QStringLiteral("Window built.")));
 
@@ -167,7 +166,7 @@ TEST_F(FirstPictureTest, EveryPageButTheStartPageAndAppsWaitsForTheFirstPictureI
         form->show();
         ASSERT_TRUE(WaitUntil([&] { return form->StartFinished(); }, 5000));
         // The others in their order, then the hover hints over all of them, then the tray.
-        EXPECT_EQ(Steps.mid(2), waiting + QStringList({"hover after the pages", "tray"}));
+        EXPECT_EQ(Steps.mid(1), waiting + QStringList({"hover after the pages", "tray"}));
         ASSERT_EQ(tabs->count(), int(piPageCount));
         EXPECT_EQ(BuiltPages(*form).size(), int(piPageCount));
         for (int index = 0; index < piPageCount; ++index)
@@ -262,17 +261,18 @@ TEST_F(FirstPictureTest, APageBuiltLaterGetsItsCoverAndHearsAListThatCameWhileIt
     }
 
     // The sample list reaches the store before the first picture: the pages built then
-    // hear it once they are there; the start page and Apps heard it when it came.
+    // hear it once they are there; the start page heard it when it came.
     StartOn(piToday, QStringLiteral("[Server]\nMode=standalone\nStandaloneData=demo\n"));
     TMainForm form;
     EXPECT_EQ(form.ConnLabel()->text(), QLatin1String("Standalone (sample data)"));
     ASSERT_TRUE(WaitUntil([] { return ComputerStore().HasData(); }, 5000));
     WaitUntil([] { return BackgroundWorkCount() == 0; }, 5000);
-    EXPECT_EQ(Heard, QStringList({"Today 0", "Apps 0"}));
+    EXPECT_EQ(Heard, QStringList({"Today 0"}));
     form.FinishStart();
     EXPECT_FALSE(form.PageWaits(piComputers));
     EXPECT_TRUE(Heard.contains(QStringLiteral("Computers 0")));
     EXPECT_TRUE(Heard.contains(QStringLiteral("Alerts 0")));
+    EXPECT_TRUE(Heard.contains(QStringLiteral("Apps 0")));
     EXPECT_TRUE(Heard.contains(QStringLiteral("Customers 0")));
     for (int index = 0; index < piPageCount; ++index)
         EXPECT_FALSE(form.Tabs()->widget(index)->findChild<QWidget*>(QStringLiteral("ConnectCover"))
@@ -308,7 +308,7 @@ TEST_F(FirstPictureTest, AStartPageUnderItsCoverWaitsForTheFirstPictureBehindThe
         QTabWidget* tabs = form->Tabs();
         EXPECT_EQ(tabs->currentIndex(), start);
         EXPECT_TRUE(form->PageWaits(start));
-        EXPECT_EQ(Steps, QStringList({"Apps"}));
+        EXPECT_EQ(Steps, QStringList());
         ASSERT_TRUE(shownCover(tabs->widget(start)));
         EXPECT_TRUE(coversLive(*form, 1));  // the other pages get theirs when they are built
 
@@ -331,7 +331,7 @@ TEST_F(FirstPictureTest, AStartPageUnderItsCoverWaitsForTheFirstPictureBehindThe
     ASSERT_TRUE(form.PageWaits(piToday));
     form.CoverSampleClick();
     EXPECT_FALSE(form.PageWaits(piToday));
-    EXPECT_EQ(BuiltPages(form), QList<int>({int(piToday), int(piApps)}));
+    EXPECT_EQ(BuiltPages(form), QList<int>({int(piToday)}));
     EXPECT_EQ(form.Tabs()->currentIndex(), int(piToday));
     EXPECT_FALSE(shownCover(form.Tabs()->widget(piToday)));
     EXPECT_TRUE(coversLive(form, 1));
@@ -343,11 +343,11 @@ TEST_F(FirstPictureTest, AWindowThatStartsOnSettingsBuildsItAtOnceAndTheStartChe
     {
         TMainForm form;
         EXPECT_EQ(form.Tabs()->widget(piSettings)->objectName(), QLatin1String("SettingsBuilt"));
-        EXPECT_EQ(Steps, QStringList({"Apps", "Settings"}));
+        EXPECT_EQ(Steps, QStringList({"Settings"}));
         EXPECT_FALSE(form.StartFinished());  // the other pages, the hover hints and the tray still wait
         form.StartCheck();
         EXPECT_TRUE(form.StartFinished());
-        EXPECT_EQ(Steps.mid(2), QStringList({"Today", "Computers", "Alerts", "Documents", "Customers",
+        EXPECT_EQ(Steps.mid(1), QStringList({"Today", "Computers", "Alerts", "Apps", "Documents", "Customers",
                                              "hover after the pages", "tray"}));
     }
     // Without the program's start everything is built in the constructor.

@@ -168,8 +168,10 @@ TEST_F(EmbeddedPagesTest, TheHostsCallbacksReachTheWindow)
     host.ScanProgress(false, 1, QString(), QStringLiteral("1,234 files"));
     EXPECT_FALSE(form.ScanBox()->isVisibleTo(&form));
 
-    host.FavoritesChanged();
+    // The Apps page, built after the top bar, had the quick bar take it in once.
     EXPECT_EQ(rebuilt, 1);
+    host.FavoritesChanged();
+    EXPECT_EQ(rebuilt, 2);
     host.OpenComputers(QStringLiteral("Offline"), QStringLiteral("view"));
     EXPECT_EQ(shortcut, QStringList({QStringLiteral("Offline"), QStringLiteral("view")}));
 

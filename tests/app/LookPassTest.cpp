@@ -150,8 +150,8 @@ TEST_F(LookPassTest, ToolbarButtonsWithAnIconHoldIconAndCaptionAtTheSmallestWind
 
 TEST_F(LookPassTest, BeforeTheFirstPictureOnlyWhatItShowsGetsIconsAndTheRestFollowsAfterIt)
 {
-    // The start page shows a button and holds a hidden panel with another; Apps, built before
-    // the first picture too, is not the page in front.
+    // The start page shows a button and holds a hidden panel with another; Apps, as every
+    // page but the one in front, is built after the first picture.
     TMainFormParts& parts = MainFormParts();
     parts.FinishAfterFirstPicture = true;
     parts.BuildToday = [](TMainForm& form) {
@@ -181,21 +181,21 @@ TEST_F(LookPassTest, BeforeTheFirstPictureOnlyWhatItShowsGetsIconsAndTheRestFoll
     };
     QPushButton* shown = button("Refresh");
     QPushButton* inPanel = button("Delete");
-    QPushButton* inApps = button("+ Add app");
-    ASSERT_TRUE(shown && inPanel && inApps);
+    ASSERT_TRUE(shown && inPanel);
+    EXPECT_EQ(button("+ Add app"), nullptr);
     const QList<QAbstractButton*> first = ShownButtons(&form);
     EXPECT_TRUE(first.contains(shown));
     EXPECT_FALSE(first.contains(inPanel));
-    EXPECT_FALSE(first.contains(inApps));
     ASSERT_EQ(MenuButtons(&form).size(), piPageCount);
     for (QPushButton* menu : MenuButtons(&form))
         EXPECT_TRUE(first.contains(menu)) << menu->text().toStdString();
 
     EXPECT_NE(ButtonIconLabel(shown), nullptr);
     EXPECT_EQ(ButtonIconLabel(inPanel), nullptr);
-    EXPECT_EQ(ButtonIconLabel(inApps), nullptr);
     form.FinishStart();  // what runs after the first picture
     EXPECT_NE(ButtonIconLabel(inPanel), nullptr);
+    QPushButton* inApps = button("+ Add app");
+    ASSERT_TRUE(inApps);
     EXPECT_NE(ButtonIconLabel(inApps), nullptr);
     EXPECT_EQ(RunLookPass(form), 0);
 }

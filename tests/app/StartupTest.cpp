@@ -213,12 +213,11 @@ TEST_F(StartupTest, TheProgramLogsItsStartInOrder)
         }
     };
     // The first start has no computer data: the Today page waits under its cover too.
-    addSteps({"the menu", "the update bar", "the Apps page", "the Connect to a server covers", "the top bar",
-              "the start page"});
+    addSteps({"the menu", "the update bar", "the Connect to a server covers", "the top bar", "the start page"});
     expected << "Start: running." << "Top bar on=True" << "Window shown.";
     // What the first picture does not need comes after it: the other pages in their order.
-    addSteps({"the Today page", "the Computers page", "the Alerts page", "the Documents page", "the Settings page",
-              "the Customers page", "the hover hints"});
+    addSteps({"the Today page", "the Computers page", "the Alerts page", "the Apps page", "the Documents page",
+              "the Settings page", "the Customers page", "the hover hints"});
     expected << "Start: tray icon, hotkey and watchdog...";
     if (::geteuid() == 0)
         expected << "Pelidorion runs with administrator rights. Hotkeys of other programs that run without them may "
