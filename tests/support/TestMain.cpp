@@ -1,6 +1,7 @@
 // The test programs' entry point: a QApplication on the offscreen platform, and a
 // process-wide temporary home so that no test can reach the real one.
 
+#include "core/Basics.h"
 #include "platform/DateTime.h"
 
 #include <QApplication>
@@ -22,5 +23,9 @@ int main(int argc, char** argv)
     pelidor::SettleLocalTimeZone();
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // Work a test left running (a listing, a search) ends before the libraries it uses go.
+    pelidor::SetShuttingDown();
+    pelidor::WaitForBackgroundWork(10000);
+    return result;
 }
