@@ -64,8 +64,6 @@ bool StartsWithAscii(const QString& text, QLatin1StringView prefix)
 void RunComThread(TShellWork work, IAlivePtr token, TOpenDone done)
 {
     std::thread([work = std::move(work), token = std::move(token), done = std::move(done)]() mutable {
-        // Counted, so that the program's end waits for it before the libraries it uses go.
-        const BackgroundWorkScope counted;
         QString outcome;
         try {
             outcome = work();

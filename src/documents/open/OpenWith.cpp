@@ -166,6 +166,10 @@ void StartListApps(IAlivePtr token, const QString& path, TAppsDone done)
     auto apps = std::make_shared<QList<TAppChoice>>();
     RunComThread(
         [apps, ext]() {
+            // Counted, so that the program's end waits for the listing before the MIME
+            // database it reads goes. (An opener's thread is not: it may wait for a program
+            // that runs as long as the document is open.)
+            const BackgroundWorkScope counted;
             try {
                 *apps = ListAppsForExt(ext);
             } catch (const std::exception& e) {
