@@ -5,11 +5,11 @@
 #include "documents/open/DocOpen.h"
 #include "documents/open/OfficeFiles.h"
 #include "platform/Text.h"
+#include "platform/Zip.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <thread>
-#include <zip.h>
 
 namespace pelidor {
 
@@ -18,34 +18,25 @@ namespace {
 // A workbook part larger than this is not read (the hidden Excel lists such a workbook).
 constexpr qint64 kMaxWorkbookPart = 32 * 1024 * 1024;
 
-struct ZipCloser {
-    void operator()(zip_t* archive) const { zip_discard(archive); }
-};
-using ZipPtr = std::unique_ptr<zip_t, ZipCloser>;
-
-struct ZipFileCloser {
-    void operator()(zip_file_t* file) const { zip_fclose(file); }
-};
-
-bool ReadWorkbookPart(zip_t* archive, QByteArray& bytes)
+bool ReadWorkbookPart(const TZipCalls& zip, zip_t* archive, QByteArray& bytes)
 {
-    zip_int64_t index = zip_name_locate(archive, "xl/workbook.xml", ZIP_FL_ENC_RAW);
+    zip_int64_t index = zip.name_locate(archive, "xl/workbook.xml", ZIP_FL_ENC_RAW);
     if (index < 0) {
-        const zip_int64_t count = zip_get_num_entries(archive, 0);
+        const zip_int64_t count = zip.get_num_entries(archive, 0);
         for (zip_int64_t i = 0; i < count && index < 0; ++i) {
-            const char* name = zip_get_name(archive, zip_uint64_t(i), ZIP_FL_ENC_RAW);
+            const char* name = zip.get_name(archive, zip_uint64_t(i), ZIP_FL_ENC_RAW);
             if (name && QByteArray(name).toLower().endsWith("/workbook.xml"))
                 index = i;
         }
     }
     if (index < 0)
         return false;
-    std::unique_ptr<zip_file_t, ZipFileCloser> file(zip_fopen_index(archive, zip_uint64_t(index), 0));
+    const TZipFile file(zip.fopen_index(archive, zip_uint64_t(index), 0));
     if (!file)
         return false;
     char buffer[65536];
     for (;;) {
-        const zip_int64_t got = zip_fread(file.get(), buffer, sizeof buffer);
+        const zip_int64_t got = zip.fread(file.get(), buffer, sizeof buffer);
         if (got < 0)
             return false;
         if (got == 0)
@@ -56,11 +47,11 @@ bool ReadWorkbookPart(zip_t* archive, QByteArray& bytes)
     }
 }
 
-bool SheetsFromArchive(zip_t* archive, QList<TSheetInfo>& sheets)
+bool SheetsFromArchive(const TZipCalls& zip, zip_t* archive, QList<TSheetInfo>& sheets)
 {
-    ZipPtr owner(archive);
+    TZipArchive owner(archive);
     QByteArray bytes;
-    if (!archive || !ReadWorkbookPart(archive, bytes))
+    if (!archive || !ReadWorkbookPart(zip, archive, bytes))
         return false;
     owner.reset();
     sheets = SheetsFromWorkbookXml(bytes);
@@ -194,20 +185,26 @@ bool SheetsFromPackage(const QString& path, QList<TSheetInfo>& sheets)
 {
     if (QFileInfo(path).fileName().endsWith(QStringLiteral(".xlsb"), Qt::CaseInsensitive))
         return false;
+    const TZipCalls* zip = ZipCalls();
+    if (!zip)
+        return false;
     int error = 0;
-    return SheetsFromArchive(zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error), sheets);
+    return SheetsFromArchive(*zip, zip->open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error), sheets);
 }
 
 bool SheetsFromPackageBytes(const QByteArray& package, QList<TSheetInfo>& sheets)
 {
+    const TZipCalls* zip = ZipCalls();
+    if (!zip)
+        return false;
     zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* source = zip_source_buffer_create(package.constData(), zip_uint64_t(package.size()), 0, &error);
-    zip_t* archive = source ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr;
+    zip->error_init(&error);
+    zip_source_t* source = zip->source_buffer_create(package.constData(), zip_uint64_t(package.size()), 0, &error);
+    zip_t* archive = source ? zip->open_from_source(source, ZIP_RDONLY, &error) : nullptr;
     if (source && !archive)
-        zip_source_free(source);
-    zip_error_fini(&error);
-    return SheetsFromArchive(archive, sheets);
+        zip->source_free(source);
+    zip->error_fini(&error);
+    return SheetsFromArchive(*zip, archive, sheets);
 }
 
 // ---- Excel ------------------------------------------------------------------------

@@ -1,13 +1,13 @@
 #include "documents/preview/OfficeThumbnail.h"
 
+#include "platform/Zip.h"
+
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QUrl>
-#include <memory>
-#include <zip.h>
 
 namespace pelidor {
 
@@ -16,28 +16,21 @@ namespace {
 // A thumbnail is small; a larger entry is no thumbnail of ours.
 constexpr zip_uint64_t kMostThumbnailBytes = 16u << 20;
 
-struct ZipCloser {
-    void operator()(zip_t* archive) const { zip_discard(archive); }
-};
-struct ZipFileCloser {
-    void operator()(zip_file_t* file) const { zip_fclose(file); }
-};
-
-QByteArray ReadEntry(zip_t* archive, const char* name)
+QByteArray ReadEntry(const TZipCalls& zip, zip_t* archive, const char* name)
 {
-    const zip_int64_t index = zip_name_locate(archive, name, ZIP_FL_NOCASE);
+    const zip_int64_t index = zip.name_locate(archive, name, ZIP_FL_NOCASE);
     if (index < 0)
         return {};
     zip_stat_t stat;
-    zip_stat_init(&stat);
-    if (zip_stat_index(archive, zip_uint64_t(index), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE) ||
+    zip.stat_init(&stat);
+    if (zip.stat_index(archive, zip_uint64_t(index), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE) ||
         stat.size == 0 || stat.size > kMostThumbnailBytes)
         return {};
-    std::unique_ptr<zip_file_t, ZipFileCloser> file(zip_fopen_index(archive, zip_uint64_t(index), 0));
+    const TZipFile file(zip.fopen_index(archive, zip_uint64_t(index), 0));
     if (!file)
         return {};
     QByteArray bytes(qsizetype(stat.size), Qt::Uninitialized);
-    const zip_int64_t got = zip_fread(file.get(), bytes.data(), stat.size);
+    const zip_int64_t got = zip.fread(file.get(), bytes.data(), stat.size);
     return got == zip_int64_t(stat.size) ? bytes : QByteArray();
 }
 
@@ -67,13 +60,16 @@ bool IsOfficeDocument(const QString& path)
 
 QImage EmbeddedThumbnail(const QString& path)
 {
+    const TZipCalls* zip = ZipCalls();
+    if (!zip)
+        return {};
     int error = 0;
-    std::unique_ptr<zip_t, ZipCloser> archive(zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error));
+    const TZipArchive archive(zip->open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error));
     if (!archive)
         return {};
     for (const char* name : {"Thumbnails/thumbnail.png", "docProps/thumbnail.jpeg", "docProps/thumbnail.jpg",
                              "docProps/thumbnail.png"}) {
-        const QByteArray bytes = ReadEntry(archive.get(), name);
+        const QByteArray bytes = ReadEntry(*zip, archive.get(), name);
         if (bytes.isEmpty())
             continue;
         const QImage picture = QImage::fromData(bytes);
