@@ -12,8 +12,8 @@
 #   scripts/startup-time.sh [runs] [look key] [build folder]
 #
 # Pin it with taskset (`taskset -c 0,1 scripts/startup-time.sh 7`) for figures that
-# compare across machines. The log is polled every 5 ms, so a figure may be up to about
-# 5 ms late.
+# compare across machines. The log is read every millisecond, so a figure may be up to
+# about 1 ms late.
 set -euo pipefail
 runs=${1:-7}
 look=${2:-}
@@ -31,6 +31,9 @@ else
   runtime_root="$tmp/runtime"
 fi
 trap 'cleanup; rm -rf "$runtime_root"' EXIT
+# A pipe nobody writes to: reading it with a time-out waits without starting a process.
+mkfifo "$tmp/pause"
+exec {pause_fd}<>"$tmp/pause"
 
 # Starts the given program (with the arguments after the folder) with fresh folders and prints the milliseconds until its log
 # says "Window shown.".
@@ -42,21 +45,27 @@ time_one() {
   mkdir -p "$config" "$base/home" "$base/data" "$runtime"
   chmod 700 "$runtime"
   if [ -n "$look" ]; then printf '[View]\nTheme=%s\n' "$look" >"$config/settings.ini"; fi
-  local start shown=""
-  start=$(date +%s%N)
+  local start shown="" line i
+  start=${EPOCHREALTIME/[.,]/}
   DISPLAY=":$display" HOME="$base/home" XDG_CONFIG_HOME="$base/config" XDG_DATA_HOME="$base/data" \
     XDG_RUNTIME_DIR="$runtime" QT_QPA_PLATFORM=xcb "$exe" "$@" >"$base/out.txt" 2>&1 &
   app_pid=$!
-  for _ in $(seq 1 4000); do
-    if grep -q "Window shown." "$config/pelidor.log" 2>/dev/null; then shown=$(date +%s%N); break; fi
+  # The shell's own commands only: a process started for each look would take processor
+  # time from the program being timed, on the same cores.
+  for ((i = 0; i < 20000; i++)); do
+    if [ -r "$config/pelidor.log" ]; then
+      while IFS= read -r line; do
+        if [[ $line == *"Window shown."* ]]; then shown=${EPOCHREALTIME/[.,]/}; break 2; fi
+      done <"$config/pelidor.log"
+    fi
     kill -0 "$app_pid" 2>/dev/null || break
-    sleep 0.005
+    read -r -t 0.001 -u "$pause_fd" _ || true
   done
   kill "$app_pid" 2>/dev/null || true
   wait "$app_pid" 2>/dev/null || true
   app_pid=""
   [ -n "$shown" ] || { echo "$(basename "$exe"): the window was not shown." >&2; cat "$base/out.txt" >&2; return 1; }
-  echo $(((shown - start) / 1000000))
+  echo $(((shown - start) / 1000))
 }
 
 median() { printf '%s\n' "$@" | sort -n | awk '{a[NR]=$1} END {print a[int((NR + 1) / 2)]}'; }
