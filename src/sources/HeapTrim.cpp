@@ -18,7 +18,7 @@ void BoundHeaps()
 {
 #if defined(__GLIBC__)
     if (!std::getenv("MALLOC_ARENA_MAX"))
-        mallopt(M_ARENA_MAX, 1);
+        mallopt(M_ARENA_MAX, 2);
 #endif
 }
 

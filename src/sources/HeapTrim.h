@@ -8,10 +8,12 @@ namespace pelidor {
 // Any thread; does nothing where the C library offers no way.
 void ReleaseFreeMemory();
 
-// Lets the threads share one heap of the C library instead of up to eight per core: the
+// Lets the threads share two heaps of the C library instead of up to eight per core: the
 // pages a worker freed stay with its own heap, and many heaps keep many such pages half
-// used. The environment's MALLOC_ARENA_MAX, where set, still wins. Call it first thing
-// in main, before any thread starts.
+// used. Two, not one: at start the font set-up runs on a thread of its own beside the
+// making of the application object, and with one heap the two threads wait for each
+// other's allocations (2 to 6 ms of every start). The environment's MALLOC_ARENA_MAX,
+// where set, still wins. Call it first thing in main, before any thread starts.
 void BoundHeaps();
 
 }  // namespace pelidor
