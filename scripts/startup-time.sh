@@ -64,6 +64,10 @@ time_one() {
   kill "$app_pid" 2>/dev/null || true
   wait "$app_pid" 2>/dev/null || true
   app_pid=""
+  # The X server and the kernel go on tearing the ended program down (its windows, pixmaps
+  # and memory) for some tens of milliseconds; a start overlapping that ran 10 to 20 ms
+  # slower, the program and the bare window alike, in about half of the runs.
+  sleep 0.2
   [ -n "$shown" ] || { echo "$(basename "$exe"): the window was not shown." >&2; cat "$base/out.txt" >&2; return 1; }
   echo $(((shown - start) / 1000))
 }
