@@ -19,10 +19,13 @@ build: deps
 	cmake --build $(BUILD) -j $(JOBS)
 
 FUZZ_BUILD ?= build-fuzz
+# Precompiled headers take a clean fuzz build from 6.5 to 4.8 minutes on two cores; several
+# working trees that share one ccache build better with FUZZ_PCH=OFF (see CMakeLists.txt).
+FUZZ_PCH ?= ON
 
 fuzz: deps
 	@cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DPELIDOR_FUZZ=ON \
-		-DPELIDOR_TESTS=OFF -DPELIDOR_BENCH=OFF -DPELIDOR_PCH=OFF >/dev/null
+		-DPELIDOR_TESTS=OFF -DPELIDOR_BENCH=OFF -DPELIDOR_PCH=$(FUZZ_PCH) >/dev/null
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target pelidor_fuzz
 
 # `make sanitize`: the program and every test built with AddressSanitizer and
