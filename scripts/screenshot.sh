@@ -55,11 +55,11 @@ fi
 DISPLAY=":$display" HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/config" XDG_DATA_HOME="$tmp/data" \
   QT_QPA_PLATFORM=xcb "$program" --no-install >"$tmp/out.txt" 2>&1 &
 app_pid=$!
-for _ in $(seq 1 300); do
-  grep -q "Window shown." "$config/pelidor.log" 2>/dev/null && break
-  kill -0 "$app_pid" 2>/dev/null || { echo "The program ended:" >&2; cat "$tmp/out.txt" >&2; exit 1; }
-  sleep 0.05
-done
+if ! wait_for_window_shown "$config/pelidor.log" "$app_pid" && ! kill -0 "$app_pid" 2>/dev/null; then
+  echo "The program ended:" >&2
+  cat "$tmp/out.txt" >&2
+  exit 1
+fi
 # The pointer rests in the screen's corner, so that no tip covers the picture.
 if [ -z "${SCREENSHOT_HOVER:-}${SCREENSHOT_CLICKS:-}" ] && command -v xdotool >/dev/null; then
   DISPLAY=":$display" xdotool mousemove 1439 899

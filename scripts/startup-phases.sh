@@ -77,12 +77,7 @@ time_points() {
     XDG_RUNTIME_DIR="$base/runtime" QT_QPA_PLATFORM=xcb \
     perf record -q -o "$base/perf.data" "${events[@]}" -- "$exe" "$@" >/dev/null 2>&1 &
   app_pid=$!
-  local log="$base/config/Quorvane/Pelidor/pelidor.log" i
-  for ((i = 0; i < 1000; i++)); do
-    grep -qs "Window shown." "$log" && break
-    kill -0 "$app_pid" 2>/dev/null || break
-    sleep 0.01
-  done
+  wait_for_window_shown "$base/config/Quorvane/Pelidor/pelidor.log" "$app_pid" || true
   sleep 0.2  # the accessibility bridge of the bare window comes after its show event
   pkill -P "$app_pid" 2>/dev/null || true
   wait "$app_pid" 2>/dev/null || true

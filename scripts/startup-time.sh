@@ -31,9 +31,6 @@ else
   runtime_root="$tmp/runtime"
 fi
 trap 'cleanup; rm -rf "$runtime_root"' EXIT
-# A pipe nobody writes to: reading it with a time-out waits without starting a process.
-mkfifo "$tmp/pause"
-exec {pause_fd}<>"$tmp/pause"
 
 # Starts the given program (with the arguments after the folder) with fresh folders and prints the milliseconds until its log
 # says "Window shown.".
@@ -45,22 +42,12 @@ time_one() {
   mkdir -p "$config" "$base/home" "$base/data" "$runtime"
   chmod 700 "$runtime"
   if [ -n "$look" ]; then printf '[View]\nTheme=%s\n' "$look" >"$config/settings.ini"; fi
-  local start shown="" line i
+  local start
   start=${EPOCHREALTIME/[.,]/}
   DISPLAY=":$display" HOME="$base/home" XDG_CONFIG_HOME="$base/config" XDG_DATA_HOME="$base/data" \
     XDG_RUNTIME_DIR="$runtime" QT_QPA_PLATFORM=xcb "$exe" "$@" >"$base/out.txt" 2>&1 &
   app_pid=$!
-  # The shell's own commands only: a process started for each look would take processor
-  # time from the program being timed, on the same cores.
-  for ((i = 0; i < 20000; i++)); do
-    if [ -r "$config/pelidor.log" ]; then
-      while IFS= read -r line; do
-        if [[ $line == *"Window shown."* ]]; then shown=${EPOCHREALTIME/[.,]/}; break 2; fi
-      done <"$config/pelidor.log"
-    fi
-    kill -0 "$app_pid" 2>/dev/null || break
-    read -r -t 0.001 -u "$pause_fd" _ || true
-  done
+  wait_for_window_shown "$config/pelidor.log" "$app_pid" || true
   kill "$app_pid" 2>/dev/null || true
   wait "$app_pid" 2>/dev/null || true
   app_pid=""
@@ -68,8 +55,8 @@ time_one() {
   # and memory) for some tens of milliseconds; a start overlapping that ran 10 to 20 ms
   # slower, the program and the bare window alike, in about half of the runs.
   sleep 0.2
-  [ -n "$shown" ] || { echo "$(basename "$exe"): the window was not shown." >&2; cat "$base/out.txt" >&2; return 1; }
-  echo $(((shown - start) / 1000))
+  [ -n "$shown_at" ] || { echo "$(basename "$exe"): the window was not shown." >&2; cat "$base/out.txt" >&2; return 1; }
+  echo $(((shown_at - start) / 1000))
 }
 
 median() { printf '%s\n' "$@" | sort -n | awk '{a[NR]=$1} END {print a[int((NR + 1) / 2)]}'; }

@@ -1,5 +1,6 @@
 # Sourced by the scripts that run Pelidorion under Xvfb: a temporary folder in $tmp, a
-# virtual display in $display, and a clean-up of both (and of $app_pid) on exit.
+# virtual display in $display, a clean-up of both (and of $app_pid) on exit, and
+# wait_for_window_shown.
 tmp=$(mktemp -d)
 xvfb_pid=""
 app_pid=""
@@ -17,3 +18,30 @@ while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do dis
 Xvfb ":$display" -screen 0 1440x900x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb_pid=$!
 for _ in $(seq 1 100); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.05; done
+
+# A pipe nobody writes to: reading it with a time-out waits without starting a process.
+mkfifo "$tmp/pause"
+exec {pause_fd}<>"$tmp/pause"
+
+# Waits until the log file $1 has the line "Window shown." (then sets shown_at to the
+# microsecond it was seen, from $EPOCHREALTIME, and returns 0) or the process $2 has ended,
+# for at most about 20 s. The log is read every millisecond with the shell's own commands
+# only: a process started for each look would take processor time from a program being
+# timed on the same cores.
+wait_for_window_shown() {
+  local log=$1 pid=$2 line i
+  shown_at=""
+  for ((i = 0; i < 20000; i++)); do
+    if [ -r "$log" ]; then
+      while IFS= read -r line; do
+        if [[ $line == *"Window shown."* ]]; then
+          shown_at=${EPOCHREALTIME/[.,]/}
+          return 0
+        fi
+      done <"$log"
+    fi
+    kill -0 "$pid" 2>/dev/null || return 1
+    read -r -t 0.001 -u "$pause_fd" _ || true
+  done
+  return 1
+}
