@@ -11,6 +11,11 @@ QDateTime Clock::Now() const
     return QDateTime::currentDateTime();
 }
 
+qint64 Clock::SteadyMs() const
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
 void Clock::SleepMs(int milliseconds)
 {
     if (milliseconds > 0)

@@ -11,6 +11,7 @@ class Clock {
 public:
     virtual ~Clock() = default;
     virtual QDateTime Now() const;            // local time
+    virtual qint64 SteadyMs() const;          // milliseconds that never go back, for spans
     virtual void SleepMs(int milliseconds);   // blocks the calling thread
 };
 

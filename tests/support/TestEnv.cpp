@@ -52,6 +52,12 @@ QDateTime ManualClock::Now() const
     return FNow;
 }
 
+qint64 ManualClock::SteadyMs() const
+{
+    std::lock_guard guard(FLock);
+    return FNow.toMSecsSinceEpoch();
+}
+
 void ManualClock::SleepMs(int milliseconds)
 {
     {

@@ -44,6 +44,7 @@ class ManualClock : public Clock {
 public:
     explicit ManualClock(QDateTime start = QDateTime(QDate(2026, 3, 14), QTime(9, 26, 53)));
     QDateTime Now() const override;
+    qint64 SteadyMs() const override;  // moves with Now
     void SleepMs(int milliseconds) override;  // records, advances the time, calls OnSleep
     void Advance(qint64 milliseconds);
     std::vector<int> Sleeps() const;

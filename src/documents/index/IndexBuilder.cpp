@@ -10,7 +10,6 @@
 #include <QLocale>
 #include <QPointer>
 #include <algorithm>
-#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <ctime>
@@ -220,7 +219,6 @@ struct TWantedExts {
 struct TListing {
     int Error = 0;        // errno of a failed listing
     bool Cut = false;     // a stop ended it early
-    qint64 ElapsedMs = 0;
     qint32 AllFiles = 0;
     qint32 HiddenFiles = 0;
     // The wanted files as the snapshot keeps them (TDocSnapshot::AddEntries), the
@@ -297,7 +295,6 @@ namespace {
 void ListFolder(TIndexBuilder::TWalkNode& node, const TListContext& ctx)
 {
     TListing& L = node.L;
-    const auto started = std::chrono::steady_clock::now();
     if (const int error = Probe(node.Path)) {
         L.Error = error;
         return;
@@ -449,7 +446,6 @@ void ListFolder(TIndexBuilder::TWalkNode& node, const TListContext& ctx)
         }
     }
     ::close(fd);
-    L.ElapsedMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
 }
 
 }  // namespace
@@ -677,6 +673,7 @@ void TIndexBuilder::Walk(TWalkNode& node, int depth)
     Report(dir, false);
     FOpenDir = dir;
 
+    qint64 elapsed = 0;  // the listing's own time, which a gentle reading pauses for
     if (FLister) {
         FLister->Claim(node);
     } else {
@@ -684,7 +681,11 @@ void TIndexBuilder::Walk(TWalkNode& node, int depth)
         ctx.Exts = FExts.get();
         ctx.Stop = &FStopped;
         ctx.Deep = !FShallow;
+        const std::shared_ptr<Clock> clock = FGentle ? CurrentClock() : nullptr;
+        const qint64 started = clock ? clock->SteadyMs() : 0;
         ListFolder(node, ctx);
+        if (clock)
+            elapsed = clock->SteadyMs() - started;
     }
     TListing& L = node.L;
     place.AllFiles += L.AllFiles;
@@ -707,7 +708,6 @@ void TIndexBuilder::Walk(TWalkNode& node, int depth)
     if (!L.Files.empty() && !FStopped.load(std::memory_order_relaxed))
         AddFound(dir, L);
     const int error = L.Error;
-    const qint64 elapsed = L.ElapsedMs;
     if (L.Cut)
         Stopped();
     {
