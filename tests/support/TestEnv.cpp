@@ -10,6 +10,9 @@
 #include <QThread>
 #include <ctime>
 
+#include <ftw.h>
+#include <unistd.h>
+
 namespace pelidor::test {
 
 static const char* const kVariables[4] = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"};
@@ -32,6 +35,13 @@ TempEnv::TempEnv()
 
 TempEnv::~TempEnv()
 {
+    // Removed by the bytes of each name: tests make names that are not UTF-8, which the
+    // temporary folder's own clean-up cannot name and would leave behind.
+    const auto removeOne = [](const char* path, const struct stat*, int, FTW*) {
+        ::remove(path);
+        return 0;  // on with the others
+    };
+    ::nftw(QFile::encodeName(FDir.path()).constData(), removeOne, 64, FTW_DEPTH | FTW_PHYS);
     for (int i = 0; i < 4; ++i) {
         if (FHad[i])
             qputenv(kVariables[i], FOld[i]);
