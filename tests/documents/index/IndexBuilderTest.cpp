@@ -538,15 +538,30 @@ TEST(IndexBuilderPriority, BackgroundModeLowersTheThread)
 
 TEST_F(IndexBuilderTest, GentleReadingPausesAfterEveryFolder)
 {
-    File(QStringLiteral("a/x.pdf"));
-    auto clock = std::make_shared<test::ManualClock>();
-    test::ClockScope scope(clock);
-    Builder = std::make_unique<TIndexBuilder>(NewAlive(), QStringList{}, nullptr);
-    Builder->FGentle = true;
-    Builder->Snap().Roots = {TFoundRoot{}};
-    Builder->IndexRoot(0, Place);
-    EXPECT_EQ(Builder->Snap().Count, 1);
-    EXPECT_EQ(clock->Sleeps(), (std::vector<int>{15, 15}));
+    // Three times the folder's listing time, at least 15 and at most 300 ms, slept in
+    // slices of at most 50 ms; the root and its one folder each pause once.
+    const struct {
+        qint64 ListingMs;
+        std::vector<int> Pause;
+    } cases[] = {
+        {0, {15}},
+        {40, {50, 50, 20}},
+        {200, {50, 50, 50, 50, 50, 50}},
+    };
+    for (const auto& c : cases) {
+        Builder.reset();
+        QDir(Place).removeRecursively();
+        auto clock = FlatTreeOnAClock(1, c.ListingMs);
+        test::ClockScope scope(clock);
+        Builder = std::make_unique<TIndexBuilder>(NewAlive(), QStringList{}, nullptr);
+        Builder->FGentle = true;
+        Builder->Snap().Roots = {TFoundRoot{}};
+        Builder->IndexRoot(0, Place);
+        EXPECT_EQ(Builder->Snap().Count, 1);
+        std::vector<int> both = c.Pause;
+        both.insert(both.end(), c.Pause.begin(), c.Pause.end());
+        EXPECT_EQ(clock->Sleeps(), both) << c.ListingMs;
+    }
 }
 
 }  // namespace
