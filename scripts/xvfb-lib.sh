@@ -1,12 +1,14 @@
 # Sourced by the scripts that run Pelidorion under Xvfb: a temporary folder in $tmp, a
-# virtual display in $display, a clean-up of both (and of $app_pid) on exit, and
-# wait_for_window_shown.
+# virtual display in $display, a session bus, a clean-up of all three (and of $app_pid) on
+# exit, and wait_for_window_shown.
 tmp=$(mktemp -d)
 xvfb_pid=""
+bus_pid=""
 app_pid=""
 cleanup() {
   [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  [ -n "$bus_pid" ] && kill "$bus_pid" 2>/dev/null || true
   wait 2>/dev/null || true
   rm -rf "$tmp"
 }
@@ -18,6 +20,18 @@ while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do dis
 Xvfb ":$display" -screen 0 1440x900x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb_pid=$!
 for _ in $(seq 1 100); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.05; done
+
+# A session bus of its own, as a desktop session gives one, unless there is one already.
+# Without it every Qt program that asks for the bus (Qt's accessibility bridge does, while
+# the first window is built) has the D-Bus library try to start one through dbus-launch:
+# a fork of the whole process, 10 to 30 ms that no desktop user pays.
+if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] && command -v dbus-daemon >/dev/null; then
+  if bus=$(dbus-daemon --session --fork --print-address=1 --print-pid=1 2>/dev/null); then
+    DBUS_SESSION_BUS_ADDRESS=$(sed -n 1p <<<"$bus")
+    bus_pid=$(sed -n 2p <<<"$bus")
+    export DBUS_SESSION_BUS_ADDRESS
+  fi
+fi
 
 # A pipe nobody writes to: reading it with a time-out waits without starting a process.
 mkfifo "$tmp/pause"

@@ -8,10 +8,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
+#include <cstdio>
 #include <ctime>
 
 #include <ftw.h>
-#include <unistd.h>
 
 namespace pelidor::test {
 
