@@ -130,7 +130,7 @@ TDocsPage::~TDocsPage()
     RemoveWheelClaim(FFavList);
     FTileSaveTimer->stop();
     StopThumbs();
-    for (const IAlivePtr& token : {FStatToken, FFavStatToken, FSizeToken})
+    for (const IAlivePtr& token : {FStatToken, FFavStatToken, FSizeToken, FAppToken})
         if (token)
             token->Kill();
     FChangeTimer->stop();

@@ -272,6 +272,17 @@ TEST_F(DocsOpenWithTest, ThePanelListsRememberedProgramsFirstAndEachListedOneOnc
     EXPECT_FALSE(page.StepBack(true));
 }
 
+TEST_F(DocsOpenWithTest, APageThatGoesWhileTheProgramsAreListedHearsNothingOfThem)
+{
+    TDocsPage& page = PageWith({});
+    Entry(QStringLiteral("viewer.desktop"), QStringLiteral("Viewer"), Program(QStringLiteral("viewer")));
+    page.ShowAppDrop(Doc(QStringLiteral("a.pdf")), page.mapToGlobal(QPoint(100, 100)));
+    ASSERT_TRUE(page.AppDropTexts().contains(kLookingUpOthers));
+    Page.reset();  // the listing's answer comes to a page that is gone
+    EXPECT_TRUE(WaitForBackgroundWork(10000));
+    Settle();
+}
+
 TEST_F(DocsOpenWithTest, ThePanelOpensInsideThePageAndACoverPressClosesIt)
 {
     TDocsPage& page = PageWith({});
