@@ -137,8 +137,9 @@ TEST_F(LookPassTest, ToolbarButtonsWithAnIconHoldIconAndCaptionAtTheSmallestWind
                 EXPECT_LE(ButtonTextWidth(button), button->width()) << name;
             }
             // Side by side, never over each other; what does not fit goes into a row of its own.
-            if (previous && previous->parentWidget() == button->parentWidget())
+            if (previous && previous->parentWidget() == button->parentWidget()) {
                 EXPECT_LE(previous->geometry().right(), button->geometry().left()) << name;
+            }
 
             EXPECT_LE(button->mapTo(&form, QPoint(button->width(), 0)).x(), form.width()) << name;
             previous = button;

@@ -537,8 +537,9 @@ TEST_F(ChecklistEditTest, PastedTextsBecomeLinksWebsitesOrAnError)
             EXPECT_EQ(StepOf("{A}", 0).Links.last().Sheet, c.Sheet);
             EXPECT_EQ(StepOf("{A}", 0).Links.last().Cell, c.Cell);
         }
-        if (!c.Web.isEmpty())
+        if (!c.Web.isEmpty()) {
             EXPECT_EQ(StepOf("{A}", 0).Webs.last().Url, c.Web);
+        }
     }
     EXPECT_EQ(StepOf("{A}", 0).Links.size(), 2);
     EXPECT_TRUE(StepOf("{A}", 0).Links[1].IsFolder);
@@ -726,8 +727,9 @@ TEST_F(ChecklistEditTest, InANarrowColumnTheTitleMovesAboveTheButtonsAndStaysRea
         EXPECT_FALSE(overlaps()) << width;
         for (QPushButton* button : View->findChildren<QPushButton*>())
             if (button->isVisible() && button->parentWidget() != View->Body() &&
-                !View->Body()->isAncestorOf(button))
+                !View->Body()->isAncestorOf(button)) {
                 EXPECT_LE(button->mapTo(View.get(), QPoint(button->width(), 0)).x(), width) << width;
+            }
     }
     // Wide again: one row.
     EXPECT_EQ(View->TitleLabel()->parentWidget(), View->BackButton()->parentWidget());

@@ -137,9 +137,10 @@ TEST(ListSortKeysTest, KeysFollowTheFoldedTextsOfEachRecord)
                 EXPECT_EQ(expected == 0, got == 0) << x.toStdString() << " / " << y.toStdString();
             }
         for (int a = 0; a < list.Count(); ++a)
-            if (a != 5)
+            if (a != 5) {
                 EXPECT_EQ(TListSortKeys::Blank(column[size_t(a)]), TrimText(JStr(list.At(a), member)).isEmpty())
                     << JStr(list.At(a), member).toStdString();
+            }
     };
     check(keys.Names(), u"name");
     check(keys.Customers(), u"customer");

@@ -213,7 +213,7 @@ TTodayCards TodayCardsOf(const JsonValue* summary, bool hasList, const TTodayLis
                             unknown > 0 ? QStringLiteral("BitLocker key missing (%1 not checked)").arg(unknown)
                                         : QStringLiteral("BitLocker key missing"),
                             TTodayGo::tgBitLocker};
-        for (qsizetype i = 0; i < std::size(PresenceSources); ++i) {
+        for (qsizetype i = 0; i < qsizetype(std::size(PresenceSources)); ++i) {
             const TPresenceSource& source = PresenceSources[i];
             const QString key = QString::fromUtf16(source.Key);
             const int notIn = counts ? counts->NotIn.value(i) : 0;

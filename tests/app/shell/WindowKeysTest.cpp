@@ -205,8 +205,9 @@ TEST_F(WindowKeysTest, ALeftPressOnAPageButtonLogsAndLeavesThatButtonPressed)
     EXPECT_TRUE(pressed.first().startsWith(QStringLiteral("Menu: Apps pressed (mouse held by nothing, focus on ")));
     EXPECT_TRUE(pressed.first().endsWith(QStringLiteral(", page shown Today)")));
     for (int i = 0; i < Form->MenuButtons().size(); ++i)
-        if (QPushButton* b = Form->MenuButtons().at(i))
+        if (QPushButton* b = Form->MenuButtons().at(i)) {
             EXPECT_EQ(b->isChecked(), i == piApps) << i;
+        }
 }
 
 TEST_F(WindowKeysTest, APressThatDropsTheFocusGivesItBack)

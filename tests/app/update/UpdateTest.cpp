@@ -74,8 +74,9 @@ TEST(UpdateVersions, OnlyPlainNewerVersionsCountAndNameAFile)
     };
     for (const auto& c : cases) {
         EXPECT_EQ(IsNewerVersion(QString::fromLatin1(c.Text)), c.Newer) << c.Text;
-        if (!c.Newer && !QString::fromLatin1(c.Text).trimmed().startsWith(QLatin1String("0.1.25")))
+        if (!c.Newer && !QString::fromLatin1(c.Text).trimmed().startsWith(QLatin1String("0.1.25"))) {
             EXPECT_TRUE(UpdateFilePath(QString::fromLatin1(c.Text)).isEmpty()) << c.Text;
+        }
     }
     const QString longest = QStringLiteral("1.") + QString(38, u'0'), tooLong = longest + u'0';
     EXPECT_TRUE(IsNewerVersion(longest));
@@ -349,9 +350,10 @@ TEST_F(UpdateTest, TheWebsitesVersionFileNamesTheNewVersionInStandaloneMode)
         SettleWindows();
         EXPECT_EQ(Status(), QLatin1String(c.Status));
         EXPECT_EQ(State().WebRow->isVisibleTo(State().WebRow->parentWidget()), c.Newer) << c.Status;
-        if (c.Newer)
+        if (c.Newer) {
             EXPECT_EQ(State().StandaloneNote->text(),
                       QLatin1String("This is version 0.1.255-R. Pelidorion 0.3.1 is on the website. "));
+        }
         EXPECT_FALSE(State().Bar->isVisible()) << "outside Server mode the bar never shows";
     }
     const FixtureRequest asked = Server.LastRequest();

@@ -143,8 +143,9 @@ TEST(UnitsTest, ReadsAmountsByTheUsersDecimalSeparator)
             double value = 0;
             const bool ok = ParseAmount(QString::fromUtf8(c.Text), value);
             EXPECT_EQ(ok, !std::isnan(expected)) << c.Text << (english ? " (en)" : " (de)");
-            if (ok && !std::isnan(expected))
+            if (ok && !std::isnan(expected)) {
                 EXPECT_DOUBLE_EQ(value, expected) << c.Text << (english ? " (en)" : " (de)");
+            }
         }
     }
 }

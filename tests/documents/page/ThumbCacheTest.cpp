@@ -22,7 +22,7 @@ QImage Picture(int w = 20, int h = 10)
 
 TThumbWant WantOf(const QString& path, int px = 160, bool icon = false)
 {
-    return TThumbWant{path, px, icon, 0, -1};
+    return TThumbWant{path, px, icon, 0, -1, {}};
 }
 
 class ThumbCacheTest : public test::EnvTest {

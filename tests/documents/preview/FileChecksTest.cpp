@@ -103,9 +103,10 @@ TEST_F(FileChecksTest, PasswordRulesReadTheHeadsOfOfficeFilesAndPdfs)
     for (const auto& c : cases) {
         const QString answer = IsPasswordProtected(Write(QLatin1String(c.Name), c.Bytes));
         EXPECT_EQ(!answer.isEmpty(), c.Protected) << c.Name;
-        if (c.Protected)
+        if (c.Protected) {
             EXPECT_EQ(answer, QStringLiteral("This file is protected with a password, so there is no preview. Open it "
                                              "(double-click) to type the password."));
+        }
     }
     EXPECT_TRUE(IsPasswordProtected(Env.Path(QStringLiteral("missing.docx"))).isEmpty());
 }

@@ -514,7 +514,7 @@ TEST_F(ComputersShortcutWindow, PicturesForReview)
     if (folder.isEmpty())
         GTEST_SKIP() << "PELIDOR_SHOTS is not set";
     QDir().mkpath(folder);
-    for (const QString look : {QStringLiteral("classic"), QStringLiteral("graphite")}) {
+    for (const QString& look : {QStringLiteral("classic"), QStringLiteral("graphite")}) {
         Form.reset();
         TComputersPage& page = OpenSample([&](TAppSettings& settings) { settings.Theme = look; });
         Form->resize(800, 600);

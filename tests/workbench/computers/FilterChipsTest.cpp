@@ -468,15 +468,17 @@ TEST_F(FilterChipsPageTest, PromptsAndPillsAreWholeInTheSmallestWindowAndZoomed)
         for (QLineEdit* edit : page.PickEdits()) {
             EXPECT_GE(edit->width(), edit->fontMetrics().horizontalAdvance(edit->placeholderText()) + 12)
                 << (edit->placeholderText() + QLatin1Char(' ') + where).toStdString();
-            if (edit->parentWidget()->width() >= edit->width())
+            if (edit->parentWidget()->width() >= edit->width()) {
                 EXPECT_LE(edit->geometry().right(), edit->parentWidget()->width()) << where.toStdString();
+            }
         }
         const QList<QCheckBox*> ticks = Ticks(page);
         ASSERT_EQ(ticks.size(), 3);
         for (QCheckBox* tick : ticks) {
             EXPECT_GE(tick->width(), tick->sizeHint().width()) << (tick->text() + QLatin1Char(' ') + where).toStdString();
-            if (page.ChipBox()->width() >= tick->parentWidget()->width())
+            if (page.ChipBox()->width() >= tick->parentWidget()->width()) {
                 EXPECT_LE(tick->parentWidget()->geometry().right(), page.ChipBox()->width()) << where.toStdString();
+            }
         }
         EXPECT_EQ(page.ChipBox()->height(), page.ChipHolder()->childrenRect().bottom() + 1 + ToPixels(6)) << where.toStdString();
     }
@@ -504,10 +506,11 @@ TEST(FilterRowPacking, PickersShareAsFewRowsAsTheirLeastWidthsAllowAndFillEachRo
             const QRect& r = places.Rects[i];
             EXPECT_GE(r.width(), c.Least[i]) << i;
             const bool last = i + 1 == c.Least.size() || places.Rects[i + 1].y() != r.y();
-            if (last && c.Least[i] <= c.Width)
+            if (last && c.Least[i] <= c.Width) {
                 EXPECT_EQ(r.right() + 1, c.Width) << c.Width << " " << i;  // the row is filled
-            else if (!last)
+            } else if (!last) {
                 EXPECT_EQ(places.Rects[i + 1].x(), r.right() + 1 + 8);
+            }
         }
     }
 }

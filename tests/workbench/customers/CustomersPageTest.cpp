@@ -343,13 +343,15 @@ TEST_F(CustomersPageTest, TheEditorAndTheTitleKeepEverythingWholeInWideAndNarrow
         Page->resize(width, 760);
         SettleWindows();
         auto* person = Child<QLineEdit>("EdPerson");
-        if (width >= 1400)
+        if (width >= 1400) {
             EXPECT_EQ(person->width(), 220);  // beside the computer and the day
+        }
         EXPECT_GE(person->width(), person->fontMetrics().horizontalAdvance(person->placeholderText()) + 12);
         for (QLabel* caption : editor->findChildren<QLabel*>(QStringLiteral("EditorCaption")))
-            if (caption->isVisibleTo(editor))
+            if (caption->isVisibleTo(editor)) {
                 EXPECT_GE(caption->width(), caption->fontMetrics().horizontalAdvance(caption->text()) + 4)
                     << caption->text().toStdString();
+            }
         const auto inEditor = [editor](QWidget* w) { return QRect(w->mapTo(editor, QPoint(0, 0)), w->size()); };
         const QRect save = inEditor(Child<QWidget>("EdSave"));
         const QRect remove = inEditor(Child<QWidget>("EdRemove"));
@@ -560,8 +562,9 @@ TEST_F(CustomersPageTest, DayTextsReadStrictIsoOrTheLocaleShortForm)
     for (const Case& c : cases) {
         double day = -1;
         EXPECT_EQ(ParseVisitDay(QString::fromUtf8(c.Text), day), c.Ok) << c.Text;
-        if (c.Ok)
+        if (c.Ok) {
             EXPECT_EQ(day, c.Day) << c.Text;
+        }
     }
     {
         LocaleScope german(QLocale(QLocale::German, QLocale::Germany));

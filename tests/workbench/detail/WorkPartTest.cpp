@@ -203,7 +203,7 @@ TEST_F(WorkPartTest, QuietLocalReadRebuildsOnlyWhenTheRunsLookDifferent)
     const int fills = Part->FillCount();
     NotifyRunChanges();
     EXPECT_EQ(Part->FillCount(), fills);
-    LocalRuns[0].Steps.append({QStringLiteral("s1"), QStringLiteral("Step"), true});
+    LocalRuns[0].Steps.append({QStringLiteral("s1"), QStringLiteral("Step"), true, {}, {}, {}});
     NotifyRunChanges();
     EXPECT_EQ(Part->FillCount(), fills + 1);
     EXPECT_TRUE(Part->RowTexts()[0].contains(QStringLiteral("open, 1 ticked")));

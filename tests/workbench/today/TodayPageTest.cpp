@@ -671,8 +671,9 @@ TEST_F(TodayPageTest, CardsAndRowsFollowTheZoomWithoutOverlapping)
             EXPECT_EQ(cards[i]->size(), QSize(ToPixels(220), ToPixels(120))) << zoom;
             EXPECT_TRUE(area->rect().contains(cards[i]->geometry())) << zoom << " card " << i;
             // Shown whole without scrolling sideways where one card fits at all.
-            if (scroll->viewport()->width() >= ToPixels(220))
+            if (scroll->viewport()->width() >= ToPixels(220)) {
                 EXPECT_LE(cards[i]->geometry().right(), scroll->viewport()->width()) << zoom << " card " << i;
+            }
             for (qsizetype j = i + 1; j < cards.size(); ++j)
                 EXPECT_FALSE(cards[i]->geometry().intersects(cards[j]->geometry())) << zoom << " " << i << "/" << j;
         }
