@@ -24,8 +24,8 @@ for _ in $(seq 1 100); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.05
 # A session bus of its own, as a desktop session gives one, unless there is one already.
 # Without it every Qt program that asks for the bus (Qt's accessibility bridge does, while
 # the first window is built) has the D-Bus library try to start one through dbus-launch:
-# a fork of the whole process that no desktop user pays (7 ms more than a bus on a quiet
-# test machine, over 20 ms on a loaded one).
+# a fork of the whole process that no desktop user pays (a few milliseconds on a quiet
+# test machine, 20 ms and more on a loaded one).
 if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] && command -v dbus-daemon >/dev/null; then
   if bus=$(dbus-daemon --session --fork --print-address=1 --print-pid=1 2>/dev/null); then
     DBUS_SESSION_BUS_ADDRESS=$(sed -n 1p <<<"$bus")
