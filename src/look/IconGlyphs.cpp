@@ -10,9 +10,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QToolButton>
 
+#include <cctype>
 #include <cmath>
 #include <mutex>
 #include <optional>
@@ -211,23 +211,58 @@ QString CaptionOf(const QAbstractButton* button)
     return QString();
 }
 
+// The first "padding-<side>: <number>px" in a style sheet (blanks allowed around the colon,
+// the number of digits and dots), from the given position on: where it starts, its length
+// (with a ';' right after it when there is one) and the number's text. Read by hand: the
+// first picture of the window reads these sheets, and no regular expression is needed then.
+struct TSheetPadding {
+    qsizetype At = -1;
+    qsizetype Length = 0;
+    QStringView Number;
+};
+
+TSheetPadding FindSheetPadding(QStringView sheet, const char* side, qsizetype from = 0)
+{
+    const QString key = QStringLiteral("padding-") + QLatin1String(side);
+    for (qsizetype at = sheet.indexOf(key, from); at >= 0; at = sheet.indexOf(key, at + 1)) {
+        qsizetype i = at + key.size();
+        const auto skipBlanks = [&] {
+            while (i < sheet.size() && sheet[i].unicode() < 128 && std::isspace(sheet[i].unicode()))
+                ++i;
+        };
+        skipBlanks();
+        if (i >= sheet.size() || sheet[i] != QLatin1Char(':'))
+            continue;
+        ++i;
+        skipBlanks();
+        const qsizetype number = i;
+        while (i < sheet.size() && ((sheet[i] >= QLatin1Char('0') && sheet[i] <= QLatin1Char('9')) ||
+                                    sheet[i] == QLatin1Char('.')))
+            ++i;
+        if (i == number || !sheet.sliced(i).startsWith(QLatin1String("px")))
+            continue;
+        const QStringView digits = sheet.sliced(number, i - number);
+        i += 2;
+        if (i < sheet.size() && sheet[i] == QLatin1Char(';'))
+            ++i;
+        return {at, i - at, digits};
+    }
+    return {};
+}
+
 // The button's own padding on one side ("left", "right") in its style sheet, or a negative
 // number.
 double SheetPadding(const QString& sheet, const char* side)
 {
-    static const QRegularExpression left(QStringLiteral("padding-left\\s*:\\s*([0-9.]+)px"));
-    static const QRegularExpression right(QStringLiteral("padding-right\\s*:\\s*([0-9.]+)px"));
-    if (!sheet.contains(QLatin1String("padding-")))
-        return -1;
-    const QRegularExpressionMatch match = (qstrcmp(side, "left") == 0 ? left : right).match(sheet);
-    return match.hasMatch() ? match.captured(1).toDouble() : -1;
+    const TSheetPadding found = FindSheetPadding(sheet, side);
+    return found.At >= 0 ? found.Number.toDouble() : -1;
 }
 
 QString WithSheetPadding(QString sheet, const char* side, const QString& value)
 {
-    static const QRegularExpression left(QStringLiteral("padding-left\\s*:\\s*[0-9.]+px;?"));
-    static const QRegularExpression right(QStringLiteral("padding-right\\s*:\\s*[0-9.]+px;?"));
-    sheet.remove(qstrcmp(side, "left") == 0 ? left : right);
+    for (TSheetPadding found = FindSheetPadding(sheet, side); found.At >= 0;
+         found = FindSheetPadding(sheet, side, found.At))
+        sheet.remove(found.At, found.Length);
     sheet = sheet.trimmed();
     if (!value.isEmpty())
         sheet += (sheet.isEmpty() || sheet.endsWith(QLatin1Char(';')) ? QString() : QStringLiteral(";")) +

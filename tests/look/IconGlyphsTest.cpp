@@ -130,6 +130,40 @@ TEST_F(IconGlyphs, ANoIconButtonLosesItsLabelAndItsMarginOnTheNextPass)
     EXPECT_EQ(AddButtonIcons(&window), 0);
 }
 
+// The button's own left padding is read from its sheet however it is written, and comes back
+// as it was once the icon goes.
+TEST_F(IconGlyphs, TheOwnPaddingComesBackHoweverTheSheetWritesIt)
+{
+    const struct {
+        const char* Sheet;
+        const char* Own;     // in the sheet again after the icon went
+        const char* Kept;    // a part of the sheet that no pass touches
+    } cases[] = {
+        {"text-align: left; padding-left: 12px;", "padding-left: 12px;", "text-align: left;"},
+        {"text-align: left; padding-left :\t12.5px", "padding-left: 12.5px;", "text-align: left;"},
+        {"padding-left: auto; padding-left: 4px;", "padding-left: 4px;", "padding-left: auto;"},
+        {"padding-left: 12px; padding-left: 30px;", "padding-left: 12px;", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Sheet);
+        QWidget window;
+        auto* button = new QPushButton(QStringLiteral("Export"), &window);
+        button->setStyleSheet(QString::fromLatin1(c.Sheet));
+        AddButtonIcons(&window);
+        ASSERT_FALSE(IconText(*button).isEmpty());
+        EXPECT_EQ(button->styleSheet().count(QStringLiteral("padding-left: 26px;")), 1);
+        EXPECT_TRUE(button->styleSheet().contains(QLatin1String(c.Kept)));
+
+        button->setProperty("tagText", QStringLiteral("no-icon"));
+        AddButtonIcons(&window);
+        const QString sheet = button->styleSheet();
+        EXPECT_EQ(sheet.count(QLatin1String(c.Own)), 1) << sheet.toStdString();
+        EXPECT_TRUE(sheet.contains(QLatin1String(c.Kept))) << sheet.toStdString();
+        EXPECT_FALSE(sheet.contains(QLatin1String("padding-right"))) << sheet.toStdString();
+        EXPECT_FALSE(sheet.contains(QLatin1String("26px"))) << sheet.toStdString();
+    }
+}
+
 TEST_F(IconGlyphs, WithoutAnIconFontNothingChanges)
 {
     pelidor::testing::SetIconFont(QString());
