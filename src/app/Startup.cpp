@@ -12,6 +12,7 @@
 #include "computers/ComputerStore.h"
 #include "platform/Files.h"
 #include "platform/Protect.h"
+#include "sources/HeapTrim.h"
 #include "sources/LocalBackend.h"
 #include "sources/SyncroFieldReport.h"
 
@@ -172,6 +173,7 @@ public:
         if (!calls.Found())
             return;
         FThread = std::thread([calls] {
+            AskLargePagesForThisHeap();  // the heap that the helper threads share
             void* config = calls.InitLoadConfigAndFonts();
             if (!config)
                 return;

@@ -24,6 +24,7 @@
 int main(int argc, char** argv)
 {
     pelidor::BoundHeaps();
+    pelidor::AskLargePagesForThisHeap();
     pelidor::RememberArguments(argc, argv);
     pelidor::SetSingleInstanceCheck([] { return pelidor::CheckForOtherCopy(); });
     pelidor::InstallWinShell();

@@ -3,6 +3,12 @@
 #include <cstdlib>  // the C library's own macros, __GLIBC__ among them
 #if defined(__GLIBC__)
 #include <malloc.h>
+#include <sys/mman.h>
+
+#include <atomic>
+#include <cstdint>
+#include <iterator>
+#include <mutex>
 #endif
 
 namespace pelidor {
@@ -19,6 +25,54 @@ void BoundHeaps()
 #if defined(__GLIBC__)
     if (!std::getenv("MALLOC_ARENA_MAX"))
         mallopt(M_ARENA_MAX, 2);
+#endif
+}
+
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
+namespace {
+void* gKeptFillers[2] = {};
+std::atomic<int> gKeptFillerCount{0};
+}  // namespace
+#endif
+
+void AskLargePagesForThisHeap()
+{
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
+    constexpr uintptr_t kLarge = uintptr_t(2) << 20;
+    constexpr uintptr_t kPage = 4096;
+    // The heap grows by a large page and a little more: past the boundary below and the
+    // header that the C library writes after the growth.
+    constexpr size_t kGrowth = size_t(kLarge) + (size_t(64) << 10);
+    // A freed block above the C library's mmap threshold raises the threshold to its size and
+    // the trim threshold to twice that, as any large block does once freed: a block of
+    // kGrowth then comes from the heap, and the heap keeps it once it is free again.
+    static std::once_flag raised;
+    std::call_once(raised, [] {
+        void* volatile big = std::malloc(kGrowth + (size_t(64) << 10));
+        std::free(big);
+    });
+    // The heap's top starts right after this block. A page the heap already wrote keeps its
+    // 2 MB stretch in small pages, so the top is first moved to a page below the next 2 MB
+    // boundary by a block that stays (untouched but for its header, it takes no memory); the
+    // heap then grows by 2 MB past that boundary, where nothing was written yet, and the
+    // stretch after the boundary is asked for a large page before anything is.
+    void* volatile probe = std::malloc(16);
+    if (!probe)
+        return;
+    const uintptr_t at = uintptr_t(probe);
+    std::free(probe);
+    uintptr_t boundary = (at + kLarge - 1) & ~(kLarge - 1);
+    if (boundary - at < 2 * kPage)
+        boundary += kLarge;
+    void* filler = std::malloc(size_t(boundary - kPage - at));
+    if (!filler)
+        return;
+    if (const int slot = gKeptFillerCount.fetch_add(1); slot < int(std::size(gKeptFillers)))
+        gKeptFillers[slot] = filler;  // for the program's life
+    void* volatile growth = std::malloc(kGrowth);
+    if (growth && uintptr_t(growth) < boundary)
+        ::madvise(reinterpret_cast<void*>(boundary), size_t(kLarge), MADV_HUGEPAGE);
+    std::free(growth);
 #endif
 }
 

@@ -16,4 +16,15 @@ void ReleaseFreeMemory();
 // where set, still wins. Call it first thing in main, before any thread starts.
 void BoundHeaps();
 
+// The start fills the first megabytes of the heap of the main thread and of the heap that its
+// helper threads share. Where a page fault costs tens of microseconds (virtual machines whose
+// host keeps the page tables), taking those megabytes in pages of 4 KB costs a start several
+// milliseconds. This lets the calling thread's heap grow by 2 MB at once and asks the kernel
+// for pages of 2 MB there, which it gives where transparent huge pages are "always" or
+// "madvise" (the default of most distributions). Each of the two heaps may then hold up to 2 MB
+// more in memory than it uses.
+// Call it once on the main thread (after BoundHeaps) and once first thing on the first
+// helper thread; nothing happens under other C libraries or the address sanitizer.
+void AskLargePagesForThisHeap();
+
 }  // namespace pelidor

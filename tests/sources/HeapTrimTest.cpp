@@ -1,0 +1,76 @@
+#include "sources/HeapTrim.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+using namespace pelidor;
+
+namespace {
+
+// The address ranges of the process whose mapping the kernel was asked to back with large
+// pages ("hg" among its VmFlags in /proc/self/smaps).
+std::vector<std::pair<quintptr, quintptr>> LargePageRanges()
+{
+    std::vector<std::pair<quintptr, quintptr>> ranges;
+    QFile smaps(QStringLiteral("/proc/self/smaps"));
+    if (!smaps.open(QIODevice::ReadOnly))
+        return ranges;
+    quintptr from = 0, to = 0;
+    for (const QByteArray& line : smaps.readAll().split('\n')) {
+        const int dash = line.indexOf('-');
+        const int blank = line.indexOf(' ');
+        if (dash > 0 && blank > dash && !line.startsWith("VmFlags")) {
+            bool ok1 = false, ok2 = false;
+            const quintptr a = line.left(dash).toULongLong(&ok1, 16);
+            const quintptr b = line.mid(dash + 1, blank - dash - 1).toULongLong(&ok2, 16);
+            if (ok1 && ok2) {
+                from = a;
+                to = b;
+            }
+        } else if (line.startsWith("VmFlags:") && line.split(' ').contains("hg")) {
+            ranges.emplace_back(from, to);
+        }
+    }
+    return ranges;
+}
+
+}  // namespace
+
+// The start asks for large pages in the heap that a thread fills next: a stretch of 2 MB of
+// that heap, on a 2 MB boundary, carries the request, and the heap goes on working.
+TEST(HeapTrim, AThreadsHeapGetsAStretchAskedForLargePages)
+{
+#if defined(__SANITIZE_ADDRESS__) || !defined(__GLIBC__)
+    GTEST_SKIP() << "the C library's heap is not in use";
+#else
+    if (!QFileInfo::exists(QStringLiteral("/sys/kernel/mm/transparent_hugepage/enabled")))
+        GTEST_SKIP() << "the kernel has no transparent huge pages";
+    const auto before = LargePageRanges();
+    std::vector<std::pair<quintptr, quintptr>> after;
+    std::thread([&] {
+        AskLargePagesForThisHeap();
+        std::vector<void*> blocks;
+        for (int i = 0; i < 20000; ++i)
+            blocks.push_back(std::malloc(size_t(16 + i % 512)));
+        for (void* block : blocks) {
+            ASSERT_NE(block, nullptr);
+            std::free(block);
+        }
+        after = LargePageRanges();
+    }).join();
+
+    constexpr quintptr kLarge = quintptr(2) << 20;
+    bool found = false;
+    for (const auto& [from, to] : after) {
+        const bool old = std::find(before.begin(), before.end(), std::make_pair(from, to)) != before.end();
+        if (!old && from % kLarge == 0 && to - from >= kLarge)
+            found = true;
+    }
+    EXPECT_TRUE(found);
+#endif
+}
