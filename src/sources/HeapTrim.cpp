@@ -15,7 +15,9 @@ namespace pelidor {
 
 void ReleaseFreeMemory()
 {
-#if defined(__GLIBC__)
+    // Under the address sanitizer the C library's heap is not in use: its trim would set it up
+    // the first time it runs, and two threads trimming at once then read it half set up.
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
     malloc_trim(0);
 #endif
 }

@@ -5,7 +5,8 @@
 
 namespace pelidor {
 
-// Any thread; does nothing where the C library offers no way.
+// Any thread; does nothing where the C library offers no way, and under the address
+// sanitizer, whose heap is its own.
 void ReleaseFreeMemory();
 
 // Lets the threads share two heaps of the C library instead of up to eight per core: the

@@ -10,6 +10,7 @@
 
 using namespace pelidor;
 
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
 namespace {
 
 // The address ranges of the process whose mapping the kernel was asked to back with large
@@ -40,6 +41,7 @@ std::vector<std::pair<quintptr, quintptr>> LargePageRanges()
 }
 
 }  // namespace
+#endif
 
 // The start asks for large pages in the heap that a thread fills next: a stretch of 2 MB of
 // that heap, on a 2 MB boundary, carries the request, and the heap goes on working.
