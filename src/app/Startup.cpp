@@ -194,28 +194,6 @@ private:
     std::thread FThread;
 };
 
-// The first label text of the window makes Qt's accessibility bridge, which connects to
-// the session bus and waits for that: 4 to 5 ms of every start, in the middle of building
-// the window. This connects on a thread of its own as soon as the application object is
-// made, so that the bridge finds the connection made or being made; Qt shares one
-// session-bus connection between all threads.
-class TSessionBusWarmUp {
-public:
-    void Start()
-    {
-        FThread = std::thread([] { QDBusConnection::sessionBus(); });
-    }
-    ~TSessionBusWarmUp() { Wait(); }
-    void Wait()
-    {
-        if (FThread.joinable())
-            FThread.join();
-    }
-
-private:
-    std::thread FThread;
-};
-
 }  // namespace
 
 QStringList CompressedTwinFontFiles(const QStringList& files)
@@ -315,14 +293,19 @@ TStartupStages DefaultStartupStages(int& argc, char** argv)
 {
     auto app = std::make_shared<std::unique_ptr<TPelidorApplication>>();
     auto fonts = std::make_shared<TFontConfigWarmUp>();
-    auto bus = std::make_shared<TSessionBusWarmUp>();
+    // The first label text of the window makes Qt's accessibility bridge, which connects to
+    // the session bus and waits for that: 4 to 5 ms of every start, in the middle of building
+    // the window. The connection is made on a thread of its own as soon as the application
+    // object is made, so that the bridge finds it made or being made; Qt shares one
+    // session-bus connection between all threads.
+    auto bus = std::make_shared<std::jthread>();
     TStartupStages stages;
     stages.InstallStep = [] { return RunInstallStep(); };
     stages.SingleInstance = [] { return CheckSingleInstance(); };
     ApplicationSlot() = TApplicationSlot{app.get(), &argc, argv};
     stages.InitApplication = [bus] {
         if (EnsureApplication())
-            bus->Start();
+            *bus = std::jthread([] { QDBusConnection::sessionBus(); });
         QApplication::setQuitOnLastWindowClosed(true);
         InstallLocalBackend();
         SetSyncroBytesFormatter([](qint64 count) { return FormatBytes(count); });
@@ -343,7 +326,8 @@ TStartupStages DefaultStartupStages(int& argc, char** argv)
     stages.RunMessageLoop = [app, bus](QWidget& window) {
         Q_UNUSED(app);
         window.show();
-        bus->Wait();
+        if (bus->joinable())
+            bus->join();
         return QApplication::exec();
     };
     stages.ShowErrorBox = [](const QString& text) { ShowErrorBox(text); };
