@@ -1,8 +1,12 @@
 #pragma once
-// An array of plain values (bytes, records) that grows and shrinks with realloc: once it
-// is large, the system moves its pages instead of copying them, and cutting it to its size
-// at the end copies nothing. So a snapshot of millions of entries is never held twice
-// while it grows or when it is finished.
+// An array of plain values (bytes, records) that grows and shrinks in place where it can.
+// Small, it lives in a block from malloc. From a few megabytes on it is a mapping of its
+// own, asked for large pages, and stays one: the system then moves its pages when it grows
+// instead of copying them, filling it takes a few faults instead of one per 4 KB, and
+// cutting it to its size at the end copies nothing. So a snapshot of millions of entries is never held
+// twice while it grows or when it is finished. (realloc alone does not promise this: the
+// C library serves blocks up to 32 MB from its heap once a block that large was freed,
+// and copies them at each growth.)
 
 #include <algorithm>
 #include <cstdint>
@@ -26,7 +30,7 @@ public:
     TGrowArray(const TGrowArray& other) { append(other.data(), other.size()); }
     TGrowArray(TGrowArray&& other) noexcept
         : FData(std::exchange(other.FData, nullptr)), FSize(std::exchange(other.FSize, 0)),
-          FCapacity(std::exchange(other.FCapacity, 0))
+          FCapacity(std::exchange(other.FCapacity, 0)), FMapped(std::exchange(other.FMapped, 0))
     {
     }
     TGrowArray& operator=(TGrowArray other) noexcept
@@ -34,9 +38,10 @@ public:
         std::swap(FData, other.FData);
         std::swap(FSize, other.FSize);
         std::swap(FCapacity, other.FCapacity);
+        std::swap(FMapped, other.FMapped);
         return *this;
     }
-    ~TGrowArray() { std::free(FData); }
+    ~TGrowArray() { Release(); }
 
     T* data() { return FData; }
     const T* data() const { return FData; }
@@ -87,43 +92,69 @@ public:
             Reallocate(FSize);
     }
 
+    // Whether the values live in a mapping of their own.
+    bool IsMapping() const { return FMapped != 0; }
+
+    static constexpr size_t kMappingBytes = size_t(4) << 20;
+
 private:
+    static constexpr size_t kPage = 4096;
+
     void Reallocate(size_t n)
     {
         if (n == 0) {
-            std::free(FData);
+            Release();
             FData = nullptr;
             FCapacity = 0;
             return;
         }
-        if (n > size_t(-1) / sizeof(T))
+        if (n > (size_t(-1) - kPage) / sizeof(T))
             throw std::bad_alloc();
-        void* moved = std::realloc(static_cast<void*>(FData), n * sizeof(T));
-        if (!moved)
-            throw std::bad_alloc();
-        FData = static_cast<T*>(moved);
+        const size_t bytes = n * sizeof(T);
+        const size_t keep = std::min(FSize, n) * sizeof(T);
+        // A mapping stays one when it is cut: its end pages go back where it lies.
+        if (bytes >= kMappingBytes || FMapped) {
+            const size_t mapped = (bytes + kPage - 1) & ~(kPage - 1);
+            void* moved = MAP_FAILED;
+            if (FMapped) {
+                moved = ::mremap(FData, FMapped, mapped, MREMAP_MAYMOVE);
+            } else {
+                moved = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+                if (moved != MAP_FAILED) {
+                    ::madvise(moved, mapped, MADV_HUGEPAGE);  // advice only, before the copy
+                    if (keep)
+                        std::memcpy(moved, static_cast<const void*>(FData), keep);
+                    std::free(FData);
+                }
+            }
+            if (moved == MAP_FAILED)
+                throw std::bad_alloc();
+            if (FMapped)
+                ::madvise(moved, mapped, MADV_HUGEPAGE);  // the grown part too
+            FData = static_cast<T*>(moved);
+            FMapped = mapped;
+        } else {
+            void* moved = std::realloc(static_cast<void*>(FData), bytes);
+            if (!moved)
+                throw std::bad_alloc();
+            FData = static_cast<T*>(moved);
+        }
         FCapacity = n;
-        AdviseLargePages();
     }
 
-    // A block of several megabytes lives in pages of its own: ask for large pages, so that
-    // filling it takes a few faults instead of one per 4 KB.
-    void AdviseLargePages()
+    void Release()
     {
-        constexpr size_t kLarge = size_t(4) << 20;
-        const size_t bytes = FCapacity * sizeof(T);
-        if (bytes < kLarge)
-            return;
-        constexpr uintptr_t kPage = 4096;
-        const uintptr_t start = (reinterpret_cast<uintptr_t>(FData) + kPage - 1) & ~(kPage - 1);
-        const uintptr_t end = (reinterpret_cast<uintptr_t>(FData) + bytes) & ~(kPage - 1);
-        if (end > start)
-            madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);  // advice only
+        if (FMapped)
+            ::munmap(FData, FMapped);
+        else
+            std::free(FData);
+        FMapped = 0;
     }
 
     T* FData = nullptr;
     size_t FSize = 0;
     size_t FCapacity = 0;
+    size_t FMapped = 0;  // the bytes of the mapping, 0 for a block from malloc
 };
 
 // The bytes of a pool of names.
