@@ -1,12 +1,12 @@
 #pragma once
 // An array of plain values (bytes, records) that grows and shrinks in place where it can.
 // Small, it lives in a block from malloc. From a few megabytes on it is a mapping of its
-// own, asked for large pages, and stays one: the system then moves its pages when it grows
-// instead of copying them, filling it takes a few faults instead of one per 4 KB, and
-// cutting it to its size at the end copies nothing. So a snapshot of millions of entries is never held
-// twice while it grows or when it is finished. (realloc alone does not promise this: the
-// C library serves blocks up to 32 MB from its heap once a block that large was freed,
-// and copies them at each growth.)
+// own, asked for large pages, and stays one: the system then moves its pages when it
+// grows instead of copying them, filling it takes a few faults instead of one per 4 KB,
+// and cutting it to its size at the end copies nothing. So a snapshot of millions of
+// entries is never held twice while it grows or when it is finished. (realloc alone does
+// not promise this: the C library serves blocks up to 32 MB from its heap once a block
+// that large was freed, and copies them at each growth.)
 
 #include <algorithm>
 #include <cstdint>
