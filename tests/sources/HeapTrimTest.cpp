@@ -1,5 +1,7 @@
 #include "sources/HeapTrim.h"
 
+#include "support/LargePages.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -12,38 +14,7 @@
 
 using namespace pelidor;
 
-#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
-namespace {
-
-// The address ranges of the process whose mapping the kernel was asked to back with large
-// pages ("hg" among its VmFlags in /proc/self/smaps).
-std::vector<std::pair<quintptr, quintptr>> LargePageRanges()
-{
-    std::vector<std::pair<quintptr, quintptr>> ranges;
-    QFile smaps(QStringLiteral("/proc/self/smaps"));
-    if (!smaps.open(QIODevice::ReadOnly))
-        return ranges;
-    quintptr from = 0, to = 0;
-    for (const QByteArray& line : smaps.readAll().split('\n')) {
-        const int dash = line.indexOf('-');
-        const int blank = line.indexOf(' ');
-        if (dash > 0 && blank > dash && !line.startsWith("VmFlags")) {
-            bool ok1 = false, ok2 = false;
-            const quintptr a = line.left(dash).toULongLong(&ok1, 16);
-            const quintptr b = line.mid(dash + 1, blank - dash - 1).toULongLong(&ok2, 16);
-            if (ok1 && ok2) {
-                from = a;
-                to = b;
-            }
-        } else if (line.startsWith("VmFlags:") && line.split(' ').contains("hg")) {
-            ranges.emplace_back(from, to);
-        }
-    }
-    return ranges;
-}
-
-}  // namespace
-#endif
+using pelidor::test::LargePageRanges;
 
 // The start asks for large pages in the heap that a thread fills next: a stretch of 2 MB of
 // that heap, on a 2 MB boundary, carries the request, and the heap goes on working. The

@@ -121,7 +121,8 @@ private:
             } else {
                 moved = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
                 if (moved != MAP_FAILED) {
-                    ::madvise(moved, mapped, MADV_HUGEPAGE);  // advice only, before the copy
+                    // Advice only, before the copy; the mapping keeps it when it moves or grows.
+                    ::madvise(moved, mapped, MADV_HUGEPAGE);
                     if (keep)
                         std::memcpy(moved, static_cast<const void*>(FData), keep);
                     std::free(FData);
@@ -129,8 +130,6 @@ private:
             }
             if (moved == MAP_FAILED)
                 throw std::bad_alloc();
-            if (FMapped)
-                ::madvise(moved, mapped, MADV_HUGEPAGE);  // the grown part too
             FData = static_cast<T*>(moved);
             FMapped = mapped;
         } else {

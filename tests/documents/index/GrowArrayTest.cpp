@@ -1,10 +1,12 @@
 #include "documents/index/GrowArray.h"
 
+#include "support/LargePages.h"
+
 #include <gtest/gtest.h>
 
-#include <QByteArray>
 #include <QFile>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
@@ -35,41 +37,6 @@ TRecord RecordNo(size_t i)
             return ::testing::AssertionFailure() << "value " << i << " changed";
     }
     return ::testing::AssertionSuccess();
-}
-
-// The line of /proc/self/smaps that names the mapping holding the address, and its flags.
-struct TMappingOf {
-    quintptr Start = 0, End = 0;
-    QByteArray Flags;
-};
-
-TMappingOf MappingOf(const void* address)
-{
-    TMappingOf found;
-    QFile smaps(QStringLiteral("/proc/self/smaps"));
-    if (!smaps.open(QIODevice::ReadOnly))
-        return found;
-    const auto at = reinterpret_cast<quintptr>(address);
-    bool inside = false;
-    for (const QByteArray& line : smaps.readAll().split('\n')) {
-        const int dash = line.indexOf('-');
-        const int space = line.indexOf(' ');
-        // "start-end perms offset device inode path" opens a mapping; "Key: value" lines follow.
-        if (dash > 0 && space > dash && !line.left(space).contains(':')) {
-            bool ok1 = false, ok2 = false;
-            const quintptr start = line.left(dash).toULongLong(&ok1, 16);
-            const quintptr end = line.mid(dash + 1, space - dash - 1).toULongLong(&ok2, 16);
-            inside = ok1 && ok2 && start <= at && at < end;
-            if (inside) {
-                found.Start = start;
-                found.End = end;
-            }
-        } else if (inside && line.startsWith("VmFlags:")) {
-            found.Flags = line.mid(8).trimmed();
-            break;
-        }
-    }
-    return found;
 }
 
 }  // namespace
@@ -136,10 +103,11 @@ TEST(GrowArray, ALargeArrayIsOneMappingAskedForLargePagesWhateverWasFreedBefore)
     while (pool.size() < (size_t(24) << 20))
         pool.append(piece);
     ASSERT_TRUE(pool.IsMapping());
-    const TMappingOf mapping = MappingOf(pool.data());
-    ASSERT_NE(mapping.End, 0u) << "no mapping holds the array";
-    EXPECT_LE(mapping.Start, reinterpret_cast<quintptr>(pool.data()));
-    EXPECT_GE(mapping.End, reinterpret_cast<quintptr>(pool.data()) + pool.capacity());
-    EXPECT_TRUE(mapping.Flags.split(' ').contains("hg")) << "flags: " << mapping.Flags.constData();
+    const auto from = reinterpret_cast<quintptr>(pool.data());
+    const auto to = from + pool.capacity();
+    const auto ranges = test::LargePageRanges();
+    EXPECT_TRUE(std::any_of(ranges.begin(), ranges.end(),
+                            [&](const auto& range) { return range.first <= from && to <= range.second; }))
+        << "no single mapping asked for large pages holds the array";
     EXPECT_EQ(pool.View().substr(pool.size() - piece.size()), piece);
 }
