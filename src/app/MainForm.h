@@ -153,6 +153,10 @@ void FillBackground(QWidget* widget, TAlphaColor colour);
 // over one another. Its widget takes the viewport's width (and scrolls sideways only with
 // sideways, where columns may be wider than the page).
 QScrollArea* NewPageScroll(QWidget* parent, const QString& name, bool sideways);
+// For content that a window normally holds whole: content lies in holder's layout as its
+// only item, and the first time the holder (shown) is too low for it, it moves into a
+// NewPageScroll named name that takes its place. Until then it costs nothing.
+void ScrollWhenTooHigh(QWidget* holder, QWidget* content, const QString& name);
 
 // The events of a window that several pages listen to. Each listener connects with its
 // own widget as the context, so the connection ends with it; none wraps another.

@@ -29,11 +29,13 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <utility>
 
 namespace pelidor {
 
@@ -73,7 +75,191 @@ QString OpenVisitsHint(int items, int customers)
         .arg(customers == 1 ? QStringLiteral("customer") : QStringLiteral("customers"));
 }
 
+// Watches a holder and its content until the content needs a scroll area (ScrollWhenTooHigh).
+class TScrollWhenTooHigh final : public QObject {
+public:
+    TScrollWhenTooHigh(QWidget* holder, QWidget* content, const QString& name)
+        : QObject(holder), FHolder(holder), FContent(content), FName(name)
+    {
+        holder->installEventFilter(this);
+        content->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        const bool check =
+            watched == FHolder ? type == QEvent::Resize || type == QEvent::Show : type == QEvent::LayoutRequest;
+        if (check && !FScroll && !FCheckQueued && FHolder->isVisible()) {
+            FCheckQueued = true;
+            QMetaObject::invokeMethod(this, [this] { Check(); }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    void Check()
+    {
+        FCheckQueued = false;
+        if (FScroll || !FHolder->isVisible())
+            return;
+        const int needed = FContent->hasHeightForWidth() ? FContent->heightForWidth(FHolder->width())
+                                                         : FContent->minimumSizeHint().height();
+        if (needed <= FHolder->height())
+            return;
+        FScroll = NewPageScroll(FHolder, FName, false);
+        FHolder->layout()->removeWidget(FContent);
+        FScroll->setWidget(FContent);
+        FContent->setAutoFillBackground(false);  // the holder's own fill shows through
+        FHolder->layout()->addWidget(FScroll);
+        FScroll->show();
+    }
+
+    QWidget* FHolder;
+    QWidget* FContent;
+    QString FName;
+    QScrollArea* FScroll = nullptr;
+    bool FCheckQueued = false;
+};
+
+// The explanation of a cover: its one item at the left, with the layout's right margin kept
+// free beside it while the item keeps at least `keep` units; in a narrower row the margin
+// gives way first.
+class TRoomAtRightLayout final : public QLayout {
+public:
+    TRoomAtRightLayout(QWidget* parent, int room, int keep) : QLayout(parent), FKeep(keep)
+    {
+        setContentsMargins(0, 0, room, 0);
+    }
+    ~TRoomAtRightLayout() override { delete FItem; }
+
+    void addItem(QLayoutItem* item) override
+    {
+        delete FItem;
+        FItem = item;
+    }
+    int count() const override { return FItem ? 1 : 0; }
+    QLayoutItem* itemAt(int index) const override { return index == 0 ? FItem : nullptr; }
+    QLayoutItem* takeAt(int index) override { return index == 0 ? std::exchange(FItem, nullptr) : nullptr; }
+    Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
+    QSize sizeHint() const override
+    {
+        const QSize hint = FItem ? FItem->sizeHint() : QSize(0, 0);
+        return {hint.width() + contentsMargins().right(), hint.height()};
+    }
+    QSize minimumSize() const override { return FItem ? FItem->minimumSize() : QSize(0, 0); }
+    void setGeometry(const QRect& rect) override
+    {
+        QLayout::setGeometry(rect);
+        if (!FItem)
+            return;
+        const int width = std::max(std::min(rect.width(), ToPixels(FKeep)), rect.width() - contentsMargins().right());
+        FItem->setGeometry(QRect(rect.x(), rect.y(), width, rect.height()));
+    }
+
+private:
+    QLayoutItem* FItem = nullptr;
+    int FKeep;
+};
+
+// The buttons of a cover: side by side in one line of `line` units below the top margin,
+// each at its own size and centred in the line; where the line is too narrow for all of
+// them, one under the other, a line each.
+class TButtonLineLayout final : public QLayout {
+public:
+    TButtonLineLayout(QWidget* parent, int top, int spacing, int line) : QLayout(parent), FLine(line)
+    {
+        setContentsMargins(0, top, 0, 0);
+        setSpacing(spacing);
+    }
+    ~TButtonLineLayout() override
+    {
+        while (QLayoutItem* item = takeAt(0))
+            delete item;
+    }
+
+    void addItem(QLayoutItem* item) override { FItems << item; }
+    int count() const override { return int(FItems.size()); }
+    QLayoutItem* itemAt(int index) const override { return FItems.value(index); }
+    QLayoutItem* takeAt(int index) override
+    {
+        return index >= 0 && index < FItems.size() ? FItems.takeAt(index) : nullptr;
+    }
+    Qt::Orientations expandingDirections() const override { return {}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return Place(QRect(0, 0, width, 0), false); }
+    QSize sizeHint() const override { return {OneLineWidth(), Place(QRect(0, 0, OneLineWidth(), 0), false)}; }
+    QSize minimumSize() const override
+    {
+        int width = 0;
+        for (QLayoutItem* item : FItems)
+            if (!item->isEmpty())
+                width = std::max(width, item->sizeHint().width());
+        return {width, Place(QRect(0, 0, OneLineWidth(), 0), false)};
+    }
+    void setGeometry(const QRect& rect) override
+    {
+        QLayout::setGeometry(rect);
+        Place(rect, true);
+    }
+
+private:
+    int OneLineWidth() const
+    {
+        int width = 0;
+        for (QLayoutItem* item : FItems)
+            if (!item->isEmpty())
+                width += (width > 0 ? spacing() : 0) + item->sizeHint().width();
+        return width;
+    }
+    // The height used at the rectangle's width; the items are placed when apply is true.
+    // One under the other, each takes its own height, and the first stays where the line
+    // would hold it.
+    int Place(const QRect& rect, bool apply) const
+    {
+        const bool oneLine = OneLineWidth() <= rect.width();
+        const int line = ToPixels(FLine);
+        int tallest = 0;
+        for (QLayoutItem* item : FItems)
+            if (!item->isEmpty())
+                tallest = std::max(tallest, item->sizeHint().height());
+        const int lineHeight = std::max(line, tallest);
+        const int inset = oneLine ? 0 : std::max(0, (line - tallest) / 2);
+        int x = rect.x();
+        int y = rect.y() + contentsMargins().top() + inset;
+        bool first = true;
+        for (QLayoutItem* item : FItems) {
+            if (item->isEmpty())
+                continue;
+            if (!first) {
+                if (oneLine)
+                    x += spacing();
+                else
+                    y += tallest + spacing();
+            }
+            first = false;
+            const QSize hint = item->sizeHint();
+            if (apply)
+                item->setGeometry(QRect(x, y, hint.width(), oneLine ? lineHeight : hint.height()));
+            if (oneLine)
+                x += hint.width();
+        }
+        if (first)
+            return contentsMargins().top();
+        return y + (oneLine ? lineHeight : tallest + inset) - rect.y();
+    }
+
+    QList<QLayoutItem*> FItems;
+    int FLine;
+};
+
 }  // namespace
+
+void ScrollWhenTooHigh(QWidget* holder, QWidget* content, const QString& name)
+{
+    new TScrollWhenTooHigh(holder, content, name);
+}
 
 // ---- the menu panel -------------------------------------------------------------
 
@@ -551,20 +737,28 @@ void TMainForm::AddConnectCover(QWidget* tab)
     cover->setObjectName(QStringLiteral("ConnectCover"));
     FillBackground(cover, ThemePanelColor());
     cover->setToolTip(QStringLiteral("This page needs the Pelidorion server"));
-    auto* layout = new QVBoxLayout(cover);
+    auto* outer = new QVBoxLayout(cover);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* content = new QWidget(cover);
+    outer->addWidget(content);
+    ScrollWhenTooHigh(cover, content, QStringLiteral("ConnectCoverScroll"));
+    auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(24, 16, 24, 16);
     layout->setSpacing(0);
     const int index = FTabs->indexOf(tab);
-    QLabel* name = NewLabel(cover, FTabs->tabText(index), 24, ThemeTextColor(), true);
+    QLabel* name = NewLabel(content, FTabs->tabText(index), 24, ThemeTextColor(), true);
     name->setFixedHeight(48);
     layout->addWidget(name);
-    QLabel* heading = NewLabel(cover, QStringLiteral("Connect to a server"), 18, ThemeTextColor(), true);
-    heading->setFixedHeight(36);
+    // Wraps where a large zoom leaves too little width for one line.
+    QLabel* heading = NewLabel(content, QStringLiteral("Connect to a server"), 18, ThemeTextColor(), true);
+    heading->setWordWrap(true);
+    heading->setMinimumHeight(36);
+    heading->setMaximumHeight(QWIDGETSIZE_MAX);
     layout->addWidget(heading);
-    // The explanation keeps 200 free at its right and grows to its lines.
-    auto* textRow = new QWidget(cover);
-    auto* textLayout = new QHBoxLayout(textRow);
-    textLayout->setContentsMargins(0, 0, 200, 0);
+    // The explanation keeps 200 free at its right and grows to its lines; in a narrow page
+    // it keeps 300 for itself first.
+    auto* textRow = new QWidget(content);
+    auto* textLayout = new TRoomAtRightLayout(textRow, 200, 300);
     QLabel* text = NewLabel(textRow,
                             QStringLiteral("Pelidorion is in Standalone mode. Computers, alerts and BitLocker keys come "
                                            "from the company's Pelidorion server, so this page needs one. Documents, "
@@ -575,11 +769,9 @@ void TMainForm::AddConnectCover(QWidget* tab)
     FitWrappedHeight(text, 44);
     textLayout->addWidget(text);
     layout->addWidget(textRow);
-    auto* row = new QWidget(cover);
-    row->setFixedHeight(48);
-    auto* rowLayout = new QHBoxLayout(row);
-    rowLayout->setContentsMargins(0, 12, 0, 0);
-    rowLayout->setSpacing(8);
+    // The two buttons side by side, or one under the other where they do not fit.
+    auto* row = new QWidget(content);
+    auto* rowLayout = new TButtonLineLayout(row, 12, 8, 36);
     auto addButton = [&](const QString& caption, int minimum, const QString& hint) {
         auto* button = new QPushButton(caption, row);
         button->setObjectName(caption);
@@ -594,7 +786,6 @@ void TMainForm::AddConnectCover(QWidget* tab)
     QPushButton* sample = addButton(
         QStringLiteral("Show sample data"), 150,
         QStringLiteral("Fills Today, Computers and Alerts with made-up sample computers, to look around"));
-    rowLayout->addStretch(1);
     layout->addWidget(row);
     layout->addStretch(1);
     connect(connectButton, &QPushButton::clicked, this,

@@ -19,9 +19,12 @@
 #include <QLayout>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
+#include <QVBoxLayout>
 
 namespace pelidor {
 // Reads the window's private state for the tests.
@@ -569,3 +572,48 @@ TEST_F(MainFormTest, ReportsAndSlowLines)
     form.LogLine(QStringLiteral("Still here."));
     EXPECT_EQ(LogLines(), QStringList({"Still here."}));
 }
+
+namespace {
+
+// A holder with content that needs height wanted: the content stays where it is while the
+// holder holds it, and moves into a scroll area (which then stays) once the holder is lower.
+TEST(PageScroll, ContentMovesIntoAScrollAreaOnlyOnceTheHolderIsTooLow)
+{
+    // Placed by its window, as a cover is, not by a layout: it may be lower than its content.
+    QWidget window;
+    window.resize(200, 400);
+    auto* holderWidget = new QWidget(&window);
+    QWidget& holder = *holderWidget;
+    auto* outer = new QVBoxLayout(&holder);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* content = new QWidget(&holder);
+    auto* inner = new QVBoxLayout(content);
+    inner->setContentsMargins(0, 0, 0, 0);
+    auto* tall = new QLabel(QStringLiteral("part"), content);
+    tall->setMinimumHeight(300);
+    inner->addWidget(tall);
+    outer->addWidget(content);
+    ScrollWhenTooHigh(&holder, content, QStringLiteral("HolderScroll"));
+
+    const auto scroll = [&] { return holder.findChild<QScrollArea*>(QStringLiteral("HolderScroll")); };
+    holder.setGeometry(0, 0, 200, 400);
+    window.show();
+    WaitUntil([] { return false; }, 30);
+    EXPECT_EQ(scroll(), nullptr);
+    EXPECT_EQ(content->parentWidget(), &holder);
+
+    holder.setGeometry(0, 0, 200, 150);
+    ASSERT_TRUE(WaitUntil([&] { return scroll() != nullptr; }, 2000));
+    EXPECT_EQ(scroll()->widget(), content);
+    EXPECT_EQ(holder.layout()->count(), 1);
+    WaitUntil([] { return false; }, 30);
+    EXPECT_GT(scroll()->verticalScrollBar()->maximum(), 0);
+    EXPECT_FALSE(content->autoFillBackground());  // the holder's fill shows through
+
+    holder.setGeometry(0, 0, 200, 400);  // room again: it stays in the scroll area, which has nothing to scroll
+    WaitUntil([] { return false; }, 30);
+    EXPECT_EQ(scroll()->widget(), content);
+    EXPECT_EQ(scroll()->verticalScrollBar()->maximum(), 0);
+}
+
+}  // namespace

@@ -566,19 +566,46 @@ TEST_F(WindowFitTest, AtTheSmallestSizeTheDetailPanelsTitleButtonsKeepTheirMargi
     }
 }
 
-TEST_F(WindowFitTest, TheCoverAndItsExplanationFitTheSmallestWindow)
+// The cover without a server in the smallest window and zoomed in: its heading wraps
+// instead of running out, its explanation keeps its room at the right only while it has
+// width to spare, and its buttons go one under the other where they do not fit side by side.
+// (Zoomed in, the test's window grows to the height its menu asks; the width is what counts.)
+TEST_F(WindowFitTest, TheCoverFitsTheSmallestWindowAndZoomedIn)
 {
-    TMainForm& form = Open(kLooks[0], false);
-    ShowAt(form, {800, 600});
-    form.ShowPage(piComputers);
-    pelidor::test::SettleWindows();
-    QWidget* cover = form.ConnectCovers().value(1);
-    ASSERT_TRUE(cover && cover->isVisible());
-    EXPECT_EQ(cover->size(), form.Tabs()->widget(piComputers)->size());
-    QLabel* text = cover->findChild<QLabel*>(QStringLiteral("CoverText"));
-    ASSERT_NE(text, nullptr);
-    EXPECT_EQ(text->mapTo(cover, text->rect().topRight()).x(), cover->width() - 24 - 200 - 1);  // its right margin
-    EXPECT_TRUE(CutTexts(&form).isEmpty()) << CutTexts(&form).join(QStringLiteral(" | ")).toStdString();
+    struct TCase {
+        QSize Size;
+        const char* Zoom;
+        bool SideBySide;
+    };
+    const TCase cases[] = {{{800, 600}, "", true}, {{800, 600}, "Zoom=150\n", false}, {{1200, 760}, "Zoom=200\n", true}};
+    for (const TCase& c : cases) {
+        const std::string at = SizeName({c.Size, c.Zoom}).toStdString();
+        TMainForm& form = Open({"classic", c.Zoom}, false);
+        ShowAt(form, c.Size);
+        form.ShowPage(piComputers);
+        pelidor::test::SettleWindows();
+        QWidget* cover = form.ConnectCovers().value(1);
+        ASSERT_TRUE(cover && cover->isVisible()) << at;
+        EXPECT_EQ(cover->size(), form.Tabs()->widget(piComputers)->size()) << at;
+        QLabel* text = cover->findChild<QLabel*>(QStringLiteral("CoverText"));
+        ASSERT_NE(text, nullptr) << at;
+        const int room = cover->width() - 1 - text->mapTo(cover, text->rect().topRight()).x() - ToPixels(24);
+        if (!*c.Zoom)
+            EXPECT_EQ(room, 200) << at;
+        else  // the room gave way to keep the text at least 300 wide
+            EXPECT_GE(text->width(), std::min(ToPixels(300), cover->width() - ToPixels(48))) << at;
+        QPushButton* connect = cover->findChild<QPushButton*>(QStringLiteral("Connect to a server"));
+        QPushButton* sample = cover->findChild<QPushButton*>(QStringLiteral("Show sample data"));
+        ASSERT_TRUE(connect && sample) << at;
+        EXPECT_EQ(connect->y() == sample->y(), c.SideBySide) << at;
+        for (QWidget* widget : cover->findChildren<QWidget*>()) {
+            if (!widget->isVisible() || !(qobject_cast<QLabel*>(widget) || qobject_cast<QPushButton*>(widget)))
+                continue;
+            const QRect inCover(widget->mapTo(cover, QPoint(0, 0)), widget->size());
+            EXPECT_TRUE(cover->rect().contains(inCover)) << at << " " << widget->objectName().toStdString();
+        }
+        EXPECT_TRUE(CutTexts(cover).isEmpty()) << at << ": " << CutTexts(cover).join(QStringLiteral(" | ")).toStdString();
+    }
 }
 
 TEST_F(WindowFitTest, TheComputersCountLineSaysSoFromTheFirstShowingWithoutAList)
