@@ -52,9 +52,14 @@ void AppendMainLogLine(const QString& text)
 {
     try {
         const QString path = MainLogFilePath();
-        QDir().mkpath(QFileInfo(path).absolutePath());
         const QByteArray line = (text + QStringLiteral("\r\n")).toUtf8();
-        AppendToFile(path, line);  // one append-mode write per line, like the core's log
+        // One append-mode write per line, like the core's log. The folder is made only when
+        // the line cannot be written because it is missing: a line costs no folder checks.
+        if (AppendToFile(path, line))
+            return;
+        const QString folder = QFileInfo(path).absolutePath();
+        if (!QFileInfo::exists(folder) && QDir().mkpath(folder))
+            AppendToFile(path, line);
     } catch (...) {
         // The line is lost; the log never raises.
     }

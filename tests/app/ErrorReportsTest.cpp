@@ -1,7 +1,10 @@
 #include "app/ErrorReports.h"
 
 #include "platform/Errors.h"
+#include "support/TestEnv.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
@@ -16,6 +19,26 @@ TEST(ErrorReports, LineFormats)
     EXPECT_TRUE(SlowLogText(QStringLiteral("x"), 249).isEmpty());
     EXPECT_EQ(SlowLogText(QStringLiteral("Showing the new computer list everywhere"), 250),
               QStringLiteral("Slow: Showing the new computer list everywhere took 250 ms"));
+}
+
+TEST(ErrorReports, LogLinesMakeTheSettingsFolderOnlyWhenItIsMissing)
+{
+    test::TempEnv env;
+    const QString log = env.ConfigFolder() + QStringLiteral("/pelidor.log");
+    ASSERT_EQ(MainLogFilePath(), log);
+    QDir(env.ConfigFolder()).removeRecursively();
+
+    AppendMainLogLine(QStringLiteral("first"));  // no folder yet
+    AppendMainLogLine(QStringLiteral("second"));
+    EXPECT_EQ(test::ReadFileBytes(log), QByteArray("first\r\nsecond\r\n"));
+
+    // A log that cannot be written (a folder by that name) loses the line, raises nothing
+    // and leaves what is there alone.
+    ASSERT_TRUE(QFile::remove(log));
+    ASSERT_TRUE(QDir().mkpath(log + QStringLiteral("/kept")));
+    AppendMainLogLine(QStringLiteral("lost"));
+    EXPECT_TRUE(QFileInfo(log).isDir());
+    EXPECT_TRUE(QFileInfo::exists(log + QStringLiteral("/kept")));
 }
 
 TEST(ErrorReports, DeliveryGuard)
