@@ -9,7 +9,8 @@
 // about 240 MB on disk together), fd-find before each build, and prints how the elapsed,
 // processor and system times of both grow from the smaller tree to the larger (medians
 // and the median of the runs' own growth ratios), the build's page faults, the bytes per
-// entry of both snapshots and one word searched over the larger one's names.
+// entry of both snapshots and one word searched over the larger one's names; both also
+// read an empty folder each run, and the growth is printed again net of that fixed start.
 // Each runs 5 times (PELIDOR_BENCH_RUNS changes it); the medians of the elapsed and the
 // processor time (user and system, all threads), the ratios of the build's medians to
 // fd-find's, the listing threads and the snapshot's bytes per entry are printed at the
@@ -28,6 +29,7 @@
 #include <QLocale>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -250,7 +252,13 @@ void Growth(benchmark::State& state)
         return true;
     }();
     (void)warm;
+    static const QTemporaryDir empty;
     for (auto _ : state) {
+        // The fixed start of each: fd-find and the build over an empty folder.
+        RunFdFind(empty.path(), "empty ");
+        const auto emptyStart = std::chrono::steady_clock::now();
+        Build(DefaultListingThreads(), empty.path(), kWanted);
+        gTimes["empty build"].push_back(Seconds(emptyStart));
         double seconds = 0;
         for (size_t t = 0; t < 2; ++t) {
             const QString& folder = GrowthTrees()[t].Folder;
@@ -327,6 +335,19 @@ void PrintGrowth()
         std::printf("  growth build / fdfind   %6.2f  (median of the runs' own ratios)\n", bench::Median(own));
         std::printf("  growth cpu build / fdfind %4.2f  (processor time, user and system)\n",
                     growth("build cpu") / growth("fdfind cpu"));
+        if (!gTimes["empty fdfind"].empty()) {
+            // What a start costs that does not grow with the tree (a process, its threads),
+            // taken off both trees' times.
+            const auto net = [&](const char* what, const char* empty) {
+                const double fixed = median(empty);
+                return (median(SizeKey(what, 1)) - fixed) / (median(SizeKey(what, 0)) - fixed);
+            };
+            const double build = net("build", "empty build");
+            const double fd = net("fdfind", "empty fdfind");
+            std::printf("  fixed start (an empty folder): build %.1f ms, fdfind %.1f ms\n",
+                        median("empty build") * 1000, median("empty fdfind") * 1000);
+            std::printf("  growth net of it: build %.2fx, fdfind %.2fx, build / fdfind %.2f\n", build, fd, build / fd);
+        }
     }
     std::printf("  snapshot bytes per entry %.1f and %.1f\n", gGrowthBytes[0], gGrowthBytes[1]);
     if (!gTimes["one word"].empty())
