@@ -34,7 +34,7 @@ protected:
     TDocsPage& Loaded()
     {
         TDocsPage& page = Make();
-        page.LoadProfile();
+        page.StartTimerFired();  // loads the profile as the start timer does, and stops it
         EXPECT_TRUE(WaitFor([&] { return page.ProfileLoaded(); }));
         Settle();
         return page;

@@ -74,11 +74,11 @@ protected:
         DocsPageFixture::TearDown();
     }
     // Types the text and lets the search timer fire; waits for the title.
-    void Type(TDocsPage& page, const QString& text, const QString& title)
+    void Type(TDocsPage& page, const QString& text, const QString& title, int ms = 3000)
     {
         page.SearchBox()->setText(text);
         page.SearchTimerFired();
-        EXPECT_TRUE(WaitFor([&] { return page.ListTitle() == title; })) << text.toStdString() << "\n  shows "
+        EXPECT_TRUE(WaitFor([&] { return page.ListTitle() == title; }, ms)) << text.toStdString() << "\n  shows "
                                                                          << page.ListTitle().toStdString();
     }
     test::LocaleScope Locale{QLocale(QLocale::English, QLocale::UnitedStates)};
@@ -151,8 +151,12 @@ TEST_F(DocsSearchTest, AHugeFolderTheTopOfTheTreeAndNothingWithoutASnapshot)
                 return;
     });
     TDocsPage& page = Loaded();
+    // The reading that the loaded profile starts can outlast the fixture's settling on a busy
+    // machine; its list would then arrive after the one taken away here.
+    ASSERT_TRUE(WaitFor([&] { return !page.Indexing(); }, 30000));
     page.SetOwnSnapshot(nullptr);  // the folders' reading has ended; the page is left without a list
-    Type(page, big, QStringLiteral("Files in %1 (first 200 of 100,000)").arg(big));
+    // A hundred thousand names take seconds under the address sanitizer on a busy machine.
+    Type(page, big, QStringLiteral("Files in %1 (first 200 of 100,000)").arg(big), 30000);
     EXPECT_EQ(HitNames(page).size(), 200);
 
     Type(page, QStringLiteral("/"), QStringLiteral("Files in /"));
