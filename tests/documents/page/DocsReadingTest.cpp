@@ -129,7 +129,7 @@ protected:
     TDocsPage& Load()
     {
         TDocsPage& page = Make();
-        page.LoadProfile();
+        page.StartTimerFired();  // loads the profile as the start timer does, and stops it
         EXPECT_TRUE(WaitFor([&] { return page.ProfileLoaded(); }));
         return page;
     }
