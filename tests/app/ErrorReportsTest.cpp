@@ -21,7 +21,7 @@ TEST(ErrorReports, LineFormats)
               QStringLiteral("Slow: Showing the new computer list everywhere took 250 ms"));
 }
 
-TEST(ErrorReports, LogLinesMakeTheSettingsFolderOnlyWhenItIsMissing)
+TEST(ErrorReports, LogLinesMakeAMissingFolderAndAnUnwritableLogLosesOnlyTheLine)
 {
     test::TempEnv env;
     const QString log = env.ConfigFolder() + QStringLiteral("/pelidor.log");
