@@ -3,7 +3,8 @@
 # shown." in pelidor.log), under Xvfb, each run with fresh temporary folders. When the
 # anchor is built (bench/anchor: a bare QMainWindow that logs "Window shown." on its first
 # show in the same place), each run starts it the same way right after the program, and
-# the medians of both and their ratio are printed.
+# the medians of both, their ratio and the median of the runs' own ratios (with their
+# spread) are printed.
 #
 # Each run gets its own XDG_RUNTIME_DIR in memory (/dev/shm), as a desktop session gives
 # one on tmpfs: without it the single-instance lock falls back to the data folder on disk,
@@ -79,4 +80,13 @@ echo "Median from start to the window shown: $ours ms (${runs} runs${look:+, loo
 if [ -n "$anchor" ]; then
   bare=$(median "${anchors[@]}")
   echo "Bare QMainWindow, same runs: $bare ms; ratio $(awk -v a="$ours" -v b="$bare" 'BEGIN {printf "%.2f", a / b}')"
+  # Each run's program against the bare window started right after it: a change in the
+  # machine's load during the runs moves both.
+  ratios=()
+  for i in "${!times[@]}"; do
+    ratios+=("$(awk -v a="${times[$i]}" -v b="${anchors[$i]}" 'BEGIN {printf "%.3f", a / b}')")
+  done
+  sorted=$(printf '%s\n' "${ratios[@]}" | sort -n)
+  echo "Median of the runs' own ratios: $(median "${ratios[@]}" | awk '{printf "%.2f", $1}')" \
+    "(from $(head -1 <<<"$sorted" | awk '{printf "%.2f", $1}') to $(tail -1 <<<"$sorted" | awk '{printf "%.2f", $1}'))"
 fi
