@@ -77,7 +77,7 @@ TEST_F(DocsFollowTest, AFollowerWaitsForTheLoadingLeaderAndJoinsAtItsNextTick)
     Store->Has = true;
     Store->Block = true;
     TDocsPage& leader = Make();
-    leader.LoadProfile();
+    leader.StartTimerFired();  // loads the profile as the start timer does, and stops it
     auto follower = Follower(leader);
 
     // Its timers: the start timer looks every 300 ms, the change timer follows every second,
