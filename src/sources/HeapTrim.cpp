@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <mutex>
 #endif
@@ -22,11 +23,28 @@ void ReleaseFreeMemory()
 #endif
 }
 
+#if defined(__GLIBC__)
+namespace {
+// Whether the environment sets either threshold of the C library's heap itself.
+bool HeapThresholdsGiven()
+{
+    if (std::getenv("MALLOC_TRIM_THRESHOLD_") || std::getenv("MALLOC_MMAP_THRESHOLD_"))
+        return true;
+    const char* tunables = std::getenv("GLIBC_TUNABLES");
+    return tunables && (std::strstr(tunables, "malloc.trim_threshold") || std::strstr(tunables, "malloc.mmap_threshold"));
+}
+}  // namespace
+#endif
+
 void BoundHeaps()
 {
 #if defined(__GLIBC__)
     if (!std::getenv("MALLOC_ARENA_MAX"))
         mallopt(M_ARENA_MAX, 2);
+    if (!HeapThresholdsGiven()) {
+        mallopt(M_MMAP_THRESHOLD, kHeapMapThreshold);
+        mallopt(M_TRIM_THRESHOLD, kHeapTrimThreshold);
+    }
 #endif
 }
 
@@ -45,9 +63,11 @@ void AskLargePagesForThisHeap()
     // The heap grows by a large page and a little more: past the boundary below and the
     // header that the C library writes after the growth.
     constexpr size_t kGrowth = size_t(kLarge) + (size_t(64) << 10);
+    static_assert(kGrowth < size_t(kHeapTrimThreshold) && kGrowth < size_t(kHeapMapThreshold));
     // A freed block above the C library's mmap threshold raises the threshold to its size and
     // the trim threshold to twice that, as any large block does once freed: a block of
-    // kGrowth then comes from the heap, and the heap keeps it once it is free again.
+    // kGrowth then comes from the heap, and the heap keeps it once it is free again. (Where
+    // BoundHeaps fixed the thresholds, kGrowth lies below both already.)
     static std::once_flag raised;
     std::call_once(raised, [] {
         void* volatile big = std::malloc(kGrowth + (size_t(64) << 10));

@@ -14,8 +14,20 @@ void ReleaseFreeMemory();
 // used. Two, not one: at start the font set-up runs on a thread of its own beside the
 // making of the application object, and with one heap the two threads wait for each
 // other's allocations (2 to 6 ms of every start). The environment's MALLOC_ARENA_MAX,
-// where set, still wins. Call it first thing in main, before any thread starts.
+// where set, still wins.
+// It also fixes the heaps' two thresholds, which the C library otherwise raises each time a
+// large block is freed: once the 19 MB text of a stored list of 20,000 computers was read and
+// freed, blocks up to 19 MB came from the heaps and each heap kept up to 38 MB free at its
+// top. malloc_trim gives back the main thread's top but not that of the helper threads' heap,
+// which then held 10 to 27 MB of a settled program in about one start in ten. Fixed, a
+// block from kHeapMapThreshold on is a mapping of its own, given back when freed (and grown
+// without copying), and a heap gives back what lies free at its top beyond
+// kHeapTrimThreshold. Where the environment sets either threshold (MALLOC_TRIM_THRESHOLD_,
+// MALLOC_MMAP_THRESHOLD_ or GLIBC_TUNABLES), the C library's own rules stay.
+// Call it first thing in main, before any thread starts.
 void BoundHeaps();
+constexpr int kHeapMapThreshold = 4 << 20;
+constexpr int kHeapTrimThreshold = 8 << 20;
 
 // The start fills the first megabytes of the heap of the main thread and of the heap that its
 // helper threads share. Where a page fault costs tens of microseconds (virtual machines whose

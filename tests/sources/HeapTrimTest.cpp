@@ -9,18 +9,65 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstdio>
+#include <cstring>
 #include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace pelidor;
 
 using pelidor::test::LargePageRanges;
 
-// The start asks for large pages in the heap that a thread fills next: a stretch of 2 MB of
-// that heap, on a 2 MB boundary, carries the request, and the heap goes on working. The
-// check runs in a process of its own, whose helper thread gets a new heap as at the start:
+namespace {
+
+// Runs the named test again in a process of its own, where the heaps are as at the start:
 // in a process that ran other tests, a new thread takes over the heap of one that ended,
-// and the function leaves such a heap as it is.
+// and the heap's thresholds are what those tests left. True in that child process, where
+// the test then does its work; false in the parent, which has checked the child's result.
+bool InOwnProcess(const char* test)
+{
+    if (qEnvironmentVariableIsSet("PELIDOR_HEAP_TEST_CHILD"))
+        return true;
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PELIDOR_HEAP_TEST_CHILD"), QStringLiteral("1"));
+    for (const char* name : {"GLIBC_TUNABLES", "MALLOC_ARENA_MAX", "MALLOC_TRIM_THRESHOLD_", "MALLOC_MMAP_THRESHOLD_"})
+        environment.remove(QString::fromLatin1(name));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=HeapTrim.") + QLatin1String(test)});
+    EXPECT_TRUE(child.waitForFinished(60000));
+    const QByteArray output = child.readAll();
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+    return false;
+}
+
+// Read without the heap (and without Qt, which would give the calling thread objects of its
+// own), so that reading it leaves no block above the ones the test frees.
+qint64 ResidentBytes()
+{
+    char text[128] = {};
+    const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    const ssize_t n = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    long long size = 0, resident = -1;
+    if (n <= 0 || std::sscanf(text, "%lld %lld", &size, &resident) != 2)
+        return -1;
+    return qint64(resident) * ::sysconf(_SC_PAGESIZE);
+}
+
+}  // namespace
+
+// The start asks for large pages in the heap that a thread fills next: a stretch of 2 MB of
+// that heap, on a 2 MB boundary, carries the request, and the heap goes on working. (The
+// function leaves a heap that a thread took over from one that ended as it is.)
 TEST(HeapTrim, AThreadsHeapGetsAStretchAskedForLargePages)
 {
 #if defined(__SANITIZE_ADDRESS__) || !defined(__GLIBC__)
@@ -28,21 +75,8 @@ TEST(HeapTrim, AThreadsHeapGetsAStretchAskedForLargePages)
 #else
     if (!QFileInfo::exists(QStringLiteral("/sys/kernel/mm/transparent_hugepage/enabled")))
         GTEST_SKIP() << "the kernel has no transparent huge pages";
-    if (!qEnvironmentVariableIsSet("PELIDOR_HEAP_TEST_CHILD")) {
-        QProcess child;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("PELIDOR_HEAP_TEST_CHILD"), QStringLiteral("1"));
-        child.setProcessEnvironment(environment);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--gtest_filter=HeapTrim.AThreadsHeapGetsAStretchAskedForLargePages")});
-        ASSERT_TRUE(child.waitForFinished(60000));
-        const QByteArray output = child.readAll();
-        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-        EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+    if (!InOwnProcess("AThreadsHeapGetsAStretchAskedForLargePages"))
         return;
-    }
     const auto before = LargePageRanges();
     std::vector<std::pair<quintptr, quintptr>> after;
     std::thread([&] {
@@ -65,5 +99,45 @@ TEST(HeapTrim, AThreadsHeapGetsAStretchAskedForLargePages)
             found = true;
     }
     EXPECT_TRUE(found);
+#endif
+}
+
+// A helper thread reads a large text, frees it, then makes and frees many middle-sized
+// blocks, as reading and preparing a computer list does. Once all is freed and the free
+// memory given back, the process holds little more than before: the freed large block
+// must not have raised the helper heap's trim threshold so far that the heap keeps tens of
+// megabytes at its top, which malloc_trim does not give back for a helper thread's heap.
+TEST(HeapTrim, AHelperThreadsHeapGivesBackWhatItFreed)
+{
+#if defined(__SANITIZE_ADDRESS__) || !defined(__GLIBC__)
+    GTEST_SKIP() << "the C library's heap is not in use";
+#else
+    if (!InOwnProcess("AHelperThreadsHeapGivesBackWhatItFreed"))
+        return;
+    BoundHeaps();
+    constexpr size_t kMb = size_t(1) << 20;
+    const qint64 before = ResidentBytes();
+    qint64 afterUse = 0, afterRelease = 0;
+    std::thread([&] {
+        std::vector<void*> blocks;
+        blocks.reserve(300);  // nothing the test keeps lies above the blocks
+        char* text = static_cast<char*>(std::malloc(20 * kMb));
+        ASSERT_NE(text, nullptr);
+        std::memset(text, 'x', 20 * kMb);
+        std::free(text);
+        for (int i = 0; i < 300; ++i) {
+            blocks.push_back(std::malloc(100 << 10));
+            ASSERT_NE(blocks.back(), nullptr);
+            std::memset(blocks.back(), 'y', 100 << 10);
+        }
+        afterUse = ResidentBytes();
+        for (void* block : blocks)
+            std::free(block);
+        ReleaseFreeMemory();
+        afterRelease = ResidentBytes();
+    }).join();
+    ASSERT_GT(before, 0);
+    EXPECT_GT(afterUse - before, qint64(28 * kMb));  // the blocks were in memory
+    EXPECT_LT(afterRelease - before, qint64(kHeapTrimThreshold + 4 * kMb));
 #endif
 }
