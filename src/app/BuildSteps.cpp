@@ -101,12 +101,24 @@ void TMainForm::FinishStart()
         step();
 }
 
+void TMainForm::RunNextStartStep()
+{
+    if (FAfterFirstPicture.empty())
+        return;  // the start check ran them
+    const std::function<void()> step = std::move(FAfterFirstPicture.front());
+    FAfterFirstPicture.erase(FAfterFirstPicture.begin());
+    step();
+    // Queued: what came meanwhile (input, paints) is handled before the next step.
+    if (!FAfterFirstPicture.empty())
+        QMetaObject::invokeMethod(this, &TMainForm::RunNextStartStep, Qt::QueuedConnection);
+}
+
 void TMainForm::WaitForFirstPicture()
 {
     if (QWindow* window = windowHandle())
-        new TFirstPictureWatch(window, this, [this] { FinishStart(); });
+        new TFirstPictureWatch(window, this, [this] { RunNextStartStep(); });
     else
-        QTimer::singleShot(0, this, [this] { FinishStart(); });
+        QTimer::singleShot(0, this, [this] { RunNextStartStep(); });
 }
 
 void TMainForm::BuildPageStep(const QString& name, const TMainFormParts::TStep& part, int index)

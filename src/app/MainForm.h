@@ -205,6 +205,10 @@ public:
     // Runs the build steps that wait for the first picture, unless they ran; the start
     // check runs them too, for a window that was never painted.
     void FinishStart();
+    // Runs the first of those steps and queues the next: after the first picture they run
+    // one per turn of the event loop, so that a click, a key or a paint waits for one page
+    // to be built at most, not for all of them.
+    void RunNextStartStep();
     bool StartFinished() const { return FAfterFirstPicture.empty(); }
     // A page that waits for the first picture is built now, into its kept place; nothing
     // for a page that is built. ShowPage asks for it before it shows a page.

@@ -195,6 +195,33 @@ TEST_F(FirstPictureTest, EveryPageButTheStartPageWaitsForTheFirstPictureInItsPla
     }
 }
 
+// After the first picture the waiting pages are built one per turn of the event loop: what
+// comes meanwhile (a click, a key, a paint) waits for one page at most, not for all of them.
+TEST_F(FirstPictureTest, TheWaitingStepsRunOnePerTurnOfTheEventLoop)
+{
+    StartOn(piToday, QStringLiteral("[Server]\nMode=standalone\nStandaloneData=demo\n"));
+    // Each waiting page queues a call as it is built, which notes how many steps had run
+    // by the time the event loop came round to it.
+    QList<qsizetype> seen;
+    TMainFormParts& parts = MainFormParts();
+    for (TMainFormParts::TStep* builder : {&parts.BuildComputers, &parts.BuildAlerts, &parts.BuildApps,
+                                           &parts.BuildDocuments, &parts.BuildSettings, &parts.BuildCustomers})
+        *builder = [this, &seen, build = *builder](TMainForm& form) {
+            build(form);
+            QMetaObject::invokeMethod(form.Tabs(), [this, &seen] { seen << Steps.size(); }, Qt::QueuedConnection);
+        };
+    auto form = std::make_unique<TMainForm>();
+    form->show();
+    ASSERT_TRUE(WaitUntil([&] { return form->StartFinished() && seen.size() == 6; }, 5000));
+    EXPECT_EQ(seen, QList<qsizetype>({2, 3, 4, 5, 6, 7}));  // Today first, then one page at a time
+    EXPECT_EQ(Steps.mid(1), QStringList({"Computers", "Alerts", "Apps", "Documents", "Settings", "Customers",
+                                         "hover after the pages", "tray"}));
+    // The start check, which finishes a start that did not, finds nothing left to run.
+    form->StartCheck();
+    EXPECT_EQ(Steps.size(), 9);
+    form.reset();
+}
+
 TEST_F(FirstPictureTest, APageAskedForBeforeTheFirstPictureIsBuiltThenInItsPlaceAndOnlyOnce)
 {
     struct Case {
