@@ -53,8 +53,8 @@ QWidget* SettingsWrapRow(QWidget* parent, int height, int bottomMargin, int gap)
 
 void TSettingsPage::BuildModeSection(QWidget* head, QWidget* tab)
 {
-    QLabel* title = NewLabel(head, QStringLiteral("Where Pelidorion works"), 18, ThemeTextColor(), true);
-    title->setFixedHeight(36);
+    QLabel* title = AddHeading(head, QStringLiteral("Where Pelidorion works"));
+    SetStackMargins(title, 0, 5, 0, 6);
     title->setAttribute(Qt::WA_TransparentForMouseEvents, false);
     title->setToolTip(QStringLiteral("Standalone (no server) or Server; the tabs below show what applies"));
 

@@ -95,9 +95,13 @@ QCheckBox* TSettingsPage::AddCheck(QWidget* parent, const QString& caption, bool
 
 QLabel* TSettingsPage::AddHeading(QWidget* parent, const QString& text)
 {
+    // One line takes the 36 units of a heading; a column too narrow for the text (a long
+    // heading at a high zoom) gets further lines rather than a cut.
     QLabel* heading = NewLabel(parent, text, 18, ThemeTextColor(), true);
-    heading->setFixedHeight(36);
-    SetStackMargins(heading, 0, 8, 0, 0);
+    heading->setWordWrap(true);
+    heading->setMinimumHeight(0);
+    heading->setMaximumHeight(QWIDGETSIZE_MAX);
+    SetStackMargins(heading, 0, 8 + 5, 0, 6);
     return heading;
 }
 

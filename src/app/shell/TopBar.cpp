@@ -739,9 +739,9 @@ void ApplyTopBar(TMainForm& form)
         const bool on = CanDrawOwnTopBar() && !form.Settings().WindowsTitleBar;
         // Only a change is applied: showing a part that shows already would lay it out at
         // once, ahead of the window while the window is being built.
-        for (QWidget* part : {bar.CaptionBox, bar.TopGrip})
-            if (part && part->isHidden() == on)
-                part->setVisible(on);
+        if (bar.CaptionBox && bar.CaptionBox->isHidden() == on)
+            bar.CaptionBox->setVisible(on);
+        bar.TopGripOn = on;  // PlaceTopBar shows or hides the handle
         if (form.internalWinId()) {
             QPointer<TMainForm> guard = &form;
             SetOwnTopBar(
@@ -801,6 +801,13 @@ void PlaceTopBar(TMainForm& form)
     if (gx < m + 24)
         gx = RoundHalfEven(m + 24);
     place(bar.TopGrip, gx, 1);
+    // A window too narrow for the handle between the menu and the buttons at the right
+    // hides it rather than lay it over them.
+    if (bar.TopGrip) {
+        const bool show = bar.TopGripOn && gx + 48 <= fx;
+        if (bar.TopGrip->isHidden() == show)
+            bar.TopGrip->setVisible(show);
+    }
     // 5.
     bar.Extra = 0;
     Q_EMIT TopBarEvents()->Placed(&form, int(m), int(fx));

@@ -129,6 +129,7 @@ struct TTopBarWidgets {
     QWidget* CapMin = nullptr;
     QWidget* TopGrip = nullptr;
     bool TopGripHot = false;
+    bool TopGripOn = true;  // the own top bar wants the handle; it shows when it also has room
     QTimer* TopGripTimer = nullptr;
     QWidget* QuickBox = nullptr;
     QWidget* PopBtn = nullptr;

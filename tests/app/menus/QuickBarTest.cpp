@@ -255,7 +255,8 @@ TEST_F(QuickBarTest, TheBarFollowsTheFavouritesAndAnimatesOnlyRowChanges)
     form.resize(1400, 800);
     form.show();
     TTopBarWidgets& bar = TopBarOf(form);
-    bar.TopGrip->hide();  // every cell right of the page title
+    bar.TopGripOn = false;  // every cell right of the page title
+    bar.TopGrip->hide();
     RemoveQuickBar();  // the placings below are the only ones
     RebuildQuickBar(form);
     const int left = 200;

@@ -174,21 +174,48 @@ TEST_F(TopBarTest, CaptionPointsAreTheEmptyTopBandAndTheHandle)
     EXPECT_FALSE(OwnTopBarOn(&form));
 }
 
-TEST_F(TopBarTest, TheMoveHandleNeverGoesLeftOfTheMenu)
+TEST_F(TopBarTest, TheMoveHandleNeverGoesLeftOfTheMenuNorOverTheButtons)
 {
     TMainForm form;
     form.resize(1000, 700);
     form.show();
     TTopBarWidgets& bar = TopBarOf(form);
-    const double menuRight = form.MenuPanel()->mapTo(form.ZoomRoot(), QPoint(form.MenuPanel()->width(), 0)).x();
     EXPECT_EQ(bar.TopGrip->x(), RoundHalfEven((form.ZoomRoot()->width() - 48) / 2.0));
-    // At 200 % the content has 500 units: the handle would be left of menu + 24 and stays there.
+    EXPECT_FALSE(bar.TopGrip->isHidden());
+    const auto menuRight = [&form] {
+        return form.MenuPanel()->mapTo(form.ZoomRoot(), QPoint(form.MenuPanel()->width(), 0)).x() /
+               ContentZoomScale();
+    };
+    const auto unitsWide = [&form] { return form.ZoomRoot()->width() / ContentZoomScale(); };
+    // At 150 % the middle of the bar lies left of menu + 24: the handle stands there, left of
+    // the buttons.
+    GlideContentZoom(150);
+    Finish();
+    const double m = menuRight();
+    ASSERT_GT((unitsWide() - 48) / 2, 0.0);
+    ASSERT_LT((unitsWide() - 48) / 2, m + 24) << "the window is too wide for this case";
+    ASSERT_LE(m + 24 + 48, unitsWide() - 138 - 24) << "the window is too narrow for this case";
+    EXPECT_EQ(bar.TopGrip->x(), ToPixels(RoundHalfEven(m + 24)));
+    EXPECT_EQ(bar.TopGrip->width(), ToPixels(48));
+    EXPECT_FALSE(bar.TopGrip->isHidden());
+
+    // At 200 % menu + 24 leaves no room for it before the buttons: it hides rather than lie over
+    // them, and comes back with the room.
     GlideContentZoom(200);
     Finish();
-    const double m = form.MenuPanel()->mapTo(form.ZoomRoot(), QPoint(form.MenuPanel()->width(), 0)).x() / 2.0;
-    EXPECT_GT(m, menuRight / 2 - 1);
-    EXPECT_EQ(bar.TopGrip->x(), ToPixels(RoundHalfEven(m + 24)));
-    EXPECT_EQ(bar.TopGrip->width(), 96);
+    ASSERT_GT(menuRight() + 24 + 48, unitsWide() - 138) << "the window is too wide for this case";
+    EXPECT_TRUE(bar.TopGrip->isHidden());
+    GlideContentZoom(100);
+    Finish();
+    EXPECT_FALSE(bar.TopGrip->isHidden());
+    EXPECT_LE(bar.TopGrip->geometry().right(), bar.CaptionBox->x());
+
+    // The desktop's title bar hides it whatever the room.
+    form.Settings().WindowsTitleBar = true;
+    ApplyTopBar(form);
+    EXPECT_TRUE(bar.TopGrip->isHidden());
+    form.resize(900, 650);
+    EXPECT_TRUE(bar.TopGrip->isHidden());
 }
 
 TEST_F(TopBarTest, AGlideSavesTheSettingsOnceWhenItSettles)
