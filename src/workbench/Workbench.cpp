@@ -12,6 +12,7 @@
 #include "workbench/computers/BranchBar.h"
 #include "workbench/computers/ComputersPage.h"
 #include "workbench/computers/ComputersShortcut.h"
+#include "workbench/computers/ComputersTable.h"
 #include "workbench/customers/CustomersPage.h"
 #include "workbench/detail/DetailPanel.h"
 #include "workbench/computers/ComputersTableView.h"
@@ -65,6 +66,9 @@ void InstallWorkbench()
         QObject::connect(form.Events(), &TWindowEvents::Closing, page, [page] { page->KeepDetailWidth(); });
     };
     InstallComputersShortcuts();
+    // The table's columns are keyed with every list from the start, so that a list asked for
+    // before the table is made (at start, while its page waits) is keyed on the worker too.
+    RegisterTableSortColumns();
     parts.RefreshToday = [](TMainForm& form) {
         if (TTodayPage* today = WorkbenchOf(form).Today)
             today->Refresh();

@@ -3,6 +3,7 @@
 #include "app/ErrorReports.h"
 #include "app/MainForm.h"
 #include "computers/ComputerStore.h"
+#include "computers/SortKeys.h"
 #include "core/Async.h"
 #include "core/Basics.h"
 #include "core/ServerState.h"
@@ -15,6 +16,7 @@
 #include "support/WindowState.h"
 #include "workbench/detail/DetailPanel.h"
 #include "workbench/SampleWindow.h"
+#include "workbench/computers/ComputersTable.h"
 #include "workbench/computers/TreeModel.h"
 #include "workbench/Workbench.h"
 
@@ -100,6 +102,21 @@ TEST_F(ComputersPageTest, SampleDataShowsThreeOpenCustomerGroups)
     EXPECT_EQ(page.RowIds().size(), 14);
     EXPECT_EQ(page.RowIds()[0], 0);
     EXPECT_EQ(page.RowKeys()[0], QStringLiteral("c:BERG BYGG AS"));
+}
+
+// At start the list is asked for while the Computers page may still wait to be built: the
+// table's columns are keyed on the worker all the same, not by the UI thread when the page
+// first sorts.
+TEST_F(ComputersPageTest, AListPreparedBeforeAnyTableIsMadeIsKeyedForEveryTableColumn)
+{
+    SetListSortColumns({});  // as in a program that has made no table yet
+    InstallWorkbench();
+    TPreparedList prepared = TComputerStore::PrepareList(DemoComputerData(), ComputerStore().TakeSnapshot());
+    ASSERT_TRUE(prepared.SortKeys);
+    const TSortColumns columns = TableSortColumns();
+    ASSERT_FALSE(columns.empty());
+    for (const TSortColumn& column : columns)
+        EXPECT_TRUE(prepared.SortKeys->TextKeys(column.Tag) || prepared.SortKeys->Numbers(column.Tag)) << column.Tag;
 }
 
 TEST_F(ComputersPageTest, SearchesAndFavouritesPickTheShownComputers)
