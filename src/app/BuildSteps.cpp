@@ -95,10 +95,12 @@ void TMainForm::RunStartStep(const QString& name, const std::function<void()>& a
 
 void TMainForm::FinishStart()
 {
-    std::vector<std::function<void()>> steps;
-    steps.swap(FAfterFirstPicture);
-    for (const auto& step : steps)
+    // One at a time: a step may leave a step of its own (the rest of a page) to run next.
+    while (!FAfterFirstPicture.empty()) {
+        const std::function<void()> step = std::move(FAfterFirstPicture.front());
+        FAfterFirstPicture.erase(FAfterFirstPicture.begin());
         step();
+    }
 }
 
 void TMainForm::RunNextStartStep()
@@ -171,17 +173,56 @@ void TMainForm::KeepPageForLater(const QString& name, const TMainFormParts::TSte
     FAfterFirstPicture.push_back([this, index] {
         if (!FWaitingPages.contains(index))
             return;  // asked for before
-        BuildWaitingPage(index);
+        FInWaitingStep = true;
+        try {
+            BuildWaitingPage(index);
+        } catch (...) {
+            FInWaitingStep = false;
+            throw;
+        }
+        FInWaitingStep = false;
         // The look pass once all of them are there.
-        if (FWaitingPages.isEmpty())
+        if (FWaitingPages.isEmpty() && FPageRests.empty())
             RefreshButtonIcons();
     });
 }
 
+void TMainForm::FinishPageLater(int index, const QString& name, std::function<void()> rest)
+{
+    if (!FInWaitingStep) {
+        RunStartStep(name, rest);
+        return;
+    }
+    FPageRests[index] = {name, std::move(rest)};
+    // The next step, ahead of the pages that still wait.
+    FAfterFirstPicture.insert(FAfterFirstPicture.begin(), [this, index] {
+        if (!FPageRests.count(index))
+            return;  // asked for before
+        FinishPage(index);
+        if (FWaitingPages.isEmpty() && FPageRests.empty())
+            RefreshButtonIcons();
+    });
+}
+
+void TMainForm::FinishPage(int index)
+{
+    const auto found = FPageRests.find(index);
+    if (found == FPageRests.end())
+        return;
+    const auto [name, rest] = std::move(found->second);
+    FPageRests.erase(found);
+    RunStartStep(name, rest);
+}
+
 void TMainForm::EnsurePage(int index)
 {
-    if (!FWaitingPages.contains(index))
+    if (!FWaitingPages.contains(index)) {
+        if (PageHasRest(index)) {
+            FinishPage(index);
+            RefreshButtonIcons();
+        }
         return;
+    }
     BuildWaitingPage(index);
     RefreshButtonIcons();
 }

@@ -25,6 +25,7 @@
 #include <QWidget>
 #include <exception>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -214,6 +215,12 @@ public:
     // for a page that is built. ShowPage asks for it before it shows a page.
     void EnsurePage(int index);
     bool PageWaits(int index) const { return FWaitingPages.contains(index); }
+    // A page built by its waiting step may leave the rest of its build to the next step, so
+    // that one turn of the event loop builds only a part of a large page. The rest runs at
+    // once where the page is built otherwise (asked for, or not kept for later), and before
+    // the page is shown (EnsurePage). The name is the step's in the log.
+    void FinishPageLater(int index, const QString& name, std::function<void()> rest);
+    bool PageHasRest(int index) const { return FPageRests.count(index) > 0; }
     // Today, Computers, Alerts and Customers: the pages a Connect to a server cover lies over.
     static bool IsCoveredPage(int index);
     QString StartupErrors() const { return FStartupErrors; }
@@ -456,6 +463,10 @@ private:
         TMainFormParts::TStep Part;
     };
     QMap<int, TWaitingPage> FWaitingPages;
+    // The rests of pages built in part (FinishPageLater), and whether a waiting step builds now.
+    std::map<int, std::pair<QString, std::function<void()>>> FPageRests;
+    bool FInWaitingStep = false;
+    void FinishPage(int index);
     // The start page that waits for the first picture under its Connect to a server cover
     // (the picture shows only the cover), or -1.
     int FCoveredStartPage = -1;

@@ -222,6 +222,65 @@ TEST_F(FirstPictureTest, TheWaitingStepsRunOnePerTurnOfTheEventLoop)
     form.reset();
 }
 
+// A page built by its waiting step may leave the rest of its build to the next turn of the
+// event loop; showing the page in between finishes it at once, and only once.
+TEST_F(FirstPictureTest, APageBuiltInTwoPartsFinishesInTheNextStepOrWhenShownBefore)
+{
+    for (const bool showBetween : {false, true}) {
+        SCOPED_TRACE(showBetween);
+        StartOn(piToday, QStringLiteral("[Server]\nMode=standalone\nStandaloneData=demo\n"));
+        bool restWaited = false;
+        MainFormParts().BuildSettings = [this, &restWaited, showBetween, build = MainFormParts().BuildSettings](
+                                            TMainForm& form) {
+            build(form);
+            form.FinishPageLater(piSettings, QStringLiteral("the rest"), [this] { Steps << QStringLiteral("rest"); });
+            QMetaObject::invokeMethod(
+                form.Tabs(),
+                [this, &form, &restWaited, showBetween] {
+                    restWaited = form.PageHasRest(piSettings) && !Steps.contains(QStringLiteral("rest"));
+                    if (showBetween) {
+                        form.ShowPage(piSettings);
+                        EXPECT_FALSE(form.PageHasRest(piSettings));
+                        EXPECT_EQ(Steps.last(), QStringLiteral("rest"));
+                    }
+                },
+                Qt::QueuedConnection);
+        };
+        auto form = std::make_unique<TMainForm>();
+        form->show();
+        ASSERT_TRUE(WaitUntil([&] { return form->StartFinished() && Steps.contains(QStringLiteral("tray")); }, 5000));
+        EXPECT_TRUE(restWaited);
+        EXPECT_EQ(Steps.mid(1), QStringList({"Computers", "Alerts", "Apps", "Documents", "Settings", "rest",
+                                             "Customers", "hover after the pages", "tray"}));
+        EXPECT_EQ(LogLines().filter(QStringLiteral("Start: the rest done")).size(), 1);
+        form.reset();
+    }
+}
+
+// Where the page is not built by its waiting step (asked for first, or the start check
+// finishing a start), the rest is not left for later.
+TEST_F(FirstPictureTest, APageBuiltOutsideItsStepIsBuiltWhole)
+{
+    for (const bool askedFor : {true, false}) {
+        SCOPED_TRACE(askedFor);
+        StartOn(piToday);
+        MainFormParts().BuildSettings = [this, build = MainFormParts().BuildSettings](TMainForm& form) {
+            build(form);
+            form.FinishPageLater(piSettings, QStringLiteral("the rest"), [this] { Steps << QStringLiteral("rest"); });
+        };
+        auto form = std::make_unique<TMainForm>();
+        if (askedFor)
+            form->ShowPage(piSettings);
+        else
+            form->StartCheck();
+        ASSERT_TRUE(Steps.contains(QStringLiteral("Settings")));
+        EXPECT_EQ(Steps.indexOf(QStringLiteral("rest")), Steps.indexOf(QStringLiteral("Settings")) + 1);
+        EXPECT_FALSE(form->PageHasRest(piSettings));
+        EXPECT_EQ(Steps.count(QStringLiteral("rest")), 1);
+        form.reset();
+    }
+}
+
 TEST_F(FirstPictureTest, APageAskedForBeforeTheFirstPictureIsBuiltThenInItsPlaceAndOnlyOnce)
 {
     struct Case {

@@ -217,7 +217,8 @@ TEST_F(StartupTest, TheProgramLogsItsStartInOrder)
     expected << "Start: running." << "Top bar on=True" << "Window shown.";
     // What the first picture does not need comes after it: the other pages in their order.
     addSteps({"the Today page", "the Computers page", "the Alerts page", "the Apps page", "the Documents page",
-              "the Settings page", "the Customers page", "the hover hints"});
+              "the Settings page", "the Settings page's Appearance, People and fonts", "the Customers page",
+              "the hover hints"});
     expected << "Start: tray icon, hotkey and watchdog...";
     if (::geteuid() == 0)
         expected << "Pelidorion runs with administrator rights. Hotkeys of other programs that run without them may "

@@ -249,8 +249,6 @@ void TSettingsPage::BuildSettings()
         hooks.BuildAboutSection(FForm, FSetCols[stInstall]->Right());
     BuildStartTab(FSetCols[stStart]);
     TScrollStack* lookTab = bare(stAppearance);
-    if (hooks.BuildLookSection)
-        hooks.BuildLookSection(FForm, lookTab);
     if (hooks.BuildDocumentsSection) {
         FSettingsY += 10;
         FSetCols[stDocuments] = hooks.BuildDocumentsSection(FForm, FSetPages[stDocuments]);
@@ -260,12 +258,21 @@ void TSettingsPage::BuildSettings()
     BuildComputersTab(FSetCols[stComputers]);
     BuildSyncroTab(bare(stSyncro));
     TScrollStack* peopleTab = bare(stPeople);
-    if (hooks.BuildPeopleTab)
-        hooks.BuildPeopleTab(FForm, peopleTab);
     TScrollStack* fontsTab = bare(stFonts);
-    if (hooks.BuildFontSettings)
-        hooks.BuildFontSettings(FForm, fontsTab);
     ApplySettingsTabs();
+    // Appearance, People and Text and fonts are as large again: while the window starts they
+    // are built in a turn of the event loop of their own.
+    FForm.FinishPageLater(piSettings, QStringLiteral("the Settings page's Appearance, People and fonts"),
+                          [this, lookTab, peopleTab, fontsTab] {
+                              TSettingsHooks& later = SettingsHooks();
+                              if (later.BuildLookSection)
+                                  later.BuildLookSection(FForm, lookTab);
+                              if (later.BuildPeopleTab)
+                                  later.BuildPeopleTab(FForm, peopleTab);
+                              if (later.BuildFontSettings)
+                                  later.BuildFontSettings(FForm, fontsTab);
+                              ApplySettingsTabs();
+                          });
 }
 
 QLineEdit* TSettingsPage::AddSettingEdit(QWidget* parent, const QString& caption, const QString& value)
