@@ -6,6 +6,7 @@
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QTabBar>
@@ -173,14 +174,10 @@ void TMainForm::KeepPageForLater(const QString& name, const TMainFormParts::TSte
     FAfterFirstPicture.push_back([this, index] {
         if (!FWaitingPages.contains(index))
             return;  // asked for before
-        FInWaitingStep = true;
-        try {
+        {
+            const QScopedValueRollback<bool> inStep(FInWaitingStep, true);
             BuildWaitingPage(index);
-        } catch (...) {
-            FInWaitingStep = false;
-            throw;
         }
-        FInWaitingStep = false;
         // The look pass once all of them are there.
         if (FWaitingPages.isEmpty() && FPageRests.empty())
             RefreshButtonIcons();
