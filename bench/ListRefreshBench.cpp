@@ -13,7 +13,11 @@
 // the request until everything has settled, as a timer ticking every millisecond sees it;
 // the counter swap_ms is the piece that swapped the list in and told the pages. A
 // favourite changes between iterations, so that each reading is shown anew. Anchor: the
-// 100 ms that no piece on the UI thread may take. BM_PagePartsOffThread/200000: what the
+// 100 ms that no piece on the UI thread may take. BM_FirstListInWindow/200000: the same
+// window as a technician starts it, Today in front and the other pages waiting for the
+// first picture, and its first list: the longest piece on the UI thread from the window
+// shown until everything has settled (the waiting pages built, the list read and shown on
+// every page), one start per process; same anchor. BM_PagePartsOffThread/200000: what the
 // pages make of that list while it is prepared (off the UI thread), the cost the preparing
 // takes over from the UI thread.
 
@@ -261,11 +265,15 @@ void RunUntilSettled(const std::function<bool()>& shown)
     loop.exec();
 }
 
-TMainForm& ListWindow()
+// The settings and the stored download of the window's list, written once.
+bool gWindowMade = false;
+
+void PrepareListWindow()
 {
-    static TMainForm* form = nullptr;
-    if (form)
-        return *form;
+    static bool prepared = false;
+    if (prepared)
+        return;
+    prepared = true;
     TAppSettings settings;
     settings.Load();
     settings.Mode = QStringLiteral("standalone");
@@ -276,7 +284,16 @@ TMainForm& ListWindow()
     SaveSyncroCache(test::SyntheticComputerList(WindowCount));
     InstallWorkbench();
     InstallLocalBackend();
+}
+
+TMainForm& ListWindow()
+{
+    static TMainForm* form = nullptr;
+    if (form)
+        return *form;
+    PrepareListWindow();
     form = &bench::BenchWindow(QSize(1280, 900));
+    gWindowMade = true;
     bench::ShowEveryPage(*form);
     form->ShowPage(piToday);
     RunUntilSettled([] { return ComputerStore().HasData() && ComputerStore().Computers()->Count() == WindowCount; });
@@ -313,6 +330,34 @@ struct TTickProbe {
         Timer.start();
     }
 };
+
+void BM_FirstListInWindow(benchmark::State& state)
+{
+    if (gWindowMade) {
+        state.SkipWithError("The window was made by an earlier bench: run this one first, alone in its process.");
+        return;
+    }
+    for (auto _ : state) {
+        PrepareListWindow();
+        TComputerStore& store = ComputerStore();
+        MainFormParts().FinishAfterFirstPicture = true;  // as the program starts its window
+        bench::BenchWindow(QSize(1280, 900));           // made and shown here, Today in front
+        gWindowMade = true;
+        TTickProbe probe;
+        const int handle = store.Subscribe([&probe](int id) {
+            if (id == 0)
+                probe.Changed = true;
+        });
+        RunUntilSettled([&store] { return store.HasData() && store.Computers()->Count() == WindowCount; });
+        store.Unsubscribe(handle);
+        if (!store.HasData() || store.Computers()->Count() != WindowCount)
+            state.SkipWithError("The window did not show the stored download.");
+        state.SetIterationTime(probe.Longest / 1e3);
+        state.counters["swap_ms"] = probe.Swap;
+    }
+}
+// One start per process: run it alone (--benchmark_filter=FirstListInWindow), as often as wanted.
+BENCHMARK(BM_FirstListInWindow)->Name("BM_FirstListInWindow/200000")->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_NewListInWindow(benchmark::State& state)
 {
