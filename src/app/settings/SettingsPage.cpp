@@ -17,6 +17,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -263,7 +264,10 @@ void TSettingsPage::BuildSettings()
     // Appearance, People and Text and fonts are as large again: while the window starts they
     // are built in a turn of the event loop of their own.
     FForm.FinishPageLater(piSettings, QStringLiteral("the Settings page's Appearance, People and fonts"),
-                          [this, lookTab, peopleTab, fontsTab] {
+                          [this, self = QPointer<TSettingsPage>(this), lookTab = QPointer<QWidget>(lookTab),
+                           peopleTab = QPointer<QWidget>(peopleTab), fontsTab = QPointer<QWidget>(fontsTab)] {
+                              if (!self || !lookTab || !peopleTab || !fontsTab)
+                                  return;  // the page went meanwhile
                               TSettingsHooks& later = SettingsHooks();
                               if (later.BuildLookSection)
                                   later.BuildLookSection(FForm, lookTab);
