@@ -179,7 +179,7 @@ void TMainForm::KeepPageForLater(const QString& name, const TMainFormParts::TSte
             BuildWaitingPage(index);
         }
         // The look pass once all of them are there.
-        if (FWaitingPages.isEmpty() && FPageRests.empty())
+        if (AllPagesBuilt())
             RefreshButtonIcons();
     });
 }
@@ -196,7 +196,7 @@ void TMainForm::FinishPageLater(int index, const QString& name, std::function<vo
         if (!FPageRests.count(index))
             return;  // asked for before
         FinishPage(index);
-        if (FWaitingPages.isEmpty() && FPageRests.empty())
+        if (AllPagesBuilt())
             RefreshButtonIcons();
     });
 }

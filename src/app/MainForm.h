@@ -467,6 +467,7 @@ private:
     std::map<int, std::pair<QString, std::function<void()>>> FPageRests;
     bool FInWaitingStep = false;
     void FinishPage(int index);
+    bool AllPagesBuilt() const { return FWaitingPages.isEmpty() && FPageRests.empty(); }
     // The start page that waits for the first picture under its Connect to a server cover
     // (the picture shows only the cover), or -1.
     int FCoveredStartPage = -1;

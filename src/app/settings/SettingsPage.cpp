@@ -260,7 +260,6 @@ void TSettingsPage::BuildSettings()
     BuildSyncroTab(bare(stSyncro));
     TScrollStack* peopleTab = bare(stPeople);
     TScrollStack* fontsTab = bare(stFonts);
-    ApplySettingsTabs();
     // Appearance, People and Text and fonts are as large again: while the window starts they
     // are built in a turn of the event loop of their own.
     FForm.FinishPageLater(piSettings, QStringLiteral("the Settings page's Appearance, People and fonts"),
@@ -277,6 +276,9 @@ void TSettingsPage::BuildSettings()
                                   later.BuildFontSettings(FForm, fontsTab);
                               ApplySettingsTabs();
                           });
+    // A rest left for later: the tab row fits the tabs built so far until it comes.
+    if (FForm.PageHasRest(piSettings))
+        ApplySettingsTabs();
 }
 
 QLineEdit* TSettingsPage::AddSettingEdit(QWidget* parent, const QString& caption, const QString& value)
