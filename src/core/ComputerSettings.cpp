@@ -315,12 +315,16 @@ QString ComputerIniPath()
 
 QString ReadComputerValue(const QString& section, const QString& key)
 {
+    return ReadComputerIni().ReadString(section, key, QString());
+}
+
+IniFile ReadComputerIni()
+{
     std::lock_guard guard(gIniLock);
     try {
-        const IniFile ini(ComputerIniPath());
-        return ini.ReadString(section, key, QString());
+        return IniFile(ComputerIniPath());
     } catch (const std::exception&) {
-        return {};
+        return IniFile::FromText(QString());
     }
 }
 

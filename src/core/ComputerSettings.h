@@ -12,6 +12,7 @@
 // Every read and write opens the whole file again. Nothing here raises.
 
 #include "core/Profile.h"
+#include "platform/IniFile.h"
 
 #include <QHash>
 #include <QString>
@@ -54,6 +55,9 @@ QString LocalDataFolder();
 QString ComputerIniPath();
 // Empty when the file, the section or the key is missing or the file cannot be read.
 QString ReadComputerValue(const QString& section, const QString& key);
+// The whole file as it is now, for many reads in a row; empty where it is missing or cannot
+// be read.
+IniFile ReadComputerIni();
 // An empty value removes the key. A failure is logged, never raised; a file that exists
 // but cannot be read is left as it is.
 void WriteComputerValue(const QString& section, const QString& key, const QString& value);

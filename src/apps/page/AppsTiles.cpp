@@ -71,7 +71,10 @@ void TAppsPage::RebuildApps()
     in.Scan = FScan ? &FScan->Data() : nullptr;
     in.LastFound = FLastFound;
     in.Foreign = FForeign;
-    in.ChosenCopy = [](const QString& id) { return ReadComputerValue(QStringLiteral("Apps"), id); };
+    const IniFile computerIni = ReadComputerIni();  // once, not once per app
+    in.ChosenCopy = [&computerIni](const QString& id) {
+        return computerIni.ReadString(QStringLiteral("Apps"), id, QString());
+    };
     in.Locate = [](const QString& stored) { return LocateProgram(stored); };
     FApps = BuildShownApps(in);
     FNameTexts.clear();
