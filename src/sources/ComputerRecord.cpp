@@ -69,29 +69,35 @@ JsonValue& ReplaceMember(JsonValue& record, const QString& name, JsonValue value
 JsonValue SummaryOf(const JsonValue& list, const JsonValue& lastSync)
 {
     QSet<QString> customers;
-    qint64 computers = 0, online = 0, detecting = 0, withoutPurpose = 0;
+    TListCounts counts;
     if (const JsonValue* items = ComputersOf(list)) {
         for (int i = 0; i < items->Count(); ++i) {
             const JsonValue& c = items->At(i);
             if (!c.IsObject())
                 continue;
-            ++computers;
+            ++counts.Computers;
             customers.insert(JStr(c, u"customer_id"));
             if (JBool(c, u"online"))
-                ++online;
+                ++counts.Online;
             else if (JStr(c, u"status") == QLatin1String("detecting"))
-                ++detecting;
+                ++counts.Detecting;
             if (JStr(c, u"purpose_code").isEmpty())
-                ++withoutPurpose;
+                ++counts.WithoutPurpose;
         }
     }
+    counts.Customers = customers.size();
+    return SummaryObject(counts, lastSync);
+}
+
+JsonValue SummaryObject(const TListCounts& counts, const JsonValue& lastSync)
+{
     JsonValue summary = JsonValue::Object();
-    summary.Add(QStringLiteral("customers"), JsonValue::Number(qint64(customers.size())));
-    summary.Add(QStringLiteral("computers"), JsonValue::Number(computers));
-    summary.Add(QStringLiteral("online"), JsonValue::Number(online));
-    summary.Add(QStringLiteral("offline"), JsonValue::Number(computers - online - detecting));
-    summary.Add(QStringLiteral("detecting"), JsonValue::Number(detecting));
-    summary.Add(QStringLiteral("without_purpose"), JsonValue::Number(withoutPurpose));
+    summary.Add(QStringLiteral("customers"), JsonValue::Number(counts.Customers));
+    summary.Add(QStringLiteral("computers"), JsonValue::Number(counts.Computers));
+    summary.Add(QStringLiteral("online"), JsonValue::Number(counts.Online));
+    summary.Add(QStringLiteral("offline"), JsonValue::Number(counts.Computers - counts.Online - counts.Detecting));
+    summary.Add(QStringLiteral("detecting"), JsonValue::Number(counts.Detecting));
+    summary.Add(QStringLiteral("without_purpose"), JsonValue::Number(counts.WithoutPurpose));
     summary.Add(QStringLiteral("last_sync"), lastSync);
     return summary;
 }

@@ -59,4 +59,15 @@ JsonValue& ReplaceMember(JsonValue& record, const QString& name, JsonValue value
 // Only elements that are objects count as computers. lastSync is copied as given.
 JsonValue SummaryOf(const JsonValue& list, const JsonValue& lastSync);
 
+// What the summary counts; "offline" is the computers neither online nor detecting.
+struct TListCounts {
+    qint64 Customers = 0;  // distinct "customer_id" texts
+    qint64 Computers = 0;
+    qint64 Online = 0;
+    qint64 Detecting = 0;  // not online, "status" "detecting"
+    qint64 WithoutPurpose = 0;  // empty "purpose_code"
+};
+// The summary object of those counts, as SummaryOf writes it.
+JsonValue SummaryObject(const TListCounts& counts, const JsonValue& lastSync);
+
 }  // namespace pelidor

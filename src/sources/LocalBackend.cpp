@@ -19,7 +19,13 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 
+#include <QSet>
+
+#include <algorithm>
+#include <memory>
 #include <mutex>
+#include <optional>
+#include <vector>
 
 namespace pelidor {
 
@@ -179,21 +185,45 @@ bool IsRecentMs(qint64 whenMs, qint64 nowMs, int minutes)
     return qAbs(nowMs - whenMs) / 60000 <= minutes;
 }
 
-void ApplyOnlineState(JsonValue& record, qint64 nowMs, int minutes, bool firstLoadPending)
-{
-    const QString heartbeat = JStr(record, u"heartbeat");
-    const QString lastSeen = JStr(record, u"last_seen");
-    QDateTime heartbeatTime, lastSeenTime;
-    const bool heartbeatRead = ParseIso8601(heartbeat, heartbeatTime);
-    const bool lastSeenRead = ParseIso8601(lastSeen, lastSeenTime);
-    const qint64 heartbeatMs = heartbeatRead ? heartbeatTime.toMSecsSinceEpoch() : 0;
-    const qint64 lastSeenMs = lastSeenRead ? lastSeenTime.toMSecsSinceEpoch() : 0;
+// The times of an RMM record that decide whether it shows as online.
+struct TSeenTimes {
+    QString Heartbeat;
+    std::optional<qint64> HeartbeatMs;  // none where the text is no readable time
+    std::optional<qint64> LastSeenMs;
+    bool OffByRmm = false;  // the RMM itself reports the computer offline
 
-    const bool recent = heartbeat.isEmpty() ? lastSeenRead && IsRecentMs(lastSeenMs, nowMs, minutes)
-                                            : heartbeatRead && IsRecentMs(heartbeatMs, nowMs, minutes);
-    const bool offByRmm = JStr(record, u"online_from") == QLatin1String("syncro") && !JBool(record, u"online");
-    if (heartbeatRead && (!lastSeenRead || heartbeatMs > lastSeenMs))
-        ReplaceMember(record, QStringLiteral("last_seen"), Text(heartbeat));
+    // The time whose recency makes the record online: its heartbeat where it has one, else
+    // its last-seen time; none where that is no readable time or the RMM reports it offline.
+    std::optional<qint64> OnlineSince() const
+    {
+        if (OffByRmm)
+            return std::nullopt;
+        return Heartbeat.isEmpty() ? LastSeenMs : HeartbeatMs;
+    }
+};
+
+TSeenTimes SeenTimesOf(const JsonValue& record)
+{
+    TSeenTimes seen;
+    seen.Heartbeat = JStr(record, u"heartbeat");
+    QDateTime when;
+    if (ParseIso8601(seen.Heartbeat, when))
+        seen.HeartbeatMs = when.toMSecsSinceEpoch();
+    if (ParseIso8601(JStr(record, u"last_seen"), when))
+        seen.LastSeenMs = when.toMSecsSinceEpoch();
+    seen.OffByRmm = JStr(record, u"online_from") == QLatin1String("syncro") && !JBool(record, u"online");
+    return seen;
+}
+
+bool OnlineAt(const std::optional<qint64>& since, qint64 nowMs, int minutes)
+{
+    return since && IsRecentMs(*since, nowMs, minutes);
+}
+
+void ApplyOnlineState(JsonValue& record, const TSeenTimes& seen, qint64 nowMs, int minutes, bool firstLoadPending)
+{
+    if (seen.HeartbeatMs && (!seen.LastSeenMs || *seen.HeartbeatMs > *seen.LastSeenMs))
+        ReplaceMember(record, QStringLiteral("last_seen"), Text(seen.Heartbeat));
 
     while (record.Remove(u"online")) {
     }
@@ -203,10 +233,82 @@ void ApplyOnlineState(JsonValue& record, qint64 nowMs, int minutes, bool firstLo
         record.Add(QStringLiteral("online"), JsonValue::Bool(false));
         record.Add(QStringLiteral("status"), Text(QStringLiteral("detecting")));
     } else {
-        const bool online = recent && !offByRmm;
+        const bool online = OnlineAt(seen.OnlineSince(), nowMs, minutes);
         record.Add(QStringLiteral("online"), JsonValue::Bool(online));
         record.Add(QStringLiteral("status"), Text(online ? QStringLiteral("online") : QStringLiteral("offline")));
     }
+}
+
+// What the summary needs of one stored download. At start the summary is asked for beside
+// the list and again once the list has come; kept while the file stays as it was, neither
+// reads and unseals the whole download once more. The online counts follow the clock and
+// the settings, so only the times that decide them are kept.
+class TSummaryDigest {
+public:
+    // Each object record of the download, before its online state is set.
+    void Add(const JsonValue& record, const std::optional<qint64>& onlineSince)
+    {
+        ++FCounts.Computers;
+        FCustomerIds.insert(JStr(record, u"customer_id"));
+        if (JStr(record, u"purpose_code").isEmpty())
+            ++FCounts.WithoutPurpose;
+        if (onlineSince)
+            FOnlineSince.push_back(*onlineSince);
+    }
+    // Once every record was added.
+    void Finish(const JsonValue& download)
+    {
+        FCounts.Customers = FCustomerIds.size();
+        FCustomerIds = {};
+        const JsonValue* lastSync = JObj(download, u"last_sync");
+        FLastSync = lastSync ? *lastSync : FixedLastSync();
+    }
+    // The summary as the list built now would give it.
+    QString SummaryText(qint64 nowMs, int minutes, bool firstLoadPending) const
+    {
+        TListCounts counts = FCounts;
+        if (firstLoadPending)
+            counts.Detecting = counts.Computers;
+        else
+            counts.Online = std::count_if(FOnlineSince.begin(), FOnlineSince.end(),
+                                          [&](qint64 since) { return OnlineAt(since, nowMs, minutes); });
+        return SummaryObject(counts, FLastSync).ToCompactText();
+    }
+
+private:
+    TListCounts FCounts;
+    QSet<QString> FCustomerIds;
+    std::vector<qint64> FOnlineSince;  // of the records that can be online
+    JsonValue FLastSync;
+};
+
+// The digest of the stored download last read, with the download's stamp.
+struct TKeptDigest {
+    std::mutex Lock;
+    QByteArray Stamp;
+    std::shared_ptr<const TSummaryDigest> Digest;
+};
+TKeptDigest& KeptDigest()
+{
+    static TKeptDigest kept;
+    return kept;
+}
+
+std::shared_ptr<const TSummaryDigest> DigestOfStamp(const QByteArray& stamp)
+{
+    TKeptDigest& kept = KeptDigest();
+    std::lock_guard guard(kept.Lock);
+    if (stamp.isEmpty() || stamp != kept.Stamp)
+        return nullptr;
+    return kept.Digest;
+}
+
+void KeepDigest(const QByteArray& stamp, std::shared_ptr<const TSummaryDigest> digest)
+{
+    TKeptDigest& kept = KeptDigest();
+    std::lock_guard guard(kept.Lock);
+    kept.Stamp = stamp.isEmpty() ? QByteArray() : stamp;
+    kept.Digest = stamp.isEmpty() ? nullptr : std::move(digest);
 }
 
 void ApplyNotes(JsonValue& record, const JsonValue& notes)
@@ -269,11 +371,11 @@ JsonValue DemoComputerData()
     return list;
 }
 
-JsonValue LoadComputerData(bool syncro)
+JsonValue LoadComputerData(bool syncro, QByteArray* stamp)
 {
     if (!syncro)
         return DemoComputerData();
-    std::optional<JsonValue> download = LoadSyncroCache();
+    std::optional<JsonValue> download = LoadSyncroCache(stamp);
     if (!download)
         throw EPelidorApi(
             QStringLiteral("No Syncro data yet. Open Settings and press Sync now in the Syncro test connection part."));
@@ -340,7 +442,8 @@ JsonValue BuildComputerList(bool syncro)
     std::lock_guard building(ListBuildLock());
     const TRemoteFieldNames names = ReadRemoteFieldNames();
     const int minutes = syncro ? ReadOnlineMinutes() : kDemoOnlineMinutes;
-    JsonValue data = LoadComputerData(syncro);
+    QByteArray stamp;
+    JsonValue data = LoadComputerData(syncro, &stamp);
     JsonValue notes;
     {
         std::lock_guard guard(NotesLock());
@@ -351,6 +454,7 @@ JsonValue BuildComputerList(bool syncro)
     const bool firstLoadPending = SyncroFirstLoadPending();
     const qint64 nowMs = CurrentClock()->Now().toMSecsSinceEpoch();
 
+    auto digest = syncro ? std::make_shared<TSummaryDigest>() : nullptr;
     JsonValue& computers = *ComputersOf(data);
     for (int i = 0; i < computers.Count(); ++i) {
         JsonValue& record = computers.At(i);
@@ -361,26 +465,55 @@ JsonValue BuildComputerList(bool syncro)
             SetRemoteFlags(record, fields, names);
             while (record.Remove(u"fields")) {
             }
-            ApplyOnlineState(record, nowMs, minutes, firstLoadPending);
+            const TSeenTimes seen = SeenTimesOf(record);
+            digest->Add(record, seen.OnlineSince());
+            ApplyOnlineState(record, seen, nowMs, minutes, firstLoadPending);
         } else {
             const JsonValue fields = DemoFieldsOf(JStr(record, u"id"));
             SetRemoteFlags(record, &fields, names);
         }
         ApplyNotes(record, notes);
     }
+    if (digest) {
+        digest->Finish(data);
+        KeepDigest(stamp, std::move(digest));
+    }
     return data;
 }
 
 QString BuildSummary(bool syncro)
 {
-    QString summary;
-    {
-        const JsonValue list = BuildComputerList(syncro);
+    if (!syncro) {
+        const JsonValue list = BuildComputerList(false);
         const JsonValue* lastSync = JObj(list, u"last_sync");
-        summary = SummaryOf(list, lastSync ? *lastSync : FixedLastSync()).ToCompactText();
+        return SummaryOf(list, lastSync ? *lastSync : FixedLastSync()).ToCompactText();
     }
-    ReleaseFreeMemory();
-    return summary;
+    const int minutes = ReadOnlineMinutes();
+    std::shared_ptr<const TSummaryDigest> digest = DigestOfStamp(SyncroCacheStamp());
+    if (!digest) {
+        {
+            // A list built meanwhile leaves the digest of the same download.
+            std::lock_guard building(ListBuildLock());
+            digest = DigestOfStamp(SyncroCacheStamp());
+            if (!digest) {
+                QByteArray stamp;
+                const JsonValue data = LoadComputerData(true, &stamp);
+                auto made = std::make_shared<TSummaryDigest>();
+                if (const JsonValue* computers = ComputersOf(data)) {
+                    for (int i = 0; i < computers->Count(); ++i) {
+                        const JsonValue& record = computers->At(i);
+                        if (record.IsObject())
+                            made->Add(record, SeenTimesOf(record).OnlineSince());
+                    }
+                }
+                made->Finish(data);
+                KeepDigest(stamp, made);
+                digest = std::move(made);
+            }
+        }
+        ReleaseFreeMemory();
+    }
+    return digest->SummaryText(CurrentClock()->Now().toMSecsSinceEpoch(), minutes, SyncroFirstLoadPending());
 }
 
 QString SaveNotesLocally(const QString& path, const QString& body, bool syncro)

@@ -36,7 +36,9 @@ QString DemoCustomFields(const QString& path);
 // "syncro-notes.json" or "demo-notes.json" in the folder of settings.ini.
 QString NotesFilePath(bool syncro);
 // The RMM download (raises EPelidorApi when there is none) or a fresh sample data set.
-JsonValue LoadComputerData(bool syncro);
+// stamp, where given, receives SyncroCacheStamp() of the download read (empty for the
+// sample data).
+JsonValue LoadComputerData(bool syncro, QByteArray* stamp = nullptr);
 // The sample data set: 11 computers of 3 customers.
 JsonValue DemoComputerData();
 // settings.ini [SyncroTest] OnlineMinutes; 20 when missing, not above 0 or unreadable.

@@ -8,6 +8,10 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <sys/stat.h>
+
+#include <atomic>
+
 namespace pelidor {
 
 std::mutex& SyncroCacheLock()
@@ -22,6 +26,20 @@ QString SyncroCacheFileName()
 }
 
 namespace {
+
+// One more with every write of the file by this program: a write within the times' own
+// resolution on disk still changes the stamp.
+std::atomic<quint64> gWrites{0};
+
+QByteArray StampOf(const QString& fileName, const struct stat& info)
+{
+    QByteArray stamp = QFile::encodeName(fileName);
+    const qint64 parts[] = {qint64(gWrites.load()), qint64(info.st_dev), qint64(info.st_ino), qint64(info.st_size),
+                            qint64(info.st_mtim.tv_sec), qint64(info.st_mtim.tv_nsec), qint64(info.st_ctim.tv_sec),
+                            qint64(info.st_ctim.tv_nsec)};
+    stamp.append(reinterpret_cast<const char*>(parts), sizeof parts);
+    return stamp;
+}
 
 QByteArray SealDownload(const JsonValue& download)
 {
@@ -41,13 +59,15 @@ void WriteSealed(const QByteArray& sealed)
     if (!QDir().mkpath(folder))
         throw EFileError(QStringLiteral("Could not create the folder %1.").arg(QDir::toNativeSeparators(folder)));
     QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(sealed) != sealed.size() || !file.commit())
+    const bool written = file.open(QIODevice::WriteOnly) && file.write(sealed) == sealed.size() && file.commit();
+    ++gWrites;  // a failed commit may still have replaced the file
+    if (!written)
         throw EFileError(QStringLiteral("Could not write %1 (%2).")
                              .arg(QDir::toNativeSeparators(fileName), file.errorString()));
 }
 
-// False when there is no file.
-bool ReadSealed(QByteArray& sealed)
+// False when there is no file. stamp, where given, is that of the file read.
+bool ReadSealed(QByteArray& sealed, QByteArray* stamp = nullptr)
 {
     const QString fileName = SyncroCacheFileName();
     QFile file(fileName);
@@ -56,6 +76,10 @@ bool ReadSealed(QByteArray& sealed)
     if (!file.open(QIODevice::ReadOnly))
         throw EFileError(QStringLiteral("Could not read %1 (%2).")
                              .arg(QDir::toNativeSeparators(fileName), file.errorString()));
+    if (stamp) {
+        struct stat info {};
+        *stamp = ::fstat(file.handle(), &info) == 0 ? StampOf(fileName, info) : QByteArray();
+    }
     sealed = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw EFileError(QStringLiteral("Could not read %1 (%2).")
@@ -86,15 +110,27 @@ void SaveSyncroCache(const JsonValue& download)
     WriteSealed(sealed);
 }
 
-std::optional<JsonValue> LoadSyncroCache()
+std::optional<JsonValue> LoadSyncroCache(QByteArray* stamp)
 {
+    if (stamp)
+        stamp->clear();
     QByteArray sealed;
     {
         std::lock_guard guard(SyncroCacheLock());
-        if (!ReadSealed(sealed))
+        if (!ReadSealed(sealed, stamp))
             return std::nullopt;
     }
     return OpenDownload(sealed);
+}
+
+QByteArray SyncroCacheStamp()
+{
+    const QString fileName = SyncroCacheFileName();
+    std::lock_guard guard(SyncroCacheLock());
+    struct stat info {};
+    if (::stat(QFile::encodeName(fileName).constData(), &info) != 0 || !S_ISREG(info.st_mode))
+        return {};
+    return StampOf(fileName, info);
 }
 
 bool UpdateSyncroCache(const std::function<void(JsonValue& download)>& change)

@@ -36,8 +36,14 @@ void SaveSyncroCache(const JsonValue& download);
 
 // The stored download object; none when the file does not exist, cannot be
 // unprotected for this user, or does not hold a JSON object. Raises EFileError when an
-// existing file cannot be read.
-std::optional<JsonValue> LoadSyncroCache();
+// existing file cannot be read. stamp, where given, receives SyncroCacheStamp() of the
+// bytes read (empty when there is no file).
+std::optional<JsonValue> LoadSyncroCache(QByteArray* stamp = nullptr);
+
+// Tells the stored downloads apart, so that what was made of one can be kept while it
+// stays: it changes with every write of the file by this program, and with the file's
+// name, identity, size and times on disk. Empty when there is no file to read.
+QByteArray SyncroCacheStamp();
 
 // Reads the stored download, lets the change work on it and writes it back, holding
 // SyncroCacheLock over the whole step, so that a download saved meanwhile is never

@@ -372,6 +372,67 @@ TEST_F(LocalBackendTest, RmmListSetsOnlineStateFlagsAndNotes)
     EXPECT_FALSE(SyncroFirstLoadPending());
 }
 
+TEST_F(LocalBackendTest, RmmSummaryFollowsTheClockTheSettingsAndEveryNewDownload)
+{
+    // Computers last seen that many seconds ago, of customers 0 and 1.
+    const auto download = [&](std::initializer_list<qint64> secondsAgo) {
+        JsonValue computers = JsonValue::Array();
+        qint64 id = 0;
+        for (const qint64 ago : secondsAgo) {
+            JsonValue r = JsonValue::Object();
+            r.Add(QStringLiteral("id"), JsonValue::Number(++id));
+            r.Add(QStringLiteral("customer_id"), JsonValue::Number(id % 2));
+            r.Add(QStringLiteral("last_seen"), JsonValue::String(Ago(ago)));
+            computers.Append(std::move(r));
+        }
+        JsonValue d = JsonValue::Object();
+        d.Add(QStringLiteral("computers"), std::move(computers));
+        d.Add(QStringLiteral("last_sync"), J(R"({"status":"ok"})"));
+        return d;
+    };
+    const auto summary = [] { return J(AnswerLocally(QStringLiteral("/api/v1/summary"), {}, true)); };
+    const auto online = [&] { return JStr(summary(), u"online"); };
+    const auto onlineInList = [&] {
+        const JsonValue list = List(true);
+        int count = 0;
+        for (int i = 0; i < list.Find(u"computers")->Count(); ++i)
+            count += JBool(list.Find(u"computers")->At(i), u"online");
+        return QString::number(count);
+    };
+
+    SaveSyncroCache(download({60, 15 * 60, 40 * 60}));
+    EXPECT_EQ(summary().ToCompactText(),
+              QStringLiteral(R"({"customers":2,"computers":3,"online":2,"offline":1,"detecting":0,)"
+                             R"("without_purpose":3,"last_sync":{"status":"ok"}})"));
+    FClock->Advance(10 * 60 * 1000);  // the second computer goes out of the 20 minutes
+    EXPECT_EQ(online(), QStringLiteral("1"));
+    EXPECT_EQ(onlineInList(), online());
+    WriteSettings("[SyncroTest]\nOnlineMinutes=60\n");
+    EXPECT_EQ(online(), QStringLiteral("3"));
+    SetSyncroFirstLoadPending(true);
+    EXPECT_EQ(JStr(summary(), u"detecting"), QStringLiteral("3"));
+    SetSyncroFirstLoadPending(false);
+
+    // A new download from the sync, then one put in place by other means: an older copy of the file
+    // of the same size.
+    const QString file = SyncroCacheFileName();
+    const QByteArray threeComputers = ReadFileBytes(file);
+    SaveSyncroCache(download({1, 2, 3}));
+    EXPECT_EQ(onlineInList(), QStringLiteral("3"));
+    EXPECT_EQ(JStr(summary(), u"computers"), QStringLiteral("3"));
+    WriteSettings("");
+    EXPECT_EQ(online(), QStringLiteral("3"));
+    WriteFileBytes(file + QStringLiteral(".old"), threeComputers);
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_TRUE(QFile::rename(file + QStringLiteral(".old"), file));
+    EXPECT_EQ(online(), QStringLiteral("1"));  // seen 11, 25 and 50 minutes ago
+
+    // Once the download is gone the summary asks for a sync again.
+    ASSERT_TRUE(QFile::remove(file));
+    EXPECT_EQ(ApiErrorOf([] { AnswerLocally(QStringLiteral("/api/v1/summary"), {}, true); }),
+              QStringLiteral("No Syncro data yet. Open Settings and press Sync now in the Syncro test connection part."));
+}
+
 TEST_F(LocalBackendTest, RmmCustomFieldsComeFromTheFirstMatchingRecord)
 {
     SaveSyncroCache(J(R"({"computers":[{"id":12,"name":"no fields"},{"id":12,"fields":{"A":"1"}},)"
