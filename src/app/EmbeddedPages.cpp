@@ -115,6 +115,9 @@ TEmbeddedPage* EmbedPage(TMainForm& form, int page, QWidget* tab)
         made->setParent(body);
     body->layout()->setContentsMargins(0, 0, 0, 0);
     body->layout()->addWidget(made);
+    // Zoomed in, or in a small window, the page may need more room than the window has: it
+    // scrolls then rather than lay its parts over one another.
+    ScrollWhenTooHigh(body, made, tab->objectName() + QStringLiteral("Scroll"), true);
     // The page hears of its own showing and of the window's activation while it is shown.
     QObject::connect(form.Events(), &TWindowEvents::PageShown, made, [made, page](int shown) {
         if (shown == page)

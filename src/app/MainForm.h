@@ -155,9 +155,10 @@ void FillBackground(QWidget* widget, TAlphaColor colour);
 // sideways, where columns may be wider than the page).
 QScrollArea* NewPageScroll(QWidget* parent, const QString& name, bool sideways);
 // For content that a window normally holds whole: content lies in holder's layout as its
-// only item, and the first time the holder (shown) is too low for it, it moves into a
-// NewPageScroll named name that takes its place. Until then it costs nothing.
-void ScrollWhenTooHigh(QWidget* holder, QWidget* content, const QString& name);
+// only item, and the first time the holder (shown) is too low for it (or, sideways, too
+// narrow), it moves into a NewPageScroll named name that takes its place. Until then it
+// costs nothing.
+void ScrollWhenTooHigh(QWidget* holder, QWidget* content, const QString& name, bool sideways = false);
 
 // The events of a window that several pages listen to. Each listener connects with its
 // own widget as the context, so the connection ends with it; none wraps another.
@@ -248,6 +249,15 @@ public:
     QWidget* AddPageBody(QWidget* tab);
     QLabel* PageHeader() const { return FPageHeader; }
     QList<QLabel*>& PageHeaders() { return FPageHeaders; }
+    // In the glossy look the page titles stand on their bars in the band of the top bar's
+    // pieces (caption buttons, move handle, favourite apps). Where a narrow window or a large
+    // zoom brings a title's text under one of them, its bar grows above the title by that
+    // piece's height, so that the title stands below it; elsewhere the bar keeps its height.
+    // taken: the shown pieces, in pixels of the zoom root. The top bar calls it after each
+    // placing.
+    void KeepPageTitlesClearOf(const QList<QRect>& taken);
+    // The same with the pieces last given, after a title changed.
+    void FitPageTitleRooms();
     void ShowPage(int index);
     void ShowSettingsTab(int tab);
     void SetSettingsTab(int tab) { FSetTab = tab; }
@@ -549,6 +559,7 @@ private:
     // The page frame.
     QLabel* FPageHeader = nullptr;
     QList<QLabel*> FPageHeaders;
+    QList<QRect> FTitleTaken;  // the top bar's pieces, for KeepPageTitlesClearOf
     QLabel* FMenuTitle = nullptr;
     QPushButton* FMenuFold = nullptr;
     QWidget* FMenuBadge = nullptr;

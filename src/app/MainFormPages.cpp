@@ -75,11 +75,29 @@ QString OpenVisitsHint(int items, int customers)
         .arg(customers == 1 ? QStringLiteral("customer") : QStringLiteral("customers"));
 }
 
+// A glossy page title whose text or font changed fits the room above it again
+// (KeepPageTitlesClearOf): the change asks the title's bar to lay itself out anew.
+class TTitleRoomWatch final : public QObject {
+public:
+    TTitleRoomWatch(QWidget* bar, TMainForm& form) : QObject(bar), FForm(form) { bar->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::LayoutRequest)
+            FForm.FitPageTitleRooms();
+        return false;
+    }
+
+private:
+    TMainForm& FForm;
+};
+
 // Watches a holder and its content until the content needs a scroll area (ScrollWhenTooHigh).
 class TScrollWhenTooHigh final : public QObject {
 public:
-    TScrollWhenTooHigh(QWidget* holder, QWidget* content, const QString& name)
-        : QObject(holder), FHolder(holder), FContent(content), FName(name)
+    TScrollWhenTooHigh(QWidget* holder, QWidget* content, const QString& name, bool sideways)
+        : QObject(holder), FHolder(holder), FContent(content), FName(name), FSideways(sideways)
     {
         holder->installEventFilter(this);
         content->installEventFilter(this);
@@ -106,9 +124,10 @@ private:
             return;
         const int needed = FContent->hasHeightForWidth() ? FContent->heightForWidth(FHolder->width())
                                                          : FContent->minimumSizeHint().height();
-        if (needed <= FHolder->height())
+        const bool tooWide = FSideways && FContent->minimumSizeHint().width() > FHolder->width();
+        if (needed <= FHolder->height() && !tooWide)
             return;
-        FScroll = NewPageScroll(FHolder, FName, false);
+        FScroll = NewPageScroll(FHolder, FName, FSideways);
         FHolder->layout()->removeWidget(FContent);
         FScroll->setWidget(FContent);
         FContent->setAutoFillBackground(false);  // the holder's own fill shows through
@@ -119,6 +138,7 @@ private:
     QWidget* FHolder;
     QWidget* FContent;
     QString FName;
+    bool FSideways;
     QScrollArea* FScroll = nullptr;
     bool FCheckQueued = false;
 };
@@ -256,9 +276,9 @@ private:
 
 }  // namespace
 
-void ScrollWhenTooHigh(QWidget* holder, QWidget* content, const QString& name)
+void ScrollWhenTooHigh(QWidget* holder, QWidget* content, const QString& name, bool sideways)
 {
-    new TScrollWhenTooHigh(holder, content, name);
+    new TScrollWhenTooHigh(holder, content, name, sideways);
 }
 
 // ---- the menu panel -------------------------------------------------------------
@@ -521,18 +541,37 @@ QWidget* TMainForm::AddPage(const QString& title)
         ElideLabel(description);
         boxLayout->addWidget(description);
         layout->addWidget(box);
+    } else if (IsGlossLook()) {
+        // The title on a glossy bar, centred in it above its shadow line. The bar lies in the
+        // band of the top bar's pieces; the room above the title (empty unless the title would
+        // reach under one of them) is sized by KeepPageTitlesClearOf.
+        auto* bar = new QWidget(tab);
+        bar->setObjectName(QStringLiteral("PageTitleBar"));
+        auto* barLayout = new QVBoxLayout(bar);
+        barLayout->setContentsMargins(0, 0, 0, 0);
+        barLayout->setSpacing(0);
+        auto* room = new QWidget(bar);
+        room->setObjectName(QStringLiteral("PageTitleRoom"));
+        room->setFixedHeight(0);
+        room->hide();
+        barLayout->addWidget(room);
+        header = NewLabel(bar, title, 24, ThemeTextColor(), true);
+        header->setFixedHeight(56);
+        TrackUiText(header, upPageTitle, 24, true);
+        TrackUiSize(header, upPageTitle, 0, 56);
+        header->setContentsMargins(24, 0, 0, 3);
+        barLayout->addWidget(header);
+        GlossBar(bar);
+        new TTitleRoomWatch(bar, *this);
+        layout->addWidget(bar);
+        layout->addSpacing(10);
     } else {
         header = NewLabel(tab, title, 24, ThemeTextColor(), true);
-        header->setFixedHeight(IsGlossLook() ? 56 : 64);
+        header->setFixedHeight(64);
         TrackUiText(header, upPageTitle, 24, true);
-        TrackUiSize(header, upPageTitle, 0, IsGlossLook() ? 56 : 64);
+        TrackUiSize(header, upPageTitle, 0, 64);
         header->setContentsMargins(24, 16, 0, 0);
         layout->addWidget(header);
-        if (IsGlossLook()) {  // the title on a glossy bar, centred in it above its shadow line
-            header->setContentsMargins(24, 0, 0, 3);
-            GlossBar(header);
-            layout->addSpacing(10);
-        }
     }
     header->setObjectName(QStringLiteral("PageTitle"));
     header->setAttribute(Qt::WA_TransparentForMouseEvents, false);
@@ -541,6 +580,46 @@ QWidget* TMainForm::AddPage(const QString& title)
     FPageHeaders << header;
     FTabs->addTab(tab, title);
     return tab;
+}
+
+void TMainForm::KeepPageTitlesClearOf(const QList<QRect>& taken)
+{
+    FTitleTaken = taken;
+    FitPageTitleRooms();
+}
+
+void TMainForm::FitPageTitleRooms()
+{
+    QWidget* root = ZoomRoot();
+    if (!root)
+        return;
+    const double scale = ContentZoomScale();
+    for (QLabel* title : std::as_const(FPageHeaders)) {
+        QWidget* bar = title ? title->parentWidget() : nullptr;
+        QWidget* room =
+            bar ? bar->findChild<QWidget*>(QStringLiteral("PageTitleRoom"), Qt::FindDirectChildrenOnly) : nullptr;
+        if (!room)
+            continue;
+        // The ink of the title's text where it stands without the room: at the bar's top,
+        // centred in the title's height as the label draws it.
+        const QPoint top = bar->mapTo(root, QPoint(0, 0));
+        const QFontMetrics metrics = title->fontMetrics();
+        const QRect contents = title->contentsRect();
+        const int baseline = contents.top() + (contents.height() - metrics.height()) / 2 + metrics.ascent();
+        QRect ink = metrics.tightBoundingRect(title->text()).translated(top + QPoint(contents.left(), baseline));
+        ink.setRight(std::min(ink.right(), top.x() + bar->width() - 1));
+        // Moved down, the ink keeps 2 units below the lowest piece it would reach under.
+        int below = 0;
+        for (const QRect& piece : std::as_const(FTitleTaken))
+            if (piece.intersects(ink))
+                below = std::max(below, piece.y() + piece.height() - ink.y());
+        const int units = below > 0 ? int(std::ceil(below / scale)) + 2 : 0;
+        if (units == room->property("RoomUnits").toInt())
+            continue;
+        room->setProperty("RoomUnits", units);
+        SetSizeUnits(room, 0, units, QWIDGETSIZE_MAX, units);
+        room->setVisible(units > 0);
+    }
 }
 
 QWidget* TMainForm::AddPageBody(QWidget* tab)

@@ -16,7 +16,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
+#include <QVBoxLayout>
 
 using namespace pelidor;
 using namespace pelidor::test;
@@ -144,6 +147,33 @@ TEST_F(EmbeddedPagesTest, EachPageFillsItsTabAndAPageWithoutFactoryLeavesItEmpty
     EXPECT_EQ(EmbeddedPage(form, piApps), nullptr);
     EXPECT_EQ(form.Tabs()->widget(piApps)->findChild<QWidget*>(QStringLiteral("PageBody")), nullptr);
     EXPECT_EQ(EmbeddedPagesOf(form).AppsTab, form.Tabs()->widget(piApps));
+}
+
+TEST_F(EmbeddedPagesTest, APageThatNeedsMoreRoomThanItsTabScrollsAndTheOthersStayAsTheyAre)
+{
+    TMainForm& form = Open();
+    TFakePage* docs = Fake(form, piDocuments);
+    ASSERT_NE(docs, nullptr);
+    auto* parts = new QVBoxLayout(docs);
+    auto* wide = new QWidget(docs);
+    wide->setMinimumSize(1400, 900);
+    parts->addWidget(wide);
+    form.ShowPage(piDocuments);
+    const auto scrollOf = [&form](int page) {
+        return form.Tabs()->widget(page)->findChild<QScrollArea*>(form.Tabs()->widget(page)->objectName() +
+                                                                  QStringLiteral("Scroll"));
+    };
+    ASSERT_TRUE(WaitUntil([&] { return scrollOf(piDocuments) != nullptr; }, 2000));
+    EXPECT_EQ(scrollOf(piDocuments)->widget(), docs);
+    WaitUntil([] { return false; }, 30);
+    EXPECT_GT(scrollOf(piDocuments)->horizontalScrollBar()->maximum(), 0);
+    EXPECT_GT(scrollOf(piDocuments)->verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(docs->size(), docs->minimumSizeHint());
+
+    form.ShowPage(piCustomers);
+    WaitUntil([] { return false; }, 30);
+    EXPECT_EQ(scrollOf(piCustomers), nullptr);
+    EXPECT_EQ(Fake(form, piCustomers)->parentWidget()->objectName(), QStringLiteral("PageBody"));
 }
 
 TEST_F(EmbeddedPagesTest, TheHostsCallbacksReachTheWindow)

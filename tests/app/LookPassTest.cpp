@@ -65,8 +65,10 @@ TEST_F(LookPassTest, TheGlossyLookPaintsMenuHeadersAndPlainButtonsAndASecondPass
     ASSERT_EQ(MenuButtons().size(), piPageCount);
     for (QPushButton* button : MenuButtons())
         EXPECT_EQ(GlossKeeper().Entry(button)->Style, gsMenu) << button->text().toStdString();
-    for (QLabel* title : form.findChildren<QLabel*>(QStringLiteral("PageTitle")))
-        EXPECT_NE(title->findChild<QObject*>(QStringLiteral("GlossBackground")), nullptr);
+    for (QLabel* title : form.findChildren<QLabel*>(QStringLiteral("PageTitle")))  // on a glossy bar
+        EXPECT_NE(title->parentWidget()->findChild<QObject*>(QStringLiteral("GlossBackground"),
+                                                             Qt::FindDirectChildrenOnly),
+                  nullptr);
 
     RunLookPass(form);
     int plain = 0;

@@ -575,45 +575,79 @@ TEST_F(MainFormTest, ReportsAndSlowLines)
 
 namespace {
 
+// A window that places a holder itself, as a cover is placed, not by a layout: it may be lower
+// or narrower than the content that lies in the holder's layout. The content needs part's size.
+struct THolderWindow {
+    explicit THolderWindow(QSize part)
+    {
+        window.resize(400, 400);
+        holder = new QWidget(&window);
+        auto* outer = new QVBoxLayout(holder);
+        outer->setContentsMargins(0, 0, 0, 0);
+        content = new QWidget(holder);
+        auto* inner = new QVBoxLayout(content);
+        inner->setContentsMargins(0, 0, 0, 0);
+        auto* label = new QLabel(QStringLiteral("part"), content);
+        label->setMinimumSize(part);
+        inner->addWidget(label);
+        outer->addWidget(content);
+    }
+    QScrollArea* Scroll() const { return holder->findChild<QScrollArea*>(QStringLiteral("HolderScroll")); }
+
+    QWidget window;
+    QWidget* holder;
+    QWidget* content;
+};
+
 // A holder with content that needs height wanted: the content stays where it is while the
 // holder holds it, and moves into a scroll area (which then stays) once the holder is lower.
 TEST(PageScroll, ContentMovesIntoAScrollAreaOnlyOnceTheHolderIsTooLow)
 {
-    // Placed by its window, as a cover is, not by a layout: it may be lower than its content.
-    QWidget window;
-    window.resize(200, 400);
-    auto* holderWidget = new QWidget(&window);
-    QWidget& holder = *holderWidget;
-    auto* outer = new QVBoxLayout(&holder);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* content = new QWidget(&holder);
-    auto* inner = new QVBoxLayout(content);
-    inner->setContentsMargins(0, 0, 0, 0);
-    auto* tall = new QLabel(QStringLiteral("part"), content);
-    tall->setMinimumHeight(300);
-    inner->addWidget(tall);
-    outer->addWidget(content);
-    ScrollWhenTooHigh(&holder, content, QStringLiteral("HolderScroll"));
+    THolderWindow w(QSize(0, 300));
+    QWidget& holder = *w.holder;
+    ScrollWhenTooHigh(&holder, w.content, QStringLiteral("HolderScroll"));
 
-    const auto scroll = [&] { return holder.findChild<QScrollArea*>(QStringLiteral("HolderScroll")); };
     holder.setGeometry(0, 0, 200, 400);
-    window.show();
+    w.window.show();
     WaitUntil([] { return false; }, 30);
-    EXPECT_EQ(scroll(), nullptr);
-    EXPECT_EQ(content->parentWidget(), &holder);
+    EXPECT_EQ(w.Scroll(), nullptr);
+    EXPECT_EQ(w.content->parentWidget(), &holder);
 
     holder.setGeometry(0, 0, 200, 150);
-    ASSERT_TRUE(WaitUntil([&] { return scroll() != nullptr; }, 2000));
-    EXPECT_EQ(scroll()->widget(), content);
+    ASSERT_TRUE(WaitUntil([&] { return w.Scroll() != nullptr; }, 2000));
+    EXPECT_EQ(w.Scroll()->widget(), w.content);
     EXPECT_EQ(holder.layout()->count(), 1);
     WaitUntil([] { return false; }, 30);
-    EXPECT_GT(scroll()->verticalScrollBar()->maximum(), 0);
-    EXPECT_FALSE(content->autoFillBackground());  // the holder's fill shows through
+    EXPECT_GT(w.Scroll()->verticalScrollBar()->maximum(), 0);
+    EXPECT_FALSE(w.content->autoFillBackground());  // the holder's fill shows through
 
     holder.setGeometry(0, 0, 200, 400);  // room again: it stays in the scroll area, which has nothing to scroll
     WaitUntil([] { return false; }, 30);
-    EXPECT_EQ(scroll()->widget(), content);
-    EXPECT_EQ(scroll()->verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(w.Scroll()->widget(), w.content);
+    EXPECT_EQ(w.Scroll()->verticalScrollBar()->maximum(), 0);
+}
+
+// Sideways, content wider than its holder moves into a scroll area that scrolls sideways too;
+// without, only the height counts.
+TEST(PageScroll, SidewaysContentTooWideForItsHolderScrollsSidewaysToo)
+{
+    for (const bool sideways : {true, false}) {
+        SCOPED_TRACE(sideways);
+        THolderWindow w(QSize(300, 0));
+        ScrollWhenTooHigh(w.holder, w.content, QStringLiteral("HolderScroll"), sideways);
+        w.holder->setGeometry(0, 0, 200, 400);
+        w.window.show();
+        if (!sideways) {
+            WaitUntil([] { return false; }, 30);
+            EXPECT_EQ(w.Scroll(), nullptr);
+            continue;
+        }
+        ASSERT_TRUE(WaitUntil([&] { return w.Scroll() != nullptr; }, 2000));
+        EXPECT_EQ(w.Scroll()->widget(), w.content);
+        WaitUntil([] { return false; }, 30);
+        EXPECT_GT(w.Scroll()->horizontalScrollBar()->maximum(), 0);
+        EXPECT_EQ(w.Scroll()->verticalScrollBar()->maximum(), 0);
+    }
 }
 
 }  // namespace

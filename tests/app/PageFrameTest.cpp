@@ -3,6 +3,7 @@
 #include "app/PageHistory.h"
 #include "app/PopOutWindow.h"
 #include "app/StatusRow.h"
+#include "app/shell/TopBar.h"
 
 #include "computers/ComputerStore.h"
 #include "computers/NextVisit.h"
@@ -423,6 +424,84 @@ TEST_F(PageFrameTest, MenuFoldIsSavedAndTheBadgeFollowsNextVisitItems)
 }  // namespace
 
 namespace {
+
+// On its glossy bar the page title lies in the band of the top bar's pieces. Zoomed in, in a
+// small window, the bar grows above the title so that the title stands clear of them; with
+// room again the bar is as before.
+TEST_F(PageFrameTest, AGlossyPageTitleMovesBelowTheTopBarsPiecesWhereItWouldReachUnderThem)
+{
+    pelidor::testing::SetLookFlags(true, false);
+    TMainForm form;
+    form.resize(800, 600);
+    form.show();
+    Settle();
+    QWidget* root = form.ZoomRoot();
+    const auto rectIn = [root](QWidget* widget) { return QRect(widget->mapTo(root, QPoint(0, 0)), widget->size()); };
+    const auto pieces = [&] {
+        TTopBarWidgets& bar = TopBarOf(form);
+        QList<QRect> shown;
+        for (QWidget* widget : {bar.CaptionBox, bar.PopBtn, bar.StayOnTop})
+            if (widget && widget->isVisible())
+                shown << rectIn(widget);
+        if (bar.TopGrip && bar.TopGrip->isVisible())  // its dots, in the middle of its height
+            shown << rectIn(bar.TopGrip).adjusted(0, ToPixels(4), 0, -ToPixels(4));
+        if (bar.QuickBox && bar.QuickBox->isVisible())
+            for (QWidget* piece : bar.QuickBox->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                if (piece->isVisible())
+                    shown << rectIn(piece);
+        return shown;
+    };
+    // The title's ink as the label draws it.
+    const auto textOf = [&](QLabel* title) {
+        const QRect contents = title->contentsRect();
+        const QFontMetrics metrics = title->fontMetrics();
+        const int baseline = contents.top() + (contents.height() - metrics.height()) / 2 + metrics.ascent();
+        return metrics.tightBoundingRect(title->text())
+            .translated(title->mapTo(root, QPoint(contents.left(), baseline)));
+    };
+    ASSERT_EQ(form.PageHeaders().size(), int(piPageCount));
+
+    for (int zoom : {200, 100}) {
+        SCOPED_TRACE(zoom);
+        SetContentZoom(zoom);
+        ApplyZoomEverywhere(true);
+        form.resize(zoom == 200 ? QSize(800, 600) : QSize(1200, 760));
+        Settle();
+        int grown = 0;
+        for (int page = 0; page < piPageCount; ++page) {
+            form.ShowPage(page);
+            Settle();
+            QLabel* title = form.PageHeaders()[page];
+            SCOPED_TRACE(title->text().toStdString());
+            ASSERT_FALSE(pieces().isEmpty());
+            for (const QRect& piece : pieces())
+                EXPECT_FALSE(piece.intersects(textOf(title)));
+            EXPECT_EQ(title->height(), ToPixels(56));
+            const int bar = title->parentWidget()->height();
+            EXPECT_GE(bar, title->height());
+            grown += bar > title->height();
+        }
+        if (zoom == 200)
+            EXPECT_GT(grown, 0) << "no title reached under the pieces: the case shows nothing";
+        else
+            EXPECT_EQ(grown, 0);
+    }
+
+    // A title that grows with its text (the Computers page names its filters there) moves down
+    // too, and back up once it is short again.
+    form.ShowPage(piComputers);
+    Settle();
+    QLabel* title = form.PageHeaders()[piComputers];
+    const QString shortText = title->text();
+    title->setText(shortText + QStringLiteral(" - ") + QString(60, QLatin1Char('W')));
+    Settle();
+    for (const QRect& piece : pieces())
+        EXPECT_FALSE(piece.intersects(textOf(title)));
+    EXPECT_GT(title->parentWidget()->height(), title->height());
+    title->setText(shortText);
+    Settle();
+    EXPECT_EQ(title->parentWidget()->height(), title->height());
+}
 
 // The badge and its number grow together with the zoom, and on the pressed glossy button,
 // which is painted in the badge's colour, the badge turns over.

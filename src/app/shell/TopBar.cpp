@@ -538,6 +538,13 @@ public:
     explicit TMoveHandle(QWidget* parent) : QWidget(parent) {}
     bool Hot = false;
 
+    // Where the dots lie, in pixels of the handle.
+    QRect DotsRect() const
+    {
+        const double s = width() / 48.0;
+        return QRectF(kDots.topLeft() * s, kDots.size() * s).toAlignedRect();
+    }
+
 protected:
     void paintEvent(QPaintEvent*) override
     {
@@ -545,7 +552,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing, true);
         const double s = width() / 48.0;  // units to pixels, as the keeper sized the handle
         painter.scale(s, s);
-        painter.translate((48 - 33) / 2.0, (18 - 9) / 2.0);
+        painter.translate(kDots.topLeft());
         QColor colour = ToQColor(Hot ? ThemeAccentColor() : ThemeMutedTextColor());
         if (!Hot)
             colour.setAlphaF(0.55f);
@@ -555,6 +562,10 @@ protected:
             for (int column = 0; column < 6; ++column)
                 painter.drawEllipse(QRectF(column * 6, row * 6, 3, 3));
     }
+
+private:
+    // Two rows of six dots of 3 units, 6 apart, in the middle of the 48 x 18 handle.
+    static constexpr QRectF kDots{(48 - 33) / 2.0, (18 - 9) / 2.0, 33, 9};
 };
 
 void SetGripHot(TMainForm& form, bool hot)
@@ -816,6 +827,21 @@ void PlaceTopBar(TMainForm& form)
     for (QWidget* widget : {bar.CaptionBox, bar.PopBtn, bar.StayOnTop, bar.QuickBox, bar.TopGrip})
         if (widget)
             widget->raise();
+    // The page titles keep clear of what the bar shows: the buttons as a whole, the move
+    // handle by its dots.
+    QList<QRect> taken;
+    const auto take = [&](QWidget* widget, const QRect& part) {
+        if (widget && !widget->isHidden())
+            taken << part.translated(widget->mapTo(root, QPoint(0, 0)));
+    };
+    for (QWidget* widget : {bar.CaptionBox, bar.PopBtn, bar.StayOnTop})
+        take(widget, widget ? widget->rect() : QRect());
+    if (auto* grip = static_cast<TMoveHandle*>(bar.TopGrip))
+        take(grip, grip->DotsRect());
+    if (bar.QuickBox && !bar.QuickBox->isHidden())
+        for (QWidget* piece : bar.QuickBox->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            take(piece, piece->rect());
+    form.KeepPageTitlesClearOf(taken);
     // 7.
     if (TopBarSeams().SetUpdateBarPadding)
         TopBarSeams().SetUpdateBarPadding(form, int(reserve) + extra);
