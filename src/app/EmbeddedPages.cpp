@@ -101,6 +101,15 @@ void FillHost(TMainForm& form, TPageHost& host)
 }
 
 // The page of the factory in the tab's body, filling it; null without a factory.
+// Zoomed in, or in a small window, the page may need more room than the window has: it
+// scrolls then rather than lay its parts over one another. (The Customers page fits its
+// columns to any width itself.)
+void ScrollWhenCramped(TEmbeddedPage* page, QWidget* tab)
+{
+    if (page)
+        ScrollWhenTooHigh(page->parentWidget(), page, tab->objectName() + QStringLiteral("Scroll"), true);
+}
+
 TEmbeddedPage* EmbedPage(TMainForm& form, int page, QWidget* tab)
 {
     const TPageFactory factory = PageFactory(page);
@@ -115,9 +124,6 @@ TEmbeddedPage* EmbedPage(TMainForm& form, int page, QWidget* tab)
         made->setParent(body);
     body->layout()->setContentsMargins(0, 0, 0, 0);
     body->layout()->addWidget(made);
-    // Zoomed in, or in a small window, the page may need more room than the window has: it
-    // scrolls then rather than lay its parts over one another.
-    ScrollWhenTooHigh(body, made, tab->objectName() + QStringLiteral("Scroll"), true);
     // The page hears of its own showing and of the window's activation while it is shown.
     QObject::connect(form.Events(), &TWindowEvents::PageShown, made, [made, page](int shown) {
         if (shown == page)
@@ -138,6 +144,7 @@ void BuildApps(TMainForm& form)
     if (form.IsPopOut())
         return;
     pages.Apps = EmbedPage(form, piApps, pages.AppsTab);
+    ScrollWhenCramped(pages.Apps, pages.AppsTab);
     // The quick bar follows the page; built after the top bar, the bar takes it in now.
     if (pages.Apps && RebuildQuickBarSeam())
         RebuildQuickBarSeam()(form);
@@ -211,6 +218,7 @@ void BuildDocuments(TMainForm& form)
         pages.Host.StartNav = form.SoloNav();
     }
     pages.Docs = EmbedPage(form, piDocuments, pages.DocsTab);
+    ScrollWhenCramped(pages.Docs, pages.DocsTab);
     if (form.IsPopOut() || !pages.Docs)
         return;
     form.findChild<TPagesHolder*>(QStringLiteral("EmbeddedPages"), Qt::FindDirectChildrenOnly)->SetHooks = true;

@@ -128,6 +128,10 @@ private:
         if (needed <= FHolder->height() && !tooWide)
             return;
         FScroll = NewPageScroll(FHolder, FName, FSideways);
+        // The content may hold scroll areas of its own: under a style sheet Qt would draw them
+        // by the sheet's rules instead of their own. Without its frame and the viewport's fill
+        // the area lets the holder's fill show through as well.
+        FScroll->setStyleSheet(QString());
         FHolder->layout()->removeWidget(FContent);
         FScroll->setWidget(FContent);
         FContent->setAutoFillBackground(false);  // the holder's own fill shows through

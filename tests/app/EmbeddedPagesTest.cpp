@@ -149,31 +149,38 @@ TEST_F(EmbeddedPagesTest, EachPageFillsItsTabAndAPageWithoutFactoryLeavesItEmpty
     EXPECT_EQ(EmbeddedPagesOf(form).AppsTab, form.Tabs()->widget(piApps));
 }
 
-TEST_F(EmbeddedPagesTest, APageThatNeedsMoreRoomThanItsTabScrollsAndTheOthersStayAsTheyAre)
+// The Apps and Documents pages scroll where they need more room than their tab has; the
+// Customers page fits its columns itself, and a page with room stays as it is.
+TEST_F(EmbeddedPagesTest, AnAppsOrDocumentsPageThatNeedsMoreRoomThanItsTabScrolls)
 {
     TMainForm& form = Open();
-    TFakePage* docs = Fake(form, piDocuments);
-    ASSERT_NE(docs, nullptr);
-    auto* parts = new QVBoxLayout(docs);
-    auto* wide = new QWidget(docs);
-    wide->setMinimumSize(1400, 900);
-    parts->addWidget(wide);
-    form.ShowPage(piDocuments);
     const auto scrollOf = [&form](int page) {
         return form.Tabs()->widget(page)->findChild<QScrollArea*>(form.Tabs()->widget(page)->objectName() +
                                                                   QStringLiteral("Scroll"));
     };
-    ASSERT_TRUE(WaitUntil([&] { return scrollOf(piDocuments) != nullptr; }, 2000));
-    EXPECT_EQ(scrollOf(piDocuments)->widget(), docs);
-    WaitUntil([] { return false; }, 30);
-    EXPECT_GT(scrollOf(piDocuments)->horizontalScrollBar()->maximum(), 0);
-    EXPECT_GT(scrollOf(piDocuments)->verticalScrollBar()->maximum(), 0);
-    EXPECT_EQ(docs->size(), docs->minimumSizeHint());
-
-    form.ShowPage(piCustomers);
-    WaitUntil([] { return false; }, 30);
-    EXPECT_EQ(scrollOf(piCustomers), nullptr);
-    EXPECT_EQ(Fake(form, piCustomers)->parentWidget()->objectName(), QStringLiteral("PageBody"));
+    for (int page : {int(piApps), int(piDocuments), int(piCustomers)}) {
+        SCOPED_TRACE(page);
+        TFakePage* fake = Fake(form, page);
+        ASSERT_NE(fake, nullptr);
+        auto* parts = new QVBoxLayout(fake);
+        auto* wide = new QWidget(fake);
+        wide->setMinimumSize(1400, 900);
+        parts->addWidget(wide);
+        form.ShowPage(page);
+        if (page == piCustomers) {
+            WaitUntil([] { return false; }, 30);
+            EXPECT_EQ(scrollOf(page), nullptr);
+            EXPECT_EQ(fake->parentWidget()->objectName(), QStringLiteral("PageBody"));
+            continue;
+        }
+        ASSERT_TRUE(WaitUntil([&] { return scrollOf(page) != nullptr; }, 2000));
+        EXPECT_EQ(scrollOf(page)->widget(), fake);
+        WaitUntil([] { return false; }, 30);
+        EXPECT_GT(scrollOf(page)->horizontalScrollBar()->maximum(), 0);
+        EXPECT_GT(scrollOf(page)->verticalScrollBar()->maximum(), 0);
+        EXPECT_EQ(fake->size(), fake->minimumSizeHint());
+    }
+    EXPECT_EQ(scrollOf(piToday), nullptr);
 }
 
 TEST_F(EmbeddedPagesTest, TheHostsCallbacksReachTheWindow)
