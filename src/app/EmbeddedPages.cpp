@@ -100,7 +100,6 @@ void FillHost(TMainForm& form, TPageHost& host)
     };
 }
 
-// The page of the factory in the tab's body, filling it; null without a factory.
 // Zoomed in, or in a small window, the page may need more room than the window has: it
 // scrolls then rather than lay its parts over one another. (The Customers page fits its
 // columns to any width itself.)
@@ -110,6 +109,7 @@ void ScrollWhenCramped(TEmbeddedPage* page, QWidget* tab)
         ScrollWhenTooHigh(page->parentWidget(), page, tab->objectName() + QStringLiteral("Scroll"), true);
 }
 
+// The page of the factory in the tab's body, filling it; null without a factory.
 TEmbeddedPage* EmbedPage(TMainForm& form, int page, QWidget* tab)
 {
     const TPageFactory factory = PageFactory(page);

@@ -156,8 +156,9 @@ void FillBackground(QWidget* widget, TAlphaColor colour);
 QScrollArea* NewPageScroll(QWidget* parent, const QString& name, bool sideways);
 // For content that a window normally holds whole: content lies in holder's layout as its
 // only item, and the first time the holder (shown) is too low for it (or, sideways, too
-// narrow), it moves into a NewPageScroll named name that takes its place. Until then it
-// costs nothing.
+// narrow), it moves into a scroll area named name that takes its place: a NewPageScroll
+// without its style sheet, which would restyle the content's own lists. Until then it costs
+// nothing.
 void ScrollWhenTooHigh(QWidget* holder, QWidget* content, const QString& name, bool sideways = false);
 
 // The events of a window that several pages listen to. Each listener connects with its
@@ -251,8 +252,8 @@ public:
     QList<QLabel*>& PageHeaders() { return FPageHeaders; }
     // In the glossy look the page titles stand on their bars in the band of the top bar's
     // pieces (caption buttons, move handle, favourite apps). Where a narrow window or a large
-    // zoom brings a title's text under one of them, its bar grows above the title by that
-    // piece's height, so that the title stands below it; elsewhere the bar keeps its height.
+    // zoom brings a title's letters under one of them, its bar grows above the title until the
+    // letters stand just below the piece; elsewhere the bar keeps its height.
     // taken: the shown pieces, in pixels of the zoom root. The top bar calls it after each
     // placing.
     void KeepPageTitlesClearOf(const QList<QRect>& taken);

@@ -17,9 +17,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QStringDecoder>
-
 #include <QSet>
+#include <QStringDecoder>
 
 #include <algorithm>
 #include <memory>
@@ -307,7 +306,7 @@ void KeepDigest(const QByteArray& stamp, std::shared_ptr<const TSummaryDigest> d
 {
     TKeptDigest& kept = KeptDigest();
     std::lock_guard guard(kept.Lock);
-    kept.Stamp = stamp.isEmpty() ? QByteArray() : stamp;
+    kept.Stamp = stamp;  // an empty stamp (no file was read) never matches
     kept.Digest = stamp.isEmpty() ? nullptr : std::move(digest);
 }
 
