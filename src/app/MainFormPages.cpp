@@ -618,9 +618,8 @@ void TMainForm::FitPageTitleRooms()
             if (piece.intersects(ink))
                 below = std::max(below, piece.y() + piece.height() - ink.y());
         const int units = below > 0 ? int(std::ceil(below / scale)) + 2 : 0;
-        if (units == room->property("RoomUnits").toInt())
+        if (units == MinimumSizeUnits(room).height())
             continue;
-        room->setProperty("RoomUnits", units);
         SetSizeUnits(room, 0, units, QWIDGETSIZE_MAX, units);
         room->setVisible(units > 0);
     }

@@ -480,6 +480,29 @@ JsonValue BuildComputerList(bool syncro)
     return data;
 }
 
+namespace {
+// The digest of the stored download, read for it unless a list built meanwhile left it.
+std::shared_ptr<const TSummaryDigest> ReadSummaryDigest()
+{
+    std::lock_guard building(ListBuildLock());
+    if (std::shared_ptr<const TSummaryDigest> kept = DigestOfStamp(SyncroCacheStamp()))
+        return kept;
+    QByteArray stamp;
+    const JsonValue data = LoadComputerData(true, &stamp);
+    auto made = std::make_shared<TSummaryDigest>();
+    if (const JsonValue* computers = ComputersOf(data)) {
+        for (int i = 0; i < computers->Count(); ++i) {
+            const JsonValue& record = computers->At(i);
+            if (record.IsObject())
+                made->Add(record, SeenTimesOf(record).OnlineSince());
+        }
+    }
+    made->Finish(data);
+    KeepDigest(stamp, made);
+    return made;
+}
+}  // namespace
+
 QString BuildSummary(bool syncro)
 {
     if (!syncro) {
@@ -490,26 +513,7 @@ QString BuildSummary(bool syncro)
     const int minutes = ReadOnlineMinutes();
     std::shared_ptr<const TSummaryDigest> digest = DigestOfStamp(SyncroCacheStamp());
     if (!digest) {
-        {
-            // A list built meanwhile leaves the digest of the same download.
-            std::lock_guard building(ListBuildLock());
-            digest = DigestOfStamp(SyncroCacheStamp());
-            if (!digest) {
-                QByteArray stamp;
-                const JsonValue data = LoadComputerData(true, &stamp);
-                auto made = std::make_shared<TSummaryDigest>();
-                if (const JsonValue* computers = ComputersOf(data)) {
-                    for (int i = 0; i < computers->Count(); ++i) {
-                        const JsonValue& record = computers->At(i);
-                        if (record.IsObject())
-                            made->Add(record, SeenTimesOf(record).OnlineSince());
-                    }
-                }
-                made->Finish(data);
-                KeepDigest(stamp, made);
-                digest = std::move(made);
-            }
-        }
+        digest = ReadSummaryDigest();
         ReleaseFreeMemory();
     }
     return digest->SummaryText(CurrentClock()->Now().toMSecsSinceEpoch(), minutes, SyncroFirstLoadPending());
