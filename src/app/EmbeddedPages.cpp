@@ -101,12 +101,12 @@ void FillHost(TMainForm& form, TPageHost& host)
 }
 
 // Zoomed in, or in a small window, the page may need more room than the window has: it
-// scrolls then rather than lay its parts over one another. (The Customers page fits its
-// columns to any width itself.)
-void ScrollWhenCramped(TEmbeddedPage* page, QWidget* tab)
+// scrolls then rather than lay its parts over one another. The Customers page fits its
+// parts to any height itself, and scrolls only sideways.
+void ScrollWhenCramped(TEmbeddedPage* page, QWidget* tab, TScrollWays ways = TScrollWays::DownAndSideways)
 {
     if (page)
-        ScrollWhenTooHigh(page->parentWidget(), page, tab->objectName() + QStringLiteral("Scroll"), true);
+        ScrollWhenTooHigh(page->parentWidget(), page, tab->objectName() + QStringLiteral("Scroll"), ways);
 }
 
 // The page of the factory in the tab's body, filling it; null without a factory.
@@ -203,6 +203,7 @@ void BuildCustomers(TMainForm& form)
             ReloadVisitItems();
     });
     pages.Customers = EmbedPage(form, piCustomers, pages.CustomersTab);
+    ScrollWhenCramped(pages.Customers, pages.CustomersTab, TScrollWays::Sideways);
 }
 
 void BuildDocuments(TMainForm& form)

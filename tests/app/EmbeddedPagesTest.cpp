@@ -150,8 +150,9 @@ TEST_F(EmbeddedPagesTest, EachPageFillsItsTabAndAPageWithoutFactoryLeavesItEmpty
 }
 
 // The Apps and Documents pages scroll where they need more room than their tab has; the
-// Customers page fits its columns itself, and a page with room stays as it is.
-TEST_F(EmbeddedPagesTest, AnAppsOrDocumentsPageThatNeedsMoreRoomThanItsTabScrolls)
+// Customers page fits its parts to any height itself and scrolls sideways only, and a page
+// with room stays as it is.
+TEST_F(EmbeddedPagesTest, APageThatNeedsMoreRoomThanItsTabScrolls)
 {
     TMainForm& form = Open();
     const auto scrollOf = [&form](int page) {
@@ -167,17 +168,17 @@ TEST_F(EmbeddedPagesTest, AnAppsOrDocumentsPageThatNeedsMoreRoomThanItsTabScroll
         wide->setMinimumSize(1400, 900);
         parts->addWidget(wide);
         form.ShowPage(page);
+        ASSERT_TRUE(WaitUntil([&] { return scrollOf(page) != nullptr; }, 2000));
+        QScrollArea* scroll = scrollOf(page);
+        EXPECT_EQ(scroll->widget(), fake);
+        WaitUntil([] { return false; }, 30);
+        EXPECT_GT(scroll->horizontalScrollBar()->maximum(), 0);
         if (page == piCustomers) {
-            WaitUntil([] { return false; }, 30);
-            EXPECT_EQ(scrollOf(page), nullptr);
-            EXPECT_EQ(fake->parentWidget()->objectName(), QStringLiteral("PageBody"));
+            EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0);
+            EXPECT_EQ(fake->size(), QSize(fake->minimumSizeHint().width(), scroll->viewport()->height()));
             continue;
         }
-        ASSERT_TRUE(WaitUntil([&] { return scrollOf(page) != nullptr; }, 2000));
-        EXPECT_EQ(scrollOf(page)->widget(), fake);
-        WaitUntil([] { return false; }, 30);
-        EXPECT_GT(scrollOf(page)->horizontalScrollBar()->maximum(), 0);
-        EXPECT_GT(scrollOf(page)->verticalScrollBar()->maximum(), 0);
+        EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
         EXPECT_EQ(fake->size(), fake->minimumSizeHint());
     }
     EXPECT_EQ(scrollOf(piToday), nullptr);

@@ -627,17 +627,31 @@ TEST(PageScroll, ContentMovesIntoAScrollAreaOnlyOnceTheHolderIsTooLow)
     EXPECT_EQ(w.Scroll()->verticalScrollBar()->maximum(), 0);
 }
 
-// Sideways, content wider than its holder moves into a scroll area that scrolls sideways too;
-// without, only the height counts.
-TEST(PageScroll, SidewaysContentTooWideForItsHolderScrollsSidewaysToo)
+// Content wider than its holder scrolls sideways where the ways say so. Sideways alone, the
+// content keeps the area's height even where it asks for more, and a holder that is only too
+// low leaves it where it is.
+TEST(PageScroll, ContentTooWideForItsHolderScrollsSidewaysWhereTheWaysSaySo)
 {
-    for (const bool sideways : {true, false}) {
-        SCOPED_TRACE(sideways);
-        THolderWindow w(QSize(300, 0));
-        ScrollWhenTooHigh(w.holder, w.content, QStringLiteral("HolderScroll"), sideways);
-        w.holder->setGeometry(0, 0, 200, 400);
+    struct TCase {
+        TScrollWays Ways;
+        QSize Part;
+        bool Scrolls;
+        bool Down;  // the area scrolls down as well
+    };
+    const TCase cases[] = {
+        {TScrollWays::Down, {300, 0}, false, false},
+        {TScrollWays::DownAndSideways, {300, 0}, true, false},
+        {TScrollWays::DownAndSideways, {300, 300}, true, true},
+        {TScrollWays::Sideways, {300, 300}, true, false},
+        {TScrollWays::Sideways, {0, 300}, false, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(::testing::Message() << int(c.Ways) << " " << c.Part.width() << "x" << c.Part.height());
+        THolderWindow w(c.Part);
+        ScrollWhenTooHigh(w.holder, w.content, QStringLiteral("HolderScroll"), c.Ways);
+        w.holder->setGeometry(0, 0, 200, 150);
         w.window.show();
-        if (!sideways) {
+        if (!c.Scrolls) {
             WaitUntil([] { return false; }, 30);
             EXPECT_EQ(w.Scroll(), nullptr);
             continue;
@@ -646,7 +660,15 @@ TEST(PageScroll, SidewaysContentTooWideForItsHolderScrollsSidewaysToo)
         EXPECT_EQ(w.Scroll()->widget(), w.content);
         WaitUntil([] { return false; }, 30);
         EXPECT_GT(w.Scroll()->horizontalScrollBar()->maximum(), 0);
-        EXPECT_EQ(w.Scroll()->verticalScrollBar()->maximum(), 0);
+        EXPECT_EQ(w.Scroll()->verticalScrollBar()->maximum() > 0, c.Down);
+        if (c.Ways == TScrollWays::Sideways) {
+            EXPECT_EQ(w.content->height(), w.Scroll()->viewport()->height());
+            EXPECT_EQ(w.content->width(), 300);
+            w.holder->setGeometry(0, 0, 500, 120);  // wider than the content, and lower
+            WaitUntil([] { return false; }, 30);
+            EXPECT_EQ(w.content->size(), w.Scroll()->viewport()->size());
+            EXPECT_EQ(w.Scroll()->horizontalScrollBar()->maximum(), 0);
+        }
     }
 }
 

@@ -389,6 +389,9 @@ void TAppsPage::BuildLayout()
     side->addWidget(FGroups, 1);
 
     auto* right = new QWidget(FSplit);
+    // The splitter's least size holds on both sides: in a narrow page the groups give up room
+    // before the tiles get narrower than a tile.
+    right->setMinimumWidth(140);
     auto* rightCol = new QVBoxLayout(right);
     rightCol->setContentsMargins(0, 0, 0, 0);
     rightCol->setSpacing(0);

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QSplitter>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -537,4 +538,25 @@ TEST_F(AppsPageTest, ShowMissingSaysWhenMissingAppsWillShow)
     EXPECT_TRUE(Page->Profile().ShowMissing);
     Page->MissingClick();
     EXPECT_EQ(LastStatus(), "Apps: missing apps are hidden.");
+}
+
+// The tiles keep the splitter's least width beside a wide groups list: in a wide page the
+// groups keep their stored width, in a narrow one they give up room before a tile is cut.
+TEST_F(AppsPageTest, InANarrowPageTheGroupsGiveUpRoomBeforeTheTiles)
+{
+    WriteComputerValue(QStringLiteral("Apps"), QStringLiteral("GroupsWidth"), QStringLiteral("600"));
+    Make();
+    Page->resize(1200, 600);
+    Page->show();
+    auto* split = Page->findChild<QSplitter*>();
+    ASSERT_NE(split, nullptr);
+    WaitUntil([] { return false; }, 30);
+    EXPECT_EQ(split->sizes().value(0), 600);
+
+    Page->resize(500, 600);
+    WaitUntil([] { return false; }, 30);
+    const QList<int> sizes = split->sizes();
+    EXPECT_GE(sizes.value(1), 140);
+    EXPECT_GE(sizes.value(0), 140);
+    EXPECT_LE(sizes.value(0) + split->handleWidth() + sizes.value(1), split->width());
 }
