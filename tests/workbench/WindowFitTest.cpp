@@ -6,6 +6,7 @@
 #include "app/MainForm.h"
 #include "app/settings/SettingsPage.h"
 #include "app/settings/SettingsPageRules.h"
+#include "apps/page/AppsInstall.h"
 #include "computers/NextVisit.h"
 #include "computers/ComputerStore.h"
 #include "core/Basics.h"
@@ -88,6 +89,7 @@ protected:
         InstallSettingsPage();
         InstallEmbeddedPages();  // the Customers and Documents pages, as the program's start installs them
         InstallDocuments();
+        InstallApps();
         QDir().mkpath(Env.ConfigFolder());
         pelidor::test::WriteFileBytes(Env.ConfigFolder() + QStringLiteral("/settings.ini"),
                                       QByteArray("[View]\nTheme=") + look.Theme + "\n" + look.Flags +
@@ -215,7 +217,7 @@ QString SizeName(const TSizeCase& size)
 }
 
 // Every page that exists, in each of its states worth judging: Today, the Computers page in
-// both views with a computer selected and each detail tab, Alerts, Documents, the Customers
+// both views with a computer selected and each detail tab, Alerts, Apps, Documents, the Customers
 // page with the item editor open and each Settings tab. Each state is shown by its step, then judged.
 struct TPageState {
     QString Name;
@@ -263,6 +265,7 @@ TEST_F(WindowFitTest, NoTextIsCutOnAnyPageInAnyLookAtEverySizeAndZoom)
                                    page.Detail()->SelectTab(TDetailTab(tab));
                                }});
             states.append({QStringLiteral("alerts"), [&] { form.ShowPage(piAlerts); }});
+            states.append({QStringLiteral("apps"), [&] { form.ShowPage(piApps); }});
             states.append({QStringLiteral("documents"), [&] { form.ShowPage(piDocuments); }});
             states.append({QStringLiteral("customers editor"), [&] {
                                form.ShowPage(piCustomers);
