@@ -60,6 +60,11 @@ void AskLargePagesForThisHeap()
 #if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
     constexpr uintptr_t kLarge = uintptr_t(2) << 20;
     constexpr uintptr_t kPage = 4096;
+#if defined(MADV_COLLAPSE)
+    constexpr int kCollapse = MADV_COLLAPSE;
+#else
+    constexpr int kCollapse = 25;  // older headers; older kernels refuse it and nothing changes
+#endif
     // The heap grows by a large page and a little more: past the boundary below and the
     // header that the C library writes after the growth.
     constexpr size_t kGrowth = size_t(kLarge) + (size_t(64) << 10);
@@ -92,8 +97,15 @@ void AskLargePagesForThisHeap()
     if (const int slot = gKeptFillerCount.fetch_add(1); slot < int(std::size(gKeptFillers)))
         gKeptFillers[slot] = filler;  // for the program's life
     void* volatile growth = std::malloc(kGrowth);
-    if (growth && uintptr_t(growth) < boundary)
-        ::madvise(reinterpret_cast<void*>(boundary), size_t(kLarge), MADV_HUGEPAGE);
+    if (growth && uintptr_t(growth) < boundary) {
+        void* const stretch = reinterpret_cast<void*>(boundary);
+        ::madvise(stretch, size_t(kLarge), MADV_HUGEPAGE);
+        // The C library may already have written a page of the stretch (the end of an earlier
+        // growth), which keeps the whole stretch in small pages on later faults. Where the
+        // kernel can (Linux 6.1 on), such a stretch is made one large page now; an untouched one
+        // is refused here and takes a large page at its first write.
+        ::madvise(stretch, size_t(kLarge), kCollapse);
+    }
     std::free(growth);
 #endif
 }

@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
@@ -15,10 +16,12 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 using namespace pelidor;
 
+using pelidor::test::LargePageKilobytes;
 using pelidor::test::LargePageRanges;
 
 namespace {
@@ -99,6 +102,49 @@ TEST(HeapTrim, AThreadsHeapGetsAStretchAskedForLargePages)
             found = true;
     }
     EXPECT_TRUE(found);
+#endif
+}
+
+// The program's start asks on its main thread, where the heap has grown before: the stretch
+// after the boundary must be backed by a large page once the heap is filled, also where the
+// C library had written a page of it before the request. Skipped where the kernel gives no
+// large page on request (before Linux 6.1, or with its large pages all in use).
+TEST(HeapTrim, TheMainHeapsStretchIsBackedByALargePage)
+{
+#if defined(__SANITIZE_ADDRESS__) || !defined(__GLIBC__)
+    GTEST_SKIP() << "the C library's heap is not in use";
+#else
+    if (!QFileInfo::exists(QStringLiteral("/sys/kernel/mm/transparent_hugepage/enabled")))
+        GTEST_SKIP() << "the kernel has no transparent huge pages";
+    constexpr size_t kLarge = size_t(2) << 20;
+    {
+        void* probe = ::mmap(nullptr, 2 * kLarge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        ASSERT_NE(probe, MAP_FAILED);
+        const quintptr aligned = (quintptr(probe) + kLarge - 1) & ~quintptr(kLarge - 1);
+        *reinterpret_cast<volatile char*>(aligned) = 1;  // the kernel makes a large page of pages in use only
+        const bool given = ::madvise(reinterpret_cast<void*>(aligned), kLarge, 25 /* MADV_COLLAPSE */) == 0;
+        ::munmap(probe, 2 * kLarge);
+        if (!given)
+            GTEST_SKIP() << "the kernel gives no large page on request here";
+    }
+    if (!InOwnProcess("TheMainHeapsStretchIsBackedByALargePage"))
+        return;
+    BoundHeaps();
+    const auto before = LargePageRanges();
+    AskLargePagesForThisHeap();
+    std::vector<void*> blocks;
+    for (int i = 0; i < 6000; ++i) {
+        blocks.push_back(std::malloc(size_t(64 + i % 512)));
+        ASSERT_NE(blocks.back(), nullptr);
+        std::memset(blocks.back(), 1, size_t(64 + i % 512));
+    }
+    qint64 backed = 0;
+    for (const auto& [from, to] : LargePageRanges())
+        if (std::find(before.begin(), before.end(), std::make_pair(from, to)) == before.end())
+            backed += LargePageKilobytes(from, to);
+    for (void* block : blocks)
+        std::free(block);
+    EXPECT_GE(backed, 2048);
 #endif
 }
 
