@@ -310,11 +310,17 @@ void ListFolder(TIndexBuilder::TWalkNode& node, const TListContext& ctx)
         struct stat own {};
         device = ::fstat(fd, &own) == 0 ? own.st_dev : 0;
     }
-    alignas(8) static thread_local char buffer[64 * 1024];
+    // Made on a thread's first listing: a buffer in the thread's static storage would be
+    // cleared at the start of every thread of the program, listing or not.
+    constexpr size_t kBufferSize = 64 * 1024;
+    static thread_local std::unique_ptr<char[]> listingBuffer;
+    if (!listingBuffer)
+        listingBuffer = std::make_unique_for_overwrite<char[]>(kBufferSize);
+    char* const buffer = listingBuffer.get();
     char extBuffer[NAME_MAX + 1];
     bool done = false;
     while (!done) {
-        const long n = ::syscall(SYS_getdents64, fd, buffer, sizeof buffer);
+        const long n = ::syscall(SYS_getdents64, fd, buffer, kBufferSize);
         if (n < 0) {
             L.Error = errno;
             break;

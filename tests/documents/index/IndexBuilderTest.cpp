@@ -15,6 +15,7 @@
 #include <tuple>
 
 #include <fcntl.h>
+#include <link.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -222,6 +223,24 @@ TEST_F(IndexBuilderTest, ListingThreadsFollowTheCoresTheProcessMayRunOn)
     }
     ASSERT_EQ(::sched_setaffinity(0, sizeof saved, &saved), 0);
     EXPECT_EQ(DefaultListingThreads(), std::min(CPU_COUNT(&saved), 8));
+}
+
+// Every thread of the program gets its own copy of the program's thread storage when it
+// starts, listing or not: the listing's buffers must not live there.
+TEST(IndexBuilderStorage, ThePerThreadStorageOfTheProgramStaysSmall)
+{
+    size_t perThread = 0;
+    ::dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* out) {
+            if (info->dlpi_name && info->dlpi_name[0])
+                return 0;  // a shared library; the program itself has no name here
+            for (int i = 0; i < info->dlpi_phnum; ++i)
+                if (info->dlpi_phdr[i].p_type == PT_TLS)
+                    *static_cast<size_t*>(out) = size_t(info->dlpi_phdr[i].p_memsz);
+            return 1;
+        },
+        &perThread);
+    EXPECT_LT(perThread, size_t(16) << 10);
 }
 
 TEST_P(IndexBuilderThreads, NamesThatAreNotUtf8AreFoundAndOpen)
