@@ -9,7 +9,7 @@
 
 #include "core/Profile.h"
 #include "core/SharedItems.h"
-#include "documents/page/DocsShareRules.h"
+#include "documents/page/sharing/DocsShareRules.h"
 
 #include "BenchMain.h"
 

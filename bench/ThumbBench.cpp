@@ -13,7 +13,7 @@
 #include "core/ComputerSettings.h"
 #include "documents/page/DocsPage.h"
 #include "documents/page/DocsRowModel.h"
-#include "documents/page/Thumbs.h"
+#include "documents/page/thumbs/Thumbs.h"
 
 #include <QApplication>
 #include <QListView>

@@ -2,7 +2,7 @@
 // number of folders, each an absolute path without a trailing "/" (but "/" itself), each
 // once and each one the check said exists; never a crash.
 
-#include "documents/page/FolderTreeRules.h"
+#include "documents/page/tree/FolderTreeRules.h"
 #include "fuzz/FuzzSupport.h"
 
 #include <QSet>

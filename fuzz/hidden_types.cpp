@@ -3,7 +3,7 @@
 // that read as the same flags; never a crash.
 
 #include "documents/index/DocIndex.h"
-#include "documents/page/DocsPointerRules.h"
+#include "documents/page/pointer/DocsPointerRules.h"
 #include "fuzz/FuzzSupport.h"
 
 using namespace pelidor;

@@ -2,7 +2,7 @@
 // most 100 lines without line breaks, and what the page writes of them reads back the
 // same; never a crash.
 
-#include "documents/page/DocsReadingRules.h"
+#include "documents/page/reading/DocsReadingRules.h"
 #include "fuzz/FuzzSupport.h"
 
 using namespace pelidor;

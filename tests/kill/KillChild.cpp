@@ -21,7 +21,7 @@
 #include "core/Settings.h"
 #include "documents/index/IndexFile.h"
 #include "documents/open/OfficeFiles.h"
-#include "documents/page/DocsReadingRules.h"
+#include "documents/page/reading/DocsReadingRules.h"
 #include "look/LookStyles.h"
 #include "look/Palette.h"
 #include "platform/Env.h"

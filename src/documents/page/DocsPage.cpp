@@ -31,6 +31,20 @@
 
 #include "documents/page/DocsPageWidgets.h"
 
+// The page's parts.
+// part 1
+
+// part 2
+
+// part 3
+
+// part 4
+
+// part 5
+
+// part 6
+
+
 namespace pelidor {
 
 using namespace docs;
@@ -62,6 +76,19 @@ TDocsPage::TDocsPage(QWidget* parent, const TPageHost& host) : TEmbeddedPage(par
     FPendingNav = host.StartNav;
     PageRegistry().append(this);
     FAlive = NewAlive();
+    // The page's parts, made before the controls that they build.
+    // part 1
+
+    // part 2
+
+    // part 3
+
+    // part 4
+
+    // part 5
+
+    // part 6
+
     FProfile = FLeader ? FLeader->FProfile : std::make_shared<TDocProfile>();
     for (const QString& id : Stored(QStringLiteral("Collapsed")).split(QLatin1Char(','))) {
         const QString key = id.trimmed().toLower();

@@ -19,22 +19,22 @@
 #include "core/ProfileStores.h"
 #include "documents/open/OpenWith.h"
 #include "checklists/ChecklistView.h"
-#include "documents/page/DocsChecklistRules.h"
-#include "documents/page/DocsCollMenuRules.h"
-#include "documents/page/DocsCollShowRules.h"
-#include "documents/page/DocsDragRules.h"
-#include "documents/page/DocsNoteRules.h"
-#include "documents/page/DocsOpenRules.h"
+#include "documents/page/items/DocsChecklistRules.h"
+#include "documents/page/collections/DocsCollMenuRules.h"
+#include "documents/page/collections/DocsCollShowRules.h"
+#include "documents/page/pointer/DocsDragRules.h"
+#include "documents/page/notes/DocsNoteRules.h"
+#include "documents/page/opening/DocsOpenRules.h"
 #include "documents/page/DocsPageRules.h"
-#include "documents/page/DocsPointerRules.h"
-#include "documents/page/DocsSettingsRules.h"
-#include "documents/page/DocsShareRules.h"
+#include "documents/page/pointer/DocsPointerRules.h"
+#include "documents/page/settings/DocsSettingsRules.h"
+#include "documents/page/sharing/DocsShareRules.h"
 #include "documents/page/DocsPathRules.h"
-#include "documents/page/DocsPickRules.h"
-#include "documents/page/DocsReadingRules.h"
-#include "documents/page/DocsSidesRules.h"
-#include "documents/page/DocsSortRules.h"
-#include "documents/page/Thumbs.h"
+#include "documents/page/pointer/DocsPickRules.h"
+#include "documents/page/reading/DocsReadingRules.h"
+#include "documents/page/panes/DocsSidesRules.h"
+#include "documents/page/collections/DocsSortRules.h"
+#include "documents/page/thumbs/Thumbs.h"
 #include "documents/preview/FilePreview.h"
 
 #include <QPointer>
@@ -175,6 +175,20 @@ public:
     void SetShownCollIndex(qint32 index);
     qint32 ShownCollIndex();
     static QList<TDocsPage*>& PageRegistry();
+
+    // ---- the page's parts: each feature is an object of its own ----------------------------
+    // part 1: thumbs: tile pictures, sorting and its undo, dragging, tile colours
+
+    // part 2: Settings > Documents, descriptions, shortcuts, web links and checklists in collections
+
+    // part 3: reading and watching the folders, search, the file-type chips, sharing, windows that follow
+
+    // part 4: collections: the list, a shown collection, the Deleted list, the ask bar, adding, moving, picking
+
+    // part 5: opening: the password bar, the Disk needed card, the Document menu, Open with, sheets
+
+    // part 6: the folder tree and browsing, the preview pane and the side columns, the pointer and keys
+
 
     // ---- what the page's parts ask of one another ------------------------------------------
     // Folders, reading and watching.
@@ -413,6 +427,20 @@ private:
     int FOfflineTicks = 0;        // change-timer ticks since offline folders were last checked
     std::vector<bool> FHidden = std::vector<bool>(12, false);  // file-type families left out
     quint64 FLastKeyTick = 0;     // when the last key was typed in the search box (TickCount)
+
+    // The parts' objects.
+    // part 1
+
+    // part 2
+
+    // part 3
+
+    // part 4
+
+    // part 5
+
+    // part 6
+
 
     // ---- pointer, keys and file-type chips ----------------------------------------------------
     void BuildTypeRow();

@@ -2,7 +2,7 @@
 
 #include "core/Basics.h"
 #include "documents/page/DocsPageWidgets.h"
-#include "documents/page/FolderTree.h"
+#include "documents/page/tree/FolderTree.h"
 #include "look/Gloss.h"
 #include "look/Grip.h"
 #include "look/InterfaceFonts.h"

@@ -1,6 +1,6 @@
 #include "documents/page/DocsPageRules.h"
 
-#include "documents/page/DocsReadingRules.h"
+#include "documents/page/reading/DocsReadingRules.h"
 #include "platform/DateTime.h"
 
 #include <QDir>

@@ -1,9 +1,9 @@
 #include "documents/page/DocsPage.h"
 
 #include "core/ComputerSettings.h"
-#include "documents/page/DocsBrowseRules.h"
+#include "documents/page/tree/DocsBrowseRules.h"
 #include "documents/page/DocsRowModel.h"
-#include "documents/page/FolderTree.h"
+#include "documents/page/tree/FolderTree.h"
 
 #include "DocsPageFixture.h"
 

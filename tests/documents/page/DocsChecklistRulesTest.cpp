@@ -1,7 +1,7 @@
 // The rules of checklists in collections: the row's detail line, what a search finds, the run
 // a computer's details name, and the entries of a checklist row's menu.
 
-#include "documents/page/DocsChecklistRules.h"
+#include "documents/page/items/DocsChecklistRules.h"
 
 #include "checklists/ChecklistRules.h"
 #include <gtest/gtest.h>

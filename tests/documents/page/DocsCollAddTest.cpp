@@ -2,7 +2,7 @@
 
 #include "checklists/ChecklistEditRules.h"
 #include "core/Remote.h"
-#include "documents/page/DocsCollAddRules.h"
+#include "documents/page/collections/DocsCollAddRules.h"
 #include "support/FakeVolumes.h"
 
 #include <QFile>

@@ -1,7 +1,7 @@
 // The collections list's rules without a page: the tree order, the line under a name, moving
 // among siblings, the drop spot of a dragged collection, the fold keys, tiles and marks.
 
-#include "documents/page/DocsCollListRules.h"
+#include "documents/page/collections/DocsCollListRules.h"
 #include "documents/page/DocsPageRules.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "documents/page/DocsCollMenuRules.h"
+#include "documents/page/collections/DocsCollMenuRules.h"
 
 #include <gtest/gtest.h>
 

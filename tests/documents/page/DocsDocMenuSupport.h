@@ -6,7 +6,7 @@
 #include "DocsCollAskFixture.h"
 
 #include "core/Basics.h"
-#include "documents/page/DocsOpenRules.h"
+#include "documents/page/opening/DocsOpenRules.h"
 #include "support/OfficeFake.h"
 #include "support/ZipPackage.h"
 

@@ -5,7 +5,7 @@
 #include "DocsDocMenuSupport.h"
 
 #include "documents/open/OfficeFiles.h"
-#include "documents/page/DocsDocMenuRules.h"
+#include "documents/page/opening/DocsDocMenuRules.h"
 
 using namespace pelidor;
 

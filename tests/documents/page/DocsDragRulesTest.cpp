@@ -1,7 +1,7 @@
 // Dragging's rules without a page: when a press becomes a drag, where a drop among rows and
 // tiles lands, when a drag carries the picked items, and the status texts.
 
-#include "documents/page/DocsDragRules.h"
+#include "documents/page/pointer/DocsDragRules.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The rules of moving single items without a page: item keys, finding an item again, the
 // row that takes a removed row's place, and the words for an item.
 
-#include "documents/page/DocsMoveRules.h"
+#include "documents/page/collections/DocsMoveRules.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "documents/page/DocsNoteRules.h"
+#include "documents/page/notes/DocsNoteRules.h"
 
 #include "platform/DateTime.h"
 #include "support/TestEnv.h"

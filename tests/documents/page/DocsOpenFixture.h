@@ -6,7 +6,7 @@
 #include "app/shell/Desktop.h"
 #include "core/Basics.h"
 #include "documents/open/DesktopShell.h"
-#include "documents/page/DocsOpenRules.h"
+#include "documents/page/opening/DocsOpenRules.h"
 #include "documents/page/DocsPage.h"
 #include "documents/page/DocsPageSupport.h"
 #include "support/OfficeFake.h"

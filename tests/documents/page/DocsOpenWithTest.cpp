@@ -4,7 +4,7 @@
 #include "DocsDocMenuSupport.h"
 
 #include "documents/open/DocOpen.h"
-#include "documents/page/DocsOpenWithRules.h"
+#include "documents/page/opening/DocsOpenWithRules.h"
 
 using namespace pelidor;
 using pelidor::test::ReadFileBytes;

@@ -1,8 +1,8 @@
 // The rules of picking several items without a page: Ctrl and Shift picks over a list of row
 // keys, pruning after a refill, and moving the picked items as one block.
 
-#include "documents/page/DocsMoveRules.h"
-#include "documents/page/DocsPickRules.h"
+#include "documents/page/collections/DocsMoveRules.h"
+#include "documents/page/pointer/DocsPickRules.h"
 
 #include <gtest/gtest.h>
 

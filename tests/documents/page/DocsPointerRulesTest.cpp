@@ -2,7 +2,7 @@
 // a row in every view (from the same layout that paints it), the click table, the
 // double-click memory and the flowing row of chips.
 
-#include "documents/page/DocsPointerRules.h"
+#include "documents/page/pointer/DocsPointerRules.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "documents/page/DocsSettingsRules.h"
+#include "documents/page/settings/DocsSettingsRules.h"
 
 #include "core/ComputerSettings.h"
 #include "core/DocPlaces.h"

@@ -1,4 +1,4 @@
-#include "documents/page/DocsReadingRules.h"
+#include "documents/page/reading/DocsReadingRules.h"
 
 #include "core/DocPlaces.h"
 #include "documents/page/DocsPageRules.h"

@@ -5,7 +5,7 @@
 #include "core/DocPlaces.h"
 #include "documents/page/DocsPageWidgets.h"
 #include "documents/page/DocsRowModel.h"
-#include "documents/page/DocsSettingsRules.h"
+#include "documents/page/settings/DocsSettingsRules.h"
 #include "platform/Errors.h"
 #include "support/FakeVolumes.h"
 #include "support/TestEnv.h"

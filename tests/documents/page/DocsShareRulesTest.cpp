@@ -1,4 +1,4 @@
-#include "documents/page/DocsShareRules.h"
+#include "documents/page/sharing/DocsShareRules.h"
 
 #include "core/SharedCollections.h"
 #include "documents/page/DocsCollSupport.h"

@@ -4,7 +4,7 @@
 
 #include "DocsCollAskFixture.h"
 
-#include "documents/page/DocsShortcutRules.h"
+#include "documents/page/items/DocsShortcutRules.h"
 
 using namespace pelidor;
 

@@ -3,7 +3,7 @@
 // shows for each kind of row.
 
 #include "documents/page/DocsPageFixture.h"
-#include "documents/page/DocsSidesRules.h"
+#include "documents/page/panes/DocsSidesRules.h"
 
 #include "core/ComputerSettings.h"
 

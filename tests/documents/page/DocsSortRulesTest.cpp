@@ -1,7 +1,7 @@
 // Sorting's rules without a page: the natural comparison, the six orders, the plan that
 // keeps every collection's places, the check that nothing moved, and when an undo may run.
 
-#include "documents/page/DocsSortRules.h"
+#include "documents/page/collections/DocsSortRules.h"
 
 #include <gtest/gtest.h>
 

@@ -5,9 +5,9 @@
 #include "DocsCollAskFixture.h"
 
 #include "app/shell/Desktop.h"
-#include "documents/page/DocsCollListRules.h"
+#include "documents/page/collections/DocsCollListRules.h"
 #include "documents/page/DocsRowModel.h"
-#include "documents/page/DocsTileColorRules.h"
+#include "documents/page/collections/DocsTileColorRules.h"
 
 #include <QImage>
 

@@ -1,4 +1,4 @@
-#include "documents/page/DocsWebLinkRules.h"
+#include "documents/page/items/DocsWebLinkRules.h"
 
 #include "DocsPageSupport.h"
 #include "DocsWebLinkSupport.h"

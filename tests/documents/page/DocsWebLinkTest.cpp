@@ -4,9 +4,9 @@
 
 #include "core/ComputerSettings.h"
 #include "core/Remote.h"
-#include "documents/page/DocsPointerRules.h"
+#include "documents/page/pointer/DocsPointerRules.h"
 #include "documents/page/DocsRowModel.h"
-#include "documents/page/DocsWebLinkRules.h"
+#include "documents/page/items/DocsWebLinkRules.h"
 
 #include "DocsCollAskFixture.h"
 #include "DocsWebLinkSupport.h"

@@ -1,4 +1,4 @@
-#include "documents/page/FolderTree.h"
+#include "documents/page/tree/FolderTree.h"
 
 #include "core/ComputerSettings.h"
 #include "platform/Env.h"

@@ -2,7 +2,7 @@
 
 #include "documents/page/DocsPageSupport.h"
 #include "documents/page/ThumbSupport.h"
-#include "documents/page/Thumbs.h"
+#include "documents/page/thumbs/Thumbs.h"
 #include "support/TestEnv.h"
 
 #include <QImage>

@@ -4,7 +4,7 @@
 #include "documents/page/DocsPageFixture.h"
 #include "documents/page/DocsRowModel.h"
 #include "documents/page/ThumbSupport.h"
-#include "documents/page/Thumbs.h"
+#include "documents/page/thumbs/Thumbs.h"
 
 #include <QListView>
 #include <QScrollBar>

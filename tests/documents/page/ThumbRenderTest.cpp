@@ -1,7 +1,7 @@
 // Making one tile picture on the worker: pictures, PDF pages, Office files, the desktop's
 // thumbnail cache read and written back, and the type icons of the icon theme.
 
-#include "documents/page/ThumbRender.h"
+#include "documents/page/thumbs/ThumbRender.h"
 #include "documents/preview/FileChecks.h"
 #include "documents/preview/NativePreviewSupport.h"
 #include "documents/preview/PdfPreview.h"

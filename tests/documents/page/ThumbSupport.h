@@ -2,7 +2,7 @@
 // A renderer for the thumbnail tests: it records its jobs, makes red pictures (none for
 // paths that contain "none"), and holds the jobs Blocks picks until Release.
 
-#include "documents/page/Thumbs.h"
+#include "documents/page/thumbs/Thumbs.h"
 
 #include <QImage>
 #include <QStringList>

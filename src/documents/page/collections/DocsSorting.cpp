@@ -1,0 +1,215 @@
+// Sorting a shown collection (with every collection below it) or only its picked items, by
+// name, date or size, in the places the items take; and the one step of undo of the last
+// change of the collections. Dates and sizes are read on a worker; only the newest reading
+// is applied, and only when no item moved meanwhile.
+
+#include "core/Basics.h"
+#include "documents/index/IndexSearch.h"
+#include "documents/page/collections/DocsCollMenuRules.h"
+#include "documents/page/opening/DocsOpenRules.h"
+#include "documents/page/DocsPage.h"
+
+#include <QPushButton>
+
+namespace pelidor {
+
+void TDocsPage::ShowCollSort(bool show)
+{
+    FCollSortBtn->setVisible(show);
+}
+
+void TDocsPage::SortButtonClick()
+{
+    ShowSortMenu(FCollSortBtn->mapToGlobal(QPoint(0, FCollSortBtn->height())));
+}
+
+std::function<void()> TDocsPage::SortAction(int mode)
+{
+    return [this, mode] { StartSort(mode); };
+}
+
+void TDocsPage::ShowSortMenu(const QPoint& at)
+{
+    if (!FHost.TextMenu || !CollectionShown())
+        return;
+    const qint32 shown = ShownCollIndex();
+    if (CollLocked(shown))
+        return;
+    QList<qint32> colls, items;
+    PickedItems(colls, items);
+    QStringList captions{SortMenuHeading(FProfile->Collections[shown].Name, colls.size())};
+    TPageActions actions{nullptr};
+    for (int mode = 0; mode < kSortModes; ++mode) {
+        captions << QStringLiteral("   ") + SortModeCaption(mode);
+        actions << SortAction(mode);
+    }
+    if (!FUndo.What.isEmpty()) {
+        captions << QStringLiteral("Undo ") + FUndo.What;
+        actions << [this] { UndoLast(); };
+    }
+    const QPointF point = window()->mapFromGlobal(at);
+    Later([this, captions, actions, point] { FHost.TextMenu(captions, actions, point); });
+}
+
+QString TDocsPage::SortName(const TDocRef& ref) const
+{
+    // The path here ends in the same name as the path below the folder: it is found only for
+    // an item that is a whole folder.
+    if (ref.ChecklistId.isEmpty() && ref.FilterId.isEmpty() && ref.WebId.isEmpty()) {
+        const QString name = FileNameOf(WithoutTrailingSeparator(ref.RelPath));
+        return name.isEmpty() ? SortNameOf(*FProfile, ref, RefPath(ref)) : name;
+    }
+    return SortNameOf(*FProfile, ref, {});
+}
+
+void TDocsPage::StartSort(int mode)
+{
+    if (!CollectionShown() || mode < 0 || mode >= kSortModes)
+        return;
+    const qint32 shown = ShownCollIndex();
+    if (CollLocked(shown))
+        return;
+    const bool reads = SortReadsDates(mode) || SortReadsSizes(mode);  // only then the paths are needed
+    const TDocProfile& profile = *FProfile;
+    QList<TSortEntry> entries;
+    const auto add = [this, &profile, &entries, reads](qint32 c, qint32 i) {
+        TSortEntry& e = entries.emplace_back();
+        e.Coll = c;
+        e.CollId = profile.Collections[c].Id;
+        e.Pos = i;
+        e.Ref = profile.Collections[c].Items[i];
+        e.Name = SortName(e.Ref);
+        if (reads && IsPlainFileRef(e.Ref))
+            e.Path = RefPath(e.Ref);
+    };
+    QList<qint32> colls, items;
+    PickedItems(colls, items);
+    if (colls.size() >= 2) {
+        entries.reserve(colls.size());
+        for (qint32 k = 0; k < colls.size(); ++k)
+            add(colls[k], items[k]);
+    } else {
+        QList<qint32> tree;
+        qsizetype count = 0;
+        for (const QString& id : profile.CollectionTree(profile.Collections[shown].Id)) {
+            const qint32 c = profile.CollectionIndex(id);
+            if (c >= 0 && !profile.IsLocked(c)) {
+                tree << c;
+                count += profile.Collections[c].Items.size();
+            }
+        }
+        entries.reserve(count);
+        for (const qint32 c : tree)
+            for (qint32 i = 0; i < profile.Collections[c].Items.size(); ++i)
+                add(c, i);
+    }
+    if (entries.size() < 2) {
+        ShowStatus(QStringLiteral("There is nothing to sort here."), false);
+        FocusSearch();
+        return;
+    }
+    QStringList paths;
+    QList<qint32> slots;
+    for (qint32 k = 0; k < entries.size(); ++k) {
+        if (!entries[k].Path.isEmpty()) {
+            paths << entries[k].Path;
+            slots << k;
+        }
+    }
+    if (!reads || paths.isEmpty()) {
+        ApplySort(mode, entries);
+        return;
+    }
+    if (FSortToken)
+        FSortToken->Kill();
+    FSortToken = NewAlive();
+    const IAlivePtr token = FSortToken;
+    ShowStatus(QStringLiteral("Reading the dates and sizes of the files..."), false);
+    const QPointer<TDocsPage> self(this);
+    // The answer of the reading, put into a copy of the entries and sorted, while this sort
+    // is still the newest.
+    const auto answer = [self, token, mode, entries, slots](auto take) {
+        return [=](const auto& values) {
+            if (!self || self->FSortToken != token)
+                return;
+            QList<TSortEntry> read = entries;
+            take(read, slots, values);
+            self->ApplySort(mode, read);
+        };
+    };
+    if (SortReadsDates(mode))
+        StartCheckFiles(token, paths, answer(TakeDates));
+    else
+        StartFileSizes(token, paths, answer(TakeSizes));
+}
+
+void TDocsPage::ApplySort(int mode, const QList<TSortEntry>& entries)
+{
+    if (!CollectionShown())
+        return;
+    if (!EntriesInPlace(*FProfile, entries, ItemKey)) {
+        ShowStatus(QStringLiteral("The collection changed while sorting. Sort again."), true);
+        FocusSearch();
+        return;
+    }
+    const TSortPlan plan = PlanSort(*FProfile, mode, entries, ItemKey);
+    if (!plan.Changed) {
+        ShowStatus(InOrderAlreadyText(entries.size(), mode), false);
+        FocusSearch();
+        return;
+    }
+    RecordUndo(QStringLiteral("sort"), plan.Colls);
+    for (qint32 k = 0; k < plan.Colls.size(); ++k)
+        FProfile->Collections[plan.Colls[k]].Items = plan.Items[k];
+    RecordUndoAfter();
+    SaveProfile();
+    WriteLog(SortLogLine(entries.size(), mode));
+    ShowStatus(SortedText(entries.size(), mode, plan.Missing), false);
+    ShowCurrent();
+    FocusSearch();
+}
+
+// ---- undo ---------------------------------------------------------------------------------------
+
+QList<QList<TDocRef>> TDocsPage::SnapshotItems(const QStringList& ids) const
+{
+    return SnapshotItemsOf(*FProfile, ids);
+}
+
+void TDocsPage::RecordUndo(const QString& what, const QList<qint32>& colls)
+{
+    FUndo = {};
+    FUndo.What = what;
+    for (const qint32 c : colls)
+        if (c >= 0 && c < FProfile->Collections.size())
+            FUndo.Ids << FProfile->Collections[c].Id;
+    FUndo.Before = SnapshotItems(FUndo.Ids);
+}
+
+void TDocsPage::RecordUndoAfter()
+{
+    FUndo.After = SnapshotItems(FUndo.Ids);
+}
+
+void TDocsPage::UndoLast()
+{
+    if (FUndo.What.isEmpty())
+        return;
+    const TCollUndo undo = FUndo;
+    FUndo.What.clear();  // offered once
+    if (!UndoAllowed(*FProfile, undo, ItemKey)) {
+        ShowStatus(UndoRefusedText(undo.What), true);
+        FocusSearch();
+        return;
+    }
+    for (qint32 k = 0; k < undo.Ids.size(); ++k)
+        FProfile->Collections[FProfile->CollectionIndex(undo.Ids[k])].Items = undo.Before[k];
+    SaveProfile();
+    WriteLog(QStringLiteral("Documents: undid the last ") + undo.What + QStringLiteral(" in a collection."));
+    ShowStatus(UndoneText(undo.What), false);
+    FillPlaces();
+    ShowCurrent();
+    FocusSearch();
+}
+
+}  // namespace pelidor

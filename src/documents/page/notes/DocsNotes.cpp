@@ -1,0 +1,359 @@
+// Descriptions of documents on the Documents page: the line under a described row, the
+// search over the descriptions, the ask bar that edits one, writing them into the files'
+// comments, and following described files that were edited or renamed.
+
+#include "computers/ChecklistRuns.h"
+#include "core/Basics.h"
+#include "documents/index/IndexJobs.h"
+#include "documents/page/opening/DocsOpenRules.h"
+#include "documents/page/DocsPage.h"
+#include "documents/page/DocsRowModel.h"
+#include "look/SettingsColumns.h"
+#include "look/Zoom.h"
+#include "platform/Text.h"
+
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QListView>
+
+namespace pelidor {
+
+namespace {
+
+// New storage for the lists of descriptions after a change in place, so that every page
+// sharing the profile sees that its lookup table is out of date.
+void RenewNotes(TDocProfile& profile)
+{
+    profile.Notes = QList<TDocNote>(profile.Notes.cbegin(), profile.Notes.cend());
+}
+
+}  // namespace
+
+// ---- lookups ------------------------------------------------------------------------------------
+
+const TNoteIndex& TDocsPage::NoteIndex() const
+{
+    const TDocProfile& p = *FProfile;
+    const auto same = [&](const TNoteIndexCache& c) {
+        return c.Profile == &p && c.Own == p.Notes.constData() && c.OwnCount == p.Notes.size() &&
+               c.Foreign == p.ForeignNotes.constData() && c.ForeignCount == p.ForeignNotes.size();
+    };
+    if (!FNoteIndex || !same(*FNoteIndex)) {
+        auto cache = std::make_shared<TNoteIndexCache>();
+        cache->Index = BuildNoteIndex(p);
+        cache->Profile = &p;
+        cache->Own = p.Notes.constData();
+        cache->OwnCount = p.Notes.size();
+        cache->Foreign = p.ForeignNotes.constData();
+        cache->ForeignCount = p.ForeignNotes.size();
+        FNoteIndex = std::move(cache);
+    }
+    return FNoteIndex->Index;
+}
+
+void TDocsPage::NoteKeyOf(const QString& path, QString& rootId, QString& relPath) const
+{
+    PathToRef(path, rootId, relPath, true);
+    NoteKeyRule(NoteIndex(), path, rootId, relPath);
+}
+
+bool TDocsPage::HasOwnNote(const QString& path) const
+{
+    if (path.isEmpty() || FProfile->Notes.isEmpty())
+        return false;
+    QString rootId, rel;
+    NoteKeyOf(path, rootId, rel);
+    return NoteIndex().Own.contains(docprofile::DocKey(rootId, rel));
+}
+
+QString TDocsPage::NoteText(const QString& path) const
+{
+    if (path.isEmpty() || (FProfile->Notes.isEmpty() && FProfile->ForeignNotes.isEmpty()))
+        return {};
+    QString rootId, rel;
+    NoteKeyOf(path, rootId, rel);
+    const TDocNote* note = FindNote(*FProfile, NoteIndex(), rootId, rel);
+    return note ? note->Text : QString();
+}
+
+// ---- the line under a row -----------------------------------------------------------------------
+
+void TDocsPage::NoteLine(TDocRow& row, const QString& rootId, const QString& relPath) const
+{
+    const TNoteIndex& index = NoteIndex();
+    if (index.Empty())
+        return;
+    const TDocNote* note = FindNote(*FProfile, index, rootId, relPath);
+    if (!note)
+        return;
+    row.Note = NoteLineText(note->Text);
+    row.NoteRootId = rootId;  // the hover text is made when it is shown
+    row.NoteRelPath = relPath;
+}
+
+void TDocsPage::AddNoteLineFor(TDocRow& row, const QString& path) const
+{
+    if (path.isEmpty() || (FProfile->Notes.isEmpty() && FProfile->ForeignNotes.isEmpty()))
+        return;
+    QString rootId, rel;
+    NoteKeyOf(path, rootId, rel);
+    NoteLine(row, rootId, rel);
+}
+
+QString TDocsPage::NoteHintAt(QListView* list, qint32 row, const QPoint& at) const
+{
+    const auto* model = dynamic_cast<const TDocRowModel*>(list->model());
+    if (!model || row < 0 || row >= model->Count())
+        return {};
+    const TDocRow shown = model->Row(row);
+    if (shown.Note.isEmpty())
+        return {};
+    const double zoom = ContentZoomScale();
+    const QRect cell = list->visualRect(model->index(row));
+    const TRowParts parts = RowLayout(shown, model->View(), QRectF(0, 0, cell.width() / zoom, cell.height() / zoom),
+                                      model->Tile(), model->Scale());
+    return parts.value(QStringLiteral("note")).contains(QPointF(at - cell.topLeft()) / zoom) ? NoteHintOf(shown)
+                                                                                             : QString();
+}
+
+QString TDocsPage::NoteHintOf(const TDocRow& row) const
+{
+    if (row.Note.isEmpty())
+        return {};
+    const TDocNote* note = FindNote(*FProfile, NoteIndex(), row.NoteRootId, row.NoteRelPath);
+    return note ? NoteHintText(*note, !note->Owner.isEmpty() && InEditableShare(row.NoteRootId, row.NoteRelPath))
+                : QString();
+}
+
+// ---- searching ----------------------------------------------------------------------------------
+
+QList<TDocHit> TDocsPage::SearchNotes(const QString& text) const
+{
+    QList<TDocHit> hits;
+    if (FProfile->Notes.isEmpty() && FProfile->ForeignNotes.isEmpty())
+        return hits;
+    for (const TNoteIndex::TEntry& entry : MatchingNotes(NoteIndex(), text, FProfile->MatchFolders)) {
+        const QString path = RefPath(entry.Ref);
+        if (path.isEmpty())
+            continue;  // its folder is not known here
+        TDocHit hit;
+        hit.Path = path;
+        hit.Name = FileNameOf(path);
+        hit.Modified = entry.At;
+        hit.Size = -1;
+        hits << hit;
+    }
+    return hits;
+}
+
+// ---- editing ------------------------------------------------------------------------------------
+
+void TDocsPage::EditNote(const QString& path)
+{
+    if (!FProfileLoaded || path.isEmpty())
+        return;
+    QString rootId, rel;
+    NoteKeyOf(path, rootId, rel);
+    const qint32 own = FProfile->NoteIndex(rootId, rel);
+    const QString oldText = own >= 0 ? FProfile->Notes[own].Text : QString();
+    TDocNote shown;
+    const bool described = FProfile->NoteInfo(rootId, rel, shown);
+    const bool colleague = own < 0 && described && !shown.Owner.isEmpty();
+    const QString name = FileNameOf(path);
+    const QString prompt =
+        NotePrompt(name, shown.Owner, colleague, colleague && InEditableShare(rootId, rel));
+    ShowAsk(
+        prompt, described ? shown.Text : QString(),
+        [this, path, rootId, rel, oldText](const QString& answer) {
+            bool cut = false;
+            const QString text = CutNote(answer, cut);
+            // A file outside the document folders gets its folder linked first.
+            if (rootId.isEmpty() && !TrimText(text).isEmpty() && oldText.isEmpty() && QFileInfo(path).isFile()) {
+                const IAlivePtr alive = FAlive;
+                MakeRef(
+                    path, false,
+                    [this, alive, path, text, cut](const TDocRef& ref) {
+                        if (alive->IsAlive())
+                            SaveNote(ref.RootId, ref.RelPath, path, text, {}, cut);
+                    },
+                    {});
+                return;
+            }
+            SaveNote(rootId, rel, path, text, oldText, cut);
+        },
+        true);
+}
+
+void TDocsPage::SaveNote(const QString& rootId, const QString& relPath, const QString& path, const QString& text,
+                         const QString& oldText, bool cut)
+{
+    const QString trimmed = TrimText(text);
+    FProfile->SetNote(rootId, relPath, trimmed, TechnicianName());
+    RenewNotes(*FProfile);
+    SaveProfile();
+    ShowStatus(NoteSavedText(FileNameOf(path), cut, trimmed.isEmpty()), false);
+    if (FProfile->NotesInFiles && (!oldText.isEmpty() || !trimmed.isEmpty()))
+        WriteNotesToFiles({path}, {trimmed}, {oldText});
+    else
+        CheckNoteFiles();
+    FillFavorites();
+    ShowCurrent();
+    FocusSearch();
+}
+
+// ---- writing into files -------------------------------------------------------------------------
+
+void TDocsPage::WriteNotesToFiles(const QStringList& paths, const QStringList& texts, const QStringList& oldTexts)
+{
+    if (paths.isEmpty())
+        return;
+    const IAlivePtr alive = FAlive;
+    RunThread([this, alive, paths, texts, oldTexts] {
+        const TNoteWriteResult result = WriteNotes(paths, texts, oldTexts);
+        for (const QString& line : result.Logged)
+            WriteLog(line);
+        DeliverToUi(alive, [this, paths, result] {
+            ShowStatus(NoteWriteStatus(paths, result), false);
+            CheckNoteFiles();
+        });
+    });
+}
+
+// ---- checking the described files ---------------------------------------------------------------
+
+void TDocsPage::CheckNoteFiles()
+{
+    if (FNoteCheck || !FProfileLoaded || FProfile->Notes.isEmpty())
+        return;
+    QList<TNoteCheckItem> items;
+    QSet<QString> described;
+    for (const TDocNote& note : FProfile->Notes) {
+        const QString path = RefPath(note.Ref);
+        if (path.isEmpty())
+            continue;
+        items << TNoteCheckItem{note.Ref.RootId, note.Ref.RelPath, path, note.Size, note.FileTime};
+        described.insert(path);
+    }
+    if (items.isEmpty())
+        return;
+    FNoteCheck = true;
+    const IAlivePtr alive = FAlive;
+    RunThread([this, alive, items, described] {
+        TNoteCheckResult result;
+        try {
+            result = CheckNoteItems(items, described);
+        } catch (const std::exception& e) {
+            WriteLog(QStringLiteral("Documents: checking the described files: ") + QString::fromLocal8Bit(e.what()));
+        }
+        // Always answered, so that the next check can run.
+        DeliverToUi(alive, [this, result] { FollowRenamedNotes(result); });
+    });
+}
+
+void TDocsPage::FollowRenamedNotes(const TNoteCheckResult& result)
+{
+    FNoteCheck = false;
+    bool changed = false;
+    QString moved;
+    for (const TNoteCheckResult::TChanged& c : result.Changed) {
+        const qint32 i = FProfile->NoteIndex(c.RootId, c.RelPath);
+        if (i < 0)
+            continue;
+        FProfile->Notes[i].Size = c.Size;
+        FProfile->Notes[i].FileTime = c.FileTime;
+        changed = true;
+    }
+    for (const TNoteCheckResult::TRenamed& r : result.Renamed) {
+        const QString newRel = RenamedRelPath(r.RelPath, r.NewName);
+        if (!FProfile->MoveNote(r.RootId, r.RelPath, r.RootId, newRel))
+            continue;
+        const QString oldName = FileNameOf(r.RelPath);
+        WriteLog(QStringLiteral("Documents: the description of ") + oldName + QStringLiteral(" now goes with ") +
+                 r.NewName + QStringLiteral(" (renamed)."));
+        moved = QStringLiteral("The description of ") + oldName + QStringLiteral(" now goes with ") + r.NewName +
+                QStringLiteral(" (the file was renamed).");
+        // Every reference to the old file follows it.
+        for (QList<TDocRef>* refs : {&FProfile->Favorites, &FProfile->Recent})
+            for (TDocRef& ref : *refs)
+                if (SameTextAscii(ref.RootId, r.RootId) && docprofile::SamePath(ref.RelPath, r.RelPath))
+                    ref.RelPath = newRel;
+        for (TDocCollection& coll : FProfile->Collections) {
+            if (!coll.Owner.isEmpty())
+                continue;
+            for (TDocRef& item : coll.Items)
+                if (IsSameDocRef(item, r.RootId, r.RelPath))
+                    item.RelPath = newRel;
+        }
+        changed = true;
+    }
+    if (!changed)
+        return;
+    RenewNotes(*FProfile);
+    SaveProfile();
+    if (moved.isEmpty())
+        return;
+    ShowStatus(moved, false);
+    FillFavorites();
+    ShowCurrent();
+}
+
+// ---- the setting --------------------------------------------------------------------------------
+
+void TDocsPage::BuildNotesBox(QWidget* parent)
+{
+    FSetNotesInFiles = new QCheckBox(QStringLiteral("Also write my document descriptions into the files themselves "
+                                                    "(Comments under Properties > Details)"),
+                                     parent);
+    FSetNotesInFiles->setObjectName(QStringLiteral("SettingsNotesInFiles"));
+    FSetNotesInFiles->setToolTip(QStringLiteral(
+        "Pelidorion keeps the descriptions anyway; this is only an extra copy in the file, for example for Explorer. "
+        "Works for Office files, pictures, music and other types with a Comments field (not PDF or text files). Files "
+        "open in a program, read-only, only in the cloud, or with their own comment are left alone. Writing changes "
+        "the file's change time."));
+    MakeWrappingCheckBox(FSetNotesInFiles);
+    SetStackMargins(FSetNotesInFiles, 0, 0, 0, 10);
+    connect(FSetNotesInFiles, &QCheckBox::toggled, this, [this] { NotesInFilesChanged(); });
+}
+
+QCheckBox* TDocsPage::SettingsNotesBox() const
+{
+    return FSetNotesInFiles;
+}
+
+void TDocsPage::FillNotesBox()
+{
+    if (FSetNotesInFiles)
+        FSetNotesInFiles->setChecked(FProfile->NotesInFiles);
+}
+
+void TDocsPage::NotesInFilesChanged()
+{
+    if (FFilling || !FProfileLoaded || !FSetNotesInFiles)
+        return;
+    const bool on = FSetNotesInFiles->isChecked();
+    FProfile->NotesInFiles = on;
+    SaveProfile();
+    if (!on) {
+        ShowStatus(QStringLiteral("Descriptions are no longer written into files. What was written stays in them."),
+                   false);
+        return;
+    }
+    QStringList paths, texts;
+    for (const TDocNote& note : FProfile->Notes) {
+        const QString path = RefPath(note.Ref);
+        if (path.isEmpty())
+            continue;
+        paths << path;
+        texts << note.Text;
+    }
+    if (paths.isEmpty()) {
+        ShowStatus(QStringLiteral("Descriptions you write from now on also go into the files (where the file type has "
+                                  "a Comments field)."),
+                   false);
+        return;
+    }
+    ShowStatus(QStringLiteral("Writing your descriptions into the files..."), false);
+    WriteNotesToFiles(paths, texts, texts);
+}
+
+}  // namespace pelidor

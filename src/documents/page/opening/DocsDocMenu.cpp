@@ -1,0 +1,166 @@
+// The Document menu: every action the page has for one document, built each time from the
+// document's state. Each action works on what was taken when the menu was built (path,
+// place, index, collection, type and password key); the actions that change a collection
+// item find it again first.
+
+#include "documents/page/DocsPage.h"
+
+#include "core/Remote.h"
+#include "documents/open/OfficeAutomation.h"
+#include "documents/open/OfficeFiles.h"
+#include "documents/open/SheetLinks.h"
+#include "documents/page/opening/DocsDocMenuRules.h"
+#include "documents/page/opening/DocsOpenWithRules.h"
+
+#include <QFileInfo>
+
+namespace pelidor {
+
+void TDocsPage::ShowPageMenu(const QStringList& captions, const TPageActions& actions, const QPoint& at,
+                             const QList<TMenuIcon>& icons)
+{
+    const QPointF point = window()->mapFromGlobal(at);
+    if (FHost.Menu)
+        FHost.Menu(captions, actions, point, icons);
+    else if (FHost.TextMenu)
+        FHost.TextMenu(captions, actions, point);
+}
+
+void TDocsPage::ShowDocMenu(const QString& path, const QPoint& at, TOrderList list, qint32 index,
+                            const QString& sheet, const QString& cell, qint32 coll)
+{
+    if ((!FHost.Menu && !FHost.TextMenu) || path.isEmpty())
+        return;
+    const QString ext = DocTypeOfPath(path);
+    const bool password = PasswordAppOf(path) != TPasswordApp::paNone;
+    const QString key = password ? PasswordKey(path) : QString();
+    const QString name = FileNameOf(path);
+
+    TDocMenuFacts facts;
+    facts.Ext = ext;
+    facts.Sheet = sheet;
+    facts.Cell = sheet.isEmpty() ? QString() : cell;
+    facts.CollectionItem = list == olCollection && CollectionShown();
+    facts.Index = index;
+    facts.Workbook = IsWorkbookFile(path);
+    // The item the place entries act on, found again by its collection's id when chosen.
+    const qint32 itemColl = facts.CollectionItem ? CollOrShown(coll) : -1;
+    const bool collThere = itemColl >= 0 && itemColl < FProfile->Collections.size();
+    QString collId;
+    TDocRef item;
+    if (collThere) {
+        collId = FProfile->Collections[itemColl].Id;
+        if (index >= 0 && index < FProfile->Collections[itemColl].Items.size())
+            item = FProfile->Collections[itemColl].Items[index];
+    }
+    if (facts.CollectionItem && index >= 0 && facts.Workbook)
+        facts.PlaceChangeable = collThere && !CollLocked(itemColl);
+    facts.FavoriteMovable = collThere && !FProfile->IsLocked(itemColl);
+    facts.OwnNote = HasOwnNote(path);
+    facts.OthersNote = !facts.OwnNote && !NoteText(path).isEmpty();
+    facts.Favorite = IsFavorite(path);
+    facts.PasswordApp = password;
+    facts.PasswordOpening = password && OfficeAutomationAvailable();
+    facts.SavedPassword = password && !SavedFilePassword(key).isEmpty();
+    facts.OpenWith = FProfile->OpenWith;
+
+    const QString folder = QFileInfo(path).path();
+    const auto copy = [this](const QString& text, const QString& said) -> std::function<void()> {
+        return [this, text, said] {
+            CopyText(text);
+            ShowStatus(said, false);
+            FocusSearch();
+        };
+    };
+    QStringList captions;
+    TPageActions actions;
+    for (const TDocMenuEntry& entry : DocMenuEntries(facts)) {
+        std::function<void()> action;
+        switch (entry.Do) {
+        case TDocDo::Open: action = [this, path, sheet, cell] { OpenPath(path, true, sheet, cell); }; break;
+        case TDocDo::OpenAtStart: action = [this, path] { OpenPath(path, true); }; break;
+        case TDocDo::PickPlace:
+            action = [this, path, at, sheet, cell, collId, item, index] {
+                PickSheet(path, at, sheet, cell, [this, collId, item, index](const QString& s, const QString& c) {
+                    SetItemSheet(collId, item, index, s, c);
+                });
+            };
+            break;
+        case TDocDo::OpenWithPicked: {
+            const TOpenWithApp app = facts.OpenWith[entry.App];
+            action = RememberedAction(path, app.ExePath, app.Name);
+            break;
+        }
+        case TDocDo::OpenWithAnother:
+            action = [this, path, at, ext] {
+                ShowStatus(LookingUpProgramsText(ext), false);
+                StartListApps(FAlive, path, [this, path, at](const QList<TAppChoice>& apps) {
+                    ShowStatus({}, false);
+                    ShowAppsMenu(path, apps, at);
+                });
+            };
+            break;
+        case TDocDo::OpenFolder:
+            action = [this, path] {
+                ShowInFolder(path);
+                FocusSearch();
+            };
+            break;
+        case TDocDo::AddToCollection:
+            action = [this, path, at] { Later([this, path, at] { ShowCollectionPicker(path, false, at); }); };
+            break;
+        case TDocDo::AddAtSheet:
+            action = [this, path, at] {
+                PickSheet(path, at, {}, {}, [this, path, at](const QString& s, const QString& c) {
+                    ShowCollectionPicker(path, false, at, s, c);
+                });
+            };
+            break;
+        case TDocDo::AddFolder:
+            action = [this, folder, at] { Later([this, folder, at] { ShowCollectionPicker(folder, true, at); }); };
+            break;
+        case TDocDo::TakeOut: action = TakeOutAction(path, index, coll); break;
+        case TDocDo::MoveToSlot: AddMoveToItem(captions, actions, list, index, at, coll); continue;
+        case TDocDo::MovesSlot: AddMoveItems(captions, actions, list, index); continue;
+        case TDocDo::EditNote: action = [this, path] { EditNote(path); }; break;
+        case TDocDo::CopyPath: action = copy(path, CopiedFilePathText(path)); break;
+        case TDocDo::CopyPathWithSheet: {
+            const QString link = SheetLinkText(path, sheet, facts.Cell);
+            action = copy(link, CopiedSheetPathText(link));
+            break;
+        }
+        case TDocDo::CopyFolderPath: action = copy(folder, CopiedFolderText(folder)); break;
+        case TDocDo::CopyStepLink: action = CopyStepLinkAction(path, false, sheet, facts.Cell); break;
+        case TDocDo::Favorite:
+            action = [this, path] {
+                ToggleFavorite(path);
+                FocusSearch();
+            };
+            break;
+        case TDocDo::MoveToFavorites: action = [this, index, path, coll] { MoveToFavorites(index, path, coll); }; break;
+        case TDocDo::SavePassword:
+            action = [this, path, name] { ShowPasswordBar(path, SavePasswordPrompt(name), {}, {}); };
+            break;
+        case TDocDo::ForgetPassword:
+            action = [this, key, name] {
+                ForgetFilePassword(key);
+                ShowStatus(ForgotPasswordText(name), false);
+                FocusSearch();
+            };
+            break;
+        case TDocDo::ForgetApps:
+            action = [this, ext] {
+                ForgetAppsFor(FProfile->OpenWith, ext);
+                SaveProfile();
+                ShowStatus(ForgotAppsText(ext), false);
+                FocusSearch();
+            };
+            break;
+        }
+        captions << entry.Caption;
+        actions << action;
+    }
+    ShowPageMenu(captions, actions, at);
+}
+
+}  // namespace pelidor

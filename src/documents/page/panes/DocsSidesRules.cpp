@@ -1,0 +1,59 @@
+#include "documents/page/panes/DocsSidesRules.h"
+
+#include "computers/ChecklistRuns.h"
+#include "documents/open/DocOpen.h"
+#include "core/Profile.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace pelidor {
+
+namespace {
+
+TPreviewPick Note(const QString& title, const QString& note)
+{
+    return {true, {}, title, note};
+}
+
+}  // namespace
+
+TPreviewPick PreviewOfRow(const TPreviewRowInput& row)
+{
+    if (row.Tag >= 200000)
+        return {};  // the Deleted list leaves the preview as it is
+    if (row.Tag < -999)
+        return Note(QStringLiteral("Not on this computer"),
+                    QStringLiteral("This document was not found on this computer, so there is nothing to preview."));
+    if (row.Tag < 0 || row.Tag >= row.ShownCount)
+        return {};
+    const QString& path = row.Path;
+    if (IsChecklistKey(path))
+        return Note(QStringLiteral("Checklist"), QStringLiteral("A checklist. Click it to open it here."));
+    if (IsComputersRef(path))
+        return Note(QStringLiteral("Computers"),
+                    QStringLiteral("A shortcut to a Computers filter. Click it to open a Computers window that shows "
+                                   "those computers."));
+    if (IsWebLinkRef(path))
+        return Note(QStringLiteral("Web link"),
+                    QStringLiteral("A web link: there is no preview. Click it to open it in your web browser."));
+    if (IsWebAddress(path))
+        return Note(QStringLiteral("Website"),
+                    QStringLiteral("A website: there is no preview. Click it to open it in the browser."));
+    if (row.Folder) {
+        QString folder = path;
+        while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
+            folder.chop(1);
+        return Note(folder.mid(folder.lastIndexOf(QLatin1Char('/')) + 1),
+                    QStringLiteral("A folder. Click it to see what is in it."));
+    }
+    return {true, path, {}, {}};
+}
+
+int SortButtonWidth(double left, int least)
+{
+    const int width = std::clamp(int(std::floor((left - 90) / 4)) - 2, least, 94);
+    return std::min(width, int(std::floor(left / 4)) - 2);
+}
+
+}  // namespace pelidor

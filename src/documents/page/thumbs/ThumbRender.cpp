@@ -1,0 +1,298 @@
+#include "documents/page/thumbs/ThumbRender.h"
+
+#include "documents/preview/FileChecks.h"
+#include "documents/preview/NativePreviewWorker.h"
+#include "documents/preview/OfficeThumbnail.h"
+#include "documents/preview/PdfPreview.h"
+#include "platform/Files.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QIcon>
+#include <QImageReader>
+#include <QMimeDatabase>
+#include <QUrl>
+#include <algorithm>
+#include <atomic>
+#include <unistd.h>
+
+namespace pelidor {
+
+namespace {
+
+struct TCacheSize {
+    const char* Name;
+    int Edge;
+};
+constexpr TCacheSize kCacheSizes[] = {{"normal", 128}, {"large", 256}, {"x-large", 512}, {"xx-large", 1024}};
+
+QByteArray FileUri(const QFileInfo& file)
+{
+    return QUrl::fromLocalFile(file.absoluteFilePath()).toEncoded();
+}
+
+QString CacheName(const QByteArray& uri)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(uri, QCryptographicHash::Md5).toHex()) +
+           QStringLiteral(".png");
+}
+
+// The cache size a picture of that edge is kept in.
+const TCacheSize& CacheSizeFor(int edge)
+{
+    for (const TCacheSize& size : kCacheSizes)
+        if (size.Edge >= edge)
+            return size;
+    return kCacheSizes[std::size(kCacheSizes) - 1];
+}
+
+QImage FitTo(QImage image, int px)
+{
+    if (image.isNull())
+        return image;
+    if (image.width() > px || image.height() > px)
+        image = image.scaled(px, px, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+// Reads a picture file scaled to fit the edge (never larger than it is), turned as its
+// orientation says; null when it does not decode.
+QImage ReadPicture(const QString& path, int edge, bool upscale = false)
+{
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    QSize size = reader.size();
+    if (reader.transformation() & QImageIOHandler::TransformationRotate90)
+        size.transpose();
+    if (size.isValid() && (upscale || size.width() > edge || size.height() > edge)) {
+        const QSize fitted = size.scaled(edge, edge, Qt::KeepAspectRatio);
+        reader.setScaledSize(reader.transformation() & QImageIOHandler::TransformationRotate90 ? fitted.transposed()
+                                                                                                 : fitted);
+    }
+    QImage image = reader.read();
+    if (!image.isNull() && (image.width() > edge || image.height() > edge))
+        image = image.scaled(edge, edge, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return image;
+}
+
+// The PDF module draws its page to a host; this host keeps the picture on the worker.
+class TPictureHost final : public THostLink {
+public:
+    void Show(const QImage& picture, const QString&) override { Picture = picture; }
+    QImage Picture;
+};
+
+QImage PdfFirstPage(const QString& path, int edge)
+{
+    const TCancelToken token(NativeStartLimitMs);
+    TCreated created = CurrentHandlerFactory()->Create(PdfPreviewClsid(), token);
+    if (!created.Handler || !created.Handler->Offers(TInitWay::File))
+        return {};
+    IPreviewHandler& handler = *created.Handler;
+    auto host = std::make_shared<TPictureHost>();
+    // The module keeps a small margin inside the size it is given.
+    if (handler.Initialize(TInitWay::File, path, token).Failed() ||
+        handler.SetWindow(host, QSize(edge + 8, edge + 8), token).Failed() || handler.DoPreview(token).Failed()) {
+        handler.Unload(token);
+        return {};
+    }
+    handler.Unload(token);
+    return host->Picture;
+}
+
+bool IsPdf(const QString& path)
+{
+    return QFileInfo(path).suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0;
+}
+
+bool InsideCache(const QFileInfo& file)
+{
+    return file.absoluteFilePath().startsWith(ThumbnailCacheFolder() + QLatin1Char('/'));
+}
+
+// The theme icon file of the first name found, as close to the edge as the theme has.
+QString IconFile(const QStringList& names, int px, const TIconThemeFolders& icons)
+{
+    for (const QString& theme : icons.Themes) {
+        for (const QString& folder : icons.Folders) {
+            const QDir base(folder + QLatin1Char('/') + theme);
+            if (!base.exists())
+                continue;
+            // Sizes of "NxN" folders, the smallest at least the edge first, then the larger ones down.
+            std::vector<std::pair<int, QString>> sizes;
+            for (const QString& entry : base.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+                const int x = entry.indexOf(QLatin1Char('x'));
+                bool ok = false;
+                const int edge = x > 0 ? entry.left(x).toInt(&ok) : 0;
+                if (ok && entry.mid(x + 1) == entry.left(x))
+                    sizes.emplace_back(edge, entry);
+            }
+            std::sort(sizes.begin(), sizes.end(), [px](const auto& a, const auto& b) {
+                const bool bigA = a.first >= px, bigB = b.first >= px;
+                if (bigA != bigB)
+                    return bigA;
+                return bigA ? a.first < b.first : a.first > b.first;
+            });
+            for (const QString& name : names) {
+                if (name.isEmpty())
+                    continue;
+                for (const auto& size : sizes) {
+                    const QString file = base.filePath(size.second + QStringLiteral("/mimetypes/") + name +
+                                                       QStringLiteral(".png"));
+                    if (QFileInfo(file).isFile())
+                        return file;
+                }
+                const QString scalable = base.filePath(QStringLiteral("scalable/mimetypes/") + name +
+                                                       QStringLiteral(".svg"));
+                if (QFileInfo(scalable).isFile() && !QImageReader::imageFormat(scalable).isEmpty())
+                    return scalable;
+            }
+        }
+    }
+    return {};
+}
+
+QImage TypeIcon(const QString& path, int px, const TIconThemeFolders& icons)
+{
+    static const QMimeDatabase mimes;
+    const QMimeType type = mimes.mimeTypeForFile(path);
+    const QString file = IconFile({type.iconName(), type.genericIconName(), QStringLiteral("text-x-generic"),
+                                   QStringLiteral("application-x-generic")},
+                                  px, icons);
+    return file.isEmpty() ? QImage() : ReadPicture(file, px, true);
+}
+
+}  // namespace
+
+QString ThumbnailCacheFolder()
+{
+    const QString own = qEnvironmentVariable("XDG_CACHE_HOME");
+    const QString root = !own.isEmpty() && QDir::isAbsolutePath(own) ? own : QDir::homePath() + QStringLiteral("/.cache");
+    return QDir::cleanPath(root + QStringLiteral("/thumbnails"));
+}
+
+QString DesktopThumbnailFile(const QString& path, int px)
+{
+    const QFileInfo file(path);
+    if (!file.isFile())
+        return {};
+    const QByteArray uri = FileUri(file);
+    const QString name = CacheName(uri);
+    const QString mtime = QString::number(file.lastModified().toSecsSinceEpoch());
+    QString best;
+    for (const TCacheSize& size : kCacheSizes) {
+        const QString candidate = ThumbnailCacheFolder() + QLatin1Char('/') + QLatin1String(size.Name) +
+                                  QLatin1Char('/') + name;
+        if (!QFileInfo(candidate).isFile())
+            continue;
+        // (QImageReader cuts text keys at the first colon, so the picture is read whole.)
+        const QImage picture(candidate);
+        if (picture.isNull() || picture.text(QStringLiteral("Thumb::URI")).toUtf8() != uri ||
+            picture.text(QStringLiteral("Thumb::MTime")) != mtime)
+            continue;
+        best = candidate;
+        if (size.Edge >= px)
+            break;
+    }
+    return best;
+}
+
+bool WriteDesktopThumbnail(const QString& path, const QImage& picture)
+{
+    const QFileInfo file(path);
+    if (picture.isNull() || !file.isFile() || InsideCache(file))
+        return false;
+    const QByteArray uri = FileUri(file);
+    const TCacheSize& size = CacheSizeFor(std::max(picture.width(), picture.height()));
+    const QString folder = ThumbnailCacheFolder() + QLatin1Char('/') + QLatin1String(size.Name);
+    if (!QDir().mkpath(folder))
+        return false;
+    QFile::setPermissions(ThumbnailCacheFolder(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QImage stamped = picture.convertToFormat(QImage::Format_ARGB32);
+    stamped.setText(QStringLiteral("Thumb::URI"), QString::fromUtf8(uri));
+    stamped.setText(QStringLiteral("Thumb::MTime"), QString::number(file.lastModified().toSecsSinceEpoch()));
+    stamped.setText(QStringLiteral("Thumb::Size"), QString::number(file.size()));
+    stamped.setText(QStringLiteral("Software"), QStringLiteral("Pelidorion"));
+    QByteArray bytes;
+    {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        if (!stamped.save(&buffer, "PNG"))
+            return false;
+    }
+    static std::atomic<int> serial{0};
+    const QString target = folder + QLatin1Char('/') + CacheName(uri);
+    const QString temp = target + QStringLiteral(".%1-%2.tmp").arg(::getpid()).arg(++serial);
+    QFile out(temp);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        return false;
+    const bool written = out.write(bytes) == bytes.size();
+    out.close();
+    if (!written || out.error() != QFileDevice::NoError || !RenameReplacing(temp, target)) {
+        QFile::remove(temp);
+        return false;
+    }
+    return true;
+}
+
+TIconThemeFolders CurrentIconThemeFolders()
+{
+    TIconThemeFolders icons;
+    for (const QString& theme : {QIcon::themeName(), QIcon::fallbackThemeName(), QStringLiteral("hicolor"),
+                                 QStringLiteral("Adwaita")})
+        if (!theme.isEmpty() && !icons.Themes.contains(theme))
+            icons.Themes << theme;
+    icons.Folders = QIcon::themeSearchPaths();
+    if (icons.Folders.isEmpty())
+        icons.Folders << QStringLiteral("/usr/share/icons");
+    return icons;
+}
+
+TThumbRenderer SystemThumbRenderer()
+{
+    return [icons = CurrentIconThemeFolders()](const TThumbJob& job) { return RenderThumb(job, icons); };
+}
+
+QImage RenderThumb(const TThumbJob& job, const TIconThemeFolders& icons)
+{
+    const QFileInfo file(job.Path);
+    if (!file.exists() || !file.isFile())
+        return {};
+    // A file whose data is elsewhere is not fetched for a picture: only a cached one serves.
+    const bool away = IsCloudOnly(job.Path);
+    if (job.IconOnly)
+        return away ? QImage() : FitTo(TypeIcon(job.Path, job.Px, icons), job.Px);
+    // The picture the file carries comes before the desktop's.
+    if (!away && IsOfficeDocument(job.Path)) {
+        const QImage embedded = EmbeddedThumbnail(job.Path);
+        if (!embedded.isNull())
+            return FitTo(embedded, job.Px);
+    }
+    const QString cached = DesktopThumbnailFile(job.Path, job.Px);
+    if (!cached.isEmpty()) {
+        const QImage picture = ReadPicture(cached, job.Px);
+        if (!picture.isNull())
+            return FitTo(picture, job.Px);
+    }
+    if (away)
+        return {};
+    // Made here at the cache's size, kept there, and handed on at the edge.
+    const int edge = CacheSizeFor(job.Px).Edge;
+    QImage made;
+    if (IsPdf(job.Path))
+        made = PdfFirstPage(job.Path, edge);
+    else if (!QImageReader::imageFormat(job.Path).isEmpty())
+        made = ReadPicture(job.Path, edge);
+    if (made.isNull())
+        return {};
+    WriteDesktopThumbnail(job.Path, made);
+    return FitTo(made, job.Px);
+}
+
+}  // namespace pelidor
