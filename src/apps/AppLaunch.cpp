@@ -13,7 +13,6 @@
 #include <QProcess>
 #include <QSet>
 #include <mutex>
-#include <thread>
 
 namespace pelidor {
 
@@ -176,21 +175,19 @@ void StartFindPrograms(IAlivePtr token, IAppScanPtr scan, IDocSnapshot snap, con
 {
     if (!token)
         return;
-    BeginBackgroundWork();
-    std::thread([token = std::move(token), scan = std::move(scan), snap = std::move(snap), query,
-                 done = std::move(done)]() mutable {
+    RunOnThread(QStringLiteral("Apps"), [token = std::move(token), scan = std::move(scan), snap = std::move(snap),
+                                         query, done = std::move(done)]() mutable {
         QList<TFoundProgram> found;
         try {
             found = FindPrograms(scan ? &scan->Data() : nullptr, snap.get(), query);
         } catch (...) {
             WriteLog(QStringLiteral("Apps: finding programs: an unexpected error occurred."));
         }
-        EndBackgroundWork();
         DeliverToUi(std::move(token), [found = std::move(found), done = std::move(done)]() {
             if (done)
                 done(found);
         });
-    }).detach();
+    });
 }
 
 // ---- starting ---------------------------------------------------------------------------------
@@ -233,8 +230,7 @@ QString LaunchNow(const QString& file, const QString& params, const QString& fol
 void StartLaunch(IAlivePtr token, const QString& file, const QString& params, const QString& folder, bool admin,
                  TLaunchDone done, const QStringList& allowedPrefixes)
 {
-    BeginBackgroundWork();
-    std::thread([=, token = std::move(token), done = std::move(done)]() mutable {
+    RunOnThread(QStringLiteral("Apps"), [=, token = std::move(token), done = std::move(done)]() mutable {
         QString outcome;
         try {
             outcome = LaunchNow(file, params, folder, admin, allowedPrefixes);
@@ -243,13 +239,12 @@ void StartLaunch(IAlivePtr token, const QString& file, const QString& params, co
         } catch (...) {
             outcome = QStringLiteral("an unexpected error occurred");
         }
-        EndBackgroundWork();
         if (!done)
             return;
         // No token: delivered unless the program is shutting down.
         DeliverToUi(token ? std::move(token) : NewAlive(),
                     [outcome, done = std::move(done)]() { done(outcome); });
-    }).detach();
+    });
 }
 
 // ---- winget -------------------------------------------------------------------------------------

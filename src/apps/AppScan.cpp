@@ -16,7 +16,6 @@
 #include <QSet>
 #include <sys/resource.h>
 #include <sys/syscall.h>
-#include <thread>
 #include <unistd.h>
 
 namespace pelidor {
@@ -405,9 +404,8 @@ void StartAppScan(IAlivePtr token, IDocSnapshot snap, TAppScanDone done, std::fu
 {
     if (!token || !setup)
         return;
-    BeginBackgroundWork();
-    std::thread([token = std::move(token), snap = std::move(snap), done = std::move(done),
-                 setup = std::move(setup)]() mutable {
+    RunOnThread(QStringLiteral("Apps"), [token = std::move(token), snap = std::move(snap), done = std::move(done),
+                                         setup = std::move(setup)]() mutable {
         LowerThreadPriority();
         auto data = std::make_unique<TAppScanData>();
         try {
@@ -416,12 +414,11 @@ void StartAppScan(IAlivePtr token, IDocSnapshot snap, TAppScanDone done, std::fu
             WriteLog(QStringLiteral("Apps: looking for programs: an unexpected error occurred."));
         }
         IAppScanPtr scan = MakeAppScan(std::move(data));
-        EndBackgroundWork();
         DeliverToUi(std::move(token), [scan = std::move(scan), done = std::move(done)]() {
             if (done)
                 done(scan);
         });
-    }).detach();
+    });
 }
 
 }  // namespace pelidor

@@ -5,9 +5,11 @@
 #include "core/Settings.h"
 #include "platform/Clock.h"
 #include "platform/DateTime.h"
+#include "platform/Errors.h"
 
 #include <QCoreApplication>
 #include <QThreadPool>
+#include <thread>
 
 namespace pelidor {
 
@@ -49,6 +51,37 @@ void Deliver(const IAlivePtr& alive, const TApiDone& done, const TStatusProc& st
 
 }  // namespace
 
+void DeliverToUi(IAlivePtr alive, std::function<void()> call)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return;
+    QMetaObject::invokeMethod(
+        app,
+        [alive = std::move(alive), call = std::move(call)]() {
+            if (ShuttingDown() || (alive && !alive->IsAlive()))
+                return;
+            call();
+        },
+        Qt::QueuedConnection);
+}
+
+void RunOnThread(const QString& logPrefix, std::function<void()> work)
+{
+    BeginBackgroundWork();
+    std::thread([logPrefix, work = std::move(work)]() {
+        try {
+            work();
+        } catch (const std::exception& e) {
+            WriteLog(logPrefix + QStringLiteral(": ") + ExceptionClassName(e) + QStringLiteral(": ") +
+                     ExceptionMessage(e));
+        } catch (...) {
+            WriteLog(logPrefix + QStringLiteral(": unknown error: an unexpected error occurred."));
+        }
+        EndBackgroundWork();
+    }).detach();
+}
+
 void RunInBackground(IAlivePtr alive, TBackgroundWork work, TApiDone done, TStatusProc status)
 {
     if (status)
@@ -74,13 +107,10 @@ void RunInBackground(IAlivePtr alive, TBackgroundWork work, TApiDone done, TStat
         EndBackgroundWork();
         if (ShuttingDown())
             return;
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [alive = std::move(alive), done = std::move(done), status = std::move(status), outcome]() {
-                Deliver(alive, done, status, *outcome);
-                outcome->Result.reset();
-            },
-            Qt::QueuedConnection);
+        DeliverToUi(alive, [alive, done = std::move(done), status = std::move(status), outcome]() {
+            Deliver(alive, done, status, *outcome);
+            outcome->Result.reset();
+        });
     });
 }
 

@@ -1,7 +1,11 @@
 #pragma once
-// Running server and disk work off the UI thread: the work runs on the shared thread
-// pool and its result comes back to the UI thread, where it is shown unless the
-// program is shutting down or the page that asked has gone away.
+// Running server and disk work off the UI thread, and the one way back to it. Short
+// server calls run on the shared thread pool (RunInBackground, RunApi); long disk or
+// network work that must not hold a pool thread runs on a thread of its own
+// (RunOnThread). Whatever runs off the UI thread hands its answer back with DeliverToUi
+// (RunInBackground does so itself): the answer is taken on the UI thread only while the
+// asker's alive token lives and the program is not shutting down, so an answer never
+// reaches a page or window that has gone.
 
 #include "platform/Json.h"
 
@@ -41,6 +45,16 @@ using TApiWork = std::function<std::optional<JsonValue>(TPelidorApi& api)>;
 // The result belongs to the mechanism and is freed after the call: keep a copy (or move it out).
 using TApiDone = std::function<void(JsonValue* result)>;
 using TStatusProc = std::function<void(const QString& text, bool isError)>;
+
+// Queues the call to the UI thread (from any thread); it runs only while alive lives (an
+// empty alive: always) and the program is not shutting down.
+void DeliverToUi(IAlivePtr alive, std::function<void()> call);
+
+// Runs the work on a thread of its own, counted as background work from before the thread
+// starts (so that a wait for background work right after the call already sees it). An
+// exception that escapes the work is logged as logPrefix + ": " + its class + ": " + its
+// message. The work hands its answer back with DeliverToUi.
+void RunOnThread(const QString& logPrefix, std::function<void()> work);
 
 // Call on the UI thread. alive and status may be empty; done must be given.
 void RunInBackground(IAlivePtr alive, TBackgroundWork work, TApiDone done, TStatusProc status);

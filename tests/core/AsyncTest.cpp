@@ -3,6 +3,7 @@
 #include "core/Api.h"
 #include "core/Basics.h"
 #include "core/Settings.h"
+#include "platform/Errors.h"
 #include "support/TestEnv.h"
 
 #include <QCoreApplication>
@@ -180,4 +181,44 @@ TEST_F(Async, RunApiKeepsTheBackEndOfItsStart)
     ASSERT_TRUE(WaitUntil([&] { return status.Lines.size() == 2; }));
     EXPECT_EQ(status.Lines[1],
               std::make_pair(QStringLiteral("Pelidorion is not connected to a server. Open Settings, Where Pelidorion works."), true));
+}
+
+// Work on a thread of its own: counted from the call on, its answer taken on the UI thread
+// only while the asker lives, and an escaping exception logged under the caller's prefix.
+TEST_F(Async, ThreadWorkIsCountedAndAnswersOnlyWhileTheAskerLives)
+{
+    std::binary_semaphore release(0);
+    IAlivePtr alive = NewAlive();
+    IAlivePtr gone = NewAlive();
+    std::atomic<bool> workOnUiThread{true};
+    bool answered = false;
+    bool answeredOnUiThread = false;
+    RunOnThread(QStringLiteral("Tests"), [&, alive, gone] {
+        release.acquire();
+        workOnUiThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+        DeliverToUi(gone, [] { FAIL() << "an answer reached an asker that has gone"; });
+        DeliverToUi(alive, [&] {
+            answered = true;
+            answeredOnUiThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+        });
+    });
+    EXPECT_EQ(BackgroundWorkCount(), 1);
+    gone->Kill();
+    release.release();
+    ASSERT_TRUE(WaitUntil([&] { return answered; }));
+    EXPECT_FALSE(workOnUiThread.load());
+    EXPECT_TRUE(answeredOnUiThread);
+    ASSERT_TRUE(WaitUntil([] { return BackgroundWorkCount() == 0; }));
+}
+
+TEST_F(Async, AnExceptionOfThreadWorkIsLoggedUnderItsPrefix)
+{
+    const QString log = Env.Path(QStringLiteral("pelidor.log"));
+    SetLogPath(log);
+    RunOnThread(QStringLiteral("Tests"), [] { throw Exception(QStringLiteral("the disk went away")); });
+    ASSERT_TRUE(WaitUntil([] { return BackgroundWorkCount() == 0; }));
+    const QString text = QString::fromUtf8(ReadFileBytes(log));
+    const QString kind = ExceptionClassName(Exception(QStringLiteral("any")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Tests: ") + kind + QStringLiteral(": the disk went away")))
+        << qPrintable(text);
 }

@@ -39,7 +39,6 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <thread>
 
 namespace pelidor {
 
@@ -442,17 +441,7 @@ void TAppsPage::ShowStatus(const QString& text, bool isError)
 
 void TAppsPage::RunThread(std::function<void()> work)
 {
-    BeginBackgroundWork();
-    std::thread([work = std::move(work)] {
-        try {
-            work();
-        } catch (const std::exception& e) {
-            WriteLog(QStringLiteral("Apps: ") + ExceptionClassName(e) + QStringLiteral(": ") + ExceptionMessage(e));
-        } catch (...) {
-            WriteLog(QStringLiteral("Apps: an unexpected error in a background job"));
-        }
-        EndBackgroundWork();
-    }).detach();
+    RunOnThread(QStringLiteral("Apps"), std::move(work));
 }
 
 bool TAppsPage::PageVisible() const

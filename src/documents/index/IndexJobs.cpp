@@ -9,7 +9,6 @@
 #include "platform/DateTime.h"
 #include "platform/Errors.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHash>
@@ -70,44 +69,12 @@ void LowerPriority(bool gentle)
 
 }  // namespace
 
-void DeliverToUi(IAlivePtr token, std::function<void()> call)
-{
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app)
-        return;
-    QMetaObject::invokeMethod(
-        app,
-        [token = std::move(token), call = std::move(call)]() {
-            if (ShuttingDown() || (token && !token->IsAlive()))
-                return;
-            call();
-        },
-        Qt::QueuedConnection);
-}
-
-void RunCacheThread(std::function<void()> work)
-{
-    // Counted before the thread starts, so that a wait for background work right after
-    // the start already sees it.
-    BeginBackgroundWork();
-    std::thread([work = std::move(work)]() {
-        try {
-            work();
-        } catch (const std::exception& e) {
-            WriteLog(QStringLiteral("Documents: ") + ErrorText(e));
-        } catch (...) {
-            WriteLog(QStringLiteral("Documents: unknown error: an unexpected error occurred."));
-        }
-        EndBackgroundWork();
-    }).detach();
-}
-
 // ---- loading the saved index --------------------------------------------------
 
 void StartLoadIndexCache(IAlivePtr token, const QList<TDocRoot>& roots, const QStringList& exts, TIndexDone done)
 {
     const QString signature = IndexSignature(roots, exts);
-    RunCacheThread([token, roots, signature, done = std::move(done)]() {
+    RunOnThread(QStringLiteral("Documents"), [token, roots, signature, done = std::move(done)]() {
         QElapsedTimer watch;
         watch.start();
         IDocSnapshot result;

@@ -30,12 +30,6 @@ struct TRefreshFolder {
     bool operator==(const TRefreshFolder&) const = default;
 };
 
-// Runs the work on a new thread of normal priority, counted as background work; an
-// exception that escapes it is logged as "Documents: <kind>: <message>".
-void RunCacheThread(std::function<void()> work);
-// Queues the call to the UI thread; it runs only while the token lives and the program
-// is not shutting down (any thread).
-void DeliverToUi(IAlivePtr token, std::function<void()> call);
 
 void StartLoadIndexCache(IAlivePtr token, const QList<TDocRoot>& roots, const QStringList& exts, TIndexDone done);
 // force: ids of optical places to read again; only: when not empty, the places to read

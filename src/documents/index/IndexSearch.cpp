@@ -537,7 +537,8 @@ void StartSearch(IAlivePtr token, IDocSnapshot snap, const QString& query, qint3
 {
     // Counted as background work, as every other job of the index, so that waiting for the
     // page's jobs includes the search.
-    RunCacheThread([token, snap = std::move(snap), query, root, max, done = std::move(done), hidden, folders]() mutable {
+    RunOnThread(QStringLiteral("Documents"), [token, snap = std::move(snap), query, root, max, done = std::move(done),
+                                              hidden, folders]() mutable {
         QList<TDocHit> hits;
         qint32 total = 0;
         try {
@@ -557,7 +558,7 @@ void StartSearch(IAlivePtr token, IDocSnapshot snap, const QString& query, qint3
 
 void StartCheckFiles(IAlivePtr token, const QStringList& paths, TFilesChecked done)
 {
-    RunCacheThread([token, paths, done = std::move(done)]() {
+    RunOnThread(QStringLiteral("Documents"), [token, paths, done = std::move(done)]() {
         std::vector<double> times(size_t(paths.size()), 0);
         TDriveCache drives;
         for (qsizetype i = 0; i < paths.size(); ++i) {
@@ -579,7 +580,7 @@ void StartCheckFiles(IAlivePtr token, const QStringList& paths, TFilesChecked do
 
 void StartFileSizes(IAlivePtr token, const QStringList& paths, TSizesDone done)
 {
-    RunCacheThread([token, paths, done = std::move(done)]() {
+    RunOnThread(QStringLiteral("Documents"), [token, paths, done = std::move(done)]() {
         std::vector<qint64> sizes(size_t(paths.size()), -1);
         for (qsizetype i = 0; i < paths.size(); ++i) {
             if (Stopped(token))
@@ -595,7 +596,7 @@ void StartFileSizes(IAlivePtr token, const QStringList& paths, TSizesDone done)
 
 void StartFileStats(IAlivePtr token, const QStringList& paths, TStatsDone done)
 {
-    RunCacheThread([token, paths, done = std::move(done)]() {
+    RunOnThread(QStringLiteral("Documents"), [token, paths, done = std::move(done)]() {
         std::vector<double> times(size_t(paths.size()), 0);
         std::vector<qint64> sizes(size_t(paths.size()), -1);
         for (qsizetype i = 0; i < paths.size(); ++i) {

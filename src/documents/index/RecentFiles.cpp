@@ -17,7 +17,6 @@
 #include <QXmlStreamReader>
 #include <algorithm>
 #include <mutex>
-#include <thread>
 
 namespace pelidor {
 
@@ -234,8 +233,7 @@ QList<TDocHit> MergeHits(const QList<TDocHit>& a, const QList<TDocHit>& b, qint3
 
 void StartReadRecent(IAlivePtr token, const QStringList& exts, qint32 max, TRecentDone done)
 {
-    BeginBackgroundWork();
-    std::thread([token, exts, max, done = std::move(done)]() {
+    RunOnThread(QStringLiteral("Documents"), [token, exts, max, done = std::move(done)]() {
         EnterBackgroundMode(false);
         QList<TDocHit> hits;
         try {
@@ -250,8 +248,7 @@ void StartReadRecent(IAlivePtr token, const QStringList& exts, qint32 max, TRece
             WriteLog(QStringLiteral("Documents: reading Office recent files failed: ") + ExceptionMessage(e));
         }
         DeliverToUi(token, [done, hits]() { done(hits); });
-        EndBackgroundWork();
-    }).detach();
+    });
 }
 
 }  // namespace pelidor

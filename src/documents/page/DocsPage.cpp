@@ -57,7 +57,7 @@ TDocsSeams& DocsSeams()
 
 void RunThread(std::function<void()> work)
 {
-    RunCacheThread(std::move(work));
+    RunOnThread(QStringLiteral("Documents"), std::move(work));
 }
 
 QList<TDocsPage*>& TDocsPage::PageRegistry()
