@@ -48,7 +48,7 @@ def main():
         put("screenconnect_live", literal)
         put("screenconnect_live", literal.encode() + b"\0SessionID = 'C-3'")
 
-    for literal in json_literals("computers/ComputerStoreTest.cpp", "computers/SearchQueryTest.cpp"):
+    for literal in json_literals("computers/ComputerStoreTest.cpp", "computers/ComputerFilterTest.cpp"):
         value = json.loads(literal)
         if isinstance(value, list):
             literal = json.dumps({"computers": value})
