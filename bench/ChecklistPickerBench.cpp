@@ -8,8 +8,8 @@
 #include "../tests/fixtures/SyntheticComputers.h"
 
 #include "checklists/ChecklistPicker.h"
+#include "computers/ComputerFilter.h"
 #include "computers/ComputerStore.h"
-#include "computers/SearchQuery.h"
 #include "core/Basics.h"
 
 #include "BenchMain.h"

@@ -7,8 +7,8 @@
 #include "../tests/fixtures/SyntheticComputers.h"
 #include "BenchMain.h"
 
+#include "computers/ComputerFilter.h"
 #include "computers/ComputerStore.h"
-#include "computers/SearchQuery.h"
 #include "core/Basics.h"
 #include "platform/DateTime.h"
 #include "computers/SortKeys.h"

@@ -8,9 +8,9 @@
 #include "../tests/fixtures/SyntheticComputers.h"
 #include "BenchMain.h"
 
+#include "computers/ComputerFilter.h"
 #include "computers/ComputerStore.h"
 #include "computers/HealthFindings.h"
-#include "computers/SearchQuery.h"
 #include "core/Basics.h"
 #include "core/Settings.h"
 #include "platform/DateTime.h"

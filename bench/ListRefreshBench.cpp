@@ -27,9 +27,9 @@
 
 #include "computers/AssetKey.h"
 #include "computers/BranchDb.h"
+#include "computers/ComputerFilter.h"
 #include "computers/ComputerStore.h"
 #include "computers/HealthFindings.h"
-#include "computers/SearchQuery.h"
 #include "core/Async.h"
 #include "core/Basics.h"
 #include "core/Settings.h"

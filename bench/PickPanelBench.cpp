@@ -6,7 +6,7 @@
 
 #include "../tests/fixtures/SyntheticComputers.h"
 
-#include "computers/SearchQuery.h"
+#include "computers/ComputerFilter.h"
 #include "core/Basics.h"
 #include "workbench/computers/FilterChips.h"
 

@@ -2,7 +2,7 @@
 // read is a plain day count, and a run as the profile keeps it is written and read back
 // the same.
 
-#include "computers/ChecklistRuns.h"
+#include "checklists/server/ChecklistRuns.h"
 #include "core/ProfileText.h"
 #include "fuzz/FuzzSupport.h"
 

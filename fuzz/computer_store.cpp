@@ -4,8 +4,8 @@
 // search text is already folded).
 
 #include "computers/ComputerFacts.h"
+#include "computers/ComputerFilter.h"
 #include "computers/ComputerStore.h"
-#include "computers/SearchQuery.h"
 #include "core/Basics.h"
 #include "fuzz/FuzzSupport.h"
 

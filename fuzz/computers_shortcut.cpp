@@ -4,7 +4,7 @@
 // element is either read or counted, and the view is one of the three.
 // Input: the shortcut's text.
 
-#include "computers/SearchQuery.h"
+#include "computers/ComputerFilter.h"
 #include "core/Basics.h"
 #include "fuzz/FuzzSupport.h"
 #include "workbench/computers/ComputersShortcut.h"

@@ -3,7 +3,7 @@
 // Input: the query, then (after a NUL byte) the name of one computer of the list.
 
 #include "computers/ComputerFacts.h"
-#include "computers/SearchQuery.h"
+#include "computers/ComputerFilter.h"
 #include "fuzz/FuzzSupport.h"
 
 using namespace pelidor;

@@ -48,7 +48,7 @@ def main():
         put("screenconnect_live", literal)
         put("screenconnect_live", literal.encode() + b"\0SessionID = 'C-3'")
 
-    for literal in json_literals("computers/ComputerStoreTest.cpp", "computers/SearchQueryTest.cpp"):
+    for literal in json_literals("computers/ComputerStoreTest.cpp", "computers/ComputerFilterTest.cpp"):
         value = json.loads(literal)
         if isinstance(value, list):
             literal = json.dumps({"computers": value})
@@ -72,7 +72,7 @@ def main():
         {"id": "b2", "title": "Caf\u00e9", "status": "done", "done_at": "2026-03-15T10:00:00.000Z"}]}, indent=2))
     put("next_visit", '{"items":[{"id":"a1","title":"Gone","status":"dropped"},5]}')
 
-    for literal in json_literals("computers/ChecklistRunsTest.cpp"):
+    for literal in json_literals("checklists/server/ChecklistRunsTest.cpp"):
         put("checklist_runs", literal)
     put("checklist_runs", json.dumps({"runs": [
         {"id": "r1", "checklist_id": "c1", "title": "New PC", "instance_key": "syncro:12", "computer_name": "PC-12",

@@ -11,8 +11,8 @@
 #include "computers/ComputerFacts.h"
 #include "computers/ComputerStore.h"
 #include "platform/Files.h"
+#include "platform/HeapTrim.h"
 #include "platform/Protect.h"
-#include "sources/HeapTrim.h"
 #include "sources/LocalBackend.h"
 #include "sources/SyncroFieldReport.h"
 

@@ -11,7 +11,8 @@
 // their finders read through IGameSources, whose system side finds nothing, and their
 // rules are the same as where those launchers run.
 
-#include <QHash>
+#include "apps/AppScanData.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -19,34 +20,6 @@
 
 namespace pelidor {
 
-class TAppScanData;
-struct TScanSetup;
-
-struct TFoundGame {
-    QString Key;     // "steam.440", "epic.<app>", "gog.<id>", "uplay.<id>", "link.<address>", "exe.<file>"
-    QString Name;
-    QString Source;  // "Steam", "Epic Games", "GOG", "Ubisoft Connect" or "a shortcut"
-    QString Target;  // a launcher address or a program file
-    QString Icon;    // a file to take the picture from, or empty
-    QString Folder;  // the install folder without a trailing "/", or empty
-    bool operator==(const TFoundGame&) const = default;
-};
-
-// One registry key below a launcher's key: its name and its text values.
-struct TRegKey {
-    QString Name;
-    QHash<QString, QString> Values;  // value names as the launcher writes them
-};
-
-// The launchers' data that lives in Windows places.
-class IGameSources {
-public:
-    virtual ~IGameSources() = default;
-    // The Epic Games launcher's manifest folder; empty where there is none.
-    virtual QString EpicManifestFolder() = 0;
-    // The subkeys of the key, once for each registry view in which the key opens.
-    virtual QList<QList<TRegKey>> RegistrySubkeys(const QString& key) = 0;
-};
 // The system's side: nothing on this platform.
 std::shared_ptr<IGameSources> SystemGameSources();
 

@@ -22,7 +22,7 @@
 // one plain record (TScanSetup), so that tests point it at temporary folders and fakes.
 
 #include "apps/AppCatalog.h"
-#include "apps/AppGames.h"
+#include "apps/AppScanData.h"
 #include "core/Async.h"
 #include "documents/index/DocIndex.h"
 
@@ -46,74 +46,6 @@ inline const QString kSourceProgramFiles = QStringLiteral("Program Files");
 inline const QString kSourceLocalDrive = QStringLiteral("Local drive");
 inline const QString kSourceDocuments = QStringLiteral("Documents folders");
 
-// A desktop entry that starts a program.
-struct TShortcutInfo {
-    QString Name;      // the entry's Name
-    QString Target;    // the program of its Exec line, found on PATH (an existing file)
-    QString LinkFile;  // the .desktop file
-    bool operator==(const TShortcutInfo&) const = default;
-};
-
-// A catalogue program found on PATH.
-struct TRegApp {
-    QString Exe;   // its file name
-    QString Path;  // the existing file
-    bool operator==(const TRegApp&) const = default;
-};
-
-// An installed package.
-struct TUninstallInfo {
-    QString Name;      // trimmed display name
-    QString Location;  // install folder, no trailing "/"; may be empty
-    QString Icon;      // its program file, or empty
-    QString Package;   // the package's own name or id ("org.gimp.GIMP")
-    // The icon is the package's own launcher (named after the package, not after a
-    // program file), so a package whose name matches an app gives its launcher whatever
-    // the launcher's file name; the masks also try the last dotted piece of Package.
-    bool Launcher = false;
-    bool operator==(const TUninstallInfo&) const = default;
-};
-
-// A link to a launcher address ("steam://rungameid/440").
-struct TUrlLink {
-    QString Name;
-    QString Url;
-    QString Icon;  // an existing icon file named by the entry, else the entry's own file
-    bool operator==(const TUrlLink&) const = default;
-};
-
-class TAppScanData {
-public:
-    // Lower-case file name -> full paths in the order found, no path twice.
-    QHash<QString, QStringList> Exes;
-    // Full path (compared exactly) -> the source that found it first.
-    QHash<QString, QString> Sources;
-    // Full path -> the version its package reports.
-    QHash<QString, QString> Versions;
-    QList<TShortcutInfo> Shortcuts;
-    QList<TRegApp> RegApps;
-    QList<TUninstallInfo> Uninstalls;
-    QList<TUrlLink> UrlLinks;
-    QList<TFoundGame> Games;
-    // Catalogue key -> the program files of that app (every row the scan reached).
-    QHash<QString, QStringList> Found;
-    double At = 0;       // local day count when the scan finished; 0 when it ended early
-    double Seconds = 0;  // 0 when it ended early
-    int DocExes = 0;
-
-    TAppScanData();
-    ~TAppScanData();
-    TAppScanData(const TAppScanData&);
-    TAppScanData& operator=(const TAppScanData&);
-
-    // Records a program file; the first source to find a path keeps it.
-    void AddExe(const QString& path, const QString& source);
-    // The paths found for a program file name or mask (ExeItemMatches).
-    QStringList CopiesOfExe(const QString& exeName) const;
-    // The source label of a path, or empty.
-    QString SourceOf(const QString& path) const;
-};
-
 // The read-only result of one scan, shared by whoever holds it.
 class IAppScan {
 public:
@@ -124,32 +56,10 @@ using IAppScanPtr = std::shared_ptr<const IAppScan>;
 IAppScanPtr MakeAppScan(std::unique_ptr<TAppScanData> data);
 using TAppScanDone = std::function<void(IAppScanPtr scan)>;
 
-// Runs a program with arguments (never a shell) and gives what it wrote to its standard
-// output; false when it could not start, failed or ran out of time (it is then ended).
-class IToolRunner {
-public:
-    virtual ~IToolRunner() = default;
-    virtual bool Run(const QString& program, const QStringList& arguments, int timeoutMs, QByteArray& output) = 0;
-};
+// The system's package tools (IToolRunner, AppScanData.h).
 std::shared_ptr<IToolRunner> SystemToolRunner();
 constexpr int kToolTimeoutMs = 15000;
 
-// Where a scan looks.
-struct TScanSetup {
-    QStringList PathFolders;         // the folders of PATH
-    QStringList ApplicationFolders;  // desktop entries, depth 4
-    QStringList DesktopFolders;      // desktop entries, depth 1
-    QStringList ProgramFolders;      // "%PF%": /opt, /usr/local (depth 3)
-    QStringList UserProgramFolders;  // ~/.local/bin (depth 3)
-    QStringList FlatpakInstallations;
-    QString SnapBin;                 // /snap/bin
-    QString SnapRoot;                // /snap
-    QStringList SteamFolders;        // where Steam may keep its data
-    bool Drives = true;              // the fixed volumes of VolumeProvider(), depth 1
-    std::shared_ptr<IToolRunner> Tools;        // none: no package is listed
-    std::shared_ptr<IGameSources> GameSources; // none: the launchers without files here find nothing
-    int FolderBudget = 40000;
-};
 // This computer's places, read from the environment now.
 TScanSetup SystemScanSetup();
 // The folders "%PF%" stands for here: /opt and /usr/local.

@@ -10,7 +10,7 @@
 #include "checklists/ChecklistEditRules.h"
 #include "checklists/ChecklistRules.h"
 #include "checklists/ChecklistView.h"
-#include "computers/ChecklistPictures.h"
+#include "checklists/server/ChecklistPictures.h"
 #include "core/Remote.h"
 #include "documents/open/DocOpen.h"
 #include "documents/open/SheetLinks.h"

@@ -5,7 +5,7 @@
 
 #include "checklists/ChecklistRules.h"
 #include "checklists/ChecklistWidgets.h"
-#include "computers/ChecklistPictures.h"
+#include "checklists/server/ChecklistPictures.h"
 #include "core/LookServices.h"
 #include "core/ServerState.h"
 #include "look/IconGlyphs.h"

@@ -8,8 +8,8 @@
 #include "core/Basics.h"
 #include "core/Settings.h"
 #include "platform/Errors.h"
+#include "platform/HeapTrim.h"
 #include "sources/ComputerRecord.h"
-#include "sources/HeapTrim.h"
 #include "sources/ScreenConnectRows.h"
 #include "sources/ScreenConnectStore.h"
 

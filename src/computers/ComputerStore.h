@@ -24,7 +24,7 @@
 // meanwhile); prepare it again from a fresh snapshot.
 
 #include "computers/BranchDb.h"
-#include "computers/SearchQuery.h"
+#include "computers/ComputerFilter.h"
 #include "computers/SortKeys.h"
 #include "core/Settings.h"
 #include "platform/Json.h"

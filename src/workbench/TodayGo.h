@@ -2,7 +2,7 @@
 // Where a card or a row of the Today page leads: the Computers page with the search
 // emptied and the filter chip that matches the card.
 
-#include "computers/SearchQuery.h"
+#include "computers/ComputerFilter.h"
 
 #include <QString>
 

@@ -2,7 +2,7 @@
 
 #include "checklists/ChecklistEditRules.h"
 #include "checklists/ChecklistWidgets.h"
-#include "computers/ChecklistPictures.h"
+#include "checklists/server/ChecklistPictures.h"
 #include "core/Basics.h"
 #include "core/Remote.h"
 #include "core/ServerState.h"

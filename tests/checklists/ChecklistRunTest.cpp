@@ -4,7 +4,7 @@
 #include "checklists/ChecklistRules.h"
 #include "checklists/ChecklistRunRules.h"
 #include "checklists/ChecklistWidgets.h"
-#include "computers/ChecklistRuns.h"
+#include "checklists/server/ChecklistRuns.h"
 #include "core/Api.h"
 #include "core/Basics.h"
 #include "core/Remote.h"

@@ -2,8 +2,8 @@
 
 #include "checklists/ChecklistRules.h"
 #include "checklists/ChecklistWidgets.h"
-#include "computers/ChecklistPictures.h"
-#include "computers/ChecklistRuns.h"
+#include "checklists/server/ChecklistPictures.h"
+#include "checklists/server/ChecklistRuns.h"
 #include "core/Api.h"
 #include "core/Basics.h"
 #include "core/ServerState.h"

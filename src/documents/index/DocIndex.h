@@ -12,7 +12,7 @@
 // A snapshot is built by one thread; once handed out (IDocSnapshot) it is never changed
 // again, any thread may read it and whichever thread drops the last reference frees it.
 
-#include "computers/SearchQuery.h"
+#include "core/SearchQuery.h"
 #include "documents/index/GrowArray.h"
 
 #include <QByteArray>

@@ -5,8 +5,8 @@
 // the right behind a splitter. The page never changes the computer store; it follows
 // it.
 
+#include "computers/ComputerFilter.h"
 #include "computers/HealthFindings.h"
-#include "computers/SearchQuery.h"
 #include "workbench/computers/ComputerTree.h"
 #include "workbench/computers/ComputersShortcut.h"
 #include "workbench/computers/FilterChips.h"

@@ -15,7 +15,7 @@
 // The text, the summary and the gaps below need no window (the reader is fuzzed alone);
 // applying a shortcut to a page and opening one are in ShortcutOpen.cpp.
 
-#include "computers/SearchQuery.h"
+#include "computers/ComputerFilter.h"
 
 #include <QList>
 #include <QString>

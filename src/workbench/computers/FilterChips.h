@@ -10,7 +10,7 @@
 // first chip of a kind and value.
 
 #include "computers/ComputerFacts.h"
-#include "computers/SearchQuery.h"
+#include "computers/ComputerFilter.h"
 #include "platform/Json.h"
 
 #include <QList>

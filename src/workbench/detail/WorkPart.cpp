@@ -1,7 +1,7 @@
 #include "workbench/detail/WorkPart.h"
 
+#include "checklists/server/ChecklistRuns.h"
 #include "computers/AssetKey.h"
-#include "computers/ChecklistRuns.h"
 #include "core/Basics.h"
 #include "core/LookServices.h"
 #include "core/ServerState.h"

@@ -1,6 +1,6 @@
 #include "workbench/detail/WorkPart.h"
 
-#include "computers/ChecklistRuns.h"
+#include "checklists/server/ChecklistRuns.h"
 #include "core/Basics.h"
 #include "core/ServerState.h"
 #include "core/Settings.h"

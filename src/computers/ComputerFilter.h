@@ -1,11 +1,10 @@
 #pragma once
-// The search language and the filter chips of the Computers page.
+// The filter chips of the Computers page, and the search language (core/SearchQuery.h)
+// matched against computer records.
 //
-// A search text is parsed once into a TSearchQuery: blanks and "&" join words that must
-// all occur, "|" separates alternative groups, "!" excludes a word, and double quotes
-// keep blanks inside a word. It is matched against a record's folded search text
-// (SearchTextOf). Filter chips pick records by a kind of fact and a value; chips of one
-// kind widen the selection, chips of different kinds narrow it. A chip is stored as
+// A search query is matched against a record's folded search text (SearchTextOf). Filter
+// chips pick records by a kind of fact and a value; chips of one kind widen the selection,
+// chips of different kinds narrow it. A chip is stored as
 // "on|" or "off|", the kind caption, "|", "=" (exact) or "~" (contains) or nothing
 // (group), then the value.
 //
@@ -13,6 +12,7 @@
 // every computer and, for each chip kind in use, the values its chips look at.
 
 #include "computers/ComputerFacts.h"
+#include "core/SearchQuery.h"
 #include "platform/Json.h"
 
 #include <QHash>
@@ -24,12 +24,6 @@
 #include <vector>
 
 namespace pelidor {
-
-struct TSearchQuery {
-    QList<QStringList> Includes;  // a text matches when it holds every word of one group
-    QStringList Excludes;         // words that must not occur
-    bool IsEmpty() const { return Includes.isEmpty() && Excludes.isEmpty(); }
-};
 
 enum class TFilterKind { fkCustomer, fkStatus, fkOs, fkCpu, fkRemote, fkBitLocker, fkSyncro, fkScreenConnect, fkProblem };
 constexpr int FilterKindCount = 9;
@@ -53,12 +47,6 @@ struct TFilterChip {
     TChipMatch Match = TChipMatch::cmGroup;
     bool operator==(const TFilterChip&) const = default;
 };
-
-// fold: FoldText the text (matched against folded search texts); else only the ASCII
-// letters are lower-cased (the caller has folded the text itself).
-TSearchQuery ParseSearchQuery(const QString& text, bool fold);
-// The text in the same form as the query; an empty query matches every text.
-bool MatchSearchQuery(const QString& text, const TSearchQuery& query);
 
 QString ChipGroupValueOf(const JsonValue* record, TFilterKind kind);
 // Never empty: the Problem and Remote kinds give one value per finding or tool, or

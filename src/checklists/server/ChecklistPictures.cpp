@@ -1,6 +1,6 @@
-#include "computers/ChecklistPictures.h"
+#include "checklists/server/ChecklistPictures.h"
 
-#include "computers/ChecklistRuns.h"
+#include "checklists/server/ChecklistRuns.h"
 #include "core/Api.h"
 #include "core/Basics.h"
 #include "core/ComputerSettings.h"

@@ -18,7 +18,7 @@
 #include "apps/speed/SpeedPanel.h"
 #include "apps/tools/ToolWindow.h"
 #include "documents/page/DocsPage.h"
-#include "sources/HeapTrim.h"
+#include "platform/HeapTrim.h"
 #include "workbench/Workbench.h"
 
 int main(int argc, char** argv)

@@ -8,7 +8,7 @@
 #include "checklists/ChecklistRunRules.h"
 #include "checklists/ChecklistView.h"
 #include "checklists/ChecklistWidgets.h"
-#include "computers/ChecklistRuns.h"
+#include "checklists/server/ChecklistRuns.h"
 #include "core/Basics.h"
 #include "core/Remote.h"
 #include "core/ServerState.h"

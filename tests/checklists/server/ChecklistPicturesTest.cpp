@@ -1,4 +1,4 @@
-#include "computers/ChecklistPictures.h"
+#include "checklists/server/ChecklistPictures.h"
 
 #include "core/Api.h"
 #include "core/Basics.h"

@@ -1,4 +1,4 @@
-#include "sources/HeapTrim.h"
+#include "platform/HeapTrim.h"
 
 #include <cstdlib>  // the C library's own macros, __GLIBC__ among them
 #if defined(__GLIBC__)

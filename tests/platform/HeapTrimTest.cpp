@@ -1,4 +1,4 @@
-#include "sources/HeapTrim.h"
+#include "platform/HeapTrim.h"
 
 #include "support/LargePages.h"
 

@@ -1,4 +1,4 @@
-#include "computers/ChecklistRuns.h"
+#include "checklists/server/ChecklistRuns.h"
 
 #include "core/Api.h"
 #include "core/Basics.h"
