@@ -124,7 +124,7 @@ void SortAToZ(benchmark::State& state)
         page.Profile().Collections = unsorted;
         Refill(page);
         Record(state, "sort A to Z", [&] {
-            page.StartSort(smAToZ);
+            page.CollSort().StartSort(smAToZ);
             page.MainList()->viewport()->repaint();
         });
     }

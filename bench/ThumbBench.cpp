@@ -92,13 +92,13 @@ void Pass(benchmark::State& state)
     qint64 total = 0, runs = 0;
     for (auto _ : state) {
         timer.start();
-        page.WantThumbs();
-        page.ThumbTimerFired();
+        page.TilePictures().WantThumbs();
+        page.TilePictures().ThumbTimerFired();
         total += timer.nsecsElapsed();
         ++runs;
     }
     gPass = total / 1000.0 / std::max<qint64>(1, runs);
-    state.counters["wanted"] = double(page.ThumbCache().LastJobs().size());
+    state.counters["wanted"] = double(page.TilePictures().ThumbCache().LastJobs().size());
     state.counters["ui_renders"] = gUiRenders.load();
 }
 

@@ -33,6 +33,10 @@
 
 // The page's parts.
 // part 1
+#include "documents/page/collections/DocsCollSort.h"
+#include "documents/page/collections/DocsTileColors.h"
+#include "documents/page/pointer/DocsDragDrop.h"
+#include "documents/page/thumbs/DocsTilePictures.h"
 
 // part 2
 
@@ -78,6 +82,10 @@ TDocsPage::TDocsPage(QWidget* parent, const TPageHost& host) : TEmbeddedPage(par
     FAlive = NewAlive();
     // The page's parts, made before the controls that they build.
     // part 1
+    FTilePictures = std::make_unique<TDocsTilePictures>(*this);
+    FCollSort = std::make_unique<TDocsCollSort>(*this);
+    FDragDrop = std::make_unique<TDocsDragDrop>(*this);
+    FTileColors = std::make_unique<TDocsTileColors>(*this);
 
     // part 2
 
@@ -156,7 +164,7 @@ TDocsPage::~TDocsPage()
     RemoveWheelClaim(FList);
     RemoveWheelClaim(FFavList);
     FTileSaveTimer->stop();
-    StopThumbs();
+    FTilePictures->StopThumbs();
     for (const IAlivePtr& token : {FStatToken, FFavStatToken, FSizeToken, FAppToken})
         if (token)
             token->Kill();
@@ -868,7 +876,7 @@ bool TDocsPage::SetTileSize(bool favorites, double size)
     UpdateViewButtons();
     FTileSaveTimer->stop();
     FTileSaveTimer->start();
-    WantThumbs();
+    TilePictures().WantThumbs();
     return true;
 }
 

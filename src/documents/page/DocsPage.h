@@ -35,6 +35,10 @@
 #include "documents/page/panes/DocsSidesRules.h"
 #include "documents/page/collections/DocsSortRules.h"
 #include "documents/page/thumbs/Thumbs.h"
+#include "documents/page/thumbs/DocsTilePictures.h"
+#include "documents/page/collections/DocsCollSort.h"
+#include "documents/page/pointer/DocsDragDrop.h"
+#include "documents/page/collections/DocsTileColors.h"
 #include "documents/preview/FilePreview.h"
 
 #include <QPointer>
@@ -178,6 +182,34 @@ public:
 
     // ---- the page's parts: each feature is an object of its own ----------------------------
     // part 1: thumbs: tile pictures, sorting and its undo, dragging, tile colours
+    TDocsTilePictures& TilePictures() { return *FTilePictures; }
+    TDocsCollSort& CollSort() { return *FCollSort; }
+    TDocsDragDrop& DragDrop() { return *FDragDrop; }
+    TDocsTileColors& TileColors() { return *FTileColors; }
+    friend class TDocsTilePictures;
+    friend class TDocsCollSort;
+    friend class TDocsDragDrop;
+    friend class TDocsTileColors;
+    // Forwarders for the other parts' callers:
+    void ShowCollSort(bool show) { FCollSort->ShowCollSort(show); }
+    void ShowSortMenu(const QPoint& at) { FCollSort->ShowSortMenu(at); }
+    void RecordUndo(const QString& what, const QList<qint32>& colls) { FCollSort->RecordUndo(what, colls); }
+    void RecordUndoAfter() { FCollSort->RecordUndoAfter(); }
+    void UndoLast() { FCollSort->UndoLast(); }
+    const TCollUndo& LastUndo() const { return FCollSort->LastUndo(); }
+    void ListMouseDown(QListView* list, Qt::MouseButton button, Qt::KeyboardModifiers shift, const QPoint& global,
+                       bool doubleClick = false)
+    {
+        FDragDrop->ListMouseDown(list, button, shift, global, doubleClick);
+    }
+    void ListMouseMove(QListView* list, Qt::MouseButtons buttons, Qt::KeyboardModifiers shift, const QPoint& global)
+    {
+        FDragDrop->ListMouseMove(list, buttons, shift, global);
+    }
+    void HideDropMarks() { FDragDrop->HideDropMarks(); }
+    void FinishDrag(const QPoint& global, bool copy) { FDragDrop->FinishDrag(global, copy); }
+    quint32 TileColor(qint32 coll) const { return FTileColors->TileColor(coll); }
+    void ShowCollColorMenu(const QString& collId, const QPoint& at) { FTileColors->ShowCollColorMenu(collId, at); }
 
     // part 2: Settings > Documents, descriptions, shortcuts, web links and checklists in collections
 
@@ -430,6 +462,10 @@ private:
 
     // The parts' objects.
     // part 1
+    std::unique_ptr<TDocsTilePictures> FTilePictures;
+    std::unique_ptr<TDocsCollSort> FCollSort;
+    std::unique_ptr<TDocsDragDrop> FDragDrop;
+    std::unique_ptr<TDocsTileColors> FTileColors;
 
     // part 2
 
@@ -480,8 +516,6 @@ private:
     void OpenShortcut(const QString& key);
     void OpenWebLink(const QString& id);
     void BrowseTo(const QString& path);
-    void HideDropMarks();
-    void FinishDrag(const QPoint& global, bool copy);
     std::vector<QWidget*> FTypeChips;
     QPushButton* FTypeAll = nullptr;
     QWidget* FFolderChip = nullptr;
@@ -747,7 +781,6 @@ private:
     // Seams of later parts, each with the plain answer: web links, tile colours,
     // moving items, browsing and checklist links.
     void AskWebLink(const QString& collId, const QString& webId);
-    void ShowCollColorMenu(const QString& collId, const QPoint& at);
     void CopyToMine(const QString& collId);
     void DeleteFromShared(const QString& collId);
     void SetShareEdit(const QString& collId, bool everybodyEdits);
@@ -783,9 +816,6 @@ private:
     QString CollHintAt(const QPoint& at) const;
     // fold: -1 no collections inside, 0 open, 1 folded.
     void AddCollTile(TDocRow& row, qint32 coll, qint32 depth, int fold) const;
-    // Seam of a later part, with the plain answer: the tile colour chosen per collection
-    // (the automatic one until then).
-    quint32 TileColor(qint32 coll) const;
     QChar FFoldKeyChar;  // the character a keypad fold key leaves behind, to be swallowed
 
     // -- showing a collection and the Deleted list (their fields) --
@@ -803,7 +833,6 @@ private:
     void NoteLine(TDocRow& row, const QString& rootId, const QString& relPath) const;
     bool RestoreRowSelection();
     void PrunePicks();
-    void ShowCollSort(bool show);  // the collection's sort button
     // The index of the Deleted list's entry now; -1 after saying that it went.
     qint32 TrashEntryAgain(const QString& id, double deletedAt);
     void PutBack(const QString& id, double deletedAt, const QString& name);
@@ -912,11 +941,6 @@ public:
 
     // ---- tiles: tile colours and Computers shortcuts -------------------------------------------
 public:
-    // A menu action that stores the colour code of the collection (found again by id).
-    std::function<void()> CollColorAction(const QString& collId, qint32 code);
-    // The colour dialog, and the ask bar for a typed colour code, for the collection's tile.
-    void PickOwnCollColor(const QString& collId);
-    void TypeCollColor(const QString& collId);
     // The shortcut with that id (any case): in the shown collection's tree first, then in all
     // collections; false with an empty reference when there is none.
     bool FindShortcutRef(const QString& id, TDocRef& ref);
@@ -1044,53 +1068,10 @@ private:
     bool FNoteCheck = false;
     QPointer<QCheckBox> FSetNotesInFiles;
 
-    // ---- sorting ----
+    // ---- dragging: the pointer's own state of a press on the lists ----
 public:
-    // The sort menu at a global point (queued): the six orders and the undo of the last change.
-    void ShowSortMenu(const QPoint& at);
-    std::function<void()> SortAction(int mode);
-    // Sorts the picked items (two or more) in their places, else the shown collection and
-    // every one below it; dates and sizes are read first on a worker.
-    void StartSort(int mode);
-    void ApplySort(int mode, const QList<TSortEntry>& entries);
-    QString SortName(const TDocRef& ref) const;
-    // The undo record of a change of the collections (indexes), and its "after" half.
-    void RecordUndo(const QString& what, const QList<qint32>& colls);
-    void RecordUndoAfter();
-    QList<QList<TDocRef>> SnapshotItems(const QStringList& ids) const;
-    void UndoLast();
-    void SortButtonClick();
-    const TCollUndo& LastUndo() const { return FUndo; }
-    QPushButton* CollSortButton() const { return FCollSortBtn; }
-
-    // Dragging rows of the main list and Favorites, and collections (global points).
-    void ListMouseDown(QListView* list, Qt::MouseButton button, Qt::KeyboardModifiers shift, const QPoint& global,
-                       bool doubleClick = false);
-    void ListMouseMove(QListView* list, Qt::MouseButtons buttons, Qt::KeyboardModifiers shift, const QPoint& global);
-    // The index a drop at the point takes in the dragged kind's list (-1 none), the line's
-    // global y and the collection of the slot.
-    qint32 DropSlot(const QPoint& global, double& lineY, qint32& coll);
-    bool CanDropOnCollection(qint32 coll);
-    QString DragWhat() const;
-    void ShowDropMarks(const QPoint& global, bool ctrl);
-    void DropPicked(const QPoint& global, bool keep);
     bool DragArmed() const { return FDragDown; }
     bool DragRunning() const { return FDragging; }
-    bool DragCarriesPicked() const { return FDragMulti; }
-
-private:
-    QList<TSlotRow> SlotRows(QListView* list) const;
-    TCollUndo FUndo;
-    IAlivePtr FSortToken;  // the sort whose dates or sizes are being read
-    QPointer<QListView> FDragList;
-    TOrderList FDragKind = olNone;
-    qint32 FDragIndex = -1;
-    qint32 FDragColl = -1;
-    QString FDragPath;
-    QPoint FDragStart;
-    bool FDragMulti = false;
-    double FDropX = -1;
-    double FDropH = 0;
 
     // ---- checklists ----
 public:
@@ -1344,39 +1325,6 @@ private:
     QPointer<QLabel> FSetProfileLbl;
     QPointer<QWidget> FSetProfileRow;
     bool FPlaceMoving = false;  // a move runs on a worker
-
-    // ---- tile pictures: thumbnails in Pictures, large icons in Tiles ----------------------------
-public:
-    // A tile's picture is missing: the next pass of the thumbnail timer works the list out again.
-    void WantThumbs();
-    // The 150 ms pass: notices scrolling and hands the cache the pictures wanted, visible rows
-    // first, then the next screen, then the rest, for the main list and then the favourites.
-    void ThumbTimerFired();
-    // The cache's ready event: the tiles waiting for the key show their picture.
-    void ThumbReady(const QString& key);
-    // The key of a row's picture in the view at that pixel size; empty for rows that get none.
-    QString ThumbKeyOf(const TDocRow& row, TDocView view, int pixels) const;
-    // The edge in pixels a list's pictures are drawn at.
-    int ThumbPixels(bool favorites) const;
-    // What tests and benches look at.
-    const TThumbCache& ThumbCache() { return Thumbs(); }
-    bool ThumbTimerActive() const;
-
-private:
-    TThumbCache& Thumbs();
-    // What a row of that path, time and size wants in the view at that pixel size, with its key.
-    TThumbWant ThumbWantOf(const QString& path, double when, qint64 size, TDocView view, int pixels) const;
-    // The picture of a tile row when the cache has one (asking for it when it has not).
-    QPixmap TileThumb(bool favorites, const TDocRow& row);
-    // Appends the list's wanted pictures (visible rows, the next screen, the rest).
-    void AddWantedThumbs(QListView* list, bool favorites, std::vector<TThumbWant>& wanted);
-    void StopThumbs();
-    std::unique_ptr<TThumbCache> FThumbs;
-    QTimer* FThumbTimer = nullptr;
-    bool FThumbDirty = false;
-    double FThumbY = -1;
-    double FFavThumbY = -1;
-    QSet<QString> FThumbAsked;  // the keys of the last want list
 };
 
 }  // namespace pelidor

@@ -392,7 +392,7 @@ QWidget* TDocsPage::BuildFavoritesSide()
     FFavModel = new TDocRowModel(this, upFavs);
     auto* favDelegate =
         new TDocRowDelegate(FFavModel, [this](const TDocRow& row, int size) { return RowIcon(row, size); }, this);
-    favDelegate->SetThumbs([this](const TDocRow& row) { return TileThumb(true, row); });
+    favDelegate->SetThumbs([this](const TDocRow& row) { return TilePictures().TileThumb(true, row); });
     FFavList = MakeList(side, FFavModel, favDelegate);
     column->addWidget(FFavList, 1);
     TrackUiList(FFavList, upFavs);
@@ -419,7 +419,7 @@ QWidget* TDocsPage::BuildMiddle()
                                              "those are sorted, in the places they take now."),
                               28, 80);
     FCollSortBtn->hide();
-    connect(FCollSortBtn, &QPushButton::clicked, this, [this] { SortButtonClick(); });
+    connect(FCollSortBtn, &QPushButton::clicked, this, [this] { CollSort().SortButtonClick(); });
     BuildSortBox(FListRow);
     FTileMinus = MakeButton(FListRow, QStringLiteral("\u2212"), kTileMinusHint, 0, 26);
     FTilePlus = MakeButton(FListRow, QStringLiteral("+"), kTilePlusHint, 0, 26);
@@ -481,7 +481,7 @@ QWidget* TDocsPage::BuildMiddle()
     FListModel = new TDocRowModel(this, upDocs);
     auto* listDelegate =
         new TDocRowDelegate(FListModel, [this](const TDocRow& row, int size) { return RowIcon(row, size); }, this);
-    listDelegate->SetThumbs([this](const TDocRow& row) { return TileThumb(false, row); });
+    listDelegate->SetThumbs([this](const TDocRow& row) { return TilePictures().TileThumb(false, row); });
     FList = MakeList(listArea, FListModel, listDelegate);
     areaColumn->addWidget(FList, 1);
     FMidSplit->addWidget(listArea);

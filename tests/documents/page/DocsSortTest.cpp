@@ -51,7 +51,7 @@ protected:
     void OpenMenu()
     {
         const int before = Menus;
-        Page->ShowSortMenu(QPoint(10, 10));
+        Page->CollSort().ShowSortMenu(QPoint(10, 10));
         ASSERT_TRUE(test::WaitFor([&] { return Menus > before; }));
     }
     void Choose(const QString& caption)
@@ -101,32 +101,32 @@ TEST_F(DocsSortTest, EverythingSortsEachOwnCollectionOfTheTreeInItsOwnPlaces)
     AddColl(QStringLiteral("{L}"), QStringLiteral("Theirs"), {"y.pdf", "d.pdf"}, kA);
     Page->Profile().Collections.last().Owner = QStringLiteral("sam");  // a colleague's: left alone
     Show(kA);
-    Page->StartSort(smAToZ);
+    Page->CollSort().StartSort(smAToZ);
     EXPECT_EQ(Items(kA), (QStringList{"a.pdf", "b.pdf"}));
     EXPECT_EQ(Items(QStringLiteral("{S}")), (QStringList{"c.pdf", "z.pdf"}));
     EXPECT_EQ(Items(QStringLiteral("{L}")), (QStringList{"y.pdf", "d.pdf"}));
     EXPECT_EQ(LastStatus(), QStringLiteral("Sorted 4 items, A to Z. Undo sort is in the Sort menu."));
-    EXPECT_EQ(Page->LastUndo().Ids, (QStringList{kA, "{S}"}));
+    EXPECT_EQ(Page->CollSort().LastUndo().Ids, (QStringList{kA, "{S}"}));
 }
 
 TEST_F(DocsSortTest, AListInThatOrderAlreadyKeepsTheUndoRecordAsItWas)
 {
     AddColl(kA, QStringLiteral("Printers"), {"b.pdf", "a.pdf", "c.pdf"});
     Show(kA);
-    Page->StartSort(smZToA);
-    const TCollUndo undo = Page->LastUndo();
+    Page->CollSort().StartSort(smZToA);
+    const TCollUndo undo = Page->CollSort().LastUndo();
     ASSERT_EQ(undo.What, QStringLiteral("sort"));
-    Page->StartSort(smZToA);
+    Page->CollSort().StartSort(smZToA);
     EXPECT_EQ(LastStatus(), QStringLiteral("The 3 items are in that order already (Z to A)."));
-    EXPECT_EQ(Page->LastUndo().Before.value(0), undo.Before.value(0));
-    EXPECT_EQ(Page->LastUndo().What, QStringLiteral("sort"));
+    EXPECT_EQ(Page->CollSort().LastUndo().Before.value(0), undo.Before.value(0));
+    EXPECT_EQ(Page->CollSort().LastUndo().What, QStringLiteral("sort"));
 }
 
 TEST_F(DocsSortTest, NothingToSortInACollectionOfOneItem)
 {
     AddColl(kA, QStringLiteral("Printers"), {"a.pdf"});
     Show(kA);
-    Page->StartSort(smAToZ);
+    Page->CollSort().StartSort(smAToZ);
     EXPECT_EQ(LastStatus(), QStringLiteral("There is nothing to sort here."));
 }
 
@@ -139,7 +139,7 @@ TEST_F(DocsSortTest, NewestFirstReadsTheDatesAndPutsAFolderLastCountingIt)
     Stamp(QStringLiteral("new.pdf"), 900, 5);
     QFile::remove(Docs + QStringLiteral("/gone.pdf"));
     Show(kA);
-    Page->StartSort(smNewest);
+    Page->CollSort().StartSort(smNewest);
     EXPECT_EQ(LastStatus(), QStringLiteral("Reading the dates and sizes of the files..."));
     ASSERT_TRUE(test::WaitFor([&] { return LastStatus().startsWith(QStringLiteral("Sorted")); }));
     EXPECT_EQ(Items(kA), (QStringList{"new.pdf", "old.pdf", "Sub", "gone.pdf"}));
@@ -154,8 +154,8 @@ TEST_F(DocsSortTest, ADateSortOvertakenByASizeSortLeavesOnlyTheSizeSort)
     Stamp(QStringLiteral("b.pdf"), 3, 10);
     Stamp(QStringLiteral("c.pdf"), 2, 20);
     Show(kA);
-    Page->StartSort(smNewest);   // would give b, c, a
-    Page->StartSort(smSmallest);
+    Page->CollSort().StartSort(smNewest);   // would give b, c, a
+    Page->CollSort().StartSort(smSmallest);
     test::Settle();
     ASSERT_TRUE(test::WaitFor([&] { return LastStatus().startsWith(QStringLiteral("Sorted")); }));
     EXPECT_EQ(Items(kA), (QStringList{"b.pdf", "c.pdf", "a.pdf"}));
@@ -170,8 +170,8 @@ TEST_F(DocsSortTest, AnAToZSortDuringAReadingMakesTheReadingSortAgain)
     Stamp(QStringLiteral("b.pdf"), 3, 1);
     Stamp(QStringLiteral("c.pdf"), 2, 1);
     Show(kA);
-    Page->StartSort(smNewest);
-    Page->StartSort(smAToZ);  // at once, and the reading goes on
+    Page->CollSort().StartSort(smNewest);
+    Page->CollSort().StartSort(smAToZ);  // at once, and the reading goes on
     EXPECT_EQ(Items(kA), (QStringList{"a.pdf", "b.pdf", "c.pdf"}));
     ASSERT_TRUE(test::WaitFor([&] { return LastStatus().startsWith(QStringLiteral("!")); }));
     EXPECT_EQ(LastStatus(), QStringLiteral("!The collection changed while sorting. Sort again."));
@@ -182,7 +182,7 @@ TEST_F(DocsSortTest, AnUndoAfterAHandMoveIsRefusedAndLeavesTheMenus)
 {
     AddColl(kA, QStringLiteral("Printers"), {"c.pdf", "a.pdf", "b.pdf"});
     Show(kA);
-    Page->StartSort(smAToZ);
+    Page->CollSort().StartSort(smAToZ);
     Page->MoveInOrder(olCollection, 0, 2, -1);  // by hand
     const QStringList moved = Items(kA);
     ASSERT_EQ(moved, (QStringList{"b.pdf", "c.pdf", "a.pdf"}));
@@ -202,7 +202,7 @@ TEST_F(DocsSortTest, TheSortButtonShowsForOwnCollectionsAndOpensTheMenuUnderItse
     Page->resize(1400, 800);
     Page->show();
     Show(kA);
-    QPushButton* button = Page->CollSortButton();
+    QPushButton* button = Page->CollSort().CollSortButton();
     EXPECT_FALSE(button->isHidden());
     button->click();
     ASSERT_TRUE(test::WaitFor([&] { return Menus == 1; }));
@@ -211,7 +211,7 @@ TEST_F(DocsSortTest, TheSortButtonShowsForOwnCollectionsAndOpensTheMenuUnderItse
     EXPECT_TRUE(button->isHidden());
     // A colleague's collection is not sorted; the lock is explained.
     Statuses.clear();
-    Page->StartSort(smAToZ);
+    Page->CollSort().StartSort(smAToZ);
     EXPECT_EQ(Items(QStringLiteral("{T}")), (QStringList{"b.pdf", "a.pdf"}));
     EXPECT_FALSE(Statuses.isEmpty());
 }

@@ -244,7 +244,7 @@ TEST_F(DocsTileColorTest, TheDialogStartsAtTheTileColourAndStoresAColourOfOnesOw
         chosen = answer;
         return confirm;
     });
-    page.PickOwnCollColor(QStringLiteral("{A}"));
+    page.TileColors().PickOwnCollColor(QStringLiteral("{A}"));
     ASSERT_EQ(started.size(), 1);
     EXPECT_EQ(started[0], TileColorOf(-1, QStringLiteral("Phones")));
     EXPECT_EQ(Dialogs, (QList<bool>{true, false}));
@@ -258,11 +258,11 @@ TEST_F(DocsTileColorTest, TheDialogStartsAtTheTileColourAndStoresAColourOfOnesOw
     // Cancelled: nothing changes, the bracket is closed all the same.
     confirm = false;
     Dialogs.clear();
-    page.PickOwnCollColor(QStringLiteral("{B}"));
+    page.TileColors().PickOwnCollColor(QStringLiteral("{B}"));
     EXPECT_EQ(Dialogs, (QList<bool>{true, false}));
     EXPECT_EQ(page.Profile().Collections[1].Color, -1);
     // An id that names no collection opens nothing.
-    page.PickOwnCollColor(QStringLiteral("{gone}"));
+    page.TileColors().PickOwnCollColor(QStringLiteral("{gone}"));
     EXPECT_EQ(started.size(), 2);
 }
 
@@ -277,20 +277,20 @@ TEST_F(DocsTileColorTest, ATypedCodeIsAskedWithTheTileColourAndJunkIsRefusedWith
     Answer(QStringLiteral("pUrPlE"));
     EXPECT_EQ(page.Profile().Collections[0].Color, 3);  // the swatch, not a colour of one's own
 
-    page.TypeCollColor(QStringLiteral("{A}"));
+    page.TileColors().TypeCollColor(QStringLiteral("{A}"));
     EXPECT_EQ(AskEdit()->text(), ColorToHex(AccentSwatchColor(3)));
     Answer(QStringLiteral("30, 136, 229"));
     EXPECT_EQ(page.Profile().Collections[0].Color, kOwnBlue);
     EXPECT_EQ(Stored().Collections[0].Color, kOwnBlue);
 
-    page.TypeCollColor(QStringLiteral("{A}"));
+    page.TileColors().TypeCollColor(QStringLiteral("{A}"));
     Answer(QStringLiteral(" sort of blue "));
     EXPECT_EQ(LastStatus(),
               QStringLiteral("! \"sort of blue\" is not a colour code. Type it like #1E88E5 or 30, 136, 229."));
     EXPECT_EQ(page.Profile().Collections[0].Color, kOwnBlue);
 
     // The collection goes while its code is asked: the answer stores nothing.
-    page.TypeCollColor(QStringLiteral("{B}"));
+    page.TileColors().TypeCollColor(QStringLiteral("{B}"));
     page.Profile().Collections.removeAt(1);
     Answer(QStringLiteral("#000000"));
     ASSERT_EQ(page.Profile().Collections.size(), 1);

@@ -50,7 +50,7 @@ protected:
     static QStringList Paths(const TDocsPage& page)
     {
         QStringList paths;
-        for (const TThumbJob& job : const_cast<TDocsPage&>(page).ThumbCache().LastJobs())
+        for (const TThumbJob& job : const_cast<TDocsPage&>(page).TilePictures().ThumbCache().LastJobs())
             paths << job.Path;
         return paths;
     }
@@ -72,20 +72,20 @@ protected:
 TEST_F(ThumbPageTest, VisibleRowsComeFirstAlsoAfterScrollingAScreen)
 {
     TDocsPage& page = Shown(Hits(300));
-    page.ThumbTimerFired();
+    page.TilePictures().ThumbTimerFired();
     QStringList visible = VisiblePaths(page);
     ASSERT_FALSE(visible.isEmpty());
     QStringList wanted = Paths(page);
     ASSERT_EQ(wanted.size(), 300);
     EXPECT_EQ(wanted.mid(0, visible.size()), visible);
-    for (const TThumbJob& job : page.ThumbCache().LastJobs()) {
+    for (const TThumbJob& job : page.TilePictures().ThumbCache().LastJobs()) {
         EXPECT_EQ(job.Px, 160);
         EXPECT_FALSE(job.IconOnly);
     }
 
     QScrollBar* bar = page.MainList()->verticalScrollBar();
     bar->setValue(bar->value() + page.MainList()->viewport()->height());
-    page.ThumbTimerFired();
+    page.TilePictures().ThumbTimerFired();
     visible = VisiblePaths(page);
     ASSERT_FALSE(visible.contains(QStringLiteral("/docs/p000.jpg")));
     wanted = Paths(page);
@@ -97,7 +97,7 @@ TEST_F(ThumbPageTest, VisibleRowsComeFirstAlsoAfterScrollingAScreen)
     // it may take a moment to pick it up.)
     ASSERT_TRUE(WaitFor([&] { return Renderer.JobsCopy().size() == 1; }));
     const qsizetype jobs = Renderer.JobsCopy().size();
-    page.ThumbTimerFired();
+    page.TilePictures().ThumbTimerFired();
     EXPECT_EQ(Paths(page), wanted);
     EXPECT_EQ(Renderer.JobsCopy().size(), jobs);
 }
@@ -105,39 +105,39 @@ TEST_F(ThumbPageTest, VisibleRowsComeFirstAlsoAfterScrollingAScreen)
 TEST_F(ThumbPageTest, LeavingTheTileViewsStopsTheTimerAndCancelsTheWantList)
 {
     TDocsPage& page = Shown(Hits(60));
-    WaitFor([&] { return page.ThumbTimerActive(); });
-    page.ThumbTimerFired();
-    ASSERT_TRUE(page.ThumbTimerActive());
+    WaitFor([&] { return page.TilePictures().ThumbTimerActive(); });
+    page.TilePictures().ThumbTimerFired();
+    ASSERT_TRUE(page.TilePictures().ThumbTimerActive());
     ASSERT_TRUE(WaitFor([&] { return Renderer.JobsCopy().size() == 1; }));
-    EXPECT_GT(page.ThumbCache().WaitingJobs(), 0);
+    EXPECT_GT(page.TilePictures().ThumbCache().WaitingJobs(), 0);
 
     page.SetView(false, dvDetails);
-    page.ThumbTimerFired();
-    EXPECT_FALSE(page.ThumbTimerActive());
-    EXPECT_EQ(page.ThumbCache().WaitingJobs(), 0);
-    EXPECT_TRUE(page.ThumbCache().LastJobs().empty());
+    page.TilePictures().ThumbTimerFired();
+    EXPECT_FALSE(page.TilePictures().ThumbTimerActive());
+    EXPECT_EQ(page.TilePictures().ThumbCache().WaitingJobs(), 0);
+    EXPECT_TRUE(page.TilePictures().ThumbCache().LastJobs().empty());
 }
 
 TEST_F(ThumbPageTest, TileSizesPickTheEdgeOfTheKeys)
 {
     Renderer.Release();
     TDocsPage& page = Shown(Hits(5));
-    page.ThumbTimerFired();
-    ASSERT_TRUE(WaitFor([&] { return page.ThumbCache().Kept() == 5; }));
+    page.TilePictures().ThumbTimerFired();
+    ASSERT_TRUE(WaitFor([&] { return page.TilePictures().ThumbCache().Kept() == 5; }));
     // 128 and 150 both take the 160 pictures: nothing is asked again.
     ASSERT_TRUE(page.SetTileSize(false, 150));
-    ASSERT_TRUE(page.ThumbTimerActive());
-    page.ThumbTimerFired();
-    EXPECT_TRUE(page.ThumbCache().LastJobs().empty());
+    ASSERT_TRUE(page.TilePictures().ThumbTimerActive());
+    page.TilePictures().ThumbTimerFired();
+    EXPECT_TRUE(page.TilePictures().ThumbCache().LastJobs().empty());
     struct {
         double Size;
         int Px;
     } const cases[] = {{200, 256}, {90, 96}};
     for (const auto& c : cases) {
         ASSERT_TRUE(page.SetTileSize(false, c.Size));
-        page.ThumbTimerFired();
-        ASSERT_EQ(page.ThumbCache().LastJobs().size(), 5u) << c.Size;
-        for (const TThumbJob& job : page.ThumbCache().LastJobs())
+        page.TilePictures().ThumbTimerFired();
+        ASSERT_EQ(page.TilePictures().ThumbCache().LastJobs().size(), 5u) << c.Size;
+        for (const TThumbJob& job : page.TilePictures().ThumbCache().LastJobs())
             EXPECT_EQ(job.Px, c.Px) << c.Size;
     }
 }
@@ -148,8 +148,8 @@ TEST_F(ThumbPageTest, ArrivedPicturesShowAndAreAskedAgainOnlyWhenTheFileChanged)
     QList<TDocHit> hits = Hits(3);
     hits << MakeHit(QStringLiteral("/docs/none.jpg"), 46000, 10);
     TDocsPage& page = Shown(hits);
-    page.ThumbTimerFired();
-    ASSERT_TRUE(WaitFor([&] { return page.ThumbCache().Kept() == 4; }));
+    page.TilePictures().ThumbTimerFired();
+    ASSERT_TRUE(WaitFor([&] { return page.TilePictures().ThumbCache().Kept() == 4; }));
     WaitFor([] { return false; }, 50);
     // The red pictures are drawn in the tiles; the one without keeps its icon.
     const QImage shot = page.MainList()->viewport()->grab().toImage();
@@ -159,14 +159,14 @@ TEST_F(ThumbPageTest, ArrivedPicturesShowAndAreAskedAgainOnlyWhenTheFileChanged)
             red += shot.pixelColor(x, y) == QColor(Qt::red) ? 1 : 0;
     EXPECT_GT(red, 3 * 500);
 
-    page.WantThumbs();
-    page.ThumbTimerFired();
-    EXPECT_TRUE(page.ThumbCache().LastJobs().empty());
+    page.TilePictures().WantThumbs();
+    page.TilePictures().ThumbTimerFired();
+    EXPECT_TRUE(page.TilePictures().ThumbCache().LastJobs().empty());
 
     hits[1].Modified = 46001;
     page.FillList(QStringLiteral("Results"), hits, false, QString());
     WaitFor([] { return false; }, 50);  // drawn: the changed tile wants its picture
-    page.ThumbTimerFired();
+    page.TilePictures().ThumbTimerFired();
     EXPECT_EQ(Paths(page), QStringList{QStringLiteral("/docs/p001.jpg")});
 }
 
@@ -175,11 +175,11 @@ TEST_F(ThumbPageTest, TilesAskForLargeIconsAboveFortyEightPixelsOnly)
     WriteComputerValue(QStringLiteral("Documents"), QStringLiteral("ViewResults"), QStringLiteral("tiles"));
     WriteComputerValue(QStringLiteral("Documents"), QStringLiteral("TileSizeResultsTiles"), QStringLiteral("100"));
     TDocsPage& page = Shown(Hits(4));
-    page.ThumbTimerFired();
-    ASSERT_EQ(page.ThumbCache().LastJobs().size(), 4u);
-    EXPECT_TRUE(page.ThumbCache().LastJobs()[0].IconOnly);
-    EXPECT_EQ(page.ThumbCache().LastJobs()[0].Px, 160);
+    page.TilePictures().ThumbTimerFired();
+    ASSERT_EQ(page.TilePictures().ThumbCache().LastJobs().size(), 4u);
+    EXPECT_TRUE(page.TilePictures().ThumbCache().LastJobs()[0].IconOnly);
+    EXPECT_EQ(page.TilePictures().ThumbCache().LastJobs()[0].Px, 160);
     page.SetTileSize(false, 40);
-    page.ThumbTimerFired();
-    EXPECT_TRUE(page.ThumbCache().LastJobs().empty());
+    page.TilePictures().ThumbTimerFired();
+    EXPECT_TRUE(page.TilePictures().ThumbCache().LastJobs().empty());
 }

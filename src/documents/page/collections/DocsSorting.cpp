@@ -8,36 +8,42 @@
 #include "documents/page/collections/DocsCollMenuRules.h"
 #include "documents/page/opening/DocsOpenRules.h"
 #include "documents/page/DocsPage.h"
+#include "documents/page/collections/DocsCollSort.h"
 
 #include <QPushButton>
 
 namespace pelidor {
 
-void TDocsPage::ShowCollSort(bool show)
+void TDocsCollSort::ShowCollSort(bool show)
 {
-    FCollSortBtn->setVisible(show);
+    FPage.FCollSortBtn->setVisible(show);
 }
 
-void TDocsPage::SortButtonClick()
+QPushButton* TDocsCollSort::CollSortButton() const
 {
-    ShowSortMenu(FCollSortBtn->mapToGlobal(QPoint(0, FCollSortBtn->height())));
+    return FPage.FCollSortBtn;
 }
 
-std::function<void()> TDocsPage::SortAction(int mode)
+void TDocsCollSort::SortButtonClick()
+{
+    ShowSortMenu(FPage.FCollSortBtn->mapToGlobal(QPoint(0, FPage.FCollSortBtn->height())));
+}
+
+std::function<void()> TDocsCollSort::SortAction(int mode)
 {
     return [this, mode] { StartSort(mode); };
 }
 
-void TDocsPage::ShowSortMenu(const QPoint& at)
+void TDocsCollSort::ShowSortMenu(const QPoint& at)
 {
-    if (!FHost.TextMenu || !CollectionShown())
+    if (!FPage.FHost.TextMenu || !FPage.CollectionShown())
         return;
-    const qint32 shown = ShownCollIndex();
-    if (CollLocked(shown))
+    const qint32 shown = FPage.ShownCollIndex();
+    if (FPage.CollLocked(shown))
         return;
     QList<qint32> colls, items;
-    PickedItems(colls, items);
-    QStringList captions{SortMenuHeading(FProfile->Collections[shown].Name, colls.size())};
+    FPage.PickedItems(colls, items);
+    QStringList captions{SortMenuHeading(FPage.FProfile->Collections[shown].Name, colls.size())};
     TPageActions actions{nullptr};
     for (int mode = 0; mode < kSortModes; ++mode) {
         captions << QStringLiteral("   ") + SortModeCaption(mode);
@@ -47,30 +53,30 @@ void TDocsPage::ShowSortMenu(const QPoint& at)
         captions << QStringLiteral("Undo ") + FUndo.What;
         actions << [this] { UndoLast(); };
     }
-    const QPointF point = window()->mapFromGlobal(at);
-    Later([this, captions, actions, point] { FHost.TextMenu(captions, actions, point); });
+    const QPointF point = FPage.window()->mapFromGlobal(at);
+    FPage.Later([this, captions, actions, point] { FPage.FHost.TextMenu(captions, actions, point); });
 }
 
-QString TDocsPage::SortName(const TDocRef& ref) const
+QString TDocsCollSort::SortName(const TDocRef& ref) const
 {
     // The path here ends in the same name as the path below the folder: it is found only for
     // an item that is a whole folder.
     if (ref.ChecklistId.isEmpty() && ref.FilterId.isEmpty() && ref.WebId.isEmpty()) {
         const QString name = FileNameOf(WithoutTrailingSeparator(ref.RelPath));
-        return name.isEmpty() ? SortNameOf(*FProfile, ref, RefPath(ref)) : name;
+        return name.isEmpty() ? SortNameOf(*FPage.FProfile, ref, FPage.RefPath(ref)) : name;
     }
-    return SortNameOf(*FProfile, ref, {});
+    return SortNameOf(*FPage.FProfile, ref, {});
 }
 
-void TDocsPage::StartSort(int mode)
+void TDocsCollSort::StartSort(int mode)
 {
-    if (!CollectionShown() || mode < 0 || mode >= kSortModes)
+    if (!FPage.CollectionShown() || mode < 0 || mode >= kSortModes)
         return;
-    const qint32 shown = ShownCollIndex();
-    if (CollLocked(shown))
+    const qint32 shown = FPage.ShownCollIndex();
+    if (FPage.CollLocked(shown))
         return;
     const bool reads = SortReadsDates(mode) || SortReadsSizes(mode);  // only then the paths are needed
-    const TDocProfile& profile = *FProfile;
+    const TDocProfile& profile = *FPage.FProfile;
     QList<TSortEntry> entries;
     const auto add = [this, &profile, &entries, reads](qint32 c, qint32 i) {
         TSortEntry& e = entries.emplace_back();
@@ -80,10 +86,10 @@ void TDocsPage::StartSort(int mode)
         e.Ref = profile.Collections[c].Items[i];
         e.Name = SortName(e.Ref);
         if (reads && IsPlainFileRef(e.Ref))
-            e.Path = RefPath(e.Ref);
+            e.Path = FPage.RefPath(e.Ref);
     };
     QList<qint32> colls, items;
-    PickedItems(colls, items);
+    FPage.PickedItems(colls, items);
     if (colls.size() >= 2) {
         entries.reserve(colls.size());
         for (qint32 k = 0; k < colls.size(); ++k)
@@ -104,8 +110,8 @@ void TDocsPage::StartSort(int mode)
                 add(c, i);
     }
     if (entries.size() < 2) {
-        ShowStatus(QStringLiteral("There is nothing to sort here."), false);
-        FocusSearch();
+        FPage.ShowStatus(QStringLiteral("There is nothing to sort here."), false);
+        FPage.FocusSearch();
         return;
     }
     QStringList paths;
@@ -124,17 +130,17 @@ void TDocsPage::StartSort(int mode)
         FSortToken->Kill();
     FSortToken = NewAlive();
     const IAlivePtr token = FSortToken;
-    ShowStatus(QStringLiteral("Reading the dates and sizes of the files..."), false);
-    const QPointer<TDocsPage> self(this);
+    FPage.ShowStatus(QStringLiteral("Reading the dates and sizes of the files..."), false);
+    const QPointer<TDocsPage> self(&FPage);
     // The answer of the reading, put into a copy of the entries and sorted, while this sort
     // is still the newest.
     const auto answer = [self, token, mode, entries, slots](auto take) {
         return [=](const auto& values) {
-            if (!self || self->FSortToken != token)
+            if (!self || self->CollSort().FSortToken != token)
                 return;
             QList<TSortEntry> read = entries;
             take(read, slots, values);
-            self->ApplySort(mode, read);
+            self->CollSort().ApplySort(mode, read);
         };
     };
     if (SortReadsDates(mode))
@@ -143,73 +149,73 @@ void TDocsPage::StartSort(int mode)
         StartFileSizes(token, paths, answer(TakeSizes));
 }
 
-void TDocsPage::ApplySort(int mode, const QList<TSortEntry>& entries)
+void TDocsCollSort::ApplySort(int mode, const QList<TSortEntry>& entries)
 {
-    if (!CollectionShown())
+    if (!FPage.CollectionShown())
         return;
-    if (!EntriesInPlace(*FProfile, entries, ItemKey)) {
-        ShowStatus(QStringLiteral("The collection changed while sorting. Sort again."), true);
-        FocusSearch();
+    if (!EntriesInPlace(*FPage.FProfile, entries, TDocsPage::ItemKey)) {
+        FPage.ShowStatus(QStringLiteral("The collection changed while sorting. Sort again."), true);
+        FPage.FocusSearch();
         return;
     }
-    const TSortPlan plan = PlanSort(*FProfile, mode, entries, ItemKey);
+    const TSortPlan plan = PlanSort(*FPage.FProfile, mode, entries, TDocsPage::ItemKey);
     if (!plan.Changed) {
-        ShowStatus(InOrderAlreadyText(entries.size(), mode), false);
-        FocusSearch();
+        FPage.ShowStatus(InOrderAlreadyText(entries.size(), mode), false);
+        FPage.FocusSearch();
         return;
     }
     RecordUndo(QStringLiteral("sort"), plan.Colls);
     for (qint32 k = 0; k < plan.Colls.size(); ++k)
-        FProfile->Collections[plan.Colls[k]].Items = plan.Items[k];
+        FPage.FProfile->Collections[plan.Colls[k]].Items = plan.Items[k];
     RecordUndoAfter();
-    SaveProfile();
+    FPage.SaveProfile();
     WriteLog(SortLogLine(entries.size(), mode));
-    ShowStatus(SortedText(entries.size(), mode, plan.Missing), false);
-    ShowCurrent();
-    FocusSearch();
+    FPage.ShowStatus(SortedText(entries.size(), mode, plan.Missing), false);
+    FPage.ShowCurrent();
+    FPage.FocusSearch();
 }
 
 // ---- undo ---------------------------------------------------------------------------------------
 
-QList<QList<TDocRef>> TDocsPage::SnapshotItems(const QStringList& ids) const
+QList<QList<TDocRef>> TDocsCollSort::SnapshotItems(const QStringList& ids) const
 {
-    return SnapshotItemsOf(*FProfile, ids);
+    return SnapshotItemsOf(*FPage.FProfile, ids);
 }
 
-void TDocsPage::RecordUndo(const QString& what, const QList<qint32>& colls)
+void TDocsCollSort::RecordUndo(const QString& what, const QList<qint32>& colls)
 {
     FUndo = {};
     FUndo.What = what;
     for (const qint32 c : colls)
-        if (c >= 0 && c < FProfile->Collections.size())
-            FUndo.Ids << FProfile->Collections[c].Id;
+        if (c >= 0 && c < FPage.FProfile->Collections.size())
+            FUndo.Ids << FPage.FProfile->Collections[c].Id;
     FUndo.Before = SnapshotItems(FUndo.Ids);
 }
 
-void TDocsPage::RecordUndoAfter()
+void TDocsCollSort::RecordUndoAfter()
 {
     FUndo.After = SnapshotItems(FUndo.Ids);
 }
 
-void TDocsPage::UndoLast()
+void TDocsCollSort::UndoLast()
 {
     if (FUndo.What.isEmpty())
         return;
     const TCollUndo undo = FUndo;
     FUndo.What.clear();  // offered once
-    if (!UndoAllowed(*FProfile, undo, ItemKey)) {
-        ShowStatus(UndoRefusedText(undo.What), true);
-        FocusSearch();
+    if (!UndoAllowed(*FPage.FProfile, undo, TDocsPage::ItemKey)) {
+        FPage.ShowStatus(UndoRefusedText(undo.What), true);
+        FPage.FocusSearch();
         return;
     }
     for (qint32 k = 0; k < undo.Ids.size(); ++k)
-        FProfile->Collections[FProfile->CollectionIndex(undo.Ids[k])].Items = undo.Before[k];
-    SaveProfile();
+        FPage.FProfile->Collections[FPage.FProfile->CollectionIndex(undo.Ids[k])].Items = undo.Before[k];
+    FPage.SaveProfile();
     WriteLog(QStringLiteral("Documents: undid the last ") + undo.What + QStringLiteral(" in a collection."));
-    ShowStatus(UndoneText(undo.What), false);
-    FillPlaces();
-    ShowCurrent();
-    FocusSearch();
+    FPage.ShowStatus(UndoneText(undo.What), false);
+    FPage.FillPlaces();
+    FPage.ShowCurrent();
+    FPage.FocusSearch();
 }
 
 }  // namespace pelidor

@@ -7,6 +7,7 @@
 #include "core/Basics.h"
 #include "documents/page/DocsPage.h"
 #include "documents/page/collections/DocsTileColorRules.h"
+#include "documents/page/collections/DocsTileColors.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -31,34 +32,34 @@ QPixmap SwatchPicture(TAlphaColor color)
 
 }  // namespace
 
-quint32 TDocsPage::TileColor(qint32 coll) const
+quint32 TDocsTileColors::TileColor(qint32 coll) const
 {
-    if (coll < 0 || coll >= FProfile->Collections.size())
+    if (coll < 0 || coll >= FPage.FProfile->Collections.size())
         return AccentSwatchColor(0);
-    const TDocCollection& c = FProfile->Collections[coll];
+    const TDocCollection& c = FPage.FProfile->Collections[coll];
     return TileColorOf(c.Color, c.Name);
 }
 
-std::function<void()> TDocsPage::CollColorAction(const QString& collId, qint32 code)
+std::function<void()> TDocsTileColors::CollColorAction(const QString& collId, qint32 code)
 {
     return [this, collId, code] {
-        const qint32 coll = FProfile->CollectionIndex(collId);
+        const qint32 coll = FPage.FProfile->CollectionIndex(collId);
         if (coll >= 0) {
-            TDocCollection record = FProfile->Collections[coll];
+            TDocCollection record = FPage.FProfile->Collections[coll];
             record.Color = code;
-            FProfile->Collections[coll] = record;
-            SaveProfile();
-            FillCollections();
+            FPage.FProfile->Collections[coll] = record;
+            FPage.SaveProfile();
+            FPage.FillCollections();
         }
-        FocusSearch();
+        FPage.FocusSearch();
     };
 }
 
-void TDocsPage::ShowCollColorMenu(const QString& collId, const QPoint& at)
+void TDocsTileColors::ShowCollColorMenu(const QString& collId, const QPoint& at)
 {
-    const qint32 coll = FProfile->CollectionIndex(collId);
-    const qint32 current = coll >= 0 ? FProfile->Collections[coll].Color : -1;
-    const TCollColorMenu menu = CollColorMenuOf(current, bool(FHost.SwatchMenu));
+    const qint32 coll = FPage.FProfile->CollectionIndex(collId);
+    const qint32 current = coll >= 0 ? FPage.FProfile->Collections[coll].Color : -1;
+    const TCollColorMenu menu = CollColorMenuOf(current, bool(FPage.FHost.SwatchMenu));
     QStringList captions;
     TPageActions actions;
     for (const TColorEntry& entry : menu.Entries) {
@@ -71,14 +72,14 @@ void TDocsPage::ShowCollColorMenu(const QString& collId, const QPoint& at)
         case TColorDo::Type: actions << [this, collId] { TypeCollColor(collId); }; break;
         }
     }
-    const QPointF point(window()->mapFromGlobal(at));
-    if (FHost.SwatchMenu) {
+    const QPointF point(FPage.window()->mapFromGlobal(at));
+    if (FPage.FHost.SwatchMenu) {
         QList<TMenuSwatch> swatches;
         for (const TColorEntry& entry : menu.Swatches)
             swatches << TMenuSwatch{AccentSwatchColor(entry.Code), entry.Caption, entry.Current,
                                     CollColorAction(collId, entry.Code)};
-        FHost.SwatchMenu(menu.Heading, swatches, captions, actions, point);
-    } else if (FHost.Menu) {
+        FPage.FHost.SwatchMenu(menu.Heading, swatches, captions, actions, point);
+    } else if (FPage.FHost.Menu) {
         // The pictures live until the window has taken them.
         std::vector<QPixmap> pictures;
         pictures.reserve(menu.Entries.size());
@@ -91,45 +92,45 @@ void TDocsPage::ShowCollColorMenu(const QString& collId, const QPoint& at)
             pictures.push_back(SwatchPicture(AccentSwatchColor(entry.Code)));
             icons << TMenuIcon::OfPicture(&pictures.back());
         }
-        FHost.Menu(captions, actions, point, icons);
-    } else if (FHost.TextMenu) {
-        FHost.TextMenu(captions, actions, point);
+        FPage.FHost.Menu(captions, actions, point, icons);
+    } else if (FPage.FHost.TextMenu) {
+        FPage.FHost.TextMenu(captions, actions, point);
     }
 }
 
-void TDocsPage::PickOwnCollColor(const QString& collId)
+void TDocsTileColors::PickOwnCollColor(const QString& collId)
 {
-    const qint32 coll = FProfile->CollectionIndex(collId);
+    const qint32 coll = FPage.FProfile->CollectionIndex(collId);
     if (coll < 0)
         return;
     quint32 color = TileColor(coll);
-    if (FHost.Dialog)
-        FHost.Dialog(true);
+    if (FPage.FHost.Dialog)
+        FPage.FHost.Dialog(true);
     bool chosen = false;
     try {
-        chosen = ShowColorDialog(window(), color);
+        chosen = ShowColorDialog(FPage.window(), color);
     } catch (const std::exception& e) {
         WriteLog(QStringLiteral("Documents: the colour dialog failed: ") + QString::fromUtf8(e.what()));
     }
-    if (FHost.Dialog)
-        FHost.Dialog(false);
+    if (FPage.FHost.Dialog)
+        FPage.FHost.Dialog(false);
     if (chosen)
         CollColorAction(collId, CustomColorCode(color))();
     else
-        FocusSearch();
+        FPage.FocusSearch();
 }
 
-void TDocsPage::TypeCollColor(const QString& collId)
+void TDocsTileColors::TypeCollColor(const QString& collId)
 {
-    const qint32 coll = FProfile->CollectionIndex(collId);
+    const qint32 coll = FPage.FProfile->CollectionIndex(collId);
     if (coll < 0)
         return;
-    ShowAsk(kTypeColorQuestion, ColorToHex(TileColor(coll)), [this, collId](const QString& answer) {
+    FPage.ShowAsk(kTypeColorQuestion, ColorToHex(TileColor(coll)), [this, collId](const QString& answer) {
         qint32 code = -1;
         if (TypedColorCode(answer, code))
             CollColorAction(collId, code)();
         else
-            ShowStatus(NotAColorText(answer.trimmed()), true);
+            FPage.ShowStatus(NotAColorText(answer.trimmed()), true);
     });
 }
 

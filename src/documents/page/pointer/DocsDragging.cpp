@@ -8,6 +8,7 @@
 #include "core/Basics.h"
 #include "documents/page/DocsPage.h"
 #include "documents/page/DocsRowModel.h"
+#include "documents/page/pointer/DocsDragDrop.h"
 
 #include <QFileInfo>
 #include <QFrame>
@@ -37,37 +38,37 @@ bool Over(const QWidget* widget, const QPoint& global)
 
 // ---- arming and starting ----------------------------------------------------------------------
 
-void TDocsPage::ListMouseDown(QListView* list, Qt::MouseButton button, Qt::KeyboardModifiers shift,
+void TDocsDragDrop::ListMouseDown(QListView* list, Qt::MouseButton button, Qt::KeyboardModifiers shift,
                               const QPoint& global, bool doubleClick)
 {
-    FDragDown = FDragging = FDragMulti = false;
-    FCollDblTag = -1;
+    FPage.FDragDown = FPage.FDragging = FDragMulti = false;
+    FPage.FCollDblTag = -1;
     if (!list || button != Qt::LeftButton)
         return;
-    const qint32 row = ItemAt(list, global);
+    const qint32 row = FPage.ItemAt(list, global);
     if (row < 0)
         return;
     FDragKind = olNone;
     FDragIndex = FDragColl = -1;
     FDragPath.clear();
     const qint32 tag = ModelOf(list)->TagAt(row);
-    if (list == FFavList) {
-        if (tag < 0 || tag >= FFavShown.size() || tag >= FProfile->Favorites.size())
+    if (list == FPage.FFavList) {
+        if (tag < 0 || tag >= FPage.FFavShown.size() || tag >= FPage.FProfile->Favorites.size())
             return;
         FDragKind = olFavorites;
         FDragIndex = tag;
-        FDragPath = FFavShown[tag];
-    } else if (list == FList) {
+        FDragPath = FPage.FFavShown[tag];
+    } else if (list == FPage.FList) {
         qint32 coll = -1;
         qint32 item = -1;
-        if (tag <= -1000 && CollectionShown()) {
-            if (!ItemOfRow(row, coll, item))
+        if (tag <= -1000 && FPage.CollectionShown()) {
+            if (!FPage.ItemOfRow(row, coll, item))
                 return;
         } else {
-            if (tag < 0 || tag >= FShown.size())
+            if (tag < 0 || tag >= FPage.FShown.size())
                 return;
-            FDragPath = FShown[tag];
-            if (!ItemOfRow(row, coll, item))
+            FDragPath = FPage.FShown[tag];
+            if (!FPage.ItemOfRow(row, coll, item))
                 coll = item = -1;
         }
         if (item >= 0) {
@@ -75,13 +76,13 @@ void TDocsPage::ListMouseDown(QListView* list, Qt::MouseButton button, Qt::Keybo
             FDragColl = coll;
             FDragIndex = item;
         }
-        FDragMulti = DragCarriesPicks(FDragKind == olCollection, PickedCount(), PickedKey(PickKey(coll, item)),
-                                      shift.testFlag(Qt::ShiftModifier));
-    } else if (list == FColls) {
-        if (tag < 100000 || tag >= 100000 + FProfile->Collections.size())
+        FDragMulti = DragCarriesPicks(FDragKind == olCollection, FPage.PickedCount(),
+                                      FPage.PickedKey(FPage.PickKey(coll, item)), shift.testFlag(Qt::ShiftModifier));
+    } else if (list == FPage.FColls) {
+        if (tag < 100000 || tag >= 100000 + FPage.FProfile->Collections.size())
             return;
         if (doubleClick) {
-            FCollDblTag = tag;  // its release folds the collection
+            FPage.FCollDblTag = tag;  // its release folds the collection
             return;
         }
         FDragKind = olCollections;
@@ -91,24 +92,24 @@ void TDocsPage::ListMouseDown(QListView* list, Qt::MouseButton button, Qt::Keybo
     }
     FDragList = list;
     FDragStart = global;
-    FDragDown = true;
+    FPage.FDragDown = true;
 }
 
-void TDocsPage::ListMouseMove(QListView* list, Qt::MouseButtons buttons, Qt::KeyboardModifiers shift,
+void TDocsDragDrop::ListMouseMove(QListView* list, Qt::MouseButtons buttons, Qt::KeyboardModifiers shift,
                               const QPoint& global)
 {
-    if (!FDragDown || !list || list != FDragList)
+    if (!FPage.FDragDown || !list || list != FDragList)
         return;
     if (!buttons.testFlag(Qt::LeftButton)) {
         // The button came up where the page did not see it.
-        FDragDown = FDragging = false;
+        FPage.FDragDown = FPage.FDragging = false;
         HideDropMarks();
         return;
     }
-    if (!FDragging) {
+    if (!FPage.FDragging) {
         if (!DragMovedFar(FDragStart, global))
             return;
-        FDragging = true;
+        FPage.FDragging = true;
         WriteLog(QStringLiteral("Documents: dragging a document."));
     }
     ShowDropMarks(global, shift.testFlag(Qt::ControlModifier));
@@ -116,23 +117,23 @@ void TDocsPage::ListMouseMove(QListView* list, Qt::MouseButtons buttons, Qt::Key
 
 // ---- where a drop lands -----------------------------------------------------------------------
 
-QList<TSlotRow> TDocsPage::SlotRows(QListView* list) const
+QList<TSlotRow> TDocsDragDrop::SlotRows(QListView* list) const
 {
     QList<TSlotRow> rows;
     TDocRowModel* model = ModelOf(list);
     const QPoint origin = list->viewport()->mapToGlobal(QPoint(0, 0));
-    const bool favorites = list == FFavList && FDragKind == olFavorites;
+    const bool favorites = list == FPage.FFavList && FDragKind == olFavorites;
     rows.reserve(model->Count());
     for (qint32 r = 0; r < model->Count(); ++r) {
         TSlotRow slot;
         if (favorites) {
             const qint32 tag = model->TagAt(r);
-            if (tag >= 0 && tag < FProfile->Favorites.size())
+            if (tag >= 0 && tag < FPage.FProfile->Favorites.size())
                 slot.Slot = tag;
         } else {
             qint32 coll = -1;
             qint32 item = -1;
-            if (ItemOfRow(r, coll, item)) {
+            if (FPage.ItemOfRow(r, coll, item)) {
                 slot.Slot = item;
                 slot.Coll = coll;
             }
@@ -147,7 +148,7 @@ QList<TSlotRow> TDocsPage::SlotRows(QListView* list) const
     return rows;
 }
 
-qint32 TDocsPage::DropSlot(const QPoint& global, double& lineY, qint32& coll)
+qint32 TDocsDragDrop::DropSlot(const QPoint& global, double& lineY, qint32& coll)
 {
     lineY = 0;
     coll = -1;
@@ -162,24 +163,24 @@ qint32 TDocsPage::DropSlot(const QPoint& global, double& lineY, qint32& coll)
     return spot.Slot;
 }
 
-bool TDocsPage::CanDropOnCollection(qint32 coll)
+bool TDocsDragDrop::CanDropOnCollection(qint32 coll)
 {
-    const QList<TDocCollection>& colls = FProfile->Collections;
+    const QList<TDocCollection>& colls = FPage.FProfile->Collections;
     const auto valid = [&colls](qint32 c) { return c >= 0 && c < colls.size(); };
     if (FDragMulti)
-        return CollectionShown() && valid(coll) && !FProfile->IsLocked(coll);
-    if (FDragKind != olCollection || FDragList != FList || FDragIndex < 0 || !CollectionShown())
+        return FPage.CollectionShown() && valid(coll) && !FPage.FProfile->IsLocked(coll);
+    if (FDragKind != olCollection || FDragList != FPage.FList || FDragIndex < 0 || !FPage.CollectionShown())
         return false;
-    if (!valid(FDragColl) || FProfile->IsLocked(FDragColl) || FDragIndex >= colls[FDragColl].Items.size())
+    if (!valid(FDragColl) || FPage.FProfile->IsLocked(FDragColl) || FDragIndex >= colls[FDragColl].Items.size())
         return false;
-    if (!valid(coll) || coll == FDragColl || FProfile->IsLocked(coll))
+    if (!valid(coll) || coll == FDragColl || FPage.FProfile->IsLocked(coll))
         return false;
-    return colls[FDragColl].Items[FDragIndex].ChecklistId.isEmpty() || FProfile->SameOwnerTree(FDragColl, coll);
+    return colls[FDragColl].Items[FDragIndex].ChecklistId.isEmpty() || FPage.FProfile->SameOwnerTree(FDragColl, coll);
 }
 
-QString TDocsPage::DragWhat() const
+QString TDocsDragDrop::DragWhat() const
 {
-    return DragWhatText(FDragMulti, PickedCount());
+    return DragWhatText(FDragMulti, FPage.PickedCount());
 }
 
 // The collection whose row of the collections list lies under the point; -1 none.
@@ -191,74 +192,78 @@ static qint32 CollUnder(QListView* colls, const TDocRowModel& model, qint32 row,
     return tag >= 100000 && tag < 100000 + count ? tag - 100000 : -1;
 }
 
-void TDocsPage::ShowDropMarks(const QPoint& global, bool ctrl)
+void TDocsDragDrop::ShowDropMarks(const QPoint& global, bool ctrl)
 {
     HideDropMarks();
     const auto line = [this](const QRect& bounds) {
-        FDropLine->setFixedSize(bounds.size());
-        FDropLine->move(bounds.topLeft());
-        FDropLine->show();
-        FDropLine->raise();
+        FPage.FDropLine->setFixedSize(bounds.size());
+        FPage.FDropLine->move(bounds.topLeft());
+        FPage.FDropLine->show();
+        FPage.FDropLine->raise();
     };
     if (FDragKind == olCollections) {
         bool after = false;
         double y = 0;
-        if (CollDropSpot(FDragIndex, global, after, y) < 0)
+        if (FPage.CollDropSpot(FDragIndex, global, after, y) < 0)
             return;
-        const QPoint left = mapFromGlobal(QPoint(FColls->mapToGlobal(QPoint(0, 0)).x(), int(y) - 1));
-        line(QRect(left, QSize(FColls->width(), 3)));
+        const QPoint left = FPage.mapFromGlobal(QPoint(FPage.FColls->mapToGlobal(QPoint(0, 0)).x(), int(y) - 1));
+        line(QRect(left, QSize(FPage.FColls->width(), 3)));
         return;
     }
-    const qint32 c = CollUnder(FColls, *FCollModel, ItemAt(FColls, global), FProfile->Collections.size());
+    const qint32 c = CollUnder(FPage.FColls, *FPage.FCollModel, FPage.ItemAt(FPage.FColls, global),
+                               FPage.FProfile->Collections.size());
     if (c >= 0) {
         const bool can = CanDropOnCollection(c);
         if (!FDragPath.isEmpty() || can) {
-            ShowStatus(DropOnCollText(DragWhat(), FProfile->Collections[c].Name, can, ctrl, FDragMulti), false);
-            const QRect cell = FColls->visualRect(FCollModel->index(ItemAt(FColls, global)));
-            FDropBox->setGeometry(QRect(mapFromGlobal(FColls->viewport()->mapToGlobal(cell.topLeft())), cell.size()));
-            FDropBox->show();
-            FDropBox->raise();
+            FPage.ShowStatus(DropOnCollText(DragWhat(), FPage.FProfile->Collections[c].Name, can, ctrl, FDragMulti),
+                             false);
+            const QRect cell = FPage.FColls->visualRect(FPage.FCollModel->index(FPage.ItemAt(FPage.FColls, global)));
+            FPage.FDropBox->setGeometry(
+                QRect(FPage.mapFromGlobal(FPage.FColls->viewport()->mapToGlobal(cell.topLeft())), cell.size()));
+            FPage.FDropBox->show();
+            FPage.FDropBox->raise();
             return;
         }
     }
-    if (!FDragPath.isEmpty() && FDragList != FFavList && Over(FFavList, global)) {
-        FDropBox->setGeometry(QRect(mapFromGlobal(FFavList->mapToGlobal(QPoint(0, 0))), FFavList->size()));
-        FDropBox->show();
-        FDropBox->raise();
+    if (!FDragPath.isEmpty() && FDragList != FPage.FFavList && Over(FPage.FFavList, global)) {
+        FPage.FDropBox->setGeometry(
+            QRect(FPage.mapFromGlobal(FPage.FFavList->mapToGlobal(QPoint(0, 0))), FPage.FFavList->size()));
+        FPage.FDropBox->show();
+        FPage.FDropBox->raise();
         return;
     }
     double y = 0;
     qint32 coll = -1;
     if (DropSlot(global, y, coll) < 0)
         return;
-    const bool known = coll >= 0 && coll < FProfile->Collections.size();
-    const QString name = known ? FProfile->Collections[coll].Name : QString();
+    const bool known = coll >= 0 && coll < FPage.FProfile->Collections.size();
+    const QString name = known ? FPage.FProfile->Collections[coll].Name : QString();
     QString text;
     if (FDragMulti && known)
         text = DropSlotText(DragWhat(), name, true, false, ctrl);
     else if (FDragKind == olCollection && known && coll != FDragColl)
         text = DropSlotText(DragWhat(), name, false, true, ctrl);
     if (!text.isEmpty())
-        ShowStatus(text, false);
+        FPage.ShowStatus(text, false);
     if (FDropX >= 0) {
-        line(QRect(mapFromGlobal(QPoint(int(FDropX) - 1, int(y))), QSize(3, qMax(1, int(FDropH)))));
+        line(QRect(FPage.mapFromGlobal(QPoint(int(FDropX) - 1, int(y))), QSize(3, qMax(1, int(FDropH)))));
     } else {
-        const QPoint left = mapFromGlobal(QPoint(FDragList->mapToGlobal(QPoint(0, 0)).x(), int(y) - 1));
+        const QPoint left = FPage.mapFromGlobal(QPoint(FDragList->mapToGlobal(QPoint(0, 0)).x(), int(y) - 1));
         line(QRect(left, QSize(FDragList->width(), 3)));
     }
 }
 
-void TDocsPage::HideDropMarks()
+void TDocsDragDrop::HideDropMarks()
 {
-    if (!FDropBox->isHidden() || !FDropLine->isHidden())
-        ShowStatus({}, false);
-    FDropBox->hide();
-    FDropLine->hide();
+    if (!FPage.FDropBox->isHidden() || !FPage.FDropLine->isHidden())
+        FPage.ShowStatus({}, false);
+    FPage.FDropBox->hide();
+    FPage.FDropLine->hide();
 }
 
 // ---- letting go -------------------------------------------------------------------------------
 
-void TDocsPage::FinishDrag(const QPoint& global, bool copy)
+void TDocsDragDrop::FinishDrag(const QPoint& global, bool copy)
 {
     if (FDragMulti) {
         FDragMulti = false;
@@ -268,55 +273,56 @@ void TDocsPage::FinishDrag(const QPoint& global, bool copy)
     if (FDragKind == olCollections) {
         bool after = false;
         double y = 0;
-        const qint32 target = CollDropSpot(FDragIndex, global, after, y);
+        const qint32 target = FPage.CollDropSpot(FDragIndex, global, after, y);
         if (target >= 0)
-            MoveCollection(FDragIndex, target, after);
-        FocusSearch();
+            FPage.MoveCollection(FDragIndex, target, after);
+        FPage.FocusSearch();
         return;
     }
     const QString path = FDragPath;
-    const qint32 c = CollUnder(FColls, *FCollModel, ItemAt(FColls, global), FProfile->Collections.size());
+    const qint32 c = CollUnder(FPage.FColls, *FPage.FCollModel, FPage.ItemAt(FPage.FColls, global),
+                               FPage.FProfile->Collections.size());
     if (c >= 0 && CanDropOnCollection(c)) {
-        const QString id = FProfile->Collections[c].Id;
-        if (copy && IsFolderItem(path))
-            AddFolderToCollection(id, path);
+        const QString id = FPage.FProfile->Collections[c].Id;
+        if (copy && FPage.IsFolderItem(path))
+            FPage.AddFolderToCollection(id, path);
         else if (copy)
-            PutInCollection(id, FProfile->Collections[FDragColl].Items[FDragIndex]);
+            FPage.PutInCollection(id, FPage.FProfile->Collections[FDragColl].Items[FDragIndex]);
         else
-            MoveItemTo(FDragIndex, id, FDragColl, -1, false);
+            FPage.MoveItemTo(FDragIndex, id, FDragColl, -1, false);
         return;
     }
     if (c >= 0 && !path.isEmpty()) {
-        const QString id = FProfile->Collections[c].Id;
+        const QString id = FPage.FProfile->Collections[c].Id;
         TDocRef ref;
-        if (IsFolderItem(path)) {
-            AddFolderToCollection(id, path);
+        if (FPage.IsFolderItem(path)) {
+            FPage.AddFolderToCollection(id, path);
         } else if (IsChecklistKey(path)) {
             ref.ChecklistId = ChecklistIdOfKey(path);
             ref.At = docprofile::NowDays();
-            PutInCollection(id, ref);
+            FPage.PutInCollection(id, ref);
         } else if (IsComputersRef(path)) {
-            if (FindShortcutRef(ComputersRefKey(path), ref))
-                PutInCollection(id, ref);
+            if (FPage.FindShortcutRef(ComputersRefKey(path), ref))
+                FPage.PutInCollection(id, ref);
         } else if (IsWebLinkRef(path)) {
-            if (FindWebLinkRef(WebLinkRefId(path), ref))
-                PutInCollection(id, ref);
+            if (FPage.FindWebLinkRef(WebLinkRefId(path), ref))
+                FPage.PutInCollection(id, ref);
         } else {
-            AddDocToCollection(id, path);
+            FPage.AddDocToCollection(id, path);
         }
         return;
     }
-    if (!path.isEmpty() && FDragList != FFavList && Over(FFavList, global)) {
-        if (IsFolderItem(path) || IsBrowsedFolder(path) || IsChecklistKey(path) || IsComputersRef(path) ||
+    if (!path.isEmpty() && FDragList != FPage.FFavList && Over(FPage.FFavList, global)) {
+        if (FPage.IsFolderItem(path) || FPage.IsBrowsedFolder(path) || IsChecklistKey(path) || IsComputersRef(path) ||
             IsWebLinkRef(path))
-            ShowStatus(QStringLiteral("Favorites are for documents; folders, checklists, Computers shortcuts and web "
-                                      "links go in collections."),
-                       false);
-        else if (IsFavorite(path))
-            ShowStatus(QFileInfo(path).fileName() + QStringLiteral(" is in favorites already."), false);
+            FPage.ShowStatus(QStringLiteral("Favorites are for documents; folders, checklists, Computers shortcuts and "
+                                            "web links go in collections."),
+                             false);
+        else if (FPage.IsFavorite(path))
+            FPage.ShowStatus(QFileInfo(path).fileName() + QStringLiteral(" is in favorites already."), false);
         else
-            ToggleFavorite(path);
-        FocusSearch();
+            FPage.ToggleFavorite(path);
+        FPage.FocusSearch();
         return;
     }
     double y = 0;
@@ -324,30 +330,31 @@ void TDocsPage::FinishDrag(const QPoint& global, bool copy)
     const qint32 slot = DropSlot(global, y, coll);
     if (slot < 0 || FDragKind != olCollection || coll < 0 || coll == FDragColl) {
         if (slot >= 0)
-            MoveInOrder(FDragKind, FDragIndex, ReorderTarget(FDragIndex, slot), FDragColl);
-        FocusSearch();
+            FPage.MoveInOrder(FDragKind, FDragIndex, ReorderTarget(FDragIndex, slot), FDragColl);
+        FPage.FocusSearch();
         return;
     }
-    MoveItemTo(FDragIndex, FProfile->Collections[coll].Id, FDragColl, slot, copy);
+    FPage.MoveItemTo(FDragIndex, FPage.FProfile->Collections[coll].Id, FDragColl, slot, copy);
 }
 
-void TDocsPage::DropPicked(const QPoint& global, bool keep)
+void TDocsDragDrop::DropPicked(const QPoint& global, bool keep)
 {
-    const qint32 c = CollUnder(FColls, *FCollModel, ItemAt(FColls, global), FProfile->Collections.size());
+    const qint32 c = CollUnder(FPage.FColls, *FPage.FCollModel, FPage.ItemAt(FPage.FColls, global),
+                               FPage.FProfile->Collections.size());
     if (c >= 0) {
-        MovePicked(c, -1, keep);
+        FPage.MovePicked(c, -1, keep);
         return;
     }
-    if (Over(FFavList, global)) {
-        PickedToFavorites(false);
+    if (Over(FPage.FFavList, global)) {
+        FPage.PickedToFavorites(false);
         return;
     }
     double y = 0;
     qint32 coll = -1;
     const qint32 slot = DropSlot(global, y, coll);
     if (slot >= 0 && coll >= 0)
-        MovePicked(coll, slot, keep);
-    FocusSearch();
+        FPage.MovePicked(coll, slot, keep);
+    FPage.FocusSearch();
 }
 
 }  // namespace pelidor

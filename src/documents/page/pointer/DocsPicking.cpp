@@ -238,8 +238,8 @@ void TDocsPage::ShowMultiMenu(const QPoint& at)
         add(QStringLiteral("Move the documents to favorites"), [this] { PickedToFavorites(true); });
     }
     add(QStringLiteral("Copy their paths"), [this] { CopyPickedPaths(); });
-    if (!FUndo.What.isEmpty())
-        add(QStringLiteral("Undo ") + FUndo.What, [this] { UndoLast(); });
+    if (!LastUndo().What.isEmpty())
+        add(QStringLiteral("Undo ") + LastUndo().What, [this] { UndoLast(); });
     add(QStringLiteral("Let go of the picked items (Esc)"), [this] {
         ClearPicks();
         FocusSearch();
@@ -364,7 +364,7 @@ void TDocsPage::MovePicked(qint32 target, qint32 pos, bool keep)
             FPicks.Keys.insert(key);
         }
     }
-    ShowStatus(MovedPickedText(qint32(picked.size()), moved.Inserted, moved.Already, name, keep, allIn, FUndo.What),
+    ShowStatus(MovedPickedText(qint32(picked.size()), moved.Inserted, moved.Already, name, keep, allIn, LastUndo().What),
                false);
     FillPlaces();
     ShowKeepingRow(-1, -1, row);
@@ -389,7 +389,7 @@ void TDocsPage::RemovePicked(bool documentsOnly)
     const qint32 removed = RemovePickedItems(FProfile->Collections, picked, take);
     RecordUndoAfter();
     SaveProfile();
-    ShowStatus(TookPickedOutText(removed, FUndo.What), false);
+    ShowStatus(TookPickedOutText(removed, LastUndo().What), false);
     FillPlaces();
     ShowKeepingRow(-1, -1, row);
     FocusSearch();

@@ -4,6 +4,7 @@
 #include "core/Basics.h"
 #include "documents/page/DocsPage.h"
 #include "documents/page/DocsRowModel.h"
+#include "documents/page/thumbs/DocsTilePictures.h"
 #include "look/Zoom.h"
 
 #include <QListView>
@@ -13,40 +14,41 @@
 
 namespace pelidor {
 
-TThumbCache& TDocsPage::Thumbs()
+TThumbCache& TDocsTilePictures::Thumbs()
 {
     if (!FThumbs)
         FThumbs = std::make_unique<TThumbCache>([this](const QString& key) { ThumbReady(key); });
     return *FThumbs;
 }
 
-bool TDocsPage::ThumbTimerActive() const
+bool TDocsTilePictures::ThumbTimerActive() const
 {
     return FThumbTimer && FThumbTimer->isActive();
 }
 
-void TDocsPage::StopThumbs()
+void TDocsTilePictures::StopThumbs()
 {
     if (FThumbTimer)
         FThumbTimer->stop();
     FThumbs.reset();
 }
 
-void TDocsPage::WantThumbs()
+void TDocsTilePictures::WantThumbs()
 {
     FThumbDirty = true;
     if (!FThumbTimer) {
-        FThumbTimer = new QTimer(this);
+        FThumbTimer = new QTimer(&FPage);
         FThumbTimer->setInterval(150);
-        connect(FThumbTimer, &QTimer::timeout, this, [this] { ThumbTimerFired(); });
+        QObject::connect(FThumbTimer, &QTimer::timeout, &FPage, [this] { ThumbTimerFired(); });
     }
     if (!FThumbTimer->isActive())
         FThumbTimer->start();
 }
 
-int TDocsPage::ThumbPixels(bool favorites) const
+int TDocsTilePictures::ThumbPixels(bool favorites) const
 {
-    return int(std::lround(TileSizeOf(favorites) * std::max(1.0, devicePixelRatioF()) * ContentZoomScale()));
+    return int(
+        std::lround(FPage.TileSizeOf(favorites) * std::max(1.0, FPage.devicePixelRatioF()) * ContentZoomScale()));
 }
 
 namespace {
@@ -65,7 +67,8 @@ bool ViewWantsPictures(TDocView view, int pixels)
 
 }  // namespace
 
-TThumbWant TDocsPage::ThumbWantOf(const QString& path, double when, qint64 size, TDocView view, int pixels) const
+TThumbWant TDocsTilePictures::ThumbWantOf(const QString& path, double when, qint64 size, TDocView view,
+                                          int pixels) const
 {
     TThumbWant want{path, ThumbSizeFor(pixels), view != dvPictures, 0, -1, {}};
     if (!want.IconOnly) {
@@ -73,8 +76,8 @@ TThumbWant TDocsPage::ThumbWantOf(const QString& path, double when, qint64 size,
         want.Modified = when;
         want.Size = size;
         if (when <= 0 || size < 0) {
-            const auto found = FStats.constFind(path);
-            if (found != FStats.constEnd()) {
+            const auto found = FPage.FStats.constFind(path);
+            if (found != FPage.FStats.constEnd()) {
                 if (want.Modified <= 0)
                     want.Modified = found->When;
                 if (want.Size < 0)
@@ -86,17 +89,17 @@ TThumbWant TDocsPage::ThumbWantOf(const QString& path, double when, qint64 size,
     return want;
 }
 
-QString TDocsPage::ThumbKeyOf(const TDocRow& row, TDocView view, int pixels) const
+QString TDocsTilePictures::ThumbKeyOf(const TDocRow& row, TDocView view, int pixels) const
 {
     if (!RowHasPicture(row) || !ViewWantsPictures(view, pixels))
         return {};
     return ThumbWantOf(row.Path, row.When, row.Size, view, pixels).Key;
 }
 
-QPixmap TDocsPage::TileThumb(bool favorites, const TDocRow& row)
+QPixmap TDocsTilePictures::TileThumb(bool favorites, const TDocRow& row)
 {
-    const TDocView view = favorites ? FFavView : FListView;
-    if (!IsTileView(view) || !FAlive->IsAlive())
+    const TDocView view = favorites ? FPage.FFavView : FPage.FListView;
+    if (!IsTileView(view) || !FPage.FAlive->IsAlive())
         return {};
     const QString key = ThumbKeyOf(row, view, ThumbPixels(favorites));
     if (key.isEmpty())
@@ -110,10 +113,10 @@ QPixmap TDocsPage::TileThumb(bool favorites, const TDocRow& row)
     return {};
 }
 
-void TDocsPage::AddWantedThumbs(QListView* list, bool favorites, std::vector<TThumbWant>& wanted)
+void TDocsTilePictures::AddWantedThumbs(QListView* list, bool favorites, std::vector<TThumbWant>& wanted)
 {
-    const TDocRowModel& model = favorites ? *FFavModel : *FListModel;
-    const TDocView view = favorites ? FFavView : FListView;
+    const TDocRowModel& model = favorites ? *FPage.FFavModel : *FPage.FListModel;
+    const TDocView view = favorites ? FPage.FFavView : FPage.FListView;
     const int pixels = ThumbPixels(favorites);
     if (!ViewWantsPictures(view, pixels))
         return;
@@ -149,16 +152,16 @@ void TDocsPage::AddWantedThumbs(QListView* list, bool favorites, std::vector<TTh
             wanted.push_back(std::move(want));
 }
 
-void TDocsPage::ThumbTimerFired()
+void TDocsTilePictures::ThumbTimerFired()
 {
-    if (!FAlive->IsAlive()) {
+    if (!FPage.FAlive->IsAlive()) {
         if (FThumbTimer)
             FThumbTimer->stop();
         return;
     }
     try {
-        const bool listTiles = IsTileView(FListView);
-        const bool favTiles = IsTileView(FFavView);
+        const bool listTiles = IsTileView(FPage.FListView);
+        const bool favTiles = IsTileView(FPage.FFavView);
         auto scrolled = [this](QListView* list, double& last) {
             const double y = list->verticalScrollBar()->value();
             if (std::abs(y - last) > 0.5) {
@@ -167,9 +170,9 @@ void TDocsPage::ThumbTimerFired()
             }
         };
         if (listTiles)
-            scrolled(FList, FThumbY);
+            scrolled(FPage.FList, FThumbY);
         if (favTiles)
-            scrolled(FFavList, FFavThumbY);
+            scrolled(FPage.FFavList, FFavThumbY);
         if (!listTiles && !favTiles) {
             if (FThumbTimer)
                 FThumbTimer->stop();
@@ -183,11 +186,11 @@ void TDocsPage::ThumbTimerFired()
         FThumbDirty = false;
         std::vector<TThumbWant> wanted;
         FThumbAsked.clear();
-        FThumbAsked.reserve(FListModel->Count() + FFavModel->Count());
-        if (listTiles && FList->isVisible())
-            AddWantedThumbs(FList, false, wanted);
-        if (favTiles && FFavList->isVisible())
-            AddWantedThumbs(FFavList, true, wanted);
+        FThumbAsked.reserve(FPage.FListModel->Count() + FPage.FFavModel->Count());
+        if (listTiles && FPage.FList->isVisible())
+            AddWantedThumbs(FPage.FList, false, wanted);
+        if (favTiles && FPage.FFavList->isVisible())
+            AddWantedThumbs(FPage.FFavList, true, wanted);
         Thumbs().Want(wanted);
     } catch (const std::exception& e) {
         if (FThumbTimer)
@@ -196,15 +199,15 @@ void TDocsPage::ThumbTimerFired()
     }
 }
 
-void TDocsPage::ThumbReady(const QString&)
+void TDocsTilePictures::ThumbReady(const QString&)
 {
-    if (!FAlive->IsAlive() || !FThumbs)
+    if (!FPage.FAlive->IsAlive() || !FThumbs)
         return;
     // The waiting tiles look their pictures up when they are drawn again.
-    if (IsTileView(FListView))
-        FList->viewport()->update();
-    if (IsTileView(FFavView))
-        FFavList->viewport()->update();
+    if (IsTileView(FPage.FListView))
+        FPage.FList->viewport()->update();
+    if (IsTileView(FPage.FFavView))
+        FPage.FFavList->viewport()->update();
 }
 
 }  // namespace pelidor
