@@ -15,6 +15,9 @@
 #include "documents/index/DocIndex.h"
 #include "documents/page/DocsPage.h"
 #include "documents/page/DocsRowModel.h"
+#include "documents/page/items/DocsChecklists.h"
+#include "documents/page/items/DocsWebLinks.h"
+#include "documents/page/notes/DocsNotes.h"
 
 #include "BenchDocsPage.h"
 #include "BenchMain.h"
@@ -179,7 +182,7 @@ void Register()
         });
     };
     search(
-        "MatchingChecklists", [](TDocsPage& page) { return qint64(page.MatchingChecklists(kTyped).size()); },
+        "MatchingChecklists", [](TDocsPage& page) { return qint64(page.Checklists().MatchingChecklists(kTyped).size()); },
         [](const TDocProfile& profile) {
             QStringList texts;
             for (const TChecklist& list : profile.Checklists) {
@@ -190,7 +193,7 @@ void Register()
             return texts;
         });
     search(
-        "MatchingWebLinks", [](TDocsPage& page) { return qint64(page.MatchingWebLinks(kTyped).size()); },
+        "MatchingWebLinks", [](TDocsPage& page) { return qint64(page.WebLinks().MatchingWebLinks(kTyped).size()); },
         [](const TDocProfile& profile) {
             QStringList texts;
             for (const TDocCollection& coll : profile.Collections)
@@ -200,7 +203,7 @@ void Register()
             return texts;
         });
     search(
-        "SearchNotes", [](TDocsPage& page) { return qint64(page.SearchNotes(kTyped).size()); },
+        "SearchNotes", [](TDocsPage& page) { return qint64(page.Notes().SearchNotes(kTyped).size()); },
         [](const TDocProfile& profile) {
             QStringList texts;
             for (const TDocNote& note : profile.Notes)
@@ -212,8 +215,8 @@ void Register()
     add("BM_SearchNotesFirstKey", [](benchmark::State& state) {
         TDocsPage& page = Page();
         for (auto _ : state) {
-            page.ForgetNoteIndex();
-            const double seconds = Timed([&] { page.SearchNotes(kTyped); });
+            page.Notes().ForgetNoteIndex();
+            const double seconds = Timed([&] { page.Notes().SearchNotes(kTyped); });
             state.SetIterationTime(seconds);
             gOurs["SearchNotes, first key"].push_back(seconds);
         }

@@ -39,6 +39,11 @@
 #include "documents/page/thumbs/DocsTilePictures.h"
 
 // part 2
+#include "documents/page/notes/DocsNotes.h"
+#include "documents/page/items/DocsChecklists.h"
+#include "documents/page/items/DocsShortcuts.h"
+#include "documents/page/items/DocsWebLinks.h"
+#include "documents/page/settings/DocsSettingsSection.h"
 
 // part 3
 
@@ -88,6 +93,11 @@ TDocsPage::TDocsPage(QWidget* parent, const TPageHost& host) : TEmbeddedPage(par
     FTileColors = std::make_unique<TDocsTileColors>(*this);
 
     // part 2
+    FNotes = std::make_unique<TDocsNotes>(*this);
+    FSettingsSection = std::make_unique<TDocsSettingsSection>(*this);
+    FWebLinks = std::make_unique<TDocsWebLinks>(*this);
+    FShortcuts = std::make_unique<TDocsShortcuts>(*this);
+    FChecklists = std::make_unique<TDocsChecklists>(*this);
 
     // part 3
 
@@ -360,7 +370,7 @@ QString TDocsPage::HintAt(QWidget* control, const QPoint& windowPoint)
         const QModelIndex index = list->indexAt(at);
         if (!index.isValid())
             return {};
-        if (const QString note = NoteHintAt(list, index.row(), at); !note.isEmpty())
+        if (const QString note = Notes().NoteHintAt(list, index.row(), at); !note.isEmpty())
             return note;
         const QString hint = index.data(TDocRowModel::HintRole).toString();
         if (!hint.isEmpty())
@@ -698,7 +708,7 @@ void TDocsPage::FillList(const QString& title, const QList<TDocHit>& hits, bool 
         return line;
     };
     if (!FProfile->Notes.isEmpty() || !FProfile->ForeignNotes.isEmpty())
-        in.Note = [this](TDocRow& row, const QString& path) { AddNoteLineFor(row, path); };
+        in.Note = [this](TDocRow& row, const QString& path) { Notes().AddNoteLineFor(row, path); };
     TListRows rows = BuildListRows(in);
     FShown = rows.Shown;
     FBrowseDirs.clear();
@@ -782,7 +792,7 @@ void TDocsPage::FillFavorites()
     QList<TDocRow> rows = BuildFavoriteRows(in, FFavShown);
     for (TDocRow& row : rows)
         if (row.Tag >= 0 && row.Tag < in.Favorites.size())
-            NoteLine(row, in.Favorites[row.Tag].RootId, in.Favorites[row.Tag].RelPath);
+            Notes().NoteLine(row, in.Favorites[row.Tag].RootId, in.Favorites[row.Tag].RelPath);
     ShowRows(FFavList, *FFavModel, rows, FFavView, TileSizeOf(true));
     QList<qint32> tags;
     QStringList paths;

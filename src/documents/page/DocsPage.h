@@ -212,6 +212,55 @@ public:
     void ShowCollColorMenu(const QString& collId, const QPoint& at) { FTileColors->ShowCollColorMenu(collId, at); }
 
     // part 2: Settings > Documents, descriptions, shortcuts, web links and checklists in collections
+    friend class TDocsNotes;
+    class TDocsNotes& Notes() { return *FNotes; }
+    const class TDocsNotes& Notes() const { return *FNotes; }
+    friend class TDocsSettingsSection;
+    class TDocsSettingsSection& SettingsSection() { return *FSettingsSection; }
+    friend class TDocsWebLinks;
+    class TDocsWebLinks& WebLinks() { return *FWebLinks; }
+    const class TDocsWebLinks& WebLinks() const { return *FWebLinks; }
+    friend class TDocsShortcuts;
+    class TDocsShortcuts& Shortcuts() { return *FShortcuts; }
+    friend class TDocsChecklists;
+    class TDocsChecklists& Checklists() { return *FChecklists; }
+    const class TDocsChecklists& Checklists() const { return *FChecklists; }
+    // A run of a checklist, for the computer details: the checklist opened at the run.
+    void OpenChecklistRun(const QString& checklistId, const QString& runId) override;
+    QList<TCompRun> ComputerRuns() override;
+    // Forwarders for the other parts' callers:
+    void OpenChecklist(const QString& id);
+    void HideChecklist();
+    void RefreshChecklist();
+    QString ChecklistLine(const TChecklist& checklist) const;
+    QStringList MatchingChecklists(const QString& text) const;
+    void ShowChecklistRowMenu(const QString& path, const QPoint& at, TOrderList list, qint32 index, qint32 coll);
+    bool FindShortcutRef(const QString& id, TDocRef& ref);
+    void OpenShortcut(const QString& key);
+    void ShowShortcutMenu(const QString& path, const QPoint& at, TOrderList list, qint32 index, qint32 coll);
+    QStringList MatchingWebLinks(const QString& text) const;
+    bool FindWebLinkRef(const QString& webId, TDocRef& ref) const;
+    QString WebLinkLine(const TDocRef& ref) const;
+    void OpenWebLink(const QString& id);
+    void AddWebLink(const QString& collId, const QString& address, const QString& name, const QString& linkFile);
+    void AskWebLink(const QString& collId, const QString& webId);
+    void ResolveLinks();
+    void ShowWebLinkMenu(const QString& path, const QPoint& at, TOrderList list, qint32 index, qint32 coll);
+    TSettingsColumns* BuildSettings(QScrollArea* scroll);
+    void FillSettingsRoots();
+    void AddRootFromPath(const QString& path);
+    void SetReadRowMode(bool quiet, bool only, qint64 expect);
+    void ShowReadProgress(qint64 files, qint64 folders, const QString& folder);
+    void FindRootsAgainClick();
+    QListView* SettingsRoots() const;
+    QList<TDocHit> SearchNotes(const QString& text) const;
+    bool HasOwnNote(const QString& path) const;
+    QString NoteText(const QString& path) const;
+    void EditNote(const QString& path);
+    void NoteLine(TDocRow& row, const QString& rootId, const QString& relPath) const;
+    void CheckNoteFiles();
+    QString NoteHintOf(const TDocRow& row) const;
+    void ForgetNoteIndex();
 
     // part 3: reading and watching the folders, search, the file-type chips, sharing, windows that follow
 
@@ -250,9 +299,6 @@ public:
     QList<TDocHit> FilterHits(const QList<TDocHit>& hits) const;
     void LoadHiddenTypes();
     const std::vector<bool>& HiddenTypes() const { return FHidden; }
-    // Settings > Documents.
-    void FillSettingsRoots();
-    void ShowReadProgress(qint64 files, qint64 folders, const QString& folder);
 
     // ---- opening documents and the Disk needed card ----------------------------------------
     // Opens a file at once, with its saved password or by asking for one.
@@ -468,6 +514,11 @@ private:
     std::unique_ptr<TDocsTileColors> FTileColors;
 
     // part 2
+    std::unique_ptr<TDocsNotes> FNotes;
+    std::unique_ptr<TDocsSettingsSection> FSettingsSection;
+    std::unique_ptr<TDocsWebLinks> FWebLinks;
+    std::unique_ptr<TDocsShortcuts> FShortcuts;
+    std::unique_ptr<TDocsChecklists> FChecklists;
 
     // part 3
 
@@ -494,7 +545,6 @@ private:
     void RunRowAction(const TRowAction& action);
     void OpenSelectedRow(qint32 row);
     void SetMarksRow(QListView* list, qint32 row);
-    void HideChecklist();
     // Seams of later parts (the folder tree, picking, previews, collections, menus, the
     // drop panel, favourites, browsing and dragging): each does the plain thing.
     bool TreeRightClickAt(const QPoint& global);
@@ -513,8 +563,6 @@ private:
     void ShowMultiMenu(const QPoint& at);
     void ShowMissingMenu(qint32 item, const QPoint& at, qint32 coll);
     void AddMoveItems(QStringList& items, TPageActions& actions, TOrderList list, qint32 index, qint32 coll = -1);
-    void OpenShortcut(const QString& key);
-    void OpenWebLink(const QString& id);
     void BrowseTo(const QString& path);
     std::vector<QWidget*> FTypeChips;
     QPushButton* FTypeAll = nullptr;
@@ -556,63 +604,16 @@ private:
 
     // ---- Settings > Documents: folders and disks ----------------------------------------------
 public:
-    // Builds the section in the Settings page's scroll area and fills it; the area owns its
-    // controls, so the page's references to them go when the Settings page goes.
-    TSettingsColumns* BuildSettings(QScrollArea* scroll);
-    // Adds a folder as a document folder (marker and path on a worker, then the list).
-    void AddRootFromPath(const QString& path);
-    void AddDisk(const TDiskInfo& disk);
-    void FillDiskButtons();
-    // The kind of the reading that starts now, for the Settings reading row; set by the
-    // reading's start before its first ShowReadProgress.
-    void SetReadRowMode(bool quiet, bool only, qint64 expect);
-    void AddFolderClick();
-    void AddDiskClick();
-    void RemoveRootClick();
-    void FindRootsAgainClick();
-    void RenameRootClick();
-    void SuggestionClick(int kind);
-    void DiskButtonClick(int index);
-    void SettingsRootClick(qint32 row);
     // The folder dialog: answers the picked folder, empty when none (tests replace it).
     static std::function<QString(QWidget* parent, const QString& caption)>& PickFolderSeam();
-    // What tests look at.
-    QListView* SettingsRoots() const;
-    const TDocRowModel* SettingsRootsModel() const;
-    QLineEdit* SettingsName() const;
-    QWidget* SettingsDisks() const;
-    QWidget* SettingsSuggest() const;
-    QWidget* SettingsReadBar() const;
-    QLabel* SettingsReadLabel() const;
-    const QList<TDiskInfo>& Disks() const { return FDisks; }
-    bool DiskLooking() const { return FDiskLooking; }
+    // While the section is filled (its change handlers and the Preview box stay silent).
     bool Filling() const { return FFilling; }
 
 private:
     void JoinSettings();
     // Takes the Settings section's hook away when no leader page is left (the page's end).
     void ForgetSettingsHook();
-    void RootMade(const TDocRoot& root, const QString& markerError);
-    void FillSuggestions();
-    qint32 SelectedSettingsRoot() const;
-    void SelectSettingsRoot(qint32 tag);
-    QPushButton* SettingsFlowButton(QWidget* parent, const QString& caption, double minimum, const QString& hint);
-
-    QPointer<TSettingsColumns> FSetCols;
-    QPointer<QWidget> FSetBox;
-    QPointer<QListView> FSetRoots;
-    QPointer<TDocRowModel> FSetRootsModel;
-    QPointer<QWidget> FSetReadRow;
-    QPointer<QProgressBar> FSetReadBar;
-    QPointer<QLabel> FSetReadLbl;
-    QPointer<QLineEdit> FSetName;
-    QPointer<QWidget> FSetDisks;
-    QPointer<QWidget> FSetSuggest;
-    QList<TDiskInfo> FDisks;
-    bool FDiskLooking = false;
     bool FFilling = false;
-    TReadRowMode FReadMode;
-    int FReadStep = 0;         // the moving bar's next value without an expected count
 
 
     // ---- paths, folder listings, search and sorting -----------------------------------------
@@ -620,7 +621,6 @@ private:
     void FitSortButtons();
     void ShowSortBox();
     void HideSortBox();
-    void RefreshChecklist();
     IAlivePtr FSearchToken;       // the running search or folder listing
     QString FShownFolder;         // the folder the main list lists; empty for none
     bool FFillFolder = false;     // the main list is being filled with a folder's files
@@ -780,7 +780,6 @@ private:
     void NewCollectionForDoc(const QString& path, const TDocRef& ref, const QString& sheet, const QString& cell);
     // Seams of later parts, each with the plain answer: web links, tile colours,
     // moving items, browsing and checklist links.
-    void AskWebLink(const QString& collId, const QString& webId);
     void CopyToMine(const QString& collId);
     void DeleteFromShared(const QString& collId);
     void SetShareEdit(const QString& collId, bool everybodyEdits);
@@ -828,9 +827,6 @@ private:
     void KillListJobs();
     // Built elsewhere: checklist and web-link lines (the sharing line is the list's),
     // descriptions, the selection kept over a refill, picks and sorting.
-    QString ChecklistLine(const TChecklist& checklist) const;
-    QString WebLinkLine(const TDocRef& ref) const;
-    void NoteLine(TDocRow& row, const QString& rootId, const QString& relPath) const;
     bool RestoreRowSelection();
     void PrunePicks();
     // The index of the Deleted list's entry now; -1 after saying that it went.
@@ -849,7 +845,6 @@ private:
     // Seams of later parts, each with the plain answer: browsing (the browsed folder), web
     // links, and the checklist view's copied link (plain: the link text on the clipboard).
     QString BrowseBase() const;
-    void AddWebLink(const QString& collId, const QString& address, const QString& name, const QString& linkFile);
     void SetCopiedLink(const TDocRef& ref, const QString& name, const QString& text);
 
     // ---- adding to collections and favourites: menu actions, checklist links ------------------
@@ -914,22 +909,6 @@ private:
     QPointer<QCheckBox> FSetPreview;
     QObject* FSplitWatch = nullptr;
 
-    // ---- tile colours, checklists, shortcuts, web links and descriptions in collections -------
-    // Declared together so that each can call the others; each is built in its own file.
-public:
-    // The checklists and web links that match a search text (ids, profile order).
-    QStringList MatchingChecklists(const QString& text) const;
-    QStringList MatchingWebLinks(const QString& text) const;
-    // The web link with that id in any collection; false when there is none.
-    bool FindWebLinkRef(const QString& webId, TDocRef& ref) const;
-    // The documents whose descriptions match a search text.
-    QList<TDocHit> SearchNotes(const QString& text) const;
-    // The document's description: whether the technician wrote one, its text (own first,
-    // else a colleague's), and the ask bar that edits it.
-    bool HasOwnNote(const QString& path) const;
-    QString NoteText(const QString& path) const;
-    void EditNote(const QString& path);
-
     // ---- moving, picking, sorting and dragging collection items --------------------------------
 public:
     // The key of a collection item that finds it again (paths, checklist, shortcut and web ids).
@@ -941,20 +920,6 @@ public:
 
     // ---- tiles: tile colours and Computers shortcuts -------------------------------------------
 public:
-    // The shortcut with that id (any case): in the shown collection's tree first, then in all
-    // collections; false with an empty reference when there is none.
-    bool FindShortcutRef(const QString& id, TDocRef& ref);
-    // Asks for a new name of the collection's item (the shown collection for a negative one).
-    void RenameShortcut(qint32 index, qint32 coll);
-    // The menu of a shortcut row of a list (an item of a collection with index and coll, else -1).
-    void ShowShortcutMenu(const QString& path, const QPoint& at, TOrderList list, qint32 index, qint32 coll);
-
-private:
-    // SaveShortcut's work on a loaded profile.
-    QString PutShortcut(const QString& collId, const QString& newCollection, const QString& name,
-                        const QString& filter);
-    // The second menu of a shortcut row: a copy of the item into another collection.
-    void ShowShortcutCopyMenu(const TDocRef& ref, const QPoint& at);
 
     // ---- moving ----
 public:
@@ -1003,70 +968,16 @@ private:
     TPicks FPicks;
 
     // ---- web links ----
-public:
-    // Looks for where the profile's linked folders lie on this computer, in the background;
-    // a newer look drops the result of an older one.
-    void ResolveLinks();
-    // The menu of a web link row (global point); the changes only for an item of the shown
-    // collection that is not locked, else the link found by its id.
-    void ShowWebLinkMenu(const QString& path, const QPoint& at, TOrderList list, qint32 index, qint32 coll);
-
 private:
-    // Changes the first item with the web id in the collection (found again; nothing when it
-    // is gone or locked), saves, says doneText of its title and shows the list again.
-    void ChangeWebLinkItem(const QString& collId, const QString& webId, const std::function<void(TDocRef&)>& change,
-                           QString (*doneText)(const QString&));
     // Every collection in tree order that is not locked, as a picker caption and the action
     // made for its id (defined beside the collection picker).
     void AddPickerCollections(QStringList& captions, TPageActions& actions,
                               const std::function<std::function<void()>(const QString& id)>& action);
-    // The second menu of a web link row: the collections it may be put into too.
-    void ShowWebLinkPicker(const TDocRef& ref, const QPoint& at);
-    void LinksResolved(const QList<TDocRoot>& asked, const QList<QPair<QString, QString>>& found);
-    IAlivePtr FLinkToken;  // the running look for the linked folders
 
     // ---- notes ----
-public:
-    // The key of a path's description (folder id and relative path; an empty id for a file
-    // described by its whole path).
-    void NoteKeyOf(const QString& path, QString& rootId, QString& relPath) const;
-    // The description line under a row of the path (nothing while there are no descriptions).
-    void AddNoteLineFor(TDocRow& row, const QString& path) const;
-    // Writes the new texts over the old ones into the files' comments, in the background.
-    void WriteNotesToFiles(const QStringList& paths, const QStringList& texts, const QStringList& oldTexts);
-    // Checks the described files in the background and follows edited and renamed ones.
-    void CheckNoteFiles();
-    bool NoteCheckRunning() const { return FNoteCheck; }
-    // The Settings box "Also write my document descriptions into the files themselves".
-    void NotesInFilesChanged();
-    QCheckBox* SettingsNotesBox() const;
-    // The hover text of a row's description line at a point of the list's viewport.
-    QString NoteHintAt(QListView* list, qint32 row, const QPoint& at) const;
-    // The hover text of a row's description line.
-    QString NoteHintOf(const TDocRow& row) const;
-    // The lookup table of the descriptions, made again after the page changed them.
-    const TNoteIndex& NoteIndex() const;
-    void ForgetNoteIndex() { FNoteIndex.reset(); }
-
 private:
-    void FollowRenamedNotes(const TNoteCheckResult& result);
     // A file that is an item of a colleague's collection that everybody may change.
     bool InEditableShare(const QString& rootId, const QString& relPath) const;
-    void SaveNote(const QString& rootId, const QString& relPath, const QString& path, const QString& text,
-                  const QString& oldText, bool cut);
-    void BuildNotesBox(QWidget* parent);
-    void FillNotesBox();
-    struct TNoteIndexCache {
-        TNoteIndex Index;
-        const void* Profile = nullptr;
-        const void* Own = nullptr;
-        const void* Foreign = nullptr;
-        qsizetype OwnCount = 0;
-        qsizetype ForeignCount = 0;
-    };
-    mutable std::shared_ptr<TNoteIndexCache> FNoteIndex;
-    bool FNoteCheck = false;
-    QPointer<QCheckBox> FSetNotesInFiles;
 
     // ---- dragging: the pointer's own state of a press on the lists ----
 public:
@@ -1075,33 +986,13 @@ public:
 
     // ---- checklists ----
 public:
-    // Shows the checklist in place of the main list (a problem status when it is gone).
-    void OpenChecklist(const QString& id);
-    // The menu of a checklist row of the main list or Favorites (index and coll: the item
-    // in the shown collection's tree, -1 when the row is none).
-    void ShowChecklistRowMenu(const QString& path, const QPoint& at, TOrderList list, qint32 index, qint32 coll);
-    // A run of a checklist, for the computer details: the checklist opened at the run.
-    void OpenChecklistRun(const QString& checklistId, const QString& runId) override;
-    QList<TCompRun> ComputerRuns() override;
-    // The checklist view and the run it was asked to show (tests look at them).
+    // The checklist view (tests look at it).
     TChecklistView* ChecklistView() const { return FCheck; }
-    QString ShownChecklistRun() const { return FCheckRunId; }
 
 private:
-    // What the checklist view does itself once it is built: the id it shows, showing a
-    // checklist, and showing one of its runs.
-    QString CheckViewShownId() const { return FCheckId; }
-    void CheckViewShow(const QString& id);
-    void CheckViewShowRun(const QString& checklistId, const QString& runId);
-    // The second menus of a checklist row, and the deletion they confirm.
-    void ShowPutChecklistMenu(const QString& id, const QPoint& at);
-    void ConfirmDeleteChecklist(const QString& id, const QString& collId, const QPoint& at);
-    void DeleteChecklist(const QString& id, const QString& collId);
     // The action that takes a row's item out of the shown collection: by its index in the
     // collection's tree, or by its path when it has none (negative).
     std::function<void()> TakeOutAction(const QString& path, qint32 index, qint32 coll);
-    QString FCheckRunId;
-    mutable TChecklistMatcher FCheckMatch;
 
     // ---- the Document menu, Open with and the drop panel, sheets and cells ------------------
 public:
@@ -1296,35 +1187,6 @@ private:
     quint64 FShareStamp = 0;
     quint64 FSeenStamp = 0;            // the leader's stamp a follower last copied
 
-    // ---- Settings > Documents: options, file types and the profile's place -------------------
-public:
-    // The change handlers of the right column; each does nothing while the section is filled.
-    void MarkOptionChange();
-    void DoubleClickOptionChange();
-    void PatrolOptionChange();
-    // A type button (its TExtMode); the pressed one stays pressed and changes nothing.
-    void TypeModeClick(int mode);
-    // The "Only these" box was left: its list normalised and kept.
-    void CustomTypesExit();
-    // After the listed file types changed: saved, shown, and the folders read again.
-    void TypesChanged();
-    // A place button (a cloud place's kind, -1 this computer): the profile moved on a worker.
-    void ProfilePlaceClick(int tag);
-    bool PlaceMoving() const { return FPlaceMoving; }
-
-private:
-    void BuildOptions(QWidget* right);
-    void FillOptions();
-    void ShowTypeMode();
-    void PlaceMoved(const TPlaceMove& move, const QString& placeName);
-    QPointer<QCheckBox> FSetMark;
-    QPointer<QCheckBox> FSetDouble;
-    QPointer<QCheckBox> FSetPatrol;
-    QList<QPointer<QPushButton>> FSetTypeBtns;  // by TExtMode
-    QPointer<QLineEdit> FSetCustom;
-    QPointer<QLabel> FSetProfileLbl;
-    QPointer<QWidget> FSetProfileRow;
-    bool FPlaceMoving = false;  // a move runs on a worker
 };
 
 }  // namespace pelidor

@@ -8,6 +8,7 @@
 #include "computers/ChecklistRuns.h"
 #include "documents/page/DocsPageWidgets.h"
 #include "documents/page/DocsRowModel.h"
+#include "documents/page/items/DocsChecklists.h"
 
 #include <QListView>
 
@@ -68,7 +69,7 @@ protected:
     // The right-click menu of the shown collection's checklist item.
     void RowMenu(const QString& checklistId, qint32 index)
     {
-        Page->ShowChecklistRowMenu(ChecklistKey(checklistId), QPoint(20, 20), olCollection, index, -1);
+        Page->Checklists().ShowChecklistRowMenu(ChecklistKey(checklistId), QPoint(20, 20), olCollection, index, -1);
     }
     int Steps = 0;
 };
@@ -79,7 +80,7 @@ TEST_F(DocsChecklistTest, OpeningEmptiesTheSearchWithoutSearchingAndStepsHistory
                                     Checklist("{P}", "Printer", {"Load paper"})});
     page.SearchBox()->setText(QStringLiteral("rou"));
     ASSERT_TRUE(page.SearchTimerActive());
-    page.OpenChecklist(QStringLiteral("{r}"));
+    page.Checklists().OpenChecklist(QStringLiteral("{r}"));
     EXPECT_EQ(page.SearchBox()->text(), QString());
     EXPECT_FALSE(page.SearchTimerActive());
     EXPECT_TRUE(page.ChecklistShown());
@@ -91,13 +92,13 @@ TEST_F(DocsChecklistTest, OpeningEmptiesTheSearchWithoutSearchingAndStepsHistory
     EXPECT_EQ(Steps, 1);
     EXPECT_EQ(page.NavState(), NavStateText(TNavInfo{{}, {}, false, QStringLiteral("{R}"), {}}));
 
-    page.OpenChecklist(QStringLiteral("{R}"));  // the shown one again
+    page.Checklists().OpenChecklist(QStringLiteral("{R}"));  // the shown one again
     EXPECT_EQ(Steps, 1);
-    page.OpenChecklist(QStringLiteral("{P}"));
+    page.Checklists().OpenChecklist(QStringLiteral("{P}"));
     EXPECT_EQ(Steps, 2);
     EXPECT_TRUE(ViewTexts().contains(QStringLiteral("Printer")));
 
-    page.OpenChecklist(QStringLiteral("{gone}"));
+    page.Checklists().OpenChecklist(QStringLiteral("{gone}"));
     EXPECT_EQ(LastStatus(), QStringLiteral("! That checklist is not here any more."));
     EXPECT_TRUE(ViewTexts().contains(QStringLiteral("Printer")));
     EXPECT_EQ(Steps, 2);
@@ -112,7 +113,7 @@ TEST_F(DocsChecklistTest, TheNavigationStateOpensItsChecklistAgain)
 {
     TDocsPage& page = PageWith({Coll("{A}", "Site")}, {Checklist("{R}", "Router", {"Reset it"})});
     Show(QStringLiteral("{A}"));
-    page.OpenChecklist(QStringLiteral("{R}"));
+    page.Checklists().OpenChecklist(QStringLiteral("{R}"));
     const QString state = page.NavState();
     page.ChecklistBack();
     ASSERT_FALSE(page.ChecklistShown());
@@ -130,7 +131,7 @@ TEST_F(DocsChecklistTest, ARunOpensItsChecklistWithOrWithoutBracesAndTheRunsAreT
         page.ChecklistBack();
         page.OpenChecklistRun(id, QStringLiteral("run-") + id.trimmed());
         EXPECT_TRUE(page.ChecklistShown()) << id.toStdString();
-        EXPECT_EQ(page.ShownChecklistRun(), QStringLiteral("run-") + id.trimmed());
+        EXPECT_EQ(page.Checklists().ShownChecklistRun(), QStringLiteral("run-") + id.trimmed());
         EXPECT_TRUE(ViewTexts().contains(QStringLiteral("Router")));
     }
     page.ChecklistBack();
@@ -189,7 +190,7 @@ TEST_F(DocsChecklistTest, AChecklistInTwoOwnCollectionsIsRemovedNotDeleted)
 
     // Outside the shown collection (a search result) nothing changes the item.
     RowMenu(QStringLiteral("{R}"), -1);
-    page.ShowChecklistRowMenu(ChecklistKey(QStringLiteral("{R}")), QPoint(20, 20), olNone, -1, -1);
+    page.Checklists().ShowChecklistRowMenu(ChecklistKey(QStringLiteral("{R}")), QPoint(20, 20), olNone, -1, -1);
     EXPECT_EQ(Menus.last(), (QStringList{QStringLiteral("Open"), QStringLiteral("Put it in another collection too...")}));
     ASSERT_TRUE(Choose(QStringLiteral("Open")));
     EXPECT_TRUE(page.ChecklistShown());
@@ -233,7 +234,7 @@ TEST_F(DocsChecklistTest, DeletingTheShownChecklistLeavesTheViewAndAGoneOneChang
     RowMenu(QStringLiteral("{R}"), 0);
     ASSERT_TRUE(Choose(QStringLiteral("Delete the checklist...")));
     QCoreApplication::processEvents();
-    page.OpenChecklist(QStringLiteral("{R}"));
+    page.Checklists().OpenChecklist(QStringLiteral("{R}"));
     ASSERT_TRUE(Choose(QStringLiteral("Yes, delete the checklist Router")));
     EXPECT_FALSE(page.ChecklistShown());
     EXPECT_FALSE(page.MainList()->isHidden());

@@ -4,6 +4,8 @@
 #include "documents/note/FileNote.h"
 #include "documents/page/DocsCollSupport.h"
 #include "documents/page/DocsRowModel.h"
+#include "documents/page/notes/DocsNotes.h"
+#include "documents/page/settings/DocsSettingsSection.h"
 #include "platform/DateTime.h"
 
 #include <QApplication>
@@ -35,7 +37,7 @@ protected:
     // Asks for the description of the path and gives the answer; the question asked.
     QString Describe(const QString& path, const QString& answer, QString* startText = nullptr)
     {
-        Page->EditNote(path);
+        Page->Notes().EditNote(path);
         auto* edit = Page->findChild<QLineEdit*>(QStringLiteral("AskEdit"));
         const QString question = Page->findChild<QLabel*>(QStringLiteral("AskQuestion"))->text();
         if (startText)
@@ -73,8 +75,8 @@ protected:
     }
     void Check()
     {
-        Page->CheckNoteFiles();
-        EXPECT_TRUE(WaitFor([&] { return !Page->NoteCheckRunning(); }));
+        Page->Notes().CheckNoteFiles();
+        EXPECT_TRUE(WaitFor([&] { return !Page->Notes().NoteCheckRunning(); }));
         Settle();
     }
     QString LastStatus() const { return Statuses.isEmpty() ? QString() : Statuses.last(); }
@@ -92,26 +94,26 @@ protected:
 TEST_F(DocsNoteTest, ADescriptionIsCutTo500CharactersAndAnEmptyAnswerTakesItOff)
 {
     const QString offer = File(QStringLiteral("Offer.docx"));
-    EXPECT_FALSE(Page->HasOwnNote(offer));
+    EXPECT_FALSE(Page->Notes().HasOwnNote(offer));
     const QString question = Describe(offer, QString(501, u'd'));
     EXPECT_TRUE(question.startsWith(QStringLiteral("A short description of Offer.docx (up to 500 characters;")));
     EXPECT_EQ(LastStatus(), QStringLiteral("Saved the description of Offer.docx (cut to 500 characters)."));
     ASSERT_EQ(Stored().Notes.size(), 1);
     EXPECT_EQ(Stored().Notes[0].Text, QString(500, u'd'));
     EXPECT_EQ(Stored().Notes[0].Ref.RelPath, QStringLiteral("Offer.docx"));
-    EXPECT_TRUE(Page->HasOwnNote(offer));
-    EXPECT_EQ(Page->NoteText(offer), QString(500, u'd'));
+    EXPECT_TRUE(Page->Notes().HasOwnNote(offer));
+    EXPECT_EQ(Page->Notes().NoteText(offer), QString(500, u'd'));
 
     QString start;
     Describe(offer, QStringLiteral("  Offer for Anna  "), &start);
     EXPECT_EQ(start, QString(500, u'd'));  // the ask bar starts with the description
     EXPECT_EQ(LastStatus(), QStringLiteral("Saved the description of Offer.docx."));
-    EXPECT_EQ(Page->NoteText(offer), QStringLiteral("Offer for Anna"));
+    EXPECT_EQ(Page->Notes().NoteText(offer), QStringLiteral("Offer for Anna"));
 
     Describe(offer, QString());
     EXPECT_EQ(LastStatus(), QStringLiteral("Took the description off Offer.docx."));
     EXPECT_TRUE(Stored().Notes.isEmpty());
-    EXPECT_EQ(Page->NoteText(offer), QString());
+    EXPECT_EQ(Page->Notes().NoteText(offer), QString());
 }
 
 TEST_F(DocsNoteTest, AnOwnDescriptionHidesAColleaguesUnderTheRowAndInTheSearch)
@@ -121,11 +123,11 @@ TEST_F(DocsNoteTest, AnOwnDescriptionHidesAColleaguesUnderTheRowAndInTheSearch)
     Page->Profile().ForeignNotes = {Note(QStringLiteral("Offer.docx"), QStringLiteral("printer toner"), QStringLiteral("Bob"))};
     Show(QStringLiteral("{C1}"));
     EXPECT_EQ(RowTitled(QStringLiteral("Offer.docx")).Note, QStringLiteral("printer toner"));
-    EXPECT_TRUE(Page->NoteHintOf(RowTitled(QStringLiteral("Offer.docx"))).endsWith(QStringLiteral("only Bob can change it.")));
+    EXPECT_TRUE(Page->Notes().NoteHintOf(RowTitled(QStringLiteral("Offer.docx"))).endsWith(QStringLiteral("only Bob can change it.")));
 
     // Only a colleague's: the document menu offers "Write my own description...".
-    EXPECT_FALSE(Page->HasOwnNote(offer));
-    EXPECT_EQ(Page->NoteText(offer), QStringLiteral("printer toner"));
+    EXPECT_FALSE(Page->Notes().HasOwnNote(offer));
+    EXPECT_EQ(Page->Notes().NoteText(offer), QStringLiteral("printer toner"));
     QString start;
     EXPECT_EQ(Describe(offer, QStringLiteral("quote for the new laptops"), &start),
               QStringLiteral("Bob described Offer.docx in a shared collection. Type your own description (only you see "
@@ -135,8 +137,8 @@ TEST_F(DocsNoteTest, AnOwnDescriptionHidesAColleaguesUnderTheRowAndInTheSearch)
 
     Show(QStringLiteral("{C1}"));
     EXPECT_EQ(RowTitled(QStringLiteral("Offer.docx")).Note, QStringLiteral("quote for the new laptops"));
-    EXPECT_TRUE(Page->SearchNotes(QStringLiteral("toner")).isEmpty());
-    const QList<TDocHit> hits = Page->SearchNotes(QStringLiteral("laptops"));
+    EXPECT_TRUE(Page->Notes().SearchNotes(QStringLiteral("toner")).isEmpty());
+    const QList<TDocHit> hits = Page->Notes().SearchNotes(QStringLiteral("laptops"));
     ASSERT_EQ(hits.size(), 1);
     EXPECT_EQ(hits[0].Path, offer);
     EXPECT_EQ(hits[0].Name, QStringLiteral("Offer.docx"));
@@ -186,7 +188,7 @@ TEST_F(DocsNoteTest, AFavouriteTakenIntoItsDocumentFolderKeepsShowingItsDescript
     note.Ref = outside;
     Page->Profile().Notes = {note};
     Page->Profile().Favorites = {outside};
-    EXPECT_EQ(Page->SearchNotes(QStringLiteral("first")).size(), 1);  // the lookups are made now
+    EXPECT_EQ(Page->Notes().SearchNotes(QStringLiteral("first")).size(), 1);  // the lookups are made now
     Page->FillFavorites();  // the favourite and its description move under the folder
     ASSERT_EQ(Page->Profile().Favorites[0].RelPath, QStringLiteral("Offer.docx"));
     EXPECT_EQ(Page->FavoritesModel().Row(0).Note, QStringLiteral("first offer"));
@@ -230,8 +232,8 @@ TEST_F(DocsNoteTest, ARenamedFileTakesItsDescriptionFavouriteRecentAndOwnItemsAl
     EXPECT_EQ(profile.Collections[0].Items[1].RelPath, QStringLiteral("Offers/Offer.docx"));  // a folder item
     EXPECT_EQ(profile.Collections[1].Items[0].RelPath, QStringLiteral("Offers/Offer.docx"));  // a colleague's
     EXPECT_EQ(Stored().Notes[0].Ref.RelPath, QStringLiteral("Offers/Offer 2.docx"));
-    EXPECT_EQ(Page->NoteText(Docs + QStringLiteral("/Offers/Offer 2.docx")), QStringLiteral("the offer"));
-    EXPECT_EQ(Page->NoteText(other), QStringLiteral("the other"));
+    EXPECT_EQ(Page->Notes().NoteText(Docs + QStringLiteral("/Offers/Offer 2.docx")), QStringLiteral("the offer"));
+    EXPECT_EQ(Page->Notes().NoteText(other), QStringLiteral("the other"));
 }
 
 TEST_F(DocsNoteTest, DescribingAFileOutsideTheFoldersLinksItsFolderFirst)
@@ -246,7 +248,7 @@ TEST_F(DocsNoteTest, DescribingAFileOutsideTheFoldersLinksItsFolderFirst)
     EXPECT_FALSE(note.Ref.RootId.isEmpty());
     EXPECT_EQ(note.Ref.RelPath, QStringLiteral("Loose.txt"));
     EXPECT_EQ(Page->Profile().LinkIndex(note.Ref.RootId), 0);
-    EXPECT_EQ(Page->NoteText(loose), QStringLiteral("found on the desk"));
+    EXPECT_EQ(Page->Notes().NoteText(loose), QStringLiteral("found on the desk"));
     EXPECT_EQ(LastStatus(), QStringLiteral("Saved the description of Loose.txt."));
 }
 
@@ -261,8 +263,8 @@ TEST_F(DocsNoteTest, TheSettingWritesEveryDescriptionIntoItsFileAndReportsTheCou
                              Note(QStringLiteral("Plan.pdf"), QStringLiteral("the plan")),
                              Note(QStringLiteral("Gone.docx"), QStringLiteral("gone"))};
     Scroll = std::make_unique<QScrollArea>();
-    Page->BuildSettings(Scroll.get());
-    QCheckBox* box = Page->SettingsNotesBox();
+    Page->SettingsSection().BuildSettings(Scroll.get());
+    QCheckBox* box = Page->Notes().SettingsNotesBox();
     ASSERT_NE(box, nullptr);
     EXPECT_FALSE(box->isChecked());
 

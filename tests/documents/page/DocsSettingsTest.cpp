@@ -6,6 +6,7 @@
 #include "documents/page/DocsPageWidgets.h"
 #include "documents/page/DocsRowModel.h"
 #include "documents/page/settings/DocsSettingsRules.h"
+#include "documents/page/settings/DocsSettingsSection.h"
 #include "platform/Errors.h"
 #include "support/FakeVolumes.h"
 #include "support/TestEnv.h"
@@ -343,7 +344,7 @@ protected:
         Scroll = std::make_unique<QScrollArea>();
         Scroll->resize(900, 700);
         Scroll->show();
-        Page->BuildSettings(Scroll.get());
+        Page->SettingsSection().BuildSettings(Scroll.get());
         Statuses.clear();
         return *Page;
     }
@@ -353,7 +354,7 @@ protected:
         QDir().mkpath(path);
         return path;
     }
-    QStringList RowTitles() const { return Titles(Page->SettingsRootsModel()->Rows()); }
+    QStringList RowTitles() const { return Titles(Page->SettingsSection().SettingsRootsModel()->Rows()); }
     QList<QPushButton*> Buttons(QWidget* box) const
     {
         return box->findChildren<QPushButton*>(QString(), Qt::FindDirectChildrenOnly);
@@ -384,7 +385,7 @@ protected:
     }
     void Select(qint32 tag)
     {
-        Page->SettingsRootClick(Page->SettingsRootsModel()->RowOfTag(tag));
+        Page->SettingsSection().SettingsRootClick(Page->SettingsSection().SettingsRootsModel()->RowOfTag(tag));
     }
 
     std::shared_ptr<MemoryStore> Store;
@@ -401,17 +402,17 @@ TEST_F(DocsSettingsTest, TheSectionBeforeAndAfterTheProfileIsLoaded)
 {
     TDocsPage& page = Make(false);
     EXPECT_EQ(RowTitles(), QStringList{QStringLiteral("Loading...")});
-    page.AddFolderClick();
-    page.AddDiskClick();
+    page.SettingsSection().AddFolderClick();
+    page.SettingsSection().AddDiskClick();
     EXPECT_EQ(Statuses, QStringList(2, QStringLiteral("Documents: still loading, try again in a moment.")));
     EXPECT_TRUE(Dialogs.isEmpty());
-    EXPECT_FALSE(page.DiskLooking());
+    EXPECT_FALSE(page.SettingsSection().DiskLooking());
 
     page.LoadProfile();
     ASSERT_TRUE(WaitUntil([&] { return page.ProfileLoaded(); }));
     Settle();
     EXPECT_EQ(RowTitles(), QStringList{QStringLiteral("No folders yet")});
-    const QList<QLabel*> none = page.SettingsDisks()->findChildren<QLabel*>();
+    const QList<QLabel*> none = page.SettingsSection().SettingsDisks()->findChildren<QLabel*>();
     ASSERT_EQ(none.size(), 1);
     EXPECT_EQ(none[0]->text(), QStringLiteral("Click Add removable disk to list them."));
 }
@@ -421,7 +422,7 @@ TEST_F(DocsSettingsTest, AFolderAddedTwiceIsListedOnceAndKeepsWhatItCarries)
     TDocsPage& page = Make();
     const QString office = Folder(QStringLiteral("Office"));
     page.Profile().MarkFolders = false;
-    page.AddRootFromPath(office);
+    page.SettingsSection().AddRootFromPath(office);
     EXPECT_EQ(LastStatus(), QStringLiteral("Documents: adding ") + office + QStringLiteral("..."));
     Settle();
     ASSERT_EQ(page.Profile().Roots.size(), 1);
@@ -434,7 +435,7 @@ TEST_F(DocsSettingsTest, AFolderAddedTwiceIsListedOnceAndKeepsWhatItCarries)
     // Added again with markers on: nothing is written into the folder, whose root has no
     // marker, so the root is still found there.
     page.Profile().MarkFolders = true;
-    page.AddRootFromPath(office + QLatin1Char('/'));
+    page.SettingsSection().AddRootFromPath(office + QLatin1Char('/'));
     Settle();
     EXPECT_EQ(LastStatus(), QStringLiteral("Documents: Office is in the list already."));
     EXPECT_EQ(page.Profile().Roots.size(), 1);
@@ -449,9 +450,9 @@ TEST_F(DocsSettingsTest, AFolderWithAMarkerKeepsItsIdAndAFolderWithoutGetsOne)
     QString error;
     ASSERT_TRUE(WriteFolderMarker(kept, QStringLiteral("{11111111-2222-3333-4444-555555555555}"), QStringLiteral("Shared"), error));
     const QString fresh = Folder(QStringLiteral("Fresh"));
-    page.AddRootFromPath(kept);
+    page.SettingsSection().AddRootFromPath(kept);
     Settle();
-    page.AddRootFromPath(fresh);
+    page.SettingsSection().AddRootFromPath(fresh);
     Settle();
     ASSERT_EQ(page.Profile().Roots.size(), 2);
     EXPECT_EQ(page.Profile().Roots[0].Id, QStringLiteral("{11111111-2222-3333-4444-555555555555}"));
@@ -462,7 +463,7 @@ TEST_F(DocsSettingsTest, AFolderWithAMarkerKeepsItsIdAndAFolderWithoutGetsOne)
     // A marker that cannot be written: the folder is added all the same, unmarked.
     const QString blocked = Folder(QStringLiteral("Blocked"));
     QDir().mkpath(blocked + QLatin1Char('/') + kFolderMarkerName);
-    page.AddRootFromPath(blocked);
+    page.SettingsSection().AddRootFromPath(blocked);
     Settle();
     ASSERT_EQ(page.Profile().Roots.size(), 3);
     EXPECT_FALSE(page.Profile().Roots[2].Marked);
@@ -480,14 +481,14 @@ TEST_F(DocsSettingsTest, TheFolderDialogIsBracketedAndAPickedFolderIsAdded)
         caption = text;
         return QString();
     };
-    page.AddFolderClick();  // cancelled
+    page.SettingsSection().AddFolderClick();  // cancelled
     Settle();
     EXPECT_EQ(caption, QStringLiteral("Pick a folder to search on the Documents page"));
     EXPECT_TRUE(page.Profile().Roots.isEmpty());
     TDocsPage::PickFolderSeam() = [](QWidget*, const QString&) -> QString { throw Exception(QStringLiteral("no dialog")); };
-    EXPECT_THROW(page.AddFolderClick(), Exception);
+    EXPECT_THROW(page.SettingsSection().AddFolderClick(), Exception);
     TDocsPage::PickFolderSeam() = [&](QWidget*, const QString&) { return picked; };
-    page.AddFolderClick();
+    page.SettingsSection().AddFolderClick();
     Settle();
     EXPECT_EQ(Dialogs, (QList<bool>{true, false, true, false, true, false}));
     ASSERT_EQ(page.Profile().Roots.size(), 1);
@@ -499,7 +500,7 @@ TEST_F(DocsSettingsTest, AFoundPlaceIsOfferedUntilItIsAdded)
     const QString documents = Env.Home() + QStringLiteral("/Documents");
     QDir().mkpath(documents);
     TDocsPage& page = Make();
-    QList<QPushButton*> offers = Buttons(page.SettingsSuggest());
+    QList<QPushButton*> offers = Buttons(page.SettingsSection().SettingsSuggest());
     QStringList captions;
     for (QPushButton* button : offers)
         captions << button->text();
@@ -510,7 +511,7 @@ TEST_F(DocsSettingsTest, AFoundPlaceIsOfferedUntilItIsAdded)
     Settle();
     ASSERT_EQ(page.Profile().Roots.size(), 1);
     EXPECT_EQ(page.Profile().Roots[0].Kind, rkDocuments);
-    for (QPushButton* button : Buttons(page.SettingsSuggest()))
+    for (QPushButton* button : Buttons(page.SettingsSection().SettingsSuggest()))
         EXPECT_NE(button->text(), QStringLiteral("Add Documents"));
 }
 
@@ -520,14 +521,14 @@ TEST_F(DocsSettingsTest, ADvdWithAGenericLabelIsKnownBySerialAndAsksForAName)
                      Volume(QStringLiteral("/media/ann/DVD_VIDEO"), TDriveType::Optical, QStringLiteral("DVD_VIDEO"),
                             QStringLiteral("1A2B3C4D"))};
     TDocsPage& page = Make();
-    page.AddDiskClick();
-    EXPECT_TRUE(page.DiskLooking());
-    page.AddDiskClick();  // one search at a time
+    page.SettingsSection().AddDiskClick();
+    EXPECT_TRUE(page.SettingsSection().DiskLooking());
+    page.SettingsSection().AddDiskClick();  // one search at a time
     Settle();
-    EXPECT_FALSE(page.DiskLooking());
+    EXPECT_FALSE(page.SettingsSection().DiskLooking());
     EXPECT_EQ(Statuses, (QStringList{QStringLiteral("Documents: looking for disks and discs in the drives..."),
                                      QStringLiteral("Documents: 1 disk(s) found; click one under the list to add it.")}));
-    QList<QPushButton*> buttons = Buttons(page.SettingsDisks());
+    QList<QPushButton*> buttons = Buttons(page.SettingsSection().SettingsDisks());
     ASSERT_EQ(buttons.size(), 1);
     EXPECT_EQ(buttons[0]->text(), QStringLiteral("/media/ann/DVD_VIDEO  DVD_VIDEO (1A2B-3C4D)"));
 
@@ -542,26 +543,26 @@ TEST_F(DocsSettingsTest, ADvdWithAGenericLabelIsKnownBySerialAndAsksForAName)
                                            "label is not enough to know it, so it is known by its serial number "
                                            "1A2B-3C4D. Type your own name for it next to Rename (for example the name "
                                            "on its sticker)."));
-    EXPECT_EQ(page.SettingsName()->text(), QStringLiteral("DVD_VIDEO"));
-    EXPECT_EQ(page.SettingsName()->selectedText(), QStringLiteral("DVD_VIDEO"));
-    EXPECT_EQ(page.SettingsRoots()->currentIndex().row(), 0);
-    buttons = Buttons(page.SettingsDisks());
+    EXPECT_EQ(page.SettingsSection().SettingsName()->text(), QStringLiteral("DVD_VIDEO"));
+    EXPECT_EQ(page.SettingsSection().SettingsName()->selectedText(), QStringLiteral("DVD_VIDEO"));
+    EXPECT_EQ(page.SettingsSection().SettingsRoots()->currentIndex().row(), 0);
+    buttons = Buttons(page.SettingsSection().SettingsDisks());
     ASSERT_EQ(buttons.size(), 1);
     EXPECT_TRUE(buttons[0]->text().endsWith(QStringLiteral(" - added")));
     EXPECT_FALSE(buttons[0]->isEnabled());
 
     // Its own name, typed and taken with Enter.
-    page.SettingsName()->setText(QStringLiteral("  Wedding 2019 "));
+    page.SettingsSection().SettingsName()->setText(QStringLiteral("  Wedding 2019 "));
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-    QApplication::sendEvent(page.SettingsName(), &enter);
+    QApplication::sendEvent(page.SettingsSection().SettingsName(), &enter);
     EXPECT_TRUE(enter.isAccepted());
     EXPECT_EQ(page.Profile().Roots[0].Name, QStringLiteral("Wedding 2019"));
     EXPECT_EQ(LastStatus(), QStringLiteral("Documents: renamed to Wedding 2019."));
-    EXPECT_EQ(page.SettingsRoots()->currentIndex().row(), 0);
+    EXPECT_EQ(page.SettingsSection().SettingsRoots()->currentIndex().row(), 0);
 
     // Removed, its button may add it again.
-    page.RemoveRootClick();
-    buttons = Buttons(page.SettingsDisks());
+    page.SettingsSection().RemoveRootClick();
+    buttons = Buttons(page.SettingsSection().SettingsDisks());
     ASSERT_EQ(buttons.size(), 1);
     EXPECT_TRUE(buttons[0]->isEnabled());
     EXPECT_FALSE(buttons[0]->text().endsWith(QStringLiteral(" - added")));
@@ -573,19 +574,19 @@ TEST_F(DocsSettingsTest, TwoSticksWithOneLabel)
         Volume(QStringLiteral("/media/ann/PHOTOS"), TDriveType::Removable, QStringLiteral("PHOTOS"), QStringLiteral("11111111")),
         Volume(QStringLiteral("/media/ann/PHOTOS1"), TDriveType::Removable, QStringLiteral("PHOTOS"), QStringLiteral("22222222"))};
     TDocsPage& page = Make();
-    page.AddDiskClick();
+    page.SettingsSection().AddDiskClick();
     Settle();
-    ASSERT_EQ(page.Disks().size(), 2);
-    page.DiskButtonClick(0);
+    ASSERT_EQ(page.SettingsSection().Disks().size(), 2);
+    page.SettingsSection().DiskButtonClick(0);
     EXPECT_EQ(LastStatus(), QStringLiteral("Documents: added the disk \"PHOTOS\". Reading its files..."));
     EXPECT_FALSE(page.Profile().Roots[0].BySerial);
     // The second stick with the same label is not taken for the first.
-    QList<QPushButton*> buttons = Buttons(page.SettingsDisks());
+    QList<QPushButton*> buttons = Buttons(page.SettingsSection().SettingsDisks());
     ASSERT_EQ(buttons.size(), 2);
     EXPECT_FALSE(buttons[0]->isEnabled());
     EXPECT_TRUE(buttons[1]->isEnabled());
 
-    page.DiskButtonClick(1);
+    page.SettingsSection().DiskButtonClick(1);
     const QList<TDocRoot>& roots = page.Profile().Roots;
     ASSERT_EQ(roots.size(), 2);
     EXPECT_TRUE(roots[0].BySerial);
@@ -593,7 +594,7 @@ TEST_F(DocsSettingsTest, TwoSticksWithOneLabel)
     EXPECT_EQ(roots[0].Name, QStringLiteral("PHOTOS"));
     EXPECT_EQ(roots[1].Name, QStringLiteral("PHOTOS (2222-2222)"));
     EXPECT_TRUE(LastStatus().startsWith(QStringLiteral("!Documents: added the disk /media/ann/PHOTOS1 and reading")));
-    page.DiskButtonClick(1);
+    page.SettingsSection().DiskButtonClick(1);
     EXPECT_EQ(LastStatus(), QStringLiteral("Documents: that disk is in the list already."));
     EXPECT_EQ(roots.size(), 2);
 }
@@ -603,26 +604,26 @@ TEST_F(DocsSettingsTest, RemovingTheShownFolderClearsThePlaceShown)
     TDocsPage& page = Make();
     page.Profile().Roots = {Root(QStringLiteral("{A}"), QStringLiteral("Office"), rkFolder, QStringLiteral("/srv/office")),
                             Root(QStringLiteral("{B}"), QStringLiteral("Home"), rkFolder, QStringLiteral("/srv/home"))};
-    page.FillSettingsRoots();
+    page.SettingsSection().FillSettingsRoots();
     page.SetShownPlaceIndex(1);
     page.FillPlaces();
     auto placeShown = [&] { return page.PlacesModel().Row(page.SelectedPlaceRow()).Title; };
     EXPECT_EQ(placeShown(), QStringLiteral("Home"));
-    page.RemoveRootClick();
+    page.SettingsSection().RemoveRootClick();
     EXPECT_EQ(LastStatus(), QStringLiteral("Documents: click a folder in the list first, then Remove."));
-    page.RenameRootClick();
+    page.SettingsSection().RenameRootClick();
     EXPECT_EQ(LastStatus(), QStringLiteral("Documents: click a folder or disk in the list first, then type its name."));
 
     Select(1);
-    EXPECT_EQ(page.SettingsName()->text(), QStringLiteral("Home"));
+    EXPECT_EQ(page.SettingsSection().SettingsName()->text(), QStringLiteral("Home"));
     const int writes = Store->Writes;
-    page.SettingsName()->setText(QStringLiteral("   "));
+    page.SettingsSection().SettingsName()->setText(QStringLiteral("   "));
     Statuses.clear();
-    page.RenameRootClick();  // an empty name changes nothing and says nothing
+    page.SettingsSection().RenameRootClick();  // an empty name changes nothing and says nothing
     EXPECT_TRUE(Statuses.isEmpty());
     EXPECT_EQ(page.Profile().Roots[1].Name, QStringLiteral("Home"));
 
-    page.RemoveRootClick();
+    page.SettingsSection().RemoveRootClick();
     Settle();
     EXPECT_EQ(page.ShownPlaceIndex(), -1);
     EXPECT_EQ(placeShown(), QStringLiteral("Recent"));
@@ -642,10 +643,10 @@ TEST_F(DocsSettingsTest, ARenameReachesTheSnapshotAtOnce)
     snap->Roots[0].Name = QStringLiteral("Office");
     const IDocSnapshot before = MakeSnapshotRef(std::move(snap));
     page.SetOwnSnapshot(before);
-    page.FillSettingsRoots();
+    page.SettingsSection().FillSettingsRoots();
     Select(0);
-    page.SettingsName()->setText(QStringLiteral("Office (old)"));
-    page.RenameRootClick();
+    page.SettingsSection().SettingsName()->setText(QStringLiteral("Office (old)"));
+    page.SettingsSection().RenameRootClick();
     EXPECT_EQ(page.Snapshot()->Roots[0].Name, QStringLiteral("Office (old)"));
     EXPECT_EQ(before->Roots[0].Name, QStringLiteral("Office"));  // what workers hold is not changed under them
     EXPECT_EQ(RowTitles(), QStringList{QStringLiteral("Office (old)   (Folder)")});
@@ -654,16 +655,16 @@ TEST_F(DocsSettingsTest, ARenameReachesTheSnapshotAtOnce)
 TEST_F(DocsSettingsTest, TheReadingRowFollowsTheReading)
 {
     TDocsPage& page = Make();
-    page.SetReadRowMode(false, true, 0);
-    page.ShowReadProgress(0, 0, QString());
-    EXPECT_TRUE(page.SettingsReadBar()->isVisibleTo(page.SettingsReadBar()->parentWidget()));
-    page.ShowReadProgress(40, 3, QStringLiteral("/media/ann/PHOTOS/2024"));
-    EXPECT_EQ(static_cast<QProgressBar*>(page.SettingsReadBar())->value(), 7);
-    auto* label = static_cast<docs::TFitLabel*>(page.SettingsReadLabel());
+    page.SettingsSection().SetReadRowMode(false, true, 0);
+    page.SettingsSection().ShowReadProgress(0, 0, QString());
+    EXPECT_TRUE(page.SettingsSection().SettingsReadBar()->isVisibleTo(page.SettingsSection().SettingsReadBar()->parentWidget()));
+    page.SettingsSection().ShowReadProgress(40, 3, QStringLiteral("/media/ann/PHOTOS/2024"));
+    EXPECT_EQ(static_cast<QProgressBar*>(page.SettingsSection().SettingsReadBar())->value(), 7);
+    auto* label = static_cast<docs::TFitLabel*>(page.SettingsSection().SettingsReadLabel());
     EXPECT_EQ(label->FullText(), QStringLiteral("Reading the new folder or disk: 40 files in 3 folders so far. Now in "
                                                 "/media/ann/PHOTOS/2024"));
-    page.ShowReadProgress(-1, 0, QString());
-    EXPECT_FALSE(page.SettingsReadBar()->isVisibleTo(page.SettingsReadBar()->parentWidget()));
+    page.SettingsSection().ShowReadProgress(-1, 0, QString());
+    EXPECT_FALSE(page.SettingsSection().SettingsReadBar()->isVisibleTo(page.SettingsSection().SettingsReadBar()->parentWidget()));
     EXPECT_TRUE(label->FullText().isEmpty());
 }
 
@@ -735,7 +736,7 @@ TEST_F(DocsSettingsTest, TheOptionsShowWhatIsKeptAndTheFillWritesNothingBack)
     page.Profile().ExtMode = emAll;
     WriteComputerValue(QStringLiteral("Documents"), QStringLiteral("PatrolAll"), QStringLiteral("0"));
     WriteComputerValue(QStringLiteral("Documents"), QStringLiteral("Preview"), QStringLiteral("0"));
-    page.FillSettingsRoots();
+    page.SettingsSection().FillSettingsRoots();
     Settle();
     EXPECT_FALSE(mark->isChecked());
     EXPECT_FALSE(dbl->isChecked());
@@ -815,7 +816,7 @@ TEST_F(DocsSettingsTest, TheTypeButtonsAndTheOnlyTheseBoxChooseWhatIsRead)
     Settle();
     const int before = Store->Writes;
     custom->setText(QStringLiteral("docx"));
-    page.CustomTypesExit();
+    page.SettingsSection().CustomTypesExit();
     EXPECT_FALSE(page.Indexing());
     EXPECT_EQ(page.Profile().ExtMode, emCommon);
     EXPECT_EQ(page.Profile().CustomExts, QStringLiteral(".docx"));
@@ -858,7 +859,7 @@ protected:
         QPushButton* button = PlaceButton(QStringLiteral("Keep in OneDrive"));
         ASSERT_TRUE(button);
         button->click();
-        ASSERT_TRUE(WaitUntil([&] { return !page.PlaceMoving(); }));
+        ASSERT_TRUE(WaitUntil([&] { return !page.SettingsSection().PlaceMoving(); }));
         Settle();
     }
     QString Mine;

@@ -5,6 +5,7 @@
 #include "DocsCollAskFixture.h"
 
 #include "documents/page/items/DocsShortcutRules.h"
+#include "documents/page/items/DocsShortcuts.h"
 
 using namespace pelidor;
 
@@ -69,7 +70,7 @@ TEST_F(DocsShortcutTest, TargetsLeaveOutColleaguesReadOnlyCollectionsAndTellDept
                                 Coll("{T}", "Team", {}, kAnn, true)});
     page.SetFolded(0, true);
     page.SetFolded(2, true);  // no collections inside: not shown folded
-    const TShortcutTargets targets = page.ShortcutTargets();
+    const TShortcutTargets targets = page.Shortcuts().ShortcutTargets();
     EXPECT_EQ(targets.Ids, (QStringList{"{A}", "{A1}", "{E}", "{T}"}));
     EXPECT_EQ(targets.Names, (QStringList{"Mine", "Mine inside", "Empty", "Team"}));
     EXPECT_EQ(targets.Depths, (QList<int>{0, 1, 0, 0}));
@@ -80,7 +81,7 @@ TEST_F(DocsShortcutTest, SavingPutsANewItemInTheCollectionOrInANewOneOfThatName)
 {
     TDocsPage& page = PageWith({Coll("{A}", "Phones"), Coll("{L}", "Read only", {}, kAnn)});
     const QString filter = QStringLiteral("{\"v\":1,\"what\":\"Servers of Berger\"}");
-    EXPECT_EQ(page.SaveShortcut(QStringLiteral("{a}"), QStringLiteral("  "), QStringLiteral(" Berger "), filter),
+    EXPECT_EQ(page.Shortcuts().SaveShortcut(QStringLiteral("{a}"), QStringLiteral("  "), QStringLiteral(" Berger "), filter),
               QStringLiteral("Phones"));
     ASSERT_EQ(page.Profile().Collections[0].Items.size(), 1);
     const TDocRef saved = page.Profile().Collections[0].Items[0];
@@ -91,7 +92,7 @@ TEST_F(DocsShortcutTest, SavingPutsANewItemInTheCollectionOrInANewOneOfThatName)
     EXPECT_EQ(Stored().Collections[0].Items.value(0).FilterId, saved.FilterId);
 
     // A new collection's name makes a new top collection even when one has that name.
-    EXPECT_EQ(page.SaveShortcut(QStringLiteral("{A}"), QStringLiteral(" Phones "), QString(), filter),
+    EXPECT_EQ(page.Shortcuts().SaveShortcut(QStringLiteral("{A}"), QStringLiteral(" Phones "), QString(), filter),
               QStringLiteral("Phones"));
     ASSERT_EQ(page.Profile().Collections.size(), 3);
     const TDocCollection made = page.Profile().Collections[2];
@@ -104,9 +105,9 @@ TEST_F(DocsShortcutTest, SavingPutsANewItemInTheCollectionOrInANewOneOfThatName)
     EXPECT_EQ(Stored().Collections.size(), 2);  // the colleague's collection is not written
 
     // A colleague's read-only collection and a missing one store nothing.
-    EXPECT_EQ(page.SaveShortcut(QStringLiteral("{L}"), {}, QStringLiteral("X"), filter), QString());
+    EXPECT_EQ(page.Shortcuts().SaveShortcut(QStringLiteral("{L}"), {}, QStringLiteral("X"), filter), QString());
     EXPECT_TRUE(page.Profile().Collections[1].Items.isEmpty());
-    EXPECT_EQ(page.SaveShortcut(QStringLiteral("{gone}"), {}, QStringLiteral("X"), filter), QString());
+    EXPECT_EQ(page.Shortcuts().SaveShortcut(QStringLiteral("{gone}"), {}, QStringLiteral("X"), filter), QString());
 }
 
 TEST_F(DocsShortcutTest, NothingIsSavedIntoAProfileThatHasNotBeenReadYet)
@@ -118,7 +119,7 @@ TEST_F(DocsShortcutTest, NothingIsSavedIntoAProfileThatHasNotBeenReadYet)
     Store->Block = true;
     TDocsPage& page = Make();
     page.LoadProfile();
-    EXPECT_EQ(page.SaveShortcut(QStringLiteral("{A}"), QStringLiteral("New"), QStringLiteral("X"), QString()),
+    EXPECT_EQ(page.Shortcuts().SaveShortcut(QStringLiteral("{A}"), QStringLiteral("New"), QStringLiteral("X"), QString()),
               QString());
     Store->Block = false;
     ASSERT_TRUE(WaitFor([&] { return page.ProfileLoaded(); }));
@@ -171,7 +172,7 @@ TEST_F(DocsShortcutTest, TheRowMenuOffersChangesOnlyForAnItemOfTheShownCollectio
     for (const Case& c : cases) {
         ShowColl(QString::fromUtf8(c.Shown));
         Menus.clear();
-        page.ShowShortcutMenu(QString::fromUtf8(c.Path), QPoint(5, 5), c.List, c.Index, -1);
+        page.Shortcuts().ShowShortcutMenu(QString::fromUtf8(c.Path), QPoint(5, 5), c.List, c.Index, -1);
         EXPECT_EQ(Menus.isEmpty(), c.Want.isEmpty()) << c.Name;
         // The move entries of the row's list follow; they are the moving part's.
         QStringList own = Menus.value(0);
@@ -185,7 +186,7 @@ TEST_F(DocsShortcutTest, TheRowMenuRenamesTakesOutAndPutsACopyElsewhere)
     TDocsPage& page = PageWith({With(Coll("{A}", "Phones"), {Shortcut("{S}", "")}), Coll("{B}", "Inside", "{A}"),
                                 Coll("{L}", "Read only", {}, kAnn), Coll("{T}", "Team", {}, kAnn, true)});
     ShowColl(QStringLiteral("{A}"));
-    page.ShowShortcutMenu(QStringLiteral("computers:{S}"), QPoint(5, 5), olCollection, 0, 0);
+    page.Shortcuts().ShowShortcutMenu(QStringLiteral("computers:{S}"), QPoint(5, 5), olCollection, 0, 0);
     ASSERT_TRUE(Choose(QStringLiteral("Rename...")));
     EXPECT_EQ(AskQuestion(), QStringLiteral("New name of the Computers shortcut:"));
     EXPECT_EQ(AskEdit()->text(), QStringLiteral("Computers"));
@@ -195,7 +196,7 @@ TEST_F(DocsShortcutTest, TheRowMenuRenamesTakesOutAndPutsACopyElsewhere)
     EXPECT_EQ(Stored().Collections[0].Items[0].FilterName, QStringLiteral("Berger servers"));
 
     // A copy into another collection: the menu comes on a later turn and lists what may change.
-    page.ShowShortcutMenu(QStringLiteral("computers:{S}"), QPoint(5, 5), olCollection, 0, 0);
+    page.Shortcuts().ShowShortcutMenu(QStringLiteral("computers:{S}"), QPoint(5, 5), olCollection, 0, 0);
     ASSERT_TRUE(Choose(QStringLiteral("Put it in another collection too...")));
     QCoreApplication::processEvents();
     EXPECT_EQ(Menus.last(), (QStringList{"Put the shortcut in:", "   Phones", "       Inside", "   Team"}));
@@ -206,14 +207,14 @@ TEST_F(DocsShortcutTest, TheRowMenuRenamesTakesOutAndPutsACopyElsewhere)
     EXPECT_EQ(page.Profile().Collections[1].Items[0].FilterName, QStringLiteral("Berger servers"));
 
     // The rename of a collection that became read only meanwhile changes nothing.
-    page.ShowShortcutMenu(QStringLiteral("computers:{S}"), QPoint(5, 5), olCollection, 0, 0);
+    page.Shortcuts().ShowShortcutMenu(QStringLiteral("computers:{S}"), QPoint(5, 5), olCollection, 0, 0);
     ASSERT_TRUE(Choose(QStringLiteral("Rename...")));
     page.Profile().Collections[0].Owner = kAnn;
     Answer(QStringLiteral("Other"));
     EXPECT_EQ(page.Profile().Collections[0].Items[0].FilterName, QStringLiteral("Berger servers"));
     page.Profile().Collections[0].Owner.clear();
 
-    page.ShowShortcutMenu(QStringLiteral("computers:{S}"), QPoint(5, 5), olCollection, 0, 0);
+    page.Shortcuts().ShowShortcutMenu(QStringLiteral("computers:{S}"), QPoint(5, 5), olCollection, 0, 0);
     ASSERT_TRUE(Choose(QStringLiteral("Remove from this collection")));
     EXPECT_TRUE(page.Profile().Collections[0].Items.isEmpty());
     EXPECT_EQ(page.Profile().Collections[1].Items.size(), 1);

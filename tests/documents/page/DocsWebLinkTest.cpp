@@ -7,6 +7,7 @@
 #include "documents/page/pointer/DocsPointerRules.h"
 #include "documents/page/DocsRowModel.h"
 #include "documents/page/items/DocsWebLinkRules.h"
+#include "documents/page/items/DocsWebLinks.h"
 
 #include "DocsCollAskFixture.h"
 #include "DocsWebLinkSupport.h"
@@ -36,7 +37,7 @@ protected:
     qsizetype MenuOf(const QString& webId, TOrderList list = olCollection, qint32 index = 0, qint32 coll = -1)
     {
         const qsizetype before = Menus.size();
-        Page->ShowWebLinkMenu(WebLinkRef(webId), kAt, list, index, coll);
+        Page->WebLinks().ShowWebLinkMenu(WebLinkRef(webId), kAt, list, index, coll);
         return Menus.size() - before;
     }
 };
@@ -280,8 +281,8 @@ TEST_F(DocsWebLinkTest, SearchListsALinkHeldByTwoCollectionsOnce)
 {
     TDocsPage& page = PageWith({Coll("{A}", "One", {}, {WebItem("{1}", "https://contoso.com/parts", "Parts")}),
                                 Coll("{B}", "Two", {}, {WebItem("{2}", "https://CONTOSO.com/parts", "Parts too")})});
-    EXPECT_EQ(page.MatchingWebLinks(QStringLiteral("parts")), QStringList{"{1}"});
-    EXPECT_EQ(page.MatchingWebLinks(QStringLiteral("too")), QStringList{"{2}"});
+    EXPECT_EQ(page.WebLinks().MatchingWebLinks(QStringLiteral("parts")), QStringList{"{1}"});
+    EXPECT_EQ(page.WebLinks().MatchingWebLinks(QStringLiteral("too")), QStringList{"{2}"});
 }
 
 // ---- linked folders ---------------------------------------------------------------------------
@@ -319,14 +320,14 @@ TEST_F(DocsLinkResolveTest, ANewerLookDropsTheResultOfAnOlderOne)
     TDocsPage& page = Loaded();
     for (int round = 0; round < 5; ++round) {
         page.Profile().Links = {Link(QStringLiteral("{K}"), QStringLiteral("linked"))};
-        page.ResolveLinks();
+        page.WebLinks().ResolveLinks();
         page.Profile().Links.clear();
-        page.ResolveLinks();
+        page.WebLinks().ResolveLinks();
         Settle();
         EXPECT_TRUE(page.RootPath(QStringLiteral("{K}")).isEmpty()) << round;
     }
     page.Profile().Links = {Link(QStringLiteral("{K}"), QStringLiteral("linked"))};
-    page.ResolveLinks();
+    page.WebLinks().ResolveLinks();
     ASSERT_TRUE(WaitFor([&] { return !page.RootPath(QStringLiteral("{K}")).isEmpty(); }));
 }
 
@@ -345,7 +346,7 @@ TEST_F(DocsLinkResolveTest, AFolderLinkedWhileALookRunsKeepsItsPath)
     // The look starts before the link is in the profile: its copy of the links lacks it.
     const TDocRoot madeLink = page.Profile().Links.takeLast();
     page.Profile().Links << Link(QStringLiteral("{K}"), QStringLiteral("kept"));
-    page.ResolveLinks();
+    page.WebLinks().ResolveLinks();
     page.Profile().Links << madeLink;
     Settle();
     EXPECT_EQ(page.RootPath(QStringLiteral("{K}")), Env.Path(QStringLiteral("kept")));

@@ -8,6 +8,7 @@
 #include "core/Basics.h"
 #include "core/DocTrash.h"
 #include "documents/page/items/DocsChecklistRules.h"
+#include "documents/page/items/DocsChecklists.h"
 #include "documents/page/collections/DocsCollMenuRules.h"
 #include "documents/page/DocsPage.h"
 #include "documents/page/DocsPageWidgets.h"
@@ -21,117 +22,123 @@ namespace pelidor {
 
 // ---- opening and leaving ------------------------------------------------------------------------
 
-void TDocsPage::OpenChecklist(const QString& id)
+void TDocsChecklists::OpenChecklist(const QString& id)
 {
-    const qint32 index = FProfile->ChecklistIndex(id);
+    const qint32 index = FPage.Profile().ChecklistIndex(id);
     if (index < 0) {
-        ShowStatus(kChecklistGoneText, true);
+        FPage.ShowStatus(kChecklistGoneText, true);
         return;
     }
-    const QString found = FProfile->Checklists[index].Id;
+    const QString found = FPage.Profile().Checklists[index].Id;
     if (CheckViewShownId().compare(found, Qt::CaseInsensitive) != 0)
-        NavChanged();
-    if (!FSearch->text().isEmpty()) {
-        FSearchTimer->stop();
-        const QSignalBlocker quiet(FSearch);
-        FSearch->clear();
+        FPage.NavChanged();
+    if (!FPage.FSearch->text().isEmpty()) {
+        FPage.FSearchTimer->stop();
+        const QSignalBlocker quiet(FPage.FSearch);
+        FPage.FSearch->clear();
     }
-    FListRow->hide();
-    FList->hide();
-    SyncPreview();
+    FPage.FListRow->hide();
+    FPage.FList->hide();
+    FPage.SyncPreview();
     CheckViewShow(found);
     WriteLog(QStringLiteral("Documents: a checklist was opened."));
 }
 
-void TDocsPage::HideChecklist()
+void TDocsChecklists::HideChecklist()
 {
-    if (FCheck->isHidden())
+    if (FPage.FCheck->isHidden())
         return;
-    FCheckId.clear();
+    FPage.FCheckId.clear();
     FCheckRunId.clear();
-    FCheck->hide();
-    FListRow->show();
-    FList->show();
-    SyncPreview();
+    FPage.FCheck->hide();
+    FPage.FListRow->show();
+    FPage.FList->show();
+    FPage.SyncPreview();
 }
 
-void TDocsPage::OpenChecklistRun(const QString& checklistId, const QString& runId)
+void TDocsChecklists::OpenChecklistRun(const QString& checklistId, const QString& runId)
 {
-    const qint32 index = ChecklistOfRun(FProfile->Checklists, checklistId);
+    const qint32 index = ChecklistOfRun(FPage.Profile().Checklists, checklistId);
     if (index < 0) {
-        ShowStatus(kRunChecklistGoneText, true);
+        FPage.ShowStatus(kRunChecklistGoneText, true);
         return;
     }
-    const QString id = FProfile->Checklists[index].Id;
+    const QString id = FPage.Profile().Checklists[index].Id;
     OpenChecklist(id);
     CheckViewShowRun(id, runId);
 }
 
-QList<TCompRun> TDocsPage::ComputerRuns()
+QList<TCompRun> TDocsChecklists::ComputerRuns()
 {
-    return FProfile->CompRuns;
+    return FPage.Profile().CompRuns;
 }
 
 // ---- the checklist view ------------------------------------------------------------------------
 
-void TDocsPage::CheckViewShow(const QString& id)
+QString TDocsChecklists::CheckViewShownId() const
 {
-    const qint32 index = FProfile->ChecklistIndex(id);
-    if (index < 0)
-        return;
-    const QString found = FProfile->Checklists[index].Id;
-    if (FCheckId.compare(found, Qt::CaseInsensitive) != 0)
-        FCheckRunId.clear();
-    FCheckId = found;
-    FCheck->ShowChecklist(found);
+    return FPage.FCheckId;
 }
 
-void TDocsPage::CheckViewShowRun(const QString& checklistId, const QString& runId)
+void TDocsChecklists::CheckViewShow(const QString& id)
+{
+    const qint32 index = FPage.Profile().ChecklistIndex(id);
+    if (index < 0)
+        return;
+    const QString found = FPage.Profile().Checklists[index].Id;
+    if (FPage.FCheckId.compare(found, Qt::CaseInsensitive) != 0)
+        FCheckRunId.clear();
+    FPage.FCheckId = found;
+    FPage.FCheck->ShowChecklist(found);
+}
+
+void TDocsChecklists::CheckViewShowRun(const QString& checklistId, const QString& runId)
 {
     CheckViewShow(checklistId);
     FCheckRunId = runId;
-    if (FProfile->ChecklistIndex(checklistId) >= 0)
-        FCheck->ShowChecklistRun(FCheckId, runId);
+    if (FPage.Profile().ChecklistIndex(checklistId) >= 0)
+        FPage.FCheck->ShowChecklistRun(FPage.FCheckId, runId);
 }
 
-void TDocsPage::RefreshChecklist()
+void TDocsChecklists::RefreshChecklist()
 {
-    FCheck->Refresh();
+    FPage.FCheck->Refresh();
 }
 
 // ---- the row's line and search ------------------------------------------------------------------
 
-QString TDocsPage::ChecklistLine(const TChecklist& checklist) const
+QString TDocsChecklists::ChecklistLine(const TChecklist& checklist) const
 {
-    return ChecklistLineText(checklist, FProfile->Runs);
+    return ChecklistLineText(checklist, FPage.Profile().Runs);
 }
 
-QStringList TDocsPage::MatchingChecklists(const QString& text) const
+QStringList TDocsChecklists::MatchingChecklists(const QString& text) const
 {
-    return FCheckMatch.Matching(FProfile->Checklists, text);
+    return FCheckMatch.Matching(FPage.Profile().Checklists, text);
 }
 
 // ---- the row menu -------------------------------------------------------------------------------
 
-void TDocsPage::ShowChecklistRowMenu(const QString& path, const QPoint& at, TOrderList list, qint32 index,
-                                     qint32 coll)
+void TDocsChecklists::ShowChecklistRowMenu(const QString& path, const QPoint& at, TOrderList list, qint32 index,
+                                           qint32 coll)
 {
-    if (!FHost.TextMenu)
+    if (!FPage.FHost.TextMenu)
         return;
-    const qint32 found = FProfile->ChecklistIndex(ChecklistIdOfKey(path));
+    const qint32 found = FPage.Profile().ChecklistIndex(ChecklistIdOfKey(path));
     if (found < 0)
         return;
-    const TChecklist& checklist = FProfile->Checklists[found];
+    const TChecklist& checklist = FPage.Profile().Checklists[found];
     const QString id = checklist.Id;
-    const qint32 shown = CollOrShown(coll);
+    const qint32 shown = FPage.CollOrShown(coll);
     TCheckMenuFacts facts;
     facts.Owner = checklist.Owner;
     facts.CanEdit = checklist.CanEdit;
-    facts.InShown = list == olCollection && CollectionShown() && shown >= 0 &&
-                    shown < FProfile->Collections.size() && !FProfile->IsLocked(shown);
-    facts.OwnItems = OwnChecklistItems(*FProfile, id);
-    const QString collId = shown >= 0 && shown < FProfile->Collections.size() ? FProfile->Collections[shown].Id
-                                                                                : QString();
+    facts.InShown = list == olCollection && FPage.CollectionShown() && shown >= 0 &&
+                    shown < FPage.Profile().Collections.size() && !FPage.Profile().IsLocked(shown);
+    facts.OwnItems = OwnChecklistItems(FPage.Profile(), id);
+    const QString collId = shown >= 0 && shown < FPage.Profile().Collections.size()
+                               ? FPage.Profile().Collections[shown].Id
+                               : QString();
     QStringList captions;
     TPageActions actions;
     for (const TCheckMenuEntry& entry : ChecklistMenuEntries(facts)) {
@@ -139,24 +146,26 @@ void TDocsPage::ShowChecklistRowMenu(const QString& path, const QPoint& at, TOrd
         switch (entry.Do) {
         case TCheckDo::Open: action = [this, id] { OpenChecklist(id); }; break;
         case TCheckDo::PutElsewhere:
-            action = [this, id, at] { Later([this, id, at] { ShowPutChecklistMenu(id, at); }); };
+            action = [this, id, at] { FPage.Later([this, id, at] { ShowPutChecklistMenu(id, at); }); };
             break;
         case TCheckDo::Delete:
-            action = [this, id, collId, at] { Later([this, id, collId, at] { ConfirmDeleteChecklist(id, collId, at); }); };
+            action = [this, id, collId, at] {
+                FPage.Later([this, id, collId, at] { ConfirmDeleteChecklist(id, collId, at); });
+            };
             break;
-        case TCheckDo::TakeOut: action = TakeOutAction(path, index, coll); break;
+        case TCheckDo::TakeOut: action = FPage.TakeOutAction(path, index, coll); break;
         }
         captions << entry.Caption;
         actions << action;
     }
-    AddMoveToItem(captions, actions, list, index, at, coll);
-    AddMoveItems(captions, actions, list, index);
-    FHost.TextMenu(captions, actions, QPointF(window()->mapFromGlobal(at)));
+    FPage.AddMoveToItem(captions, actions, list, index, at, coll);
+    FPage.AddMoveItems(captions, actions, list, index);
+    FPage.FHost.TextMenu(captions, actions, QPointF(FPage.window()->mapFromGlobal(at)));
 }
 
-void TDocsPage::ShowPutChecklistMenu(const QString& id, const QPoint& at)
+void TDocsChecklists::ShowPutChecklistMenu(const QString& id, const QPoint& at)
 {
-    if (!FHost.TextMenu || FProfile->ChecklistIndex(id) < 0)
+    if (!FPage.FHost.TextMenu || FPage.Profile().ChecklistIndex(id) < 0)
         return;
     TDocRef ref;
     ref.ChecklistId = id;
@@ -164,40 +173,59 @@ void TDocsPage::ShowPutChecklistMenu(const QString& id, const QPoint& at)
     QStringList captions{kPutChecklistIn};
     TPageActions actions{nullptr};
     QList<qint32> order, depths;
-    CollectionOrder(order, depths);
+    FPage.CollectionOrder(order, depths);
     for (qsizetype k = 0; k < order.size(); ++k) {
         const qint32 coll = order[k];
-        if (coll < 0 || coll >= FProfile->Collections.size() || !FProfile->Collections[coll].Owner.isEmpty())
+        if (coll < 0 || coll >= FPage.Profile().Collections.size() ||
+            !FPage.Profile().Collections[coll].Owner.isEmpty())
             continue;
-        captions << PickerCaption(FProfile->Collections[coll].Name, depths.value(k));
-        actions << PickAction(FProfile->Collections[coll].Id, ref);
+        captions << PickerCaption(FPage.Profile().Collections[coll].Name, depths.value(k));
+        actions << FPage.PickAction(FPage.Profile().Collections[coll].Id, ref);
     }
-    FHost.TextMenu(captions, actions, QPointF(window()->mapFromGlobal(at)));
+    FPage.FHost.TextMenu(captions, actions, QPointF(FPage.window()->mapFromGlobal(at)));
 }
 
-void TDocsPage::ConfirmDeleteChecklist(const QString& id, const QString& collId, const QPoint& at)
+void TDocsChecklists::ConfirmDeleteChecklist(const QString& id, const QString& collId, const QPoint& at)
 {
-    const qint32 index = FProfile->ChecklistIndex(id);
-    if (!FHost.TextMenu || index < 0)
+    const qint32 index = FPage.Profile().ChecklistIndex(id);
+    if (!FPage.FHost.TextMenu || index < 0)
         return;
-    const QStringList captions{DeleteChecklistYesCaption(FProfile->Checklists[index].Title),
+    const QStringList captions{DeleteChecklistYesCaption(FPage.Profile().Checklists[index].Title),
                                QStringLiteral("No, keep it")};
-    const TPageActions actions{[this, id, collId] { DeleteChecklist(id, collId); }, [this] { FocusSearch(); }};
-    FHost.TextMenu(captions, actions, QPointF(window()->mapFromGlobal(at)));
+    const TPageActions actions{[this, id, collId] { DeleteChecklist(id, collId); }, [this] { FPage.FocusSearch(); }};
+    FPage.FHost.TextMenu(captions, actions, QPointF(FPage.window()->mapFromGlobal(at)));
 }
 
-void TDocsPage::DeleteChecklist(const QString& id, const QString& collId)
+void TDocsChecklists::DeleteChecklist(const QString& id, const QString& collId)
 {
     // The checklist may have gone (or become a colleague's) while the question was open.
-    const qint32 index = FProfile->ChecklistIndex(id);
-    if (index < 0 || !FProfile->Checklists[index].Owner.isEmpty())
+    const qint32 index = FPage.Profile().ChecklistIndex(id);
+    if (index < 0 || !FPage.Profile().Checklists[index].Owner.isEmpty())
         return;
-    FProfile->TrashChecklist(FProfile->Checklists[index].Id, collId);
-    SaveProfile();
-    FillPlaces();
-    ShowCurrent();
-    ShowStatus(kDeletedChecklistText, false);
-    FocusSearch();
+    FPage.Profile().TrashChecklist(FPage.Profile().Checklists[index].Id, collId);
+    FPage.SaveProfile();
+    FPage.FillPlaces();
+    FPage.ShowCurrent();
+    FPage.ShowStatus(kDeletedChecklistText, false);
+    FPage.FocusSearch();
+}
+
+// ---- the page's answers to the computer details, and its forwarders for the other parts' callers ----
+
+void TDocsPage::OpenChecklistRun(const QString& checklistId, const QString& runId)
+{
+    Checklists().OpenChecklistRun(checklistId, runId);
+}
+QList<TCompRun> TDocsPage::ComputerRuns() { return Checklists().ComputerRuns(); }
+void TDocsPage::OpenChecklist(const QString& id) { Checklists().OpenChecklist(id); }
+void TDocsPage::HideChecklist() { Checklists().HideChecklist(); }
+void TDocsPage::RefreshChecklist() { Checklists().RefreshChecklist(); }
+QString TDocsPage::ChecklistLine(const TChecklist& checklist) const { return Checklists().ChecklistLine(checklist); }
+QStringList TDocsPage::MatchingChecklists(const QString& text) const { return Checklists().MatchingChecklists(text); }
+void TDocsPage::ShowChecklistRowMenu(const QString& path, const QPoint& at, TOrderList list, qint32 index,
+                                     qint32 coll)
+{
+    Checklists().ShowChecklistRowMenu(path, at, list, index, coll);
 }
 
 }  // namespace pelidor

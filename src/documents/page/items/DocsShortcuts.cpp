@@ -8,20 +8,21 @@
 #include "core/Basics.h"
 #include "documents/page/DocsPage.h"
 #include "documents/page/items/DocsShortcutRules.h"
+#include "documents/page/items/DocsShortcuts.h"
 #include "platform/Text.h"
 
 namespace pelidor {
 
-TShortcutTargets TDocsPage::ShortcutTargets()
+TShortcutTargets TDocsShortcuts::ShortcutTargets()
 {
-    return ShortcutTargetsOf(*FProfile, [this](qint32 coll) { return IsFolded(coll); });
+    return ShortcutTargetsOf(FPage.Profile(), [this](qint32 coll) { return FPage.IsFolded(coll); });
 }
 
-QString TDocsPage::SaveShortcut(const QString& collId, const QString& newCollection, const QString& name,
-                                const QString& filter)
+QString TDocsShortcuts::SaveShortcut(const QString& collId, const QString& newCollection, const QString& name,
+                                     const QString& filter)
 {
     // Anything put into a profile that has not been read yet would be lost when it arrives.
-    if (!FProfileLoaded)
+    if (!FPage.ProfileLoaded())
         return {};
     // The Computers page hears of a failure only through the empty answer.
     try {
@@ -32,8 +33,8 @@ QString TDocsPage::SaveShortcut(const QString& collId, const QString& newCollect
     }
 }
 
-QString TDocsPage::PutShortcut(const QString& collId, const QString& newCollection, const QString& name,
-                               const QString& filter)
+QString TDocsShortcuts::PutShortcut(const QString& collId, const QString& newCollection, const QString& name,
+                                    const QString& filter)
 {
     QString target = collId;
     const QString made = newCollection.trimmed();
@@ -41,83 +42,84 @@ QString TDocsPage::PutShortcut(const QString& collId, const QString& newCollecti
         TDocCollection collection;
         collection.Id = NewGuidText();
         collection.Name = made;
-        FProfile->Collections << collection;
+        FPage.Profile().Collections << collection;
         target = collection.Id;
     }
-    const qint32 coll = FProfile->CollectionIndex(target);
-    if (coll < 0 || CollLocked(coll))
+    const qint32 coll = FPage.Profile().CollectionIndex(target);
+    if (coll < 0 || FPage.CollLocked(coll))
         return {};
     const TDocRef ref = NewShortcutRef(name, filter, docprofile::NowDays());
-    PutInCollection(target, ref);
-    const qint32 now = FProfile->CollectionIndex(target);
+    FPage.PutInCollection(target, ref);
+    const qint32 now = FPage.Profile().CollectionIndex(target);
     if (now < 0)
         return {};
-    for (const TDocRef& item : FProfile->Collections[now].Items)
+    for (const TDocRef& item : FPage.Profile().Collections[now].Items)
         if (SameTextAscii(item.FilterId, ref.FilterId))
-            return FProfile->Collections[now].Name;
+            return FPage.Profile().Collections[now].Name;
     return {};
 }
 
-bool TDocsPage::FindShortcutRef(const QString& id, TDocRef& ref)
+bool TDocsShortcuts::FindShortcutRef(const QString& id, TDocRef& ref)
 {
-    const qint32 shown = ShownCollIndex();
+    const qint32 shown = FPage.ShownCollIndex();
     QStringList first;
-    if (shown >= 0 && shown < FProfile->Collections.size())
-        first = FProfile->CollectionTree(FProfile->Collections[shown].Id);
-    return FindShortcutIn(*FProfile, first, id, ref);
+    if (shown >= 0 && shown < FPage.Profile().Collections.size())
+        first = FPage.Profile().CollectionTree(FPage.Profile().Collections[shown].Id);
+    return FindShortcutIn(FPage.Profile(), first, id, ref);
 }
 
-void TDocsPage::OpenShortcut(const QString& key)
+void TDocsShortcuts::OpenShortcut(const QString& key)
 {
     TDocRef ref;
     if (!FindShortcutRef(key, ref)) {
-        ShowStatus(kShortcutGoneText, true);
+        FPage.ShowStatus(kShortcutGoneText, true);
         return;
     }
-    if (!FHost.OpenComputers) {
-        ShowStatus(kNoComputersWindowsText, true);
+    if (!FPage.FHost.OpenComputers) {
+        FPage.ShowStatus(kNoComputersWindowsText, true);
         return;
     }
-    FHost.OpenComputers(ShortcutName(ref), ref.Filter);
+    FPage.FHost.OpenComputers(ShortcutName(ref), ref.Filter);
 }
 
-void TDocsPage::RenameShortcut(qint32 index, qint32 coll)
+void TDocsShortcuts::RenameShortcut(qint32 index, qint32 coll)
 {
-    const qint32 c = CollOrShown(coll);
-    if (c < 0 || c >= FProfile->Collections.size() || CollLocked(c) || index < 0 ||
-        index >= FProfile->Collections[c].Items.size())
+    const qint32 c = FPage.CollOrShown(coll);
+    if (c < 0 || c >= FPage.Profile().Collections.size() || FPage.CollLocked(c) || index < 0 ||
+        index >= FPage.Profile().Collections[c].Items.size())
         return;
-    const QString collId = FProfile->Collections[c].Id;
-    const TDocRef& item = FProfile->Collections[c].Items[index];
+    const QString collId = FPage.Profile().Collections[c].Id;
+    const TDocRef& item = FPage.Profile().Collections[c].Items[index];
     const QString id = item.FilterId;
-    ShowAsk(kRenameShortcutQuestion, ShortcutName(item), [this, collId, id](const QString& answer) {
-        const qint32 again = FProfile->CollectionIndex(collId);
-        if (again < 0 || FProfile->IsLocked(again))
+    FPage.ShowAsk(kRenameShortcutQuestion, ShortcutName(item), [this, collId, id](const QString& answer) {
+        const qint32 again = FPage.Profile().CollectionIndex(collId);
+        if (again < 0 || FPage.Profile().IsLocked(again))
             return;
-        TDocCollection record = FProfile->Collections[again];
+        TDocCollection record = FPage.Profile().Collections[again];
         const QString name = answer.trimmed();
         for (TDocRef& each : record.Items) {
             if (SameTextAscii(each.FilterId, id)) {
                 each.FilterName = name;
-                FProfile->Collections[again] = record;
-                SaveProfile();
-                ShowStatus(RenamedShortcutText(name), false);
-                ShowCurrent();
+                FPage.Profile().Collections[again] = record;
+                FPage.SaveProfile();
+                FPage.ShowStatus(RenamedShortcutText(name), false);
+                FPage.ShowCurrent();
                 return;
             }
         }
     });
 }
 
-void TDocsPage::ShowShortcutMenu(const QString& path, const QPoint& at, TOrderList list, qint32 index, qint32 coll)
+void TDocsShortcuts::ShowShortcutMenu(const QString& path, const QPoint& at, TOrderList list, qint32 index,
+                                      qint32 coll)
 {
-    if (!FHost.TextMenu)
+    if (!FPage.FHost.TextMenu)
         return;
     const QString id = ComputersRefKey(path);
-    const qint32 c = CollOrShown(coll);
-    const QList<TDocCollection>& colls = FProfile->Collections;
-    const bool itemOfShown = CollectionShown() && list == olCollection && c >= 0 && c < colls.size() &&
-                             index >= 0 && index < colls[c].Items.size() && !FProfile->IsLocked(c) &&
+    const qint32 c = FPage.CollOrShown(coll);
+    const QList<TDocCollection>& colls = FPage.Profile().Collections;
+    const bool itemOfShown = FPage.CollectionShown() && list == olCollection && c >= 0 && c < colls.size() &&
+                             index >= 0 && index < colls[c].Items.size() && !FPage.Profile().IsLocked(c) &&
                              SameTextAscii(colls[c].Items[index].FilterId, id);
     TDocRef ref;
     if (itemOfShown)
@@ -132,32 +134,47 @@ void TDocsPage::ShowShortcutMenu(const QString& path, const QPoint& at, TOrderLi
         case TShortcutDo::Open: actions << [this, id] { OpenShortcut(id); }; break;
         case TShortcutDo::Rename: actions << [this, index, c] { RenameShortcut(index, c); }; break;
         case TShortcutDo::CopyTo:
-            actions << [this, ref, at] { Later([this, ref, at] { ShowShortcutCopyMenu(ref, at); }); };
+            actions << [this, ref, at] { FPage.Later([this, ref, at] { ShowShortcutCopyMenu(ref, at); }); };
             break;
-        case TShortcutDo::TakeOut: actions << [this, index, c] { TakeOutItem(index, c); }; break;
+        case TShortcutDo::TakeOut: actions << [this, index, c] { FPage.TakeOutItem(index, c); }; break;
         }
     }
-    AddMoveToItem(captions, actions, list, index, at, coll);
-    AddMoveItems(captions, actions, list, index);
-    FHost.TextMenu(captions, actions, QPointF(window()->mapFromGlobal(at)));
+    FPage.AddMoveToItem(captions, actions, list, index, at, coll);
+    FPage.AddMoveItems(captions, actions, list, index);
+    FPage.FHost.TextMenu(captions, actions, QPointF(FPage.window()->mapFromGlobal(at)));
 }
 
-void TDocsPage::ShowShortcutCopyMenu(const TDocRef& ref, const QPoint& at)
+void TDocsShortcuts::ShowShortcutCopyMenu(const TDocRef& ref, const QPoint& at)
 {
-    if (!FHost.TextMenu)
+    if (!FPage.FHost.TextMenu)
         return;
     QStringList captions{kPutShortcutHeading};
     TPageActions actions{nullptr};
     QList<qint32> order, depths;
-    CollectionOrder(order, depths);
+    FPage.CollectionOrder(order, depths);
     for (qsizetype k = 0; k < order.size(); ++k) {
         const qint32 coll = order[k];
-        if (FProfile->IsLocked(coll))
+        if (FPage.Profile().IsLocked(coll))
             continue;
-        captions << PickerCaption(FProfile->Collections[coll].Name, depths[k]);
-        actions << PickAction(FProfile->Collections[coll].Id, ref);
+        captions << PickerCaption(FPage.Profile().Collections[coll].Name, depths[k]);
+        actions << FPage.PickAction(FPage.Profile().Collections[coll].Id, ref);
     }
-    FHost.TextMenu(captions, actions, QPointF(window()->mapFromGlobal(at)));
+    FPage.FHost.TextMenu(captions, actions, QPointF(FPage.window()->mapFromGlobal(at)));
+}
+
+// ---- the page's answers to the Computers page, and its forwarders for the other parts' callers ----
+
+TShortcutTargets TDocsPage::ShortcutTargets() { return Shortcuts().ShortcutTargets(); }
+QString TDocsPage::SaveShortcut(const QString& collId, const QString& newCollection, const QString& name,
+                                const QString& filter)
+{
+    return Shortcuts().SaveShortcut(collId, newCollection, name, filter);
+}
+bool TDocsPage::FindShortcutRef(const QString& id, TDocRef& ref) { return Shortcuts().FindShortcutRef(id, ref); }
+void TDocsPage::OpenShortcut(const QString& key) { Shortcuts().OpenShortcut(key); }
+void TDocsPage::ShowShortcutMenu(const QString& path, const QPoint& at, TOrderList list, qint32 index, qint32 coll)
+{
+    Shortcuts().ShowShortcutMenu(path, at, list, index, coll);
 }
 
 }  // namespace pelidor

@@ -12,96 +12,98 @@
 #include "documents/open/DocOpen.h"
 #include "documents/page/DocsPage.h"
 #include "documents/page/items/DocsWebLinkRules.h"
+#include "documents/page/items/DocsWebLinks.h"
 
 #include <QLineEdit>
 
 namespace pelidor {
 
-QString TDocsPage::WebLinkLine(const TDocRef& ref) const
+QString TDocsWebLinks::WebLinkLine(const TDocRef& ref) const
 {
     return WebLinkLineText(ref.WebUrl);
 }
 
-bool TDocsPage::FindWebLinkRef(const QString& webId, TDocRef& ref) const
+bool TDocsWebLinks::FindWebLinkRef(const QString& webId, TDocRef& ref) const
 {
     // The shown collection as ShownCollIndex finds it, without moving its remembered index.
-    QString shownId = FCollKey;
-    if (shownId.isEmpty() && FCollNo >= 0 && FCollNo < FProfile->Collections.size())
-        shownId = FProfile->Collections[FCollNo].Id;
-    return FindWebLinkIn(*FProfile, shownId, webId, ref);
+    QString shownId = FPage.FCollKey;
+    if (shownId.isEmpty() && FPage.FCollNo >= 0 && FPage.FCollNo < FPage.Profile().Collections.size())
+        shownId = FPage.Profile().Collections[FPage.FCollNo].Id;
+    return FindWebLinkIn(FPage.Profile(), shownId, webId, ref);
 }
 
-QStringList TDocsPage::MatchingWebLinks(const QString& text) const
+QStringList TDocsWebLinks::MatchingWebLinks(const QString& text) const
 {
-    return MatchWebLinks(FProfile->Collections, text);
+    return MatchWebLinks(FPage.Profile().Collections, text);
 }
 
 // ---- opening ----------------------------------------------------------------------------------
 
-void TDocsPage::OpenWebLink(const QString& id)
+void TDocsWebLinks::OpenWebLink(const QString& id)
 {
     TDocRef ref;
     if (!FindWebLinkRef(id, ref)) {
-        ShowStatus(WebLinkGoneText(), true);
+        FPage.ShowStatus(WebLinkGoneText(), true);
         return;
     }
     const QString title = WebLinkTitle(ref);
-    ShowStatus(OpeningWebLinkText(title), false);
-    OpenWebsite(FAlive, ref.WebUrl, [this, title](const QString& outcome) {
+    FPage.ShowStatus(OpeningWebLinkText(title), false);
+    OpenWebsite(FPage.FAlive, ref.WebUrl, [this, title](const QString& outcome) {
         if (outcome.isEmpty())
-            ShowStatus(OpenedWebLinkText(title), false);
+            FPage.ShowStatus(OpenedWebLinkText(title), false);
         else
-            ShowStatus(WebLinkFailedText(title, outcome), true);
+            FPage.ShowStatus(WebLinkFailedText(title, outcome), true);
     });
 }
 
 // ---- making and changing ----------------------------------------------------------------------
 
-void TDocsPage::AddWebLink(const QString& collId, const QString& address, const QString& name,
-                           const QString& linkFile)
+void TDocsWebLinks::AddWebLink(const QString& collId, const QString& address, const QString& name,
+                               const QString& linkFile)
 {
-    const qint32 coll = FProfile->CollectionIndex(collId);
-    if (coll < 0 || CollLocked(coll))
+    const qint32 coll = FPage.Profile().CollectionIndex(collId);
+    if (coll < 0 || FPage.CollLocked(coll))
         return;
     TDocRef ref;
     ref.WebId = NewGuidText();
     ref.WebName = WebLinkName(name, address);
     ref.WebUrl = address;
     ref.At = docprofile::NowDays();
-    PutInCollection(collId, ref);
+    FPage.PutInCollection(collId, ref);
     if (linkFile.isEmpty())
         return;
-    const qint32 now = FProfile->CollectionIndex(collId);
-    if (now >= 0 && WebLinkItemIndex(FProfile->Collections[now], ref.WebId) >= 0)
-        ShowStatus(WebLinkFromFileText(WebLinkTitle(ref), FProfile->Collections[now].Name, linkFile), false);
+    const qint32 now = FPage.Profile().CollectionIndex(collId);
+    if (now >= 0 && WebLinkItemIndex(FPage.Profile().Collections[now], ref.WebId) >= 0)
+        FPage.ShowStatus(WebLinkFromFileText(WebLinkTitle(ref), FPage.Profile().Collections[now].Name, linkFile),
+                         false);
 }
 
-void TDocsPage::AskWebLink(const QString& collId, const QString& webId)
+void TDocsWebLinks::AskWebLink(const QString& collId, const QString& webId)
 {
-    const qint32 coll = FProfile->CollectionIndex(collId);
-    if (coll < 0 || CollLocked(coll))
+    const qint32 coll = FPage.Profile().CollectionIndex(collId);
+    if (coll < 0 || FPage.CollLocked(coll))
         return;
     QString start, oldName;
     if (webId.isEmpty()) {
         start = WebLinkStartText(ClipboardText());
     } else {
-        const TDocCollection& c = FProfile->Collections[coll];
+        const TDocCollection& c = FPage.Profile().Collections[coll];
         const qint32 item = WebLinkItemIndex(c, webId);
         if (item < 0)
             return;
         start = c.Items[item].WebUrl;
         oldName = c.Items[item].WebName;
     }
-    ShowAsk(WebAddressQuestion(), start, [this, collId, webId, oldName](const QString& answer) {
+    FPage.ShowAsk(WebAddressQuestion(), start, [this, collId, webId, oldName](const QString& answer) {
         QString url;
         if (!TryWebAddress(PathFromPastedText(answer), url)) {
-            ShowStatus(NotAWebAddressText(), true);
+            FPage.ShowStatus(NotAWebAddressText(), true);
             return;
         }
         // The ask bar is still closing this question: the next one comes on a later turn.
-        Later([this, collId, webId, oldName, url] {
+        FPage.Later([this, collId, webId, oldName, url] {
             const QString host = WebHostOf(url);
-            ShowAsk(
+            FPage.ShowAsk(
                 WebLinkNameQuestion(host), oldName.isEmpty() ? host : oldName,
                 [this, collId, webId, url](const QString& name) {
                     if (webId.isEmpty()) {
@@ -121,41 +123,42 @@ void TDocsPage::AskWebLink(const QString& collId, const QString& webId)
     });
 }
 
-void TDocsPage::ChangeWebLinkItem(const QString& collId, const QString& webId,
-                                  const std::function<void(TDocRef&)>& change, QString (*doneText)(const QString&))
+void TDocsWebLinks::ChangeWebLinkItem(const QString& collId, const QString& webId,
+                                      const std::function<void(TDocRef&)>& change, QString (*doneText)(const QString&))
 {
-    const qint32 coll = FProfile->CollectionIndex(collId);
-    if (coll < 0 || FProfile->IsLocked(coll))
+    const qint32 coll = FPage.Profile().CollectionIndex(collId);
+    if (coll < 0 || FPage.Profile().IsLocked(coll))
         return;
-    TDocCollection record = FProfile->Collections[coll];
+    TDocCollection record = FPage.Profile().Collections[coll];
     const qint32 item = WebLinkItemIndex(record, webId);
     if (item < 0)
         return;
     change(record.Items[item]);
-    FProfile->Collections[coll] = record;
-    SaveProfile();
-    ShowStatus(doneText(WebLinkTitle(record.Items[item])), false);
-    ShowCurrent();
-    FocusSearch();
+    FPage.Profile().Collections[coll] = record;
+    FPage.SaveProfile();
+    FPage.ShowStatus(doneText(WebLinkTitle(record.Items[item])), false);
+    FPage.ShowCurrent();
+    FPage.FocusSearch();
 }
 
 // ---- the row menu -----------------------------------------------------------------------------
 
-void TDocsPage::ShowWebLinkMenu(const QString& path, const QPoint& at, TOrderList list, qint32 index, qint32 coll)
+void TDocsWebLinks::ShowWebLinkMenu(const QString& path, const QPoint& at, TOrderList list, qint32 index, qint32 coll)
 {
-    if (!FHost.TextMenu)
+    if (!FPage.FHost.TextMenu)
         return;
     const QString id = WebLinkRefId(path);
-    const qint32 c = CollOrShown(coll);
-    const bool inShown = CollectionShown() && list == olCollection && c >= 0 && c < FProfile->Collections.size() &&
-                         index >= 0 && index < FProfile->Collections[c].Items.size() && !FProfile->IsLocked(c) &&
+    const qint32 c = FPage.CollOrShown(coll);
+    const bool inShown = FPage.CollectionShown() && list == olCollection && c >= 0 &&
+                         c < FPage.Profile().Collections.size() && index >= 0 &&
+                         index < FPage.Profile().Collections[c].Items.size() && !FPage.Profile().IsLocked(c) &&
                          !id.isEmpty() &&
-                         FProfile->Collections[c].Items[index].WebId.compare(id, Qt::CaseInsensitive) == 0;
+                         FPage.Profile().Collections[c].Items[index].WebId.compare(id, Qt::CaseInsensitive) == 0;
     TDocRef ref;
     QString collId;
     if (inShown) {
-        ref = FProfile->Collections[c].Items[index];
-        collId = FProfile->Collections[c].Id;
+        ref = FPage.Profile().Collections[c].Items[index];
+        collId = FPage.Profile().Collections[c].Id;
     } else if (!FindWebLinkRef(id, ref)) {
         return;
     }
@@ -168,13 +171,13 @@ void TDocsPage::ShowWebLinkMenu(const QString& path, const QPoint& at, TOrderLis
         case TWebDo::Copy:
             action = [this, url = ref.WebUrl] {
                 CopyText(url);
-                ShowStatus(CopiedWebLinkText(url), false);
-                FocusSearch();
+                FPage.ShowStatus(CopiedWebLinkText(url), false);
+                FPage.FocusSearch();
             };
             break;
         case TWebDo::Rename:
             action = [this, collId, id, title = WebLinkTitle(ref)] {
-                ShowAsk(
+                FPage.ShowAsk(
                     WebLinkRenameQuestion(), title,
                     [this, collId, id](const QString& answer) {
                         ChangeWebLinkItem(
@@ -186,43 +189,43 @@ void TDocsPage::ShowWebLinkMenu(const QString& path, const QPoint& at, TOrderLis
             break;
         case TWebDo::ChangeAddress: action = [this, collId, id] { AskWebLink(collId, id); }; break;
         case TWebDo::PutInAnother:
-            action = [this, ref, at] { Later([this, ref, at] { ShowWebLinkPicker(ref, at); }); };
+            action = [this, ref, at] { FPage.Later([this, ref, at] { ShowWebLinkPicker(ref, at); }); };
             break;
-        case TWebDo::TakeOut: action = [this, index, c] { TakeOutItem(index, c); }; break;
+        case TWebDo::TakeOut: action = [this, index, c] { FPage.TakeOutItem(index, c); }; break;
         }
         captions << entry.Caption;
         actions << action;
     }
-    AddMoveToItem(captions, actions, list, index, at, coll);
-    AddMoveItems(captions, actions, list, index);
-    FHost.TextMenu(captions, actions, QPointF(window()->mapFromGlobal(at)));
+    FPage.AddMoveToItem(captions, actions, list, index, at, coll);
+    FPage.AddMoveItems(captions, actions, list, index);
+    FPage.FHost.TextMenu(captions, actions, QPointF(FPage.window()->mapFromGlobal(at)));
 }
 
-void TDocsPage::ShowWebLinkPicker(const TDocRef& ref, const QPoint& at)
+void TDocsWebLinks::ShowWebLinkPicker(const TDocRef& ref, const QPoint& at)
 {
-    if (!FHost.TextMenu)
+    if (!FPage.FHost.TextMenu)
         return;
     QStringList captions{PutWebLinkHeading()};
     TPageActions actions{nullptr};
-    AddPickerCollections(captions, actions, [&](const QString& id) { return PickAction(id, ref); });
-    FHost.TextMenu(captions, actions, QPointF(window()->mapFromGlobal(at)));
+    FPage.AddPickerCollections(captions, actions, [&](const QString& id) { return FPage.PickAction(id, ref); });
+    FPage.FHost.TextMenu(captions, actions, QPointF(FPage.window()->mapFromGlobal(at)));
 }
 
 // ---- linked folders ---------------------------------------------------------------------------
 
-void TDocsPage::ResolveLinks()
+void TDocsWebLinks::ResolveLinks()
 {
     if (FLinkToken)
         FLinkToken->Kill();
     FLinkToken.reset();
-    if (FProfile->Links.isEmpty()) {
-        FLinkPaths.clear();
+    if (FPage.Profile().Links.isEmpty()) {
+        FPage.FLinkPaths.clear();
         return;
     }
     const IAlivePtr token = NewAlive();
     FLinkToken = token;
-    const QList<TDocRoot> links = FProfile->Links;
-    const IAlivePtr alive = FAlive;
+    const QList<TDocRoot> links = FPage.Profile().Links;
+    const IAlivePtr alive = FPage.FAlive;
     RunThread([this, token, alive, links] {
         QList<QPair<QString, QString>> found;
         if (!ResolveLinkPaths(links, token, found))
@@ -234,25 +237,46 @@ void TDocsPage::ResolveLinks()
     });
 }
 
-void TDocsPage::LinksResolved(const QList<TDocRoot>& asked, const QList<QPair<QString, QString>>& found)
+void TDocsWebLinks::LinksResolved(const QList<TDocRoot>& asked, const QList<QPair<QString, QString>>& found)
 {
     // A folder linked while the resolution ran keeps the path it was linked with.
     QSet<QString> askedIds;
     for (const TDocRoot& link : asked)
         askedIds.insert(AsciiLower(link.Id));
     QHash<QString, QString> paths;
-    for (const TDocRoot& link : FProfile->Links) {
+    for (const TDocRoot& link : FPage.Profile().Links) {
         const QString key = AsciiLower(link.Id);
-        if (!askedIds.contains(key) && FLinkPaths.contains(key))
-            paths.insert(key, FLinkPaths.value(key));
+        if (!askedIds.contains(key) && FPage.FLinkPaths.contains(key))
+            paths.insert(key, FPage.FLinkPaths.value(key));
     }
     for (const auto& [id, path] : found)
         paths.insert(AsciiLower(id), path);
-    FLinkPaths = paths;
-    FillFavorites();
-    MergeRecent();
-    if (CollectionShown() || FSearch->text().trimmed().isEmpty())
-        ShowCurrent();
+    FPage.FLinkPaths = paths;
+    FPage.FillFavorites();
+    FPage.MergeRecent();
+    if (FPage.CollectionShown() || FPage.FSearch->text().trimmed().isEmpty())
+        FPage.ShowCurrent();
+}
+
+// ---- the page's forwarders for the other parts' callers ----------------------------------------
+
+QStringList TDocsPage::MatchingWebLinks(const QString& text) const { return WebLinks().MatchingWebLinks(text); }
+bool TDocsPage::FindWebLinkRef(const QString& webId, TDocRef& ref) const
+{
+    return WebLinks().FindWebLinkRef(webId, ref);
+}
+QString TDocsPage::WebLinkLine(const TDocRef& ref) const { return WebLinks().WebLinkLine(ref); }
+void TDocsPage::OpenWebLink(const QString& id) { WebLinks().OpenWebLink(id); }
+void TDocsPage::AddWebLink(const QString& collId, const QString& address, const QString& name,
+                           const QString& linkFile)
+{
+    WebLinks().AddWebLink(collId, address, name, linkFile);
+}
+void TDocsPage::AskWebLink(const QString& collId, const QString& webId) { WebLinks().AskWebLink(collId, webId); }
+void TDocsPage::ResolveLinks() { WebLinks().ResolveLinks(); }
+void TDocsPage::ShowWebLinkMenu(const QString& path, const QPoint& at, TOrderList list, qint32 index, qint32 coll)
+{
+    WebLinks().ShowWebLinkMenu(path, at, list, index, coll);
 }
 
 }  // namespace pelidor

@@ -8,6 +8,7 @@
 #include "documents/page/opening/DocsOpenRules.h"
 #include "documents/page/DocsPage.h"
 #include "documents/page/DocsRowModel.h"
+#include "documents/page/notes/DocsNotes.h"
 #include "look/SettingsColumns.h"
 #include "look/Zoom.h"
 #include "platform/Text.h"
@@ -31,9 +32,9 @@ void RenewNotes(TDocProfile& profile)
 
 // ---- lookups ------------------------------------------------------------------------------------
 
-const TNoteIndex& TDocsPage::NoteIndex() const
+const TNoteIndex& TDocsNotes::NoteIndex() const
 {
-    const TDocProfile& p = *FProfile;
+    const TDocProfile& p = FPage.Profile();
     const auto same = [&](const TNoteIndexCache& c) {
         return c.Profile == &p && c.Own == p.Notes.constData() && c.OwnCount == p.Notes.size() &&
                c.Foreign == p.ForeignNotes.constData() && c.ForeignCount == p.ForeignNotes.size();
@@ -51,39 +52,39 @@ const TNoteIndex& TDocsPage::NoteIndex() const
     return FNoteIndex->Index;
 }
 
-void TDocsPage::NoteKeyOf(const QString& path, QString& rootId, QString& relPath) const
+void TDocsNotes::NoteKeyOf(const QString& path, QString& rootId, QString& relPath) const
 {
-    PathToRef(path, rootId, relPath, true);
+    FPage.PathToRef(path, rootId, relPath, true);
     NoteKeyRule(NoteIndex(), path, rootId, relPath);
 }
 
-bool TDocsPage::HasOwnNote(const QString& path) const
+bool TDocsNotes::HasOwnNote(const QString& path) const
 {
-    if (path.isEmpty() || FProfile->Notes.isEmpty())
+    if (path.isEmpty() || FPage.Profile().Notes.isEmpty())
         return false;
     QString rootId, rel;
     NoteKeyOf(path, rootId, rel);
     return NoteIndex().Own.contains(docprofile::DocKey(rootId, rel));
 }
 
-QString TDocsPage::NoteText(const QString& path) const
+QString TDocsNotes::NoteText(const QString& path) const
 {
-    if (path.isEmpty() || (FProfile->Notes.isEmpty() && FProfile->ForeignNotes.isEmpty()))
+    if (path.isEmpty() || (FPage.Profile().Notes.isEmpty() && FPage.Profile().ForeignNotes.isEmpty()))
         return {};
     QString rootId, rel;
     NoteKeyOf(path, rootId, rel);
-    const TDocNote* note = FindNote(*FProfile, NoteIndex(), rootId, rel);
+    const TDocNote* note = FindNote(FPage.Profile(), NoteIndex(), rootId, rel);
     return note ? note->Text : QString();
 }
 
 // ---- the line under a row -----------------------------------------------------------------------
 
-void TDocsPage::NoteLine(TDocRow& row, const QString& rootId, const QString& relPath) const
+void TDocsNotes::NoteLine(TDocRow& row, const QString& rootId, const QString& relPath) const
 {
     const TNoteIndex& index = NoteIndex();
     if (index.Empty())
         return;
-    const TDocNote* note = FindNote(*FProfile, index, rootId, relPath);
+    const TDocNote* note = FindNote(FPage.Profile(), index, rootId, relPath);
     if (!note)
         return;
     row.Note = NoteLineText(note->Text);
@@ -91,16 +92,16 @@ void TDocsPage::NoteLine(TDocRow& row, const QString& rootId, const QString& rel
     row.NoteRelPath = relPath;
 }
 
-void TDocsPage::AddNoteLineFor(TDocRow& row, const QString& path) const
+void TDocsNotes::AddNoteLineFor(TDocRow& row, const QString& path) const
 {
-    if (path.isEmpty() || (FProfile->Notes.isEmpty() && FProfile->ForeignNotes.isEmpty()))
+    if (path.isEmpty() || (FPage.Profile().Notes.isEmpty() && FPage.Profile().ForeignNotes.isEmpty()))
         return;
     QString rootId, rel;
     NoteKeyOf(path, rootId, rel);
     NoteLine(row, rootId, rel);
 }
 
-QString TDocsPage::NoteHintAt(QListView* list, qint32 row, const QPoint& at) const
+QString TDocsNotes::NoteHintAt(QListView* list, qint32 row, const QPoint& at) const
 {
     const auto* model = dynamic_cast<const TDocRowModel*>(list->model());
     if (!model || row < 0 || row >= model->Count())
@@ -116,24 +117,24 @@ QString TDocsPage::NoteHintAt(QListView* list, qint32 row, const QPoint& at) con
                                                                                              : QString();
 }
 
-QString TDocsPage::NoteHintOf(const TDocRow& row) const
+QString TDocsNotes::NoteHintOf(const TDocRow& row) const
 {
     if (row.Note.isEmpty())
         return {};
-    const TDocNote* note = FindNote(*FProfile, NoteIndex(), row.NoteRootId, row.NoteRelPath);
-    return note ? NoteHintText(*note, !note->Owner.isEmpty() && InEditableShare(row.NoteRootId, row.NoteRelPath))
+    const TDocNote* note = FindNote(FPage.Profile(), NoteIndex(), row.NoteRootId, row.NoteRelPath);
+    return note ? NoteHintText(*note, !note->Owner.isEmpty() && FPage.InEditableShare(row.NoteRootId, row.NoteRelPath))
                 : QString();
 }
 
 // ---- searching ----------------------------------------------------------------------------------
 
-QList<TDocHit> TDocsPage::SearchNotes(const QString& text) const
+QList<TDocHit> TDocsNotes::SearchNotes(const QString& text) const
 {
     QList<TDocHit> hits;
-    if (FProfile->Notes.isEmpty() && FProfile->ForeignNotes.isEmpty())
+    if (FPage.Profile().Notes.isEmpty() && FPage.Profile().ForeignNotes.isEmpty())
         return hits;
-    for (const TNoteIndex::TEntry& entry : MatchingNotes(NoteIndex(), text, FProfile->MatchFolders)) {
-        const QString path = RefPath(entry.Ref);
+    for (const TNoteIndex::TEntry& entry : MatchingNotes(NoteIndex(), text, FPage.Profile().MatchFolders)) {
+        const QString path = FPage.RefPath(entry.Ref);
         if (path.isEmpty())
             continue;  // its folder is not known here
         TDocHit hit;
@@ -148,29 +149,29 @@ QList<TDocHit> TDocsPage::SearchNotes(const QString& text) const
 
 // ---- editing ------------------------------------------------------------------------------------
 
-void TDocsPage::EditNote(const QString& path)
+void TDocsNotes::EditNote(const QString& path)
 {
-    if (!FProfileLoaded || path.isEmpty())
+    if (!FPage.ProfileLoaded() || path.isEmpty())
         return;
     QString rootId, rel;
     NoteKeyOf(path, rootId, rel);
-    const qint32 own = FProfile->NoteIndex(rootId, rel);
-    const QString oldText = own >= 0 ? FProfile->Notes[own].Text : QString();
+    const qint32 own = FPage.Profile().NoteIndex(rootId, rel);
+    const QString oldText = own >= 0 ? FPage.Profile().Notes[own].Text : QString();
     TDocNote shown;
-    const bool described = FProfile->NoteInfo(rootId, rel, shown);
+    const bool described = FPage.Profile().NoteInfo(rootId, rel, shown);
     const bool colleague = own < 0 && described && !shown.Owner.isEmpty();
     const QString name = FileNameOf(path);
     const QString prompt =
-        NotePrompt(name, shown.Owner, colleague, colleague && InEditableShare(rootId, rel));
-    ShowAsk(
+        NotePrompt(name, shown.Owner, colleague, colleague && FPage.InEditableShare(rootId, rel));
+    FPage.ShowAsk(
         prompt, described ? shown.Text : QString(),
         [this, path, rootId, rel, oldText](const QString& answer) {
             bool cut = false;
             const QString text = CutNote(answer, cut);
             // A file outside the document folders gets its folder linked first.
             if (rootId.isEmpty() && !TrimText(text).isEmpty() && oldText.isEmpty() && QFileInfo(path).isFile()) {
-                const IAlivePtr alive = FAlive;
-                MakeRef(
+                const IAlivePtr alive = FPage.FAlive;
+                FPage.MakeRef(
                     path, false,
                     [this, alive, path, text, cut](const TDocRef& ref) {
                         if (alive->IsAlive())
@@ -184,36 +185,36 @@ void TDocsPage::EditNote(const QString& path)
         true);
 }
 
-void TDocsPage::SaveNote(const QString& rootId, const QString& relPath, const QString& path, const QString& text,
-                         const QString& oldText, bool cut)
+void TDocsNotes::SaveNote(const QString& rootId, const QString& relPath, const QString& path, const QString& text,
+                          const QString& oldText, bool cut)
 {
     const QString trimmed = TrimText(text);
-    FProfile->SetNote(rootId, relPath, trimmed, TechnicianName());
-    RenewNotes(*FProfile);
-    SaveProfile();
-    ShowStatus(NoteSavedText(FileNameOf(path), cut, trimmed.isEmpty()), false);
-    if (FProfile->NotesInFiles && (!oldText.isEmpty() || !trimmed.isEmpty()))
+    FPage.Profile().SetNote(rootId, relPath, trimmed, TechnicianName());
+    RenewNotes(FPage.Profile());
+    FPage.SaveProfile();
+    FPage.ShowStatus(NoteSavedText(FileNameOf(path), cut, trimmed.isEmpty()), false);
+    if (FPage.Profile().NotesInFiles && (!oldText.isEmpty() || !trimmed.isEmpty()))
         WriteNotesToFiles({path}, {trimmed}, {oldText});
     else
         CheckNoteFiles();
-    FillFavorites();
-    ShowCurrent();
-    FocusSearch();
+    FPage.FillFavorites();
+    FPage.ShowCurrent();
+    FPage.FocusSearch();
 }
 
 // ---- writing into files -------------------------------------------------------------------------
 
-void TDocsPage::WriteNotesToFiles(const QStringList& paths, const QStringList& texts, const QStringList& oldTexts)
+void TDocsNotes::WriteNotesToFiles(const QStringList& paths, const QStringList& texts, const QStringList& oldTexts)
 {
     if (paths.isEmpty())
         return;
-    const IAlivePtr alive = FAlive;
+    const IAlivePtr alive = FPage.FAlive;
     RunThread([this, alive, paths, texts, oldTexts] {
         const TNoteWriteResult result = WriteNotes(paths, texts, oldTexts);
         for (const QString& line : result.Logged)
             WriteLog(line);
         DeliverToUi(alive, [this, paths, result] {
-            ShowStatus(NoteWriteStatus(paths, result), false);
+            FPage.ShowStatus(NoteWriteStatus(paths, result), false);
             CheckNoteFiles();
         });
     });
@@ -221,14 +222,14 @@ void TDocsPage::WriteNotesToFiles(const QStringList& paths, const QStringList& t
 
 // ---- checking the described files ---------------------------------------------------------------
 
-void TDocsPage::CheckNoteFiles()
+void TDocsNotes::CheckNoteFiles()
 {
-    if (FNoteCheck || !FProfileLoaded || FProfile->Notes.isEmpty())
+    if (FNoteCheck || !FPage.ProfileLoaded() || FPage.Profile().Notes.isEmpty())
         return;
     QList<TNoteCheckItem> items;
     QSet<QString> described;
-    for (const TDocNote& note : FProfile->Notes) {
-        const QString path = RefPath(note.Ref);
+    for (const TDocNote& note : FPage.Profile().Notes) {
+        const QString path = FPage.RefPath(note.Ref);
         if (path.isEmpty())
             continue;
         items << TNoteCheckItem{note.Ref.RootId, note.Ref.RelPath, path, note.Size, note.FileTime};
@@ -237,7 +238,7 @@ void TDocsPage::CheckNoteFiles()
     if (items.isEmpty())
         return;
     FNoteCheck = true;
-    const IAlivePtr alive = FAlive;
+    const IAlivePtr alive = FPage.FAlive;
     RunThread([this, alive, items, described] {
         TNoteCheckResult result;
         try {
@@ -250,22 +251,22 @@ void TDocsPage::CheckNoteFiles()
     });
 }
 
-void TDocsPage::FollowRenamedNotes(const TNoteCheckResult& result)
+void TDocsNotes::FollowRenamedNotes(const TNoteCheckResult& result)
 {
     FNoteCheck = false;
     bool changed = false;
     QString moved;
     for (const TNoteCheckResult::TChanged& c : result.Changed) {
-        const qint32 i = FProfile->NoteIndex(c.RootId, c.RelPath);
+        const qint32 i = FPage.Profile().NoteIndex(c.RootId, c.RelPath);
         if (i < 0)
             continue;
-        FProfile->Notes[i].Size = c.Size;
-        FProfile->Notes[i].FileTime = c.FileTime;
+        FPage.Profile().Notes[i].Size = c.Size;
+        FPage.Profile().Notes[i].FileTime = c.FileTime;
         changed = true;
     }
     for (const TNoteCheckResult::TRenamed& r : result.Renamed) {
         const QString newRel = RenamedRelPath(r.RelPath, r.NewName);
-        if (!FProfile->MoveNote(r.RootId, r.RelPath, r.RootId, newRel))
+        if (!FPage.Profile().MoveNote(r.RootId, r.RelPath, r.RootId, newRel))
             continue;
         const QString oldName = FileNameOf(r.RelPath);
         WriteLog(QStringLiteral("Documents: the description of ") + oldName + QStringLiteral(" now goes with ") +
@@ -273,11 +274,11 @@ void TDocsPage::FollowRenamedNotes(const TNoteCheckResult& result)
         moved = QStringLiteral("The description of ") + oldName + QStringLiteral(" now goes with ") + r.NewName +
                 QStringLiteral(" (the file was renamed).");
         // Every reference to the old file follows it.
-        for (QList<TDocRef>* refs : {&FProfile->Favorites, &FProfile->Recent})
+        for (QList<TDocRef>* refs : {&FPage.Profile().Favorites, &FPage.Profile().Recent})
             for (TDocRef& ref : *refs)
                 if (SameTextAscii(ref.RootId, r.RootId) && docprofile::SamePath(ref.RelPath, r.RelPath))
                     ref.RelPath = newRel;
-        for (TDocCollection& coll : FProfile->Collections) {
+        for (TDocCollection& coll : FPage.Profile().Collections) {
             if (!coll.Owner.isEmpty())
                 continue;
             for (TDocRef& item : coll.Items)
@@ -288,18 +289,18 @@ void TDocsPage::FollowRenamedNotes(const TNoteCheckResult& result)
     }
     if (!changed)
         return;
-    RenewNotes(*FProfile);
-    SaveProfile();
+    RenewNotes(FPage.Profile());
+    FPage.SaveProfile();
     if (moved.isEmpty())
         return;
-    ShowStatus(moved, false);
-    FillFavorites();
-    ShowCurrent();
+    FPage.ShowStatus(moved, false);
+    FPage.FillFavorites();
+    FPage.ShowCurrent();
 }
 
 // ---- the setting --------------------------------------------------------------------------------
 
-void TDocsPage::BuildNotesBox(QWidget* parent)
+void TDocsNotes::BuildNotesBox(QWidget* parent)
 {
     FSetNotesInFiles = new QCheckBox(QStringLiteral("Also write my document descriptions into the files themselves "
                                                     "(Comments under Properties > Details)"),
@@ -312,48 +313,62 @@ void TDocsPage::BuildNotesBox(QWidget* parent)
         "the file's change time."));
     MakeWrappingCheckBox(FSetNotesInFiles);
     SetStackMargins(FSetNotesInFiles, 0, 0, 0, 10);
-    connect(FSetNotesInFiles, &QCheckBox::toggled, this, [this] { NotesInFilesChanged(); });
+    QObject::connect(FSetNotesInFiles, &QCheckBox::toggled, &FPage, [this] { NotesInFilesChanged(); });
 }
 
-QCheckBox* TDocsPage::SettingsNotesBox() const
+QCheckBox* TDocsNotes::SettingsNotesBox() const
 {
     return FSetNotesInFiles;
 }
 
-void TDocsPage::FillNotesBox()
+void TDocsNotes::FillNotesBox()
 {
     if (FSetNotesInFiles)
-        FSetNotesInFiles->setChecked(FProfile->NotesInFiles);
+        FSetNotesInFiles->setChecked(FPage.Profile().NotesInFiles);
 }
 
-void TDocsPage::NotesInFilesChanged()
+void TDocsNotes::NotesInFilesChanged()
 {
-    if (FFilling || !FProfileLoaded || !FSetNotesInFiles)
+    if (FPage.Filling() || !FPage.ProfileLoaded() || !FSetNotesInFiles)
         return;
     const bool on = FSetNotesInFiles->isChecked();
-    FProfile->NotesInFiles = on;
-    SaveProfile();
+    FPage.Profile().NotesInFiles = on;
+    FPage.SaveProfile();
     if (!on) {
-        ShowStatus(QStringLiteral("Descriptions are no longer written into files. What was written stays in them."),
-                   false);
+        FPage.ShowStatus(
+            QStringLiteral("Descriptions are no longer written into files. What was written stays in them."), false);
         return;
     }
     QStringList paths, texts;
-    for (const TDocNote& note : FProfile->Notes) {
-        const QString path = RefPath(note.Ref);
+    for (const TDocNote& note : FPage.Profile().Notes) {
+        const QString path = FPage.RefPath(note.Ref);
         if (path.isEmpty())
             continue;
         paths << path;
         texts << note.Text;
     }
     if (paths.isEmpty()) {
-        ShowStatus(QStringLiteral("Descriptions you write from now on also go into the files (where the file type has "
-                                  "a Comments field)."),
-                   false);
+        FPage.ShowStatus(QStringLiteral("Descriptions you write from now on also go into the files (where the file "
+                                        "type has a Comments field)."),
+                         false);
         return;
     }
-    ShowStatus(QStringLiteral("Writing your descriptions into the files..."), false);
+    FPage.ShowStatus(QStringLiteral("Writing your descriptions into the files..."), false);
     WriteNotesToFiles(paths, texts, texts);
 }
+
+// ---- the page's forwarders for the other parts' callers ----------------------------------------
+
+QList<TDocHit> TDocsPage::SearchNotes(const QString& text) const { return Notes().SearchNotes(text); }
+bool TDocsPage::HasOwnNote(const QString& path) const { return Notes().HasOwnNote(path); }
+QString TDocsPage::NoteText(const QString& path) const { return Notes().NoteText(path); }
+void TDocsPage::EditNote(const QString& path) { Notes().EditNote(path); }
+void TDocsPage::NoteLine(TDocRow& row, const QString& rootId, const QString& relPath) const
+{
+    Notes().NoteLine(row, rootId, relPath);
+}
+void TDocsPage::CheckNoteFiles() { Notes().CheckNoteFiles(); }
+QString TDocsPage::NoteHintOf(const TDocRow& row) const { return Notes().NoteHintOf(row); }
+void TDocsPage::ForgetNoteIndex() { Notes().ForgetNoteIndex(); }
 
 }  // namespace pelidor

@@ -18,6 +18,9 @@
 #include "core/Settings.h"
 #include "documents/page/DocsPageWidgets.h"
 #include "documents/page/DocsRowModel.h"
+#include "documents/page/items/DocsWebLinks.h"
+#include "documents/page/notes/DocsNotes.h"
+#include "documents/page/settings/DocsSettingsSection.h"
 #include "look/Palette.h"
 #include "look/SettingsColumns.h"
 
@@ -106,13 +109,13 @@ std::function<QString(QWidget* parent, const QString& caption)>& TDocsPage::Pick
     return pick;
 }
 
-QListView* TDocsPage::SettingsRoots() const { return FSetRoots; }
-const TDocRowModel* TDocsPage::SettingsRootsModel() const { return FSetRootsModel; }
-QLineEdit* TDocsPage::SettingsName() const { return FSetName; }
-QWidget* TDocsPage::SettingsDisks() const { return FSetDisks; }
-QWidget* TDocsPage::SettingsSuggest() const { return FSetSuggest; }
-QWidget* TDocsPage::SettingsReadBar() const { return FSetReadBar; }
-QLabel* TDocsPage::SettingsReadLabel() const { return FSetReadLbl; }
+QListView* TDocsSettingsSection::SettingsRoots() const { return FSetRoots; }
+const TDocRowModel* TDocsSettingsSection::SettingsRootsModel() const { return FSetRootsModel; }
+QLineEdit* TDocsSettingsSection::SettingsName() const { return FSetName; }
+QWidget* TDocsSettingsSection::SettingsDisks() const { return FSetDisks; }
+QWidget* TDocsSettingsSection::SettingsSuggest() const { return FSetSuggest; }
+QWidget* TDocsSettingsSection::SettingsReadBar() const { return FSetReadBar; }
+QLabel* TDocsSettingsSection::SettingsReadLabel() const { return FSetReadLbl; }
 
 // The main window's page offers the section while it lives.
 void TDocsPage::JoinSettings()
@@ -150,7 +153,8 @@ void TDocsPage::ForgetSettingsHook()
 
 // ---- building -----------------------------------------------------------------------------
 
-QPushButton* TDocsPage::SettingsFlowButton(QWidget* parent, const QString& caption, double minimum, const QString& hint)
+QPushButton* TDocsSettingsSection::SettingsFlowButton(QWidget* parent, const QString& caption, double minimum,
+                                                      const QString& hint)
 {
     QPushButton* button = MakeButton(parent, caption, hint, 28, minimum);
     button->setObjectName(caption);
@@ -158,7 +162,7 @@ QPushButton* TDocsPage::SettingsFlowButton(QWidget* parent, const QString& capti
     return button;
 }
 
-TSettingsColumns* TDocsPage::BuildSettings(QScrollArea* scroll)
+TSettingsColumns* TDocsSettingsSection::BuildSettings(QScrollArea* scroll)
 {
     FSetCols = TSettingsColumns::CreateIn(scroll, scroll, QStringLiteral("Documents"), 50);
     FSetBox = FSetCols->Box();
@@ -182,12 +186,14 @@ TSettingsColumns* TDocsPage::BuildSettings(QScrollArea* scroll)
     FSetRootsModel = model;
     FSetRoots = MakeList(left, model, nullptr);
     FSetRoots->setItemDelegate(
-        new TDocRowDelegate(model, [this](const TDocRow& row, int size) { return RowIcon(row, size); }, FSetRoots));
+        new TDocRowDelegate(model, [this](const TDocRow& row, int size) { return FPage.RowIcon(row, size); },
+                            FSetRoots));
     FSetRoots->setObjectName(QStringLiteral("SettingsRoots"));
     FSetRoots->setFrameShape(QFrame::StyledPanel);
     FSetRoots->setToolTip(
         QStringLiteral("The folders and disks searched on the Documents page. Click one to rename or remove it."));
-    connect(FSetRoots, &QListView::clicked, this, [this](const QModelIndex& index) { SettingsRootClick(index.row()); });
+    QObject::connect(FSetRoots, &QListView::clicked, &FPage,
+                     [this](const QModelIndex& index) { SettingsRootClick(index.row()); });
     FSetCols->SetFill(FSetRoots);
     FSetCols->SetFillMin(220);
 
@@ -217,22 +223,24 @@ TSettingsColumns* TDocsPage::BuildSettings(QScrollArea* scroll)
     auto* buttons = new TFlowRow(left, 8, 4);
     buttons->setObjectName(QStringLiteral("SettingsRootButtons"));
     SetStackMargins(buttons, 0, 0, 0, 8);
-    connect(SettingsFlowButton(buttons, QStringLiteral("Add folder..."), 110,
-                               QStringLiteral("Pick a folder to search, for example your Dropbox, OneDrive or a USB "
-                                              "drive")),
-            &QPushButton::clicked, this, [this] { AddFolderClick(); });
-    connect(SettingsFlowButton(buttons, QStringLiteral("Add removable disk..."), 150,
-                               QStringLiteral("Lists the USB disks, memory cards and CDs/DVDs in the drives now (on the "
-                                              "right); click one to add it. It is known by its label (the sticker), "
-                                              "not by its drive letter.")),
-            &QPushButton::clicked, this, [this] { AddDiskClick(); });
-    connect(SettingsFlowButton(buttons, QStringLiteral("Remove"), 90,
-                               QStringLiteral("Stops searching the folder picked in the list (nothing is deleted)")),
-            &QPushButton::clicked, this, [this] { RemoveRootClick(); });
-    connect(SettingsFlowButton(buttons, QStringLiteral("Look for them again"), 140,
-                               QStringLiteral("Finds the folders on this computer again and lists their files (CDs and "
-                                              "DVDs too: they are only read again with this button)")),
-            &QPushButton::clicked, this, [this] { FindRootsAgainClick(); });
+    QPushButton* addFolder = SettingsFlowButton(
+        buttons, QStringLiteral("Add folder..."), 110,
+        QStringLiteral("Pick a folder to search, for example your Dropbox, OneDrive or a USB drive"));
+    QObject::connect(addFolder, &QPushButton::clicked, &FPage, [this] { AddFolderClick(); });
+    QPushButton* addDisk = SettingsFlowButton(
+        buttons, QStringLiteral("Add removable disk..."), 150,
+        QStringLiteral("Lists the USB disks, memory cards and CDs/DVDs in the drives now (on the right); click one to "
+                       "add it. It is known by its label (the sticker), not by its drive letter."));
+    QObject::connect(addDisk, &QPushButton::clicked, &FPage, [this] { AddDiskClick(); });
+    QPushButton* remove = SettingsFlowButton(
+        buttons, QStringLiteral("Remove"), 90,
+        QStringLiteral("Stops searching the folder picked in the list (nothing is deleted)"));
+    QObject::connect(remove, &QPushButton::clicked, &FPage, [this] { RemoveRootClick(); });
+    QPushButton* again = SettingsFlowButton(
+        buttons, QStringLiteral("Look for them again"), 140,
+        QStringLiteral("Finds the folders on this computer again and lists their files (CDs and DVDs too: they are "
+                       "only read again with this button)"));
+    QObject::connect(again, &QPushButton::clicked, &FPage, [this] { FindRootsAgainClick(); });
 
     auto* nameRow = new QWidget(left);
     nameRow->setObjectName(QStringLiteral("SettingsNameRow"));
@@ -253,7 +261,7 @@ TSettingsColumns* TDocsPage::BuildSettings(QScrollArea* scroll)
     QPushButton* rename = SettingsFlowButton(
         nameRow, QStringLiteral("Rename"), 90,
         QStringLiteral("Gives the folder or disk picked in the list the name typed on the left"));
-    connect(rename, &QPushButton::clicked, this, [this] { RenameRootClick(); });
+    QObject::connect(rename, &QPushButton::clicked, &FPage, [this] { RenameRootClick(); });
     nameLayout->addWidget(rename);
 
     // 3. The right column: the disks in the drives and the places found here.
@@ -276,47 +284,48 @@ TSettingsColumns* TDocsPage::BuildSettings(QScrollArea* scroll)
 
 // ---- filling ------------------------------------------------------------------------------
 
-void TDocsPage::FillSettingsRoots()
+void TDocsSettingsSection::FillSettingsRoots()
 {
-    LoadHiddenTypes();
+    FPage.LoadHiddenTypes();
     if (!FSetBox)
         return;
-    FFilling = true;
+    FPage.FFilling = true;
     try {
         TSettingsRootsInput in;
-        in.Roots = FProfile->Roots;
-        in.Loaded = FProfileLoaded;
+        in.Roots = FPage.Profile().Roots;
+        in.Loaded = FPage.ProfileLoaded();
         in.Reading = FSetReadBar->isVisibleTo(FSetReadRow);  // shown while a reading runs
-        in.Snapshot = FOwnSnap.get();
-        in.Catalog = [this](const QString& id) { return CatalogText(id); };
-        ShowRows(FSetRoots, *FSetRootsModel, BuildSettingsRootRows(in), dvDetails, 48);
+        in.Snapshot = FPage.FOwnSnap.get();
+        in.Catalog = [this](const QString& id) { return FPage.CatalogText(id); };
+        FPage.ShowRows(FSetRoots, *FSetRootsModel, BuildSettingsRootRows(in), dvDetails, 48);
         FSetRoots->clearSelection();
         FillSuggestions();
-        FillNotesBox();
+        FPage.Notes().FillNotesBox();
         FillOptions();
     } catch (...) {
-        FFilling = false;
+        FPage.FFilling = false;
         FSetCols->Relayout();
         throw;
     }
-    FFilling = false;
+    FPage.FFilling = false;
     FSetCols->Relayout();
 }
 
-void TDocsPage::FillSuggestions()
+void TDocsSettingsSection::FillSuggestions()
 {
     ClearChildren(FSetSuggest);
-    for (const TFoundKind& place : SuggestedPlaces(FKinds, FProfile->Roots)) {
+    for (const TFoundKind& place : SuggestedPlaces(FPage.FKinds, FPage.Profile().Roots)) {
         QPushButton* button = SettingsFlowButton(FSetSuggest, QStringLiteral("Add ") + RootKindName(place.Kind), 90,
                                                  QDir::toNativeSeparators(place.Path));
         button->setProperty("tag", int(place.Kind));
-        connect(button, &QPushButton::clicked, this, [this, kind = int(place.Kind)] { SuggestionClick(kind); });
+        QObject::connect(button, &QPushButton::clicked, &FPage,
+                         [this, kind = int(place.Kind)] { SuggestionClick(kind); });
         button->show();
     }
     static_cast<TFlowRow*>(FSetSuggest.data())->Arrange();
 }
 
-void TDocsPage::FillDiskButtons()
+void TDocsSettingsSection::FillDiskButtons()
 {
     if (!FSetDisks)
         return;
@@ -328,12 +337,12 @@ void TDocsPage::FillDiskButtons()
         none->show();
     }
     for (qint32 i = 0; i < FDisks.size(); ++i) {
-        const TDiskButton shown = DiskButtonOf(FDisks[i], FindDiskRoot(FProfile->Roots, FDisks[i]) >= 0);
+        const TDiskButton shown = DiskButtonOf(FDisks[i], FindDiskRoot(FPage.Profile().Roots, FDisks[i]) >= 0);
         QPushButton* button = MakeButton(FSetDisks, shown.Caption, shown.Hint, 28, 110);
         button->setFixedHeight(30);
         button->setProperty("tag", i);
         button->setEnabled(!shown.Added);
-        connect(button, &QPushButton::clicked, this, [this, i] { DiskButtonClick(i); });
+        QObject::connect(button, &QPushButton::clicked, &FPage, [this, i] { DiskButtonClick(i); });
         button->show();
     }
     if (FSetCols)
@@ -341,13 +350,13 @@ void TDocsPage::FillDiskButtons()
     static_cast<TFlowRow*>(FSetDisks.data())->Arrange();
 }
 
-void TDocsPage::SetReadRowMode(bool quiet, bool only, qint64 expect)
+void TDocsSettingsSection::SetReadRowMode(bool quiet, bool only, qint64 expect)
 {
     FReadMode = {quiet, only, expect};
     FReadStep = 0;
 }
 
-void TDocsPage::ShowReadProgress(qint64 files, qint64 folders, const QString& folder)
+void TDocsSettingsSection::ShowReadProgress(qint64 files, qint64 folders, const QString& folder)
 {
     const TReadRow row = ReadRowOf(FReadMode, files, folders, folder, FReadStep);
     if (!FSetReadBar || !FSetReadLbl)
@@ -359,7 +368,7 @@ void TDocsPage::ShowReadProgress(qint64 files, qint64 folders, const QString& fo
 
 // ---- the list's rows ------------------------------------------------------------------------
 
-qint32 TDocsPage::SelectedSettingsRoot() const
+qint32 TDocsSettingsSection::SelectedSettingsRoot() const
 {
     if (!FSetRoots)
         return -1;
@@ -367,10 +376,10 @@ qint32 TDocsPage::SelectedSettingsRoot() const
     if (!index.isValid() || !FSetRoots->selectionModel()->isSelected(index))
         return -1;
     const qint32 tag = FSetRootsModel->TagAt(index.row());
-    return tag >= 0 && tag < FProfile->Roots.size() ? tag : -1;
+    return tag >= 0 && tag < FPage.Profile().Roots.size() ? tag : -1;
 }
 
-void TDocsPage::SelectSettingsRoot(qint32 tag)
+void TDocsSettingsSection::SelectSettingsRoot(qint32 tag)
 {
     const qint32 row = FSetRootsModel->RowOfTag(tag);
     if (row < 0)
@@ -380,7 +389,7 @@ void TDocsPage::SelectSettingsRoot(qint32 tag)
     FSetRoots->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect);
 }
 
-void TDocsPage::SettingsRootClick(qint32 row)
+void TDocsSettingsSection::SettingsRootClick(qint32 row)
 {
     if (!FSetRoots || row < 0 || row >= FSetRootsModel->Count())
         return;
@@ -388,50 +397,50 @@ void TDocsPage::SettingsRootClick(qint32 row)
     FSetRoots->setCurrentIndex(index);
     FSetRoots->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect);
     const qint32 tag = FSetRootsModel->TagAt(row);
-    if (tag >= 0 && tag < FProfile->Roots.size())
-        FSetName->setText(FProfile->Roots[tag].Name);
+    if (tag >= 0 && tag < FPage.Profile().Roots.size())
+        FSetName->setText(FPage.Profile().Roots[tag].Name);
 }
 
 // ---- adding folders -------------------------------------------------------------------------
 
-void TDocsPage::AddFolderClick()
+void TDocsSettingsSection::AddFolderClick()
 {
-    if (!FProfileLoaded) {
-        ShowStatus(kStillLoading, false);
+    if (!FPage.ProfileLoaded()) {
+        FPage.ShowStatus(kStillLoading, false);
         return;
     }
-    if (FHost.Dialog)
-        FHost.Dialog(true);
+    if (FPage.FHost.Dialog)
+        FPage.FHost.Dialog(true);
     QString folder;
     try {
-        folder = PickFolderSeam()(this, QStringLiteral("Pick a folder to search on the Documents page"));
+        folder = TDocsPage::PickFolderSeam()(&FPage, QStringLiteral("Pick a folder to search on the Documents page"));
     } catch (...) {
-        if (FHost.Dialog)
-            FHost.Dialog(false);
+        if (FPage.FHost.Dialog)
+            FPage.FHost.Dialog(false);
         throw;
     }
-    if (FHost.Dialog)
-        FHost.Dialog(false);
+    if (FPage.FHost.Dialog)
+        FPage.FHost.Dialog(false);
     if (!folder.trimmed().isEmpty())
         AddRootFromPath(folder);
 }
 
-void TDocsPage::SuggestionClick(int kind)
+void TDocsSettingsSection::SuggestionClick(int kind)
 {
-    for (const TFoundKind& place : FKinds)
+    for (const TFoundKind& place : FPage.FKinds)
         if (int(place.Kind) == kind) {
             AddRootFromPath(place.Path);
             return;
         }
 }
 
-void TDocsPage::AddRootFromPath(const QString& path)
+void TDocsSettingsSection::AddRootFromPath(const QString& path)
 {
-    const bool mark = FProfile->MarkFolders;
-    const QList<TDocRoot> known = FProfile->Roots;
-    ShowStatus(QStringLiteral("Documents: adding ") + path + QStringLiteral("..."), false);
-    const IAlivePtr alive = FAlive;
-    const QPointer<TDocsPage> self(this);
+    const bool mark = FPage.Profile().MarkFolders;
+    const QList<TDocRoot> known = FPage.Profile().Roots;
+    FPage.ShowStatus(QStringLiteral("Documents: adding ") + path + QStringLiteral("..."), false);
+    const IAlivePtr alive = FPage.FAlive;
+    const QPointer<TDocsPage> self(&FPage);
     RunThread([path, mark, known, alive, self] {
         TDocRoot root = RootFromPath(path);
         QString error;
@@ -447,91 +456,92 @@ void TDocsPage::AddRootFromPath(const QString& path)
                 root.Marked = WriteFolderMarker(root.FullPath, root.Id, root.Name, error);
             SetFolderPath(root.Id, root.FullPath);
         }
-        OnPage(alive, self, [root, error](TDocsPage& page) { page.RootMade(root, error); });
+        OnPage(alive, self, [root, error](TDocsPage& page) { page.SettingsSection().RootMade(root, error); });
     });
 }
 
-void TDocsPage::RootMade(const TDocRoot& root, const QString& markerError)
+void TDocsSettingsSection::RootMade(const TDocRoot& root, const QString& markerError)
 {
-    if (DuplicateRootIndex(FProfile->Roots, root) >= 0) {
-        ShowStatus(QStringLiteral("Documents: ") + root.Name + QStringLiteral(" is in the list already."), false);
+    if (DuplicateRootIndex(FPage.Profile().Roots, root) >= 0) {
+        FPage.ShowStatus(QStringLiteral("Documents: ") + root.Name + QStringLiteral(" is in the list already."), false);
         return;
     }
-    FProfile->Roots << root;
-    SaveProfile();
+    FPage.Profile().Roots << root;
+    FPage.SaveProfile();
     if (!root.Marked && !markerError.isEmpty())
-        ShowStatus(QStringLiteral("Documents: added ") + root.Name +
+        FPage.ShowStatus(QStringLiteral("Documents: added ") + root.Name +
                        QStringLiteral(", but the small marker file could not be written (") + markerError +
                        QStringLiteral("). It is still found by its kind and path."),
                    true);
     else
-        ShowStatus(QStringLiteral("Documents: added ") + root.Name + QStringLiteral(". Reading its files..."), false);
-    StartIndexing(false, {}, {root.Id});
+        FPage.ShowStatus(QStringLiteral("Documents: added ") + root.Name + QStringLiteral(". Reading its files..."),
+                         false);
+    FPage.StartIndexing(false, {}, {root.Id});
     FillSettingsRoots();
-    FillPlaces();
+    FPage.FillPlaces();
 }
 
 // ---- disks --------------------------------------------------------------------------------
 
-void TDocsPage::AddDiskClick()
+void TDocsSettingsSection::AddDiskClick()
 {
-    if (!FProfileLoaded) {
-        ShowStatus(kStillLoading, false);
+    if (!FPage.ProfileLoaded()) {
+        FPage.ShowStatus(kStillLoading, false);
         return;
     }
     if (FDiskLooking)
         return;
     FDiskLooking = true;
-    ShowStatus(QStringLiteral("Documents: looking for disks and discs in the drives..."), false);
-    const IAlivePtr alive = FAlive;
-    const QPointer<TDocsPage> self(this);
+    FPage.ShowStatus(QStringLiteral("Documents: looking for disks and discs in the drives..."), false);
+    const IAlivePtr alive = FPage.FAlive;
+    const QPointer<TDocsPage> self(&FPage);
     RunThread([alive, self] {
         QList<TDiskInfo> disks;
         try {
             disks = ListDisks();
         } catch (...) {
             // The search may be asked for again.
-            OnPage(alive, self, [](TDocsPage& page) { page.FDiskLooking = false; });
+            OnPage(alive, self, [](TDocsPage& page) { page.SettingsSection().FDiskLooking = false; });
             throw;
         }
         OnPage(alive, self, [disks](TDocsPage& page) {
-            page.FDiskLooking = false;
-            page.FDisks = disks;
-            page.FillDiskButtons();
+            page.SettingsSection().FDiskLooking = false;
+            page.SettingsSection().FDisks = disks;
+            page.SettingsSection().FillDiskButtons();
             page.ShowStatus(DisksFoundText(qint32(disks.size())), false);
         });
     });
 }
 
-void TDocsPage::DiskButtonClick(int index)
+void TDocsSettingsSection::DiskButtonClick(int index)
 {
     if (index >= 0 && index < FDisks.size())
         AddDisk(FDisks[index]);
 }
 
-void TDocsPage::AddDisk(const TDiskInfo& disk)
+void TDocsSettingsSection::AddDisk(const TDiskInfo& disk)
 {
-    if (!FProfileLoaded)
+    if (!FPage.ProfileLoaded())
         return;
-    if (FindDiskRoot(FProfile->Roots, disk) >= 0) {
-        ShowStatus(QStringLiteral("Documents: that disk is in the list already."), false);
+    if (FindDiskRoot(FPage.Profile().Roots, disk) >= 0) {
+        FPage.ShowStatus(QStringLiteral("Documents: that disk is in the list already."), false);
         return;
     }
-    const bool shared = AppendDiskRoot(FProfile->Roots, RootFromDisk(disk), disk);
-    const TDocRoot root = FProfile->Roots.last();
+    const bool shared = AppendDiskRoot(FPage.Profile().Roots, RootFromDisk(disk), disk);
+    const TDocRoot root = FPage.Profile().Roots.last();
     SetFolderPath(root.Id, disk.Drive);
-    SaveProfile();
-    StartIndexing(false, {}, {root.Id});
+    FPage.SaveProfile();
+    FPage.StartIndexing(false, {}, {root.Id});
     FillSettingsRoots();
     FillDiskButtons();
-    FillPlaces();
+    FPage.FillPlaces();
     if (FSetRoots) {
-        SelectSettingsRoot(qint32(FProfile->Roots.size()) - 1);
+        SelectSettingsRoot(qint32(FPage.Profile().Roots.size()) - 1);
         FSetName->setText(root.Name);
     }
     bool problem = false;
     const QString text = DiskAddedText(root, disk, shared, problem);
-    ShowStatus(text, problem);
+    FPage.ShowStatus(text, problem);
     if (problem && FSetName) {
         FSetName->setFocus();
         FSetName->selectAll();
@@ -540,72 +550,74 @@ void TDocsPage::AddDisk(const TDiskInfo& disk)
 
 // ---- rename, remove, read again ---------------------------------------------------------------
 
-void TDocsPage::RenameRootClick()
+void TDocsSettingsSection::RenameRootClick()
 {
-    if (!FProfileLoaded || !FSetName)
+    if (!FPage.ProfileLoaded() || !FSetName)
         return;
     const qint32 i = SelectedSettingsRoot();
     if (i < 0) {
-        ShowStatus(QStringLiteral("Documents: click a folder or disk in the list first, then type its name."), false);
+        FPage.ShowStatus(QStringLiteral("Documents: click a folder or disk in the list first, then type its name."),
+                         false);
         return;
     }
     const QString name = FSetName->text().trimmed();
     if (name.isEmpty())
         return;
-    TDocRoot& root = FProfile->Roots[i];
+    TDocRoot& root = FPage.Profile().Roots[i];
     root.Name = name;
     const QString id = root.Id;
-    SaveProfile();
+    FPage.SaveProfile();
     // The snapshot is shared with the workers that search it: the new name goes into a copy.
-    TDocsPage* owner = FLeader ? FLeader.data() : this;
+    TDocsPage* owner = FPage.FLeader ? FPage.FLeader.data() : &FPage;
     if (owner->FOwnSnap) {
         const qint32 k = pelidor::FoundRootIndex(owner->FOwnSnap.get(), id);
         if (k >= 0 && owner->FOwnSnap->Roots[k].Name != name) {
             auto copy = std::make_unique<TDocSnapshot>(*owner->FOwnSnap);
             copy->Roots[k].Name = name;
             owner->SetOwnSnapshot(MakeSnapshotRef(std::move(copy)));
-            if (owner != this)
-                FOwnSnap = owner->FOwnSnap;
+            if (owner != &FPage)
+                FPage.FOwnSnap = owner->FOwnSnap;
         }
     }
-    ShowStatus(QStringLiteral("Documents: renamed to ") + name + QStringLiteral("."), false);
+    FPage.ShowStatus(QStringLiteral("Documents: renamed to ") + name + QStringLiteral("."), false);
     FillSettingsRoots();
-    FillPlaces();
+    FPage.FillPlaces();
     SelectSettingsRoot(i);
 }
 
-void TDocsPage::RemoveRootClick()
+void TDocsSettingsSection::RemoveRootClick()
 {
-    if (!FProfileLoaded)
+    if (!FPage.ProfileLoaded())
         return;
     const qint32 i = SelectedSettingsRoot();
     if (i < 0) {
-        ShowStatus(QStringLiteral("Documents: click a folder in the list first, then Remove."), false);
+        FPage.ShowStatus(QStringLiteral("Documents: click a folder in the list first, then Remove."), false);
         return;
     }
-    const QString name = FProfile->Roots[i].Name;
-    FProfile->Roots.removeAt(i);
-    SetShownPlaceIndex(-1);
-    SaveProfile();
-    ShowStatus(QStringLiteral("Documents: ") + name + QStringLiteral(" is no longer searched. Nothing was deleted."),
-               false);
+    const QString name = FPage.Profile().Roots[i].Name;
+    FPage.Profile().Roots.removeAt(i);
+    FPage.SetShownPlaceIndex(-1);
+    FPage.SaveProfile();
+    FPage.ShowStatus(QStringLiteral("Documents: ") + name +
+                         QStringLiteral(" is no longer searched. Nothing was deleted."),
+                     false);
     FillSettingsRoots();
     FillDiskButtons();  // a disk that was in the list may be added again
-    FillPlaces();
-    StartIndexing(false);
+    FPage.FillPlaces();
+    FPage.StartIndexing(false);
 }
 
-void TDocsPage::FindRootsAgainClick()
+void TDocsSettingsSection::FindRootsAgainClick()
 {
-    if (!FProfileLoaded)
+    if (!FPage.ProfileLoaded())
         return;
     QStringList discs;
-    for (const TDocRoot& root : FProfile->Roots)
+    for (const TDocRoot& root : FPage.Profile().Roots)
         if (root.Optical)
             discs << root.Id;
-    StartIndexing(false, discs);
-    StartRecent();
-    FocusSearch();
+    FPage.StartIndexing(false, discs);
+    FPage.StartRecent();
+    FPage.FocusSearch();
 }
 
 // ---- the right column: options, file types and the profile's place ---------------------------
@@ -631,7 +643,7 @@ QCheckBox* OptionBox(QWidget* parent, const char* name, const QString& caption, 
 
 }  // namespace
 
-void TDocsPage::BuildOptions(QWidget* right)
+void TDocsSettingsSection::BuildOptions(QWidget* right)
 {
     FSetMark = OptionBox(right, "SettingsMark",
                          QStringLiteral("Put a small hidden file (.pelidor-folder.json) in each folder I add, so my "
@@ -639,16 +651,16 @@ void TDocsPage::BuildOptions(QWidget* right)
                          QStringLiteral("The file only holds the folder's ID. It is hidden and read-only, and safe to "
                                         "delete."),
                          2);
-    connect(FSetMark, &QCheckBox::toggled, this, [this] { MarkOptionChange(); });
+    QObject::connect(FSetMark, &QCheckBox::toggled, &FPage, [this] { MarkOptionChange(); });
     FSetDouble = OptionBox(right, "SettingsDouble",
                            QStringLiteral("Open documents with a double click (off: one click opens them)"),
                            QStringLiteral("On: one click only picks the document, a second click right after opens it. "
                                           "The guard against opening the same file twice works either way."),
                            2);
-    connect(FSetDouble, &QCheckBox::toggled, this, [this] { DoubleClickOptionChange(); });
-    BuildNotesBox(right);
-    SetStackMargins(FSetNotesInFiles, 0, 0, 0, 2);
-    AttachPreviewBox(OptionBox(
+    QObject::connect(FSetDouble, &QCheckBox::toggled, &FPage, [this] { DoubleClickOptionChange(); });
+    FPage.Notes().BuildNotesBox(right);
+    SetStackMargins(FPage.Notes().SettingsNotesBox(), 0, 0, 0, 2);
+    FPage.AttachPreviewBox(OptionBox(
         right, "SettingsPreview", QStringLiteral("Show a preview of the picked file under the list"),
         QStringLiteral("Pictures and text are shown by Pelidorion itself; Word, Excel, PowerPoint, PDF and others by the "
                        "preview Windows Explorer uses, when one is installed. Files only in the cloud are not "
@@ -661,7 +673,7 @@ void TDocsPage::BuildOptions(QWidget* right)
                                           "read again every few minutes. Search results are always checked. This "
                                           "computer only."),
                            10);
-    connect(FSetPatrol, &QCheckBox::toggled, this, [this] { PatrolOptionChange(); });
+    QObject::connect(FSetPatrol, &QCheckBox::toggled, &FPage, [this] { PatrolOptionChange(); });
 
     QLabel* types = NewLabel(right, QStringLiteral("File types to search"), 12, ThemeTextColor(), false);
     types->setFixedHeight(20);
@@ -681,7 +693,7 @@ void TDocsPage::BuildOptions(QWidget* right)
         button->setFixedHeight(30);
         button->setCheckable(true);
         button->setProperty("tag", mode);
-        connect(button, &QPushButton::clicked, this, [this, mode] { TypeModeClick(mode); });
+        QObject::connect(button, &QPushButton::clicked, &FPage, [this, mode] { TypeModeClick(mode); });
         FSetTypeBtns << button;
     }
     FSetCustom = new QLineEdit(right);
@@ -690,7 +702,7 @@ void TDocsPage::BuildOptions(QWidget* right)
     FSetCustom->setPlaceholderText(QStringLiteral(".xlsx .docx .pdf"));
     FSetCustom->setToolTip(QStringLiteral("The file types searched with Only these, for example .xlsx .docx .pdf"));
     SetStackMargins(FSetCustom, 0, 0, 0, 10);
-    connect(FSetCustom, &QLineEdit::editingFinished, this, [this] { CustomTypesExit(); });
+    QObject::connect(FSetCustom, &QLineEdit::editingFinished, &FPage, [this] { CustomTypesExit(); });
 
     FSetProfileLbl = WrappedLabel(right, QString(), 12, ThemeTextColor());
     FSetProfileLbl->setObjectName(QStringLiteral("SettingsProfilePlace"));
@@ -700,152 +712,170 @@ void TDocsPage::BuildOptions(QWidget* right)
     FSetProfileRow->setObjectName(QStringLiteral("SettingsProfileRow"));
 }
 
-void TDocsPage::FillOptions()
+void TDocsSettingsSection::FillOptions()
 {
     if (!FSetMark)
         return;
     // Called only inside the fill: the change handlers stay silent.
-    FSetMark->setChecked(FProfile->MarkFolders);
-    FSetDouble->setChecked(FProfile->OpenDoubleClick);
-    if (FSetPreview)
-        FSetPreview->setChecked(PreviewSetting());
+    FSetMark->setChecked(FPage.Profile().MarkFolders);
+    FSetDouble->setChecked(FPage.Profile().OpenDoubleClick);
+    if (FPage.FSetPreview)
+        FPage.FSetPreview->setChecked(TDocsPage::PreviewSetting());
     FSetPatrol->setChecked(PatrolAllValue(Stored(QStringLiteral("PatrolAll"))));
     ShowTypeMode();
-    FSetCustom->setText(FProfile->CustomExts);
-    FSetCustom->setEnabled(FProfile->ExtMode == emCustom);
+    FSetCustom->setText(FPage.Profile().CustomExts);
+    FSetCustom->setEnabled(FPage.Profile().ExtMode == emCustom);
 
+    const IProfileStorePtr store = FPage.Store();
     const TProfilePlaceView view =
-        ProfilePlaceViewOf(bool(FStore), FStore && FStore->OnServer(), FStore ? FStore->Where() : QString(), FKinds);
+        ProfilePlaceViewOf(bool(store), store && store->OnServer(), store ? store->Where() : QString(), FPage.FKinds);
     FSetProfileLbl->setText(view.Text);  // plain text: nothing in it is read as a mark
     ClearChildren(FSetProfileRow);
     FSetProfileRow->setVisible(view.RowShown);
     for (const TPlaceButton& place : view.Buttons) {
         QPushButton* button = SettingsFlowButton(FSetProfileRow, place.Caption, 110, place.Hint);
         button->setProperty("tag", place.Tag);
-        connect(button, &QPushButton::clicked, this, [this, tag = place.Tag] { ProfilePlaceClick(tag); });
+        QObject::connect(button, &QPushButton::clicked, &FPage, [this, tag = place.Tag] { ProfilePlaceClick(tag); });
         button->ensurePolished();  // zoomed now, so that the row is measured at its zoomed height
         button->show();
     }
     static_cast<TFlowRow*>(FSetProfileRow.data())->Arrange();
 }
 
-void TDocsPage::ShowTypeMode()
+void TDocsSettingsSection::ShowTypeMode()
 {
     for (qsizetype mode = 0; mode < FSetTypeBtns.size(); ++mode)
         if (FSetTypeBtns[mode])
-            FSetTypeBtns[mode]->setChecked(mode == FProfile->ExtMode);
+            FSetTypeBtns[mode]->setChecked(mode == FPage.Profile().ExtMode);
 }
 
-void TDocsPage::MarkOptionChange()
+void TDocsSettingsSection::MarkOptionChange()
 {
-    if (FFilling || !FProfileLoaded || !FSetMark)
+    if (FPage.Filling() || !FPage.ProfileLoaded() || !FSetMark)
         return;
-    FProfile->MarkFolders = FSetMark->isChecked();
-    SaveProfile();
+    FPage.Profile().MarkFolders = FSetMark->isChecked();
+    FPage.SaveProfile();
 }
 
-void TDocsPage::DoubleClickOptionChange()
+void TDocsSettingsSection::DoubleClickOptionChange()
 {
-    if (FFilling || !FProfileLoaded || !FSetDouble)
+    if (FPage.Filling() || !FPage.ProfileLoaded() || !FSetDouble)
         return;
-    FProfile->OpenDoubleClick = FSetDouble->isChecked();
-    ForgetClick();
-    SaveProfile();
+    FPage.Profile().OpenDoubleClick = FSetDouble->isChecked();
+    FPage.ForgetClick();
+    FPage.SaveProfile();
 }
 
-void TDocsPage::PatrolOptionChange()
+void TDocsSettingsSection::PatrolOptionChange()
 {
-    if (FFilling || !FSetPatrol)
+    if (FPage.Filling() || !FSetPatrol)
         return;
     WriteComputerValue(kSection, QStringLiteral("PatrolAll"), FSetPatrol->isChecked() ? QStringLiteral("1")
                                                                                        : QStringLiteral("0"));
 }
 
-void TDocsPage::TypeModeClick(int mode)
+void TDocsSettingsSection::TypeModeClick(int mode)
 {
-    if (FFilling)
+    if (FPage.Filling())
         return;
-    if (FProfileLoaded && mode >= emAll && mode <= emCustom && mode != FProfile->ExtMode) {
-        FProfile->ExtMode = TExtMode(mode);
-        if (FProfile->ExtMode == emCustom && TrimText(FProfile->CustomExts).isEmpty())
-            FProfile->CustomExts = kFirstCustomExts;
+    if (FPage.ProfileLoaded() && mode >= emAll && mode <= emCustom && mode != FPage.Profile().ExtMode) {
+        FPage.Profile().ExtMode = TExtMode(mode);
+        if (FPage.Profile().ExtMode == emCustom && TrimText(FPage.Profile().CustomExts).isEmpty())
+            FPage.Profile().CustomExts = kFirstCustomExts;
         TypesChanged();
     }
     ShowTypeMode();  // the pressed button stays pressed, and only it
 }
 
-void TDocsPage::CustomTypesExit()
+void TDocsSettingsSection::CustomTypesExit()
 {
-    if (FFilling || !FProfileLoaded || !FSetCustom)
+    if (FPage.Filling() || !FPage.ProfileLoaded() || !FSetCustom)
         return;
     const QString kept = CustomExtsText(FSetCustom->text());
-    if (kept == FProfile->CustomExts)
+    if (kept == FPage.Profile().CustomExts)
         return;
-    FProfile->CustomExts = kept;
-    if (FProfile->ExtMode == emCustom)
+    FPage.Profile().CustomExts = kept;
+    if (FPage.Profile().ExtMode == emCustom)
         TypesChanged();
     else
-        SaveProfile();
+        FPage.SaveProfile();
 }
 
-void TDocsPage::TypesChanged()
+void TDocsSettingsSection::TypesChanged()
 {
-    SaveProfile();
+    FPage.SaveProfile();
     FillSettingsRoots();
-    StartRecent();
-    StartIndexing(false);
+    FPage.StartRecent();
+    FPage.StartIndexing(false);
 }
 
-void TDocsPage::ProfilePlaceClick(int tag)
+void TDocsSettingsSection::ProfilePlaceClick(int tag)
 {
-    if (!FProfileLoaded || FPlaceMoving)
+    if (!FPage.ProfileLoaded() || FPlaceMoving)
         return;
-    const TPlaceTarget target = PlaceTargetOf(tag, FKinds, QFileInfo(TAppSettings::FileName()).path());
+    const TPlaceTarget target = PlaceTargetOf(tag, FPage.FKinds, QFileInfo(TAppSettings::FileName()).path());
     if (target.Folder.isEmpty())
         return;
-    if (FStore && KeptThere(FStore->Where(), target.Folder)) {
-        ShowStatus(QStringLiteral("Documents: your settings are kept there already."), false);
+    if (FPage.Store() && KeptThere(FPage.Store()->Where(), target.Folder)) {
+        FPage.ShowStatus(QStringLiteral("Documents: your settings are kept there already."), false);
         return;
     }
     FPlaceMoving = true;
-    const QString text = FProfile->ToText();
-    const IAlivePtr alive = FAlive;
-    const QPointer<TDocsPage> self(this);
+    const QString text = FPage.Profile().ToText();
+    const IAlivePtr alive = FPage.FAlive;
+    const QPointer<TDocsPage> self(&FPage);
     RunThread([target, text, alive, self] {
         const TPlaceMove move = MoveProfileTo(target, text);
-        OnPage(alive, self, [move, name = target.Name](TDocsPage& page) { page.PlaceMoved(move, name); });
+        OnPage(alive, self,
+               [move, name = target.Name](TDocsPage& page) { page.SettingsSection().PlaceMoved(move, name); });
     });
 }
 
-void TDocsPage::PlaceMoved(const TPlaceMove& move, const QString& placeName)
+void TDocsSettingsSection::PlaceMoved(const TPlaceMove& move, const QString& placeName)
 {
     FPlaceMoving = false;
     bool problem = false;
     const QString text = PlaceMoveText(move, placeName, problem);
     if (!move.Store) {
-        ShowStatus(text, problem);
+        FPage.ShowStatus(text, problem);
         return;
     }
-    FStore = move.Store;
-    FProfileAt = move.At;
+    FPage.FStore = move.Store;
+    FPage.FProfileAt = move.At;
     // The new place holds what the page now has: saves go there from now on.
-    FSaves.Release();
-    FHoldTold = false;
+    FPage.FSaves.Release();
+    FPage.FHoldTold = false;
     if (move.Found) {
-        *FProfile = *move.Profile;
-        ApplyForeignItems();  // colleagues' items stay as the server gave them
-        ShowStatus(text, problem);
-        ResolveLinks();
-        AfterProfileChange();
-        StartRecent();
-        StartIndexing(false);
+        FPage.Profile() = *move.Profile;
+        FPage.ApplyForeignItems();  // colleagues' items stay as the server gave them
+        FPage.ShowStatus(text, problem);
+        FPage.WebLinks().ResolveLinks();
+        FPage.AfterProfileChange();
+        FPage.StartRecent();
+        FPage.StartIndexing(false);
     } else {
-        ShowStatus(text, problem);
+        FPage.ShowStatus(text, problem);
         FillSettingsRoots();
-        FillPlaces();
-        FillFavorites();
+        FPage.FillPlaces();
+        FPage.FillFavorites();
     }
-    NotifyOtherWindows(this, this);
+    FPage.NotifyOtherWindows(&FPage, &FPage);
 }
+
+// ---- the page's forwarders for the other parts' callers ----------------------------------------
+
+TSettingsColumns* TDocsPage::BuildSettings(QScrollArea* scroll) { return SettingsSection().BuildSettings(scroll); }
+void TDocsPage::FillSettingsRoots() { SettingsSection().FillSettingsRoots(); }
+void TDocsPage::AddRootFromPath(const QString& path) { SettingsSection().AddRootFromPath(path); }
+void TDocsPage::SetReadRowMode(bool quiet, bool only, qint64 expect)
+{
+    SettingsSection().SetReadRowMode(quiet, only, expect);
+}
+void TDocsPage::ShowReadProgress(qint64 files, qint64 folders, const QString& folder)
+{
+    SettingsSection().ShowReadProgress(files, folders, folder);
+}
+void TDocsPage::FindRootsAgainClick() { SettingsSection().FindRootsAgainClick(); }
+QListView* TDocsPage::SettingsRoots() const { return FSettingsSection->SettingsRoots(); }
 
 }  // namespace pelidor
