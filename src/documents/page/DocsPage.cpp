@@ -37,6 +37,9 @@
 // part 2
 
 // part 3
+#include "documents/page/pointer/DocsTypeChips.h"
+#include "documents/page/sharing/DocsSharing.h"
+#include "documents/page/DocsFollowing.h"
 
 // part 4
 
@@ -82,6 +85,9 @@ TDocsPage::TDocsPage(QWidget* parent, const TPageHost& host) : TEmbeddedPage(par
     // part 2
 
     // part 3
+    FTypeChipsPart = std::make_unique<TDocsTypeChips>(*this);
+    FSharingPart = std::make_unique<TDocsSharing>(*this);
+    FFollowingPart = std::make_unique<TDocsFollowing>(*this);
 
     // part 4
 
@@ -116,7 +122,7 @@ TDocsPage::TDocsPage(QWidget* parent, const TPageHost& host) : TEmbeddedPage(par
 
     FStartTimer = new QTimer(this);
     FStartTimer->setInterval(FFollower ? 300 : 2000);
-    connect(FStartTimer, &QTimer::timeout, this, [this] { StartTimerFired(); });
+    connect(FStartTimer, &QTimer::timeout, this, [this] { Following().StartTimerFired(); });
     FStartTimer->start();
     FSearchTimer = new QTimer(this);
     FSearchTimer->setInterval(150);
@@ -220,7 +226,7 @@ void TDocsPage::PageShown()
     if (!FProfileLoaded)
         return;
     CheckProfileChanged();
-    LoadShared(false);
+    Sharing().LoadShared(false);
     StartRecent();
     PatrolOnShow();
 }
@@ -473,7 +479,7 @@ void TDocsPage::ApplyLoadedProfile(IProfileStorePtr store, const QString& text, 
     } else {
         try {
             FProfile->FromText(text);  // a text that is no profile leaves the profile as it is
-            ApplyForeignItems();
+            Sharing().ApplyForeignItems();
         } catch (const std::exception& e) {
             read = false;
             ReadFailed(QStringLiteral("Documents: the settings file could not be read (") +
@@ -494,11 +500,11 @@ void TDocsPage::ApplyLoadedProfile(IProfileStorePtr store, const QString& text, 
     StartRecent();
     LoadSavedList();
     ResolveLinks();
-    LoadShared(true);
+    Sharing().LoadShared(true);
     AfterProfileChange();
     FCheck->SetStore(FStore);
     FCheck->SendPending();
-    NotifyOtherWindows(this, this);
+    Following().NotifyOtherWindows(this, this);
 }
 
 void TDocsPage::AfterProfileChange()
@@ -550,7 +556,7 @@ void TDocsPage::CheckProfileChanged()
                            QString::fromUtf8(e.what()) + QStringLiteral(")."));
                 return;
             }
-            ApplyForeignItems();
+            Sharing().ApplyForeignItems();
             FProfileAt = at;
             FSaves.Release();
             FHoldTold = false;
@@ -558,7 +564,7 @@ void TDocsPage::CheckProfileChanged()
                        false);
             ResolveLinks();
             AfterProfileChange();
-            NotifyOtherWindows(this, this);
+            Following().NotifyOtherWindows(this, this);
             StartRecent();
             StartIndexing(false);
         });
@@ -570,10 +576,10 @@ void TDocsPage::SaveProfile()
     if (!FProfileLoaded)
         return;
     if (FFollower) {
-        SaveThroughLeader();
+        Following().SaveThroughLeader();
         return;
     }
-    NotifyOtherWindows(this, FSaveSource ? FSaveSource.data() : this);
+    Following().NotifyOtherWindows(this, Following().SaveSource() ? Following().SaveSource() : this);
     if (!FStore)
         return;
     if (FSaves.Request())
@@ -582,7 +588,7 @@ void TDocsPage::SaveProfile()
 
 void TDocsPage::WriteProfile()
 {
-    PublishShared();  // before the copy is taken: publishing keeps versions in the profile
+    Sharing().PublishShared();  // before the copy is taken: publishing keeps versions in the profile
     // The text is made on the worker from a copy, which shares the lists' data with the
     // profile until the page changes them next.
     auto copy = std::make_shared<const TDocProfile>(*FProfile);
