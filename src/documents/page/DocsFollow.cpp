@@ -3,6 +3,8 @@
 // snapshot and shared collections; a change made through the leader is shown in every
 // window but the one that made it.
 
+#include "documents/page/DocsFollowing.h"
+
 #include "documents/page/DocsFollowRules.h"
 #include "documents/page/DocsPage.h"
 
@@ -12,11 +14,11 @@
 
 namespace pelidor {
 
-IDocSnapshot TDocsPage::OwnSnapshot() const
+IDocSnapshot TDocsFollowing::OwnSnapshot() const
 {
-    if (FFollower && FLeader)
-        return FLeader->FOwnSnap;
-    return FOwnSnap;
+    if (FPage.IsFollower() && FPage.Leader())
+        return FPage.Leader()->FOwnSnap;
+    return FPage.FOwnSnap;
 }
 
 int TDocsPage::StartTimerInterval() const { return FStartTimer->interval(); }
@@ -24,77 +26,79 @@ int TDocsPage::ChangeTimerInterval() const { return FChangeTimer->interval(); }
 bool TDocsPage::ReindexTimerActive() const { return FReindexTimer->isActive(); }
 bool TDocsPage::WatchTimerActive() const { return FWatchTimer->isActive(); }
 
-void TDocsPage::StartTimerFired()
+void TDocsFollowing::StartTimerFired()
 {
-    if (!FFollower) {
-        FStartTimer->stop();
-        LoadProfile();
+    if (!FPage.IsFollower()) {
+        FPage.FStartTimer->stop();
+        FPage.LoadProfile();
         return;
     }
-    if (!FLeader) {
-        FStartTimer->stop();  // nothing left to join
+    if (!FPage.Leader()) {
+        FPage.FStartTimer->stop();  // nothing left to join
         return;
     }
-    if (!FLeader->FProfileLoaded)
+    if (!FPage.Leader()->ProfileLoaded())
         return;
-    FStartTimer->stop();
+    FPage.FStartTimer->stop();
     JoinLeader();
 }
 
-void TDocsPage::JoinLeader()
+void TDocsFollowing::JoinLeader()
 {
-    if (!FLeader)
+    if (!FPage.Leader())
         return;
-    FStore = FLeader->FStore;
-    FCheck->SetStore(FStore);
-    FKinds = FLeader->FKinds;
-    FProfileAt = FLeader->FProfileAt;
+    FPage.FStore = FPage.Leader()->Store();
+    FPage.FCheck->SetStore(FPage.FStore);
+    FPage.FKinds = FPage.Leader()->FKinds;
+    FPage.FProfileAt = FPage.Leader()->ProfileAt();
     CopyLeaderShares();
-    FProfileLoaded = true;
-    ResolveLinks();
-    FOwnSnap = OwnSnapshot();
-    FillPlaces();
-    FillFavorites();
-    FillSettingsRoots();
-    ShowIndexInfo();
-    StartRecent();
-    const QString nav = FPendingNav;
-    FPendingNav.clear();
+    FPage.FProfileLoaded = true;
+    FPage.ResolveLinks();
+    FPage.FOwnSnap = OwnSnapshot();
+    FPage.FillPlaces();
+    FPage.FillFavorites();
+    FPage.FillSettingsRoots();
+    FPage.ShowIndexInfo();
+    FPage.StartRecent();
+    const QString nav = FPage.FPendingNav;
+    FPage.FPendingNav.clear();
     if (!nav.isEmpty())
-        RestoreNav(nav);
+        FPage.RestoreNav(nav);
     else
-        ShowCurrent();
+        FPage.ShowCurrent();
 }
 
-void TDocsPage::CopyLeaderShares()
+void TDocsFollowing::CopyLeaderShares()
 {
-    if (!FLeader)
+    if (!FPage.Leader())
         return;
     // Colleagues' collections, checklists and descriptions live in the shared profile; the
     // page keeps where their folders lie here and what the server said of each shared item,
     // for the lines that say who shares a collection.
-    FSeenStamp = FLeader->FShareStamp;
-    FForeignRoots = FLeader->FForeignRoots;
-    FSharedItems = FLeader->FSharedItems;
-    FPublished = FLeader->FPublished;
-    FSharedLoaded = FLeader->FSharedLoaded;
+    FSeenStamp = FPage.Leader()->Following().FShareStamp;
+    TDocsSharing& own = FPage.Sharing();
+    const TDocsSharing& leads = FPage.Leader()->Sharing();
+    own.FForeignRoots = leads.FForeignRoots;
+    own.FSharedItems = leads.FSharedItems;
+    own.FPublished = leads.FPublished;
+    own.FSharedLoaded = leads.FSharedLoaded;
 }
 
-void TDocsPage::FollowLeader()
+void TDocsFollowing::FollowLeader()
 {
-    if (!FLeader || !FProfileLoaded)
+    if (!FPage.Leader() || !FPage.ProfileLoaded())
         return;
     try {
         const IDocSnapshot now = OwnSnapshot();
-        const TFollowStep step = FollowStepOf(now != FOwnSnap, FOwnSnap != nullptr, FSeenStamp != FLeader->FShareStamp);
+        const TFollowStep step = FollowStepOf(now != FPage.FOwnSnap, FPage.FOwnSnap != nullptr, FSeenStamp != FPage.Leader()->Following().FShareStamp);
         if (step.Refill) {
-            FOwnSnap = now;
-            FChecked.clear();
-            ShowIndexInfo();
-            FillPlaces();
-            FillFavorites();
+            FPage.FOwnSnap = now;
+            FPage.FChecked.clear();
+            FPage.ShowIndexInfo();
+            FPage.FillPlaces();
+            FPage.FillFavorites();
             if (step.ShowCurrent)
-                ShowCurrent();
+                FPage.ShowCurrent();
         }
         if (step.Adopt)
             AdoptOtherWindowChange();
@@ -103,29 +107,29 @@ void TDocsPage::FollowLeader()
     }
 }
 
-void TDocsPage::SaveThroughLeader()
+void TDocsFollowing::SaveThroughLeader()
 {
-    if (!FLeader) {
-        ShowStatus(LeaderGoneText(), true);
+    if (!FPage.Leader()) {
+        FPage.ShowStatus(LeaderGoneText(), true);
         return;
     }
-    const QPointer<TDocsPage> leader = FLeader;
-    leader->FSaveSource = this;
+    const QPointer<TDocsPage> leader = FPage.Leader();
+    leader->Following().FSaveSource = &FPage;
     try {
         leader->SaveProfile();
     } catch (...) {
         if (leader)
-            leader->FSaveSource = nullptr;
+            leader->Following().FSaveSource = nullptr;
         throw;
     }
     if (leader)
-        leader->FSaveSource = nullptr;
+        leader->Following().FSaveSource = nullptr;
 }
 
-void TDocsPage::NotifyOtherWindows(TDocsPage* page, TDocsPage* except)
+void TDocsFollowing::NotifyOtherWindows(TDocsPage* page, TDocsPage* except)
 {
     QList<TPageLink> links;
-    for (TDocsPage* each : PageRegistry())
+    for (TDocsPage* each : TDocsPage::PageRegistry())
         links << TPageLink{each, each->FLeader.data()};
     const QList<const void*> notify = PagesToNotify(links, page, except);
     if (notify.isEmpty())
@@ -133,41 +137,46 @@ void TDocsPage::NotifyOtherWindows(TDocsPage* page, TDocsPage* except)
     // A page may go while another one shows the change: each is looked at only while it is
     // still registered.
     for (const void* which : notify)
-        for (TDocsPage* each : PageRegistry())
+        for (TDocsPage* each : TDocsPage::PageRegistry())
             if (each == which) {
-                each->AdoptOtherWindowChange();
+                each->Following().AdoptOtherWindowChange();
                 break;
             }
 }
 
-void TDocsPage::AdoptOtherWindowChange()
+void TDocsFollowing::AdoptOtherWindowChange()
 {
-    if (!FProfileLoaded)
+    if (!FPage.ProfileLoaded())
         return;
     try {
-        if (FFollower && FLeader) {
-            if (FStore != FLeader->FStore) {
-                FStore = FLeader->FStore;
-                FCheck->SetStore(FStore);
+        if (FPage.IsFollower() && FPage.Leader()) {
+            if (FPage.FStore != FPage.Leader()->Store()) {
+                FPage.FStore = FPage.Leader()->Store();
+                FPage.FCheck->SetStore(FPage.FStore);
             }
-            FKinds = FLeader->FKinds;
-            if (FSeenStamp != FLeader->FShareStamp)
+            FPage.FKinds = FPage.Leader()->FKinds;
+            if (FSeenStamp != FPage.Leader()->Following().FShareStamp)
                 CopyLeaderShares();
         }
-        for (const TDocRoot& link : FProfile->Links)
-            if (!FLinkPaths.contains(AsciiLower(link.Id))) {
-                ResolveLinks();
+        for (const TDocRoot& link : FPage.Profile().Links)
+            if (!FPage.FLinkPaths.contains(AsciiLower(link.Id))) {
+                FPage.ResolveLinks();
                 break;
             }
-        FillPlaces();
-        FillFavorites();
-        FillSettingsRoots();
-        ShowIndexInfo();
-        MergeRecent();
-        ShowCurrent();
+        FPage.FillPlaces();
+        FPage.FillFavorites();
+        FPage.FillSettingsRoots();
+        FPage.ShowIndexInfo();
+        FPage.MergeRecent();
+        FPage.ShowCurrent();
     } catch (const std::exception& e) {
         WriteLog(AdoptFailedLog(e));
     }
+}
+
+TDocsPage* TDocsFollowing::SaveSource() const
+{
+    return FSaveSource.data();
 }
 
 }  // namespace pelidor

@@ -46,6 +46,9 @@
 #include "documents/page/settings/DocsSettingsSection.h"
 
 // part 3
+#include "documents/page/pointer/DocsTypeChips.h"
+#include "documents/page/sharing/DocsSharing.h"
+#include "documents/page/DocsFollowing.h"
 
 // part 4
 
@@ -100,6 +103,9 @@ TDocsPage::TDocsPage(QWidget* parent, const TPageHost& host) : TEmbeddedPage(par
     FChecklists = std::make_unique<TDocsChecklists>(*this);
 
     // part 3
+    FTypeChipsPart = std::make_unique<TDocsTypeChips>(*this);
+    FSharingPart = std::make_unique<TDocsSharing>(*this);
+    FFollowingPart = std::make_unique<TDocsFollowing>(*this);
 
     // part 4
 
@@ -134,7 +140,7 @@ TDocsPage::TDocsPage(QWidget* parent, const TPageHost& host) : TEmbeddedPage(par
 
     FStartTimer = new QTimer(this);
     FStartTimer->setInterval(FFollower ? 300 : 2000);
-    connect(FStartTimer, &QTimer::timeout, this, [this] { StartTimerFired(); });
+    connect(FStartTimer, &QTimer::timeout, this, [this] { Following().StartTimerFired(); });
     FStartTimer->start();
     FSearchTimer = new QTimer(this);
     FSearchTimer->setInterval(150);
@@ -238,7 +244,7 @@ void TDocsPage::PageShown()
     if (!FProfileLoaded)
         return;
     CheckProfileChanged();
-    LoadShared(false);
+    Sharing().LoadShared(false);
     StartRecent();
     PatrolOnShow();
 }
@@ -491,7 +497,7 @@ void TDocsPage::ApplyLoadedProfile(IProfileStorePtr store, const QString& text, 
     } else {
         try {
             FProfile->FromText(text);  // a text that is no profile leaves the profile as it is
-            ApplyForeignItems();
+            Sharing().ApplyForeignItems();
         } catch (const std::exception& e) {
             read = false;
             ReadFailed(QStringLiteral("Documents: the settings file could not be read (") +
@@ -512,11 +518,11 @@ void TDocsPage::ApplyLoadedProfile(IProfileStorePtr store, const QString& text, 
     StartRecent();
     LoadSavedList();
     ResolveLinks();
-    LoadShared(true);
+    Sharing().LoadShared(true);
     AfterProfileChange();
     FCheck->SetStore(FStore);
     FCheck->SendPending();
-    NotifyOtherWindows(this, this);
+    Following().NotifyOtherWindows(this, this);
 }
 
 void TDocsPage::AfterProfileChange()
@@ -568,7 +574,7 @@ void TDocsPage::CheckProfileChanged()
                            QString::fromUtf8(e.what()) + QStringLiteral(")."));
                 return;
             }
-            ApplyForeignItems();
+            Sharing().ApplyForeignItems();
             FProfileAt = at;
             FSaves.Release();
             FHoldTold = false;
@@ -576,7 +582,7 @@ void TDocsPage::CheckProfileChanged()
                        false);
             ResolveLinks();
             AfterProfileChange();
-            NotifyOtherWindows(this, this);
+            Following().NotifyOtherWindows(this, this);
             StartRecent();
             StartIndexing(false);
         });
@@ -588,10 +594,10 @@ void TDocsPage::SaveProfile()
     if (!FProfileLoaded)
         return;
     if (FFollower) {
-        SaveThroughLeader();
+        Following().SaveThroughLeader();
         return;
     }
-    NotifyOtherWindows(this, FSaveSource ? FSaveSource.data() : this);
+    Following().NotifyOtherWindows(this, Following().SaveSource() ? Following().SaveSource() : this);
     if (!FStore)
         return;
     if (FSaves.Request())
@@ -600,7 +606,7 @@ void TDocsPage::SaveProfile()
 
 void TDocsPage::WriteProfile()
 {
-    PublishShared();  // before the copy is taken: publishing keeps versions in the profile
+    Sharing().PublishShared();  // before the copy is taken: publishing keeps versions in the profile
     // The text is made on the worker from a copy, which shares the lists' data with the
     // profile until the page changes them next.
     auto copy = std::make_shared<const TDocProfile>(*FProfile);

@@ -32,6 +32,9 @@
 #include "documents/page/DocsPathRules.h"
 #include "documents/page/pointer/DocsPickRules.h"
 #include "documents/page/reading/DocsReadingRules.h"
+#include "documents/page/pointer/DocsTypeChips.h"
+#include "documents/page/sharing/DocsSharing.h"
+#include "documents/page/DocsFollowing.h"
 #include "documents/page/panes/DocsSidesRules.h"
 #include "documents/page/collections/DocsSortRules.h"
 #include "documents/page/thumbs/Thumbs.h"
@@ -263,6 +266,34 @@ public:
     void ForgetNoteIndex();
 
     // part 3: reading and watching the folders, search, the file-type chips, sharing, windows that follow
+    TDocsTypeChips& TypeChips() { return *FTypeChipsPart; }
+    const TDocsTypeChips& TypeChips() const { return *FTypeChipsPart; }
+    friend class TDocsTypeChips;
+    TDocsSharing& Sharing() { return *FSharingPart; }
+    const TDocsSharing& Sharing() const { return *FSharingPart; }
+    friend class TDocsSharing;
+    TDocsFollowing& Following() { return *FFollowingPart; }
+    const TDocsFollowing& Following() const { return *FFollowingPart; }
+    friend class TDocsFollowing;
+    // Forwarders for the other parts' callers:
+    void LoadHiddenTypes() { FTypeChipsPart->LoadHiddenTypes(); }
+    void ApplyForeignItems() { FSharingPart->ApplyForeignItems(); }
+    QString ShareLine(qint32 coll) const { return FSharingPart->ShareLine(coll); }
+    bool InEditableShare(const QString& rootId, const QString& relPath) const
+    {
+        return FSharingPart->InEditableShare(rootId, relPath);
+    }
+    bool GuardForeignLauncher(const QString& path) { return FSharingPart->GuardForeignLauncher(path); }
+    void SetCollectionShared(const QString& collId, bool share, bool everybodyEdits)
+    {
+        FSharingPart->SetCollectionShared(collId, share, everybodyEdits);
+    }
+    void SetShareEdit(const QString& collId, bool everybodyEdits) { FSharingPart->SetShareEdit(collId, everybodyEdits); }
+    void CopyToMine(const QString& collId) { FSharingPart->CopyToMine(collId); }
+    void DeleteFromShared(const QString& collId) { FSharingPart->DeleteFromShared(collId); }
+    IDocSnapshot OwnSnapshot() const { return FFollowingPart->OwnSnapshot(); }
+    void StartTimerFired() { FFollowingPart->StartTimerFired(); }
+    void NotifyOtherWindows(TDocsPage* page, TDocsPage* except) { FFollowingPart->NotifyOtherWindows(page, except); }
 
     // part 4: collections: the list, a shown collection, the Deleted list, the ask bar, adding, moving, picking
 
@@ -295,10 +326,6 @@ public:
     bool GuardOpen(const QString& path);
     void OpenPath(const QString& path, bool force = false, const QString& sheet = {}, const QString& cell = {});
     void OpenRow(qint32 index);
-    // File-type chips.
-    QList<TDocHit> FilterHits(const QList<TDocHit>& hits) const;
-    void LoadHiddenTypes();
-    const std::vector<bool>& HiddenTypes() const { return FHidden; }
 
     // ---- opening documents and the Disk needed card ----------------------------------------
     // Opens a file at once, with its saved password or by asking for one.
@@ -333,14 +360,6 @@ public:
     void ForgetClick() { FClick.Clear(); }
     // A key in the search box; true when it was used.
     bool SearchKeyDown(int key, Qt::KeyboardModifiers shift);
-    void UpdateTypeChips();
-    void SaveHiddenTypes();
-    void TypeChipClick(int family);
-    void AllTypesClick();
-    void FolderChipClick();
-    QWidget* TypeChip(int family) const;
-    QPushButton* TypeAllButton() const { return FTypeAll; }
-    QWidget* FolderChip() const { return FFolderChip; }
     // Every action a click or a key starts, as it starts (tests watch it).
     std::function<void(const TRowAction& action)> OnRowAction;
 
@@ -503,7 +522,6 @@ private:
     QList<TDocHit> FRecent;       // the Recent list: the profile's and the desktop's, merged
     QHash<QString, double> FChecked;  // path -> last write time from a check; -1 gone
     int FOfflineTicks = 0;        // change-timer ticks since offline folders were last checked
-    std::vector<bool> FHidden = std::vector<bool>(12, false);  // file-type families left out
     quint64 FLastKeyTick = 0;     // when the last key was typed in the search box (TickCount)
 
     // The parts' objects.
@@ -521,6 +539,9 @@ private:
     std::unique_ptr<TDocsChecklists> FChecklists;
 
     // part 3
+    std::unique_ptr<TDocsTypeChips> FTypeChipsPart;
+    std::unique_ptr<TDocsSharing> FSharingPart;
+    std::unique_ptr<TDocsFollowing> FFollowingPart;
 
     // part 4
 
@@ -530,8 +551,6 @@ private:
 
 
     // ---- pointer, keys and file-type chips ----------------------------------------------------
-    void BuildTypeRow();
-    void TypeRowResize();
     void HookPointer();
     void ListRowMouseUp(qint32 row, Qt::MouseButton button, Qt::KeyboardModifiers shift, const QPointF& at,
                         const QPoint& global);
@@ -564,9 +583,6 @@ private:
     void ShowMissingMenu(qint32 item, const QPoint& at, qint32 coll);
     void AddMoveItems(QStringList& items, TPageActions& actions, TOrderList list, qint32 index, qint32 coll = -1);
     void BrowseTo(const QString& path);
-    std::vector<QWidget*> FTypeChips;
-    QPushButton* FTypeAll = nullptr;
-    QWidget* FFolderChip = nullptr;
     TClickMemory FClick;
     QPointer<QListView> FStarList;  // the list of the row whose marks are shown
     bool FDragDown = false;
@@ -625,7 +641,6 @@ private:
     QString FShownFolder;         // the folder the main list lists; empty for none
     bool FFillFolder = false;     // the main list is being filled with a folder's files
     QHash<QString, QString> FLinkPaths;     // lower-case linked folder id -> its path here
-    QHash<QString, QString> FForeignRoots;  // lower-case colleague's folder id -> its path here
     QList<QPushButton*> FSortBtns;
     bool FSortWanted = false;     // the list shown has the sort buttons (when they have room)
     bool FListedBesideTree = false;  // the shown folder was listed without its sub-folders
@@ -780,10 +795,6 @@ private:
     void NewCollectionForDoc(const QString& path, const TDocRef& ref, const QString& sheet, const QString& cell);
     // Seams of later parts, each with the plain answer: web links, tile colours,
     // moving items, browsing and checklist links.
-    void CopyToMine(const QString& collId);
-    void DeleteFromShared(const QString& collId);
-    void SetShareEdit(const QString& collId, bool everybodyEdits);
-    void SetCollectionShared(const QString& collId, bool share, bool everybodyEdits);
     void TakeOutItem(qint32 index, qint32 coll);
     void AddMoveToItem(QStringList& captions, TPageActions& actions, TOrderList list, qint32 index, const QPoint& at,
                        qint32 coll);
@@ -976,8 +987,6 @@ private:
 
     // ---- notes ----
 private:
-    // A file that is an item of a colleague's collection that everybody may change.
-    bool InEditableShare(const QString& rootId, const QString& relPath) const;
 
     // ---- dragging: the pointer's own state of a press on the lists ----
 public:
@@ -1104,73 +1113,10 @@ private:
     QString FBrowseBase;
     QSet<QString> FBrowseDirs;  // lower-case paths of the shown sub-folder and up rows
 
-    // ---- shared collections: colleagues' trees loaded, own and editable trees published ----
-public:
-    // Loads the server's shared list on a worker (a follower asks its leader); a load that
-    // is not forced is skipped within 2 minutes of the last one.
-    void LoadShared(bool force);
-    // Publishes the changed shared trees and withdraws the stopped ones on a worker.
-    void PublishShared();
-    // Puts the colleagues' collections, checklists and descriptions into the profile,
-    // keeping the shown collection shown.
-    void ApplyForeignItems();
-    QString ShareBodyOf(const QString& collId) const;
-    void ApplyReceivedBody(const QString& collId, const QString& body);
-    // ", last changed by ..." and who shares the collection's tree; empty when unshared.
-    QString ShareLine(qint32 coll) const;
-    // A program or launcher that a colleague's collection holds is shown in its folder
-    // instead of started; true when the path was such a file.
-    bool GuardForeignLauncher(const QString& path);
-    // What tests look at.
-    bool SharedLoading() const { return FSharedLoading; }
-    bool SharedLoaded() const { return FSharedLoaded; }
-    const QHash<QString, TSharedItem>& SharedItems() const { return FSharedItems; }
-    const QSet<QString>& PublishedIds() const { return FPublished; }
-    bool SharePublishing() const { return !FSharing.isEmpty(); }
-
-private:
-    TShareHooks ShareHooks();
-    void SharedLoadDone(const QList<TSharedItem>& items, const QList<TDocCollection>& colls,
-                        const QList<TDocRoot>& roots, const QList<TChecklist>& checklists,
-                        const QList<TDocNote>& notes, const QList<QPair<QString, QString>>& found);
-    void ShareRunDone(const QList<TShareJob>& jobs, const QList<TShareAnswer>& answers, const QStringList& withdrawn,
-                      const QString& withdrawError);
-    QList<TDocCollection> FForeignColls;
-    QList<TChecklist> FForeignChecklists;
-    QList<TDocNote> FForeignNotes;
-    QList<TDocRoot> FForeignRootDefs;
-    QHash<QString, TSharedItem> FSharedItems;  // by share id
-    QSet<QString> FPublished;   // own share ids known to be on the server
-    QSet<QString> FShareKnown;  // own share ids this page published or withdrew
-    QSet<QString> FSharing;     // share ids whose publication runs
-    bool FShareAgain = false;
-    bool FSharedLoaded = false;
-    bool FSharedLoading = false;
-    QDateTime FSharedAt;        // when the last load began; invalid for never
-    mutable TShareBodyCache FShareBodies;
-
     // ---- windows following the main window's page ----
 public:
     // A pop-out's page, also once the main window's page has gone.
     bool IsFollower() const { return FFollower; }
-    // The leader's index snapshot, the page's own on the leader. A follower shows the one it
-    // last took from its leader (FollowLeader takes each new one).
-    IDocSnapshot OwnSnapshot() const;
-    // The start timer's tick: the leader loads the profile; a follower joins its leader once
-    // the leader has loaded it.
-    void StartTimerFired();
-    // A follower's change-timer tick: a new snapshot of the leader refills the side lists
-    // (the main list too when there was none), a change of the leader's shared collections
-    // is shown.
-    void FollowLeader();
-    // On the leader: every page of the leader (itself and its followers) but except shows the
-    // change; nothing while one page is open.
-    void NotifyOtherWindows(TDocsPage* page, TDocsPage* except);
-    // Shows a change another window made to the shared profile.
-    void AdoptOtherWindowChange();
-    // Raised by the leader on every change of its shared collections (colleagues' data).
-    quint64 ShareStamp() const { return FShareStamp; }
-    void RaiseShareStamp() { ++FShareStamp; }
     // The timers as they run (tests drive the ticks themselves).
     int StartTimerInterval() const;
     int ChangeTimerInterval() const;
@@ -1178,14 +1124,7 @@ public:
     bool WatchTimerActive() const;
 
 private:
-    void JoinLeader();
-    void CopyLeaderShares();
-    // A follower's save: made by the leader, which then refills every window but this one.
-    void SaveThroughLeader();
     bool FFollower = false;            // made for a pop-out: never loads, saves or reads itself
-    QPointer<TDocsPage> FSaveSource;   // on the leader: the follower it saves for
-    quint64 FShareStamp = 0;
-    quint64 FSeenStamp = 0;            // the leader's stamp a follower last copied
 
 };
 

@@ -103,7 +103,7 @@ void TDocsPage::BuildControls()
     BuildPasswordBar();
     BuildAskBar();
     BuildPlugBar();
-    BuildTypeRow();
+    TypeChips().BuildTypeRow();
     outer->addWidget(FTypeRow);
 
     FInfo = MakeLabel(this, QString(), 12, ThemeMutedTextColor(), false);

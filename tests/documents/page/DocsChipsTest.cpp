@@ -27,9 +27,9 @@ protected:
     {
         QList<int> hidden;
         for (int family = 0; family < 12; ++family) {
-            const bool grey = page.TypeChip(family)->styleSheet().contains(ColorToHex(ThemeChipColor()));
-            EXPECT_EQ(grey, bool(page.HiddenTypes()[size_t(family)])) << family;
-            if (page.HiddenTypes()[size_t(family)])
+            const bool grey = page.TypeChips().TypeChip(family)->styleSheet().contains(ColorToHex(ThemeChipColor()));
+            EXPECT_EQ(grey, bool(page.TypeChips().HiddenTypes()[size_t(family)])) << family;
+            if (page.TypeChips().HiddenTypes()[size_t(family)])
                 hidden << family;
         }
         return hidden;
@@ -55,14 +55,14 @@ TEST_F(DocsChipsTest, StoredKeysInCapitalsHideBothAndAreWrittenBackAsKeys)
     Store->Text = QStringLiteral("{\"hiddenTypes\":\"EXCEL, PDF\"}");
     Store->Has = true;
     TDocsPage& page = Loaded();
-    page.LoadHiddenTypes();  // as every fill of the settings does after a load
+    page.TypeChips().LoadHiddenTypes();  // as every fill of the settings does after a load
     EXPECT_EQ(HiddenOf(page), (QList<int>{0, 2}));
-    EXPECT_EQ(page.TypeAllButton()->text(), QStringLiteral("All types"));
+    EXPECT_EQ(page.TypeChips().TypeAllButton()->text(), QStringLiteral("All types"));
     // A click on Word's chip and another bring the same groups back, now as lower-case keys.
-    ClickOn(page.TypeChip(1));
+    ClickOn(page.TypeChips().TypeChip(1));
     EXPECT_EQ(HiddenOf(page), (QList<int>{0, 1, 2}));
     EXPECT_EQ(Statuses.last(), QStringLiteral("Word files are left out of the search now."));
-    ClickOn(page.TypeChip(1));
+    ClickOn(page.TypeChips().TypeChip(1));
     EXPECT_EQ(Statuses.last(), QStringLiteral("Word files are searched again."));
     EXPECT_EQ(page.Profile().HiddenTypes, QStringLiteral("excel,pdf"));
     Settle();
@@ -73,7 +73,7 @@ TEST_F(DocsChipsTest, NoTypesThenAllTypes)
 {
     // Before the profile is read the chips work, and nothing is saved.
     TDocsPage& page = Make();
-    QPushButton* all = page.TypeAllButton();
+    QPushButton* all = page.TypeChips().TypeAllButton();
     EXPECT_EQ(all->text(), QStringLiteral("No types"));
     EXPECT_EQ(all->toolTip(), QStringLiteral("Switch every file type off, then click the one type you want"));
     const int width = all->width();
@@ -85,7 +85,7 @@ TEST_F(DocsChipsTest, NoTypesThenAllTypes)
               width);  // the chips do not move when the caption changes
     EXPECT_EQ(Statuses.last(), QStringLiteral("Every file type is switched off: click the type you want."));
     // The usual way to see one type: then a click on its chip.
-    ClickOn(page.TypeChip(2));
+    ClickOn(page.TypeChips().TypeChip(2));
     EXPECT_EQ(HiddenOf(page).size(), 11);
     all->click();
     EXPECT_TRUE(HiddenOf(page).isEmpty());
@@ -100,10 +100,10 @@ TEST_F(DocsChipsTest, NoTypesThenAllTypes)
         "audio,discs,other\"}");
     Store->Has = true;
     TDocsPage& loaded = Loaded();
-    loaded.LoadHiddenTypes();
+    loaded.TypeChips().LoadHiddenTypes();
     EXPECT_EQ(HiddenOf(loaded).size(), 12);
-    EXPECT_EQ(loaded.TypeAllButton()->text(), QStringLiteral("All types"));
-    loaded.TypeAllButton()->click();
+    EXPECT_EQ(loaded.TypeChips().TypeAllButton()->text(), QStringLiteral("All types"));
+    loaded.TypeChips().TypeAllButton()->click();
     EXPECT_TRUE(HiddenOf(loaded).isEmpty());
     EXPECT_EQ(loaded.Profile().HiddenTypes, QString());
 }
@@ -124,20 +124,20 @@ TEST_F(DocsChipsTest, HiddenGroupsLeaveTheirHitsOut)
             out << hit.Name;
         return out;
     };
-    EXPECT_EQ(page.FilterHits(hits), hits);
+    EXPECT_EQ(page.TypeChips().FilterHits(hits), hits);
     // Other: files without an extension and files of types in no list.
-    page.TypeChipClick(11);
-    EXPECT_EQ(names(page.FilterHits(hits)), (QStringList{"Plan.PDF", "Budget.xlsx", "archive.tar.gz"}));
-    page.TypeChipClick(11);
-    page.TypeChipClick(2);
-    page.TypeChipClick(7);
-    EXPECT_EQ(names(page.FilterHits(hits)), (QStringList{"README", "notes.xyz", "Budget.xlsx", "dot."}));
+    page.TypeChips().TypeChipClick(11);
+    EXPECT_EQ(names(page.TypeChips().FilterHits(hits)), (QStringList{"Plan.PDF", "Budget.xlsx", "archive.tar.gz"}));
+    page.TypeChips().TypeChipClick(11);
+    page.TypeChips().TypeChipClick(2);
+    page.TypeChips().TypeChipClick(7);
+    EXPECT_EQ(names(page.TypeChips().FilterHits(hits)), (QStringList{"README", "notes.xyz", "Budget.xlsx", "dot."}));
 }
 
 TEST_F(DocsChipsTest, TheFolderSwitchIsKeptInTheProfile)
 {
     TDocsPage& page = Loaded();
-    QWidget* chip = page.FolderChip();
+    QWidget* chip = page.TypeChips().FolderChip();
     const QString off = chip->styleSheet();
     EXPECT_TRUE(off.contains(ColorToHex(ThemeChipColor())));
     ClickOn(chip);
@@ -162,8 +162,8 @@ TEST_F(DocsChipsTest, ANarrowRowWrapsOntoLines30Apart)
     ASSERT_EQ(row->objectName(), QStringLiteral("FileTypeRow"));
     QList<QWidget*> controls;
     for (int family = 0; family < 12; ++family)
-        controls << page.TypeChip(family);
-    controls << page.TypeAllButton() << page.FolderChip();
+        controls << page.TypeChips().TypeChip(family);
+    controls << page.TypeChips().TypeAllButton() << page.TypeChips().FolderChip();
     for (int width : {1900, 520, 260}) {
         page.resize(width, 700);
         page.show();

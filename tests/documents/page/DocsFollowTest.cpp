@@ -77,7 +77,7 @@ TEST_F(DocsFollowTest, AFollowerWaitsForTheLoadingLeaderAndJoinsAtItsNextTick)
     Store->Has = true;
     Store->Block = true;
     TDocsPage& leader = Make();
-    leader.StartTimerFired();  // loads the profile as the start timer does, and stops it
+    leader.Following().StartTimerFired();  // loads the profile as the start timer does, and stops it
     auto follower = Follower(leader);
 
     // Its timers: the start timer looks every 300 ms, the change timer follows every second,
@@ -91,13 +91,13 @@ TEST_F(DocsFollowTest, AFollowerWaitsForTheLoadingLeaderAndJoinsAtItsNextTick)
     EXPECT_TRUE(leader.ReindexTimerActive());
     EXPECT_TRUE(leader.WatchTimerActive());
 
-    follower->StartTimerFired();
+    follower->Following().StartTimerFired();
     EXPECT_FALSE(follower->ProfileLoaded());
     EXPECT_EQ(follower->PlacesModel().rowCount(), leader.PlacesModel().rowCount());
 
     Store->Block = false;
     ASSERT_TRUE(WaitFor([&] { return leader.ProfileLoaded(); }));
-    follower->StartTimerFired();
+    follower->Following().StartTimerFired();
     EXPECT_TRUE(follower->ProfileLoaded());
     EXPECT_EQ(follower->Store(), leader.Store());
     EXPECT_EQ(follower->Profile().Roots.size(), 2);
@@ -166,7 +166,7 @@ TEST_F(DocsFollowTest, ANewSnapshotOfTheLeaderReachesAFollowerAtItsNextTick)
     EXPECT_EQ(follower->Snapshot(), snapshot);  // a follower keeps none of its own
     EXPECT_EQ(follower->InfoText(), before);
 
-    follower->FollowLeader();
+    follower->Following().FollowLeader();
     EXPECT_NE(follower->InfoText(), before);
     EXPECT_TRUE(follower->InfoText().contains(QStringLiteral("12 files"))) << follower->InfoText().toStdString();
 }
@@ -204,9 +204,9 @@ TEST_F(DocsFollowTest, AFollowerWhoseLeaderWentSavesNothingAndSaysSo)
     follower->Profile().Roots << Folder(QStringLiteral("{R3}"), QStringLiteral("Three"));
     follower->SaveProfile();
     follower->StartIndexing(false);
-    follower->FollowLeader();
-    follower->StartTimerFired();
-    follower->AdoptOtherWindowChange();
+    follower->Following().FollowLeader();
+    follower->Following().StartTimerFired();
+    follower->Following().AdoptOtherWindowChange();
     follower->LoadProfile();
     follower->CheckProfileChanged();
     Settle();

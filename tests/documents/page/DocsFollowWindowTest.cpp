@@ -47,7 +47,7 @@ protected:
         Form->ShowPage(piDocuments);
         TDocsPage* page = DocsOf(*Form);
         EXPECT_NE(page, nullptr);
-        page->StartTimerFired();  // loads the profile as the start timer does, and stops it
+        page->Following().StartTimerFired();  // loads the profile as the start timer does, and stops it
         EXPECT_TRUE(WaitFor([&] { return page->ProfileLoaded(); }));
         return *page;
     }

@@ -129,7 +129,7 @@ protected:
     TDocsPage& Load()
     {
         TDocsPage& page = Make();
-        page.StartTimerFired();  // loads the profile as the start timer does, and stops it
+        page.Following().StartTimerFired();  // loads the profile as the start timer does, and stops it
         EXPECT_TRUE(WaitFor([&] { return page.ProfileLoaded(); }));
         return page;
     }
@@ -243,7 +243,7 @@ TEST_F(DocsReadingTest, TheFirstStartReadsInFullAndRefillsTheList)
     HoldListings();
     TDocsPage& page = Make();
     EXPECT_EQ(page.InfoText(), QStringLiteral("Loading your Documents settings..."));
-    page.StartTimerFired();  // loads the profile as the start timer does, and stops it
+    page.Following().StartTimerFired();  // loads the profile as the start timer does, and stops it
     ASSERT_TRUE(WaitFor([&] { return !Scans.isEmpty(); }));
     EXPECT_TRUE(Scans[0].Busy);
     EXPECT_EQ(Scans[0].Info, QStringLiteral("Reading your folders... 0 files so far."));
@@ -288,7 +288,7 @@ TEST_F(DocsReadingTest, TheSecondStartShowsTheSavedListAtOnceAndChecksQuietly)
 
     HoldListings();
     TDocsPage& page = Make();
-    page.StartTimerFired();  // loads the profile as the start timer does, and stops it
+    page.Following().StartTimerFired();  // loads the profile as the start timer does, and stops it
     ASSERT_TRUE(WaitFor([&] { return page.Snapshot() != nullptr; }));
     EXPECT_EQ(Names(page.Snapshot()), (QStringList{"Notes.pdf", "Offer.pdf", "Plan.docx"}));  // the saved list
     EXPECT_TRUE(Statuses.contains(

@@ -61,7 +61,7 @@ protected:
             Statuses << (problem ? QStringLiteral("!") : QString()) + text;
         };
         TDocsPage& page = Loaded();
-        EXPECT_TRUE(WaitFor([&] { return page.SharedLoaded() && !page.SharedLoading(); }));
+        EXPECT_TRUE(WaitFor([&] { return page.Sharing().SharedLoaded() && !page.Sharing().SharedLoading(); }));
         Settle();
         return page;
     }
@@ -174,7 +174,7 @@ TEST_F(DocsShareTest, RenamingOrSwitchingTheModeOfASharedTopPublishesIt)
     Settle();
     EXPECT_EQ(Shares.Item("a1").Name, QStringLiteral("Projects 2026"));
     EXPECT_EQ(Shares.PutBases(), (QList<int>{1, 2}));
-    EXPECT_EQ(page.ShareLine(Index(kMine)),
+    EXPECT_EQ(page.Sharing().ShareLine(Index(kMine)),
               QStringLiteral("shared with everybody, everybody can edit, last changed by Tech"));
 }
 
@@ -189,10 +189,10 @@ TEST_F(DocsShareTest, AColleaguesTreeChangedDuringARunIsPublishedAgainAfterIt)
 
     C(kTheirs).Items << Doc(QStringLiteral("b.pdf"));
     page.SaveProfile();
-    ASSERT_TRUE(WaitFor([&] { return page.SharePublishing(); }));
+    ASSERT_TRUE(WaitFor([&] { return page.Sharing().SharePublishing(); }));
     C(kTheirs).Items << Doc(QStringLiteral("c.pdf"));
     page.SaveProfile();
-    ASSERT_TRUE(WaitFor([&] { return Shares.Puts() == 2 && !page.SharePublishing(); }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return Shares.Puts() == 2 && !page.Sharing().SharePublishing(); }, 5000));
     Settle();
     EXPECT_EQ(Shares.PutBases(), (QList<int>{4, 5}));
     EXPECT_TRUE(Shares.Item("b1").Body.contains(QStringLiteral("c.pdf")));
@@ -222,7 +222,7 @@ TEST_F(DocsShareTest, AColleaguesTreeMadeReadOnlyLosesThePendingChangeWithItsMes
     const int lists = Shares.Lists();
     C(kTheirs).Items << Doc(QStringLiteral("mine.pdf"));
     page.SaveProfile();
-    ASSERT_TRUE(WaitFor([&] { return Shares.Lists() == lists + 1 && !page.SharedLoading(); }));
+    ASSERT_TRUE(WaitFor([&] { return Shares.Lists() == lists + 1 && !page.Sharing().SharedLoading(); }));
     Settle();
     EXPECT_TRUE(Said(QStringLiteral("!Your change to Team could not be saved: it is read only or not shared any more.")))
         << Statuses.join('\n').toStdString();
@@ -240,7 +240,7 @@ TEST_F(DocsShareTest, StoppingToShareWithdrawsAtTheNextSaveAndAnItemAlreadyGoneC
         Shares.Put(Own(c, 1));
     }
     Start(stored);
-    EXPECT_EQ(Page->PublishedIds(), (QSet<QString>{"a1", "a2"}));
+    EXPECT_EQ(Page->Sharing().PublishedIds(), (QSet<QString>{"a1", "a2"}));
 
     Choose(kMine, QStringLiteral("Stop sharing"));
     EXPECT_TRUE(Said(QStringLiteral("Stopped sharing Projects. It stays in your collections.")));
@@ -258,7 +258,7 @@ TEST_F(DocsShareTest, StoppingToShareWithdrawsAtTheNextSaveAndAnItemAlreadyGoneC
     EXPECT_EQ(other.LastRequest().Method, QStringLiteral("DELETE"));
     for (const QString& status : Statuses)
         EXPECT_FALSE(status.startsWith('!')) << status.toStdString();
-    EXPECT_TRUE(Page->PublishedIds().isEmpty());
+    EXPECT_TRUE(Page->Sharing().PublishedIds().isEmpty());
 }
 
 TEST_F(DocsShareTest, AProfileWithoutTheTreeWithdrawsNothing)
@@ -271,7 +271,7 @@ TEST_F(DocsShareTest, AProfileWithoutTheTreeWithdrawsNothing)
     Settle();
     EXPECT_TRUE(Shares.Deleted().isEmpty());
     EXPECT_TRUE(Shares.Has("a1"));
-    EXPECT_FALSE(page.PublishedIds().contains("a1"));
+    EXPECT_FALSE(page.Sharing().PublishedIds().contains("a1"));
 
     // Nor does a page whose profile could not be read publish anything.
     Page.reset();
@@ -280,7 +280,7 @@ TEST_F(DocsShareTest, AProfileWithoutTheTreeWithdrawsNothing)
     TDocsPage& held = Loaded();
     Settle();
     held.Profile().Collections << Shared(QStringLiteral("{A6}"), QStringLiteral("Blind"), false);
-    held.PublishShared();
+    held.Sharing().PublishShared();
     Settle();
     EXPECT_FALSE(Shares.Has("a6"));
     EXPECT_TRUE(Shares.Deleted().isEmpty());
@@ -291,11 +291,11 @@ TEST_F(DocsShareTest, WithoutAServerLinkTheColleaguesTreesGo)
     Shares.Put(Colleagues(Coll(kTheirs, QStringLiteral("Team")), true));
     TDocsPage& page = Start();
     ASSERT_GE(Index(kTheirs), 0);
-    const qint32 stamp = page.ShareStamp();
+    const qint32 stamp = page.Following().ShareStamp();
     pelidor::testing::ResetServerState();
-    page.LoadShared(false);
+    page.Sharing().LoadShared(false);
     EXPECT_LT(Index(kTheirs), 0);
-    EXPECT_GT(page.ShareStamp(), stamp);
+    EXPECT_GT(page.Following().ShareStamp(), stamp);
 }
 
 // ---- the collection menu and colleagues' data ---------------------------------------------------
@@ -315,8 +315,8 @@ protected:
     }
     void Load()
     {
-        Page->LoadShared(true);
-        ASSERT_TRUE(WaitFor([&] { return Page->SharedLoaded() && !Page->SharedLoading(); }));
+        Page->Sharing().LoadShared(true);
+        ASSERT_TRUE(WaitFor([&] { return Page->Sharing().SharedLoaded() && !Page->Sharing().SharedLoading(); }));
         Settle();
     }
     FixtureServer Server;

@@ -1,6 +1,8 @@
 // The row of file-type chips above the main list: twelve families that can be left out of
 // the search and Recent, the All types / No types button, and the chip "Folder names too".
 
+#include "documents/page/pointer/DocsTypeChips.h"
+
 #include "documents/page/DocsPage.h"
 
 #include "core/Basics.h"
@@ -92,26 +94,26 @@ TAlphaColor FamilyColor(int family)
 
 }  // namespace
 
-void TDocsPage::BuildTypeRow()
+void TDocsTypeChips::BuildTypeRow()
 {
-    FTypeRow = new TChipRow(this, [this] { TypeRowResize(); });
-    FTypeRow->setObjectName(QStringLiteral("FileTypeRow"));
-    FTypeRow->setFixedHeight(int(kChipHeight));
+    FPage.FTypeRow = new TChipRow(&FPage, [this] { TypeRowResize(); });
+    FPage.FTypeRow->setObjectName(QStringLiteral("FileTypeRow"));
+    FPage.FTypeRow->setFixedHeight(int(kChipHeight));
     for (int family = 0; family < DocTypeCount; ++family) {
-        auto* chip = new TChip(FTypeRow, DocTypeNames(family), 44, [this, family] { TypeChipClick(family); });
+        auto* chip = new TChip(FPage.FTypeRow, DocTypeNames(family), 44, [this, family] { TypeChipClick(family); });
         chip->setProperty("family", family);
         chip->setToolTip(TypeChipHint(family));
         FTypeChips.push_back(chip);
     }
-    FTypeAll = new QPushButton(FTypeRow);
+    FTypeAll = new QPushButton(FPage.FTypeRow);
     FTypeAll->setObjectName(QStringLiteral("AllTypes"));
     FTypeAll->setFocusPolicy(Qt::NoFocus);
     // As wide as the wider caption, so that the chips stay where they are when it changes.
     FTypeAll->setFixedSize(int(std::max(MeasureTextWidth(QStringLiteral("All types"), 24, 70, false),
                                         MeasureTextWidth(QStringLiteral("No types"), 24, 70, false))),
                            int(kChipHeight));
-    connect(FTypeAll, &QPushButton::clicked, this, [this] { AllTypesClick(); });
-    auto* folders = new TChip(FTypeRow, QStringLiteral("Folder names too"), 60, [this] { FolderChipClick(); });
+    QObject::connect(FTypeAll, &QPushButton::clicked, &FPage, [this] { AllTypesClick(); });
+    auto* folders = new TChip(FPage.FTypeRow, QStringLiteral("Folder names too"), 60, [this] { FolderChipClick(); });
     folders->setToolTip(
         QStringLiteral("Off (grey): the words typed are looked for in file names "
                        "only, so a word in a folder name does not bring "
@@ -122,9 +124,9 @@ void TDocsPage::BuildTypeRow()
     TypeRowResize();
 }
 
-void TDocsPage::TypeRowResize()
+void TDocsTypeChips::TypeRowResize()
 {
-    if (!FTypeRow || !FFolderChip)
+    if (!FPage.FTypeRow || !FFolderChip)
         return;
     QList<QWidget*> controls;
     for (QWidget* chip : FTypeChips)
@@ -138,15 +140,15 @@ void TDocsPage::TypeRowResize()
         widths << MinimumSizeUnits(control).width();
         gaps << (control == FFolderChip ? 18 : 6);
     }
-    const TChipFlow flow = FlowChipRow(widths, gaps, FTypeRow->width() / zoom, kLineStep, kChipHeight);
+    const TChipFlow flow = FlowChipRow(widths, gaps, FPage.FTypeRow->width() / zoom, kLineStep, kChipHeight);
     for (qsizetype i = 0; i < controls.size(); ++i)
         controls[i]->move(ToPixels(flow.Places[i].x()), ToPixels(flow.Places[i].y()));
     const int height = int(std::lround(flow.Height));
-    if (MinimumSizeUnits(FTypeRow).height() != height)
-        SetSizeUnits(FTypeRow, 0, height, QWIDGETSIZE_MAX, height);
+    if (MinimumSizeUnits(FPage.FTypeRow).height() != height)
+        SetSizeUnits(FPage.FTypeRow, 0, height, QWIDGETSIZE_MAX, height);
 }
 
-void TDocsPage::UpdateTypeChips()
+void TDocsTypeChips::UpdateTypeChips()
 {
     if (!FTypeAll)
         return;
@@ -155,7 +157,7 @@ void TDocsPage::UpdateTypeChips()
     FTypeAll->setToolTip(none ? QStringLiteral("Switch every file type off, then click the one type you want")
                               : QStringLiteral("Search every file type again (all buttons on)"));
     auto* folders = static_cast<TChip*>(FFolderChip);
-    if (FProfile->MatchFolders)
+    if (FPage.Profile().MatchFolders)
         folders->Paint(ThemeAccentColor(), 0xFFFFFFFF);
     else
         folders->Paint(ThemeChipColor(), ThemeMutedTextColor());
@@ -168,25 +170,25 @@ void TDocsPage::UpdateTypeChips()
     }
 }
 
-QWidget* TDocsPage::TypeChip(int family) const
+QWidget* TDocsTypeChips::TypeChip(int family) const
 {
     return family >= 0 && size_t(family) < FTypeChips.size() ? FTypeChips[size_t(family)] : nullptr;
 }
 
-void TDocsPage::LoadHiddenTypes()
+void TDocsTypeChips::LoadHiddenTypes()
 {
-    FHidden = ParseHiddenTypes(FProfile->HiddenTypes);
+    FHidden = ParseHiddenTypes(FPage.Profile().HiddenTypes);
     UpdateTypeChips();
 }
 
-void TDocsPage::SaveHiddenTypes()
+void TDocsTypeChips::SaveHiddenTypes()
 {
-    FProfile->HiddenTypes = HiddenTypesText(FHidden);
-    if (FProfileLoaded)
-        SaveProfile();
+    FPage.Profile().HiddenTypes = HiddenTypesText(FHidden);
+    if (FPage.ProfileLoaded())
+        FPage.SaveProfile();
 }
 
-QList<TDocHit> TDocsPage::FilterHits(const QList<TDocHit>& hits) const
+QList<TDocHit> TDocsTypeChips::FilterHits(const QList<TDocHit>& hits) const
 {
     if (!AnyTypeHidden(FHidden))
         return hits;
@@ -197,7 +199,7 @@ QList<TDocHit> TDocsPage::FilterHits(const QList<TDocHit>& hits) const
     return shown;
 }
 
-void TDocsPage::TypeChipClick(int family)
+void TDocsTypeChips::TypeChipClick(int family)
 {
     if (family < 0 || family >= DocTypeCount || size_t(family) >= FHidden.size())
         return;
@@ -205,38 +207,38 @@ void TDocsPage::TypeChipClick(int family)
     UpdateTypeChips();
     SaveHiddenTypes();
     const QString caption = DocTypeNames(family);
-    ShowStatus(FHidden[size_t(family)] ? caption + QStringLiteral(" files are left out of the search now.")
+    FPage.ShowStatus(FHidden[size_t(family)] ? caption + QStringLiteral(" files are left out of the search now.")
                                        : caption + QStringLiteral(" files are searched again."),
                false);
-    ShowCurrent();
-    FocusSearch();
+    FPage.ShowCurrent();
+    FPage.FocusSearch();
 }
 
-void TDocsPage::AllTypesClick()
+void TDocsTypeChips::AllTypesClick()
 {
     const bool hide = !AnyTypeHidden(FHidden);
     FHidden.assign(DocTypeCount, hide);
     UpdateTypeChips();
     SaveHiddenTypes();
-    ShowStatus(hide ? QStringLiteral("Every file type is switched off: click the type you want.")
+    FPage.ShowStatus(hide ? QStringLiteral("Every file type is switched off: click the type you want.")
                     : QStringLiteral("Every file type is searched again."),
                false);
-    ShowCurrent();
-    FocusSearch();
+    FPage.ShowCurrent();
+    FPage.FocusSearch();
 }
 
-void TDocsPage::FolderChipClick()
+void TDocsTypeChips::FolderChipClick()
 {
-    FProfile->MatchFolders = !FProfile->MatchFolders;
+    FPage.Profile().MatchFolders = !FPage.Profile().MatchFolders;
     UpdateTypeChips();
-    if (FProfileLoaded)
-        SaveProfile();
-    ShowStatus(FProfile->MatchFolders ? QStringLiteral("The search looks at folder names too now.")
+    if (FPage.ProfileLoaded())
+        FPage.SaveProfile();
+    FPage.ShowStatus(FPage.Profile().MatchFolders ? QStringLiteral("The search looks at folder names too now.")
                                       : QStringLiteral("The search looks at file names only now "
                                                        "(folder names are left out)."),
                false);
-    ShowCurrent();
-    FocusSearch();
+    FPage.ShowCurrent();
+    FPage.FocusSearch();
 }
 
 }  // namespace pelidor

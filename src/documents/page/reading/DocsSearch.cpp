@@ -54,8 +54,8 @@ QString TDocsPage::RootPath(const QString& rootId) const
     const QString key = AsciiLower(rootId);
     if (FLinkPaths.contains(key))
         return FLinkPaths.value(key);
-    if (FForeignRoots.contains(key))
-        return FForeignRoots.value(key);
+    if (Sharing().ForeignRoots().contains(key))
+        return Sharing().ForeignRoots().value(key);
     if (FOwnSnap)
         return {};
     // Until the folders are looked for on this computer: the folder's stored path when
@@ -219,11 +219,11 @@ void TDocsPage::ShowCurrent()
         } else if (!text.isEmpty()) {
             HideSortBox();
             FillList(QStringLiteral("Recent documents with \"") + text + QLatin1Char('"'),
-                     FilterHits(JoinHitLists(SearchNotes(text), RecentMatches(text))), false,
+                     TypeChips().FilterHits(JoinHitLists(SearchNotes(text), RecentMatches(text))), false,
                      QStringLiteral("No recent document matches."));
         } else {
             HideSortBox();
-            FillList(QStringLiteral("Recent (the times are when you opened the files)"), FilterHits(FRecent), true,
+            FillList(QStringLiteral("Recent (the times are when you opened the files)"), TypeChips().FilterHits(FRecent), true,
                      QStringLiteral("No recent documents yet."));
             CheckRecent();
         }
@@ -250,7 +250,7 @@ void TDocsPage::ShowPath(const QString& path)
     FSearchToken = NewAlive();
     const IAlivePtr token = FSearchToken;
     const IAlivePtr alive = FAlive;
-    const std::vector<bool> hidden = HiddenForSearch(FHidden);
+    const std::vector<bool> hidden = HiddenForSearch(TypeChips().HiddenTypes());
     RunThread([this, token, alive, path, hidden] {
         TFolderListing listing = ListTypedPath(path, hidden);
         DeliverToUi(token, [this, token, alive, path, listing = std::move(listing)] {
@@ -320,7 +320,7 @@ void TDocsPage::RunSearch(const QString& query, qint32 rootIndex, const QString&
     const IAlivePtr alive = FAlive;
     QList<TDocHit> early;
     if (rootIndex < 0 && !query.isEmpty())
-        early = FilterHits(JoinHitLists(SearchNotes(query), RecentMatches(query)));
+        early = TypeChips().FilterHits(JoinHitLists(SearchNotes(query), RecentMatches(query)));
     QString rootName;
     if (FOwnSnap && rootIndex >= 0 && rootIndex < FOwnSnap->Roots.size())
         rootName = FOwnSnap->Roots[rootIndex].Name;
@@ -344,7 +344,7 @@ void TDocsPage::RunSearch(const QString& query, qint32 rootIndex, const QString&
             ShowSortBox();
             CheckShownHits(heading, list, split > 0, emptyText, token);
         },
-        HiddenForSearch(FHidden), FProfile->MatchFolders);
+        HiddenForSearch(TypeChips().HiddenTypes()), FProfile->MatchFolders);
 }
 
 // ---- the sort buttons -------------------------------------------------------------------------------

@@ -74,7 +74,7 @@ void TDocsPage::WatchTimerFired()
 void TDocsPage::ChangeTimerFired()
 {
     if (FFollower) {
-        FollowLeader();  // a follower follows its leader's list instead
+        Following().FollowLeader();  // a follower follows its leader's list instead
         return;
     }
     if (++FOfflineTicks > 19) {

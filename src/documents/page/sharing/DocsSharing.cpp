@@ -7,6 +7,8 @@
 // publishes nothing itself. Workers get copies and answer through a queued call that
 // checks the page's liveness.
 
+#include "documents/page/sharing/DocsSharing.h"
+
 #include "documents/page/DocsPage.h"
 
 #include "core/Api.h"
@@ -34,11 +36,11 @@ QString ErrorText(const std::exception& e)
 
 // ---- loading ----------------------------------------------------------------------------------
 
-void TDocsPage::LoadShared(bool force)
+void TDocsSharing::LoadShared(bool force)
 {
-    if (FFollower) {  // the main window's page loads for every window; none once it has gone
-        if (FLeader)
-            FLeader->LoadShared(force);
+    if (FPage.IsFollower()) {  // the main window's page loads for every window; none once it has gone
+        if (FPage.Leader())
+            FPage.Leader()->Sharing().LoadShared(force);
         return;
     }
     if (!SharingAvailable()) {
@@ -50,9 +52,9 @@ void TDocsPage::LoadShared(bool force)
         FForeignRoots.clear();
         FPublished.clear();
         FSharedItems.clear();
-        ++FShareStamp;
+        FPage.Following().RaiseShareStamp();
         ApplyForeignItems();
-        FillPlaces();
+        FPage.FillPlaces();
         return;
     }
     if (FSharedLoading)
@@ -63,11 +65,11 @@ void TDocsPage::LoadShared(bool force)
     FSharedLoading = true;
     FSharedAt = now;
     QHash<QString, QString> pending;
-    for (auto it = FProfile->ShareSync.constBegin(); it != FProfile->ShareSync.constEnd(); ++it)
+    for (auto it = FPage.Profile().ShareSync.constBegin(); it != FPage.Profile().ShareSync.constEnd(); ++it)
         if (!it->Pending.isEmpty())
             pending.insert(NormalShareId(it.key()), it->Pending);
 
-    const IAlivePtr alive = FAlive;
+    const IAlivePtr alive = FPage.FAlive;
     RunThread([this, alive, pending] {
         QList<TSharedItem> items;
         QList<TDocCollection> colls;
@@ -106,7 +108,7 @@ void TDocsPage::LoadShared(bool force)
     });
 }
 
-void TDocsPage::SharedLoadDone(const QList<TSharedItem>& items, const QList<TDocCollection>& colls,
+void TDocsSharing::SharedLoadDone(const QList<TSharedItem>& items, const QList<TDocCollection>& colls,
                                const QList<TDocRoot>& roots, const QList<TChecklist>& checklists,
                                const QList<TDocNote>& notes, const QList<QPair<QString, QString>>& found)
 {
@@ -121,70 +123,70 @@ void TDocsPage::SharedLoadDone(const QList<TSharedItem>& items, const QList<TDoc
     FSharedItems.clear();
     for (const TSharedItem& item : items)
         FSharedItems.insert(item.Id, item);
-    ++FShareStamp;
+    FPage.Following().RaiseShareStamp();
     ApplyForeignItems();
 
     // After a failed read the profile is not the user's: its versions are left alone.
-    if (FSaves.Held()) {
-        FillPlaces();
-        if (CollectionShown())
-            ShowCurrent();
+    if (FPage.FSaves.Held()) {
+        FPage.FillPlaces();
+        if (FPage.CollectionShown())
+            FPage.ShowCurrent();
         return;
     }
-    const TShareReconcile step = ReconcileShares(*FProfile, items, FShareKnown, ShareHooks());
+    const TShareReconcile step = ReconcileShares(FPage.Profile(), items, FShareKnown, ShareHooks());
     for (const QString& id : step.Published)
         FPublished.insert(id);
     for (const QString& id : step.NotHeld)
         WriteLog(QStringLiteral("Documents: the server shares ") + id +
                  QStringLiteral(" as yours, but this profile does not hold it; it stays shared."));
     if (!step.ReadOnlyName.isEmpty())
-        ShowStatus(MadeReadOnlyText(step.ReadOnlyName), true);
-    FillPlaces();
-    if (CollectionShown())
-        ShowCurrent();
+        FPage.ShowStatus(MadeReadOnlyText(step.ReadOnlyName), true);
+    FPage.FillPlaces();
+    if (FPage.CollectionShown())
+        FPage.ShowCurrent();
     if (step.Changed)
-        SaveProfile();
+        FPage.SaveProfile();
     else
         PublishShared();
 }
 
 // ---- the foreign entries in the profile --------------------------------------------------------
 
-void TDocsPage::ApplyForeignItems()
+void TDocsSharing::ApplyForeignItems()
 {
-    if (FFollower)  // the profile is the main window's page's, which keeps it
+    if (FPage.IsFollower())  // the profile is the main window's page's, which keeps it
         return;
-    const qint32 shown = ShownCollIndex();
-    const QString shownId = shown >= 0 && shown < FProfile->Collections.size() ? FProfile->Collections[shown].Id
+    const qint32 shown = FPage.ShownCollIndex();
+    const QString shownId = shown >= 0 && shown < FPage.Profile().Collections.size() ? FPage.Profile().Collections[shown].Id
                                                                               : QString();
-    FProfile->SetForeignCollections(FForeignColls);
-    FProfile->SetForeignChecklists(FForeignChecklists);
-    FProfile->SetForeignNotes(FForeignNotes);
-    ForgetNoteIndex();
+    FPage.Profile().SetForeignCollections(FForeignColls);
+    FPage.Profile().SetForeignChecklists(FForeignChecklists);
+    FPage.Profile().SetForeignNotes(FForeignNotes);
+    FPage.ForgetNoteIndex();
     if (!shownId.isEmpty())
-        SetShownCollIndex(FProfile->CollectionIndex(shownId));
-    else if (shown >= FProfile->Collections.size())
-        SetShownCollIndex(-1);
+        FPage.SetShownCollIndex(FPage.Profile().CollectionIndex(shownId));
+    else if (shown >= FPage.Profile().Collections.size())
+        FPage.SetShownCollIndex(-1);
 }
 
-QString TDocsPage::ShareBodyOf(const QString& collId) const
+QString TDocsSharing::ShareBodyOf(const QString& collId) const
 {
-    return FShareBodies.BodyOf(*FProfile, collId, FForeignRootDefs);
+    return FShareBodies.BodyOf(FPage.Profile(), collId, FForeignRootDefs);
 }
 
-void TDocsPage::ApplyReceivedBody(const QString& collId, const QString& body)
+void TDocsSharing::ApplyReceivedBody(const QString& collId, const QString& body)
 {
-    const qint32 shown = ShownCollIndex();
-    const QString shownId = shown >= 0 && shown < FProfile->Collections.size() ? FProfile->Collections[shown].Id
+    const qint32 shown = FPage.ShownCollIndex();
+    const QString shownId = shown >= 0 && shown < FPage.Profile().Collections.size() ? FPage.Profile().Collections[shown].Id
                                                                               : QString();
-    FProfile->ApplyShareBody(collId, body);
-    ForgetNoteIndex();
+    FPage.Profile().ApplyShareBody(collId, body);
+    FPage.ForgetNoteIndex();
     if (!shownId.isEmpty())
-        SetShownCollIndex(FProfile->CollectionIndex(shownId));
-    ResolveLinks();
+        FPage.SetShownCollIndex(FPage.Profile().CollectionIndex(shownId));
+    FPage.ResolveLinks();
 }
 
-TShareHooks TDocsPage::ShareHooks()
+TShareHooks TDocsSharing::ShareHooks()
 {
     TShareHooks hooks;
     hooks.BodyOf = [this](const QString& id) { return ShareBodyOf(id); };
@@ -194,22 +196,22 @@ TShareHooks TDocsPage::ShareHooks()
 
 // ---- publishing -------------------------------------------------------------------------------
 
-void TDocsPage::PublishShared()
+void TDocsSharing::PublishShared()
 {
     // Nothing leaves while saves are held: the profile in hand may not be the user's.
-    if (FFollower || !FProfileLoaded || FSaves.Held() || !SharingAvailable())
+    if (FPage.IsFollower() || !FPage.ProfileLoaded() || FPage.FSaves.Held() || !SharingAvailable())
         return;
-    ++FShareStamp;
+    FPage.Following().RaiseShareStamp();
     FForeignColls.clear();
-    for (const TDocCollection& c : std::as_const(FProfile->Collections))
+    for (const TDocCollection& c : std::as_const(FPage.Profile().Collections))
         if (!c.Owner.isEmpty())
             FForeignColls << c;
     FForeignChecklists.clear();
-    for (const TChecklist& c : std::as_const(FProfile->Checklists))
+    for (const TChecklist& c : std::as_const(FPage.Profile().Checklists))
         if (!c.Owner.isEmpty())
             FForeignChecklists << c;
 
-    const TSharePlan plan = PlanPublication(*FProfile, FSharedItems, FSharedLoaded, FPublished, FSharing, ShareHooks());
+    const TSharePlan plan = PlanPublication(FPage.Profile(), FSharedItems, FSharedLoaded, FPublished, FSharing, ShareHooks());
     if (plan.Again)
         FShareAgain = true;
     for (const QString& id : plan.Withdrawals)
@@ -217,7 +219,7 @@ void TDocsPage::PublishShared()
     if (plan.Jobs.isEmpty() && plan.Withdrawals.isEmpty())
         return;
 
-    const IAlivePtr alive = FAlive;
+    const IAlivePtr alive = FPage.FAlive;
     const QList<TShareJob> jobs = plan.Jobs;
     const QStringList withdrawals = plan.Withdrawals;
     RunThread([this, alive, jobs, withdrawals] {
@@ -250,11 +252,11 @@ void TDocsPage::PublishShared()
     });
 }
 
-void TDocsPage::ShareRunDone(const QList<TShareJob>& jobs, const QList<TShareAnswer>& answers,
+void TDocsSharing::ShareRunDone(const QList<TShareJob>& jobs, const QList<TShareAnswer>& answers,
                              const QStringList& withdrawn, const QString& withdrawError)
 {
     const TShareOutcome out =
-        TakeShareAnswers(*FProfile, jobs, answers, FSharedItems, FPublished, FSharing, ShareHooks());
+        TakeShareAnswers(FPage.Profile(), jobs, answers, FSharedItems, FPublished, FSharing, ShareHooks());
     for (qsizetype k = 0; k < jobs.size() && k < answers.size(); ++k)
         if (jobs[k].Mine && answers[k].Status == 200)
             FShareKnown.insert(jobs[k].Id);
@@ -262,14 +264,14 @@ void TDocsPage::ShareRunDone(const QList<TShareJob>& jobs, const QList<TShareAns
         FShareKnown.remove(id);
     const QString error = withdrawError.isEmpty() ? out.Error : withdrawError;
     if (!out.Message.isEmpty())
-        ShowStatus(out.Message, out.Reload && out.Message.contains(QLatin1String("could not")));
+        FPage.ShowStatus(out.Message, out.Reload && out.Message.contains(QLatin1String("could not")));
     if (!error.isEmpty())
-        ShowStatus(SharingFailedText(error), true);
+        FPage.ShowStatus(SharingFailedText(error), true);
     if (out.Save) {
-        SaveProfile();
-        FillPlaces();
-        if (CollectionShown())
-            ShowCurrent();
+        FPage.SaveProfile();
+        FPage.FillPlaces();
+        if (FPage.CollectionShown())
+            FPage.ShowCurrent();
     }
     if (out.Reload)
         LoadShared(true);
@@ -281,14 +283,14 @@ void TDocsPage::ShareRunDone(const QList<TShareJob>& jobs, const QList<TShareAns
 
 // ---- texts and lookups ------------------------------------------------------------------------
 
-QString TDocsPage::ShareLine(qint32 coll) const
+QString TDocsSharing::ShareLine(qint32 coll) const
 {
-    return ShareLineText(*FProfile, coll, FLeader ? FLeader->FSharedItems : FSharedItems, CurrentClock()->Now());
+    return ShareLineText(FPage.Profile(), coll, FPage.Leader() ? FPage.Leader()->Sharing().FSharedItems : FSharedItems, CurrentClock()->Now());
 }
 
-bool TDocsPage::InEditableShare(const QString& rootId, const QString& relPath) const
+bool TDocsSharing::InEditableShare(const QString& rootId, const QString& relPath) const
 {
-    for (const TDocCollection& coll : FProfile->Collections) {
+    for (const TDocCollection& coll : FPage.Profile().Collections) {
         if (coll.Owner.isEmpty() || !coll.CanEdit)
             continue;
         for (const TDocRef& item : coll.Items)
@@ -298,14 +300,14 @@ bool TDocsPage::InEditableShare(const QString& rootId, const QString& relPath) c
     return false;
 }
 
-bool TDocsPage::GuardForeignLauncher(const QString& path)
+bool TDocsSharing::GuardForeignLauncher(const QString& path)
 {
     QString owner;
-    for (const TDocCollection& coll : std::as_const(FProfile->Collections)) {
+    for (const TDocCollection& coll : std::as_const(FPage.Profile().Collections)) {
         if (coll.Owner.isEmpty())
             continue;
         for (const TDocRef& item : coll.Items)
-            if (!item.RootId.isEmpty() && item.ChecklistId.isEmpty() && RefPath(item) == path) {
+            if (!item.RootId.isEmpty() && item.ChecklistId.isEmpty() && FPage.RefPath(item) == path) {
                 owner = coll.Owner;
                 break;
             }
@@ -316,74 +318,74 @@ bool TDocsPage::GuardForeignLauncher(const QString& path)
         return false;
     const QString name = FileNameOf(path);
     WriteLog(QStringLiteral("Documents: not started: a program or launcher from a colleague's shared collection."));
-    ShowStatus(LauncherNotStartedText(name, owner), false);
-    ShowInFolder(path);
+    FPage.ShowStatus(LauncherNotStartedText(name, owner), false);
+    FPage.ShowInFolder(path);
     return true;
 }
 
 // ---- the collection menu's sharing operations ----------------------------------------------------
 
-void TDocsPage::SetCollectionShared(const QString& collId, bool share, bool everybodyEdits)
+void TDocsSharing::SetCollectionShared(const QString& collId, bool share, bool everybodyEdits)
 {
-    const qint32 coll = FProfile->CollectionIndex(collId);
-    if (coll < 0 || FProfile->IsForeign(coll))
+    const qint32 coll = FPage.Profile().CollectionIndex(collId);
+    if (coll < 0 || FPage.Profile().IsForeign(coll))
         return;
-    const QString name = FProfile->Collections[coll].Name;
-    if (!MarkCollectionShared(*FProfile, collId, share, everybodyEdits))
+    const QString name = FPage.Profile().Collections[coll].Name;
+    if (!MarkCollectionShared(FPage.Profile(), collId, share, everybodyEdits))
         return;
-    ShowStatus(SharedStatusText(name, share, everybodyEdits), false);
-    SaveProfile();
-    FillCollections();
-    FocusSearch();
+    FPage.ShowStatus(SharedStatusText(name, share, everybodyEdits), false);
+    FPage.SaveProfile();
+    FPage.FillCollections();
+    FPage.FocusSearch();
 }
 
-void TDocsPage::SetShareEdit(const QString& collId, bool everybodyEdits)
+void TDocsSharing::SetShareEdit(const QString& collId, bool everybodyEdits)
 {
-    const qint32 coll = FProfile->CollectionIndex(collId);
-    if (coll < 0 || FProfile->IsForeign(coll) || !FProfile->Collections[coll].Shared)
+    const qint32 coll = FPage.Profile().CollectionIndex(collId);
+    if (coll < 0 || FPage.Profile().IsForeign(coll) || !FPage.Profile().Collections[coll].Shared)
         return;
-    FProfile->Collections[coll].ShareEdit = everybodyEdits;
-    ShowStatus(ShareEditText(FProfile->Collections[coll].Name, everybodyEdits), false);
-    SaveProfile();
-    FillCollections();
-    FocusSearch();
+    FPage.Profile().Collections[coll].ShareEdit = everybodyEdits;
+    FPage.ShowStatus(ShareEditText(FPage.Profile().Collections[coll].Name, everybodyEdits), false);
+    FPage.SaveProfile();
+    FPage.FillCollections();
+    FPage.FocusSearch();
 }
 
-void TDocsPage::CopyToMine(const QString& collId)
+void TDocsSharing::CopyToMine(const QString& collId)
 {
     TCopyPaths paths;
-    paths.RefPath = [this](const TDocRef& ref) { return RefPath(ref); };
+    paths.RefPath = [this](const TDocRef& ref) { return FPage.RefPath(ref); };
     paths.OwnRef = [this](const QString& path, TDocRef& ref) {
         ref = TDocRef();
-        return PathToRef(path, ref.RootId, ref.RelPath, false);
+        return FPage.PathToRef(path, ref.RootId, ref.RelPath, false);
     };
-    paths.RootPath = [this](const QString& rootId) { return RootPath(rootId); };
+    paths.RootPath = [this](const QString& rootId) { return FPage.RootPath(rootId); };
     QList<QPair<QString, QString>> linkPaths;
-    const QString copy = CopyTreeToMine(*FProfile, collId, FForeignRootDefs, paths, docprofile::NowDays(), linkPaths);
+    const QString copy = CopyTreeToMine(FPage.Profile(), collId, FForeignRootDefs, paths, docprofile::NowDays(), linkPaths);
     if (copy.isEmpty())
         return;
     for (const auto& [rootId, path] : std::as_const(linkPaths))
         if (!path.isEmpty())
-            FLinkPaths.insert(AsciiLower(rootId), path);
-    SaveProfile();
-    ShowStatus(CopiedToMineText(), false);
-    FillPlaces();
-    FocusSearch();
+            FPage.FLinkPaths.insert(AsciiLower(rootId), path);
+    FPage.SaveProfile();
+    FPage.ShowStatus(CopiedToMineText(), false);
+    FPage.FillPlaces();
+    FPage.FocusSearch();
 }
 
-void TDocsPage::DeleteFromShared(const QString& collId)
+void TDocsSharing::DeleteFromShared(const QString& collId)
 {
     QString name, owner;
-    if (!DeleteSharedTree(*FProfile, collId, name, owner)) {
-        FocusSearch();
+    if (!DeleteSharedTree(FPage.Profile(), collId, name, owner)) {
+        FPage.FocusSearch();
         return;
     }
-    SetShownCollIndex(-1);
-    SaveProfile();
-    ShowStatus(DeletedFromSharedText(name, owner), false);
-    FillPlaces();
-    ShowCurrent();
-    FocusSearch();
+    FPage.SetShownCollIndex(-1);
+    FPage.SaveProfile();
+    FPage.ShowStatus(DeletedFromSharedText(name, owner), false);
+    FPage.FillPlaces();
+    FPage.ShowCurrent();
+    FPage.FocusSearch();
 }
 
 }  // namespace pelidor

@@ -1,0 +1,137 @@
+#pragma once
+// Reading the document folders and keeping the page's snapshot close to the disk: the part
+// owns the readings (the saved list at start, full, quiet and partial readings with their
+// progress and the info line), the Recent list (the profile's and the desktop's, merged) and
+// the checks that shown files still exist, the folder watcher with its list of folders and
+// the refreshes of changed folders, files found gone, and removable folders taken out and
+// put back. The list of watched folders and the page's timers stay the page's; their ticks
+// come here.
+//
+// Readings, checks and refreshes run on workers with copies; their answers come back to the
+// UI thread through queued calls that check a token of this part (killed by StopReading,
+// which the page's end calls) or the page's liveness. The watcher runs its own thread and
+// is only asked for its pending changes on the change timer's tick. The part draws nothing
+// of its own: it fills the page's info line and lists.
+
+#include "documents/index/DocWatcher.h"
+#include "documents/index/IndexJobs.h"
+#include "documents/index/IndexSearch.h"
+#include "documents/page/reading/DocsReadingRules.h"
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+namespace pelidor {
+
+class TDocsPage;
+
+class TDocsReading {
+public:
+    explicit TDocsReading(TDocsPage& page) : FPage(page) {}
+
+    // ---- readings ----
+    void LoadSavedList();
+    void StartIndexing(bool quiet, const QStringList& force = {}, const QStringList& only = {});
+    void ApplyIndex(IDocSnapshot snapshot);
+    QString IndexSummary(bool reading) const;
+    void ShowIndexInfo();
+    // Kills every running reading, check and refresh, and the watcher (the page's end).
+    void StopReading();
+
+    // ---- Recent and the checks of shown files ----
+    void StartRecent();
+    void MergeRecent();
+    void CheckRecent();
+    void CheckShownHits(const QString& title, const QList<TDocHit>& hits, bool split, const QString& emptyText,
+                        const IAlivePtr& token);
+    QList<TDocHit> DropGoneHits(const QList<TDocHit>& hits, bool takeTimes) const;
+    void FileGone(const QString& path);
+
+    // ---- the timers' ticks ----
+    void ReindexTimerFired();
+    void WatchTimerFired();
+    void ChangeTimerFired();
+    void CheckTimerFired();
+    // PageShown's part: a quiet reading when one is due.
+    void PatrolOnShow();
+
+    // ---- watched folders, the watcher and refreshes ----
+    void RememberWatched(const QString& folder);
+    void UpdateWatcher();
+    void ReadWatchedFolders();
+    void RunRefresh(const QList<TRefreshFolder>& folders, bool gentle, const QString& what);
+    void RunPendingFolders();
+    bool IsIndexedDir(const QString& folder);
+    void ForgetCheckedUnder(const QString& folder);
+    static QString WatchedFoldersPath();
+
+    // ---- offline folders ----
+    void CheckOfflineRoots();
+    qint32 OfflineRootOf(const QString& path) const;
+    bool FindProfileRoot(const QString& rootId, TDocRoot& root) const;
+    QString OfflineRootText(qint32 foundIndex) const;
+    QString CatalogText(const QString& rootId) const;
+    void ShowInFolder(const QString& path);
+
+    // ---- what the page and tests look at ----
+    bool Indexing() const { return FIndexing; }
+    bool IndexQuiet() const { return FPatrol; }
+    bool Refreshing() const { return FWatching; }
+    QString InfoText() const;
+    const QList<TDocHit>& RecentHits() const { return FRecent; }
+    const QStringList& WatchedFolders() const;
+    QList<TWatchFolder> WatchList() const { return FWatchList; }
+    // path -> last write time from a check; -1 gone
+    const QHash<QString, double>& Checked() const { return FChecked; }
+    const TDocWatcher* Watcher() const { return FWatcher.get(); }
+    // The folders the last refresh read again, and whether gently.
+    const QList<TRefreshFolder>& LastRefresh() const { return FLastRefresh; }
+    bool LastRefreshGentle() const { return FLastRefreshGentle; }
+
+private:
+    friend class TDocsFollowing;  // a follower's new snapshot clears the checks
+    void ReadProgress(qint32 files, qint32 folders, qint32 done, qint32 toDo, const QString& folder);
+    void ReadingEnded(IDocSnapshot snapshot);
+    void ReportScanProgress(qint32 done, qint32 toDo);
+    void ReportScanDone();
+    TIndexState IndexState() const;
+    void OfflineCheckDone(const IDocSnapshot& checked, const QStringList& discsBack, const QStringList& back,
+                          bool moved);
+
+    TDocsPage& FPage;
+    IAlivePtr FIndexToken, FCheckToken, FRecentToken, FWatchToken;
+    bool FIndexing = false;
+    bool FPatrol = false;
+    bool FIndexOnly = false;
+    qint32 FIndexFiles = 0;
+    qint32 FIndexFolders = 0;
+    qint32 FIndexExpect = 0;
+    double FLastIndexAt = 0;
+    std::function<void()> FPendingCheck;
+    QList<TDocHit> FRecent;       // the Recent list: the profile's and the desktop's, merged
+    QList<TDocHit> FWinRecent;
+    QSet<QString> FGoneRecent;
+    quint64 FRecentCheckTick = 0;
+    QHash<QString, double> FChecked;  // path -> last write time from a check; -1 gone
+    std::unique_ptr<TDocWatcher> FWatcher;
+    QString FWatchExts;
+    QList<TWatchFolder> FWatchList;
+    bool FWatching = false;
+    QList<TRefreshFolder> FLastRefresh;
+    bool FLastRefreshGentle = false;
+    QHash<QString, TChangedFolder> FDirty;
+    QSet<QString> FDirSet;
+    std::weak_ptr<const TDocSnapshot> FDirSetFor;  // not held: an old list is freed
+    QList<TRefreshFolder> FPendingFolders;
+    bool FShowAfterRefresh = false;
+    QList<TRefreshFolder> FAgainAfterReading;
+    bool FOfflineChecking = false;
+};
+
+}  // namespace pelidor
