@@ -6,6 +6,7 @@
 #include "app/shell/WindowKeys.h"
 #include "computers/NextVisit.h"
 #include "look/TextFit.h"
+#include "look/Widgets.h"
 
 #include <QLabel>
 #include <QPointer>

@@ -23,6 +23,7 @@
 #include "core/ServerState.h"
 #include "look/InterfaceFonts.h"
 #include "look/TextFit.h"
+#include "look/Widgets.h"
 #include "look/Zoom.h"
 #include "platform/Clock.h"
 #include "platform/Env.h"
@@ -128,49 +129,6 @@ int PageAtMenuPosition(int position)
         if (kPages[i].MenuPosition == position)
             return i;
     return position;
-}
-
-void SetLabelColor(QLabel* label, TAlphaColor colour)
-{
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, ToQColor(colour));
-    label->setPalette(palette);
-}
-
-QScrollArea* NewPageScroll(QWidget* parent, const QString& name, bool sideways)
-{
-    auto* scroll = new QScrollArea(parent);
-    scroll->setObjectName(name);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea#%1 { border: none; background: transparent; }").arg(name));
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(sideways ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    return scroll;
-}
-
-QLabel* NewLabel(QWidget* parent, const QString& text, int size, TAlphaColor colour, bool bold)
-{
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
-    QFont font = label->font();
-    font.setPixelSize(size);
-    font.setBold(bold);
-    label->setFont(font);
-    SetLabelColor(label, colour);
-    label->setFixedHeight(size * 2);
-    label->setFocusPolicy(Qt::NoFocus);
-    label->setAttribute(Qt::WA_TransparentForMouseEvents, true);
-    return label;
-}
-
-void FillBackground(QWidget* widget, TAlphaColor colour)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::Window, ToQColor(colour));
-    widget->setPalette(palette);
-    widget->setAutoFillBackground(true);
 }
 
 // ---- construction ----------------------------------------------------------------

@@ -144,25 +144,6 @@ TMainFormParts& MainFormParts();
 // null while no main window exists.
 TAppSettings* ProcessSettings();
 
-// A label with its own font size (device-independent pixels), colour and weight, plain
-// text, no focus.
-QLabel* NewLabel(QWidget* parent, const QString& text, int size, TAlphaColor colour, bool bold);
-void SetLabelColor(QLabel* label, TAlphaColor colour);
-void FillBackground(QWidget* widget, TAlphaColor colour);
-// A scroll area without a frame through which the page's colour shows: a page that may
-// need more room than the window has (zoomed in) scrolls in it instead of laying its parts
-// over one another. Its widget takes the viewport's width (and scrolls sideways only with
-// sideways, where columns may be wider than the page).
-QScrollArea* NewPageScroll(QWidget* parent, const QString& name, bool sideways);
-// For content that a window normally holds whole: content lies in holder's layout as its
-// only item, and the first time the holder (shown) is too low for it (or, with the ways
-// that scroll sideways, too narrow), it moves into a scroll area named name that takes its
-// place: a NewPageScroll without its style sheet, which would restyle the content's own
-// lists. Until then it costs nothing. Sideways alone, the content keeps the area's height
-// (for content that fits its own parts to any height).
-enum class TScrollWays { Down, DownAndSideways, Sideways };
-void ScrollWhenTooHigh(QWidget* holder, QWidget* content, const QString& name, TScrollWays ways = TScrollWays::Down);
-
 // The events of a window that several pages listen to. Each listener connects with its
 // own widget as the context, so the connection ends with it; none wraps another.
 class TWindowEvents : public QObject {

@@ -19,6 +19,7 @@
 #include "core/ServerState.h"
 #include "look/SearchHelp.h"
 #include "look/TextFit.h"
+#include "look/Widgets.h"
 #include "look/Zoom.h"
 #include "platform/Errors.h"
 
@@ -93,81 +94,6 @@ private:
     TMainForm& FForm;
 };
 
-// Watches a holder and its content until the content needs a scroll area (ScrollWhenTooHigh).
-class TScrollWhenTooHigh final : public QObject {
-public:
-    TScrollWhenTooHigh(QWidget* holder, QWidget* content, const QString& name, TScrollWays ways)
-        : QObject(holder), FHolder(holder), FContent(content), FName(name), FWays(ways)
-    {
-        holder->installEventFilter(this);
-        content->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        const QEvent::Type type = event->type();
-        if (FScroll) {
-            // Sideways only, the content takes the viewport's height and at least its own width.
-            if ((watched == FScroll->viewport() && type == QEvent::Resize)
-                || (watched == FContent && type == QEvent::LayoutRequest))
-                FitSideways();
-            return false;
-        }
-        const bool check =
-            watched == FHolder ? type == QEvent::Resize || type == QEvent::Show : type == QEvent::LayoutRequest;
-        if (check && !FCheckQueued && FHolder->isVisible()) {
-            FCheckQueued = true;
-            QMetaObject::invokeMethod(this, [this] { Check(); }, Qt::QueuedConnection);
-        }
-        return false;
-    }
-
-private:
-    void Check()
-    {
-        FCheckQueued = false;
-        if (FScroll || !FHolder->isVisible())
-            return;
-        const int needed = FContent->hasHeightForWidth() ? FContent->heightForWidth(FHolder->width())
-                                                         : FContent->minimumSizeHint().height();
-        const bool tooHigh = FWays != TScrollWays::Sideways && needed > FHolder->height();
-        const bool tooWide = FWays != TScrollWays::Down && FContent->minimumSizeHint().width() > FHolder->width();
-        if (!tooHigh && !tooWide)
-            return;
-        FScroll = NewPageScroll(FHolder, FName, FWays != TScrollWays::Down);
-        // The content may hold scroll areas of its own: under a style sheet Qt would draw them
-        // by the sheet's rules instead of their own. Without its frame and the viewport's fill
-        // the area lets the holder's fill show through as well.
-        FScroll->setStyleSheet(QString());
-        FHolder->layout()->removeWidget(FContent);
-        if (FWays == TScrollWays::Sideways) {
-            // The area would stretch the content to its least height as well, and cut it there.
-            FScroll->setWidgetResizable(false);
-            FScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-            FScroll->viewport()->installEventFilter(this);
-        }
-        FScroll->setWidget(FContent);
-        FContent->setAutoFillBackground(false);  // the holder's own fill shows through
-        FHolder->layout()->addWidget(FScroll);
-        FScroll->show();
-    }
-
-    void FitSideways()
-    {
-        if (FWays != TScrollWays::Sideways)
-            return;
-        const QSize room = FScroll->viewport()->size();
-        FContent->resize(std::max(room.width(), FContent->minimumSizeHint().width()), room.height());
-    }
-
-    QWidget* FHolder;
-    QWidget* FContent;
-    QString FName;
-    TScrollWays FWays;
-    QScrollArea* FScroll = nullptr;
-    bool FCheckQueued = false;
-};
 
 // The explanation of a cover: its one item at the left, with the layout's right margin kept
 // free beside it while the item keeps at least `keep` units; in a narrower row the margin
@@ -301,11 +227,6 @@ private:
 };
 
 }  // namespace
-
-void ScrollWhenTooHigh(QWidget* holder, QWidget* content, const QString& name, TScrollWays ways)
-{
-    new TScrollWhenTooHigh(holder, content, name, ways);
-}
 
 // ---- the menu panel -------------------------------------------------------------
 

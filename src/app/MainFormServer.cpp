@@ -13,6 +13,7 @@
 #include "core/Basics.h"
 #include "core/ProfileStores.h"
 #include "core/ServerState.h"
+#include "look/Widgets.h"
 #include "platform/Clock.h"
 #include "platform/DateTime.h"
 #include "platform/Errors.h"

@@ -2,6 +2,7 @@
 
 #include "core/LookServices.h"
 #include "look/Palette.h"
+#include "look/Widgets.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -79,18 +80,7 @@ TSearchHelpKeeper* HelpKeeper(bool make)
 
 QLabel* HelpLabel(QWidget* parent, const QString& text, int size, TAlphaColor colour, bool bold, int x, int y, int w)
 {
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
-    QFont font = label->font();
-    font.setPixelSize(size);
-    font.setBold(bold);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, ToQColor(colour));
-    label->setPalette(palette);
-    label->setAttribute(Qt::WA_TransparentForMouseEvents, true);
-    label->setFocusPolicy(Qt::NoFocus);
+    QLabel* label = NewLabel(parent, text, size, colour, bold, TLabelForm().Height(0));
     label->setGeometry(x, y, w, 20);
     return label;
 }

@@ -7,6 +7,7 @@
 #include "computers/HealthFindings.h"
 #include "core/Basics.h"
 #include "core/ServerState.h"
+#include "look/Widgets.h"
 #include "platform/Json.h"
 #include "sources/LocalBackend.h"
 #include "sources/MainHooks.h"

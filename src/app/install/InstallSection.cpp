@@ -6,6 +6,7 @@
 #include "app/settings/SettingsPage.h"
 #include "look/Palette.h"
 #include "look/SettingsColumns.h"
+#include "look/Widgets.h"
 
 #include <QCheckBox>
 #include <QLabel>

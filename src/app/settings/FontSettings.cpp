@@ -5,6 +5,7 @@
 #include "look/RoundBox.h"
 #include "look/SettingsColumns.h"
 #include "look/TextFit.h"
+#include "look/Widgets.h"
 #include "look/Zoom.h"
 
 #include <QApplication>
@@ -142,14 +143,6 @@ QPointF BottomLeft(QWidget* widget)
     return QPointF(widget->mapTo(widget->window(), QPoint(0, widget->height())));
 }
 
-QLabel* SectionLabel(QWidget* parent, const QString& text, int size, TAlphaColor colour, bool bold, int height)
-{
-    QLabel* label = NewLabel(parent, text, size, colour, bold);
-    label->setFixedHeight(height);
-    label->setFocusPolicy(Qt::NoFocus);
-    return label;
-}
-
 }  // namespace
 
 QString FontSizeText(double size)
@@ -192,7 +185,8 @@ TFontSettings* TFontSettings::CreateIn(QObject* owner, QWidget* stack, TFontMenu
 
 void TFontSettings::Build()
 {
-    QLabel* title = SectionLabel(FScroll, QStringLiteral("Text and fonts"), 18, ThemeTextColor(), true, 36);
+    QLabel* title
+        = NewLabel(FScroll, QStringLiteral("Text and fonts"), 18, ThemeTextColor(), true, TLabelForm().Height(36));
     title->setToolTip(QStringLiteral("The font, size, style and colour of each part of Pelidorion"));
     SetStackMargins(title, 0, 8, 0, 0);
     ElideLabel(title);
@@ -222,7 +216,7 @@ void TFontSettings::Build()
         const TUiPart part = TUiPart(i);
         const QString area = UiPartInfo(part).Area;
         if (i > 0 && area != UiPartInfo(TUiPart(i - 1)).Area) {
-            QLabel* heading = SectionLabel(FScroll, area, 14, ThemeTextColor(), true, 28);
+            QLabel* heading = NewLabel(FScroll, area, 14, ThemeTextColor(), true, TLabelForm().Height(28));
             heading->setToolTip(area == QLatin1String("Everywhere") ? QStringLiteral("Parts that are on every page")
                                                                     : QStringLiteral("Parts of the ") + area);
             SetStackMargins(heading, 0, 10, 0, 0);

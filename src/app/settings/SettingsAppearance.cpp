@@ -13,6 +13,7 @@
 #include "look/RoundBox.h"
 #include "look/SettingsColumns.h"
 #include "look/TextFit.h"
+#include "look/Widgets.h"
 #include "look/Zoom.h"
 
 #include <QApplication>

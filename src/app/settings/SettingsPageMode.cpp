@@ -9,6 +9,7 @@
 #include "core/ServerState.h"
 #include "look/Palette.h"
 #include "look/SettingsColumns.h"
+#include "look/Widgets.h"
 #include "look/Zoom.h"
 
 #include <QEvent>
@@ -35,11 +36,7 @@ const char* const kDataKeys[3] = {"none", "demo", "syncro"};
 
 QWidget* SettingsButtonRow(QWidget* parent, int height, int bottomMargin, int gap)
 {
-    auto* row = new QWidget(parent);
-    row->setFixedHeight(height);
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(gap);
+    auto [row, layout] = NewFixedRow(parent, height, gap);
     SetStackMargins(row, 0, 0, 0, bottomMargin);
     return row;
 }

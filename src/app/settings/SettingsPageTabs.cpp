@@ -17,6 +17,7 @@
 #include "look/IconGlyphs.h"
 #include "look/Palette.h"
 #include "look/SettingsColumns.h"
+#include "look/Widgets.h"
 #include "look/Zoom.h"
 #include "platform/Clock.h"
 #include "platform/Json.h"

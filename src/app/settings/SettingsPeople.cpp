@@ -10,6 +10,7 @@
 #include "look/Palette.h"
 #include "look/SettingsColumns.h"
 #include "look/TextFit.h"
+#include "look/Widgets.h"
 #include "look/Zoom.h"
 #include "platform/Json.h"
 #include "platform/Text.h"

@@ -5,6 +5,7 @@
 #include "core/LookServices.h"
 #include "look/IconGlyphs.h"
 #include "look/Palette.h"
+#include "look/Widgets.h"
 #include "look/Zoom.h"
 
 #include <QAbstractButton>

@@ -3,6 +3,7 @@
 #include "app/MainForm.h"
 #include "app/shell/WindowPlacement.h"
 #include "look/Palette.h"
+#include "look/Widgets.h"
 #include "look/Zoom.h"
 
 #include <QBoxLayout>

@@ -14,6 +14,7 @@
 #include "core/Remote.h"
 #include "look/Palette.h"
 #include "look/SettingsColumns.h"
+#include "look/Widgets.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>

@@ -6,6 +6,7 @@
 #include "app/update/Update.h"
 #include "look/Palette.h"
 #include "look/TextFit.h"
+#include "look/Widgets.h"
 #include "platform/Clock.h"
 
 #include <QBoxLayout>

@@ -7,6 +7,7 @@
 #include "app/update/Update.h"
 #include "look/Palette.h"
 #include "look/SettingsColumns.h"
+#include "look/Widgets.h"
 
 #include <QLabel>
 #include <QPushButton>

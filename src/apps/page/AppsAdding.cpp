@@ -14,6 +14,7 @@
 #include "look/EditText.h"
 #include "look/Palette.h"
 #include "look/Pointer.h"
+#include "look/Widgets.h"
 #include "look/Zoom.h"
 #include "platform/Clock.h"
 #include "platform/DateTime.h"
@@ -156,7 +157,7 @@ void TAppsPage::BuildAskBar()
     // ShowAskPanel places the question and the row: a long question takes as many lines as
     // it needs.
     FAskBar = MakeAskPanel(this);
-    FAskLabel = MakePageLabel(FAskBar, QString(), 12, ThemeTextColor(), false);
+    FAskLabel = NewLabel(FAskBar, QString(), 12, ThemeTextColor(), false, TLabelForm().Points());
     FAskLabel->setMinimumHeight(0);
     FAskLabel->setMaximumHeight(QWIDGETSIZE_MAX);
     FAskLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);

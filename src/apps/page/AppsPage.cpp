@@ -15,8 +15,9 @@
 #include "look/Grip.h"
 #include "look/InterfaceFonts.h"
 #include "look/Palette.h"
-#include "look/SearchHelp.h"
 #include "look/Pointer.h"
+#include "look/SearchHelp.h"
+#include "look/Widgets.h"
 #include "look/Zoom.h"
 #include "platform/Clock.h"
 #include "platform/DateTime.h"
@@ -84,27 +85,6 @@ QToolButton* SpeedButton(QWidget* parent, const QString& caption, double width, 
     button->setToolButtonStyle(Qt::ToolButtonTextOnly);
     return button;
 }
-
-}  // namespace
-
-QLabel* MakePageLabel(QWidget* parent, const QString& text, double size, TAlphaColor color, bool bold)
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    QFont font = label->font();
-    font.setPointSizeF(size);
-    font.setBold(bold);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, ToQColor(color));
-    label->setPalette(palette);
-    label->setFixedHeight(int(size * 2));
-    label->setAttribute(Qt::WA_TransparentForMouseEvents);
-    label->setFocusPolicy(Qt::NoFocus);
-    return label;
-}
-
-namespace {
 
 // This computer's starter, scan, store and pictures.
 TAppsPageSeams SystemSeams()
@@ -356,7 +336,7 @@ void TAppsPage::BuildLayout()
 
     BuildAskBar();
 
-    FInfo = MakePageLabel(this, QString(), 12, ThemeMutedTextColor(), false);
+    FInfo = NewLabel(this, QString(), 12, ThemeMutedTextColor(), false, TLabelForm().Points());
     FInfo->setObjectName(QStringLiteral("AppsInfo"));
     // A long summary wraps rather than being cut (a narrow page, a high zoom).
     FInfo->setMinimumHeight(20);
@@ -374,7 +354,8 @@ void TAppsPage::BuildLayout()
     auto* side = new QVBoxLayout(FGroupSide);
     side->setContentsMargins(0, 0, 0, 0);
     side->setSpacing(0);
-    auto* groupsTitle = MakePageLabel(FGroupSide, QStringLiteral("Groups"), 15, ThemeTextColor(), true);
+    auto* groupsTitle
+        = NewLabel(FGroupSide, QStringLiteral("Groups"), 15, ThemeTextColor(), true, TLabelForm().Points());
     TrackUiText(groupsTitle, upPanelTitle, 15, true);
     TrackUiSize(groupsTitle, upPanelTitle, 0, 28);
     side->addWidget(groupsTitle);
@@ -396,7 +377,7 @@ void TAppsPage::BuildLayout()
     rightCol->setSpacing(0);
     auto* titleRow = new TTitleRow(right);
     titleRow->setFixedHeight(30);
-    FTitle = MakePageLabel(titleRow, QStringLiteral("Apps"), 15, ThemeTextColor(), true);
+    FTitle = NewLabel(titleRow, QStringLiteral("Apps"), 15, ThemeTextColor(), true, TLabelForm().Points());
     FTitle->setObjectName(QStringLiteral("AppsTitle"));
     TrackUiText(FTitle, upPanelTitle, 15, true);
     FTitle->setMinimumHeight(0);

@@ -13,9 +13,6 @@ namespace pelidor {
 
 class TAppsPage;
 
-// A plain-text label of the page in the given size and colour that takes no clicks.
-QLabel* MakePageLabel(QWidget* parent, const QString& text, double size, TAlphaColor color, bool bold);
-
 class TAppsTileArea : public QWidget {
 public:
     explicit TAppsTileArea(TAppsPage& page);

@@ -8,6 +8,7 @@
 #include "look/Palette.h"
 #include "look/RoundBox.h"
 #include "look/TextFit.h"
+#include "look/Widgets.h"
 #include "platform/Clock.h"
 
 #include <QBoxLayout>
@@ -212,11 +213,7 @@ QWidget* TSpeedPanel::BuildCard()
     layout->setContentsMargins(14, 10, 14, 10);
     layout->setSpacing(0);
 
-    auto* header = new QWidget(card);
-    header->setFixedHeight(24);
-    auto* headerLayout = new QHBoxLayout(header);
-    headerLayout->setContentsMargins(0, 0, 0, 0);
-    headerLayout->setSpacing(0);
+    auto [header, headerLayout] = NewFixedRow(card, 24);
     FTitle = MakeSpeedLabel(header, QString(), 13, ThemeTextColor(), true, QStringLiteral("What is being tested"));
     FTitle->setFixedWidth(220);
     FServer = MakeSpeedLabel(header, QString(), 11, ThemeMutedTextColor(), false, QStringLiteral("Where the test goes to"));
@@ -230,11 +227,7 @@ QWidget* TSpeedPanel::BuildCard()
     FGauge->setToolTip(QStringLiteral("The speed right now, in megabits per second (Mb/s)"));
     layout->addWidget(FGauge, 1);
 
-    auto* values = new QWidget(card);
-    values->setFixedHeight(54);
-    auto* valuesLayout = new QHBoxLayout(values);
-    valuesLayout->setContentsMargins(0, 0, 0, 0);
-    valuesLayout->setSpacing(0);
+    auto [values, valuesLayout] = NewFixedRow(card, 54);
     for (int i = 0; i < kMaxCount; ++i) {
         if (i > 0) {
             auto* rule = new TSpeedRule(values);

@@ -3,6 +3,7 @@
 #include "app/MainForm.h"
 #include "apps/tools/NumberCalc.h"
 #include "apps/tools/ToolPanels.h"
+#include "look/Widgets.h"
 #include "look/Zoom.h"
 
 #include <QHBoxLayout>

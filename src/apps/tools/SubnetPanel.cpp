@@ -4,6 +4,7 @@
 #include "apps/tools/SubnetCalc.h"
 #include "apps/tools/ToolPanels.h"
 #include "core/Remote.h"
+#include "look/Widgets.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>

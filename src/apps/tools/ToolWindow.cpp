@@ -16,6 +16,7 @@
 #include "look/HoverHelper.h"
 #include "look/IconGlyphs.h"
 #include "look/TextFit.h"
+#include "look/Widgets.h"
 #include "look/Zoom.h"
 #include "platform/IniFile.h"
 
@@ -481,16 +482,6 @@ void TToolWindow::OnTopChange(bool checked)
 }
 
 // ---- building blocks ------------------------------------------------------------------------
-
-QLabel* TToolWindow::MakeToolLabel(QWidget* parent, const QString& text, int size, TAlphaColor color, bool bold)
-{
-    QLabel* label = NewLabel(parent, text, size, color, bold);
-    label->setWordWrap(false);
-    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    label->setMinimumWidth(0);
-    ElideLabel(label);
-    return label;
-}
 
 QWidget* TToolWindow::AddToolRow(int height)
 {

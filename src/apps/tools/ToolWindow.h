@@ -98,8 +98,6 @@ public:
     const QString& Key() const { return FKey; }
 
     // ---- building blocks of the panels ----
-    // A label with its own font size and colour (a palette colour), cut with an ellipsis.
-    QLabel* MakeToolLabel(QWidget* parent, const QString& text, int size, TAlphaColor color, bool bold);
     // A row of the given height (units) below the last one.
     QWidget* AddToolRow(int height);
     // The intro row: wrapped muted text whose height follows the body's width.

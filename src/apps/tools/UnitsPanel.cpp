@@ -3,6 +3,7 @@
 #include "app/MainForm.h"
 #include "apps/tools/ToolPanels.h"
 #include "apps/tools/Units.h"
+#include "look/Widgets.h"
 #include "look/Zoom.h"
 
 #include <QHBoxLayout>

@@ -7,6 +7,7 @@
 #include "core/ComputerSettings.h"
 #include "documents/preview/FilePreview.h"
 #include "look/Palette.h"
+#include "look/Widgets.h"
 #include "look/Zoom.h"
 
 #include <QCheckBox>

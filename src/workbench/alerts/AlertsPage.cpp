@@ -9,6 +9,7 @@
 #include "look/SearchHelp.h"
 #include "look/SettingsColumns.h"
 #include "look/TextFit.h"
+#include "look/Widgets.h"
 #include "look/Zoom.h"
 #include "platform/Clock.h"
 #include "platform/Text.h"

@@ -7,6 +7,7 @@
 #include "core/Settings.h"
 #include "look/Palette.h"
 #include "look/TextFit.h"
+#include "look/Widgets.h"
 #include "platform/Text.h"
 #include "workbench/computers/ComputerTree.h"
 
@@ -305,16 +306,6 @@ int FittedWidth(const QString& caption, int width)
     return int(std::lround(MeasureTextWidth(caption, 28, width, false)));
 }
 
-// A label whose height comes from its row, centred on its line.
-QLabel* BarLabel(QWidget* parent, const QString& text, int size, TAlphaColor colour)
-{
-    QLabel* label = NewLabel(parent, text, size, colour, false);
-    label->setMinimumHeight(0);
-    label->setMaximumHeight(QWIDGETSIZE_MAX);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    return label;
-}
-
 }  // namespace
 
 TBranchBar::TBranchBar(QWidget* parent, TBranchBarHost host) : QWidget(parent), FHost(std::move(host))
@@ -357,7 +348,8 @@ void TBranchBar::BuildMainRow()
     FMainRowWidget->setObjectName(QStringLiteral("BranchMainRow"));
     FMainRow = new TBranchBarRow(FMainRowWidget, 32);
 
-    QLabel* caption = BarLabel(FMainRowWidget, QStringLiteral("Branch:"), 13, ThemeTextColor());
+    QLabel* caption
+        = NewLabel(FMainRowWidget, QStringLiteral("Branch:"), 13, ThemeTextColor(), false, TLabelForm().Height(0));
     caption->setFixedWidth(int(std::lround(MeasureTextWidth(caption->text(), 8, 56, false))));
     FMainRow->AddFixed(caption);
     FNameEdit = new QLineEdit(FMainRowWidget);
@@ -405,7 +397,7 @@ void TBranchBar::BuildMainRow()
     connect(FHideEmptyBox, &QCheckBox::toggled, this, [this] { HideEmptyBranchesChange(); });
     FMainRow->AddFixed(FHideEmptyBox);
 
-    FPathLabel = BarLabel(FMainRowWidget, QString(), 12, ThemeMutedTextColor());
+    FPathLabel = NewLabel(FMainRowWidget, QString(), 12, ThemeMutedTextColor(), false, TLabelForm().Height(0));
     FPathLabel->setObjectName(QStringLiteral("BranchSelection"));
     FPathLabel->setWordWrap(true);
     FMainRow->SetFill(FPathLabel, 160);
@@ -423,11 +415,11 @@ void TBranchBar::BuildVarRow()
         button->setProperty("Tag", i);
         connect(button, &QPushButton::clicked, this, [this, i] { BranchVarClick(i); });
     }
-    QLabel* help = BarLabel(FVarRow,
+    QLabel* help = NewLabel(FVarRow,
                             QStringLiteral("Click one to put it in the Branch box. Each makes one branch per value "
                                            "found among the computers. In branch tags write them top down like the "
                                            "tree, for example Backups > [%Customer%]."),
-                            12, ThemeMutedTextColor());
+                            12, ThemeMutedTextColor(), false, TLabelForm().Height(0));
     help->setWordWrap(true);
     FVarRowLayout->SetFill(help, 200);
     FVarRow->hide();
@@ -451,7 +443,7 @@ void TBranchBar::BuildAskRow()
     QPushButton* cancel =
         AddBarButton(FAskRowLayout, QStringLiteral("Cancel"), 70, QStringLiteral("Closes the question and changes nothing"));
     connect(cancel, &QPushButton::clicked, this, [this] { HideBranchAsk(); });
-    FAskLabel = BarLabel(FAskRow, QString(), 12, ThemeTextColor());
+    FAskLabel = NewLabel(FAskRow, QString(), 12, ThemeTextColor(), false, TLabelForm().Height(0));
     FAskLabel->setObjectName(QStringLiteral("BranchAskText"));
     FAskLabel->setWordWrap(true);
     FAskRowLayout->SetFill(FAskLabel, 220);

@@ -12,6 +12,7 @@
 #include "look/Palette.h"
 #include "look/SearchHelp.h"
 #include "look/TextFit.h"
+#include "look/Widgets.h"
 #include "look/Zoom.h"
 #include "platform/Clock.h"
 #include "platform/Text.h"

@@ -8,6 +8,7 @@
 #include "look/InterfaceFonts.h"
 #include "look/Palette.h"
 #include "look/TextFit.h"
+#include "look/Widgets.h"
 #include "look/Zoom.h"
 #include "platform/Clock.h"
 #include "workbench/computers/ComputersPage.h"

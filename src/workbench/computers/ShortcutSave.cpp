@@ -8,6 +8,7 @@
 #include "look/AskPanel.h"
 #include "look/Palette.h"
 #include "look/TextFit.h"
+#include "look/Widgets.h"
 #include "look/Zoom.h"
 #include "workbench/computers/ComputersPage.h"
 
@@ -201,12 +202,8 @@ void TComputersPage::BuildCompAsk()
     // A plain-text label: a "&" in the question shows as it is.
     QLabel* label = NewLabel(bar, QString(), 12, ThemeTextColor(), false);
     label->setObjectName(QStringLiteral("AskQuestion"));
-    auto* row = new QWidget(bar);
+    auto [row, layout] = NewFixedRow(bar, ToPixels(30), ToPixels(8));
     row->setObjectName(QStringLiteral("AskRow"));
-    row->setFixedHeight(ToPixels(30));
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(ToPixels(8));
     auto* edit = new QLineEdit(row);
     edit->setObjectName(QStringLiteral("AskEdit"));
     edit->setFixedWidth(ToPixels(380));

@@ -13,6 +13,7 @@
 #include "look/Palette.h"
 #include "look/RoundBox.h"
 #include "look/TextFit.h"
+#include "look/Widgets.h"
 #include "look/Zoom.h"
 #include "platform/Clock.h"
 #include "platform/Text.h"
@@ -119,16 +120,6 @@ public:
     }
 };
 
-// A label of the column: plain text, its font and sizes in units (the zoom keeper scales
-// them), no fixed height.
-QLabel* AddLabel(QWidget* parent, const QString& text, int size, bool bold, TAlphaColor colour)
-{
-    QLabel* label = NewLabel(parent, text, size, colour, bold);
-    label->setMinimumHeight(0);
-    label->setMaximumHeight(QWIDGETSIZE_MAX);
-    return label;
-}
-
 QPushButton* NewButton(QWidget* parent, const QString& caption, const QString& hint, double width)
 {
     auto* button = new QPushButton(caption, parent);
@@ -142,12 +133,8 @@ QPushButton* NewButton(QWidget* parent, const QString& caption, const QString& h
 QHBoxLayout* EditorRow(QWidget* box, QVBoxLayout* rows, const QString& caption, int height)
 {
     // The captions are 110 wide, 92 in a narrow column (ArrangeRows).
-    auto* row = new QWidget(box);
-    row->setFixedHeight(height);
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    QLabel* label = AddLabel(row, caption, 12, false, ThemeMutedTextColor());
+    auto [row, layout] = NewFixedRow(box, height);
+    QLabel* label = NewLabel(row, caption, 12, ThemeMutedTextColor(), false, TLabelForm().Height(0));
     label->setObjectName(QStringLiteral("EditorCaption"));
     label->setFixedWidth(110);
     layout->addWidget(label, 0, Qt::AlignTop);
@@ -170,14 +157,14 @@ void TCustomersPage::BuildItemsSide(QWidget* side)
     titleRow->setHorizontalSpacing(6);
     titleRow->setVerticalSpacing(4);
     FTitleGrid = titleRow;
-    FTitle = AddLabel(side, QStringLiteral("Next visit"), 17, true, ThemeTextColor());
+    FTitle = NewLabel(side, QStringLiteral("Next visit"), 17, ThemeTextColor(), true, TLabelForm().Height(0));
     FTitle->setObjectName(QStringLiteral("VisitTitle"));
     FTitle->setAttribute(Qt::WA_TransparentForMouseEvents, false);
     FTitle->setMinimumWidth(60);
     FTitle->setMaximumWidth(300);
     ElideLabel(FTitle);
     TrackUiText(FTitle, upPanelTitle, 17, true);
-    FCount = AddLabel(side, QString(), 12, false, ThemeMutedTextColor());
+    FCount = NewLabel(side, QString(), 12, ThemeMutedTextColor(), false, TLabelForm().Height(0));
     FCount->setObjectName(QStringLiteral("VisitCount"));
     FCount->setContentsMargins(10, 4, 0, 0);
     FCount->setMinimumWidth(0);
@@ -226,7 +213,8 @@ void TCustomersPage::BuildItemsSide(QWidget* side)
     auto* card = new QVBoxLayout(FAddCard);
     card->setContentsMargins(10, 6, 10, 10);
     card->setSpacing(0);
-    QLabel* addHead = AddLabel(FAddCard, QStringLiteral("Add a new item"), 12, true, ThemeMutedTextColor());
+    QLabel* addHead
+        = NewLabel(FAddCard, QStringLiteral("Add a new item"), 12, ThemeMutedTextColor(), true, TLabelForm().Height(0));
     addHead->setFixedHeight(22);
     card->addWidget(addHead);
     card->addSpacing(2);
@@ -266,13 +254,13 @@ void TCustomersPage::BuildItemsSide(QWidget* side)
     column->addWidget(FAddCard);
     column->addSpacing(12);
 
-    FNote = AddLabel(side, QString(), 12, false, ThemeMutedTextColor());
+    FNote = NewLabel(side, QString(), 12, ThemeMutedTextColor(), false, TLabelForm().Height(0));
     FNote->setObjectName(QStringLiteral("VisitNote"));
     FNote->setFixedHeight(20);
     FNote->hide();
     column->addWidget(FNote);
 
-    FListHead = AddLabel(side, QStringLiteral("On the list"), 13, true, ThemeTextColor());
+    FListHead = NewLabel(side, QStringLiteral("On the list"), 13, ThemeTextColor(), true, TLabelForm().Height(0));
     FListHead->setObjectName(QStringLiteral("ListHead"));
     FListHead->setAttribute(Qt::WA_TransparentForMouseEvents, false);
     FListHead->setToolTip(QStringLiteral("The items already on the Next visit list"));
@@ -348,7 +336,8 @@ void TCustomersPage::BuildEditor(QWidget* side)
                             MeasureTextWidth(QStringLiteral("Open"), 28, 56, false));
     FEdOpenComp->setObjectName(QStringLiteral("EdOpenComputer"));
     FEdOpenComp->hide();
-    FEdDayLabel = AddLabel(FEditBox, QStringLiteral("Not before"), 12, false, ThemeMutedTextColor());
+    FEdDayLabel
+        = NewLabel(FEditBox, QStringLiteral("Not before"), 12, ThemeMutedTextColor(), false, TLabelForm().Height(0));
     FEdDayLabel->setMinimumWidth(70);
     FEdNotBefore = new QLineEdit(FEditBox);
     FEdNotBefore->setObjectName(QStringLiteral("EdNotBefore"));
@@ -397,7 +386,7 @@ void TCustomersPage::BuildEditor(QWidget* side)
     FEdDoneNote->setPlaceholderText(QStringLiteral("Optional, for when it is done: \"new cartridge\""));
     doneRow->addWidget(FEdDoneNote, 1);
 
-    FEdInfo = AddLabel(FEditBox, QString(), 11, false, ThemeMutedTextColor());
+    FEdInfo = NewLabel(FEditBox, QString(), 11, ThemeMutedTextColor(), false, TLabelForm().Height(0));
     FEdInfo->setObjectName(QStringLiteral("EdInfo"));
     FEdInfo->setFixedHeight(18);
     FEdInfo->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);

@@ -8,6 +8,7 @@
 #include "core/Basics.h"
 #include "core/Settings.h"
 #include "look/Palette.h"
+#include "look/Widgets.h"
 #include "look/Zoom.h"
 #include "platform/IniFile.h"
 #include "workbench/detail/ComputerWindowPlace.h"

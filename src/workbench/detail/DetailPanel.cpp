@@ -6,20 +6,21 @@
 #include "computers/ComputerStore.h"
 #include "core/Api.h"
 #include "core/Basics.h"
+#include "core/LookServices.h"
 #include "core/Remote.h"
 #include "core/Settings.h"
 #include "look/IconGlyphs.h"
 #include "look/InterfaceFonts.h"
 #include "look/Palette.h"
 #include "look/TextFit.h"
+#include "look/Widgets.h"
 #include "look/Zoom.h"
 #include "platform/Errors.h"
 #include "platform/Text.h"
-#include "core/LookServices.h"
 #include "sources/SyncroFieldReport.h"
-#include "workbench/detail/RemoteButtons.h"
-#include "workbench/detail/NotesTab.h"
 #include "workbench/TextWindow.h"
+#include "workbench/detail/NotesTab.h"
+#include "workbench/detail/RemoteButtons.h"
 #include "workbench/detail/WorkPart.h"
 
 #include <QEvent>
@@ -380,20 +381,6 @@ private:
     bool FHover = false;
 };
 
-// A label in its own font size and colour, plain text, not focusable and not hit-testable;
-// its place comes from the panel's layouts.
-QLabel* MakeLabel(QWidget* parent, const QString& text, int size, TAlphaColor colour, bool bold = false,
-                  bool elided = false)
-{
-    QLabel* label = NewLabel(parent, text, size, colour, bold);
-    label->setMinimumHeight(0);
-    label->setMaximumHeight(QWIDGETSIZE_MAX);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    if (elided)
-        ElideLabel(label);
-    return label;
-}
-
 // Makes the control answer the pointer and gives it the hint.
 void SetHint(QWidget* control, const QString& hint)
 {
@@ -547,11 +534,13 @@ void TDetailPanel::BuildHead()
         titleRow->SetSize(FWindowButton, titleRow->SizeOf(FWindowButton) + 22);
     FWindowButton->setVisible(!FInWindow);
     connect(FWindowButton, &QPushButton::clicked, this, [this] { OpenWindowClick(); });
-    FTitle = titleRow->Add(MakeLabel(FTitleRow, QString(), 16, ThemeTextColor(), true, true), TAlign::Client);
+    FTitle = titleRow->Add(NewLabel(FTitleRow, QString(), 16, ThemeTextColor(), true, TLabelForm().Height(0).Elided()),
+                           TAlign::Client);
     FTitle->setObjectName(QStringLiteral("Title"));
     SetHint(FTitle, QStringLiteral("The computer's name"));
 
-    FSubLine = FHeadLayout->Add(MakeLabel(FHead, QString(), 12, ThemeMutedTextColor(), false, true), TAlign::Top, 20);
+    FSubLine = FHeadLayout->Add(
+        NewLabel(FHead, QString(), 12, ThemeMutedTextColor(), false, TLabelForm().Height(0).Elided()), TAlign::Top, 20);
     FSubLine->setObjectName(QStringLiteral("SubLine"));
     SetHint(FSubLine, QStringLiteral("Online or offline, when it was last seen, its customer and operating system"));
 
@@ -623,17 +612,19 @@ void TDetailPanel::BuildOverview()
         QWidget* row = layout->Add(new QWidget(page), TAlign::Top, 20);
         row->setObjectName(QStringLiteral("Fact%1").arg(r));
         auto* rowLayout = new TDockLayout(row);
-        QLabel* caption = rowLayout->Add(MakeLabel(row, FactCaption(r), 12, ThemeMutedTextColor()), TAlign::Left, 110);
+        QLabel* caption = rowLayout->Add(
+            NewLabel(row, FactCaption(r), 12, ThemeMutedTextColor(), false, TLabelForm().Height(0)), TAlign::Left, 110);
         SetHint(caption, FactHint(r));
-        QLabel* value = rowLayout->Add(MakeLabel(row, QString(), 12, ThemeTextColor(), false, true), TAlign::Client);
+        QLabel* value = rowLayout->Add(
+            NewLabel(row, QString(), 12, ThemeTextColor(), false, TLabelForm().Height(0).Elided()), TAlign::Client);
         value->setObjectName(QStringLiteral("FactValue%1").arg(r));
         SetHint(value, FactHint(r));
         FFactRows[r] = row;
         FFactVals[r] = value;
     }
-    FSyncroTitle = layout->Add(
-        MakeLabel(page, QStringLiteral("Notes from Syncro (read only, change them in Syncro)"), 12, ThemeMutedTextColor(), false, true),
-        TAlign::Top, 22, QMargins(0, 8, 0, 0));
+    FSyncroTitle = layout->Add(NewLabel(page, QStringLiteral("Notes from Syncro (read only, change them in Syncro)"),
+                                        12, ThemeMutedTextColor(), false, TLabelForm().Height(0).Elided()),
+                               TAlign::Top, 22, QMargins(0, 8, 0, 0));
     FSyncroTitle->setObjectName(QStringLiteral("SyncroTitle"));
     SetHint(FSyncroTitle, QStringLiteral("The Notes box of this asset in Syncro. Pelidorion never changes it."));
     FSyncroMemo = layout->Add(
@@ -647,7 +638,8 @@ void TDetailPanel::BuildSecurity()
 {
     QWidget* page = FPages[int(TDetailTab::dtSecurity)];
     TDockLayout* layout = FPageLayouts[int(TDetailTab::dtSecurity)];
-    FSecText = layout->Add(MakeLabel(page, QString(), 12, ThemeTextColor()), TAlign::Top, 40);
+    FSecText
+        = layout->Add(NewLabel(page, QString(), 12, ThemeTextColor(), false, TLabelForm().Height(0)), TAlign::Top, 40);
     FSecText->setObjectName(QStringLiteral("SecText"));
     WrapTop(FSecText);
     SetHint(FSecText, QStringLiteral("BitLocker and TPM as Syncro last reported them"));
@@ -656,10 +648,10 @@ void TDetailPanel::BuildSecurity()
     FKeyBox = layout->Add(new QWidget(page), TAlign::Top, 52, QMargins(0, 8, 0, 0));
     FKeyBox->setObjectName(QStringLiteral("KeyBox"));
     auto* box = new TDockLayout(FKeyBox);
-    QLabel* caption = box->Add(
-        MakeLabel(FKeyBox, QStringLiteral("BitLocker recovery key (from Syncro's BitLocker & TPM data)"), 13,
-                  ThemeTextColor(), false, true),
-        TAlign::Top, 22);
+    QLabel* caption
+        = box->Add(NewLabel(FKeyBox, QStringLiteral("BitLocker recovery key (from Syncro's BitLocker & TPM data)"), 13,
+                            ThemeTextColor(), false, TLabelForm().Height(0).Elided()),
+                   TAlign::Top, 22);
     SetHint(caption, QStringLiteral("Read from the BitLocker & TPM part of the asset in Syncro. When Syncro has no key "
                                     "there, the custom field \"") +
                          (FSettings ? FSettings->FieldBitLocker : QString()) +
@@ -688,7 +680,8 @@ void TDetailPanel::BuildSecurity()
     FKeyEdit->setToolTip(QStringLiteral("The BitLocker recovery key, hidden until you press Reveal"));
     FKeyEdit->installEventFilter(this);
     // A prompt too long for the field shows whole on lines of its own under it.
-    FKeyPrompt = layout->Add(MakeLabel(page, QString(), 12, ThemeMutedTextColor()), TAlign::Top, 0, QMargins(0, 4, 0, 0));
+    FKeyPrompt = layout->Add(NewLabel(page, QString(), 12, ThemeMutedTextColor(), false, TLabelForm().Height(0)),
+                             TAlign::Top, 0, QMargins(0, 4, 0, 0));
     FKeyPrompt->setObjectName(QStringLiteral("KeyPrompt"));
     WrapTop(FKeyPrompt);
     FKeyPrompt->hide();
@@ -732,15 +725,18 @@ void TDetailPanel::BuildNotesBox(QWidget* page)
     FNotesBox = FPageLayouts[int(TDetailTab::dtNotes)]->Add(new QWidget(page), TAlign::Client, 0, QMargins(0, 8, 0, 0));
     FNotesBox->setObjectName(QStringLiteral("NotesBox"));
     auto* box = new TDockLayout(FNotesBox);
-    box->Add(MakeLabel(FNotesBox, QStringLiteral("Tags (separate with commas)"), 13, ThemeTextColor(), false, true), TAlign::Top, 22);
+    box->Add(NewLabel(FNotesBox, QStringLiteral("Tags (separate with commas)"), 13, ThemeTextColor(), false,
+                      TLabelForm().Height(0).Elided()),
+             TAlign::Top, 22);
     FTagsEdit = box->Add(new QLineEdit(FNotesBox), TAlign::Top, 30, QMargins(0, 0, 0, 8));
     FTagsEdit->setObjectName(QStringLiteral("TagsEdit"));
     FTagsEdit->setPlaceholderText(QStringLiteral("for example: backup, veeam, nas"));
     FTagsEdit->setToolTip(QStringLiteral("Our own tags for this computer, separated with commas. The search on the "
                                          "Computers page finds them. Press \"Save tags and description\" to keep them."));
-    QLabel* descCaption = box->Add(
-        MakeLabel(FNotesBox, QStringLiteral("Description (your own notes, kept in Pelidorion)"), 13, ThemeTextColor(), false, true),
-        TAlign::Top, 22);
+    QLabel* descCaption
+        = box->Add(NewLabel(FNotesBox, QStringLiteral("Description (your own notes, kept in Pelidorion)"), 13,
+                            ThemeTextColor(), false, TLabelForm().Height(0).Elided()),
+                   TAlign::Top, 22);
     SetHint(descCaption, QStringLiteral("Your own notes. Syncro's Notes box is shown at the top of the details and is "
                                         "never mixed with these."));
     QWidget* bottom = box->Add(new QWidget(FNotesBox), TAlign::Bottom, 30, QMargins(0, 8, 0, 0));
@@ -772,7 +768,8 @@ void TDetailPanel::BuildBranchBox(QWidget* page)
     TDockLayout* box = FBranchBoxLayout;
     const QString branchCaption = QStringLiteral(
         "Branch tags (one per line, top down like the tree, for example Customers > [%Customer%] > Servers)");
-    QLabel* caption = box->Add(MakeLabel(FBranchBox, branchCaption, 13, ThemeTextColor()), TAlign::Top, 22);
+    QLabel* caption = box->Add(NewLabel(FBranchBox, branchCaption, 13, ThemeTextColor(), false, TLabelForm().Height(0)),
+                               TAlign::Top, 22);
     caption->setObjectName(QStringLiteral("BranchCaption"));
     WrapTop(caption);  // a narrow panel folds it onto more lines (SizeFlows)
     SetHint(caption, branchCaption);
@@ -834,7 +831,8 @@ void TDetailPanel::BuildBranchBox(QWidget* page)
                    QStringLiteral("Closes this box and leaves the branch tags as they are")),
         TAlign::Left, CaptionWidth(QStringLiteral("Cancel"), 28, 64), QMargins(8, 0, 0, 0));
     connect(FFixCancel, &QPushButton::clicked, this, [this] { FixCancelClick(); });
-    FFixLabel = fix->Add(MakeLabel(FFixBox, QString(), 12, ThemeTextColor()), TAlign::Client);
+    FFixLabel
+        = fix->Add(NewLabel(FFixBox, QString(), 12, ThemeTextColor(), false, TLabelForm().Height(0)), TAlign::Client);
     WrapTop(FFixLabel);
     SetHint(FFixLabel, fixHint);
 
@@ -855,7 +853,8 @@ void TDetailPanel::BuildBranchBox(QWidget* page)
     connect(FBranchPickList, &QListWidget::itemClicked, this,
             [this](QListWidgetItem* item) { PickListItemClick(FBranchPickList->row(item)); });
 
-    FBranchPlaced = box->Add(MakeLabel(FBranchBox, QString(), 12, ThemeMutedTextColor()), TAlign::Client);
+    FBranchPlaced = box->Add(NewLabel(FBranchBox, QString(), 12, ThemeMutedTextColor(), false, TLabelForm().Height(0)),
+                             TAlign::Client);
     FBranchPlaced->setObjectName(QStringLiteral("BranchPlaced"));
     WrapTop(FBranchPlaced);
 }

@@ -8,6 +8,7 @@
 #include "core/Remote.h"
 #include "core/Settings.h"
 #include "look/TextFit.h"
+#include "look/Widgets.h"
 #include "platform/Errors.h"
 #include "platform/Text.h"
 #include "sources/BitLockerKey.h"
@@ -386,11 +387,7 @@ TKeyHistoryWindow::TKeyHistoryWindow(const QString& name, const QString& url, co
             FCopyButtons.append(nullptr);
             continue;
         }
-        auto* row = new QWidget(content);
-        row->setFixedHeight(32);
-        auto* line = new QHBoxLayout(row);
-        line->setContentsMargins(0, 0, 0, 0);
-        line->setSpacing(6);
+        auto [row, line] = NewFixedRow(content, 32, 6);
         const QString reason = JStr(entry, u"reason") == u"replaced" ? QStringLiteral("replaced")
                                                                      : QStringLiteral("gone from Syncro");
         auto* label = new QLabel(row);

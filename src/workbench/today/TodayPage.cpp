@@ -8,6 +8,7 @@
 #include "core/Api.h"
 #include "core/Basics.h"
 #include "core/Settings.h"
+#include "look/Widgets.h"
 #include "look/Zoom.h"
 #include "platform/Clock.h"
 #include "platform/DateTime.h"
@@ -110,19 +111,6 @@ void DrawLine(QPainter& painter, const QRect& box, const QString& text, const QF
     painter.setPen(ToQColor(colour));
     const QString shown = QFontMetrics(font).elidedText(text, Qt::ElideRight, box.width());
     painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
-}
-
-// A label of the page; it takes the pointer when it has a hint to show.
-QLabel* PageLabel(QWidget* parent, const QString& text, int size, TAlphaColor colour, bool bold, int height,
-                  const QString& hint)
-{
-    QLabel* label = NewLabel(parent, text, size, colour, bold);
-    label->setFixedHeight(height);
-    if (!hint.isEmpty()) {
-        label->setToolTip(hint);
-        label->setAttribute(Qt::WA_TransparentForMouseEvents, false);
-    }
-    return label;
 }
 
 }  // namespace
@@ -768,11 +756,10 @@ void TTodayPage::BuildParts()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    auto* buttons = new QWidget(content);
-    buttons->setFixedHeight(36);
-    auto* buttonRow = new QHBoxLayout(buttons);
-    buttonRow->setContentsMargins(0, 0, 0, 0);
-    buttonRow->setSpacing(8);
+    // Not a structured binding: the button maker below captures the row.
+    const TFixedRow buttonsRow = NewFixedRow(content, 36, 8);
+    QWidget* buttons = buttonsRow.Row;
+    QHBoxLayout* buttonRow = buttonsRow.Line;
     auto addButton = [&](const QString& caption, int width, const QString& hint) {
         auto* button = new QPushButton(caption, buttons);
         button->setObjectName(caption);
@@ -795,18 +782,16 @@ void TTodayPage::BuildParts()
     layout->addWidget(FCards);
     layout->addSpacing(20);
 
-    auto* titleRow = new QWidget(content);
-    titleRow->setFixedHeight(28);
-    auto* titleLayout = new QHBoxLayout(titleRow);
-    titleLayout->setContentsMargins(0, 0, 0, 0);
-    titleLayout->setSpacing(0);
-    QLabel* title = PageLabel(titleRow, QStringLiteral("Needs a look"), 15, ThemeTextColor(), true, 28,
-                              QStringLiteral("Computers with a possible problem, the worst first. Click one to open "
-                                             "it on the Computers page."));
+    auto [titleRow, titleLayout] = NewFixedRow(content, 28);
+    QLabel* title = NewLabel(titleRow, QStringLiteral("Needs a look"), 15, ThemeTextColor(), true,
+                             TLabelForm().Height(28).Hint(QStringLiteral(
+                                 "Computers with a possible problem, the worst first. Click one to open "
+                                 "it on the Computers page.")));
     title->setFixedWidth(140);
     titleLayout->addWidget(title);
-    FNeedsCount = PageLabel(titleRow, QString(), 13, ThemeMutedTextColor(), false, 28,
-                            QStringLiteral("How many computers have a possible problem (limits in Settings)"));
+    FNeedsCount = NewLabel(titleRow, QString(), 13, ThemeMutedTextColor(), false,
+                           TLabelForm().Height(28).Hint(
+                               QStringLiteral("How many computers have a possible problem (limits in Settings)")));
     FNeedsCount->setObjectName(QStringLiteral("TodayNeedsCount"));
     titleLayout->addWidget(FNeedsCount, 1);
     layout->addWidget(titleRow);
@@ -817,7 +802,8 @@ void TTodayPage::BuildParts()
     headerLayout->setContentsMargins(RowPadding + DotWidth, 0, 0, 0);
     headerLayout->setSpacing(0);
     auto addColumn = [&](const QString& caption, int width, const QString& hint) {
-        QLabel* label = PageLabel(header, caption, 12, ThemeMutedTextColor(), true, 22, hint);
+        QLabel* label =
+            NewLabel(header, caption, 12, ThemeMutedTextColor(), true, TLabelForm().Height(22).Hint(hint));
         if (width > 0)
             label->setFixedWidth(width);
         headerLayout->addWidget(label, width > 0 ? 0 : 1);

@@ -12,6 +12,7 @@
 #include "documents/page/DocsPage.h"
 
 #include "app/MainForm.h"
+#include "look/Widgets.h"
 #include "app/settings/SettingsPage.h"
 #include "core/Basics.h"
 #include "core/ComputerSettings.h"
