@@ -311,7 +311,7 @@ void WalkMemberPaths(const QString& prefix, const JsonValue& value, QStringView 
         }
         visit(prefix, path, member);
         if (member.IsArray() && member.Count() > 0 && member.At(0).IsObject())
-            WalkMemberPaths(path + elementMark, member.At(0), elementMark, visit, depth + 1);
+            WalkMemberPaths(path + elementMark.toString(), member.At(0), elementMark, visit, depth + 1);
     }
 }
 
