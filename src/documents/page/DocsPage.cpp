@@ -53,6 +53,9 @@
 // part 4
 
 // part 5
+#include "documents/page/opening/DocsDocMenu.h"
+#include "documents/page/opening/DocsOpening.h"
+#include "documents/page/opening/DocsPlugCard.h"
 
 // part 6
 
@@ -110,6 +113,9 @@ TDocsPage::TDocsPage(QWidget* parent, const TPageHost& host) : TEmbeddedPage(par
     // part 4
 
     // part 5
+    FOpening = std::make_unique<TDocsOpening>(*this);
+    FPlug = std::make_unique<TDocsPlugCard>(*this);
+    FDocMenu = std::make_unique<TDocsDocMenu>(*this);
 
     // part 6
 
@@ -181,7 +187,7 @@ TDocsPage::~TDocsPage()
     RemoveWheelClaim(FFavList);
     FTileSaveTimer->stop();
     FTilePictures->StopThumbs();
-    for (const IAlivePtr& token : {FStatToken, FFavStatToken, FSizeToken, FAppToken})
+    for (const IAlivePtr& token : {FStatToken, FFavStatToken, FSizeToken, DocMenu().AppToken()})
         if (token)
             token->Kill();
     FChangeTimer->stop();
@@ -338,11 +344,11 @@ bool TDocsPage::StepBack(bool onlyBox)
         return true;
     }
     if (!FPwBar->isHidden()) {
-        HidePasswordBar();
+        Opening().HidePasswordBar();
         return true;
     }
-    if (AppDropShown()) {
-        HideAppDrop();
+    if (DocMenu().AppDropShown()) {
+        DocMenu().HideAppDrop();
         return true;
     }
     if (ChecklistShown() && FCheck->StepBack())

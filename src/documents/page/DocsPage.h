@@ -25,6 +25,9 @@
 #include "documents/page/pointer/DocsDragRules.h"
 #include "documents/page/notes/DocsNoteRules.h"
 #include "documents/page/opening/DocsOpenRules.h"
+#include "documents/page/opening/DocsDocMenu.h"
+#include "documents/page/opening/DocsOpening.h"
+#include "documents/page/opening/DocsPlugCard.h"
 #include "documents/page/DocsPageRules.h"
 #include "documents/page/pointer/DocsPointerRules.h"
 #include "documents/page/settings/DocsSettingsRules.h"
@@ -298,6 +301,31 @@ public:
     // part 4: collections: the list, a shown collection, the Deleted list, the ask bar, adding, moving, picking
 
     // part 5: opening: the password bar, the Disk needed card, the Document menu, Open with, sheets
+    TDocsOpening& Opening() { return *FOpening; }
+    TDocsPlugCard& Plug() { return *FPlug; }
+    TDocsDocMenu& DocMenu() { return *FDocMenu; }
+    friend class TDocsOpening;
+    friend class TDocsPlugCard;
+    friend class TDocsDocMenu;
+    // Forwarders for the other parts' callers:
+    bool GuardOpen(const QString& path) { return FOpening->GuardOpen(path); }
+    void OpenPath(const QString& path, bool force = false, const QString& sheet = {}, const QString& cell = {})
+    {
+        FOpening->OpenPath(path, force, sheet, cell);
+    }
+    void OpenRow(qint32 index) { FOpening->OpenRow(index); }
+    QString RowSheetCell(qint32 index, QString& cell) { return FOpening->RowSheetCell(index, cell); }
+    void ShowDocMenu(const QString& path, const QPoint& at, TOrderList list, qint32 index, const QString& sheet,
+                     const QString& cell, qint32 coll)
+    {
+        FDocMenu->ShowDocMenu(path, at, list, index, sheet, cell, coll);
+    }
+    void ShowAppDrop(const QString& path, const QPoint& at) { FDocMenu->ShowAppDrop(path, at); }
+    void PickSheetForLink(const TDocRef& ref, const QPoint& at,
+                          std::function<void(const QString&, const QString&)> done)
+    {
+        FDocMenu->PickSheetForLink(ref, at, std::move(done));
+    }
 
     // part 6: the folder tree and browsing, the preview pane and the side columns, the pointer and keys
 
@@ -322,29 +350,6 @@ public:
     bool PathToRef(const QString& path, QString& rootId, QString& relPath, bool withLinks) const;
     QString LocationText(const QString& path) const;
     QList<TDocHit> SortHits(const QList<TDocHit>& hits) const;
-    // Opening. GuardOpen answers true when the path must not be opened or shown.
-    bool GuardOpen(const QString& path);
-    void OpenPath(const QString& path, bool force = false, const QString& sheet = {}, const QString& cell = {});
-    void OpenRow(qint32 index);
-
-    // ---- opening documents and the Disk needed card ----------------------------------------
-    // Opens a file at once, with its saved password or by asking for one.
-    void OpenNow(const QString& path, const QString& sheet = {}, const QString& cell = {});
-    // Opens a file or web address with its usual program and says how it went.
-    void OpenDefault(const QString& path);
-    QString PasswordKey(const QString& path) const;
-    void ShowPasswordBar(const QString& path, const QString& prompt, const QString& sheet, const QString& cell);
-    void HidePasswordBar();
-    QString PasswordBarPath() const { return FPwPath; }
-    // The sheet (the answer) and cell stored for a row of the main list.
-    QString RowSheetCell(qint32 index, QString& cell);
-    // Covers the window with the card that waits for the drive of a file of an offline folder.
-    void AskToPlugIn(const QString& path, qint32 foundIndex);
-    // Looks for the drive on a worker (the card's timer and "Try again").
-    void PlugTimerFired();
-    void PlugTryClick();
-    void PlugCancel();
-    bool PlugTimerActive() const;
 
     // ---- pointer, keys and file-type chips ----------------------------------------------------
     // A right press at a global point: the folder tree, the checklist view, then the lists.
@@ -546,6 +551,9 @@ private:
     // part 4
 
     // part 5
+    std::unique_ptr<TDocsOpening> FOpening;
+    std::unique_ptr<TDocsPlugCard> FPlug;
+    std::unique_ptr<TDocsDocMenu> FDocMenu;
 
     // part 6
 
@@ -591,32 +599,8 @@ private:
     QObject* FPointer = nullptr;
 
 
-    // ---- opening documents and the Disk needed card ----------------------------------------
-    void BuildPasswordBar();
-    void PwOpenClick();
-    void PwWithoutClick();
-    bool PwEditKeyDown(int key);
-    void BuildPlugBar();
-    void PlacePlugBar();
-    bool PlugKeyDown(int key, QPushButton* on);
-    void PlugLookDone(const QString& file);
-
-    TOpenGuard FOpenGuard;        // the last open that passed the open guard
-    QLabel* FPwLabel = nullptr;
-    QLineEdit* FPwEdit = nullptr;
-    QWidget* FPwRow = nullptr;
-    QString FPwPath, FPwSheet, FPwCell;  // the file the password bar waits for
+    // ---- the sheet and cell of each row of a shown collection (the opening reads them) ------
     QStringList FCollSheet, FCollCell;   // per row of a shown collection
-    QWidget* FPlugCard = nullptr;
-    QLabel* FPlugTitle = nullptr;
-    QLabel* FPlugLabel = nullptr;
-    QLabel* FPlugNote = nullptr;
-    QPushButton* FPlugTry = nullptr;
-    QTimer* FPlugTimer = nullptr;
-    QString FPlugRootId, FPlugRel;  // the waiting file's folder and its path below it
-    bool FPlugManual = false;     // the running look was asked for with "Try again"
-    bool FPlugBusy = false;       // a look runs on a worker
-    bool FPlugOpening = false;    // the card opens its file now: the guard lets it through
 
     // ---- Settings > Documents: folders and disks ----------------------------------------------
 public:
@@ -1002,73 +986,6 @@ private:
     // The action that takes a row's item out of the shown collection: by its index in the
     // collection's tree, or by its path when it has none (negative).
     std::function<void()> TakeOutAction(const QString& path, qint32 index, qint32 coll);
-
-    // ---- the Document menu, Open with and the drop panel, sheets and cells ------------------
-public:
-    // Every action for one document (a row of the main list or favourites, or a picked
-    // file): list and index say which ordered list the row is of, sheet and cell the place
-    // it opens at, coll its collection (-1: the shown one).
-    void ShowDocMenu(const QString& path, const QPoint& at, TOrderList list, qint32 index, const QString& sheet,
-                     const QString& cell, qint32 coll);
-    // The drop panel of the programs for a file, beside a global point.
-    void ShowAppDrop(const QString& path, const QPoint& at);
-    // Opens a workbook at a sheet and cell with the password (empty for none).
-    void OpenAtSheet(const QString& path, const QString& password, const QString& sheet, const QString& cell);
-    // Opens the file with the program and, when asked, remembers the program for its type.
-    void OpenWithApp(const QString& path, const QString& exe, const QString& name, bool remember);
-    // Menu actions: a listed or picked program (remembered when used), a remembered one
-    // (found again on this computer first).
-    std::function<void()> OpenWithAction(const QString& path, const QString& exe, const QString& name);
-    std::function<void()> RememberedAction(const QString& path, const QString& stored, const QString& name);
-    // The "Open with" menu of the listed programs.
-    void ShowAppsMenu(const QString& path, const QList<TAppChoice>& apps, const QPoint& at);
-    // The installed programs as a menu, then the program-file dialog.
-    void PickProgram(const QString& path, const QPoint& at = {});
-    void BrowseProgram(const QString& path);
-    // The icon of a program, a type ("*" + extension) or the folder ("<folder>"), made once
-    // per key, failures kept; null when there is none. Lives as long as the page.
-    const QPixmap* AppIcon(const QString& key, const QString& path);
-    void HideAppDrop();
-    bool AppDropShown() const;
-    QWidget* AppDropPanel() const { return FAppDrop; }
-    // The drop panel's rows (tests): texts, and whether each acts.
-    QStringList AppDropTexts() const;
-    // A click on a drop row (its action's index), a press on the cover.
-    void DropRowClick(int tag);
-    void AppCoverDown();
-
-    // The place a workbook opens at: the sheet menu, the cell question, and a collection
-    // item's place. done gets the sheet and cell (both empty for the start).
-    using TSheetDone = std::function<void(const QString& sheet, const QString& cell)>;
-    void PickSheet(const QString& path, const QPoint& at, const QString& curSheet, const QString& curCell,
-                   TSheetDone done);
-    std::function<void()> SheetAction(const QString& sheet, const QString& cell, TSheetDone done);
-    void AskCell(const QString& sheet, const QString& cell, TSheetDone done);
-    void SetItemSheet(const QString& collId, const TDocRef& item, qint32 index, const QString& sheet,
-                      const QString& cell);
-    // The checklist view's sheet picking for a step link.
-    void PickSheetForLink(const TDocRef& ref, const QPoint& at, TSheetDone done);
-    // The dialog that picks a program file: the caption and the folder it starts in (tests
-    // replace it).
-    static std::function<QString(QWidget* parent, const QString& caption, const QString& folder)>& PickProgramSeam();
-
-private:
-    void FillAppDrop();
-    void AddDropRow(const QString& text, const QPixmap* icon, std::function<void()> action, bool header);
-    void AddDropLine();
-    void ShowPageMenu(const QStringList& captions, const TPageActions& actions, const QPoint& at,
-                      const QList<TMenuIcon>& icons = {});
-    QWidget* FAppCover = nullptr;
-    QWidget* FAppDrop = nullptr;
-    QHash<QString, std::shared_ptr<const QPixmap>> FAppIcons;  // held apart: menus keep pointers
-    IAlivePtr FAppToken;
-    QString FDropPath;
-    QPoint FDropAt;
-    QList<TAppChoice> FDropKnown;
-    QList<TAppChoice> FDropOthers;
-    bool FDropLoading = false;
-    TPageActions FDropActions;
-    QStringList FDropTexts;
 
     // ---- browse ----
 public:

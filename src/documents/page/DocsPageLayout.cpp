@@ -100,9 +100,9 @@ void TDocsPage::BuildControls()
     BuildToolbar(outer);
 
     // The bars of later parts of the page stand here, hidden until they are shown.
-    BuildPasswordBar();
+    Opening().BuildPasswordBar();
     BuildAskBar();
-    BuildPlugBar();
+    Plug().BuildPlugBar();
     TypeChips().BuildTypeRow();
     outer->addWidget(FTypeRow);
 

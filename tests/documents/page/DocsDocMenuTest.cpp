@@ -97,8 +97,8 @@ protected:
     void MenuForItem(TDocsPage& page, qint32 index = 1)
     {
         const TDocRef& item = page.Profile().Collections[0].Items[index];
-        page.ShowDocMenu(Folder() + QLatin1Char('/') + item.RelPath, QPoint(20, 20), olCollection, index, item.Sheet,
-                         item.Cell, -1);
+        page.DocMenu().ShowDocMenu(Folder() + QLatin1Char('/') + item.RelPath, QPoint(20, 20), olCollection, index,
+                                   item.Sheet, item.Cell, -1);
     }
 };
 
@@ -141,9 +141,9 @@ TEST_F(DocsDocMenuTest, AWordFilesPasswordRowsFollowTheSavedPassword)
 {
     TDocsPage& page = PageWith({});
     const QString doc = Doc(QStringLiteral("Letter.docx"));
-    const QString key = page.PasswordKey(doc);
+    const QString key = page.Opening().PasswordKey(doc);
     ASSERT_TRUE(SaveFilePassword(key, QStringLiteral("secret")));
-    page.ShowDocMenu(doc, QPoint(5, 5), olNone, -1, {}, {}, -1);
+    page.DocMenu().ShowDocMenu(doc, QPoint(5, 5), olNone, -1, {}, {}, -1);
     ASSERT_EQ(Menus.size(), 1);
     EXPECT_EQ(Menus.last().mid(Menus.last().size() - 2),
               (QStringList{QStringLiteral("Save a password for it..."), QStringLiteral("Forget its saved password")}));
@@ -151,13 +151,13 @@ TEST_F(DocsDocMenuTest, AWordFilesPasswordRowsFollowTheSavedPassword)
     ASSERT_TRUE(Choose(QStringLiteral("Forget its saved password")));
     EXPECT_EQ(SavedFilePassword(key), QString());
     EXPECT_EQ(LastStatus(), QStringLiteral("The saved password of Letter.docx is gone from this computer."));
-    page.ShowDocMenu(doc, QPoint(5, 5), olNone, -1, {}, {}, -1);
+    page.DocMenu().ShowDocMenu(doc, QPoint(5, 5), olNone, -1, {}, {}, -1);
     EXPECT_EQ(Menus.last().last(), QStringLiteral("Save a password for it..."));
     EXPECT_FALSE(Menus.last().contains(QStringLiteral("Forget its saved password")));
 
     // Without Office automation a password cannot be handed over: no row offers to save one.
     Office->Present = false;
-    page.ShowDocMenu(doc, QPoint(5, 5), olNone, -1, {}, {}, -1);
+    page.DocMenu().ShowDocMenu(doc, QPoint(5, 5), olNone, -1, {}, {}, -1);
     EXPECT_EQ(Menus.last().last(), QStringLiteral("Add to favorites"));
 }
 
@@ -165,7 +165,7 @@ TEST_F(DocsDocMenuTest, AFavoritesRowIsNoCollectionItem)
 {
     TDocsPage& page = WorkbookItems(false);
     const QString book = Folder() + QStringLiteral("/Plan.xlsx");
-    page.ShowDocMenu(book, QPoint(5, 5), olFavorites, 0, {}, {}, -1);
+    page.DocMenu().ShowDocMenu(book, QPoint(5, 5), olFavorites, 0, {}, {}, -1);
     const QStringList& menu = Menus.last();
     EXPECT_EQ(menu.first(), QStringLiteral("Open"));
     for (const char* row : {"Remove from this collection", "Move to favorites", "Open at the start this time",
@@ -179,7 +179,7 @@ TEST_F(DocsDocMenuTest, ForgettingThePickedAppsSavesTheProfileWithoutThem)
     TDocsPage& page = PageWith({});
     page.Profile().OpenWith = {App(".pdf", "Okular", "/usr/bin/okular"), App(".txt", "Kate", "/usr/bin/kate")};
     const QString doc = Doc(QStringLiteral("Manual.pdf"));
-    page.ShowDocMenu(doc, QPoint(5, 5), olNone, -1, {}, {}, -1);
+    page.DocMenu().ShowDocMenu(doc, QPoint(5, 5), olNone, -1, {}, {}, -1);
     EXPECT_EQ(Menus.last()[1], QStringLiteral("Open with Okular"));
     ASSERT_TRUE(Choose(QStringLiteral("Forget the apps picked for .pdf files")));
     EXPECT_EQ(LastStatus(), QStringLiteral("Forgot the apps picked for .pdf files."));
@@ -187,7 +187,7 @@ TEST_F(DocsDocMenuTest, ForgettingThePickedAppsSavesTheProfileWithoutThem)
 
     // A remembered program that is not on this computer says where it was looked for.
     page.Profile().OpenWith = {App(".pdf", "Gone", "%LOCALAPPDATA%/Programs/gone")};
-    page.ShowDocMenu(doc, QPoint(5, 5), olNone, -1, {}, {}, -1);
+    page.DocMenu().ShowDocMenu(doc, QPoint(5, 5), olNone, -1, {}, {}, -1);
     ASSERT_TRUE(Choose(QStringLiteral("Open with Gone")));
     EXPECT_EQ(LastStatus(), QStringLiteral("! Gone was not found on this computer (%LOCALAPPDATA%/Programs/gone)."));
     Settle();

@@ -83,7 +83,7 @@ protected:
     void TearDown() override
     {
         DocsDocMenuFixture::TearDown();
-        TDocsPage::PickProgramSeam() = FOldPick;
+        TDocsDocMenu::PickProgramSeam() = FOldPick;
     }
     // A desktop entry in the user's data folder that opens PDF files with the program, added
     // for them in the user's list (the desktop's own programs stay: tests look only at theirs).
@@ -100,7 +100,7 @@ protected:
         return path;
     }
 
-    std::function<QString(QWidget*, const QString&, const QString&)> FOldPick = TDocsPage::PickProgramSeam();
+    std::function<QString(QWidget*, const QString&, const QString&)> FOldPick = TDocsDocMenu::PickProgramSeam();
 };
 
 TEST_F(DocsOpenWithTest, TheSameProgramPickedTwiceIsRememberedOnceAndPortably)
@@ -109,26 +109,26 @@ TEST_F(DocsOpenWithTest, TheSameProgramPickedTwiceIsRememberedOnceAndPortably)
     const QString viewer = Program(QStringLiteral("viewer"));
     const QString a = Doc(QStringLiteral("a.pdf"));
     const QString b = Doc(QStringLiteral("b.PDF"));
-    page.OpenWithAction(a, viewer, QStringLiteral("Viewer"))();
+    page.DocMenu().OpenWithAction(a, viewer, QStringLiteral("Viewer"))();
     EXPECT_EQ(LastStatus(), QStringLiteral("Opening a.pdf with Viewer..."));
     ASSERT_TRUE(CallsReach(1));
     EXPECT_EQ(Calls().last(), viewer + QStringLiteral(" | ") + a);
     EXPECT_EQ(LastStatus(), QStringLiteral("Opened a.pdf with Viewer."));
-    page.OpenWithAction(b, viewer, QStringLiteral("Viewer"))();
+    page.DocMenu().OpenWithAction(b, viewer, QStringLiteral("Viewer"))();
     ASSERT_TRUE(CallsReach(2));
     const QList<TOpenWithApp> kept{{QStringLiteral(".pdf"), QStringLiteral("Viewer"),
                                     QStringLiteral("%LOCALAPPDATA%/Programs/viewer")}};
     EXPECT_EQ(Stored().OpenWith, kept);
 
     // A remembered program opens through its stored path, and is not added again.
-    page.RememberedAction(a, kept[0].ExePath, kept[0].Name)();
+    page.DocMenu().RememberedAction(a, kept[0].ExePath, kept[0].Name)();
     ASSERT_TRUE(CallsReach(3));
     EXPECT_EQ(Calls().last(), viewer + QStringLiteral(" | ") + a);
     EXPECT_EQ(page.Profile().OpenWith, kept);
 
     // A file without an extension opens with the program and teaches nothing.
     const QString plain = Doc(QStringLiteral("NOTES"));
-    page.OpenWithAction(plain, viewer, QStringLiteral("Viewer"))();
+    page.DocMenu().OpenWithAction(plain, viewer, QStringLiteral("Viewer"))();
     ASSERT_TRUE(CallsReach(4));
     EXPECT_EQ(Calls().last(), viewer + QStringLiteral(" | ") + plain);
     EXPECT_EQ(Stored().OpenWith, kept);
@@ -139,7 +139,7 @@ TEST_F(DocsOpenWithTest, ALaunchFailureIsShownAndTheProgramStaysRemembered)
     TDocsPage& page = PageWith({});
     const QString a = Doc(QStringLiteral("a.pdf"));
     const QString gone = Env.Path(QStringLiteral("data/Programs/gone"));
-    page.OpenWithApp(a, gone, QStringLiteral("Gone"), true);
+    page.DocMenu().OpenWithApp(a, gone, QStringLiteral("Gone"), true);
     ASSERT_TRUE(WaitFor([&] { return LastStatus().startsWith(QStringLiteral("! ")); }));
     EXPECT_EQ(LastStatus(), QStringLiteral("! Could not open a.pdf with Gone: ") + kNotThereNow);
     EXPECT_EQ(page.Profile().OpenWith.size(), 1);
@@ -151,7 +151,7 @@ TEST_F(DocsOpenWithTest, TheAppsMenuOffersTheListedProgramsThenAnyInstalledOneOr
     const QString a = Doc(QStringLiteral("a.pdf"));
     const QString viewer = Program(QStringLiteral("viewer"));
     const QString entry = Entry(QStringLiteral("viewer.desktop"), QStringLiteral("Viewer"), viewer);
-    page.ShowAppsMenu(a, {}, QPoint(5, 5));
+    page.DocMenu().ShowAppsMenu(a, {}, QPoint(5, 5));
     ASSERT_EQ(Menus.size(), 1);
     EXPECT_EQ(Menus.last(), (QStringList{QStringLiteral("Open a.pdf with:"), kNoOtherPrograms, kFindTheApp}));
     EXPECT_FALSE(MenuActions.last()[1]);
@@ -174,21 +174,21 @@ TEST_F(DocsOpenWithTest, TheAppsMenuOffersTheListedProgramsThenAnyInstalledOneOr
     page.Profile().OpenWith.clear();
     QString answer;
     QString folder;
-    TDocsPage::PickProgramSeam() = [&](QWidget*, const QString& caption, const QString& start) {
+    TDocsDocMenu::PickProgramSeam() = [&](QWidget*, const QString& caption, const QString& start) {
         EXPECT_EQ(caption, QStringLiteral("Pick the program to open a.pdf with"));
         folder = start;
         return answer;
     };
     Page.reset();  // the host is copied when the page is made
     TDocsPage& again = PageWith({});
-    again.BrowseProgram(a);
+    again.DocMenu().BrowseProgram(a);
     EXPECT_EQ(dialog, (QList<bool>{true, false}));
     EXPECT_EQ(folder, QStringLiteral("/usr/bin"));
     answer = Doc(QStringLiteral("not-a-program.txt"));
-    again.BrowseProgram(a);
+    again.DocMenu().BrowseProgram(a);
     EXPECT_EQ(LastStatus(), QStringLiteral("! not-a-program.txt is not a program that can be started."));
     answer = Program(QStringLiteral("reader"));
-    again.BrowseProgram(a);
+    again.DocMenu().BrowseProgram(a);
     ASSERT_TRUE(CallsReach(2));
     EXPECT_EQ(Calls().last(), answer + QStringLiteral(" | ") + a);
     ASSERT_EQ(again.Profile().OpenWith.size(), 1);
@@ -201,7 +201,7 @@ TEST_F(DocsOpenWithTest, TheDocumentMenuLooksUpTheProgramsOfTheTypeAndOffersThem
     const QString a = Doc(QStringLiteral("a.pdf"));
     const QString reader = Program(QStringLiteral("reader"));
     Entry(QStringLiteral("reader.desktop"), QStringLiteral("Reader"), reader);
-    page.ShowDocMenu(a, QPoint(5, 5), olNone, -1, {}, {}, -1);
+    page.DocMenu().ShowDocMenu(a, QPoint(5, 5), olNone, -1, {}, {}, -1);
     ASSERT_TRUE(Choose(QStringLiteral("Open with another app...")));
     EXPECT_EQ(LastStatus(), QStringLiteral("Looking up the programs for .pdf files..."));
     ASSERT_TRUE(MenusReach(2));
@@ -215,7 +215,7 @@ TEST_F(DocsOpenWithTest, TheDocumentMenuLooksUpTheProgramsOfTheTypeAndOffersThem
     EXPECT_EQ(Stored().OpenWith.value(0).Name, QStringLiteral("Reader"));
 
     // The next Document menu offers it among the remembered programs.
-    page.ShowDocMenu(a, QPoint(5, 5), olNone, -1, {}, {}, -1);
+    page.DocMenu().ShowDocMenu(a, QPoint(5, 5), olNone, -1, {}, {}, -1);
     EXPECT_EQ(Menus.last()[1], QStringLiteral("Open with Reader"));
 }
 
@@ -223,10 +223,10 @@ TEST_F(DocsOpenWithTest, AnIconIsMadeOncePerKeyAndStaysWhereMenusPointAtIt)
 {
     TDocsPage& page = PageWith({});
     const QString folder = Folder();
-    const QPixmap* first = page.AppIcon(QStringLiteral("<folder>"), folder);
+    const QPixmap* first = page.DocMenu().AppIcon(QStringLiteral("<folder>"), folder);
     for (int i = 0; i < 200; ++i)  // many more keys: the cache grows under the first
-        page.AppIcon(QStringLiteral("*.t%1").arg(i), Doc(QStringLiteral("f.t%1").arg(i)));
-    EXPECT_EQ(page.AppIcon(QStringLiteral("<FOLDER>"), QStringLiteral("/elsewhere")), first);
+        page.DocMenu().AppIcon(QStringLiteral("*.t%1").arg(i), Doc(QStringLiteral("f.t%1").arg(i)));
+    EXPECT_EQ(page.DocMenu().AppIcon(QStringLiteral("<FOLDER>"), QStringLiteral("/elsewhere")), first);
     if (first) {
         EXPECT_FALSE(first->isNull());
     }
@@ -245,30 +245,31 @@ TEST_F(DocsOpenWithTest, ThePanelListsRememberedProgramsFirstAndEachListedOneOnc
     page.Profile().OpenWith = {{QStringLiteral(".pdf"), QStringLiteral("My viewer"),
                                 QStringLiteral("%LOCALAPPDATA%/applications/viewer.desktop")},
                                {QStringLiteral(".pdf"), QStringLiteral("Not here"), QStringLiteral("/nowhere/x")}};
-    page.ShowAppDrop(a, page.mapToGlobal(QPoint(100, 100)));
-    ASSERT_TRUE(page.AppDropShown());
-    EXPECT_EQ(page.AppDropTexts(), (QStringList{kOpenFileLocation, QStringLiteral("Open a.pdf with"), kUsualProgram,
-                                                QStringLiteral("My viewer"), kLookingUpOthers, kFindTheApp}));
-    ASSERT_TRUE(WaitFor([&] { return !page.AppDropTexts().contains(kLookingUpOthers); }));
+    page.DocMenu().ShowAppDrop(a, page.mapToGlobal(QPoint(100, 100)));
+    ASSERT_TRUE(page.DocMenu().AppDropShown());
+    EXPECT_EQ(page.DocMenu().AppDropTexts(),
+              (QStringList{kOpenFileLocation, QStringLiteral("Open a.pdf with"), kUsualProgram, QStringLiteral("My viewer"),
+                           kLookingUpOthers, kFindTheApp}));
+    ASSERT_TRUE(WaitFor([&] { return !page.DocMenu().AppDropTexts().contains(kLookingUpOthers); }));
     // The listed programs follow (the desktop's own ones too); the remembered one not again.
-    const QStringList texts = page.AppDropTexts();
+    const QStringList texts = page.DocMenu().AppDropTexts();
     EXPECT_EQ(texts.mid(0, 5), (QStringList{kOpenFileLocation, QStringLiteral("Open a.pdf with"), kUsualProgram,
                                             QStringLiteral("My viewer"), QStringLiteral("Reader")}));
     EXPECT_FALSE(texts.contains(QStringLiteral("Viewer")));
     EXPECT_EQ(texts.last(), kFindTheApp);
 
     // A row acts after the click: the panel closes and the program opens the file.
-    page.DropRowClick(3);  // "Reader": the actions of the rows that act, in order
-    EXPECT_TRUE(page.AppDropShown());
+    page.DocMenu().DropRowClick(3);  // "Reader": the actions of the rows that act, in order
+    EXPECT_TRUE(page.DocMenu().AppDropShown());
     ASSERT_TRUE(CallsReach(1));
-    EXPECT_FALSE(page.AppDropShown());
+    EXPECT_FALSE(page.DocMenu().AppDropShown());
     EXPECT_EQ(Calls().last(), reader + QStringLiteral(" | ") + a);
 
     // A web address has no file location; a step back closes the panel.
-    page.ShowAppDrop(QStringLiteral("https://example.com/a.pdf"), page.mapToGlobal(QPoint(100, 100)));
-    EXPECT_EQ(page.AppDropTexts().first(), QStringLiteral("Open a.pdf with"));
+    page.DocMenu().ShowAppDrop(QStringLiteral("https://example.com/a.pdf"), page.mapToGlobal(QPoint(100, 100)));
+    EXPECT_EQ(page.DocMenu().AppDropTexts().first(), QStringLiteral("Open a.pdf with"));
     EXPECT_TRUE(page.StepBack(true));
-    EXPECT_FALSE(page.AppDropShown());
+    EXPECT_FALSE(page.DocMenu().AppDropShown());
     EXPECT_FALSE(page.StepBack(true));
 }
 
@@ -276,8 +277,8 @@ TEST_F(DocsOpenWithTest, APageThatGoesWhileTheProgramsAreListedHearsNothingOfThe
 {
     TDocsPage& page = PageWith({});
     Entry(QStringLiteral("viewer.desktop"), QStringLiteral("Viewer"), Program(QStringLiteral("viewer")));
-    page.ShowAppDrop(Doc(QStringLiteral("a.pdf")), page.mapToGlobal(QPoint(100, 100)));
-    ASSERT_TRUE(page.AppDropTexts().contains(kLookingUpOthers));
+    page.DocMenu().ShowAppDrop(Doc(QStringLiteral("a.pdf")), page.mapToGlobal(QPoint(100, 100)));
+    ASSERT_TRUE(page.DocMenu().AppDropTexts().contains(kLookingUpOthers));
     Page.reset();  // the listing's answer comes to a page that is gone
     EXPECT_TRUE(WaitForBackgroundWork(10000));
     Settle();
@@ -287,8 +288,8 @@ TEST_F(DocsOpenWithTest, ThePanelOpensInsideThePageAndACoverPressClosesIt)
 {
     TDocsPage& page = PageWith({});
     const QString a = Doc(QStringLiteral("a.pdf"));
-    page.ShowAppDrop(a, page.mapToGlobal(QPoint(page.width() - 20, page.height() - 10)));
-    const QRect panel = page.AppDropPanel()->geometry();
+    page.DocMenu().ShowAppDrop(a, page.mapToGlobal(QPoint(page.width() - 20, page.height() - 10)));
+    const QRect panel = page.DocMenu().AppDropPanel()->geometry();
     EXPECT_EQ(panel.right() + 1, page.width() - 8);
     EXPECT_EQ(panel.bottom() + 1, page.height() - 10 - 4);
     EXPECT_GE(panel.width(), 280);
@@ -297,9 +298,9 @@ TEST_F(DocsOpenWithTest, ThePanelOpensInsideThePageAndACoverPressClosesIt)
     page.resize(page.width() + 100, page.height() + 50);
     EXPECT_EQ(page.findChild<QWidget*>(QStringLiteral("AppCover"))->geometry(), page.rect());
 
-    page.AppCoverDown();
-    EXPECT_TRUE(page.AppDropShown());  // after the press has ended
-    ASSERT_TRUE(WaitFor([&] { return !page.AppDropShown(); }));
+    page.DocMenu().AppCoverDown();
+    EXPECT_TRUE(page.DocMenu().AppDropShown());  // after the press has ended
+    ASSERT_TRUE(WaitFor([&] { return !page.DocMenu().AppDropShown(); }));
     Settle();
     EXPECT_TRUE(Calls().isEmpty());
 }

@@ -118,7 +118,7 @@ protected:
     // The card's look for the drive, and its answer.
     void Look()
     {
-        Page->PlugTimerFired();
+        Page->Plug().PlugTimerFired();
         Settle();
     }
     QString WaitingFile() const { return Env.Path(QStringLiteral("media/a/Docs/Plan.txt")); }
@@ -128,7 +128,7 @@ protected:
 
 TEST_F(DocsPlugTest, AStickBackAtAnotherMountPointOpensTheWaitingFile)
 {
-    Page->OpenPath(WaitingFile());
+    Page->Opening().OpenPath(WaitingFile());
     ASSERT_TRUE(PlugBar()->isVisible());
     EXPECT_TRUE(Page->Snapshot()->Roots[0].Offline);
     EXPECT_TRUE(Log().contains(Env.Path(QStringLiteral("media/a/Docs")) + QStringLiteral(" is not here; keeping its saved files.")));
@@ -136,7 +136,7 @@ TEST_F(DocsPlugTest, AStickBackAtAnotherMountPointOpensTheWaitingFile)
                                + Env.Path(QStringLiteral("media/a/Docs")) + QStringLiteral(").")));
     EXPECT_EQ(Text("DiskNeededTitle"), QStringLiteral("Disk needed"));
     EXPECT_EQ(Text("DiskNeededText"), QStringLiteral("Please plug in the disk \"R&D STICK\"\nto open Plan.txt."));
-    EXPECT_TRUE(Page->PlugTimerActive());
+    EXPECT_TRUE(Page->Plug().PlugTimerActive());
     EXPECT_EQ(PlugBar()->geometry(), Page->rect());  // the shade covers the whole window
     QWidget* card = Child<QWidget>(QStringLiteral("DiskNeededCard"));
     EXPECT_EQ(card->size(), QSize(500, 230));
@@ -156,14 +156,14 @@ TEST_F(DocsPlugTest, AStickBackAtAnotherMountPointOpensTheWaitingFile)
     const QString file = PlugIn(QStringLiteral("b"));
     Look();
     EXPECT_FALSE(PlugBar()->isVisible());
-    EXPECT_FALSE(Page->PlugTimerActive());
+    EXPECT_FALSE(Page->Plug().PlugTimerActive());
     EXPECT_TRUE(OpensReach(1));
     EXPECT_EQ(OpenedSorted(), Sorted({file}));
 }
 
 TEST_F(DocsPlugTest, TryAgainSaysItLooksThenThatTheDiskIsNotHereYet)
 {
-    Page->OpenPath(WaitingFile());
+    Page->Opening().OpenPath(WaitingFile());
     ASSERT_TRUE(PlugBar()->isVisible());
     Child<QPushButton>(QStringLiteral("Try again"))->click();
     EXPECT_EQ(Text("DiskNeededNote"), QStringLiteral("Looking for it..."));
@@ -183,24 +183,24 @@ TEST_F(DocsPlugTest, TryAgainSaysItLooksThenThatTheDiskIsNotHereYet)
 
 TEST_F(DocsPlugTest, EscStopsWaitingAndTheSearchBoxGetsTheFocus)
 {
-    Page->OpenPath(WaitingFile());
+    Page->Opening().OpenPath(WaitingFile());
     QPushButton* tryAgain = Child<QPushButton>(QStringLiteral("Try again"));
     ASSERT_TRUE(WaitFor([&] { return Page->focusWidget() == tryAgain; }));
     Press(tryAgain, Qt::Key_Escape);
     EXPECT_FALSE(PlugBar()->isVisible());
-    EXPECT_FALSE(Page->PlugTimerActive());
+    EXPECT_FALSE(Page->Plug().PlugTimerActive());
     EXPECT_TRUE(WaitFor([&] { return Page->focusWidget() == Page->SearchBox(); }));
 
     // A look that was under way when the card closed opens nothing.
-    Page->OpenPath(WaitingFile());
+    Page->Opening().OpenPath(WaitingFile());
     PlugIn(QStringLiteral("a"));
-    Page->PlugTimerFired();
-    Page->PlugCancel();
+    Page->Plug().PlugTimerFired();
+    Page->Plug().PlugCancel();
     Settle();
     EXPECT_TRUE(OpensReach(0));
 
     // With the folder gone from the profile the card waits without looking.
-    Page->OpenPath(WaitingFile());  // the file is there again, but its folder is still offline
+    Page->Opening().OpenPath(WaitingFile());  // the file is there again, but its folder is still offline
     ASSERT_TRUE(PlugBar()->isVisible());
     Page->Profile().Roots.clear();
     Child<QPushButton>(QStringLiteral("Try again"))->click();
@@ -220,7 +220,7 @@ TEST_F(DocsPlugTest, OnAWindowTheShadeCoversTheWholeWindowAndGoesWithThePage)
     Page->setParent(&window);
     Page->setGeometry(200, 40, 900, 660);
     window.show();
-    Page->OpenPath(WaitingFile());
+    Page->Opening().OpenPath(WaitingFile());
     QPointer<QWidget> shade = PlugBar();
     ASSERT_TRUE(shade && shade->isVisible());
     EXPECT_EQ(shade->parentWidget(), &window);

@@ -21,7 +21,7 @@ protected:
     void Pick(TDocsPage& page, const QString& path, const QString& sheet = {}, const QString& cell = {})
     {
         const qsizetype menus = Menus.size();
-        page.PickSheet(path, QPoint(10, 10), sheet, cell,
+        page.DocMenu().PickSheet(path, QPoint(10, 10), sheet, cell,
                        [this](const QString& s, const QString& c) { Picked << s + QLatin1Char('|') + c; });
         ASSERT_TRUE(MenusReach(int(menus) + 1));
     }
@@ -99,7 +99,7 @@ TEST_F(DocsSheetTest, ATypedSheetNameGoesOnToTheCellWhichIsCleaned)
 TEST_F(DocsSheetTest, ALinkWhoseWorkbookIsNotHereCannotListSheets)
 {
     TDocsPage& page = PageWith({});
-    page.PickSheetForLink(DocItem(QStringLiteral("{R1}"), QStringLiteral("Gone.xlsx")), QPoint(1, 1),
+    page.DocMenu().PickSheetForLink(DocItem(QStringLiteral("{R1}"), QStringLiteral("Gone.xlsx")), QPoint(1, 1),
                           [](const QString&, const QString&) {});
     EXPECT_EQ(LastStatus(),
               QStringLiteral("! That workbook is not found on this computer, so its sheets can not be read."));
@@ -113,12 +113,12 @@ TEST_F(DocsSheetTest, OpeningAtAPlaceSaysWhereAndWhatWasLeftUndone)
     TDocsPage& page = PageWith({});
     const QString book = Doc(QStringLiteral("Plan.xlsx"), "PK\x03\x04");
     Office->Files[book] = {{QStringLiteral("Summary"), -1, {QStringLiteral("B7")}}, {QStringLiteral("Workings"), 0}};
-    page.OpenAtSheet(book, {}, QStringLiteral("Summary"), QStringLiteral("B7"));
+    page.DocMenu().OpenAtSheet(book, {}, QStringLiteral("Summary"), QStringLiteral("B7"));
     EXPECT_EQ(LastStatus(), QStringLiteral("Opening Plan.xlsx at sheet Summary, cell B7..."));
     ASSERT_TRUE(WaitFor([&] { return LastStatus() == QStringLiteral("Opened Plan.xlsx at sheet Summary, cell B7."); }));
     EXPECT_TRUE(Activated.isEmpty());  // a workbook Excel had not open comes forward by itself
 
-    page.OpenAtSheet(book, {}, QStringLiteral("Gone"), {});
+    page.DocMenu().OpenAtSheet(book, {}, QStringLiteral("Gone"), {});
     ASSERT_TRUE(WaitFor([&] { return LastStatus().startsWith(QStringLiteral("! Opened")); }));
     EXPECT_EQ(LastStatus(), QStringLiteral("! Opened Plan.xlsx, but the sheet \"Gone\" is not in it any more. "
                                            "Right-click it and choose Change the sheet and cell it opens at... to "
@@ -129,7 +129,7 @@ TEST_F(DocsSheetTest, OpeningAtAPlaceSaysWhereAndWhatWasLeftUndone)
     test::FakeBook open{book, QStringLiteral("Plan.xlsx"), {{QStringLiteral("Summary")}}};
     open.Hwnd = 77;
     Office->Books.append(open);
-    page.OpenAtSheet(book, {}, QStringLiteral("Summary"), {});
+    page.DocMenu().OpenAtSheet(book, {}, QStringLiteral("Summary"), {});
     ASSERT_TRUE(WaitFor([&] { return !Activated.isEmpty(); }));
     EXPECT_EQ(Activated.size(), 1);
     EXPECT_NE(Activated.first(), 0u);
@@ -141,16 +141,16 @@ TEST_F(DocsSheetTest, APasswordIsAskedForAndAWrongSavedOneIsForgotten)
     const QString book = Doc(QStringLiteral("Enc.xlsx"), kCompoundHead + "encrypted");
     Office->Passwords[book] = QStringLiteral("right");
     Office->Files[book] = {{QStringLiteral("Summary")}};
-    page.OpenAtSheet(book, {}, QStringLiteral("Summary"), QStringLiteral("A1"));
-    ASSERT_TRUE(WaitFor([&] { return page.PasswordBarPath() == book; }));
+    page.DocMenu().OpenAtSheet(book, {}, QStringLiteral("Summary"), QStringLiteral("A1"));
+    ASSERT_TRUE(WaitFor([&] { return page.Opening().PasswordBarPath() == book; }));
     EXPECT_EQ(Prompt(), QStringLiteral("Enc.xlsx has a password. Type it once: Pelidorion keeps it on this computer "
                                        "only, encrypted, and opens the file directly from now on."));
-    page.HidePasswordBar();
+    page.Opening().HidePasswordBar();
 
-    const QString key = page.PasswordKey(book);
+    const QString key = page.Opening().PasswordKey(book);
     ASSERT_TRUE(SaveFilePassword(key, QStringLiteral("wrong")));
-    page.OpenAtSheet(book, QStringLiteral("wrong"), QStringLiteral("Summary"), {});
-    ASSERT_TRUE(WaitFor([&] { return page.PasswordBarPath() == book; }));
+    page.DocMenu().OpenAtSheet(book, QStringLiteral("wrong"), QStringLiteral("Summary"), {});
+    ASSERT_TRUE(WaitFor([&] { return page.Opening().PasswordBarPath() == book; }));
     EXPECT_EQ(Prompt(), QStringLiteral("The password did not work for Enc.xlsx. Type it again:"));
     EXPECT_EQ(SavedFilePassword(key), QString());
 }
@@ -160,7 +160,7 @@ TEST_F(DocsSheetTest, WithoutExcelTheWorkbookOpensTheUsualWayAndSaysSo)
     TDocsPage& page = PageWith({});
     const QString book = Doc(QStringLiteral("Plan.xlsx"), "PK\x03\x04");
     SetOfficeAutomation(nullptr);  // this system's answer
-    page.OpenAtSheet(book, {}, QStringLiteral("Summary"), {});
+    page.DocMenu().OpenAtSheet(book, {}, QStringLiteral("Summary"), {});
     ASSERT_TRUE(CallsReach(1));
     EXPECT_TRUE(Calls().last().endsWith(QStringLiteral(" | ") + book)) << Calls().last().toStdString();
     EXPECT_TRUE(Log().contains(QStringLiteral("Documents: going to the sheet did not work; opening the file the usual way.")));

@@ -9,67 +9,69 @@
 #include "documents/open/OfficeAutomation.h"
 #include "documents/open/OfficeFiles.h"
 #include "documents/open/SheetLinks.h"
+#include "documents/page/opening/DocsDocMenu.h"
 #include "documents/page/opening/DocsDocMenuRules.h"
+#include "documents/page/opening/DocsOpening.h"
 #include "documents/page/opening/DocsOpenWithRules.h"
 
 #include <QFileInfo>
 
 namespace pelidor {
 
-void TDocsPage::ShowPageMenu(const QStringList& captions, const TPageActions& actions, const QPoint& at,
+void TDocsDocMenu::ShowPageMenu(const QStringList& captions, const TPageActions& actions, const QPoint& at,
                              const QList<TMenuIcon>& icons)
 {
-    const QPointF point = window()->mapFromGlobal(at);
-    if (FHost.Menu)
-        FHost.Menu(captions, actions, point, icons);
-    else if (FHost.TextMenu)
-        FHost.TextMenu(captions, actions, point);
+    const QPointF point = FPage.window()->mapFromGlobal(at);
+    if (FPage.FHost.Menu)
+        FPage.FHost.Menu(captions, actions, point, icons);
+    else if (FPage.FHost.TextMenu)
+        FPage.FHost.TextMenu(captions, actions, point);
 }
 
-void TDocsPage::ShowDocMenu(const QString& path, const QPoint& at, TOrderList list, qint32 index,
+void TDocsDocMenu::ShowDocMenu(const QString& path, const QPoint& at, TOrderList list, qint32 index,
                             const QString& sheet, const QString& cell, qint32 coll)
 {
-    if ((!FHost.Menu && !FHost.TextMenu) || path.isEmpty())
+    if ((!FPage.FHost.Menu && !FPage.FHost.TextMenu) || path.isEmpty())
         return;
     const QString ext = DocTypeOfPath(path);
     const bool password = PasswordAppOf(path) != TPasswordApp::paNone;
-    const QString key = password ? PasswordKey(path) : QString();
+    const QString key = password ? FPage.Opening().PasswordKey(path) : QString();
     const QString name = FileNameOf(path);
 
     TDocMenuFacts facts;
     facts.Ext = ext;
     facts.Sheet = sheet;
     facts.Cell = sheet.isEmpty() ? QString() : cell;
-    facts.CollectionItem = list == olCollection && CollectionShown();
+    facts.CollectionItem = list == olCollection && FPage.CollectionShown();
     facts.Index = index;
     facts.Workbook = IsWorkbookFile(path);
     // The item the place entries act on, found again by its collection's id when chosen.
-    const qint32 itemColl = facts.CollectionItem ? CollOrShown(coll) : -1;
-    const bool collThere = itemColl >= 0 && itemColl < FProfile->Collections.size();
+    const qint32 itemColl = facts.CollectionItem ? FPage.CollOrShown(coll) : -1;
+    const bool collThere = itemColl >= 0 && itemColl < FPage.FProfile->Collections.size();
     QString collId;
     TDocRef item;
     if (collThere) {
-        collId = FProfile->Collections[itemColl].Id;
-        if (index >= 0 && index < FProfile->Collections[itemColl].Items.size())
-            item = FProfile->Collections[itemColl].Items[index];
+        collId = FPage.FProfile->Collections[itemColl].Id;
+        if (index >= 0 && index < FPage.FProfile->Collections[itemColl].Items.size())
+            item = FPage.FProfile->Collections[itemColl].Items[index];
     }
     if (facts.CollectionItem && index >= 0 && facts.Workbook)
-        facts.PlaceChangeable = collThere && !CollLocked(itemColl);
-    facts.FavoriteMovable = collThere && !FProfile->IsLocked(itemColl);
-    facts.OwnNote = HasOwnNote(path);
-    facts.OthersNote = !facts.OwnNote && !NoteText(path).isEmpty();
-    facts.Favorite = IsFavorite(path);
+        facts.PlaceChangeable = collThere && !FPage.CollLocked(itemColl);
+    facts.FavoriteMovable = collThere && !FPage.FProfile->IsLocked(itemColl);
+    facts.OwnNote = FPage.HasOwnNote(path);
+    facts.OthersNote = !facts.OwnNote && !FPage.NoteText(path).isEmpty();
+    facts.Favorite = FPage.IsFavorite(path);
     facts.PasswordApp = password;
     facts.PasswordOpening = password && OfficeAutomationAvailable();
     facts.SavedPassword = password && !SavedFilePassword(key).isEmpty();
-    facts.OpenWith = FProfile->OpenWith;
+    facts.OpenWith = FPage.FProfile->OpenWith;
 
     const QString folder = QFileInfo(path).path();
     const auto copy = [this](const QString& text, const QString& said) -> std::function<void()> {
         return [this, text, said] {
             CopyText(text);
-            ShowStatus(said, false);
-            FocusSearch();
+            FPage.ShowStatus(said, false);
+            FPage.FocusSearch();
         };
     };
     QStringList captions;
@@ -77,8 +79,10 @@ void TDocsPage::ShowDocMenu(const QString& path, const QPoint& at, TOrderList li
     for (const TDocMenuEntry& entry : DocMenuEntries(facts)) {
         std::function<void()> action;
         switch (entry.Do) {
-        case TDocDo::Open: action = [this, path, sheet, cell] { OpenPath(path, true, sheet, cell); }; break;
-        case TDocDo::OpenAtStart: action = [this, path] { OpenPath(path, true); }; break;
+        case TDocDo::Open:
+            action = [this, path, sheet, cell] { FPage.Opening().OpenPath(path, true, sheet, cell); };
+            break;
+        case TDocDo::OpenAtStart: action = [this, path] { FPage.Opening().OpenPath(path, true); }; break;
         case TDocDo::PickPlace:
             action = [this, path, at, sheet, cell, collId, item, index] {
                 PickSheet(path, at, sheet, cell, [this, collId, item, index](const QString& s, const QString& c) {
@@ -93,36 +97,40 @@ void TDocsPage::ShowDocMenu(const QString& path, const QPoint& at, TOrderList li
         }
         case TDocDo::OpenWithAnother:
             action = [this, path, at, ext] {
-                ShowStatus(LookingUpProgramsText(ext), false);
-                StartListApps(FAlive, path, [this, path, at](const QList<TAppChoice>& apps) {
-                    ShowStatus({}, false);
+                FPage.ShowStatus(LookingUpProgramsText(ext), false);
+                StartListApps(FPage.FAlive, path, [this, path, at](const QList<TAppChoice>& apps) {
+                    FPage.ShowStatus({}, false);
                     ShowAppsMenu(path, apps, at);
                 });
             };
             break;
         case TDocDo::OpenFolder:
             action = [this, path] {
-                ShowInFolder(path);
-                FocusSearch();
+                FPage.ShowInFolder(path);
+                FPage.FocusSearch();
             };
             break;
         case TDocDo::AddToCollection:
-            action = [this, path, at] { Later([this, path, at] { ShowCollectionPicker(path, false, at); }); };
+            action = [this, path, at] {
+                FPage.Later([this, path, at] { FPage.ShowCollectionPicker(path, false, at); });
+            };
             break;
         case TDocDo::AddAtSheet:
             action = [this, path, at] {
                 PickSheet(path, at, {}, {}, [this, path, at](const QString& s, const QString& c) {
-                    ShowCollectionPicker(path, false, at, s, c);
+                    FPage.ShowCollectionPicker(path, false, at, s, c);
                 });
             };
             break;
         case TDocDo::AddFolder:
-            action = [this, folder, at] { Later([this, folder, at] { ShowCollectionPicker(folder, true, at); }); };
+            action = [this, folder, at] {
+                FPage.Later([this, folder, at] { FPage.ShowCollectionPicker(folder, true, at); });
+            };
             break;
-        case TDocDo::TakeOut: action = TakeOutAction(path, index, coll); break;
-        case TDocDo::MoveToSlot: AddMoveToItem(captions, actions, list, index, at, coll); continue;
-        case TDocDo::MovesSlot: AddMoveItems(captions, actions, list, index); continue;
-        case TDocDo::EditNote: action = [this, path] { EditNote(path); }; break;
+        case TDocDo::TakeOut: action = FPage.TakeOutAction(path, index, coll); break;
+        case TDocDo::MoveToSlot: FPage.AddMoveToItem(captions, actions, list, index, at, coll); continue;
+        case TDocDo::MovesSlot: FPage.AddMoveItems(captions, actions, list, index); continue;
+        case TDocDo::EditNote: action = [this, path] { FPage.EditNote(path); }; break;
         case TDocDo::CopyPath: action = copy(path, CopiedFilePathText(path)); break;
         case TDocDo::CopyPathWithSheet: {
             const QString link = SheetLinkText(path, sheet, facts.Cell);
@@ -130,30 +138,32 @@ void TDocsPage::ShowDocMenu(const QString& path, const QPoint& at, TOrderList li
             break;
         }
         case TDocDo::CopyFolderPath: action = copy(folder, CopiedFolderText(folder)); break;
-        case TDocDo::CopyStepLink: action = CopyStepLinkAction(path, false, sheet, facts.Cell); break;
+        case TDocDo::CopyStepLink: action = FPage.CopyStepLinkAction(path, false, sheet, facts.Cell); break;
         case TDocDo::Favorite:
             action = [this, path] {
-                ToggleFavorite(path);
-                FocusSearch();
+                FPage.ToggleFavorite(path);
+                FPage.FocusSearch();
             };
             break;
-        case TDocDo::MoveToFavorites: action = [this, index, path, coll] { MoveToFavorites(index, path, coll); }; break;
+        case TDocDo::MoveToFavorites:
+            action = [this, index, path, coll] { FPage.MoveToFavorites(index, path, coll); };
+            break;
         case TDocDo::SavePassword:
-            action = [this, path, name] { ShowPasswordBar(path, SavePasswordPrompt(name), {}, {}); };
+            action = [this, path, name] { FPage.Opening().ShowPasswordBar(path, SavePasswordPrompt(name), {}, {}); };
             break;
         case TDocDo::ForgetPassword:
             action = [this, key, name] {
                 ForgetFilePassword(key);
-                ShowStatus(ForgotPasswordText(name), false);
-                FocusSearch();
+                FPage.ShowStatus(ForgotPasswordText(name), false);
+                FPage.FocusSearch();
             };
             break;
         case TDocDo::ForgetApps:
             action = [this, ext] {
-                ForgetAppsFor(FProfile->OpenWith, ext);
-                SaveProfile();
-                ShowStatus(ForgotAppsText(ext), false);
-                FocusSearch();
+                ForgetAppsFor(FPage.FProfile->OpenWith, ext);
+                FPage.SaveProfile();
+                FPage.ShowStatus(ForgotAppsText(ext), false);
+                FPage.FocusSearch();
             };
             break;
         }

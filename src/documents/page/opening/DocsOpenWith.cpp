@@ -12,7 +12,9 @@
 #include "core/Basics.h"
 #include "documents/open/DesktopEntries.h"
 #include "documents/open/DocOpen.h"
+#include "documents/page/opening/DocsDocMenu.h"
 #include "documents/page/opening/DocsOpenWithRules.h"
+#include "documents/page/opening/DocsOpening.h"
 #include "documents/page/DocsPageWidgets.h"
 #include "documents/page/DocsRowIcons.h"
 #include "look/Zoom.h"
@@ -95,42 +97,42 @@ QList<TAppChoice> InstalledPrograms()
 
 // ---- opening with a program ----------------------------------------------------------------------
 
-void TDocsPage::OpenWithApp(const QString& path, const QString& exe, const QString& name, bool remember)
+void TDocsDocMenu::OpenWithApp(const QString& path, const QString& exe, const QString& name, bool remember)
 {
-    if (path.isEmpty() || exe.isEmpty() || GuardOpen(path))
+    if (path.isEmpty() || exe.isEmpty() || FPage.Opening().GuardOpen(path))
         return;
-    ReleasePreviews(path);
+    FPage.ReleasePreviews(path);
     if (remember)
-        RememberProgram(FProfile->OpenWith, path, exe, name, LocateProgram, CollapseEnvPath);  // NoteOpened saves
+        RememberProgram(FPage.FProfile->OpenWith, path, exe, name, LocateProgram, CollapseEnvPath);  // NoteOpened saves
     const QString file = FileNameOf(path);
-    ShowStatus(OpeningWithText(file, name), false);
-    NoteOpened(path);
-    OpenWithExe(FAlive, exe, path, [this, file, name](const QString& outcome) {
+    FPage.ShowStatus(OpeningWithText(file, name), false);
+    FPage.NoteOpened(path);
+    OpenWithExe(FPage.FAlive, exe, path, [this, file, name](const QString& outcome) {
         if (outcome.isEmpty())
-            ShowStatus(OpenedWithText(file, name), false);
+            FPage.ShowStatus(OpenedWithText(file, name), false);
         else
-            ShowStatus(CouldNotOpenWithText(file, name, outcome), true);
+            FPage.ShowStatus(CouldNotOpenWithText(file, name, outcome), true);
     });
 }
 
-std::function<void()> TDocsPage::OpenWithAction(const QString& path, const QString& exe, const QString& name)
+std::function<void()> TDocsDocMenu::OpenWithAction(const QString& path, const QString& exe, const QString& name)
 {
     return [this, path, exe, name] { OpenWithApp(path, exe, name, true); };
 }
 
-std::function<void()> TDocsPage::RememberedAction(const QString& path, const QString& stored, const QString& name)
+std::function<void()> TDocsDocMenu::RememberedAction(const QString& path, const QString& stored, const QString& name)
 {
     return [this, path, stored, name] {
         const QString exe = LocateProgram(stored);
         if (exe.isEmpty())
-            ShowStatus(ProgramNotHereText(name, stored), true);
+            FPage.ShowStatus(ProgramNotHereText(name, stored), true);
         else
             OpenWithApp(path, exe, name, false);
-        FocusSearch();
+        FPage.FocusSearch();
     };
 }
 
-void TDocsPage::ShowAppsMenu(const QString& path, const QList<TAppChoice>& apps, const QPoint& at)
+void TDocsDocMenu::ShowAppsMenu(const QString& path, const QList<TAppChoice>& apps, const QPoint& at)
 {
     if (path.isEmpty())
         return;
@@ -145,11 +147,11 @@ void TDocsPage::ShowAppsMenu(const QString& path, const QList<TAppChoice>& apps,
         actions << nullptr;
         icons << TMenuIcon();
     }
-    actions << [this, path, at] { Later([this, path, at] { PickProgram(path, at); }); };
+    actions << [this, path, at] { FPage.Later([this, path, at] { PickProgram(path, at); }); };
     ShowPageMenu(captions, actions, at, icons);
 }
 
-void TDocsPage::PickProgram(const QString& path, const QPoint& at)
+void TDocsDocMenu::PickProgram(const QString& path, const QPoint& at)
 {
     if (path.isEmpty())
         return;
@@ -162,43 +164,43 @@ void TDocsPage::PickProgram(const QString& path, const QPoint& at)
         icons << TMenuIcon::OfPicture(AppIcon(app.ExePath, app.ExePath));
     }
     captions << kBrowseProgram;
-    actions << [this, path] { Later([this, path] { BrowseProgram(path); }); };
+    actions << [this, path] { FPage.Later([this, path] { BrowseProgram(path); }); };
     icons << TMenuIcon();
-    if (FHost.Menu || FHost.TextMenu)
-        ShowPageMenu(captions, actions, at.isNull() ? mapToGlobal(rect().center()) : at, icons);
+    if (FPage.FHost.Menu || FPage.FHost.TextMenu)
+        ShowPageMenu(captions, actions, at.isNull() ? FPage.mapToGlobal(FPage.rect().center()) : at, icons);
     else
         BrowseProgram(path);
 }
 
-void TDocsPage::BrowseProgram(const QString& path)
+void TDocsDocMenu::BrowseProgram(const QString& path)
 {
     const QString caption = PickProgramCaption(FileNameOf(path));
-    if (FHost.Dialog)
-        FHost.Dialog(true);
+    if (FPage.FHost.Dialog)
+        FPage.FHost.Dialog(true);
     QString program;
     try {
-        program = PickProgramSeam()(this, caption, QStringLiteral("/usr/bin"));
+        program = PickProgramSeam()(&FPage, caption, QStringLiteral("/usr/bin"));
     } catch (const std::exception& e) {
         WriteLog(QStringLiteral("Documents: the dialog \"") + caption + QStringLiteral("\" failed: ") +
                  QString::fromUtf8(e.what()));
         program.clear();
     }
-    if (FHost.Dialog)
-        FHost.Dialog(false);
+    if (FPage.FHost.Dialog)
+        FPage.FHost.Dialog(false);
     if (program.trimmed().isEmpty()) {
-        FocusSearch();
+        FPage.FocusSearch();
         return;
     }
     const QFileInfo info(program);
     if (!info.isFile() || !info.isExecutable()) {
-        ShowStatus(info.fileName() + QStringLiteral(" is not a program that can be started."), true);
-        FocusSearch();
+        FPage.ShowStatus(info.fileName() + QStringLiteral(" is not a program that can be started."), true);
+        FPage.FocusSearch();
         return;
     }
     OpenWithApp(path, program, ProgramDescription(program), true);
 }
 
-std::function<QString(QWidget*, const QString&, const QString&)>& TDocsPage::PickProgramSeam()
+std::function<QString(QWidget*, const QString&, const QString&)>& TDocsDocMenu::PickProgramSeam()
 {
     static std::function<QString(QWidget*, const QString&, const QString&)> pick =
         [](QWidget* parent, const QString& caption, const QString& folder) {
@@ -207,7 +209,7 @@ std::function<QString(QWidget*, const QString&, const QString&)>& TDocsPage::Pic
     return pick;
 }
 
-const QPixmap* TDocsPage::AppIcon(const QString& key, const QString& path)
+const QPixmap* TDocsDocMenu::AppIcon(const QString& key, const QString& path)
 {
     const QString lower = key.toLower();
     auto found = FAppIcons.constFind(lower);
@@ -230,21 +232,21 @@ const QPixmap* TDocsPage::AppIcon(const QString& key, const QString& path)
 
 // ---- the drop panel --------------------------------------------------------------------------------
 
-void TDocsPage::ShowAppDrop(const QString& path, const QPoint& at)
+void TDocsDocMenu::ShowAppDrop(const QString& path, const QPoint& at)
 {
     HideAppDrop();
     if (path.isEmpty())
         return;
     FDropPath = path;
     FDropAt = at;
-    FDropKnown = KnownPrograms(FProfile->OpenWith, DocTypeOfPath(path), LocateProgram);
+    FDropKnown = KnownPrograms(FPage.FProfile->OpenWith, DocTypeOfPath(path), LocateProgram);
     FDropOthers.clear();
     FDropLoading = true;
     if (!FAppCover) {
-        FAppCover = new TPressArea(this, false, [this] { AppCoverDown(); });
+        FAppCover = new TPressArea(&FPage, false, [this] { AppCoverDown(); });
         FAppCover->setObjectName(QStringLiteral("AppCover"));
         FAppCover->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
-        auto* drop = new QFrame(this);
+        auto* drop = new QFrame(&FPage);
         drop->setObjectName(QStringLiteral("AppDrop"));
         drop->setStyleSheet(QStringLiteral("QFrame#AppDrop { background: %1; border: 1px solid %2; border-radius: 4px; }")
                                 .arg(ColorToHex(ThemePopupColor()), ColorToHex(ThemeLineColor())));
@@ -253,7 +255,7 @@ void TDocsPage::ShowAppDrop(const QString& path, const QPoint& at)
         rows->setSpacing(0);
         FAppDrop = drop;
     }
-    FAppCover->setGeometry(rect());
+    FAppCover->setGeometry(FPage.rect());
     FAppCover->show();
     FAppCover->raise();
     FAppDrop->show();
@@ -271,7 +273,7 @@ void TDocsPage::ShowAppDrop(const QString& path, const QPoint& at)
     });
 }
 
-void TDocsPage::FillAppDrop()
+void TDocsDocMenu::FillAppDrop()
 {
     if (!FAppDrop)
         return;
@@ -295,14 +297,14 @@ void TDocsPage::FillAppDrop()
     };
     if (!IsWebAddress(path)) {
         const QString folder = QFileInfo(path).path();
-        add(kOpenFileLocation, AppIcon(QStringLiteral("<folder>"), folder), [this, path] { ShowInFolder(path); },
+        add(kOpenFileLocation, AppIcon(QStringLiteral("<folder>"), folder), [this, path] { FPage.ShowInFolder(path); },
             false);
         AddDropLine();
         ++lines;
     }
     add(heading, nullptr, nullptr, true);
     add(kUsualProgram, AppIcon(QStringLiteral("*") + DocTypeOfPath(path), path),
-        [this, path] { OpenPath(path, true); }, false);
+        [this, path] { FPage.Opening().OpenPath(path, true); }, false);
     for (const QList<TAppChoice>* group : {&FDropKnown, &FDropOthers})
         for (const TAppChoice& app : *group) {
             add(app.Name, AppIcon(app.ExePath, app.ExePath), OpenWithAction(path, app.ExePath, app.Name), false);
@@ -315,15 +317,15 @@ void TDocsPage::FillAppDrop()
     rows->addStretch(1);
 
     const double scale = ContentZoomScale() > 0 ? ContentZoomScale() : 1;
-    const QSizeF page(width() / scale, height() / scale);
+    const QSizeF page(FPage.width() / scale, FPage.height() / scale);
     const QSizeF size(DropPanelWidth(want, page.width()), DropPanelHeight(rowCount, lines));
-    const QPointF at = QPointF(mapFromGlobal(FDropAt)) / scale;
+    const QPointF at = QPointF(FPage.mapFromGlobal(FDropAt)) / scale;
     const QRectF place = PlaceDropPanel(at, size, page);
     FAppDrop->setGeometry(ToPixels(place.x()), ToPixels(place.y()), ToPixels(place.width()), ToPixels(place.height()));
     FAppDrop->setUpdatesEnabled(true);
 }
 
-void TDocsPage::AddDropRow(const QString& text, const QPixmap* icon, std::function<void()> action, bool header)
+void TDocsDocMenu::AddDropRow(const QString& text, const QPixmap* icon, std::function<void()> action, bool header)
 {
     const int tag = action ? int(FDropActions.size()) : -1;
     if (action)
@@ -372,7 +374,7 @@ void TDocsPage::AddDropRow(const QString& text, const QPixmap* icon, std::functi
     static_cast<QVBoxLayout*>(FAppDrop->layout())->addWidget(row);
 }
 
-void TDocsPage::AddDropLine()
+void TDocsDocMenu::AddDropLine()
 {
     auto* box = new QWidget(FAppDrop);
     box->setFixedHeight(int(kDropLineHeight));
@@ -386,27 +388,27 @@ void TDocsPage::AddDropLine()
     static_cast<QVBoxLayout*>(FAppDrop->layout())->addWidget(box);
 }
 
-void TDocsPage::DropRowClick(int tag)
+void TDocsDocMenu::DropRowClick(int tag)
 {
     if (tag < 0 || tag >= FDropActions.size())
         return;
     std::function<void()> action = FDropActions[tag];
-    Later([this, action] {
+    FPage.Later([this, action] {
         HideAppDrop();
         action();
-        FocusSearch();
+        FPage.FocusSearch();
     });
 }
 
-void TDocsPage::AppCoverDown()
+void TDocsDocMenu::AppCoverDown()
 {
-    Later([this] {
+    FPage.Later([this] {
         HideAppDrop();
-        FocusSearch();
+        FPage.FocusSearch();
     });
 }
 
-void TDocsPage::HideAppDrop()
+void TDocsDocMenu::HideAppDrop()
 {
     if (FAppToken)
         FAppToken->Kill();
@@ -417,12 +419,12 @@ void TDocsPage::HideAppDrop()
         FAppDrop->hide();
 }
 
-bool TDocsPage::AppDropShown() const
+bool TDocsDocMenu::AppDropShown() const
 {
     return FAppDrop && !FAppDrop->isHidden();
 }
 
-QStringList TDocsPage::AppDropTexts() const
+QStringList TDocsDocMenu::AppDropTexts() const
 {
     return AppDropShown() ? FDropTexts : QStringList();
 }

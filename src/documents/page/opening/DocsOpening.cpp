@@ -9,7 +9,10 @@
 #include "documents/open/DocOpen.h"
 #include "documents/open/OfficeFiles.h"
 #include "documents/open/SheetLinks.h"
+#include "documents/page/opening/DocsDocMenu.h"
 #include "documents/page/opening/DocsOpenWidgets.h"
+#include "documents/page/opening/DocsOpening.h"
+#include "documents/page/opening/DocsPlugCard.h"
 #include "documents/page/DocsPageWidgets.h"
 #include "look/AskPanel.h"
 #include "look/Pointer.h"
@@ -28,35 +31,35 @@ using namespace docs;
 
 // ---- the one entry --------------------------------------------------------------------------
 
-void TDocsPage::OpenPath(const QString& path, bool force, const QString& sheet, const QString& cell)
+void TDocsOpening::OpenPath(const QString& path, bool force, const QString& sheet, const QString& cell)
 {
     if (path.isEmpty())
         return;
-    switch (OpenKindOf(path, IsFolderItem(path))) {
+    switch (OpenKindOf(path, FPage.IsFolderItem(path))) {
     case TOpenKind::Checklist:
-        OpenChecklist(ChecklistIdOfKey(path));
+        FPage.OpenChecklist(ChecklistIdOfKey(path));
         return;
     case TOpenKind::Shortcut:
-        OpenShortcut(ComputersRefKey(path));
+        FPage.OpenShortcut(ComputersRefKey(path));
         return;
     case TOpenKind::WebLink:
-        OpenWebLink(WebLinkRefId(path));
+        FPage.OpenWebLink(WebLinkRefId(path));
         return;
     case TOpenKind::Folder:
-        OpenFolder(path);
+        FPage.OpenFolder(path);
         return;
     case TOpenKind::File:
         break;
     }
-    if (GuardForeignLauncher(path) || GuardOpen(path))
+    if (FPage.GuardForeignLauncher(path) || GuardOpen(path))
         return;
-    ReleasePreviews(path);
+    FPage.ReleasePreviews(path);
 
     const QString name = FileNameOf(path);
-    if (!PassOpenGuard(FOpenGuard, path, TickCount(), FOpenGuardMs, force)) {
+    if (!PassOpenGuard(FOpenGuard, path, TickCount(), FPage.FOpenGuardMs, force)) {
         WriteLog(QStringLiteral("Documents: a second click on the same file within the guard time: ignored."));
-        ShowStatus(BeingOpenedText(name), false);
-        FocusSearch();
+        FPage.ShowStatus(BeingOpenedText(name), false);
+        FPage.FocusSearch();
         return;
     }
     if (!sheet.isEmpty() && IsWorkbookFile(path)) {
@@ -69,7 +72,7 @@ void TDocsPage::OpenPath(const QString& path, bool force, const QString& sheet, 
         if (window != 0) {
             WriteLog(QStringLiteral("Documents: the file is open already; its window was brought forward."));
             FileWindowDoor().Activate(window);
-            ShowStatus(OpenAlreadyText(name), false);
+            FPage.ShowStatus(OpenAlreadyText(name), false);
             return;
         }
     }
@@ -77,26 +80,26 @@ void TDocsPage::OpenPath(const QString& path, bool force, const QString& sheet, 
         OpenNow(path);
         return;
     }
-    StartCheckInUse(FAlive, path, [this, path, name](bool inUse) {
+    StartCheckInUse(FPage.FAlive, path, [this, path, name](bool inUse) {
         if (!inUse) {
             OpenNow(path);
             return;
         }
         WriteLog(QStringLiteral("Documents: not opened twice: the file is open in another program."));
-        ShowStatus(InUseText(name), false);
-        FocusSearch();
+        FPage.ShowStatus(InUseText(name), false);
+        FPage.FocusSearch();
     });
 }
 
-void TDocsPage::OpenNow(const QString& path, const QString& sheet, const QString& cell)
+void TDocsOpening::OpenNow(const QString& path, const QString& sheet, const QString& cell)
 {
     if (path.isEmpty())
         return;
     const QString name = FileNameOf(path);
-    ShowStatus(QStringLiteral("Opening ") + name + QStringLiteral("..."), false);
-    NoteOpened(path);
+    FPage.ShowStatus(QStringLiteral("Opening ") + name + QStringLiteral("..."), false);
+    FPage.NoteOpened(path);
     if (!sheet.isEmpty() && IsWorkbookFile(path)) {
-        OpenAtSheet(path, SavedFilePassword(PasswordKey(path)), sheet, cell);
+        FPage.DocMenu().OpenAtSheet(path, SavedFilePassword(PasswordKey(path)), sheet, cell);
         return;
     }
     // Without automation Excel and Word ask for the password themselves: no bar that can
@@ -107,15 +110,15 @@ void TDocsPage::OpenNow(const QString& path, const QString& sheet, const QString
     }
     const QString saved = SavedFilePassword(PasswordKey(path));
     if (!saved.isEmpty()) {
-        StartOpenWithPassword(FAlive, path, saved, [this, path, name](const QString& outcome) {
+        StartOpenWithPassword(FPage.FAlive, path, saved, [this, path, name](const QString& outcome) {
             if (outcome.isEmpty())
-                ShowStatus(QStringLiteral("Opened ") + name + QStringLiteral(" with its saved password."), false);
+                FPage.ShowStatus(QStringLiteral("Opened ") + name + QStringLiteral(" with its saved password."), false);
             else
                 ShowPasswordBar(path, SavedPasswordFailedPrompt(name, outcome), {}, {});
         });
         return;
     }
-    StartCheckProtected(FAlive, path, [this, path, name](bool isProtected) {
+    StartCheckProtected(FPage.FAlive, path, [this, path, name](bool isProtected) {
         if (isProtected)
             ShowPasswordBar(path, HasPasswordPrompt(name), {}, {});
         else
@@ -123,34 +126,34 @@ void TDocsPage::OpenNow(const QString& path, const QString& sheet, const QString
     });
 }
 
-void TDocsPage::OpenDefault(const QString& path)
+void TDocsOpening::OpenDefault(const QString& path)
 {
     const QString name = FileNameOf(path);
-    OpenDocument(FAlive, path, [this, name](const QString& outcome) {
+    OpenDocument(FPage.FAlive, path, [this, name](const QString& outcome) {
         if (outcome.isEmpty())
-            ShowStatus(QStringLiteral("Opened ") + name + QStringLiteral("."), false);
+            FPage.ShowStatus(QStringLiteral("Opened ") + name + QStringLiteral("."), false);
         else
-            ShowStatus(QStringLiteral("Could not open ") + name + QStringLiteral(": ") + outcome, true);
+            FPage.ShowStatus(QStringLiteral("Could not open ") + name + QStringLiteral(": ") + outcome, true);
     });
 }
 
-QString TDocsPage::PasswordKey(const QString& path) const
+QString TDocsOpening::PasswordKey(const QString& path) const
 {
     QString rootId, rel;
-    if (!PathToRef(path, rootId, rel, false)) {
+    if (!FPage.PathToRef(path, rootId, rel, false)) {
         rootId.clear();
         rel = path;
     }
     return PasswordKeyOf(rootId, rel);
 }
 
-void TDocsPage::OpenRow(qint32 index)
+void TDocsOpening::OpenRow(qint32 index)
 {
-    if (index < 0 || index >= FShown.size())
+    if (index < 0 || index >= FPage.FShown.size())
         return;
-    const QString path = FShown[index];
-    if (IsBrowsedFolder(path)) {
-        BrowseTo(path);
+    const QString path = FPage.FShown[index];
+    if (FPage.IsBrowsedFolder(path)) {
+        FPage.BrowseTo(path);
         return;
     }
     QString cell;
@@ -158,23 +161,23 @@ void TDocsPage::OpenRow(qint32 index)
     OpenPath(path, false, sheet, cell);
 }
 
-QString TDocsPage::RowSheetCell(qint32 index, QString& cell)
+QString TDocsOpening::RowSheetCell(qint32 index, QString& cell)
 {
     cell.clear();
-    if (!CollectionShown() || index < 0 || index >= FCollSheet.size())
+    if (!FPage.CollectionShown() || index < 0 || index >= FPage.FCollSheet.size())
         return {};
-    if (index < FCollCell.size())
-        cell = FCollCell[index];
-    return FCollSheet[index];
+    if (index < FPage.FCollCell.size())
+        cell = FPage.FCollCell[index];
+    return FPage.FCollSheet[index];
 }
 
 // ---- the password bar -----------------------------------------------------------------------
 
-void TDocsPage::BuildPasswordBar()
+void TDocsOpening::BuildPasswordBar()
 {
-    TAskCard* bar = MakeAskPanel(this);
+    TAskCard* bar = MakeAskPanel(&FPage);
     bar->setObjectName(QStringLiteral("PasswordBar"));
-    FPwBar = bar;
+    FPage.FPwBar = bar;
     FPwLabel = WrappedLabel(bar, QStringLiteral("PasswordPrompt"), 12, ThemeTextColor(), false);
 
     FPwRow = new QWidget(bar);
@@ -199,25 +202,26 @@ void TDocsPage::BuildPasswordBar()
         row->addWidget(button);
     }
     row->addStretch(1);
-    connect(open, &QPushButton::clicked, this, [this] { PwOpenClick(); });
-    connect(without, &QPushButton::clicked, this, [this] { PwWithoutClick(); });
-    connect(cancel, &QPushButton::clicked, this, [this] { HidePasswordBar(); });
+    QObject::connect(open, &QPushButton::clicked, &FPage, [this] { PwOpenClick(); });
+    QObject::connect(without, &QPushButton::clicked, &FPage, [this] { PwWithoutClick(); });
+    QObject::connect(cancel, &QPushButton::clicked, &FPage, [this] { HidePasswordBar(); });
     new TKeyTaker(FPwEdit, [this](int key) { return PwEditKeyDown(key); });
 }
 
-void TDocsPage::ShowPasswordBar(const QString& path, const QString& prompt, const QString& sheet, const QString& cell)
+void TDocsOpening::ShowPasswordBar(const QString& path, const QString& prompt, const QString& sheet,
+                                   const QString& cell)
 {
     FPwPath = path;
     FPwSheet = sheet;
     FPwCell = cell;
     FPwLabel->setText(prompt);
     FPwEdit->clear();
-    FPwBar->raise();
-    ShowAskPanel(FPwBar, FPwLabel, FPwRow);
-    QPointer<QWidget> bar(FPwBar);
+    FPage.FPwBar->raise();
+    ShowAskPanel(FPage.FPwBar, FPwLabel, FPwRow);
+    QPointer<QWidget> bar(FPage.FPwBar);
     QPointer<QLineEdit> edit(FPwEdit);
     QMetaObject::invokeMethod(
-        this,
+        &FPage,
         [bar, edit] {
             if (bar && bar->isVisible() && edit && edit->isEnabled())
                 edit->setFocus();
@@ -225,17 +229,17 @@ void TDocsPage::ShowPasswordBar(const QString& path, const QString& prompt, cons
         Qt::QueuedConnection);
 }
 
-void TDocsPage::HidePasswordBar()
+void TDocsOpening::HidePasswordBar()
 {
     FPwEdit->clear();
     FPwPath.clear();
     FPwSheet.clear();
     FPwCell.clear();
-    FPwBar->hide();
-    FocusSearch();
+    FPage.FPwBar->hide();
+    FPage.FocusSearch();
 }
 
-void TDocsPage::PwOpenClick()
+void TDocsOpening::PwOpenClick()
 {
     if (FPwPath.isEmpty() || FPwEdit->text().isEmpty())
         return;
@@ -247,14 +251,15 @@ void TDocsPage::PwOpenClick()
     const QString name = FileNameOf(path);
     HidePasswordBar();
     SaveFilePassword(key, password);
-    ShowStatus(QStringLiteral("Opening ") + name + QStringLiteral("..."), false);
+    FPage.ShowStatus(QStringLiteral("Opening ") + name + QStringLiteral("..."), false);
     if (!sheet.isEmpty()) {
-        OpenAtSheet(path, password, sheet, cell);
+        FPage.DocMenu().OpenAtSheet(path, password, sheet, cell);
     } else {
-        StartOpenWithPassword(FAlive, path, password, [this, path, key, name](const QString& outcome) {
+        StartOpenWithPassword(FPage.FAlive, path, password, [this, path, key, name](const QString& outcome) {
             if (outcome.isEmpty()) {
-                ShowStatus(QStringLiteral("Opened ") + name + QStringLiteral(". Its password is saved on this computer."),
-                           false);
+                FPage.ShowStatus(QStringLiteral("Opened ") + name
+                                     + QStringLiteral(". Its password is saved on this computer."),
+                                 false);
                 return;
             }
             ForgetFilePassword(key);
@@ -265,7 +270,7 @@ void TDocsPage::PwOpenClick()
     password.clear();
 }
 
-void TDocsPage::PwWithoutClick()
+void TDocsOpening::PwWithoutClick()
 {
     const QString path = FPwPath;
     HidePasswordBar();
@@ -273,7 +278,7 @@ void TDocsPage::PwWithoutClick()
         OpenDefault(path);
 }
 
-bool TDocsPage::PwEditKeyDown(int key)
+bool TDocsOpening::PwEditKeyDown(int key)
 {
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
         PwOpenClick();
@@ -288,26 +293,26 @@ bool TDocsPage::PwEditKeyDown(int key)
 
 // ---- a path whose folder or drive is away ----------------------------------------------------
 
-bool TDocsPage::GuardOpen(const QString& path)
+bool TDocsOpening::GuardOpen(const QString& path)
 {
-    if (FPlugOpening || path.isEmpty() || IsWebAddress(path))
+    if (FPage.Plug().OpensItsFile() || path.isEmpty() || IsWebAddress(path))
         return false;
-    qint32 offline = OfflineRootIndex(FOwnSnap.get(), path);
+    qint32 offline = OfflineRootIndex(FPage.FOwnSnap.get(), path);
     const bool there = QFileInfo::exists(path);
     if (offline < 0 && !there) {
-        const qint32 missing = MissingRootIndex(FOwnSnap.get(), path);
+        const qint32 missing = MissingRootIndex(FPage.FOwnSnap.get(), path);
         if (missing >= 0) {
-            auto marked = std::make_unique<TDocSnapshot>(*FOwnSnap);
+            auto marked = std::make_unique<TDocSnapshot>(*FPage.FOwnSnap);
             marked->Roots[missing].Offline = true;
-            FOwnSnap = MakeSnapshotRef(std::move(marked));
-            WriteLog(QStringLiteral("Documents: ") + FOwnSnap->Roots[missing].Path
+            FPage.FOwnSnap = MakeSnapshotRef(std::move(marked));
+            WriteLog(QStringLiteral("Documents: ") + FPage.FOwnSnap->Roots[missing].Path
                      + QStringLiteral(" is not here; keeping its saved files."));
-            FillPlaces();
+            FPage.FillPlaces();
             offline = missing;
         }
     }
     if (offline >= 0) {
-        AskToPlugIn(path, offline);
+        FPage.Plug().AskToPlugIn(path, offline);
         return true;
     }
     if (there)
@@ -315,12 +320,12 @@ bool TDocsPage::GuardOpen(const QString& path)
     const QString name = FileNameOf(path);
     const QString drive = MissingDriveOf(path);
     if (!drive.isEmpty()) {
-        ShowStatus(NotHereNowText(name, drive), true);
+        FPage.ShowStatus(NotHereNowText(name, drive), true);
     } else {
-        ShowStatus(GoneText(name), true);
-        FileGone(path);
+        FPage.ShowStatus(GoneText(name), true);
+        FPage.FileGone(path);
     }
-    FocusSearch();
+    FPage.FocusSearch();
     return true;
 }
 

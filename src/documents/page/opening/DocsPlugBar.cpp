@@ -8,6 +8,8 @@
 #include "core/ComputerSettings.h"
 #include "core/DocPlaces.h"
 #include "documents/page/opening/DocsOpenWidgets.h"
+#include "documents/page/opening/DocsOpening.h"
+#include "documents/page/opening/DocsPlugCard.h"
 #include "documents/page/DocsPageWidgets.h"
 #include "look/Zoom.h"
 
@@ -90,14 +92,14 @@ private:
 
 }  // namespace
 
-void TDocsPage::BuildPlugBar()
+void TDocsPlugCard::BuildPlugBar()
 {
-    auto* shade = new TPlugShade(this);
+    auto* shade = new TPlugShade(&FPage);
     shade->setObjectName(QStringLiteral("DiskNeededBar"));
     shade->hide();
-    FPlugBar = shade;
+    FPage.FPlugBar = shade;
     // Once it lies on the window it is no child of the page: it goes with the page all the same.
-    connect(this, &QObject::destroyed, shade, [shade] { delete shade; });
+    QObject::connect(&FPage, &QObject::destroyed, shade, [shade] { delete shade; });
     FPlugCard = new QFrame(shade);
     FPlugCard->setObjectName(QStringLiteral("DiskNeededCard"));
     FPlugCard->setStyleSheet(QStringLiteral("QFrame#DiskNeededCard { background: %1; border: 1px solid %2; "
@@ -139,54 +141,55 @@ void TDocsPage::BuildPlugBar()
         new TKeyTaker(button, [this, button](int key) { return PlugKeyDown(key, button); });
     }
     card->addLayout(buttons);
-    connect(FPlugTry, &QPushButton::clicked, this, [this] { PlugTryClick(); });
-    connect(cancel, &QPushButton::clicked, this, [this] { PlugCancel(); });
+    QObject::connect(FPlugTry, &QPushButton::clicked, &FPage, [this] { PlugTryClick(); });
+    QObject::connect(cancel, &QPushButton::clicked, &FPage, [this] { PlugCancel(); });
 
-    FPlugTimer = new QTimer(this);
+    FPlugTimer = new QTimer(&FPage);
     FPlugTimer->setInterval(2000);
-    connect(FPlugTimer, &QTimer::timeout, this, [this] { PlugTimerFired(); });
+    QObject::connect(FPlugTimer, &QTimer::timeout, &FPage, [this] { PlugTimerFired(); });
 }
 
-bool TDocsPage::PlugTimerActive() const
+bool TDocsPlugCard::PlugTimerActive() const
 {
     return FPlugTimer->isActive();
 }
 
 // On a window the shade covers the window's whole content, not only the page.
-void TDocsPage::PlacePlugBar()
+void TDocsPlugCard::PlacePlugBar()
 {
-    QWidget* host = this;
-    if (window() != this)
-        host = ZoomRootOrForm(window());
-    if (FPlugBar->parentWidget() != host)
-        FPlugBar->setParent(host);
-    static_cast<TPlugShade*>(FPlugBar)->Follow(host);
+    QWidget* host = &FPage;
+    if (FPage.window() != &FPage)
+        host = ZoomRootOrForm(FPage.window());
+    if (FPage.FPlugBar->parentWidget() != host)
+        FPage.FPlugBar->setParent(host);
+    static_cast<TPlugShade*>(FPage.FPlugBar)->Follow(host);
 }
 
-void TDocsPage::AskToPlugIn(const QString& path, qint32 foundIndex)
+void TDocsPlugCard::AskToPlugIn(const QString& path, qint32 foundIndex)
 {
-    if (!FOwnSnap || foundIndex < 0 || foundIndex >= FOwnSnap->Roots.size())
+    if (!FPage.FOwnSnap || foundIndex < 0 || foundIndex >= FPage.FOwnSnap->Roots.size())
         return;
-    const TFoundRoot found = FOwnSnap->Roots[foundIndex];
+    const TFoundRoot found = FPage.FOwnSnap->Roots[foundIndex];
     FPlugRootId = found.Id;
     RelPathUnder(path, found.Path, FPlugRel);
     FPlugManual = false;
     FPlugNote->clear();
-    const qint32 root = FProfile->RootIndex(found.Id);
+    const qint32 root = FPage.FProfile->RootIndex(found.Id);
     const TPlugTexts texts =
-        PlugTexts(root >= 0 ? &FProfile->Roots[root] : nullptr, FileNameOf(path), found.Path, CatalogText(found.Id));
+        PlugTexts(root >= 0 ? &FPage.FProfile->Roots[root] : nullptr, FileNameOf(path), found.Path,
+                  FPage.CatalogText(found.Id));
     FPlugTitle->setText(texts.Title);
     FPlugLabel->setText(texts.Label);
     FPlugNote->setText(texts.Note);
 
     PlacePlugBar();
-    FPlugBar->show();
-    FPlugBar->raise();
+    FPage.FPlugBar->show();
+    FPage.FPlugBar->raise();
     FPlugTimer->start();
-    QPointer<QWidget> bar(FPlugBar);
+    QPointer<QWidget> bar(FPage.FPlugBar);
     QPointer<QPushButton> button(FPlugTry);
     QMetaObject::invokeMethod(
-        this,
+        &FPage,
         [bar, button] {
             if (bar && bar->isVisible() && button)
                 button->setFocus();
@@ -195,18 +198,18 @@ void TDocsPage::AskToPlugIn(const QString& path, qint32 foundIndex)
     WriteLog(QStringLiteral("Documents: waiting for the drive of a file to open (") + found.Path + QStringLiteral(")."));
 }
 
-void TDocsPage::PlugTimerFired()
+void TDocsPlugCard::PlugTimerFired()
 {
     if (FPlugBusy)
         return;
-    const qint32 index = FProfile->RootIndex(FPlugRootId);
+    const qint32 index = FPage.FProfile->RootIndex(FPlugRootId);
     if (index < 0)
         return;
     FPlugBusy = true;
-    const TDocRoot root = FProfile->Roots[index];
+    const TDocRoot root = FPage.FProfile->Roots[index];
     const QString rel = FPlugRel;
-    const IAlivePtr alive = FAlive;
-    QPointer<TDocsPage> self(this);
+    const IAlivePtr alive = FPage.FAlive;
+    QPointer<TDocsPage> self(&FPage);
     RunThread([root, rel, alive, self] {
         QString file;
         const QString place = ResolveRootPath(root, FolderPathOf(root.Id));
@@ -219,16 +222,16 @@ void TDocsPage::PlugTimerFired()
             qApp,
             [alive, self, file] {
                 if (alive->IsAlive() && self && !ShuttingDown())
-                    self->PlugLookDone(file);
+                    self->Plug().PlugLookDone(file);
             },
             Qt::QueuedConnection);
     });
 }
 
-void TDocsPage::PlugLookDone(const QString& file)
+void TDocsPlugCard::PlugLookDone(const QString& file)
 {
     FPlugBusy = false;
-    if (FPlugBar->isHidden())
+    if (FPage.FPlugBar->isHidden())
         return;
     if (file.isEmpty()) {
         if (FPlugManual)
@@ -237,11 +240,11 @@ void TDocsPage::PlugLookDone(const QString& file)
         return;
     }
     FPlugTimer->stop();
-    FPlugBar->hide();
-    FOfflineTicks = 20;
+    FPage.FPlugBar->hide();
+    FPage.FOfflineTicks = 20;
     FPlugOpening = true;
     try {
-        OpenPath(file);
+        FPage.Opening().OpenPath(file);
     } catch (...) {
         FPlugOpening = false;
         throw;
@@ -249,21 +252,21 @@ void TDocsPage::PlugLookDone(const QString& file)
     FPlugOpening = false;
 }
 
-void TDocsPage::PlugTryClick()
+void TDocsPlugCard::PlugTryClick()
 {
     FPlugManual = true;
     FPlugNote->setText(kPlugLooking);
     PlugTimerFired();
 }
 
-void TDocsPage::PlugCancel()
+void TDocsPlugCard::PlugCancel()
 {
     FPlugTimer->stop();
-    FPlugBar->hide();
-    FocusSearch();
+    FPage.FPlugBar->hide();
+    FPage.FocusSearch();
 }
 
-bool TDocsPage::PlugKeyDown(int key, QPushButton* on)
+bool TDocsPlugCard::PlugKeyDown(int key, QPushButton* on)
 {
     if (key == Qt::Key_Escape) {
         PlugCancel();

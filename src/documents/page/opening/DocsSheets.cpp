@@ -12,61 +12,67 @@
 #include "documents/open/OfficeFiles.h"
 #include "documents/open/OfficeSheets.h"
 #include "documents/open/SheetLinks.h"
+#include "documents/page/opening/DocsDocMenu.h"
 #include "documents/page/opening/DocsDocMenuRules.h"
 #include "documents/page/opening/DocsOpenRules.h"
+#include "documents/page/opening/DocsOpening.h"
 
 #include <QFileInfo>
 
 namespace pelidor {
 
-void TDocsPage::OpenAtSheet(const QString& path, const QString& password, const QString& sheet, const QString& cell)
+void TDocsDocMenu::OpenAtSheet(const QString& path, const QString& password, const QString& sheet,
+                               const QString& cell)
 {
     const QString name = FileNameOf(path);
     const QString place = SheetCellText(sheet, cell);
-    const QString key = PasswordKey(path);
-    ShowStatus(QStringLiteral("Opening ") + name + QStringLiteral(" at ") + place + QStringLiteral("..."), false);
-    StartOpenAtSheet(FAlive, path, password, sheet, cell,
+    const QString key = FPage.Opening().PasswordKey(path);
+    FPage.ShowStatus(QStringLiteral("Opening ") + name + QStringLiteral(" at ") + place + QStringLiteral("..."), false);
+    StartOpenAtSheet(FPage.FAlive, path, password, sheet, cell,
                      [this, path, password, sheet, cell, name, place, key](const TSheetOpenResult& r) {
         if (r.NeedPassword) {
-            ShowPasswordBar(path,
-                            name + QStringLiteral(" has a password. Type it once: Pelidorion keeps it on this computer "
-                                                  "only, encrypted, and opens the file directly from now on."),
-                            sheet, cell);
+            FPage.Opening().ShowPasswordBar(
+                path,
+                name + QStringLiteral(" has a password. Type it once: Pelidorion keeps it on this computer "
+                                      "only, encrypted, and opens the file directly from now on."),
+                sheet, cell);
         } else if (!r.Error.isEmpty() && !password.isEmpty() && r.Error.toLower().contains(QStringLiteral("password"))) {
             ForgetFilePassword(key);
-            ShowPasswordBar(path, QStringLiteral("The password did not work for ") + name + QStringLiteral(". Type it again:"),
-                            sheet, cell);
+            FPage.Opening().ShowPasswordBar(
+                path, QStringLiteral("The password did not work for ") + name + QStringLiteral(". Type it again:"),
+                sheet, cell);
         } else if (!r.Error.isEmpty()) {
             WriteLog(QStringLiteral("Documents: going to the sheet did not work; opening the file the usual way."));
-            ShowStatus(QStringLiteral("Could not open ") + name + QStringLiteral(" at ") + place + QStringLiteral(": ") +
-                           r.Error + QStringLiteral(". Opening it the usual way."),
-                       true);
-            OpenDefault(path);
+            FPage.ShowStatus(QStringLiteral("Could not open ") + name + QStringLiteral(" at ") + place
+                                 + QStringLiteral(": ") + r.Error + QStringLiteral(". Opening it the usual way."),
+                             true);
+            FPage.Opening().OpenDefault(path);
         } else {
             if (r.WasOpen && r.Wnd != 0 && FileWindowDoor().Activate)
                 FileWindowDoor().Activate(r.Wnd);
             if (!r.Note.isEmpty())
-                ShowStatus(QStringLiteral("Opened ") + name + QStringLiteral(", but ") + r.Note +
-                               QStringLiteral(". Right-click it and choose ") + ChangeSheetCaption() +
-                               QStringLiteral(" to pick another one."),
-                           true);
+                FPage.ShowStatus(QStringLiteral("Opened ") + name + QStringLiteral(", but ") + r.Note
+                                     + QStringLiteral(". Right-click it and choose ") + ChangeSheetCaption()
+                                     + QStringLiteral(" to pick another one."),
+                                 true);
             else
-                ShowStatus(QStringLiteral("Opened ") + name + QStringLiteral(" at ") + place + QLatin1Char('.'), false);
+                FPage.ShowStatus(QStringLiteral("Opened ") + name + QStringLiteral(" at ") + place + QLatin1Char('.'),
+                                 false);
         }
     });
 }
 
-void TDocsPage::PickSheet(const QString& path, const QPoint& at, const QString& curSheet, const QString& curCell,
+void TDocsDocMenu::PickSheet(const QString& path, const QPoint& at, const QString& curSheet, const QString& curCell,
                           TSheetDone done)
 {
-    if ((!FHost.Menu && !FHost.TextMenu) || path.isEmpty())
+    if ((!FPage.FHost.Menu && !FPage.FHost.TextMenu) || path.isEmpty())
         return;
     const QString name = FileNameOf(path);
-    ShowStatus(QStringLiteral("Reading the sheets of ") + name + QStringLiteral("..."), false);
-    StartListSheets(FAlive, path, SavedFilePassword(PasswordKey(path)),
+    FPage.ShowStatus(QStringLiteral("Reading the sheets of ") + name + QStringLiteral("..."), false);
+    StartListSheets(FPage.FAlive, path, SavedFilePassword(FPage.Opening().PasswordKey(path)),
                     [this, at, name, curSheet, curCell, done](const TSheetsResult& result) {
         const QString problem = SheetsProblemText(name, result);
-        ShowStatus(problem, !problem.isEmpty());
+        FPage.ShowStatus(problem, !problem.isEmpty());
         QStringList captions;
         TPageActions actions;
         for (const TSheetMenuEntry& entry : SheetMenuEntries(name, result.Sheets, curSheet, curCell)) {
@@ -76,7 +82,7 @@ void TDocsPage::PickSheet(const QString& path, const QPoint& at, const QString& 
             case TSheetDo::Sheet: actions << SheetAction(entry.Sheet, entry.Cell, done); break;
             case TSheetDo::TypeName:
                 actions << [this, name, curSheet, curCell, done] {
-                    ShowAsk(SheetNameQuestion(name), curSheet, [this, curCell, done](const QString& answer) {
+                    FPage.ShowAsk(SheetNameQuestion(name), curSheet, [this, curCell, done](const QString& answer) {
                         const QString sheet = answer.trimmed();
                         if (!sheet.isEmpty())
                             AskCell(sheet, curCell, done);
@@ -90,42 +96,44 @@ void TDocsPage::PickSheet(const QString& path, const QPoint& at, const QString& 
     });
 }
 
-std::function<void()> TDocsPage::SheetAction(const QString& sheet, const QString& cell, TSheetDone done)
+std::function<void()> TDocsDocMenu::SheetAction(const QString& sheet, const QString& cell, TSheetDone done)
 {
     return [this, sheet, cell, done] { AskCell(sheet, cell, done); };
 }
 
-void TDocsPage::AskCell(const QString& sheet, const QString& cell, TSheetDone done)
+void TDocsDocMenu::AskCell(const QString& sheet, const QString& cell, TSheetDone done)
 {
-    ShowAsk(
+    FPage.ShowAsk(
         CellQuestion(sheet), cell, [sheet, done](const QString& answer) { done(sheet, CleanCellText(answer)); }, true);
 }
 
-void TDocsPage::SetItemSheet(const QString& collId, const TDocRef& item, qint32 index, const QString& sheet,
+void TDocsDocMenu::SetItemSheet(const QString& collId, const TDocRef& item, qint32 index, const QString& sheet,
                              const QString& cell)
 {
-    const qint32 coll = FProfile->CollectionIndex(collId);
-    if (!CollectionShown() || collId.isEmpty() || coll < 0 || coll >= FProfile->Collections.size() || CollLocked(coll))
+    const qint32 coll = FPage.FProfile->CollectionIndex(collId);
+    if (!FPage.CollectionShown() || collId.isEmpty() || coll < 0 || coll >= FPage.FProfile->Collections.size()
+        || FPage.CollLocked(coll))
         return;
-    const qint32 at = FindItemAgain(FProfile->Collections[coll].Items, item, index);
+    const qint32 at = FindItemAgain(FPage.FProfile->Collections[coll].Items, item, index);
     if (at < 0)
         return;
-    TDocCollection record = FProfile->Collections[coll];
+    TDocCollection record = FPage.FProfile->Collections[coll];
     TDocRef& ref = record.Items[at];
     ref.Sheet = sheet;
     ref.Cell = sheet.isEmpty() ? QString() : cell;
-    FProfile->Collections[coll] = record;
-    SaveProfile();
-    ShowStatus(ItemPlaceText(FileNameOf(ref.RelPath), ref.Sheet, ref.Cell), false);
-    ShowCurrent();
-    FocusSearch();
+    FPage.FProfile->Collections[coll] = record;
+    FPage.SaveProfile();
+    FPage.ShowStatus(ItemPlaceText(FileNameOf(ref.RelPath), ref.Sheet, ref.Cell), false);
+    FPage.ShowCurrent();
+    FPage.FocusSearch();
 }
 
-void TDocsPage::PickSheetForLink(const TDocRef& ref, const QPoint& at, TSheetDone done)
+void TDocsDocMenu::PickSheetForLink(const TDocRef& ref, const QPoint& at, TSheetDone done)
 {
-    const QString path = RefPath(ref);
+    const QString path = FPage.RefPath(ref);
     if (path.isEmpty() || !QFileInfo::exists(path)) {
-        ShowStatus(QStringLiteral("That workbook is not found on this computer, so its sheets can not be read."), true);
+        FPage.ShowStatus(QStringLiteral("That workbook is not found on this computer, so its sheets can not be read."),
+                         true);
         return;
     }
     PickSheet(path, at, ref.Sheet, ref.Cell, std::move(done));
