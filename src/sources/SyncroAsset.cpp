@@ -296,6 +296,25 @@ const JsonValue* FindContainerDeep(const JsonValue& object, const QString& name,
     return nullptr;
 }
 
+void WalkMemberPaths(const QString& prefix, const JsonValue& value, const QString& elementMark,
+                     const std::function<void(const QString& prefix, const QString& path, const JsonValue& member)>& visit,
+                     int depth)
+{
+    if (depth > 6 || !value.IsObject())
+        return;
+    for (int i = 0; i < value.Count(); ++i) {
+        const QString path = prefix + value.NameAt(i);
+        const JsonValue& member = value.At(i);
+        if (member.IsObject()) {
+            WalkMemberPaths(path + QLatin1Char('.'), member, elementMark, visit, depth + 1);
+            continue;
+        }
+        visit(prefix, path, member);
+        if (member.IsArray() && member.Count() > 0 && member.At(0).IsObject())
+            WalkMemberPaths(path + elementMark, member.At(0), elementMark, visit, depth + 1);
+    }
+}
+
 QString AgentInfoText(const JsonValue& asset, const QStringList& names)
 {
     const QString text = NestedText(asset, QStringList{QStringLiteral("properties"), QStringLiteral("kabuto_information")} + names);

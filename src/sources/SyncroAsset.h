@@ -16,6 +16,7 @@
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace pelidor {
 
@@ -48,6 +49,13 @@ const JsonValue* FindScalarDeep(const JsonValue& object, const QStringList& name
 bool FirstAliasText(const JsonValue& object, const QStringList& aliases, QString& text, QString& alias);
 const JsonValue* FindContainerDeep(const JsonValue& object, const QString& name, int depth);
 QString AgentInfoText(const JsonValue& asset, const QStringList& names);
+// Walks the members of an object depth first, to six levels below it: every member that
+// is no object is given to visit, with the prefix of its level and its path (prefix and
+// name); an array whose first element is an object is given first, then that element is
+// walked under the array's path and elementMark ("[]." or "[0].").
+void WalkMemberPaths(const QString& prefix, const JsonValue& value, const QString& elementMark,
+                     const std::function<void(const QString& prefix, const QString& path, const JsonValue& member)>& visit,
+                     int depth = 0);
 
 // ---- the [SyncroFields] overrides -----------------------------------------------
 

@@ -132,19 +132,12 @@ void SortComputers(std::vector<JsonValue>& records)
 
 void CatalogueFields(const QString& prefix, const JsonValue& value, TFieldCatalogue& catalogue, int depth)
 {
-    if (depth > 6 || !value.IsObject())
-        return;
-    for (int i = 0; i < value.Count(); ++i) {
-        const QString path = prefix + value.NameAt(i);
-        const JsonValue& member = value.At(i);
-        if (member.IsObject()) {
-            CatalogueFields(path + QLatin1Char('.'), member, catalogue, depth + 1);
-            continue;
-        }
-        if (member.IsArray() && member.Count() > 0 && member.At(0).IsObject())
-            CatalogueFields(path + QStringLiteral("[]."), member.At(0), catalogue, depth + 1);
-        MergeKind(catalogue, path, KindOf(member));
-    }
+    WalkMemberPaths(
+        prefix, value, QStringLiteral("[]."),
+        [&catalogue](const QString&, const QString& path, const JsonValue& member) {
+            MergeKind(catalogue, path, KindOf(member));
+        },
+        depth);
 }
 
 QStringList FieldCatalogueLines(const TFieldCatalogue& catalogue, int assetCount)

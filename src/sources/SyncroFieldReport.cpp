@@ -126,41 +126,34 @@ void ListBitLockerFields(const QString& prefix, const JsonValue& value, QStringL
 
 void ListAllFields(const QString& prefix, const JsonValue& value, QStringList& lines, int depth)
 {
-    if (depth > 6 || !value.IsObject())
-        return;
-    for (int i = 0; i < value.Count(); ++i) {
-        const QString path = prefix + value.NameAt(i);
-        const JsonValue& member = value.At(i);
-        if (member.IsObject()) {
-            ListAllFields(path + QLatin1Char('.'), member, lines, depth + 1);
-            continue;
-        }
-        if (member.IsArray()) {
-            lines.append(QStringLiteral("%1 = list of %2").arg(path, QString::number(member.Count())));
-            if (member.Count() > 0 && member.At(0).IsObject())
-                ListAllFields(path + QStringLiteral("[0]."), member.At(0), lines, depth + 1);
-            continue;
-        }
-        const QString mark = HoldsAny(path, {"online", "seen", "status", "live", "check"}) ? QStringLiteral(">> ")
-                                                                                          : QStringLiteral("   ");
-        const QString text = member.Text();
-        QString shown;
-        if (member.IsNull())
-            shown = QStringLiteral("(empty)");
-        else if (member.IsBool())
-            shown = text;
-        else if (IsSecretLikeName(path) || HoldsRecoveryKey(text))
-            shown = QStringLiteral("(hidden)");
-        else if (LooksLikeDateTime(text))
-            shown = text;
-        else if (prefix == QLatin1String("properties."))
-            shown = QStringLiteral("(text)");
-        else if (member.IsNumber() || IsStatusLikeName(path))
-            shown = text.left(80);
-        else
-            shown = QStringLiteral("(text)");
-        lines.append(mark + path + QStringLiteral(" = ") + shown);
-    }
+    WalkMemberPaths(
+        prefix, value, QStringLiteral("[0]."),
+        [&lines](const QString& level, const QString& path, const JsonValue& member) {
+            if (member.IsArray()) {
+                lines.append(QStringLiteral("%1 = list of %2").arg(path, QString::number(member.Count())));
+                return;
+            }
+            const QString mark = HoldsAny(path, {"online", "seen", "status", "live", "check"}) ? QStringLiteral(">> ")
+                                                                                              : QStringLiteral("   ");
+            const QString text = member.Text();
+            QString shown;
+            if (member.IsNull())
+                shown = QStringLiteral("(empty)");
+            else if (member.IsBool())
+                shown = text;
+            else if (IsSecretLikeName(path) || HoldsRecoveryKey(text))
+                shown = QStringLiteral("(hidden)");
+            else if (LooksLikeDateTime(text))
+                shown = text;
+            else if (level == QLatin1String("properties."))
+                shown = QStringLiteral("(text)");
+            else if (member.IsNumber() || IsStatusLikeName(path))
+                shown = text.left(80);
+            else
+                shown = QStringLiteral("(text)");
+            lines.append(mark + path + QStringLiteral(" = ") + shown);
+        },
+        depth);
 }
 
 QStringList AssetReportLines(const JsonValue& asset)
