@@ -207,7 +207,7 @@ TEST_F(AppLaunchTest, ProgramsStartFromArgumentListsAndOnlyWhenThere)
 TEST_F(AppLaunchTest, DesktopEntriesStartByTheirWholeCommandLine)
 {
     MakeProgram(P("bin/editor"));
-    VariableScope path("PATH", P("bin").toUtf8());
+    EnvVar path("PATH", P("bin").toUtf8());
     const QString entry = MakeDesktopEntry(
         P("apps/editor.desktop"), "Type=Application\nName=Editor\nIcon=ed\nExec=editor --new-window %U %i --name=%c\n");
     EXPECT_EQ(LaunchNow(entry, QStringLiteral("x.txt"), {}, false, WebAddressPrefixes()), QString());

@@ -4,6 +4,7 @@
 
 #include "apps/AppScan.h"
 #include "core/Basics.h"
+#include "support/EnvVar.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
@@ -70,30 +71,6 @@ public:
         output = Outputs.value(program);
         return Outputs.contains(program);
     }
-};
-
-// Sets an environment variable for the lifetime of the object.
-class VariableScope {
-public:
-    VariableScope(const char* name, const QByteArray& value)
-        : FName(name), FHad(qEnvironmentVariableIsSet(name)), FOld(qgetenv(name))
-    {
-        qputenv(name, value);
-    }
-    ~VariableScope()
-    {
-        if (FHad)
-            qputenv(FName, FOld);
-        else
-            qunsetenv(FName);
-    }
-    VariableScope(const VariableScope&) = delete;
-    VariableScope& operator=(const VariableScope&) = delete;
-
-private:
-    const char* FName;
-    bool FHad;
-    QByteArray FOld;
 };
 
 // A setup that looks nowhere and lists no package; tests fill in what they need.

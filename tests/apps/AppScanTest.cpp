@@ -110,7 +110,7 @@ TEST_F(AppScanTest, FolderPatternsExpandUnderEachProgramFolderIgnoringCase)
               (QStringList{P("pf1/GIMP 2/bin"), P("pf2/gimp 3/BIN")}));
     EXPECT_EQ(ExpandFolders(QStringLiteral("%pf%/putty"), pf), QStringList{P("pf1/PuTTY")});
     {
-        VariableScope data("XDG_DATA_HOME", P("local").toUtf8());
+        EnvVar data("XDG_DATA_HOME", P("local").toUtf8());
         EXPECT_EQ(ExpandFolders(QStringLiteral("%LOCALAPPDATA%\\Discord\\app-*"), pf),
                   QStringList{P("local/Discord/app-1.0.9")});
     }
@@ -324,7 +324,7 @@ protected:
 
     std::shared_ptr<FakeTools> tools = std::make_shared<FakeTools>();
     TScanSetup setup;
-    VariableScope path{"PATH", P("path").toUtf8()};
+    EnvVar path{"PATH", P("path").toUtf8()};
 };
 
 TEST_F(AppScanTreeTest, TheScanGathersEverySourceInOrder)

@@ -6,6 +6,7 @@
 #include "core/Settings.h"
 #include "fixtures/FixtureServer.h"
 #include "platform/DateTime.h"
+#include "support/EnvVar.h"
 #include "support/TestEnv.h"
 
 #include <QCoreApplication>
@@ -21,30 +22,6 @@ using namespace pelidor::test;
 namespace {
 
 const QString kLoadPath = QStringLiteral("/api/v1/customer-items?status=all&limit=5000");
-
-// Sets (or, with nullptr, unsets) an environment variable for the lifetime of the object.
-class EnvVar {
-public:
-    EnvVar(const char* name, const char* value) : FName(name), FHad(qEnvironmentVariableIsSet(name)), FOld(qgetenv(name))
-    {
-        if (value)
-            qputenv(name, value);
-        else
-            qunsetenv(name);
-    }
-    ~EnvVar()
-    {
-        if (FHad)
-            qputenv(FName, FOld);
-        else
-            qunsetenv(FName);
-    }
-
-private:
-    const char* FName;
-    bool FHad;
-    QByteArray FOld;
-};
 
 // Lets every background request end and every queued answer run, including the
 // reloads that failed changes start.

@@ -3,6 +3,7 @@
 #include "core/ServerState.h"
 #include "fixtures/FixtureServer.h"
 #include "platform/Http.h"
+#include "support/EnvVar.h"
 #include "support/TestEnv.h"
 
 #include <QFile>
@@ -47,27 +48,6 @@ protected:
     }
 
     FixtureServer Server;
-};
-
-// Sets an environment variable for the lifetime of the object.
-class EnvVar {
-public:
-    EnvVar(const char* name, const QString& value) : FName(name), FHad(qEnvironmentVariableIsSet(name)), FOld(qgetenv(name))
-    {
-        qputenv(name, value.toUtf8());
-    }
-    ~EnvVar()
-    {
-        if (FHad)
-            qputenv(FName, FOld);
-        else
-            qunsetenv(FName);
-    }
-
-private:
-    const char* FName;
-    bool FHad;
-    QByteArray FOld;
 };
 
 }  // namespace

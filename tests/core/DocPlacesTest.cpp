@@ -1,5 +1,6 @@
 #include "core/DocPlaces.h"
 
+#include "support/EnvVar.h"
 #include "support/FakeVolumes.h"
 #include "support/TestEnv.h"
 
@@ -20,30 +21,6 @@ namespace {
 
 using test::FakeVolumes;
 using test::Volume;
-
-// Sets or clears an environment variable for the lifetime of the object.
-class EnvVar {
-public:
-    EnvVar(const char* name, const QString& value) : FName(name), FHad(qEnvironmentVariableIsSet(name)), FOld(qgetenv(name))
-    {
-        if (value.isNull())
-            qunsetenv(name);
-        else
-            qputenv(name, value.toUtf8());
-    }
-    ~EnvVar()
-    {
-        if (FHad)
-            qputenv(FName, FOld);
-        else
-            qunsetenv(FName);
-    }
-
-private:
-    const char* FName;
-    bool FHad;
-    QByteArray FOld;
-};
 
 // A home folder with the OneDrive variables cleared and a fake set of volumes.
 class DocPlacesTest : public EnvTest {

@@ -4,6 +4,7 @@
 #include "fixtures/SyncroFixture.h"
 #include "sources/ComputerRecord.h"
 #include "sources/SyncroClient.h"
+#include "support/JsonText.h"
 #include "support/TestEnv.h"
 
 #include <QFile>
@@ -23,10 +24,7 @@ using pelidor::test::SyncroFixture;
 
 namespace {
 
-JsonValue J(const char* text)
-{
-    return JsonValue::Parse(QByteArray(text));
-}
+using test::J;
 
 std::string Compact(const JsonValue* value)
 {

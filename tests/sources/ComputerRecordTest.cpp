@@ -1,11 +1,13 @@
 #include "sources/ComputerRecord.h"
 
+#include "support/JsonText.h"
+
 #include <gtest/gtest.h>
 
 using namespace pelidor;
 
 namespace {
-JsonValue J(const char* text) { return JsonValue::Parse(QByteArray(text)); }
+using test::J;
 }
 
 TEST(ComputerRecord, StatusComesFromStatusElseFromTheOnlineFlag)

@@ -5,6 +5,7 @@
 #include "platform/DateTime.h"
 #include "sources/MainHooks.h"
 #include "sources/SyncroCache.h"
+#include "support/JsonText.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
@@ -18,9 +19,9 @@ using pelidor::test::WriteFileBytes;
 
 namespace {
 
-JsonValue J(const QString& text) { return JsonValue::Parse(text); }
-JsonValue J(const char* text) { return JsonValue::Parse(QByteArray(text)); }
+using test::J;
 
+JsonValue J(const QString& text) { return JsonValue::Parse(text); }
 QString ApiErrorOf(const std::function<void()>& call)
 {
     try {

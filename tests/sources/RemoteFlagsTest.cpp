@@ -1,5 +1,6 @@
 #include "sources/RemoteFlags.h"
 
+#include "support/JsonText.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
@@ -10,7 +11,7 @@ using pelidor::test::EnvTest;
 
 namespace {
 
-JsonValue J(const char* text) { return JsonValue::Parse(QByteArray(text)); }
+using test::J;
 
 class RemoteFlagsTest : public EnvTest {
 protected:

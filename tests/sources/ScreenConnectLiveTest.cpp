@@ -3,6 +3,7 @@
 #include "core/Async.h"
 #include "core/Basics.h"
 #include "fixtures/FixtureServer.h"
+#include "support/JsonText.h"
 #include "support/TestEnv.h"
 
 #include <arpa/inet.h>
@@ -19,10 +20,7 @@ using pelidor::test::FixtureServer;
 
 namespace {
 
-JsonValue J(const char* text)
-{
-    return JsonValue::Parse(QByteArray(text));
-}
+using test::J;
 
 struct TextCase {
     const char* In;

@@ -4,6 +4,7 @@
 #include "platform/Env.h"
 #include "sources/ScreenConnectReport.h"
 #include "sources/ScreenConnectStore.h"
+#include "support/JsonText.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
@@ -13,10 +14,7 @@ using namespace pelidor;
 
 namespace {
 
-JsonValue J(const char* text)
-{
-    return JsonValue::Parse(QByteArray(text));
-}
+using test::J;
 
 // ---- normalisations --------------------------------------------------------------
 

@@ -3,6 +3,7 @@
 #include "core/Basics.h"
 #include "sources/ScreenConnectReport.h"
 #include "sources/ScreenConnectStore.h"
+#include "support/JsonText.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -11,10 +12,7 @@ using namespace pelidor;
 
 namespace {
 
-JsonValue J(const char* text)
-{
-    return JsonValue::Parse(QByteArray(text));
-}
+using test::J;
 
 TEST(ScreenConnectRowId, IsTheFnvHashOfTheUtf16CodeUnits)
 {

@@ -1,6 +1,7 @@
 #include "sources/SyncroAsset.h"
 
 #include "core/Settings.h"
+#include "support/JsonText.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -15,10 +16,7 @@ using namespace pelidor;
 
 namespace {
 
-JsonValue J(const char* text)
-{
-    return JsonValue::Parse(QByteArray(text));
-}
+using test::J;
 
 const char* const kKey = "123456-234567-345678-456789-567890-678901-789012-890123";
 
