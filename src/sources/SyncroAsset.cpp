@@ -296,7 +296,7 @@ const JsonValue* FindContainerDeep(const JsonValue& object, const QString& name,
     return nullptr;
 }
 
-void WalkMemberPaths(const QString& prefix, const JsonValue& value, QStringView elementMark,
+void WalkMemberPaths(const QString& prefix, const JsonValue& value, const QString& elementMark,
                      const std::function<void(const QString& prefix, const QString& path, const JsonValue& member)>& visit,
                      int depth)
 {
@@ -311,7 +311,7 @@ void WalkMemberPaths(const QString& prefix, const JsonValue& value, QStringView 
         }
         visit(prefix, path, member);
         if (member.IsArray() && member.Count() > 0 && member.At(0).IsObject())
-            WalkMemberPaths(path + elementMark.toString(), member.At(0), elementMark, visit, depth + 1);
+            WalkMemberPaths(path + elementMark, member.At(0), elementMark, visit, depth + 1);
     }
 }
 

@@ -53,7 +53,7 @@ QString AgentInfoText(const JsonValue& asset, const QStringList& names);
 // is no object is given to visit, with the prefix of its level and its path (prefix and
 // name); an array whose first element is an object is given first, then that element is
 // walked under the array's path and elementMark ("[]." or "[0].").
-void WalkMemberPaths(const QString& prefix, const JsonValue& value, QStringView elementMark,
+void WalkMemberPaths(const QString& prefix, const JsonValue& value, const QString& elementMark,
                      const std::function<void(const QString& prefix, const QString& path, const JsonValue& member)>& visit,
                      int depth = 0);
 

@@ -133,7 +133,7 @@ void SortComputers(std::vector<JsonValue>& records)
 void CatalogueFields(const QString& prefix, const JsonValue& value, TFieldCatalogue& catalogue, int depth)
 {
     WalkMemberPaths(
-        prefix, value, u"[].",
+        prefix, value, QStringLiteral("[]."),
         [&catalogue](const QString&, const QString& path, const JsonValue& member) {
             MergeKind(catalogue, path, KindOf(member));
         },

@@ -127,7 +127,7 @@ void ListBitLockerFields(const QString& prefix, const JsonValue& value, QStringL
 void ListAllFields(const QString& prefix, const JsonValue& value, QStringList& lines, int depth)
 {
     WalkMemberPaths(
-        prefix, value, u"[0].",
+        prefix, value, QStringLiteral("[0]."),
         [&lines](const QString& level, const QString& path, const JsonValue& member) {
             if (member.IsArray()) {
                 lines.append(QStringLiteral("%1 = list of %2").arg(path, QString::number(member.Count())));

@@ -1,6 +1,7 @@
 #include "documents/index/DocIndex.h"
 
 #include "core/Basics.h"
+#include "documents/index/MatchLevel.h"
 
 #include <QHash>
 #include <QLocale>
@@ -574,34 +575,10 @@ int DocMatchLevel(QStringView lowName, QStringView folder, const TSearchQuery& q
         }
         return full;
     };
-    for (const QString& w : query.Excludes) {
-        if (lowName.contains(w) || (withFolder && folder.contains(w)) || (ContainsPathMark(w) && fullPath().contains(w)))
-            return 0;
-    }
-    if (query.Includes.isEmpty())
-        return 1;
-    int result = 0;
-    for (const QStringList& group : query.Includes) {
-        bool nameOnly = true;
-        bool groupOk = true;
-        for (const QString& w : group) {
-            if (ContainsPathMark(w) && fullPath().contains(w)) {
-                nameOnly = false;
-            } else if (lowName.contains(w)) {
-            } else {
-                nameOnly = false;
-                if (!(withFolder && folder.contains(w))) {
-                    groupOk = false;
-                    break;
-                }
-            }
-        }
-        if (groupOk && nameOnly)
-            return 2;
-        if (groupOk)
-            result = 1;
-    }
-    return result;
+    return MatchLevelOf(
+        lowName, folder, withFolder, query.Includes, query.Excludes,
+        [](QStringView text, const QString& w) { return text.contains(w); },
+        [](const QString& w) { return ContainsPathMark(w); }, fullPath);
 }
 
 QString DocSizeText(qint64 bytes)

@@ -3,6 +3,7 @@
 #include "core/Basics.h"
 #include "documents/index/DriveCheck.h"
 #include "documents/index/IndexJobs.h"
+#include "documents/index/MatchLevel.h"
 #include "platform/DateTime.h"
 #include "platform/Errors.h"
 
@@ -80,7 +81,7 @@ bool Holds(std::string_view text, const std::string& word)
     return text.find(word) != std::string_view::npos;
 }
 
-// DocMatchLevel on UTF-8 bytes: the same levels for the same texts.
+// DocMatchLevel on UTF-8 bytes (the same rule, MatchLevelOf): the same levels for the same texts.
 class TMatcher {
 public:
     explicit TMatcher(const TByteQuery& q) : FQuery(q) {}
@@ -90,33 +91,10 @@ public:
         FName = lowName;
         FFolder = folder;
         FHaveFull = false;
-        for (const TWord& w : FQuery.Excludes)
-            if (Holds(lowName, w.Text) || (withFolder && Holds(folder, w.Text)) || (w.Path && Holds(Full(), w.Text)))
-                return 0;
-        if (FQuery.Includes.empty())
-            return 1;
-        int result = 0;
-        for (const std::vector<TWord>& group : FQuery.Includes) {
-            bool nameOnly = true;
-            bool groupOk = true;
-            for (const TWord& w : group) {
-                if (w.Path && Holds(Full(), w.Text)) {
-                    nameOnly = false;
-                } else if (Holds(lowName, w.Text)) {
-                } else {
-                    nameOnly = false;
-                    if (!(withFolder && Holds(folder, w.Text))) {
-                        groupOk = false;
-                        break;
-                    }
-                }
-            }
-            if (groupOk && nameOnly)
-                return 2;
-            if (groupOk)
-                result = 1;
-        }
-        return result;
+        return MatchLevelOf(
+            lowName, folder, withFolder, FQuery.Includes, FQuery.Excludes,
+            [](std::string_view text, const TWord& w) { return Holds(text, w.Text); },
+            [](const TWord& w) { return w.Path; }, [this] { return Full(); });
     }
 
 private:
