@@ -210,7 +210,7 @@ void TDocsTypeChips::TypeChipClick(int family)
     FPage.ShowStatus(FHidden[size_t(family)] ? caption + QStringLiteral(" files are left out of the search now.")
                                        : caption + QStringLiteral(" files are searched again."),
                false);
-    FPage.ShowCurrent();
+    FPage.Search().ShowCurrent();
     FPage.FocusSearch();
 }
 
@@ -223,7 +223,7 @@ void TDocsTypeChips::AllTypesClick()
     FPage.ShowStatus(hide ? QStringLiteral("Every file type is switched off: click the type you want.")
                     : QStringLiteral("Every file type is searched again."),
                false);
-    FPage.ShowCurrent();
+    FPage.Search().ShowCurrent();
     FPage.FocusSearch();
 }
 
@@ -237,7 +237,7 @@ void TDocsTypeChips::FolderChipClick()
                                       : QStringLiteral("The search looks at file names only now "
                                                        "(folder names are left out)."),
                false);
-    FPage.ShowCurrent();
+    FPage.Search().ShowCurrent();
     FPage.FocusSearch();
 }
 

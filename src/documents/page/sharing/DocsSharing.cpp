@@ -130,7 +130,7 @@ void TDocsSharing::SharedLoadDone(const QList<TSharedItem>& items, const QList<T
     if (FPage.FSaves.Held()) {
         FPage.FillPlaces();
         if (FPage.CollectionShown())
-            FPage.ShowCurrent();
+            FPage.Search().ShowCurrent();
         return;
     }
     const TShareReconcile step = ReconcileShares(FPage.Profile(), items, FShareKnown, ShareHooks());
@@ -143,7 +143,7 @@ void TDocsSharing::SharedLoadDone(const QList<TSharedItem>& items, const QList<T
         FPage.ShowStatus(MadeReadOnlyText(step.ReadOnlyName), true);
     FPage.FillPlaces();
     if (FPage.CollectionShown())
-        FPage.ShowCurrent();
+        FPage.Search().ShowCurrent();
     if (step.Changed)
         FPage.SaveProfile();
     else
@@ -271,7 +271,7 @@ void TDocsSharing::ShareRunDone(const QList<TShareJob>& jobs, const QList<TShare
         FPage.SaveProfile();
         FPage.FillPlaces();
         if (FPage.CollectionShown())
-            FPage.ShowCurrent();
+            FPage.Search().ShowCurrent();
     }
     if (out.Reload)
         LoadShared(true);
@@ -307,7 +307,7 @@ bool TDocsSharing::GuardForeignLauncher(const QString& path)
         if (coll.Owner.isEmpty())
             continue;
         for (const TDocRef& item : coll.Items)
-            if (!item.RootId.isEmpty() && item.ChecklistId.isEmpty() && FPage.RefPath(item) == path) {
+            if (!item.RootId.isEmpty() && item.ChecklistId.isEmpty() && FPage.Search().RefPath(item) == path) {
                 owner = coll.Owner;
                 break;
             }
@@ -319,7 +319,7 @@ bool TDocsSharing::GuardForeignLauncher(const QString& path)
     const QString name = FileNameOf(path);
     WriteLog(QStringLiteral("Documents: not started: a program or launcher from a colleague's shared collection."));
     FPage.ShowStatus(LauncherNotStartedText(name, owner), false);
-    FPage.ShowInFolder(path);
+    FPage.Reading().ShowInFolder(path);
     return true;
 }
 
@@ -354,12 +354,12 @@ void TDocsSharing::SetShareEdit(const QString& collId, bool everybodyEdits)
 void TDocsSharing::CopyToMine(const QString& collId)
 {
     TCopyPaths paths;
-    paths.RefPath = [this](const TDocRef& ref) { return FPage.RefPath(ref); };
+    paths.RefPath = [this](const TDocRef& ref) { return FPage.Search().RefPath(ref); };
     paths.OwnRef = [this](const QString& path, TDocRef& ref) {
         ref = TDocRef();
-        return FPage.PathToRef(path, ref.RootId, ref.RelPath, false);
+        return FPage.Search().PathToRef(path, ref.RootId, ref.RelPath, false);
     };
-    paths.RootPath = [this](const QString& rootId) { return FPage.RootPath(rootId); };
+    paths.RootPath = [this](const QString& rootId) { return FPage.Search().RootPath(rootId); };
     QList<QPair<QString, QString>> linkPaths;
     const QString copy = CopyTreeToMine(FPage.Profile(), collId, FForeignRootDefs, paths, docprofile::NowDays(), linkPaths);
     if (copy.isEmpty())
@@ -384,7 +384,7 @@ void TDocsSharing::DeleteFromShared(const QString& collId)
     FPage.SaveProfile();
     FPage.ShowStatus(DeletedFromSharedText(name, owner), false);
     FPage.FillPlaces();
-    FPage.ShowCurrent();
+    FPage.Search().ShowCurrent();
     FPage.FocusSearch();
 }
 
