@@ -90,7 +90,8 @@ void TDocsFollowing::FollowLeader()
         return;
     try {
         const IDocSnapshot now = OwnSnapshot();
-        const TFollowStep step = FollowStepOf(now != FPage.FOwnSnap, FPage.FOwnSnap != nullptr, FSeenStamp != FPage.Leader()->Following().FShareStamp);
+        const TFollowStep step = FollowStepOf(now != FPage.FOwnSnap, FPage.FOwnSnap != nullptr,
+                                              FSeenStamp != FPage.Leader()->Following().FShareStamp);
         if (step.Refill) {
             FPage.FOwnSnap = now;
             FPage.Reading().FChecked.clear();

@@ -168,7 +168,8 @@ TEST_F(DocsFollowTest, ANewSnapshotOfTheLeaderReachesAFollowerAtItsNextTick)
 
     follower->Following().FollowLeader();
     EXPECT_NE(follower->Reading().InfoText(), before);
-    EXPECT_TRUE(follower->Reading().InfoText().contains(QStringLiteral("12 files"))) << follower->Reading().InfoText().toStdString();
+    EXPECT_TRUE(follower->Reading().InfoText().contains(QStringLiteral("12 files")))
+        << follower->Reading().InfoText().toStdString();
 }
 
 TEST_F(DocsFollowTest, ACollectionDeletedAboveTheShownOneInTheOtherWindowKeepsItShown)

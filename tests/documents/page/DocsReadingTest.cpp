@@ -53,7 +53,11 @@ protected:
             return 0;
         });
         Host.ScanProgress = [this](bool busy, double fraction, const QString& hint, const QString& files) {
-            Scans << TScanCall{busy, fraction, hint, files, Page ? Page->Reading().InfoText() : QString(),
+            Scans << TScanCall{busy,
+                               fraction,
+                               hint,
+                               files,
+                               Page ? Page->Reading().InfoText() : QString(),
                                Page && Page->Reading().IndexQuiet()};
         };
         Host.Status = [this](const QString& text, bool) { Statuses << text; };
@@ -136,8 +140,9 @@ protected:
     // Waits until no reading, refresh or other job of the page runs.
     bool Idle(TDocsPage& page)
     {
-        const bool idle =
-            WaitFor([&] { return !page.Reading().Indexing() && !page.Reading().Refreshing() && BackgroundWorkCount() == 0; }, 10000);
+        const bool idle = WaitFor(
+            [&] { return !page.Reading().Indexing() && !page.Reading().Refreshing() && BackgroundWorkCount() == 0; },
+            10000);
         Settle();
         return idle;
     }
@@ -261,7 +266,8 @@ TEST_F(DocsReadingTest, TheFirstStartReadsInFullAndRefillsTheList)
     EXPECT_TRUE(Scans.last().Files.startsWith(QStringLiteral("Files read ")));
     for (const TScanCall& call : Scans)
         EXPECT_LE(call.Fraction, call.Busy ? 0.99 : 1.0);
-    EXPECT_TRUE(page.Reading().InfoText().startsWith(QStringLiteral("3 files in 2 folders, read at "))) << page.Reading().InfoText().toStdString();
+    EXPECT_TRUE(page.Reading().InfoText().startsWith(QStringLiteral("3 files in 2 folders, read at ")))
+        << page.Reading().InfoText().toStdString();
     // The line keeps its text when the page is laid out again.
     page.resize(900, 600);
     page.show();
@@ -294,7 +300,8 @@ TEST_F(DocsReadingTest, TheSecondStartShowsTheSavedListAtOnceAndChecksQuietly)
     EXPECT_TRUE(Statuses.contains(
         QStringLiteral("Documents: using the saved list of 3 files; checking the folders again quietly.")));
     ASSERT_TRUE(WaitFor([&] { return page.Reading().Indexing() && page.Reading().IndexQuiet(); }));
-    EXPECT_TRUE(page.Reading().InfoText().endsWith(QStringLiteral(" Checking the folders again quietly in the background...")));
+    EXPECT_TRUE(
+        page.Reading().InfoText().endsWith(QStringLiteral(" Checking the folders again quietly in the background...")));
     EXPECT_TRUE(Scans.last().Hint.startsWith(QStringLiteral("Checking the document folders again quietly: ")));
     Type(page, QStringLiteral("offer"));
     page.FillList(kMarker, {}, false, QString());
@@ -312,8 +319,9 @@ TEST_F(DocsReadingTest, AProfileWithoutFoldersReadsNothing)
     ASSERT_TRUE(Idle(page));
     EXPECT_FALSE(page.Snapshot());
     EXPECT_TRUE(TakeListed().isEmpty());
-    EXPECT_EQ(page.Reading().InfoText(), QStringLiteral("No folders to search yet: add them in Settings > Documents. Recent "
-                                              "documents show meanwhile."));
+    EXPECT_EQ(page.Reading().InfoText(),
+              QStringLiteral("No folders to search yet: add them in Settings > Documents. Recent "
+                             "documents show meanwhile."));
     ASSERT_FALSE(Scans.isEmpty());
     EXPECT_FALSE(Scans.last().Busy);
 }
@@ -501,7 +509,7 @@ TEST_F(DocsReadingTest, TheWatcherFollowsOuterLocalFoldersAndOpenedNetworkFolder
     EXPECT_TRUE(page.Reading().WatchList()[0].Subtree);
 
     page.Reading().RememberWatched(Env.Path(QStringLiteral("share/Team/2026")));  // a network folder: watched at once
-    page.Reading().RememberWatched(Env.Path(QStringLiteral("docs/Offers")));     // local: its tree is watched already
+    page.Reading().RememberWatched(Env.Path(QStringLiteral("docs/Offers")));  // local: its tree is watched already
     ASSERT_EQ(page.Reading().WatchList().size(), 2);
     EXPECT_EQ(page.Reading().WatchList()[1].Path, Env.Path(QStringLiteral("share/Team/2026")));
     EXPECT_FALSE(page.Reading().WatchList()[1].Subtree);
@@ -568,7 +576,8 @@ TEST_F(DocsReadingTest, AStickTakenOutIsKeptAndReadAgainWhenItIsBack)
     EXPECT_TRUE(LogText().contains(QStringLiteral("Documents: ") + Env.Path(QStringLiteral("media/STICK/Docs")) +
                                    QStringLiteral(" was taken out; keeping its saved files.")));
     EXPECT_EQ(page.Reading().OfflineRootOf(Env.Path(QStringLiteral("media/STICK/Docs/Offer.pdf"))), 0);
-    EXPECT_EQ(page.Reading().OfflineRootText(0), QStringLiteral("(plug in disk ") + DiskRootText(stick) + QLatin1Char(')'));
+    EXPECT_EQ(page.Reading().OfflineRootText(0),
+              QStringLiteral("(plug in disk ") + DiskRootText(stick) + QLatin1Char(')'));
 
     // Back at the same place: its folder is read again with its tree, gently.
     QDir(Env.Path(QStringLiteral("media"))).rename(QStringLiteral("away"), QStringLiteral("STICK"));
@@ -576,7 +585,8 @@ TEST_F(DocsReadingTest, AStickTakenOutIsKeptAndReadAgainWhenItIsBack)
     page.Reading().CheckOfflineRoots();
     ASSERT_TRUE(WaitFor([&] { return page.Reading().Refreshing(); }));
     ASSERT_TRUE(Idle(page));
-    EXPECT_EQ(page.Reading().LastRefresh(), (QList<TRefreshFolder>{{Env.Path(QStringLiteral("media/STICK/Docs")), true}}));
+    EXPECT_EQ(page.Reading().LastRefresh(),
+              (QList<TRefreshFolder>{{Env.Path(QStringLiteral("media/STICK/Docs")), true}}));
     EXPECT_TRUE(page.Reading().LastRefreshGentle());
     EXPECT_TRUE(LogText().contains(QStringLiteral("Documents: ") + Env.Path(QStringLiteral("media/STICK/Docs")) +
                                    QStringLiteral(" is here again; reading it quietly.")));
@@ -617,7 +627,8 @@ TEST_F(DocsReadingTest, ADiscPutBackUsesItsSavedList)
     page.Reading().CheckOfflineRoots();
     ASSERT_TRUE(Idle(page));
     ASSERT_TRUE(page.Snapshot()->Roots[0].Offline);
-    EXPECT_EQ(page.Reading().OfflineRootText(0), QStringLiteral("(put in disc ") + DiskRootText(root) + QLatin1Char(')'));
+    EXPECT_EQ(page.Reading().OfflineRootText(0),
+              QStringLiteral("(put in disc ") + DiskRootText(root) + QLatin1Char(')'));
 
     QDir(Env.Path(QStringLiteral("media"))).rename(QStringLiteral("out"), QStringLiteral("DISC"));
     Volumes->Set({system, disc});

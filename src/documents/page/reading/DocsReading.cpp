@@ -50,31 +50,33 @@ void TDocsReading::LoadSavedList()
     FIndexing = true;
     FPatrol = false;
     ShowIndexInfo();
-    StartLoadIndexCache(token, FPage.Profile().RootsArray(), FPage.Profile().ExtList(), [this, token](IDocSnapshot snapshot) {
-        if (token != FIndexToken || !FPage.FAlive->IsAlive())
-            return;
-        if (snapshot && !FPage.FOwnSnap) {
-            FPage.SetOwnSnapshot(snapshot);
-            FChecked.clear();
-            FLastIndexAt = snapshot->BuiltAt;
-            UpdateWatcher();
-            FPage.FillPlaces();
-            FPage.FillFavorites();
-            FPage.FillSettingsRoots();
-            MergeRecent();
-            FPage.Search().ShowCurrent();
-            const QString count = CountText(snapshot->Count);
-            FPage.ShowStatus(snapshot->Partial
-                           ? QStringLiteral("Documents: using the saved list of %1 files (the last reading did not "
-                                            "finish); reading the folders again quietly.")
-                                 .arg(count)
-                           : QStringLiteral("Documents: using the saved list of %1 files; checking the folders again "
-                                            "quietly.")
-                                 .arg(count),
-                       false);
-        }
-        StartIndexing(true);
-    });
+    StartLoadIndexCache(
+        token, FPage.Profile().RootsArray(), FPage.Profile().ExtList(), [this, token](IDocSnapshot snapshot) {
+            if (token != FIndexToken || !FPage.FAlive->IsAlive())
+                return;
+            if (snapshot && !FPage.FOwnSnap) {
+                FPage.SetOwnSnapshot(snapshot);
+                FChecked.clear();
+                FLastIndexAt = snapshot->BuiltAt;
+                UpdateWatcher();
+                FPage.FillPlaces();
+                FPage.FillFavorites();
+                FPage.FillSettingsRoots();
+                MergeRecent();
+                FPage.Search().ShowCurrent();
+                const QString count = CountText(snapshot->Count);
+                FPage.ShowStatus(
+                    snapshot->Partial
+                        ? QStringLiteral("Documents: using the saved list of %1 files (the last reading did not "
+                                         "finish); reading the folders again quietly.")
+                              .arg(count)
+                        : QStringLiteral("Documents: using the saved list of %1 files; checking the folders again "
+                                         "quietly.")
+                              .arg(count),
+                    false);
+            }
+            StartIndexing(true);
+        });
 }
 
 void TDocsReading::StartIndexing(bool quiet, const QStringList& force, const QStringList& only)
@@ -177,7 +179,7 @@ void TDocsReading::ReportScanProgress(qint32 done, qint32 toDo)
     if (!FPage.FHost.ScanProgress)
         return;
     FPage.FHost.ScanProgress(true, ScanFraction(FIndexFolders, FIndexExpect, done, toDo),
-                       ScanProgressText(FPatrol, FIndexFolders, FIndexExpect, FIndexFiles), IndexSummary(true));
+                             ScanProgressText(FPatrol, FIndexFolders, FIndexExpect, FIndexFiles), IndexSummary(true));
 }
 
 void TDocsReading::ReportScanDone()
@@ -280,7 +282,7 @@ void TDocsReading::CheckRecent()
 // ---- checking shown hits --------------------------------------------------------------------
 
 void TDocsReading::CheckShownHits(const QString& title, const QList<TDocHit>& hits, bool split,
-                               const QString& emptyText, const IAlivePtr& token)
+                                  const QString& emptyText, const IAlivePtr& token)
 {
     // The hits are checked and shown again as one list, so where the early ones end does
     // not matter here.

@@ -221,12 +221,13 @@ void TDocsSearch::ShowCurrent()
         } else if (!text.isEmpty()) {
             HideSortBox();
             FPage.FillList(QStringLiteral("Recent documents with \"") + text + QLatin1Char('"'),
-                     FPage.TypeChips().FilterHits(FPage.JoinHitLists(FPage.SearchNotes(text), RecentMatches(text))), false,
-                     QStringLiteral("No recent document matches."));
+                           FPage.TypeChips().FilterHits(JoinHitLists(FPage.SearchNotes(text), RecentMatches(text))),
+                           false, QStringLiteral("No recent document matches."));
         } else {
             HideSortBox();
-            FPage.FillList(QStringLiteral("Recent (the times are when you opened the files)"), FPage.TypeChips().FilterHits(FPage.Reading().RecentHits()), true,
-                     QStringLiteral("No recent documents yet."));
+            FPage.FillList(QStringLiteral("Recent (the times are when you opened the files)"),
+                           FPage.TypeChips().FilterHits(FPage.Reading().RecentHits()), true,
+                           QStringLiteral("No recent documents yet."));
             FPage.Reading().CheckRecent();
         }
     } else {
@@ -237,8 +238,8 @@ void TDocsSearch::ShowCurrent()
         } else {
             HideSortBox();
             FPage.FillList(root.Name, {}, false,
-                     found < 0 ? QStringLiteral("Still reading this folder...")
-                               : QStringLiteral("This folder was not found on this computer."));
+                           found < 0 ? QStringLiteral("Still reading this folder...")
+                                     : QStringLiteral("This folder was not found on this computer."));
         }
     }
 }
@@ -281,11 +282,12 @@ void TDocsSearch::ShowPath(const QString& path)
                     files.resize(most);
                 const bool words = !listing.Words.isEmpty();
                 FFillFolder = true;
-                FPage.FillList(FolderListTitle(listing.Path, listing.Words, qint32(files.size()), found), files, false,
-                         words ? QStringLiteral(
-                                     "No file of the shown types in this folder matches. Try fewer or shorter words.")
-                               : QStringLiteral("No files of the shown types in this folder."),
-                         treeShows ? QStringList() : listing.Folders, treeShows ? QString() : listing.Parent);
+                FPage.FillList(
+                    FolderListTitle(listing.Path, listing.Words, qint32(files.size()), found), files, false,
+                    words ? QStringLiteral(
+                                "No file of the shown types in this folder matches. Try fewer or shorter words.")
+                          : QStringLiteral("No files of the shown types in this folder."),
+                    treeShows ? QStringList() : listing.Folders, treeShows ? QString() : listing.Parent);
                 FFillFolder = false;
                 ShowSortBox();
                 break;
@@ -301,7 +303,7 @@ void TDocsSearch::ShowPath(const QString& path)
                 } else {
                     HideSortBox();
                     FPage.FillList(QStringLiteral("Not found: ") + path, {}, false,
-                             QStringLiteral("There is no file or folder at this path."));
+                                   QStringLiteral("There is no file or folder at this path."));
                 }
                 break;
             }
@@ -322,7 +324,7 @@ void TDocsSearch::RunSearch(const QString& query, qint32 rootIndex, const QStrin
     const IAlivePtr alive = FPage.FAlive;
     QList<TDocHit> early;
     if (rootIndex < 0 && !query.isEmpty())
-        early = FPage.TypeChips().FilterHits(FPage.JoinHitLists(FPage.SearchNotes(query), RecentMatches(query)));
+        early = FPage.TypeChips().FilterHits(JoinHitLists(FPage.SearchNotes(query), RecentMatches(query)));
     QString rootName;
     if (FPage.FOwnSnap && rootIndex >= 0 && rootIndex < FPage.FOwnSnap->Roots.size())
         rootName = FPage.FOwnSnap->Roots[rootIndex].Name;
@@ -335,10 +337,12 @@ void TDocsSearch::RunSearch(const QString& query, qint32 rootIndex, const QStrin
             qint32 split = 0;
             const QList<TDocHit> list = MergeEarlyHits(
                 FPage.Reading().DropGoneHits(early, true), FPage.Reading().DropGoneHits(found, true),
-                [this](const QString& path) { return FPage.Reading().Checked().contains(path.toLower()); }, most, split);
+                [this](const QString& path) { return FPage.Reading().Checked().contains(path.toLower()); }, most,
+                split);
             const qint32 coll = FPage.ShownCollIndex();
-            const QString collName = coll >= 0 && coll < FPage.Profile().Collections.size() ? FPage.Profile().Collections[coll].Name
-                                                                                      : QString();
+            const QString collName = coll >= 0 && coll < FPage.Profile().Collections.size()
+                                         ? FPage.Profile().Collections[coll].Name
+                                         : QString();
             QString heading = SearchTitle(title, query, rootName, collName);
             heading += FirstOfNote(qint32(list.size()), total);
             const QString emptyText = QStringLiteral("Nothing matches. Try fewer or shorter words.");
@@ -394,7 +398,8 @@ void TDocsSearch::ShowSortBox()
 {
     // The row's resizes, and those of the buttons beside the sort buttons (they settle
     // their widths after a zoom), fit the sort buttons again.
-    for (QWidget* watched : {FPage.FListRow, static_cast<QWidget*>(FPage.FViewBtn), static_cast<QWidget*>(FPage.FPreviewBtn)})
+    for (QWidget* watched :
+         {FPage.FListRow, static_cast<QWidget*>(FPage.FViewBtn), static_cast<QWidget*>(FPage.FPreviewBtn)})
         watched->installEventFilter(&FPage);
     FPage.FSortWanted = true;
     UpdateSortButtons();

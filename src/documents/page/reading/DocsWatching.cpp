@@ -362,7 +362,7 @@ void TDocsReading::CheckOfflineRoots()
 }
 
 void TDocsReading::OfflineCheckDone(const IDocSnapshot& checked, const QStringList& discsBack, const QStringList& back,
-                                 bool moved)
+                                    bool moved)
 {
     FOfflineChecking = false;
     if (!discsBack.isEmpty() && FPage.FOwnSnap == checked) {

@@ -109,8 +109,8 @@ void TDocsSharing::LoadShared(bool force)
 }
 
 void TDocsSharing::SharedLoadDone(const QList<TSharedItem>& items, const QList<TDocCollection>& colls,
-                               const QList<TDocRoot>& roots, const QList<TChecklist>& checklists,
-                               const QList<TDocNote>& notes, const QList<QPair<QString, QString>>& found)
+                                  const QList<TDocRoot>& roots, const QList<TChecklist>& checklists,
+                                  const QList<TDocNote>& notes, const QList<QPair<QString, QString>>& found)
 {
     FSharedLoaded = true;
     FForeignColls = colls;
@@ -157,8 +157,8 @@ void TDocsSharing::ApplyForeignItems()
     if (FPage.IsFollower())  // the profile is the main window's page's, which keeps it
         return;
     const qint32 shown = FPage.ShownCollIndex();
-    const QString shownId = shown >= 0 && shown < FPage.Profile().Collections.size() ? FPage.Profile().Collections[shown].Id
-                                                                              : QString();
+    const QString shownId =
+        shown >= 0 && shown < FPage.Profile().Collections.size() ? FPage.Profile().Collections[shown].Id : QString();
     FPage.Profile().SetForeignCollections(FForeignColls);
     FPage.Profile().SetForeignChecklists(FForeignChecklists);
     FPage.Profile().SetForeignNotes(FForeignNotes);
@@ -177,8 +177,8 @@ QString TDocsSharing::ShareBodyOf(const QString& collId) const
 void TDocsSharing::ApplyReceivedBody(const QString& collId, const QString& body)
 {
     const qint32 shown = FPage.ShownCollIndex();
-    const QString shownId = shown >= 0 && shown < FPage.Profile().Collections.size() ? FPage.Profile().Collections[shown].Id
-                                                                              : QString();
+    const QString shownId =
+        shown >= 0 && shown < FPage.Profile().Collections.size() ? FPage.Profile().Collections[shown].Id : QString();
     FPage.Profile().ApplyShareBody(collId, body);
     FPage.ForgetNoteIndex();
     if (!shownId.isEmpty())
@@ -211,7 +211,8 @@ void TDocsSharing::PublishShared()
         if (!c.Owner.isEmpty())
             FForeignChecklists << c;
 
-    const TSharePlan plan = PlanPublication(FPage.Profile(), FSharedItems, FSharedLoaded, FPublished, FSharing, ShareHooks());
+    const TSharePlan plan =
+        PlanPublication(FPage.Profile(), FSharedItems, FSharedLoaded, FPublished, FSharing, ShareHooks());
     if (plan.Again)
         FShareAgain = true;
     for (const QString& id : plan.Withdrawals)
@@ -253,7 +254,7 @@ void TDocsSharing::PublishShared()
 }
 
 void TDocsSharing::ShareRunDone(const QList<TShareJob>& jobs, const QList<TShareAnswer>& answers,
-                             const QStringList& withdrawn, const QString& withdrawError)
+                                const QStringList& withdrawn, const QString& withdrawError)
 {
     const TShareOutcome out =
         TakeShareAnswers(FPage.Profile(), jobs, answers, FSharedItems, FPublished, FSharing, ShareHooks());
@@ -285,7 +286,8 @@ void TDocsSharing::ShareRunDone(const QList<TShareJob>& jobs, const QList<TShare
 
 QString TDocsSharing::ShareLine(qint32 coll) const
 {
-    return ShareLineText(FPage.Profile(), coll, FPage.Leader() ? FPage.Leader()->Sharing().FSharedItems : FSharedItems, CurrentClock()->Now());
+    return ShareLineText(FPage.Profile(), coll, FPage.Leader() ? FPage.Leader()->Sharing().FSharedItems : FSharedItems,
+                         CurrentClock()->Now());
 }
 
 bool TDocsSharing::InEditableShare(const QString& rootId, const QString& relPath) const
@@ -361,7 +363,8 @@ void TDocsSharing::CopyToMine(const QString& collId)
     };
     paths.RootPath = [this](const QString& rootId) { return FPage.Search().RootPath(rootId); };
     QList<QPair<QString, QString>> linkPaths;
-    const QString copy = CopyTreeToMine(FPage.Profile(), collId, FForeignRootDefs, paths, docprofile::NowDays(), linkPaths);
+    const QString copy =
+        CopyTreeToMine(FPage.Profile(), collId, FForeignRootDefs, paths, docprofile::NowDays(), linkPaths);
     if (copy.isEmpty())
         return;
     for (const auto& [rootId, path] : std::as_const(linkPaths))
