@@ -95,7 +95,7 @@ TDocsPage& Page()
         }
     }
     page->SetOwnSnapshot(snap);
-    page->MergeRecent();
+    page->Reading().MergeRecent();
     QApplication::processEvents();
     return *page;
 }
@@ -107,7 +107,7 @@ void Search(TDocsPage& page)
     bool filled = false;
     const QMetaObject::Connection fill =
         QObject::connect(&page.ListModel(), &QAbstractItemModel::modelReset, [&filled] { filled = true; });
-    page.SearchTimerFired();
+    page.Search().SearchTimerFired();
     while (!filled)
         QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     QObject::disconnect(fill);

@@ -58,14 +58,14 @@ void TDocsFollowing::JoinLeader()
     FPage.FillPlaces();
     FPage.FillFavorites();
     FPage.FillSettingsRoots();
-    FPage.ShowIndexInfo();
-    FPage.StartRecent();
+    FPage.Reading().ShowIndexInfo();
+    FPage.Reading().StartRecent();
     const QString nav = FPage.FPendingNav;
     FPage.FPendingNav.clear();
     if (!nav.isEmpty())
         FPage.RestoreNav(nav);
     else
-        FPage.ShowCurrent();
+        FPage.Search().ShowCurrent();
 }
 
 void TDocsFollowing::CopyLeaderShares()
@@ -90,15 +90,16 @@ void TDocsFollowing::FollowLeader()
         return;
     try {
         const IDocSnapshot now = OwnSnapshot();
-        const TFollowStep step = FollowStepOf(now != FPage.FOwnSnap, FPage.FOwnSnap != nullptr, FSeenStamp != FPage.Leader()->Following().FShareStamp);
+        const TFollowStep step = FollowStepOf(now != FPage.FOwnSnap, FPage.FOwnSnap != nullptr,
+                                              FSeenStamp != FPage.Leader()->Following().FShareStamp);
         if (step.Refill) {
             FPage.FOwnSnap = now;
-            FPage.FChecked.clear();
-            FPage.ShowIndexInfo();
+            FPage.Reading().FChecked.clear();
+            FPage.Reading().ShowIndexInfo();
             FPage.FillPlaces();
             FPage.FillFavorites();
             if (step.ShowCurrent)
-                FPage.ShowCurrent();
+                FPage.Search().ShowCurrent();
         }
         if (step.Adopt)
             AdoptOtherWindowChange();
@@ -166,9 +167,9 @@ void TDocsFollowing::AdoptOtherWindowChange()
         FPage.FillPlaces();
         FPage.FillFavorites();
         FPage.FillSettingsRoots();
-        FPage.ShowIndexInfo();
-        FPage.MergeRecent();
-        FPage.ShowCurrent();
+        FPage.Reading().ShowIndexInfo();
+        FPage.Reading().MergeRecent();
+        FPage.Search().ShowCurrent();
     } catch (const std::exception& e) {
         WriteLog(AdoptFailedLog(e));
     }

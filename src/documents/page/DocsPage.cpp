@@ -49,6 +49,8 @@
 #include "documents/page/pointer/DocsTypeChips.h"
 #include "documents/page/sharing/DocsSharing.h"
 #include "documents/page/DocsFollowing.h"
+#include "documents/page/reading/DocsReading.h"
+#include "documents/page/reading/DocsSearch.h"
 
 // part 4
 
@@ -109,6 +111,8 @@ TDocsPage::TDocsPage(QWidget* parent, const TPageHost& host) : TEmbeddedPage(par
     FTypeChipsPart = std::make_unique<TDocsTypeChips>(*this);
     FSharingPart = std::make_unique<TDocsSharing>(*this);
     FFollowingPart = std::make_unique<TDocsFollowing>(*this);
+    FReadingPart = std::make_unique<TDocsReading>(*this);
+    FSearchPart = std::make_unique<TDocsSearch>(*this);
 
     // part 4
 
@@ -153,22 +157,22 @@ TDocsPage::TDocsPage(QWidget* parent, const TPageHost& host) : TEmbeddedPage(par
     connect(FSearchTimer, &QTimer::timeout, this, [this] { SearchTimerFired(); });
     FReindexTimer = new QTimer(this);
     FReindexTimer->setInterval(600000);
-    connect(FReindexTimer, &QTimer::timeout, this, [this] { ReindexTimerFired(); });
+    connect(FReindexTimer, &QTimer::timeout, this, [this] { Reading().ReindexTimerFired(); });
     if (!FFollower)
         FReindexTimer->start();
 
-    FWatched = LoadWatchedFolders(WatchedFoldersPath());
+    FWatched = LoadWatchedFolders(TDocsReading::WatchedFoldersPath());
     FWatchTimer = new QTimer(this);
-    connect(FWatchTimer, &QTimer::timeout, this, [this] { WatchTimerFired(); });
+    connect(FWatchTimer, &QTimer::timeout, this, [this] { Reading().WatchTimerFired(); });
     FWatchTimer->setInterval(WatchMinutes(Stored(QStringLiteral("WatchMinutes"))) * 60000);
     if (!FFollower)
         FWatchTimer->start();
     FCheckTimer = new QTimer(this);
     FCheckTimer->setSingleShot(true);
-    connect(FCheckTimer, &QTimer::timeout, this, [this] { CheckTimerFired(); });
+    connect(FCheckTimer, &QTimer::timeout, this, [this] { Reading().CheckTimerFired(); });
     FChangeTimer = new QTimer(this);
     FChangeTimer->setInterval(FFollower ? 1000 : 3000);
-    connect(FChangeTimer, &QTimer::timeout, this, [this] { ChangeTimerFired(); });
+    connect(FChangeTimer, &QTimer::timeout, this, [this] { Reading().ChangeTimerFired(); });
     FChangeTimer->start();
     ShowIndexInfo();
 }
@@ -191,9 +195,8 @@ TDocsPage::~TDocsPage()
         if (token)
             token->Kill();
     FChangeTimer->stop();
-    if (FSearchToken)
-        FSearchToken->Kill();
-    StopReading();
+    Search().StopSearch();
+    Reading().StopReading();
     FOwnSnap.reset();
 }
 
@@ -252,7 +255,7 @@ void TDocsPage::PageShown()
     CheckProfileChanged();
     Sharing().LoadShared(false);
     StartRecent();
-    PatrolOnShow();
+    Reading().PatrolOnShow();
 }
 
 void TDocsPage::WindowActivated()
@@ -522,7 +525,7 @@ void TDocsPage::ApplyLoadedProfile(IProfileStorePtr store, const QString& text, 
         ShowStatus(info, false);
     ShowIndexInfo();
     StartRecent();
-    LoadSavedList();
+    Reading().LoadSavedList();
     ResolveLinks();
     Sharing().LoadShared(true);
     AfterProfileChange();
@@ -676,7 +679,7 @@ void TDocsPage::FillList(const QString& title, const QList<TDocHit>& hits, bool 
                          const QStringList& folders, const QString& upFolder)
 {
     static_cast<TFitLabel*>(FListTitle)->SetFullText(title);
-    SetListKind(FFillFolder ? QStringLiteral("Folder") : QStringLiteral("Results"));
+    SetListKind(Search().FillingFolder() ? QStringLiteral("Folder") : QStringLiteral("Results"));
     if (FStatToken) {
         FStatToken->Kill();
         FStatToken.reset();
@@ -774,7 +777,7 @@ void TDocsPage::FillPlaces()
     TPlacesInput in;
     in.Roots = FProfile->Roots;
     in.Snapshot = FOwnSnap.get();
-    in.Reading = FIndexing;
+    in.Reading = Reading().Indexing();
     in.OfflineText = [this](qint32 found) { return OfflineRootText(found); };
     in.CatalogText = [this](const QString& id) { return CatalogText(id); };
     in.ShownPlace = ShownPlaceIndex();

@@ -38,6 +38,8 @@
 #include "documents/page/pointer/DocsTypeChips.h"
 #include "documents/page/sharing/DocsSharing.h"
 #include "documents/page/DocsFollowing.h"
+#include "documents/page/reading/DocsReading.h"
+#include "documents/page/reading/DocsSearch.h"
 #include "documents/page/panes/DocsSidesRules.h"
 #include "documents/page/collections/DocsSortRules.h"
 #include "documents/page/thumbs/Thumbs.h"
@@ -141,7 +143,6 @@ public:
     void FillFavorites();
     void StepSelection(int delta);
     void NoteOpened(const QString& path);
-    void ShowCurrent();
     void SetListKind(const QString& kind);
     void SetView(bool favorites, TDocView view);
     bool SetTileSize(bool favorites, double size);
@@ -149,7 +150,6 @@ public:
     void TileButtonClick(bool favorites, bool bigger);
     double TileSizeOf(bool favorites) const;
     QString StatText(const QString& path) const;
-    QString RefPath(const TDocRef& ref) const;
 
     // ---- what tests look at --------------------------------------------------------------
     const TDocRowModel& ListModel() const { return *FListModel; }
@@ -278,6 +278,12 @@ public:
     TDocsFollowing& Following() { return *FFollowingPart; }
     const TDocsFollowing& Following() const { return *FFollowingPart; }
     friend class TDocsFollowing;
+    TDocsReading& Reading() { return *FReadingPart; }
+    const TDocsReading& Reading() const { return *FReadingPart; }
+    friend class TDocsReading;
+    TDocsSearch& Search() { return *FSearchPart; }
+    const TDocsSearch& Search() const { return *FSearchPart; }
+    friend class TDocsSearch;
     // Forwarders for the other parts' callers:
     void LoadHiddenTypes() { FTypeChipsPart->LoadHiddenTypes(); }
     void ApplyForeignItems() { FSharingPart->ApplyForeignItems(); }
@@ -297,6 +303,33 @@ public:
     IDocSnapshot OwnSnapshot() const { return FFollowingPart->OwnSnapshot(); }
     void StartTimerFired() { FFollowingPart->StartTimerFired(); }
     void NotifyOtherWindows(TDocsPage* page, TDocsPage* except) { FFollowingPart->NotifyOtherWindows(page, except); }
+    void StartIndexing(bool quiet, const QStringList& force = {}, const QStringList& only = {})
+    {
+        FReadingPart->StartIndexing(quiet, force, only);
+    }
+    void ShowIndexInfo() { FReadingPart->ShowIndexInfo(); }
+    void StartRecent() { FReadingPart->StartRecent(); }
+    void MergeRecent() { FReadingPart->MergeRecent(); }
+    void FileGone(const QString& path) { FReadingPart->FileGone(path); }
+    qint32 OfflineRootOf(const QString& path) const { return FReadingPart->OfflineRootOf(path); }
+    QString OfflineRootText(qint32 foundIndex) const { return FReadingPart->OfflineRootText(foundIndex); }
+    QString CatalogText(const QString& rootId) const { return FReadingPart->CatalogText(rootId); }
+    void ShowInFolder(const QString& path) { FReadingPart->ShowInFolder(path); }
+    bool Indexing() const { return FReadingPart->Indexing(); }
+    qint32 FoundRootIndex(const QString& rootId) const { return FSearchPart->FoundRootIndex(rootId); }
+    QString RootPath(const QString& rootId) const { return FSearchPart->RootPath(rootId); }
+    QString RefPath(const TDocRef& ref) const { return FSearchPart->RefPath(ref); }
+    bool PathToRef(const QString& path, QString& rootId, QString& relPath, bool withLinks) const
+    {
+        return FSearchPart->PathToRef(path, rootId, relPath, withLinks);
+    }
+    QString LocationText(const QString& path) const { return FSearchPart->LocationText(path); }
+    qint32 FavoriteIndexOf(const QString& path) const { return FSearchPart->FavoriteIndexOf(path); }
+    bool TidyFavorites() { return FSearchPart->TidyFavorites(); }
+    void ShowCurrent() { FSearchPart->ShowCurrent(); }
+    void SearchTimerFired() { FSearchPart->SearchTimerFired(); }
+    void HideSortBox() { FSearchPart->HideSortBox(); }
+    void UpdateSortButtons() { FSearchPart->UpdateSortButtons(); }
 
     // part 4: collections: the list, a shown collection, the Deleted list, the ask bar, adding, moving, picking
 
@@ -331,25 +364,6 @@ public:
 
 
     // ---- what the page's parts ask of one another ------------------------------------------
-    // Folders, reading and watching.
-    void StartIndexing(bool quiet, const QStringList& force = {}, const QStringList& only = {});
-    void ShowIndexInfo();
-    void UpdateWatcher();
-    void MergeRecent();
-    void CheckRecent();
-    void CheckShownHits(const QString& title, const QList<TDocHit>& hits, bool split, const QString& emptyText,
-                        const IAlivePtr& token);
-    QList<TDocHit> DropGoneHits(const QList<TDocHit>& hits, bool takeTimes) const;
-    void FileGone(const QString& path);
-    void RememberWatched(const QString& folder);
-    QString OfflineRootText(qint32 foundIndex) const;
-    QString CatalogText(const QString& rootId) const;
-    // Paths and search.
-    qint32 FoundRootIndex(const QString& rootId) const;
-    QString RootPath(const QString& rootId) const;
-    bool PathToRef(const QString& path, QString& rootId, QString& relPath, bool withLinks) const;
-    QString LocationText(const QString& path) const;
-    QList<TDocHit> SortHits(const QList<TDocHit>& hits) const;
 
     // ---- pointer, keys and file-type chips ----------------------------------------------------
     // A right press at a global point: the folder tree, the checklist view, then the lists.
@@ -375,15 +389,7 @@ public:
     {
         return pelidor::JoinHitLists(first, second);
     }
-    qint32 FavoriteIndexOf(const QString& path) const;
     bool IsFavorite(const QString& path) const { return FavoriteIndexOf(path) >= 0; }
-    bool TidyFavorites();
-    QList<TDocHit> RecentMatches(const QString& text) const;
-    void ShowPath(const QString& path);
-    void SearchTimerFired();
-    void RunSearch(const QString& query, qint32 rootIndex, const QString& title);
-    void UpdateSortButtons();
-    void HitSortClick(int index);
     QString ShownFolder() const { return FShownFolder; }
     QWidget* SortBox() const { return FSortBox; }
     QList<QPushButton*> SortButtons() const { return FSortBtns; }
@@ -524,8 +530,6 @@ private:
     QTimer* FChangeTimer = nullptr;
 
     // Shared by the page's parts.
-    QList<TDocHit> FRecent;       // the Recent list: the profile's and the desktop's, merged
-    QHash<QString, double> FChecked;  // path -> last write time from a check; -1 gone
     int FOfflineTicks = 0;        // change-timer ticks since offline folders were last checked
     quint64 FLastKeyTick = 0;     // when the last key was typed in the search box (TickCount)
 
@@ -547,6 +551,8 @@ private:
     std::unique_ptr<TDocsTypeChips> FTypeChipsPart;
     std::unique_ptr<TDocsSharing> FSharingPart;
     std::unique_ptr<TDocsFollowing> FFollowingPart;
+    std::unique_ptr<TDocsReading> FReadingPart;
+    std::unique_ptr<TDocsSearch> FSearchPart;
 
     // part 4
 
@@ -617,89 +623,12 @@ private:
 
 
     // ---- paths, folder listings, search and sorting -----------------------------------------
-    void BuildSortBox(QWidget* parent);
     void FitSortButtons();
-    void ShowSortBox();
-    void HideSortBox();
-    IAlivePtr FSearchToken;       // the running search or folder listing
     QString FShownFolder;         // the folder the main list lists; empty for none
-    bool FFillFolder = false;     // the main list is being filled with a folder's files
     QHash<QString, QString> FLinkPaths;     // lower-case linked folder id -> its path here
     QList<QPushButton*> FSortBtns;
     bool FSortWanted = false;     // the list shown has the sort buttons (when they have room)
     bool FListedBesideTree = false;  // the shown folder was listed without its sub-folders
-
-
-    // ---- reading and watching the folders ----------------------------------------------------
-public:
-    void LoadSavedList();
-    void ApplyIndex(IDocSnapshot snapshot);
-    QString IndexSummary(bool reading) const;
-    void StartRecent();
-    void ReadWatchedFolders();
-    void RunRefresh(const QList<TRefreshFolder>& folders, bool gentle, const QString& what);
-    void RunPendingFolders();
-    void CheckOfflineRoots();
-    void ShowInFolder(const QString& path);
-    qint32 OfflineRootOf(const QString& path) const;
-    bool FindProfileRoot(const QString& rootId, TDocRoot& root) const;
-    bool IsIndexedDir(const QString& folder);
-    void ForgetCheckedUnder(const QString& folder);
-    void ReindexTimerFired();
-    void WatchTimerFired();
-    void ChangeTimerFired();
-    // What tests look at.
-    bool Indexing() const { return FIndexing; }
-    bool IndexQuiet() const { return FPatrol; }
-    bool Refreshing() const { return FWatching; }
-    QString InfoText() const;
-    const QList<TDocHit>& RecentHits() const { return FRecent; }
-    const QStringList& WatchedFolders() const { return FWatched; }
-    QList<TWatchFolder> WatchList() const { return FWatchList; }
-    const QHash<QString, double>& Checked() const { return FChecked; }
-    const TDocWatcher* Watcher() const { return FWatcher.get(); }
-    // The folders the last refresh read again, and whether gently.
-    const QList<TRefreshFolder>& LastRefresh() const { return FLastRefresh; }
-    bool LastRefreshGentle() const { return FLastRefreshGentle; }
-    static QString WatchedFoldersPath();
-
-private:
-    void ReadProgress(qint32 files, qint32 folders, qint32 done, qint32 toDo, const QString& folder);
-    void ReadingEnded(IDocSnapshot snapshot);
-    void ReportScanProgress(qint32 done, qint32 toDo);
-    void ReportScanDone();
-    TIndexState IndexState() const;
-    void CheckTimerFired();
-    void PatrolOnShow();
-    void StopReading();
-    void OfflineCheckDone(const IDocSnapshot& checked, const QStringList& discsBack, const QStringList& back,
-                          bool moved);
-
-    IAlivePtr FIndexToken, FCheckToken, FRecentToken, FWatchToken;
-    bool FIndexing = false;
-    bool FPatrol = false;
-    bool FIndexOnly = false;
-    qint32 FIndexFiles = 0;
-    qint32 FIndexFolders = 0;
-    qint32 FIndexExpect = 0;
-    double FLastIndexAt = 0;
-    std::function<void()> FPendingCheck;
-    QList<TDocHit> FWinRecent;
-    QSet<QString> FGoneRecent;
-    quint64 FRecentCheckTick = 0;
-    std::unique_ptr<TDocWatcher> FWatcher;
-    QString FWatchExts;
-    QList<TWatchFolder> FWatchList;
-    bool FWatching = false;
-    QList<TRefreshFolder> FLastRefresh;
-    bool FLastRefreshGentle = false;
-    QHash<QString, TChangedFolder> FDirty;
-    QSet<QString> FDirSet;
-    std::weak_ptr<const TDocSnapshot> FDirSetFor;  // not held: an old list is freed
-    QList<TRefreshFolder> FPendingFolders;
-    bool FShowAfterRefresh = false;
-    QList<TRefreshFolder> FAgainAfterReading;
-    bool FOfflineChecking = false;
 
 
     // ---- collections, the ask bar and the Deleted list -----------------------------------------

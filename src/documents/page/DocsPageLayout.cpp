@@ -420,7 +420,7 @@ QWidget* TDocsPage::BuildMiddle()
                               28, 80);
     FCollSortBtn->hide();
     connect(FCollSortBtn, &QPushButton::clicked, this, [this] { CollSort().SortButtonClick(); });
-    BuildSortBox(FListRow);
+    Search().BuildSortBox(FListRow);
     FTileMinus = MakeButton(FListRow, QStringLiteral("\u2212"), kTileMinusHint, 0, 26);
     FTilePlus = MakeButton(FListRow, QStringLiteral("+"), kTilePlusHint, 0, 26);
     FViewBtn = MakeButton(FListRow, QString(),

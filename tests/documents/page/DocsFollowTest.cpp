@@ -106,9 +106,9 @@ TEST_F(DocsFollowTest, AFollowerWaitsForTheLoadingLeaderAndJoinsAtItsNextTick)
     EXPECT_GT(follower->PlacesModel().rowCount(), 2);
 
     // Its readings are the leader's; the timers' ticks do nothing on it.
-    follower->ReindexTimerFired();
-    follower->WatchTimerFired();
-    EXPECT_FALSE(follower->Indexing());
+    follower->Reading().ReindexTimerFired();
+    follower->Reading().WatchTimerFired();
+    EXPECT_FALSE(follower->Reading().Indexing());
 }
 
 TEST_F(DocsFollowTest, ASaveRefillsEveryOtherWindowButNotTheOneThatMadeIt)
@@ -157,18 +157,19 @@ TEST_F(DocsFollowTest, ANewSnapshotOfTheLeaderReachesAFollowerAtItsNextTick)
 {
     TDocsPage& leader = LoadedWith(kTwoFolders);
     auto follower = Joined(leader);
-    const QString before = follower->InfoText();
+    const QString before = follower->Reading().InfoText();
 
     const IDocSnapshot snapshot = OneFolderSnapshot(12);
     leader.SetOwnSnapshot(snapshot);
     EXPECT_EQ(follower->Snapshot(), snapshot);  // always the leader's
     follower->SetOwnSnapshot(OneFolderSnapshot(3));
     EXPECT_EQ(follower->Snapshot(), snapshot);  // a follower keeps none of its own
-    EXPECT_EQ(follower->InfoText(), before);
+    EXPECT_EQ(follower->Reading().InfoText(), before);
 
     follower->Following().FollowLeader();
-    EXPECT_NE(follower->InfoText(), before);
-    EXPECT_TRUE(follower->InfoText().contains(QStringLiteral("12 files"))) << follower->InfoText().toStdString();
+    EXPECT_NE(follower->Reading().InfoText(), before);
+    EXPECT_TRUE(follower->Reading().InfoText().contains(QStringLiteral("12 files")))
+        << follower->Reading().InfoText().toStdString();
 }
 
 TEST_F(DocsFollowTest, ACollectionDeletedAboveTheShownOneInTheOtherWindowKeepsItShown)
@@ -203,7 +204,7 @@ TEST_F(DocsFollowTest, AFollowerWhoseLeaderWentSavesNothingAndSaysSo)
     // The profile it showed is still whole; nothing of it reaches the store.
     follower->Profile().Roots << Folder(QStringLiteral("{R3}"), QStringLiteral("Three"));
     follower->SaveProfile();
-    follower->StartIndexing(false);
+    follower->Reading().StartIndexing(false);
     follower->Following().FollowLeader();
     follower->Following().StartTimerFired();
     follower->Following().AdoptOtherWindowChange();
@@ -211,7 +212,7 @@ TEST_F(DocsFollowTest, AFollowerWhoseLeaderWentSavesNothingAndSaysSo)
     follower->CheckProfileChanged();
     Settle();
     EXPECT_EQ(Store->Writes, writes);
-    EXPECT_FALSE(follower->Indexing());
+    EXPECT_FALSE(follower->Reading().Indexing());
     EXPECT_EQ(FollowerStatus, LeaderGoneText());
     EXPECT_TRUE(FollowerProblem);
     EXPECT_EQ(follower->Profile().Roots.size(), 3);

@@ -53,8 +53,12 @@ protected:
             return 0;
         });
         Host.ScanProgress = [this](bool busy, double fraction, const QString& hint, const QString& files) {
-            Scans << TScanCall{busy, fraction, hint, files, Page ? Page->InfoText() : QString(),
-                               Page && Page->IndexQuiet()};
+            Scans << TScanCall{busy,
+                               fraction,
+                               hint,
+                               files,
+                               Page ? Page->Reading().InfoText() : QString(),
+                               Page && Page->Reading().IndexQuiet()};
         };
         Host.Status = [this](const QString& text, bool) { Statuses << text; };
     }
@@ -136,8 +140,9 @@ protected:
     // Waits until no reading, refresh or other job of the page runs.
     bool Idle(TDocsPage& page)
     {
-        const bool idle =
-            WaitFor([&] { return !page.Indexing() && !page.Refreshing() && BackgroundWorkCount() == 0; }, 10000);
+        const bool idle = WaitFor(
+            [&] { return !page.Reading().Indexing() && !page.Reading().Refreshing() && BackgroundWorkCount() == 0; },
+            10000);
         Settle();
         return idle;
     }
@@ -198,14 +203,14 @@ protected:
             [&] {
                 test::WriteFileBytes(Env.Path(QStringLiteral("a/Plan.docx")), QByteArray(++version, 'p'));
                 WaitFor([] { return false; }, 20);
-                page.ChangeTimerFired();
-                return page.Refreshing();
+                page.Reading().ChangeTimerFired();
+                return page.Reading().Refreshing();
             },
             5000);
         bool idle = Idle(page);
         // Reports of the last writes that come late are taken before the test goes on.
         WaitFor([] { return false; }, 150);
-        page.ChangeTimerFired();
+        page.Reading().ChangeTimerFired();
         idle = Idle(page) && idle;
         TakeListed();
         return seen && idle;
@@ -214,8 +219,8 @@ protected:
     bool RefreshStarts(TDocsPage& page)
     {
         const bool started = WaitFor([&] {
-            page.ChangeTimerFired();
-            return page.Refreshing();
+            page.Reading().ChangeTimerFired();
+            return page.Reading().Refreshing();
         });
         return started && Idle(page);
     }
@@ -242,7 +247,7 @@ TEST_F(DocsReadingTest, TheFirstStartReadsInFullAndRefillsTheList)
     TwoFolders();
     HoldListings();
     TDocsPage& page = Make();
-    EXPECT_EQ(page.InfoText(), QStringLiteral("Loading your Documents settings..."));
+    EXPECT_EQ(page.Reading().InfoText(), QStringLiteral("Loading your Documents settings..."));
     page.Following().StartTimerFired();  // loads the profile as the start timer does, and stops it
     ASSERT_TRUE(WaitFor([&] { return !Scans.isEmpty(); }));
     EXPECT_TRUE(Scans[0].Busy);
@@ -261,7 +266,8 @@ TEST_F(DocsReadingTest, TheFirstStartReadsInFullAndRefillsTheList)
     EXPECT_TRUE(Scans.last().Files.startsWith(QStringLiteral("Files read ")));
     for (const TScanCall& call : Scans)
         EXPECT_LE(call.Fraction, call.Busy ? 0.99 : 1.0);
-    EXPECT_TRUE(page.InfoText().startsWith(QStringLiteral("3 files in 2 folders, read at "))) << page.InfoText().toStdString();
+    EXPECT_TRUE(page.Reading().InfoText().startsWith(QStringLiteral("3 files in 2 folders, read at ")))
+        << page.Reading().InfoText().toStdString();
     // The line keeps its text when the page is laid out again.
     page.resize(900, 600);
     page.show();
@@ -293,8 +299,9 @@ TEST_F(DocsReadingTest, TheSecondStartShowsTheSavedListAtOnceAndChecksQuietly)
     EXPECT_EQ(Names(page.Snapshot()), (QStringList{"Notes.pdf", "Offer.pdf", "Plan.docx"}));  // the saved list
     EXPECT_TRUE(Statuses.contains(
         QStringLiteral("Documents: using the saved list of 3 files; checking the folders again quietly.")));
-    ASSERT_TRUE(WaitFor([&] { return page.Indexing() && page.IndexQuiet(); }));
-    EXPECT_TRUE(page.InfoText().endsWith(QStringLiteral(" Checking the folders again quietly in the background...")));
+    ASSERT_TRUE(WaitFor([&] { return page.Reading().Indexing() && page.Reading().IndexQuiet(); }));
+    EXPECT_TRUE(
+        page.Reading().InfoText().endsWith(QStringLiteral(" Checking the folders again quietly in the background...")));
     EXPECT_TRUE(Scans.last().Hint.startsWith(QStringLiteral("Checking the document folders again quietly: ")));
     Type(page, QStringLiteral("offer"));
     page.FillList(kMarker, {}, false, QString());
@@ -312,8 +319,9 @@ TEST_F(DocsReadingTest, AProfileWithoutFoldersReadsNothing)
     ASSERT_TRUE(Idle(page));
     EXPECT_FALSE(page.Snapshot());
     EXPECT_TRUE(TakeListed().isEmpty());
-    EXPECT_EQ(page.InfoText(), QStringLiteral("No folders to search yet: add them in Settings > Documents. Recent "
-                                              "documents show meanwhile."));
+    EXPECT_EQ(page.Reading().InfoText(),
+              QStringLiteral("No folders to search yet: add them in Settings > Documents. Recent "
+                             "documents show meanwhile."));
     ASSERT_FALSE(Scans.isEmpty());
     EXPECT_FALSE(Scans.last().Busy);
 }
@@ -324,13 +332,13 @@ TEST_F(DocsReadingTest, ANewReadingReplacesTheOneRunning)
     TDocsPage& page = Read();
     HoldListings();
     TakeListed();
-    page.StartIndexing(false);
+    page.Reading().StartIndexing(false);
     ASSERT_TRUE(WaitFor([&] { return ListedCount() > 0; }));
-    page.StartIndexing(true, {}, {QStringLiteral("B")});  // only B, quietly
-    EXPECT_TRUE(page.IndexQuiet());
+    page.Reading().StartIndexing(true, {}, {QStringLiteral("B")});  // only B, quietly
+    EXPECT_TRUE(page.Reading().IndexQuiet());
     Release();
     ASSERT_TRUE(Idle(page));
-    EXPECT_FALSE(page.Indexing());
+    EXPECT_FALSE(page.Reading().Indexing());
     EXPECT_EQ(Names(page.Snapshot()), (QStringList{"Notes.pdf", "Offer.pdf", "Plan.docx"}));
 }
 
@@ -341,31 +349,31 @@ TEST_F(DocsReadingTest, TheTimersReadAllFoldersOrOnlyTheWatchedOnesAsPatrolAllSa
     profile.FromText(Store->Text);
     profile.AddRecent(QStringLiteral("B"), QStringLiteral("Notes.pdf"));
     Store->Text = profile.ToText();
-    test::WriteFileBytes(TDocsPage::WatchedFoldersPath(),
+    test::WriteFileBytes(TDocsReading::WatchedFoldersPath(),
                          ("\xEF\xBB\xBF" + Env.Path(QStringLiteral("a/sub")) + "\r\n").toUtf8());
     TDocsPage& page = Read();
 
     // "PatrolAll" off: the reindex timer reads nothing; the watch timer reads the watched
     // folders and those of recent files, each without its tree, gently.
-    page.ReindexTimerFired();
-    EXPECT_FALSE(page.Indexing());
-    page.WatchTimerFired();
-    ASSERT_TRUE(page.Refreshing());
-    const QList<TRefreshFolder> backup = page.LastRefresh();
+    page.Reading().ReindexTimerFired();
+    EXPECT_FALSE(page.Reading().Indexing());
+    page.Reading().WatchTimerFired();
+    ASSERT_TRUE(page.Reading().Refreshing());
+    const QList<TRefreshFolder> backup = page.Reading().LastRefresh();
     ASSERT_GE(backup.size(), 2);
     EXPECT_EQ(backup.mid(0, 2), (QList<TRefreshFolder>{{Env.Path(QStringLiteral("a/sub")), false},
                                                      {Env.Path(QStringLiteral("b")), false}}));
-    EXPECT_TRUE(page.LastRefreshGentle());
+    EXPECT_TRUE(page.Reading().LastRefreshGentle());
     ASSERT_TRUE(Idle(page));
 
     // On: every folder quietly, and the watch timer only forgets what it checked.
     WriteComputerValue(QStringLiteral("Documents"), QStringLiteral("PatrolAll"), QStringLiteral("1"));
-    page.ReindexTimerFired();
-    EXPECT_TRUE(page.Indexing());
-    EXPECT_TRUE(page.IndexQuiet());
+    page.Reading().ReindexTimerFired();
+    EXPECT_TRUE(page.Reading().Indexing());
+    EXPECT_TRUE(page.Reading().IndexQuiet());
     ASSERT_TRUE(Idle(page));
-    page.WatchTimerFired();
-    EXPECT_FALSE(page.Refreshing());
+    page.Reading().WatchTimerFired();
+    EXPECT_FALSE(page.Reading().Refreshing());
 }
 
 TEST_F(DocsReadingTest, AFollowerHandsReadingsToItsLeaderAndShowsItsList)
@@ -376,14 +384,14 @@ TEST_F(DocsReadingTest, AFollowerHandsReadingsToItsLeaderAndShowsItsList)
     host.Leader = &leader;
     TDocsPage follower(nullptr, host);
     ASSERT_TRUE(WaitFor([&] { return follower.ProfileLoaded(); }));
-    EXPECT_TRUE(follower.InfoText().startsWith(QStringLiteral("3 files in 2 folders, read at ")));
-    follower.StartIndexing(false);
-    EXPECT_TRUE(leader.Indexing());
-    EXPECT_FALSE(follower.Indexing());
+    EXPECT_TRUE(follower.Reading().InfoText().startsWith(QStringLiteral("3 files in 2 folders, read at ")));
+    follower.Reading().StartIndexing(false);
+    EXPECT_TRUE(leader.Reading().Indexing());
+    EXPECT_FALSE(follower.Reading().Indexing());
     ASSERT_TRUE(Idle(leader));
-    follower.RememberWatched(Env.Path(QStringLiteral("b")));
-    EXPECT_EQ(leader.WatchedFolders(), QStringList{Env.Path(QStringLiteral("b"))});
-    EXPECT_FALSE(follower.Watcher());
+    follower.Reading().RememberWatched(Env.Path(QStringLiteral("b")));
+    EXPECT_EQ(leader.Reading().WatchedFolders(), QStringList{Env.Path(QStringLiteral("b"))});
+    EXPECT_FALSE(follower.Reading().Watcher());
 }
 
 // ---- Recent and shown hits ----------------------------------------------------------------------
@@ -398,14 +406,14 @@ TEST_F(DocsReadingTest, ShownHitsThatAreGoneOrNewerAreShownAgain)
         hits << TDocHit{snap->Path(i), snap->Name(i), snap->Entries[size_t(i)].Modified, -1};
     const IAlivePtr search = NewAlive();
 
-    page.CheckShownHits(QStringLiteral("Results"), hits, false, QStringLiteral("Nothing"), search);
+    page.Reading().CheckShownHits(QStringLiteral("Results"), hits, false, QStringLiteral("Nothing"), search);
     ASSERT_TRUE(Idle(page));
-    EXPECT_EQ(page.Checked().size(), 3);
+    EXPECT_EQ(page.Reading().Checked().size(), 3);
     EXPECT_EQ(page.ListTitle(), kRecentTitle);  // nothing changed: not refilled
 
     QFile::remove(Env.Path(QStringLiteral("b/Notes.pdf")));
-    page.WatchTimerFired();  // forgets the checks
-    page.CheckShownHits(QStringLiteral("Results"), hits, false, QStringLiteral("Nothing"), search);
+    page.Reading().WatchTimerFired();  // forgets the checks
+    page.Reading().CheckShownHits(QStringLiteral("Results"), hits, false, QStringLiteral("Nothing"), search);
     ASSERT_TRUE(Idle(page));
     EXPECT_EQ(page.ListTitle(), QStringLiteral("Results"));
     EXPECT_EQ(page.Shown().size(), 2);
@@ -413,10 +421,10 @@ TEST_F(DocsReadingTest, ShownHitsThatAreGoneOrNewerAreShownAgain)
     EXPECT_TRUE(LogText().contains(QStringLiteral("Documents: 1 file(s) of the list are gone; left out.")));
 
     // A result no longer shown is not filled in again.
-    page.WatchTimerFired();
+    page.Reading().WatchTimerFired();
     page.FillList(kMarker, {}, false, QString());
     search->Kill();
-    page.CheckShownHits(QStringLiteral("Results"), hits, false, QStringLiteral("Nothing"), search);
+    page.Reading().CheckShownHits(QStringLiteral("Results"), hits, false, QStringLiteral("Nothing"), search);
     ASSERT_TRUE(Idle(page));
     EXPECT_EQ(page.ListTitle(), kMarker);
 }
@@ -430,16 +438,16 @@ TEST_F(DocsReadingTest, AGoneFileLeavesRecentAndItsFolderIsReadAgain)
     profile.AddRecent(QStringLiteral("B"), QStringLiteral("Notes.pdf"));
     Store->Text = profile.ToText();
     TDocsPage& page = Read();
-    ASSERT_EQ(page.RecentHits().size(), 2);
+    ASSERT_EQ(page.Reading().RecentHits().size(), 2);
 
     const QString gone = Env.Path(QStringLiteral("a/sub/Offer.pdf"));
     QFile::remove(gone);
     TakeListed();
-    page.FileGone(gone);
+    page.Reading().FileGone(gone);
     ASSERT_TRUE(Idle(page));
-    ASSERT_EQ(page.RecentHits().size(), 1);
-    EXPECT_EQ(page.RecentHits()[0].Name, QStringLiteral("Notes.pdf"));
-    EXPECT_EQ(page.LastRefresh(), (QList<TRefreshFolder>{{Env.Path(QStringLiteral("a/sub")), false}}));
+    ASSERT_EQ(page.Reading().RecentHits().size(), 1);
+    EXPECT_EQ(page.Reading().RecentHits()[0].Name, QStringLiteral("Notes.pdf"));
+    EXPECT_EQ(page.Reading().LastRefresh(), (QList<TRefreshFolder>{{Env.Path(QStringLiteral("a/sub")), false}}));
     EXPECT_EQ(Names(page.Snapshot()), (QStringList{"Notes.pdf", "Plan.docx"}));
     EXPECT_TRUE(LogText().contains(QStringLiteral("Documents: Offer.pdf is gone; reading its folder again.")));
     EXPECT_TRUE(LogText().contains(QStringLiteral("Documents: folders of files found gone: 1 file(s) new, gone or changed.")));
@@ -450,16 +458,16 @@ TEST_F(DocsReadingTest, FoldersWaitingBehindADroppedRefreshAreReadWhenItEnds)
     TwoFolders();
     TDocsPage& page = Read();
     HoldListings();
-    page.RunRefresh({{Env.Path(QStringLiteral("a/sub")), false}}, false, QStringLiteral("test"));
-    ASSERT_TRUE(page.Refreshing());
+    page.Reading().RunRefresh({{Env.Path(QStringLiteral("a/sub")), false}}, false, QStringLiteral("test"));
+    ASSERT_TRUE(page.Reading().Refreshing());
     const QString gone = Env.Path(QStringLiteral("b/Notes.pdf"));
     QFile::remove(gone);
-    page.FileGone(gone);  // its folder waits for the running refresh
+    page.Reading().FileGone(gone);  // its folder waits for the running refresh
     // A new list comes meanwhile, so the running refresh's result is not taken.
-    page.ApplyIndex(MakeSnapshotRef(std::make_unique<TDocSnapshot>(*page.Snapshot())));
+    page.Reading().ApplyIndex(MakeSnapshotRef(std::make_unique<TDocSnapshot>(*page.Snapshot())));
     Release();
     ASSERT_TRUE(Idle(page));
-    EXPECT_EQ(page.LastRefresh(), (QList<TRefreshFolder>{{Env.Path(QStringLiteral("b")), false}}));
+    EXPECT_EQ(page.Reading().LastRefresh(), (QList<TRefreshFolder>{{Env.Path(QStringLiteral("b")), false}}));
     EXPECT_FALSE(Names(page.Snapshot()).contains(QStringLiteral("Notes.pdf")));
 }
 
@@ -467,21 +475,21 @@ TEST_F(DocsReadingTest, FoldersWaitingBehindADroppedRefreshAreReadWhenItEnds)
 
 TEST_F(DocsReadingTest, TheWatchedFoldersFileIsWrittenOnlyWhenItsOrderChanges)
 {
-    const QString file = TDocsPage::WatchedFoldersPath();
+    const QString file = TDocsReading::WatchedFoldersPath();
     test::WriteFileBytes(file, "\xEF\xBB\xBF/srv/Office\r\n/srv/old\r\n");
     TDocsPage& page = Make();
-    EXPECT_EQ(page.WatchedFolders(), (QStringList{"/srv/Office", "/srv/old"}));
+    EXPECT_EQ(page.Reading().WatchedFolders(), (QStringList{"/srv/Office", "/srv/old"}));
 
     QFile::remove(file);
-    page.RememberWatched(QStringLiteral("/srv/office"));  // already first
+    page.Reading().RememberWatched(QStringLiteral("/srv/office"));  // already first
     EXPECT_FALSE(QFileInfo::exists(file));
     for (int i = 0; i < 100; ++i)
-        page.RememberWatched(QStringLiteral("/srv/f%1").arg(i));
+        page.Reading().RememberWatched(QStringLiteral("/srv/f%1").arg(i));
     const QStringList lines = LoadWatchedFolders(file);
     EXPECT_EQ(lines.size(), 100);
     EXPECT_EQ(lines.first(), QStringLiteral("/srv/f99"));
     EXPECT_EQ(lines.last(), QStringLiteral("/srv/f0"));  // both old lines went
-    EXPECT_EQ(page.WatchedFolders(), lines);
+    EXPECT_EQ(page.Reading().WatchedFolders(), lines);
 }
 
 TEST_F(DocsReadingTest, TheWatcherFollowsOuterLocalFoldersAndOpenedNetworkFolders)
@@ -495,17 +503,17 @@ TEST_F(DocsReadingTest, TheWatcherFollowsOuterLocalFoldersAndOpenedNetworkFolder
               Folder(QStringLiteral("Offers"), Dir(QStringLiteral("docs/Offers"))),
               Folder(QStringLiteral("Team"), Dir(QStringLiteral("share/Team")))});
     TDocsPage& page = Read();
-    ASSERT_TRUE(page.Watcher());
-    EXPECT_EQ(page.WatchList().size(), 1);
-    EXPECT_EQ(page.WatchList()[0].Path, Env.Path(QStringLiteral("docs")));
-    EXPECT_TRUE(page.WatchList()[0].Subtree);
+    ASSERT_TRUE(page.Reading().Watcher());
+    EXPECT_EQ(page.Reading().WatchList().size(), 1);
+    EXPECT_EQ(page.Reading().WatchList()[0].Path, Env.Path(QStringLiteral("docs")));
+    EXPECT_TRUE(page.Reading().WatchList()[0].Subtree);
 
-    page.RememberWatched(Env.Path(QStringLiteral("share/Team/2026")));  // a network folder: watched at once
-    page.RememberWatched(Env.Path(QStringLiteral("docs/Offers")));     // local: its tree is watched already
-    ASSERT_EQ(page.WatchList().size(), 2);
-    EXPECT_EQ(page.WatchList()[1].Path, Env.Path(QStringLiteral("share/Team/2026")));
-    EXPECT_FALSE(page.WatchList()[1].Subtree);
-    EXPECT_TRUE(page.Watcher()->Watching(Env.Path(QStringLiteral("share/Team/2026"))));
+    page.Reading().RememberWatched(Env.Path(QStringLiteral("share/Team/2026")));  // a network folder: watched at once
+    page.Reading().RememberWatched(Env.Path(QStringLiteral("docs/Offers")));  // local: its tree is watched already
+    ASSERT_EQ(page.Reading().WatchList().size(), 2);
+    EXPECT_EQ(page.Reading().WatchList()[1].Path, Env.Path(QStringLiteral("share/Team/2026")));
+    EXPECT_FALSE(page.Reading().WatchList()[1].Subtree);
+    EXPECT_TRUE(page.Reading().Watcher()->Watching(Env.Path(QStringLiteral("share/Team/2026"))));
 }
 
 TEST_F(DocsReadingTest, ASavedFileHasItsFolderAloneReadAgainAtTheNextTick)
@@ -515,8 +523,8 @@ TEST_F(DocsReadingTest, ASavedFileHasItsFolderAloneReadAgainAtTheNextTick)
     ASSERT_TRUE(WatchesInPlace(page));
     test::WriteFileBytes(Env.Path(QStringLiteral("a/sub/Offer.pdf")), "saved again, longer");
     ASSERT_TRUE(RefreshStarts(page));
-    EXPECT_EQ(page.LastRefresh(), (QList<TRefreshFolder>{{Env.Path(QStringLiteral("a/sub")), false}}));
-    EXPECT_FALSE(page.LastRefreshGentle());
+    EXPECT_EQ(page.Reading().LastRefresh(), (QList<TRefreshFolder>{{Env.Path(QStringLiteral("a/sub")), false}}));
+    EXPECT_FALSE(page.Reading().LastRefreshGentle());
     EXPECT_EQ(TakeListed(), QStringList{Env.Path(QStringLiteral("a/sub"))});
     EXPECT_TRUE(LogText().contains(QStringLiteral("Documents: changes reported by Windows: 1 file(s) new, gone or changed.")));
 }
@@ -530,8 +538,8 @@ TEST_F(DocsReadingTest, ANewSubFolderIsReadWithItsTreeGently)
     File(QStringLiteral("outside/New/Deeper/Contract.pdf"));
     ASSERT_TRUE(QDir().rename(Env.Path(QStringLiteral("outside/New")), Env.Path(QStringLiteral("a/New"))));
     ASSERT_TRUE(RefreshStarts(page));
-    EXPECT_EQ(page.LastRefresh(), (QList<TRefreshFolder>{{Env.Path(QStringLiteral("a/New")), true}}));
-    EXPECT_TRUE(page.LastRefreshGentle());
+    EXPECT_EQ(page.Reading().LastRefresh(), (QList<TRefreshFolder>{{Env.Path(QStringLiteral("a/New")), true}}));
+    EXPECT_TRUE(page.Reading().LastRefreshGentle());
     const QStringList listed = TakeListed();
     EXPECT_TRUE(listed.contains(Env.Path(QStringLiteral("a/New/Deeper")))) << listed.join(u' ').toStdString();
     EXPECT_FALSE(listed.contains(Env.Path(QStringLiteral("b"))));
@@ -561,23 +569,25 @@ TEST_F(DocsReadingTest, AStickTakenOutIsKeptAndReadAgainWhenItIsBack)
     QDir(Env.Path(QStringLiteral("media"))).rename(QStringLiteral("STICK"), QStringLiteral("away"));
     Volumes->Set({system});
     for (int tick = 0; tick < 20; ++tick)
-        page.ChangeTimerFired();
+        page.Reading().ChangeTimerFired();
     ASSERT_TRUE(Idle(page));
     EXPECT_TRUE(page.Snapshot()->Roots[0].Offline);
     EXPECT_EQ(Names(page.Snapshot()), QStringList{QStringLiteral("Offer.pdf")});  // its files are kept
     EXPECT_TRUE(LogText().contains(QStringLiteral("Documents: ") + Env.Path(QStringLiteral("media/STICK/Docs")) +
                                    QStringLiteral(" was taken out; keeping its saved files.")));
-    EXPECT_EQ(page.OfflineRootOf(Env.Path(QStringLiteral("media/STICK/Docs/Offer.pdf"))), 0);
-    EXPECT_EQ(page.OfflineRootText(0), QStringLiteral("(plug in disk ") + DiskRootText(stick) + QLatin1Char(')'));
+    EXPECT_EQ(page.Reading().OfflineRootOf(Env.Path(QStringLiteral("media/STICK/Docs/Offer.pdf"))), 0);
+    EXPECT_EQ(page.Reading().OfflineRootText(0),
+              QStringLiteral("(plug in disk ") + DiskRootText(stick) + QLatin1Char(')'));
 
     // Back at the same place: its folder is read again with its tree, gently.
     QDir(Env.Path(QStringLiteral("media"))).rename(QStringLiteral("away"), QStringLiteral("STICK"));
     plugAt(mount);
-    page.CheckOfflineRoots();
-    ASSERT_TRUE(WaitFor([&] { return page.Refreshing(); }));
+    page.Reading().CheckOfflineRoots();
+    ASSERT_TRUE(WaitFor([&] { return page.Reading().Refreshing(); }));
     ASSERT_TRUE(Idle(page));
-    EXPECT_EQ(page.LastRefresh(), (QList<TRefreshFolder>{{Env.Path(QStringLiteral("media/STICK/Docs")), true}}));
-    EXPECT_TRUE(page.LastRefreshGentle());
+    EXPECT_EQ(page.Reading().LastRefresh(),
+              (QList<TRefreshFolder>{{Env.Path(QStringLiteral("media/STICK/Docs")), true}}));
+    EXPECT_TRUE(page.Reading().LastRefreshGentle());
     EXPECT_TRUE(LogText().contains(QStringLiteral("Documents: ") + Env.Path(QStringLiteral("media/STICK/Docs")) +
                                    QStringLiteral(" is here again; reading it quietly.")));
     EXPECT_FALSE(page.Snapshot()->Roots[0].Offline);
@@ -585,13 +595,13 @@ TEST_F(DocsReadingTest, AStickTakenOutIsKeptAndReadAgainWhenItIsBack)
     // Out again, and back at another mount point: all folders are read quietly.
     QDir(Env.Path(QStringLiteral("media"))).rename(QStringLiteral("STICK"), QStringLiteral("STICK1"));
     Volumes->Set({system});
-    page.CheckOfflineRoots();
+    page.Reading().CheckOfflineRoots();
     ASSERT_TRUE(Idle(page));
     ASSERT_TRUE(page.Snapshot()->Roots[0].Offline);
     plugAt(Env.Path(QStringLiteral("media/STICK1")));
-    page.CheckOfflineRoots();
-    ASSERT_TRUE(WaitFor([&] { return page.Indexing(); }));
-    EXPECT_TRUE(page.IndexQuiet());
+    page.Reading().CheckOfflineRoots();
+    ASSERT_TRUE(WaitFor([&] { return page.Reading().Indexing(); }));
+    EXPECT_TRUE(page.Reading().IndexQuiet());
     ASSERT_TRUE(Idle(page));
     EXPECT_EQ(page.Snapshot()->Roots[0].Path, Env.Path(QStringLiteral("media/STICK1/Docs")));
     EXPECT_FALSE(page.Snapshot()->Roots[0].Offline);
@@ -614,18 +624,19 @@ TEST_F(DocsReadingTest, ADiscPutBackUsesItsSavedList)
 
     QDir(Env.Path(QStringLiteral("media"))).rename(QStringLiteral("DISC"), QStringLiteral("out"));
     Volumes->Set({system});
-    page.CheckOfflineRoots();
+    page.Reading().CheckOfflineRoots();
     ASSERT_TRUE(Idle(page));
     ASSERT_TRUE(page.Snapshot()->Roots[0].Offline);
-    EXPECT_EQ(page.OfflineRootText(0), QStringLiteral("(put in disc ") + DiskRootText(root) + QLatin1Char(')'));
+    EXPECT_EQ(page.Reading().OfflineRootText(0),
+              QStringLiteral("(put in disc ") + DiskRootText(root) + QLatin1Char(')'));
 
     QDir(Env.Path(QStringLiteral("media"))).rename(QStringLiteral("out"), QStringLiteral("DISC"));
     Volumes->Set({system, disc});
     TakeListed();
-    page.CheckOfflineRoots();
+    page.Reading().CheckOfflineRoots();
     ASSERT_TRUE(WaitFor([&] { return !page.Snapshot()->Roots[0].Offline; }));
     ASSERT_TRUE(Idle(page));
-    EXPECT_FALSE(page.Indexing());
+    EXPECT_FALSE(page.Reading().Indexing());
     EXPECT_TRUE(TakeListed().isEmpty());  // nothing read
     EXPECT_EQ(Names(page.Snapshot()), QStringList{QStringLiteral("Manual.pdf")});
     EXPECT_TRUE(LogText().contains(QStringLiteral("Documents: the disc ") + root.Name +

@@ -77,7 +77,7 @@ protected:
     void Type(TDocsPage& page, const QString& text, const QString& title, int ms = 3000)
     {
         page.SearchBox()->setText(text);
-        page.SearchTimerFired();
+        page.Search().SearchTimerFired();
         EXPECT_TRUE(WaitFor([&] { return page.ListTitle() == title; }, ms)) << text.toStdString() << "\n  shows "
                                                                          << page.ListTitle().toStdString();
     }
@@ -153,7 +153,7 @@ TEST_F(DocsSearchTest, AHugeFolderTheTopOfTheTreeAndNothingWithoutASnapshot)
     TDocsPage& page = Loaded();
     // The reading that the loaded profile starts can outlast the fixture's settling on a busy
     // machine; its list would then arrive after the one taken away here.
-    ASSERT_TRUE(WaitFor([&] { return !page.Indexing(); }, 30000));
+    ASSERT_TRUE(WaitFor([&] { return !page.Reading().Indexing(); }, 30000));
     page.SetOwnSnapshot(nullptr);  // the folders' reading has ended; the page is left without a list
     // A hundred thousand names take seconds under the address sanitizer on a busy machine.
     Type(page, big, QStringLiteral("Files in %1 (first 200 of 100,000)").arg(big), 30000);
@@ -297,10 +297,10 @@ TEST_F(DocsSearchTest, PathsReferencesAndFavorites)
                            QStringLiteral("me"));
     page.SetOwnSnapshot(Snapshot(QStringLiteral("/srv/office"), {}));
 
-    EXPECT_EQ(page.LocationText(QStringLiteral("/srv/office/Kunden/2024/a.pdf")),
+    EXPECT_EQ(page.Search().LocationText(QStringLiteral("/srv/office/Kunden/2024/a.pdf")),
               QStringLiteral("Office \u00BB Kunden \u00BB 2024"));
-    EXPECT_EQ(page.LocationText(QStringLiteral("/srv/office/a.pdf")), QStringLiteral("Office"));
-    EXPECT_EQ(page.LocationText(QStringLiteral("/srv/other/a.pdf")), QStringLiteral("/srv/other"));
+    EXPECT_EQ(page.Search().LocationText(QStringLiteral("/srv/office/a.pdf")), QStringLiteral("Office"));
+    EXPECT_EQ(page.Search().LocationText(QStringLiteral("/srv/other/a.pdf")), QStringLiteral("/srv/other"));
     // The main list's rows carry the same place lines.
     page.FillList(QStringLiteral("Results"),
                   {MakeHit(QStringLiteral("/srv/office/Kunden/2024/a.pdf"), 46000, 1),
@@ -310,8 +310,8 @@ TEST_F(DocsSearchTest, PathsReferencesAndFavorites)
     for (const TDocRow& row : page.ListModel().Rows())
         details << row.Detail;
     EXPECT_EQ(details, (QStringList{QStringLiteral("Office \u00BB Kunden \u00BB 2024"), QStringLiteral("/srv/other")}));
-    EXPECT_EQ(page.RootPath(QStringLiteral("{r1}")), QStringLiteral("/srv/office"));
-    EXPECT_TRUE(page.RootPath(QStringLiteral("{R2}")).isEmpty());
+    EXPECT_EQ(page.Search().RootPath(QStringLiteral("{r1}")), QStringLiteral("/srv/office"));
+    EXPECT_TRUE(page.Search().RootPath(QStringLiteral("{R2}")).isEmpty());
 
     // The same file twice: the later one goes; a plain path inside a folder is tied to
     // it with its description; the folder itself and a path elsewhere stay plain.
@@ -329,12 +329,12 @@ TEST_F(DocsSearchTest, PathsReferencesAndFavorites)
     EXPECT_EQ(favorites[2].RelPath, QStringLiteral("/srv/office"));
     EXPECT_TRUE(favorites[3].RootId.isEmpty());
 
-    EXPECT_EQ(page.FavoriteIndexOf(QStringLiteral("/srv/office/Plan.docx")), 0);
-    EXPECT_EQ(page.FavoriteIndexOf(QStringLiteral("/srv/office/Kunden/Offer.pdf")), 1);
-    EXPECT_EQ(page.FavoriteIndexOf(QStringLiteral("/elsewhere/a.pdf")), 3);
+    EXPECT_EQ(page.Search().FavoriteIndexOf(QStringLiteral("/srv/office/Plan.docx")), 0);
+    EXPECT_EQ(page.Search().FavoriteIndexOf(QStringLiteral("/srv/office/Kunden/Offer.pdf")), 1);
+    EXPECT_EQ(page.Search().FavoriteIndexOf(QStringLiteral("/elsewhere/a.pdf")), 3);
     EXPECT_FALSE(page.IsFavorite(QStringLiteral("/srv/office/Other.docx")));
     // Nothing more to tidy.
-    EXPECT_FALSE(page.TidyFavorites());
+    EXPECT_FALSE(page.Search().TidyFavorites());
 }
 
 TEST_F(DocsSearchTest, TheSortButtonsFitBesideTheListButtonsOrGiveWay)

@@ -144,7 +144,7 @@ TEST_F(DocsShareTest, AnOwnTreeEditedOfflineIsSentOnItsOldBaseAndTheMergeShown)
     EXPECT_EQ(C(kMine).Items, (QList<TDocRef>{a, offline, theirs}));
     EXPECT_EQ(page.Profile().ShareSync.value("a1").Version, 3);
     page.SetShownCollIndex(Index(kMine));
-    page.ShowCurrent();
+    page.Search().ShowCurrent();
     QStringList titles;
     for (const TDocRow& row : page.ListModel().Rows())
         titles << row.Title;

@@ -208,9 +208,9 @@ void TDocsTypeChips::TypeChipClick(int family)
     SaveHiddenTypes();
     const QString caption = DocTypeNames(family);
     FPage.ShowStatus(FHidden[size_t(family)] ? caption + QStringLiteral(" files are left out of the search now.")
-                                       : caption + QStringLiteral(" files are searched again."),
-               false);
-    FPage.ShowCurrent();
+                                             : caption + QStringLiteral(" files are searched again."),
+                     false);
+    FPage.Search().ShowCurrent();
     FPage.FocusSearch();
 }
 
@@ -221,9 +221,9 @@ void TDocsTypeChips::AllTypesClick()
     UpdateTypeChips();
     SaveHiddenTypes();
     FPage.ShowStatus(hide ? QStringLiteral("Every file type is switched off: click the type you want.")
-                    : QStringLiteral("Every file type is searched again."),
-               false);
-    FPage.ShowCurrent();
+                          : QStringLiteral("Every file type is searched again."),
+                     false);
+    FPage.Search().ShowCurrent();
     FPage.FocusSearch();
 }
 
@@ -234,10 +234,10 @@ void TDocsTypeChips::FolderChipClick()
     if (FPage.ProfileLoaded())
         FPage.SaveProfile();
     FPage.ShowStatus(FPage.Profile().MatchFolders ? QStringLiteral("The search looks at folder names too now.")
-                                      : QStringLiteral("The search looks at file names only now "
-                                                       "(folder names are left out)."),
-               false);
-    FPage.ShowCurrent();
+                                                  : QStringLiteral("The search looks at file names only now "
+                                                                   "(folder names are left out)."),
+                     false);
+    FPage.Search().ShowCurrent();
     FPage.FocusSearch();
 }
 

@@ -2,6 +2,8 @@
 // quiet and partial readings with their progress, the info line, the Recent list and the
 // checks that shown files still exist.
 
+#include "documents/page/reading/DocsReading.h"
+
 #include "documents/page/DocsPage.h"
 
 #include "core/Basics.h"
@@ -36,11 +38,11 @@ IAlivePtr Renew(IAlivePtr& token)
 
 // ---- readings -------------------------------------------------------------------------------
 
-void TDocsPage::LoadSavedList()
+void TDocsReading::LoadSavedList()
 {
-    if (FFollower)
+    if (FPage.IsFollower())
         return;
-    if (FProfile->Roots.isEmpty()) {
+    if (FPage.Profile().Roots.isEmpty()) {
         StartIndexing(false);
         return;
     }
@@ -48,89 +50,91 @@ void TDocsPage::LoadSavedList()
     FIndexing = true;
     FPatrol = false;
     ShowIndexInfo();
-    StartLoadIndexCache(token, FProfile->RootsArray(), FProfile->ExtList(), [this, token](IDocSnapshot snapshot) {
-        if (token != FIndexToken || !FAlive->IsAlive())
-            return;
-        if (snapshot && !FOwnSnap) {
-            SetOwnSnapshot(snapshot);
-            FChecked.clear();
-            FLastIndexAt = snapshot->BuiltAt;
-            UpdateWatcher();
-            FillPlaces();
-            FillFavorites();
-            FillSettingsRoots();
-            MergeRecent();
-            ShowCurrent();
-            const QString count = CountText(snapshot->Count);
-            ShowStatus(snapshot->Partial
-                           ? QStringLiteral("Documents: using the saved list of %1 files (the last reading did not "
-                                            "finish); reading the folders again quietly.")
-                                 .arg(count)
-                           : QStringLiteral("Documents: using the saved list of %1 files; checking the folders again "
-                                            "quietly.")
-                                 .arg(count),
-                       false);
-        }
-        StartIndexing(true);
-    });
+    StartLoadIndexCache(
+        token, FPage.Profile().RootsArray(), FPage.Profile().ExtList(), [this, token](IDocSnapshot snapshot) {
+            if (token != FIndexToken || !FPage.FAlive->IsAlive())
+                return;
+            if (snapshot && !FPage.FOwnSnap) {
+                FPage.SetOwnSnapshot(snapshot);
+                FChecked.clear();
+                FLastIndexAt = snapshot->BuiltAt;
+                UpdateWatcher();
+                FPage.FillPlaces();
+                FPage.FillFavorites();
+                FPage.FillSettingsRoots();
+                MergeRecent();
+                FPage.Search().ShowCurrent();
+                const QString count = CountText(snapshot->Count);
+                FPage.ShowStatus(
+                    snapshot->Partial
+                        ? QStringLiteral("Documents: using the saved list of %1 files (the last reading did not "
+                                         "finish); reading the folders again quietly.")
+                              .arg(count)
+                        : QStringLiteral("Documents: using the saved list of %1 files; checking the folders again "
+                                         "quietly.")
+                              .arg(count),
+                    false);
+            }
+            StartIndexing(true);
+        });
 }
 
-void TDocsPage::StartIndexing(bool quiet, const QStringList& force, const QStringList& only)
+void TDocsReading::StartIndexing(bool quiet, const QStringList& force, const QStringList& only)
 {
-    if (FFollower) {
-        if (FLeader)
-            FLeader->StartIndexing(quiet, force, only);
+    if (FPage.IsFollower()) {
+        if (FPage.Leader())
+            FPage.Leader()->Reading().StartIndexing(quiet, force, only);
         return;
     }
-    if (!FProfileLoaded)
+    if (!FPage.ProfileLoaded())
         return;
     const IAlivePtr token = Renew(FIndexToken);
-    if (FProfile->Roots.isEmpty()) {
+    if (FPage.Profile().Roots.isEmpty()) {
         FIndexing = false;
-        SetOwnSnapshot(nullptr);
+        FPage.SetOwnSnapshot(nullptr);
         ReportScanDone();
         ShowIndexInfo();
-        FillPlaces();
+        FPage.FillPlaces();
         return;
     }
     FIndexing = true;
-    FPatrol = quiet && FOwnSnap;
+    FPatrol = quiet && FPage.FOwnSnap;
     FIndexFiles = 0;
     FIndexFolders = 0;
-    FIndexOnly = !only.isEmpty() && FOwnSnap;
+    FIndexOnly = !only.isEmpty() && FPage.FOwnSnap;
     if (FIndexOnly)
         FIndexExpect = 0;
-    else if (FOwnSnap)
-        FIndexExpect = FOwnSnap->DirCount;
+    else if (FPage.FOwnSnap)
+        FIndexExpect = FPage.FOwnSnap->DirCount;
     else
         FIndexExpect = std::max(0, Stored(QStringLiteral("LastFolderCount")).trimmed().toInt());
     ShowIndexInfo();
     ReportScanProgress(0, 0);
     StartIndex(
-        token, FProfile->RootsArray(), FProfile->ExtList(),
+        token, FPage.Profile().RootsArray(), FPage.Profile().ExtList(),
         [this, token](qint32 files, qint32 folders, qint32 done, qint32 toDo, const QString& folder) {
-            if (token == FIndexToken && FAlive->IsAlive())
+            if (token == FIndexToken && FPage.FAlive->IsAlive())
                 ReadProgress(files, folders, done, toDo, folder);
         },
         [this, token](IDocSnapshot snapshot) {
-            if (token == FIndexToken && FAlive->IsAlive())
+            if (token == FIndexToken && FPage.FAlive->IsAlive())
                 ReadingEnded(std::move(snapshot));
         },
-        FPatrol, FOwnSnap, force, only);
-    SetReadRowMode(FPatrol, FIndexOnly, FIndexExpect);
-    ShowReadProgress(0, 0, QString());
+        FPatrol, FPage.FOwnSnap, force, only);
+    FPage.SetReadRowMode(FPatrol, FIndexOnly, FIndexExpect);
+    FPage.ShowReadProgress(0, 0, QString());
 }
 
-void TDocsPage::ReadProgress(qint32 files, qint32 folders, qint32 done, qint32 toDo, const QString& folder)
+void TDocsReading::ReadProgress(qint32 files, qint32 folders, qint32 done, qint32 toDo, const QString& folder)
 {
     FIndexFiles = files;
     FIndexFolders = folders;
     ShowIndexInfo();
     ReportScanProgress(done, toDo);
-    ShowReadProgress(files, folders, folder);
+    FPage.ShowReadProgress(files, folders, folder);
 }
 
-void TDocsPage::ReadingEnded(IDocSnapshot snapshot)
+void TDocsReading::ReadingEnded(IDocSnapshot snapshot)
 {
     if (snapshot) {
         ApplyIndex(std::move(snapshot));
@@ -140,13 +144,13 @@ void TDocsPage::ReadingEnded(IDocSnapshot snapshot)
         ReportScanDone();
         ShowIndexInfo();
     }
-    ShowReadProgress(-1, 0, QString());
+    FPage.ShowReadProgress(-1, 0, QString());
 }
 
-void TDocsPage::ApplyIndex(IDocSnapshot snapshot)
+void TDocsReading::ApplyIndex(IDocSnapshot snapshot)
 {
     const bool quiet = FPatrol;
-    SetOwnSnapshot(snapshot);
+    FPage.SetOwnSnapshot(snapshot);
     FIndexing = false;
     FPatrol = false;
     FChecked.clear();
@@ -156,94 +160,94 @@ void TDocsPage::ApplyIndex(IDocSnapshot snapshot)
     FLastIndexAt = DaysFromDateTime(CurrentClock()->Now());
     UpdateWatcher();
     ShowIndexInfo();
-    FillPlaces();
-    FillFavorites();
-    FillSettingsRoots();
+    FPage.FillPlaces();
+    FPage.FillFavorites();
+    FPage.FillSettingsRoots();
     MergeRecent();
     if (!quiet)
-        ShowCurrent();
+        FPage.Search().ShowCurrent();
     if (!FAgainAfterReading.isEmpty()) {
         FPendingFolders += FAgainAfterReading;
         FAgainAfterReading.clear();
         RunPendingFolders();
     }
-    CheckNoteFiles();
+    FPage.CheckNoteFiles();
 }
 
-void TDocsPage::ReportScanProgress(qint32 done, qint32 toDo)
+void TDocsReading::ReportScanProgress(qint32 done, qint32 toDo)
 {
-    if (!FHost.ScanProgress)
+    if (!FPage.FHost.ScanProgress)
         return;
-    FHost.ScanProgress(true, ScanFraction(FIndexFolders, FIndexExpect, done, toDo),
-                       ScanProgressText(FPatrol, FIndexFolders, FIndexExpect, FIndexFiles), IndexSummary(true));
+    FPage.FHost.ScanProgress(true, ScanFraction(FIndexFolders, FIndexExpect, done, toDo),
+                             ScanProgressText(FPatrol, FIndexFolders, FIndexExpect, FIndexFiles), IndexSummary(true));
 }
 
-void TDocsPage::ReportScanDone()
+void TDocsReading::ReportScanDone()
 {
-    if (FHost.ScanProgress)
-        FHost.ScanProgress(false, 1.0, QString(), IndexSummary(false));
+    if (FPage.FHost.ScanProgress)
+        FPage.FHost.ScanProgress(false, 1.0, QString(), IndexSummary(false));
 }
 
-TIndexState TDocsPage::IndexState() const
+TIndexState TDocsReading::IndexState() const
 {
     TIndexState state;
-    state.ProfileLoaded = FProfileLoaded;
-    state.HasFolders = !FProfile->Roots.isEmpty();
+    state.ProfileLoaded = FPage.ProfileLoaded();
+    state.HasFolders = !FPage.Profile().Roots.isEmpty();
     state.Reading = FIndexing;
     state.Quiet = FPatrol;
     state.Files = FIndexFiles;
     state.Folders = FIndexFolders;
-    state.Snapshot = FOwnSnap.get();
+    state.Snapshot = FPage.FOwnSnap.get();
     return state;
 }
 
-QString TDocsPage::IndexSummary(bool reading) const
+QString TDocsReading::IndexSummary(bool reading) const
 {
     TIndexState state = IndexState();
     state.Reading = reading;
     return IndexSummaryText(state);
 }
 
-void TDocsPage::ShowIndexInfo()
+void TDocsReading::ShowIndexInfo()
 {
-    static_cast<TFitLabel*>(FInfo)->SetFullText(IndexInfoText(IndexState()));
+    static_cast<TFitLabel*>(FPage.FInfo)->SetFullText(IndexInfoText(IndexState()));
 }
 
-QString TDocsPage::InfoText() const
+QString TDocsReading::InfoText() const
 {
-    return static_cast<TFitLabel*>(FInfo)->FullText();
+    return static_cast<TFitLabel*>(FPage.FInfo)->FullText();
 }
 
 // ---- Recent ---------------------------------------------------------------------------------
 
-void TDocsPage::StartRecent()
+void TDocsReading::StartRecent()
 {
-    if (!FProfileLoaded)
+    if (!FPage.ProfileLoaded())
         return;
-    StartReadRecent(FAlive, FProfile->ExtList(), kMaxRecent, [this](const QList<TDocHit>& hits) {
+    StartReadRecent(FPage.FAlive, FPage.Profile().ExtList(), kMaxRecent, [this](const QList<TDocHit>& hits) {
         FWinRecent = hits;
         MergeRecent();
-        if (FSearch->text().trimmed().isEmpty() && ShownPlaceIndex() < 0)
-            ShowCurrent();
+        if (FPage.FSearch->text().trimmed().isEmpty() && FPage.ShownPlaceIndex() < 0)
+            FPage.Search().ShowCurrent();
     });
 }
 
-void TDocsPage::MergeRecent()
+void TDocsReading::MergeRecent()
 {
     QList<TDocHit> own;
-    for (const TDocRef& ref : FProfile->Recent) {
+    for (const TDocRef& ref : FPage.Profile().Recent) {
         TDocHit hit;
-        hit.Path = RefPath(ref);
+        hit.Path = FPage.Search().RefPath(ref);
         if (hit.Path.isEmpty())
             continue;
         hit.Name = QFileInfo(hit.Path).fileName();
         hit.Modified = ref.At;
         own << hit;
     }
-    FRecent = MergeRecentLists(own, FWinRecent, FGoneRecent, FProfile->ExtList());
+    FRecent = MergeRecentLists(own, FWinRecent, FGoneRecent, FPage.Profile().ExtList());
 }
 
-void TDocsPage::CheckRecent()
+void TDocsReading::CheckRecent()
 {
     const quint64 now = TickCount();
     if (FRecentCheckTick != 0 && now - FRecentCheckTick < 30000)
@@ -257,7 +261,7 @@ void TDocsPage::CheckRecent()
     FRecentCheckTick = now;
     const IAlivePtr token = Renew(FRecentToken);
     StartCheckFiles(token, paths, [this, token, paths](const std::vector<double>& times) {
-        if (token != FRecentToken || !FAlive->IsAlive())
+        if (token != FRecentToken || !FPage.FAlive->IsAlive())
             return;
         int gone = 0;
         for (size_t k = 0; k < times.size() && k < size_t(paths.size()); ++k) {
@@ -270,20 +274,20 @@ void TDocsPage::CheckRecent()
             return;
         WriteLog(QStringLiteral("Documents: %1 recent file(s) are gone; left out of Recent.").arg(gone));
         MergeRecent();
-        if (FSearch->text().trimmed().isEmpty() && ShownPlaceIndex() < 0 && ShownCollIndex() < 0)
-            ShowCurrent();
+        if (FPage.FSearch->text().trimmed().isEmpty() && FPage.ShownPlaceIndex() < 0 && FPage.ShownCollIndex() < 0)
+            FPage.Search().ShowCurrent();
     });
 }
 
 // ---- checking shown hits --------------------------------------------------------------------
 
-void TDocsPage::CheckShownHits(const QString& title, const QList<TDocHit>& hits, bool split,
-                               const QString& emptyText, const IAlivePtr& token)
+void TDocsReading::CheckShownHits(const QString& title, const QList<TDocHit>& hits, bool split,
+                                  const QString& emptyText, const IAlivePtr& token)
 {
     // The hits are checked and shown again as one list, so where the early ones end does
     // not matter here.
     Q_UNUSED(split);
-    if (!FOwnSnap)
+    if (!FPage.FOwnSnap)
         return;
     QStringList paths;
     for (const TDocHit& hit : hits)
@@ -295,7 +299,7 @@ void TDocsPage::CheckShownHits(const QString& title, const QList<TDocHit>& hits,
     const IAlivePtr search = token;
     FPendingCheck = [this, check, search, paths, title, hits, emptyText] {
         StartCheckFiles(check, paths, [=, this](const std::vector<double>& times) {
-            if (check != FCheckToken || !FAlive->IsAlive())
+            if (check != FCheckToken || !FPage.FAlive->IsAlive())
                 return;
             int gone = 0;
             for (size_t k = 0; k < times.size() && k < size_t(paths.size()); ++k) {
@@ -306,28 +310,28 @@ void TDocsPage::CheckShownHits(const QString& title, const QList<TDocHit>& hits,
             if (gone > 0)
                 WriteLog(QStringLiteral("Documents: %1 file(s) of the list are gone; left out.").arg(gone));
             if (search && search->IsAlive() && CheckChangesHits(hits, FChecked))
-                FillList(title, SortHits(DropGoneHits(hits, true)), false, emptyText);
+                FPage.FillList(title, FPage.Search().SortHits(DropGoneHits(hits, true)), false, emptyText);
         });
     };
-    FCheckTimer->stop();
-    const int wait = ShownCheckDelay(quint32(TickCount()), quint32(FLastKeyTick));
+    FPage.FCheckTimer->stop();
+    const int wait = ShownCheckDelay(quint32(TickCount()), quint32(FPage.FLastKeyTick));
     if (wait > 0) {
-        FCheckTimer->start(wait);
+        FPage.FCheckTimer->start(wait);
     } else {
         CheckTimerFired();
     }
 }
 
-void TDocsPage::CheckTimerFired()
+void TDocsReading::CheckTimerFired()
 {
-    FCheckTimer->stop();
+    FPage.FCheckTimer->stop();
     const std::function<void()> check = std::move(FPendingCheck);
     FPendingCheck = nullptr;
     if (check)
         check();
 }
 
-QList<TDocHit> TDocsPage::DropGoneHits(const QList<TDocHit>& hits, bool takeTimes) const
+QList<TDocHit> TDocsReading::DropGoneHits(const QList<TDocHit>& hits, bool takeTimes) const
 {
     return DropGone(hits, FChecked, takeTimes);
 }

@@ -3,6 +3,8 @@
 // main list shows for the page's state, a typed folder listed from the disk, the search
 // over the file index with descriptions and Recent first, and the four sort buttons.
 
+#include "documents/page/reading/DocsSearch.h"
+
 #include "documents/page/DocsPage.h"
 
 #include "computers/ChecklistRuns.h"
@@ -41,33 +43,33 @@ std::vector<bool> HiddenForSearch(const std::vector<bool>& hidden)
 
 // ---- references and paths -------------------------------------------------------------------
 
-qint32 TDocsPage::FoundRootIndex(const QString& rootId) const
+qint32 TDocsSearch::FoundRootIndex(const QString& rootId) const
 {
-    return pelidor::FoundRootIndex(FOwnSnap.get(), rootId);
+    return pelidor::FoundRootIndex(FPage.FOwnSnap.get(), rootId);
 }
 
-QString TDocsPage::RootPath(const QString& rootId) const
+QString TDocsSearch::RootPath(const QString& rootId) const
 {
     const qint32 found = FoundRootIndex(rootId);
     if (found >= 0)
-        return FOwnSnap->Roots[found].Path;
+        return FPage.FOwnSnap->Roots[found].Path;
     const QString key = AsciiLower(rootId);
-    if (FLinkPaths.contains(key))
-        return FLinkPaths.value(key);
-    if (Sharing().ForeignRoots().contains(key))
-        return Sharing().ForeignRoots().value(key);
-    if (FOwnSnap)
+    if (FPage.FLinkPaths.contains(key))
+        return FPage.FLinkPaths.value(key);
+    if (FPage.Sharing().ForeignRoots().contains(key))
+        return FPage.Sharing().ForeignRoots().value(key);
+    if (FPage.FOwnSnap)
         return {};
     // Until the folders are looked for on this computer: the folder's stored path when
     // it is there.
-    const qint32 root = FProfile->RootIndex(rootId);
+    const qint32 root = FPage.Profile().RootIndex(rootId);
     if (root < 0)
         return {};
-    const QString base = FProfile->Roots[root].FullPath;
+    const QString base = FPage.Profile().Roots[root].FullPath;
     return !base.isEmpty() && QFileInfo(base).isDir() ? base : QString();
 }
 
-QString TDocsPage::RefPath(const TDocRef& ref) const
+QString TDocsSearch::RefPath(const TDocRef& ref) const
 {
     if (!ref.ChecklistId.isEmpty())
         return ChecklistKey(ref.ChecklistId);
@@ -83,19 +85,19 @@ QString TDocsPage::RefPath(const TDocRef& ref) const
     return QDir(base).filePath(ref.RelPath);
 }
 
-bool TDocsPage::PathToRef(const QString& path, QString& rootId, QString& relPath, bool withLinks) const
+bool TDocsSearch::PathToRef(const QString& path, QString& rootId, QString& relPath, bool withLinks) const
 {
     QList<TPathBase> bases;
-    if (FOwnSnap)
-        for (const TFoundRoot& root : FOwnSnap->Roots)
+    if (FPage.FOwnSnap)
+        for (const TFoundRoot& root : FPage.FOwnSnap->Roots)
             bases << TPathBase{root.Id, root.Path};
     if (withLinks)
-        for (auto it = FLinkPaths.constBegin(); it != FLinkPaths.constEnd(); ++it)
+        for (auto it = FPage.FLinkPaths.constBegin(); it != FPage.FLinkPaths.constEnd(); ++it)
             bases << TPathBase{it.key(), it.value()};
     return SplitByBases(path, bases, rootId, relPath);
 }
 
-QString TDocsPage::LocationText(const QString& path) const
+QString TDocsSearch::LocationText(const QString& path) const
 {
     if (IsWebAddress(path))
         return WebLocationText(path);
@@ -104,27 +106,27 @@ QString TDocsPage::LocationText(const QString& path) const
     const qint32 found = rootId.isEmpty() ? -1 : FoundRootIndex(rootId);
     if (found < 0)
         return PlainLocationText(path);
-    return RootLocationText(FOwnSnap->Roots[found].Name, rel);
+    return RootLocationText(FPage.FOwnSnap->Roots[found].Name, rel);
 }
 
 // ---- favourites -------------------------------------------------------------------------------
 
-qint32 TDocsPage::FavoriteIndexOf(const QString& path) const
+qint32 TDocsSearch::FavoriteIndexOf(const QString& path) const
 {
     QString rootId, rel;
     PathToRef(path, rootId, rel, true);
-    const qint32 index = FProfile->FavoriteIndex(rootId, rel);
+    const qint32 index = FPage.Profile().FavoriteIndex(rootId, rel);
     if (index >= 0)
         return index;
-    for (qint32 i = 0; i < FProfile->Favorites.size(); ++i)
-        if (RefPath(FProfile->Favorites[i]) == path)
+    for (qint32 i = 0; i < FPage.Profile().Favorites.size(); ++i)
+        if (RefPath(FPage.Profile().Favorites[i]) == path)
             return i;
     return -1;
 }
 
-bool TDocsPage::TidyFavorites()
+bool TDocsSearch::TidyFavorites()
 {
-    QList<TDocRef>& favorites = FProfile->Favorites;
+    QList<TDocRef>& favorites = FPage.Profile().Favorites;
     QStringList paths;
     for (const TDocRef& ref : favorites)
         paths << RefPath(ref);
@@ -141,7 +143,7 @@ bool TDocsPage::TidyFavorites()
             }
         }
     }
-    if (!FOwnSnap)
+    if (!FPage.FOwnSnap)
         return changed;
     for (qsizetype i = 0; i < favorites.size(); ++i) {
         TDocRef& ref = favorites[i];
@@ -151,8 +153,8 @@ bool TDocsPage::TidyFavorites()
         QString rootId, rel;
         if (!PathToRef(paths[i], rootId, rel, true))
             continue;
-        if (FProfile->MoveNote(QString(), ref.RelPath, rootId, rel))
-            ForgetNoteIndex();  // its lookups still know the description by the old place
+        if (FPage.Profile().MoveNote(QString(), ref.RelPath, rootId, rel))
+            FPage.ForgetNoteIndex();  // its lookups still know the description by the old place
         ref.RootId = rootId;
         ref.RelPath = rel;
         changed = true;
@@ -162,144 +164,146 @@ bool TDocsPage::TidyFavorites()
 
 // ---- what the main list shows -----------------------------------------------------------------
 
-QList<TDocHit> TDocsPage::RecentMatches(const QString& text) const
+QList<TDocHit> TDocsSearch::RecentMatches(const QString& text) const
 {
     const TSearchQuery query = ParseDocQuery(text);
-    const bool folders = FProfile->MatchFolders || QueryHasPath(query);
+    const bool folders = FPage.Profile().MatchFolders || QueryHasPath(query);
     QList<TDocHit> hits;
     // The folder is only looked at when words may match it.
-    for (const TDocHit& hit : FRecent)
+    for (const TDocHit& hit : FPage.Reading().RecentHits())
         if (DocMatchLevel(FoldText(hit.Name), folders ? FoldText(QFileInfo(hit.Path).path()) : QString(), query, folders) > 0)
             hits << hit;
     return hits;
 }
 
-void TDocsPage::SearchTimerFired()
+void TDocsSearch::SearchTimerFired()
 {
-    FSearchTimer->stop();
+    FPage.FSearchTimer->stop();
     ShowCurrent();
 }
 
-void TDocsPage::ShowCurrent()
+void TDocsSearch::ShowCurrent()
 {
     // The sort buttons stay while a search or listing replaces the list (its answer shows
     // them again), so that the list is not laid out and painted once more in between.
-    FCollSortBtn->hide();
-    const QString text = FSearch->text().trimmed();
-    const QString typed = TypedPath(text);
+    FPage.FCollSortBtn->hide();
+    const QString text = FPage.FSearch->text().trimmed();
+    const QString typed = FPage.TypedPath(text);
     if (typed.isEmpty()) {
-        FShownFolder.clear();
-        TreeSelectPath(QString());
+        FPage.FShownFolder.clear();
+        FPage.TreeSelectPath(QString());
     }
-    if (ChecklistShown()) {
-        if (text.isEmpty() && FProfile->ChecklistIndex(FCheckId) >= 0) {
+    if (FPage.ChecklistShown()) {
+        if (text.isEmpty() && FPage.Profile().ChecklistIndex(FPage.FCheckId) >= 0) {
             HideSortBox();
-            RefreshChecklist();
+            FPage.RefreshChecklist();
             return;
         }
-        HideChecklist();
+        FPage.HideChecklist();
     }
-    if (ShownPlaceIndex() >= FProfile->Roots.size())
-        SetShownPlaceIndex(-1);
-    if (ShownCollIndex() >= FProfile->Collections.size())
-        SetShownCollIndex(-1);
+    if (FPage.ShownPlaceIndex() >= FPage.Profile().Roots.size())
+        FPage.SetShownPlaceIndex(-1);
+    if (FPage.ShownCollIndex() >= FPage.Profile().Collections.size())
+        FPage.SetShownCollIndex(-1);
 
-    const qint32 place = ShownPlaceIndex();
-    if (FTrashShown && text.isEmpty()) {
+    const qint32 place = FPage.ShownPlaceIndex();
+    if (FPage.FTrashShown && text.isEmpty()) {
         HideSortBox();
-        ShowDeletedList();
-    } else if (ShownCollIndex() >= 0 && text.isEmpty()) {
+        FPage.ShowDeletedList();
+    } else if (FPage.ShownCollIndex() >= 0 && text.isEmpty()) {
         HideSortBox();
-        ShowCollectionItems();
+        FPage.ShowCollectionItems();
     } else if (!typed.isEmpty()) {
         ShowPath(typed);
     } else if (place < 0) {
-        if (text.size() >= 2 && FOwnSnap) {
+        if (text.size() >= 2 && FPage.FOwnSnap) {
             RunSearch(text, -1, QString());
         } else if (!text.isEmpty()) {
             HideSortBox();
-            FillList(QStringLiteral("Recent documents with \"") + text + QLatin1Char('"'),
-                     TypeChips().FilterHits(JoinHitLists(SearchNotes(text), RecentMatches(text))), false,
-                     QStringLiteral("No recent document matches."));
+            FPage.FillList(QStringLiteral("Recent documents with \"") + text + QLatin1Char('"'),
+                           FPage.TypeChips().FilterHits(JoinHitLists(FPage.SearchNotes(text), RecentMatches(text))),
+                           false, QStringLiteral("No recent document matches."));
         } else {
             HideSortBox();
-            FillList(QStringLiteral("Recent (the times are when you opened the files)"), TypeChips().FilterHits(FRecent), true,
-                     QStringLiteral("No recent documents yet."));
-            CheckRecent();
+            FPage.FillList(QStringLiteral("Recent (the times are when you opened the files)"),
+                           FPage.TypeChips().FilterHits(FPage.Reading().RecentHits()), true,
+                           QStringLiteral("No recent documents yet."));
+            FPage.Reading().CheckRecent();
         }
     } else {
-        const TDocRoot& root = FProfile->Roots[place];
+        const TDocRoot& root = FPage.Profile().Roots[place];
         const qint32 found = FoundRootIndex(root.Id);
-        if (found >= 0 && !FOwnSnap->Roots[found].Path.isEmpty()) {
+        if (found >= 0 && !FPage.FOwnSnap->Roots[found].Path.isEmpty()) {
             RunSearch(text, found, QString());
         } else {
             HideSortBox();
-            FillList(root.Name, {}, false,
-                     found < 0 ? QStringLiteral("Still reading this folder...")
-                               : QStringLiteral("This folder was not found on this computer."));
+            FPage.FillList(root.Name, {}, false,
+                           found < 0 ? QStringLiteral("Still reading this folder...")
+                                     : QStringLiteral("This folder was not found on this computer."));
         }
     }
 }
 
 // ---- listing a typed path -----------------------------------------------------------------------
 
-void TDocsPage::ShowPath(const QString& path)
+void TDocsSearch::ShowPath(const QString& path)
 {
     if (FSearchToken)
         FSearchToken->Kill();
     FSearchToken = NewAlive();
     const IAlivePtr token = FSearchToken;
-    const IAlivePtr alive = FAlive;
-    const std::vector<bool> hidden = HiddenForSearch(TypeChips().HiddenTypes());
+    const IAlivePtr alive = FPage.FAlive;
+    const std::vector<bool> hidden = HiddenForSearch(FPage.TypeChips().HiddenTypes());
     RunThread([this, token, alive, path, hidden] {
         TFolderListing listing = ListTypedPath(path, hidden);
         DeliverToUi(token, [this, token, alive, path, listing = std::move(listing)] {
             if (!alive->IsAlive() || token != FSearchToken)
                 return;
-            const qint32 most = std::max(1, FProfile->MaxResults);
+            const qint32 most = std::max(1, FPage.Profile().MaxResults);
             switch (listing.Kind) {
             case TListingKind::File: {
                 HideSortBox();
-                FShownFolder.clear();
+                FPage.FShownFolder.clear();
                 const QString folder = QFileInfo(listing.Path).path();
-                TreeSelectPath(folder);
+                FPage.TreeSelectPath(folder);
                 FFillFolder = true;
-                FillList(QStringLiteral("This file, in ") + folder, listing.Files, false, QString());
+                FPage.FillList(QStringLiteral("This file, in ") + folder, listing.Files, false, QString());
                 FFillFolder = false;
                 break;
             }
             case TListingKind::Folder: {
-                FShownFolder = listing.Path;
-                TreeSelectPath(listing.Path);
-                const bool treeShows = FTreeShown && FTree->isVisible() && TreeHasSelection();
-                FListedBesideTree = treeShows;
+                FPage.FShownFolder = listing.Path;
+                FPage.TreeSelectPath(listing.Path);
+                const bool treeShows = FPage.FTreeShown && FPage.FTree->isVisible() && FPage.TreeHasSelection();
+                FPage.FListedBesideTree = treeShows;
                 QList<TDocHit> files = SortHits(listing.Files);
                 const qint64 found = files.size();
                 if (files.size() > most)
                     files.resize(most);
                 const bool words = !listing.Words.isEmpty();
                 FFillFolder = true;
-                FillList(FolderListTitle(listing.Path, listing.Words, qint32(files.size()), found), files, false,
-                         words ? QStringLiteral(
-                                     "No file of the shown types in this folder matches. Try fewer or shorter words.")
-                               : QStringLiteral("No files of the shown types in this folder."),
-                         treeShows ? QStringList() : listing.Folders, treeShows ? QString() : listing.Parent);
+                FPage.FillList(
+                    FolderListTitle(listing.Path, listing.Words, qint32(files.size()), found), files, false,
+                    words ? QStringLiteral(
+                                "No file of the shown types in this folder matches. Try fewer or shorter words.")
+                          : QStringLiteral("No files of the shown types in this folder."),
+                    treeShows ? QStringList() : listing.Folders, treeShows ? QString() : listing.Parent);
                 FFillFolder = false;
                 ShowSortBox();
                 break;
             }
             case TListingKind::Nothing: {
-                FShownFolder.clear();
+                FPage.FShownFolder.clear();
                 QString name = QFileInfo(listing.Path).fileName();
                 name.remove(QLatin1Char('"'));
-                if (FOwnSnap && !name.isEmpty()) {
+                if (FPage.FOwnSnap && !name.isEmpty()) {
                     const QString quoted = QLatin1Char('"') + name + QLatin1Char('"');
                     RunSearch(quoted, -1,
                               QStringLiteral("Nothing at that path. Files called ") + quoted + QStringLiteral(" elsewhere:"));
                 } else {
                     HideSortBox();
-                    FillList(QStringLiteral("Not found: ") + path, {}, false,
-                             QStringLiteral("There is no file or folder at this path."));
+                    FPage.FillList(QStringLiteral("Not found: ") + path, {}, false,
+                                   QStringLiteral("There is no file or folder at this path."));
                 }
                 break;
             }
@@ -310,96 +314,105 @@ void TDocsPage::ShowPath(const QString& path)
 
 // ---- searching ------------------------------------------------------------------------------------
 
-void TDocsPage::RunSearch(const QString& query, qint32 rootIndex, const QString& title)
+void TDocsSearch::RunSearch(const QString& query, qint32 rootIndex, const QString& title)
 {
-    FCollSortBtn->hide();
+    FPage.FCollSortBtn->hide();
     if (FSearchToken)
         FSearchToken->Kill();
     FSearchToken = NewAlive();
     const IAlivePtr token = FSearchToken;
-    const IAlivePtr alive = FAlive;
+    const IAlivePtr alive = FPage.FAlive;
     QList<TDocHit> early;
     if (rootIndex < 0 && !query.isEmpty())
-        early = TypeChips().FilterHits(JoinHitLists(SearchNotes(query), RecentMatches(query)));
+        early = FPage.TypeChips().FilterHits(JoinHitLists(FPage.SearchNotes(query), RecentMatches(query)));
     QString rootName;
-    if (FOwnSnap && rootIndex >= 0 && rootIndex < FOwnSnap->Roots.size())
-        rootName = FOwnSnap->Roots[rootIndex].Name;
-    const qint32 most = std::max(1, FProfile->MaxResults);
+    if (FPage.FOwnSnap && rootIndex >= 0 && rootIndex < FPage.FOwnSnap->Roots.size())
+        rootName = FPage.FOwnSnap->Roots[rootIndex].Name;
+    const qint32 most = std::max(1, FPage.Profile().MaxResults);
     StartSearch(
-        token, FOwnSnap, query, rootIndex, most,
+        token, FPage.FOwnSnap, query, rootIndex, most,
         [this, token, alive, early, query, rootName, title, most](const QList<TDocHit>& found, qint32 total) {
             if (!alive->IsAlive() || token != FSearchToken)
                 return;
             qint32 split = 0;
             const QList<TDocHit> list = MergeEarlyHits(
-                DropGoneHits(early, true), DropGoneHits(found, true),
-                [this](const QString& path) { return FChecked.contains(path.toLower()); }, most, split);
-            const qint32 coll = ShownCollIndex();
-            const QString collName = coll >= 0 && coll < FProfile->Collections.size() ? FProfile->Collections[coll].Name
-                                                                                      : QString();
+                FPage.Reading().DropGoneHits(early, true), FPage.Reading().DropGoneHits(found, true),
+                [this](const QString& path) { return FPage.Reading().Checked().contains(path.toLower()); }, most,
+                split);
+            const qint32 coll = FPage.ShownCollIndex();
+            const QString collName = coll >= 0 && coll < FPage.Profile().Collections.size()
+                                         ? FPage.Profile().Collections[coll].Name
+                                         : QString();
             QString heading = SearchTitle(title, query, rootName, collName);
             heading += FirstOfNote(qint32(list.size()), total);
             const QString emptyText = QStringLiteral("Nothing matches. Try fewer or shorter words.");
-            FillList(heading, SortHits(list), false, emptyText);
+            FPage.FillList(heading, SortHits(list), false, emptyText);
             ShowSortBox();
-            CheckShownHits(heading, list, split > 0, emptyText, token);
+            FPage.Reading().CheckShownHits(heading, list, split > 0, emptyText, token);
         },
-        HiddenForSearch(TypeChips().HiddenTypes()), FProfile->MatchFolders);
+        HiddenForSearch(FPage.TypeChips().HiddenTypes()), FPage.Profile().MatchFolders);
+}
+
+void TDocsSearch::StopSearch()
+{
+    if (FSearchToken)
+        FSearchToken->Kill();
 }
 
 // ---- the sort buttons -------------------------------------------------------------------------------
 
-QList<TDocHit> TDocsPage::SortHits(const QList<TDocHit>& hits) const
+QList<TDocHit> TDocsSearch::SortHits(const QList<TDocHit>& hits) const
 {
-    return SortHitList(hits, FProfile->SortBy, FProfile->SortDesc);
+    return SortHitList(hits, FPage.Profile().SortBy, FPage.Profile().SortDesc);
 }
 
-void TDocsPage::BuildSortBox(QWidget* parent)
+void TDocsSearch::BuildSortBox(QWidget* parent)
 {
-    FSortBox = new QWidget(parent);
-    FSortBox->setObjectName(QStringLiteral("SortButtons"));
-    auto* row = new QHBoxLayout(FSortBox);
+    FPage.FSortBox = new QWidget(parent);
+    FPage.FSortBox->setObjectName(QStringLiteral("SortButtons"));
+    auto* row = new QHBoxLayout(FPage.FSortBox);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     row->addStretch(1);
     for (int i = 0; i < SortKeys().size(); ++i) {
         const TSortKey& key = SortKeys()[i];
-        QPushButton* button = MakeButton(FSortBox, key.Caption, key.Hint, 0, 94);
+        QPushButton* button = MakeButton(FPage.FSortBox, key.Caption, key.Hint, 0, 94);
         button->setCheckable(true);
         button->setProperty("tag", i);
         row->addSpacing(2);
         row->addWidget(button);
-        connect(button, &QPushButton::clicked, this, [this, i] { HitSortClick(i); });
-        FSortBtns << button;
+        QObject::connect(button, &QPushButton::clicked, &FPage, [this, i] { HitSortClick(i); });
+        FPage.FSortBtns << button;
     }
-    FSortBox->setFixedWidth(4 * (94 + 2));
-    FSortBox->hide();
+    FPage.FSortBox->setFixedWidth(4 * (94 + 2));
+    FPage.FSortBox->hide();
 }
 
-void TDocsPage::HideSortBox()
+void TDocsSearch::HideSortBox()
 {
-    FSortWanted = false;
-    FSortBox->hide();
+    FPage.FSortWanted = false;
+    FPage.FSortBox->hide();
 }
 
-void TDocsPage::ShowSortBox()
+void TDocsSearch::ShowSortBox()
 {
     // The row's resizes, and those of the buttons beside the sort buttons (they settle
     // their widths after a zoom), fit the sort buttons again.
-    for (QWidget* watched : {FListRow, static_cast<QWidget*>(FViewBtn), static_cast<QWidget*>(FPreviewBtn)})
-        watched->installEventFilter(this);
-    FSortWanted = true;
+    for (QWidget* watched :
+         {FPage.FListRow, static_cast<QWidget*>(FPage.FViewBtn), static_cast<QWidget*>(FPage.FPreviewBtn)})
+        watched->installEventFilter(&FPage);
+    FPage.FSortWanted = true;
     UpdateSortButtons();
-    FitSides();  // the list's column needs the buttons' room
-    FitSortButtons();
+    FPage.FitSides();  // the list's column needs the buttons' room
+    FPage.FitSortButtons();
 }
 
-void TDocsPage::UpdateSortButtons()
+void TDocsSearch::UpdateSortButtons()
 {
     // A caption longer than its button ends with "..." (the button cannot grow in its row).
-    for (int i = 0; i < FSortBtns.size(); ++i) {
-        QPushButton* button = FSortBtns[i];
-        const QString caption = SortButtonCaption(i, FProfile->SortBy, FProfile->SortDesc);
+    for (int i = 0; i < FPage.FSortBtns.size(); ++i) {
+        QPushButton* button = FPage.FSortBtns[i];
+        const QString caption = SortButtonCaption(i, FPage.Profile().SortBy, FPage.Profile().SortDesc);
         button->setText(caption);
         const int room = ToPixels(MinimumSizeUnits(button).width());
         const int need = ButtonTextWidth(button);
@@ -407,18 +420,18 @@ void TDocsPage::UpdateSortButtons()
             const int text = room - (need - button->fontMetrics().horizontalAdvance(caption));
             button->setText(button->fontMetrics().elidedText(caption, Qt::ElideRight, std::max(0, text)));
         }
-        button->setChecked(SortButtonPressed(i, FProfile->SortBy));
+        button->setChecked(SortButtonPressed(i, FPage.Profile().SortBy));
     }
 }
 
-void TDocsPage::HitSortClick(int index)
+void TDocsSearch::HitSortClick(int index)
 {
-    if (!pelidor::SortButtonClick(index, FProfile->SortBy, FProfile->SortDesc))
+    if (!pelidor::SortButtonClick(index, FPage.Profile().SortBy, FPage.Profile().SortDesc))
         return;
     UpdateSortButtons();
-    SaveProfile();
+    FPage.SaveProfile();
     ShowCurrent();
-    FSearch->setFocus();
+    FPage.FSearch->setFocus();
 }
 
 }  // namespace pelidor

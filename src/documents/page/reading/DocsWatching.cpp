@@ -2,6 +2,8 @@
 // folders, the folder watcher and the refreshes of changed folders, files found gone,
 // removable folders taken out and put back, and showing a file in its folder.
 
+#include "documents/page/reading/DocsReading.h"
+
 #include "documents/page/DocsPage.h"
 
 #include "core/Basics.h"
@@ -32,12 +34,17 @@ bool PatrolAll()
 
 }  // namespace
 
-QString TDocsPage::WatchedFoldersPath()
+QString TDocsReading::WatchedFoldersPath()
 {
     return QDir(LocalDataFolder()).filePath(QStringLiteral("watched-folders.txt"));
 }
 
-void TDocsPage::StopReading()
+const QStringList& TDocsReading::WatchedFolders() const
+{
+    return FPage.FWatched;
+}
+
+void TDocsReading::StopReading()
 {
     for (const IAlivePtr& token : {FIndexToken, FCheckToken, FRecentToken, FWatchToken})
         if (token)
@@ -47,38 +54,38 @@ void TDocsPage::StopReading()
 
 // ---- timers -----------------------------------------------------------------------------------
 
-void TDocsPage::ReindexTimerFired()
+void TDocsReading::ReindexTimerFired()
 {
-    if (!FFollower && PatrolAll() && FProfileLoaded && !FIndexing)
+    if (!FPage.IsFollower() && PatrolAll() && FPage.ProfileLoaded() && !FIndexing)
         StartIndexing(true);
 }
 
-void TDocsPage::PatrolOnShow()
+void TDocsReading::PatrolOnShow()
 {
-    if (!FFollower && FProfileLoaded && PatrolAll() && !FIndexing && !FProfile->Roots.isEmpty() &&
+    if (!FPage.IsFollower() && FPage.ProfileLoaded() && PatrolAll() && !FIndexing && !FPage.Profile().Roots.isEmpty() &&
         PatrolDue(FLastIndexAt, DaysFromDateTime(CurrentClock()->Now())))
         StartIndexing(true);
 }
 
-void TDocsPage::WatchTimerFired()
+void TDocsReading::WatchTimerFired()
 {
-    if (FFollower)
+    if (FPage.IsFollower())
         return;
     FChecked.clear();
     FGoneRecent.clear();
     FRecentCheckTick = 0;
-    if (FProfileLoaded && !PatrolAll())
+    if (FPage.ProfileLoaded() && !PatrolAll())
         ReadWatchedFolders();
 }
 
-void TDocsPage::ChangeTimerFired()
+void TDocsReading::ChangeTimerFired()
 {
-    if (FFollower) {
-        Following().FollowLeader();  // a follower follows its leader's list instead
+    if (FPage.IsFollower()) {
+        FPage.Following().FollowLeader();  // a follower follows its leader's list instead
         return;
     }
-    if (++FOfflineTicks > 19) {
-        FOfflineTicks = 0;
+    if (++FPage.FOfflineTicks > 19) {
+        FPage.FOfflineTicks = 0;
         CheckOfflineRoots();
     }
     if (!FWatcher)
@@ -87,7 +94,7 @@ void TDocsPage::ChangeTimerFired()
         ForgetCheckedUnder(DirKey(change.Path));
         JoinChange(FDirty, change);
     }
-    if (FDirty.isEmpty() || FWatching || !FOwnSnap)
+    if (FDirty.isEmpty() || FWatching || !FPage.FOwnSnap)
         return;
     bool gentle = false;
     const QList<TRefreshFolder> folders =
@@ -98,29 +105,29 @@ void TDocsPage::ChangeTimerFired()
 
 // ---- watched folders and the watcher ------------------------------------------------------------
 
-void TDocsPage::RememberWatched(const QString& folder)
+void TDocsReading::RememberWatched(const QString& folder)
 {
     if (folder.isEmpty())
         return;
-    if (FFollower) {
-        if (FLeader)
-            FLeader->RememberWatched(folder);
+    if (FPage.IsFollower()) {
+        if (FPage.Leader())
+            FPage.Leader()->Reading().RememberWatched(folder);
         return;
     }
-    if (!PutWatchedFirst(FWatched, folder))
+    if (!PutWatchedFirst(FPage.FWatched, folder))
         return;
     if (!IsLocalDrivePath(folder))
         UpdateWatcher();
-    if (!SaveWatchedFolders(WatchedFoldersPath(), FWatched))
+    if (!SaveWatchedFolders(WatchedFoldersPath(), FPage.FWatched))
         WriteLog(QStringLiteral("Documents: the watched folders could not be saved; trying again at the next "
                                 "change."));
 }
 
-void TDocsPage::UpdateWatcher()
+void TDocsReading::UpdateWatcher()
 {
-    if (FFollower || !FOwnSnap)
+    if (FPage.IsFollower() || !FPage.FOwnSnap)
         return;
-    const QStringList exts = FProfile->ExtList();
+    const QStringList exts = FPage.Profile().ExtList();
     const QString joined = exts.join(QLatin1Char(' '));
     if (!FWatcher)
         FWatcher = std::make_unique<TDocWatcher>(exts);
@@ -128,8 +135,8 @@ void TDocsPage::UpdateWatcher()
         FWatcher->SetExts(exts);
     FWatchExts = joined;
     TWatchInput in;
-    in.Roots = FOwnSnap->Roots;
-    in.Watched = FWatched;
+    in.Roots = FPage.FOwnSnap->Roots;
+    in.Watched = FPage.FWatched;
     const TLocalDrives drives;
     in.IsLocal = [&drives](const QString& path) { return drives.IsLocal(path); };
     in.Exists = [](const QString& path) { return QFileInfo(path).isDir(); };
@@ -137,20 +144,20 @@ void TDocsPage::UpdateWatcher()
     FWatcher->SetFolders(FWatchList);
 }
 
-bool TDocsPage::IsIndexedDir(const QString& folder)
+bool TDocsReading::IsIndexedDir(const QString& folder)
 {
-    if (!FOwnSnap)
+    if (!FPage.FOwnSnap)
         return false;
-    if (FDirSetFor.lock() != FOwnSnap) {
+    if (FDirSetFor.lock() != FPage.FOwnSnap) {
         FDirSet.clear();
-        for (const QString& dir : FOwnSnap->DirList())
+        for (const QString& dir : FPage.FOwnSnap->DirList())
             FDirSet.insert(DirKey(dir));
-        FDirSetFor = FOwnSnap;
+        FDirSetFor = FPage.FOwnSnap;
     }
     return FDirSet.contains(DirKey(folder));
 }
 
-void TDocsPage::ForgetCheckedUnder(const QString& folder)
+void TDocsReading::ForgetCheckedUnder(const QString& folder)
 {
     const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
     for (auto it = FChecked.begin(); it != FChecked.end();)
@@ -159,12 +166,12 @@ void TDocsPage::ForgetCheckedUnder(const QString& folder)
 
 // ---- refreshes ----------------------------------------------------------------------------------
 
-void TDocsPage::ReadWatchedFolders()
+void TDocsReading::ReadWatchedFolders()
 {
-    if (FIndexing || FWatching || !FOwnSnap)
+    if (FIndexing || FWatching || !FPage.FOwnSnap)
         return;
     QList<TRefreshFolder> folders;
-    for (const QString& line : FWatched)
+    for (const QString& line : FPage.FWatched)
         folders << TRefreshFolder{line, false};
     int added = 0;
     for (const TDocHit& hit : FRecent) {
@@ -185,14 +192,14 @@ void TDocsPage::ReadWatchedFolders()
         RunRefresh(folders, true, QStringLiteral("watched folders (backup reading)"));
 }
 
-void TDocsPage::RunRefresh(const QList<TRefreshFolder>& folders, bool gentle, const QString& what)
+void TDocsReading::RunRefresh(const QList<TRefreshFolder>& folders, bool gentle, const QString& what)
 {
-    if (FFollower) {
-        if (FLeader)
-            FLeader->RunRefresh(folders, gentle, what);
+    if (FPage.IsFollower()) {
+        if (FPage.Leader())
+            FPage.Leader()->Reading().RunRefresh(folders, gentle, what);
         return;
     }
-    if (FWatching || !FOwnSnap || folders.isEmpty())
+    if (FWatching || !FPage.FOwnSnap || folders.isEmpty())
         return;
     if (FIndexing)
         FAgainAfterReading += folders;  // the reading's list replaces the one refreshed now
@@ -203,25 +210,25 @@ void TDocsPage::RunRefresh(const QList<TRefreshFolder>& folders, bool gentle, co
         FWatchToken->Kill();
     FWatchToken = NewAlive();
     const IAlivePtr token = FWatchToken;
-    const IDocSnapshot base = FOwnSnap;
+    const IDocSnapshot base = FPage.FOwnSnap;
     StartRefreshFolders(
-        token, base, folders, FProfile->RootsArray(), FProfile->ExtList(),
+        token, base, folders, FPage.Profile().RootsArray(), FPage.Profile().ExtList(),
         [this, token, base, what](IDocSnapshot snapshot, qint32 changes) {
-            if (!FAlive->IsAlive())
+            if (!FPage.FAlive->IsAlive())
                 return;
             FWatching = false;
             if (token != FWatchToken)
                 return;
-            if (snapshot && FOwnSnap == base) {
-                SetOwnSnapshot(snapshot);
+            if (snapshot && FPage.FOwnSnap == base) {
+                FPage.SetOwnSnapshot(snapshot);
                 FChecked.clear();
                 WriteLog(QStringLiteral("Documents: %1: %2 file(s) new, gone or changed.").arg(what).arg(changes));
                 UpdateWatcher();
-                FillPlaces();
-                FillFavorites();
+                FPage.FillPlaces();
+                FPage.FillFavorites();
                 if (FShowAfterRefresh) {
                     FShowAfterRefresh = false;
-                    ShowCurrent();
+                    FPage.Search().ShowCurrent();
                 }
             }
             // Folders that came while this refresh ran are read now, also when its own
@@ -231,9 +238,9 @@ void TDocsPage::RunRefresh(const QList<TRefreshFolder>& folders, bool gentle, co
         gentle);
 }
 
-void TDocsPage::RunPendingFolders()
+void TDocsReading::RunPendingFolders()
 {
-    if (FPendingFolders.isEmpty() || FWatching || !FOwnSnap)
+    if (FPendingFolders.isEmpty() || FWatching || !FPage.FOwnSnap)
         return;
     const QList<TRefreshFolder> folders = FPendingFolders;
     FPendingFolders.clear();
@@ -241,14 +248,14 @@ void TDocsPage::RunPendingFolders()
     RunRefresh(folders, false, QStringLiteral("folders of files found gone"));
 }
 
-void TDocsPage::FileGone(const QString& path)
+void TDocsReading::FileGone(const QString& path)
 {
     WriteLog(QStringLiteral("Documents: ") + FileNameOf(path) + QStringLiteral(" is gone; reading its folder again."));
     FChecked.insert(path, -1);
     FGoneRecent.insert(path);
     MergeRecent();
-    ShowCurrent();
-    CheckNoteFiles();
+    FPage.Search().ShowCurrent();
+    FPage.CheckNoteFiles();
     const QString folder = QFileInfo(path).path();
     if (!folder.isEmpty() && QFileInfo(folder).isDir()) {
         FPendingFolders << TRefreshFolder{folder, false};
@@ -258,12 +265,12 @@ void TDocsPage::FileGone(const QString& path)
 
 // ---- offline folders ------------------------------------------------------------------------------
 
-qint32 TDocsPage::OfflineRootOf(const QString& path) const
+qint32 TDocsReading::OfflineRootOf(const QString& path) const
 {
-    if (!FOwnSnap)
+    if (!FPage.FOwnSnap)
         return -1;
-    for (qint32 i = 0; i < FOwnSnap->Roots.size(); ++i) {
-        const TFoundRoot& root = FOwnSnap->Roots[i];
+    for (qint32 i = 0; i < FPage.FOwnSnap->Roots.size(); ++i) {
+        const TFoundRoot& root = FPage.FOwnSnap->Roots[i];
         QString rel;
         if (root.Offline && !root.Path.isEmpty() && RelPathUnder(path, root.Path, rel))
             return i;
@@ -271,9 +278,9 @@ qint32 TDocsPage::OfflineRootOf(const QString& path) const
     return -1;
 }
 
-bool TDocsPage::FindProfileRoot(const QString& rootId, TDocRoot& root) const
+bool TDocsReading::FindProfileRoot(const QString& rootId, TDocRoot& root) const
 {
-    for (const TDocRoot& each : FProfile->Roots) {
+    for (const TDocRoot& each : FPage.Profile().Roots) {
         if (each.Id.compare(rootId, Qt::CaseInsensitive) == 0) {
             root = each;
             return true;
@@ -282,40 +289,40 @@ bool TDocsPage::FindProfileRoot(const QString& rootId, TDocRoot& root) const
     return false;
 }
 
-QString TDocsPage::OfflineRootText(qint32 foundIndex) const
+QString TDocsReading::OfflineRootText(qint32 foundIndex) const
 {
     TDocRoot root;
-    const bool known = FOwnSnap && foundIndex >= 0 && foundIndex < FOwnSnap->Roots.size() &&
-                       FindProfileRoot(FOwnSnap->Roots[foundIndex].Id, root);
+    const bool known = FPage.FOwnSnap && foundIndex >= 0 && foundIndex < FPage.FOwnSnap->Roots.size() &&
+                       FindProfileRoot(FPage.FOwnSnap->Roots[foundIndex].Id, root);
     return OfflineRootTextFor(known ? &root : nullptr);
 }
 
-QString TDocsPage::CatalogText(const QString& rootId) const
+QString TDocsReading::CatalogText(const QString& rootId) const
 {
     return CatalogTextAt(CatalogedAt(rootId));
 }
 
-void TDocsPage::CheckOfflineRoots()
+void TDocsReading::CheckOfflineRoots()
 {
-    if (FOfflineChecking || !FOwnSnap || FIndexing)
+    if (FOfflineChecking || !FPage.FOwnSnap || FIndexing)
         return;
     std::unique_ptr<TDocSnapshot> changed;
-    for (qint32 i = 0; i < FOwnSnap->Roots.size(); ++i) {
-        const TFoundRoot& found = FOwnSnap->Roots[i];
+    for (qint32 i = 0; i < FPage.FOwnSnap->Roots.size(); ++i) {
+        const TFoundRoot& found = FPage.FOwnSnap->Roots[i];
         TDocRoot root;
         if (found.Offline || found.Path.isEmpty() || !FindProfileRoot(found.Id, root) || root.Kind != rkRemovable ||
             QFileInfo::exists(found.Path))
             continue;
         if (!changed)
-            changed = std::make_unique<TDocSnapshot>(*FOwnSnap);
+            changed = std::make_unique<TDocSnapshot>(*FPage.FOwnSnap);
         changed->Roots[i].Offline = true;
         WriteLog(QStringLiteral("Documents: ") + found.Path + QStringLiteral(" was taken out; keeping its ") +
                  QStringLiteral("saved files."));
     }
     if (changed) {
-        SetOwnSnapshot(MakeSnapshotRef(std::move(changed)));
-        FillPlaces();
-        FillSettingsRoots();
+        FPage.SetOwnSnapshot(MakeSnapshotRef(std::move(changed)));
+        FPage.FillPlaces();
+        FPage.FillSettingsRoots();
     }
 
     struct TAway {
@@ -324,7 +331,7 @@ void TDocsPage::CheckOfflineRoots()
         QString Remembered;
     };
     QList<TAway> away;
-    for (const TFoundRoot& found : FOwnSnap->Roots) {
+    for (const TFoundRoot& found : FPage.FOwnSnap->Roots) {
         TDocRoot root;
         if (found.Offline && !found.Path.isEmpty() && FindProfileRoot(found.Id, root))
             away << TAway{root, found.Path, FolderPathOf(root.Id)};
@@ -332,8 +339,8 @@ void TDocsPage::CheckOfflineRoots()
     if (away.isEmpty())
         return;
     FOfflineChecking = true;
-    const IAlivePtr alive = FAlive;
-    const IDocSnapshot checked = FOwnSnap;
+    const IAlivePtr alive = FPage.FAlive;
+    const IDocSnapshot checked = FPage.FOwnSnap;
     RunThread([this, alive, checked, away] {
         QStringList discs, back;
         bool moved = false;
@@ -354,12 +361,12 @@ void TDocsPage::CheckOfflineRoots()
     });
 }
 
-void TDocsPage::OfflineCheckDone(const IDocSnapshot& checked, const QStringList& discsBack, const QStringList& back,
-                                 bool moved)
+void TDocsReading::OfflineCheckDone(const IDocSnapshot& checked, const QStringList& discsBack, const QStringList& back,
+                                    bool moved)
 {
     FOfflineChecking = false;
-    if (!discsBack.isEmpty() && FOwnSnap == checked) {
-        auto changed = std::make_unique<TDocSnapshot>(*FOwnSnap);
+    if (!discsBack.isEmpty() && FPage.FOwnSnap == checked) {
+        auto changed = std::make_unique<TDocSnapshot>(*FPage.FOwnSnap);
         for (TFoundRoot& found : changed->Roots) {
             if (!discsBack.contains(found.Id, Qt::CaseInsensitive))
                 continue;
@@ -367,9 +374,9 @@ void TDocsPage::OfflineCheckDone(const IDocSnapshot& checked, const QStringList&
             WriteLog(QStringLiteral("Documents: the disc ") + found.Name +
                      QStringLiteral(" is in again; its saved list is used."));
         }
-        SetOwnSnapshot(MakeSnapshotRef(std::move(changed)));
-        FillPlaces();
-        FillFavorites();
+        FPage.SetOwnSnapshot(MakeSnapshotRef(std::move(changed)));
+        FPage.FillPlaces();
+        FPage.FillFavorites();
     }
     for (const QString& path : back)
         WriteLog(QStringLiteral("Documents: ") + path + QStringLiteral(" is here again; reading it quietly."));
@@ -386,18 +393,18 @@ void TDocsPage::OfflineCheckDone(const IDocSnapshot& checked, const QStringList&
 
 // ---- showing a file in its folder ------------------------------------------------------------------
 
-void TDocsPage::ShowInFolder(const QString& path)
+void TDocsReading::ShowInFolder(const QString& path)
 {
-    if (GuardOpen(path))
+    if (FPage.GuardOpen(path))
         return;
     const QString name = FileNameOf(path);
     WriteLog(QStringLiteral("Documents: Open folder for ") + name + QLatin1Char('.'));
-    const IAlivePtr alive = FAlive;
+    const IAlivePtr alive = FPage.FAlive;
     StartShowInFolder(path, [this, alive, name](const QString& error) {
         if (error.isEmpty() || !alive->IsAlive())
             return;
         WriteLog(QStringLiteral("Documents: Open folder failed for ") + name + QStringLiteral(": ") + error);
-        ShowStatus(QStringLiteral("Could not open the folder of ") + name + QStringLiteral(": ") + error, true);
+        FPage.ShowStatus(QStringLiteral("Could not open the folder of ") + name + QStringLiteral(": ") + error, true);
     });
 }
 

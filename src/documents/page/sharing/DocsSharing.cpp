@@ -109,8 +109,8 @@ void TDocsSharing::LoadShared(bool force)
 }
 
 void TDocsSharing::SharedLoadDone(const QList<TSharedItem>& items, const QList<TDocCollection>& colls,
-                               const QList<TDocRoot>& roots, const QList<TChecklist>& checklists,
-                               const QList<TDocNote>& notes, const QList<QPair<QString, QString>>& found)
+                                  const QList<TDocRoot>& roots, const QList<TChecklist>& checklists,
+                                  const QList<TDocNote>& notes, const QList<QPair<QString, QString>>& found)
 {
     FSharedLoaded = true;
     FForeignColls = colls;
@@ -130,7 +130,7 @@ void TDocsSharing::SharedLoadDone(const QList<TSharedItem>& items, const QList<T
     if (FPage.FSaves.Held()) {
         FPage.FillPlaces();
         if (FPage.CollectionShown())
-            FPage.ShowCurrent();
+            FPage.Search().ShowCurrent();
         return;
     }
     const TShareReconcile step = ReconcileShares(FPage.Profile(), items, FShareKnown, ShareHooks());
@@ -143,7 +143,7 @@ void TDocsSharing::SharedLoadDone(const QList<TSharedItem>& items, const QList<T
         FPage.ShowStatus(MadeReadOnlyText(step.ReadOnlyName), true);
     FPage.FillPlaces();
     if (FPage.CollectionShown())
-        FPage.ShowCurrent();
+        FPage.Search().ShowCurrent();
     if (step.Changed)
         FPage.SaveProfile();
     else
@@ -157,8 +157,8 @@ void TDocsSharing::ApplyForeignItems()
     if (FPage.IsFollower())  // the profile is the main window's page's, which keeps it
         return;
     const qint32 shown = FPage.ShownCollIndex();
-    const QString shownId = shown >= 0 && shown < FPage.Profile().Collections.size() ? FPage.Profile().Collections[shown].Id
-                                                                              : QString();
+    const QString shownId =
+        shown >= 0 && shown < FPage.Profile().Collections.size() ? FPage.Profile().Collections[shown].Id : QString();
     FPage.Profile().SetForeignCollections(FForeignColls);
     FPage.Profile().SetForeignChecklists(FForeignChecklists);
     FPage.Profile().SetForeignNotes(FForeignNotes);
@@ -177,8 +177,8 @@ QString TDocsSharing::ShareBodyOf(const QString& collId) const
 void TDocsSharing::ApplyReceivedBody(const QString& collId, const QString& body)
 {
     const qint32 shown = FPage.ShownCollIndex();
-    const QString shownId = shown >= 0 && shown < FPage.Profile().Collections.size() ? FPage.Profile().Collections[shown].Id
-                                                                              : QString();
+    const QString shownId =
+        shown >= 0 && shown < FPage.Profile().Collections.size() ? FPage.Profile().Collections[shown].Id : QString();
     FPage.Profile().ApplyShareBody(collId, body);
     FPage.ForgetNoteIndex();
     if (!shownId.isEmpty())
@@ -211,7 +211,8 @@ void TDocsSharing::PublishShared()
         if (!c.Owner.isEmpty())
             FForeignChecklists << c;
 
-    const TSharePlan plan = PlanPublication(FPage.Profile(), FSharedItems, FSharedLoaded, FPublished, FSharing, ShareHooks());
+    const TSharePlan plan =
+        PlanPublication(FPage.Profile(), FSharedItems, FSharedLoaded, FPublished, FSharing, ShareHooks());
     if (plan.Again)
         FShareAgain = true;
     for (const QString& id : plan.Withdrawals)
@@ -253,7 +254,7 @@ void TDocsSharing::PublishShared()
 }
 
 void TDocsSharing::ShareRunDone(const QList<TShareJob>& jobs, const QList<TShareAnswer>& answers,
-                             const QStringList& withdrawn, const QString& withdrawError)
+                                const QStringList& withdrawn, const QString& withdrawError)
 {
     const TShareOutcome out =
         TakeShareAnswers(FPage.Profile(), jobs, answers, FSharedItems, FPublished, FSharing, ShareHooks());
@@ -271,7 +272,7 @@ void TDocsSharing::ShareRunDone(const QList<TShareJob>& jobs, const QList<TShare
         FPage.SaveProfile();
         FPage.FillPlaces();
         if (FPage.CollectionShown())
-            FPage.ShowCurrent();
+            FPage.Search().ShowCurrent();
     }
     if (out.Reload)
         LoadShared(true);
@@ -285,7 +286,8 @@ void TDocsSharing::ShareRunDone(const QList<TShareJob>& jobs, const QList<TShare
 
 QString TDocsSharing::ShareLine(qint32 coll) const
 {
-    return ShareLineText(FPage.Profile(), coll, FPage.Leader() ? FPage.Leader()->Sharing().FSharedItems : FSharedItems, CurrentClock()->Now());
+    return ShareLineText(FPage.Profile(), coll, FPage.Leader() ? FPage.Leader()->Sharing().FSharedItems : FSharedItems,
+                         CurrentClock()->Now());
 }
 
 bool TDocsSharing::InEditableShare(const QString& rootId, const QString& relPath) const
@@ -307,7 +309,7 @@ bool TDocsSharing::GuardForeignLauncher(const QString& path)
         if (coll.Owner.isEmpty())
             continue;
         for (const TDocRef& item : coll.Items)
-            if (!item.RootId.isEmpty() && item.ChecklistId.isEmpty() && FPage.RefPath(item) == path) {
+            if (!item.RootId.isEmpty() && item.ChecklistId.isEmpty() && FPage.Search().RefPath(item) == path) {
                 owner = coll.Owner;
                 break;
             }
@@ -319,7 +321,7 @@ bool TDocsSharing::GuardForeignLauncher(const QString& path)
     const QString name = FileNameOf(path);
     WriteLog(QStringLiteral("Documents: not started: a program or launcher from a colleague's shared collection."));
     FPage.ShowStatus(LauncherNotStartedText(name, owner), false);
-    FPage.ShowInFolder(path);
+    FPage.Reading().ShowInFolder(path);
     return true;
 }
 
@@ -354,14 +356,15 @@ void TDocsSharing::SetShareEdit(const QString& collId, bool everybodyEdits)
 void TDocsSharing::CopyToMine(const QString& collId)
 {
     TCopyPaths paths;
-    paths.RefPath = [this](const TDocRef& ref) { return FPage.RefPath(ref); };
+    paths.RefPath = [this](const TDocRef& ref) { return FPage.Search().RefPath(ref); };
     paths.OwnRef = [this](const QString& path, TDocRef& ref) {
         ref = TDocRef();
-        return FPage.PathToRef(path, ref.RootId, ref.RelPath, false);
+        return FPage.Search().PathToRef(path, ref.RootId, ref.RelPath, false);
     };
-    paths.RootPath = [this](const QString& rootId) { return FPage.RootPath(rootId); };
+    paths.RootPath = [this](const QString& rootId) { return FPage.Search().RootPath(rootId); };
     QList<QPair<QString, QString>> linkPaths;
-    const QString copy = CopyTreeToMine(FPage.Profile(), collId, FForeignRootDefs, paths, docprofile::NowDays(), linkPaths);
+    const QString copy =
+        CopyTreeToMine(FPage.Profile(), collId, FForeignRootDefs, paths, docprofile::NowDays(), linkPaths);
     if (copy.isEmpty())
         return;
     for (const auto& [rootId, path] : std::as_const(linkPaths))
@@ -384,7 +387,7 @@ void TDocsSharing::DeleteFromShared(const QString& collId)
     FPage.SaveProfile();
     FPage.ShowStatus(DeletedFromSharedText(name, owner), false);
     FPage.FillPlaces();
-    FPage.ShowCurrent();
+    FPage.Search().ShowCurrent();
     FPage.FocusSearch();
 }
 
