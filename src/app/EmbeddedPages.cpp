@@ -21,8 +21,11 @@ namespace {
 
 TPageFactory& FactorySlot(int page)
 {
-    static TPageFactory apps, customers, documents, none;
+    static TPageFactory today, computers, alerts, apps, customers, documents, none;
     switch (page) {
+    case piToday: return today;
+    case piComputers: return computers;
+    case piAlerts: return alerts;
     case piApps: return apps;
     case piCustomers: return customers;
     case piDocuments: return documents;
@@ -50,7 +53,7 @@ public:
 void FillHost(TMainForm& form, TPageHost& host)
 {
     QPointer<TMainForm> guard = &form;
-    host.Form = &form;
+    host.Window = &form;
     host.Status = [guard](const QString& text, bool isError) {
         if (guard)
             guard->ShowStatus(text, isError);
@@ -253,8 +256,24 @@ TEmbeddedPage* ShownPage(TMainForm& form, int page)
 
 void RegisterPageFactory(int page, TPageFactory factory)
 {
-    if (page == piApps || page == piCustomers || page == piDocuments)
+    if (page == piApps || page == piCustomers || page == piDocuments) {
         FactorySlot(page) = std::move(factory);
+        return;
+    }
+    TMainFormParts& parts = MainFormParts();
+    TMainFormParts::TPageStep* step = page == piToday       ? &parts.BuildToday
+                                      : page == piComputers ? &parts.BuildComputers
+                                      : page == piAlerts    ? &parts.BuildAlerts
+                                                            : nullptr;
+    if (!step)
+        return;
+    FactorySlot(page) = std::move(factory);
+    *step = {};
+    if (FactorySlot(page))
+        *step = [page](TPageWindow& window) {
+            if (const TPageFactory made = PageFactory(page))
+                made(EmbeddedPagesOf(MainFormOf(window)).Host, window.Tabs());
+        };
 }
 
 TPageFactory PageFactory(int page)
@@ -272,9 +291,9 @@ TEmbeddedPages& EmbeddedPagesOf(TMainForm& form)
     return holder->Pages;
 }
 
-TEmbeddedPage* EmbeddedPage(TMainForm& form, int page)
+TEmbeddedPage* EmbeddedPage(TPageWindow& window, int page)
 {
-    TEmbeddedPages& pages = EmbeddedPagesOf(form);
+    TEmbeddedPages& pages = EmbeddedPagesOf(MainFormOf(window));
     switch (page) {
     case piApps: return pages.Apps;
     case piCustomers: return pages.Customers;
@@ -295,9 +314,9 @@ TComputersSeams& ComputersSeams()
     return seams;
 }
 
-std::function<void(TMainForm&, const QString&, const QString&)>& OpenComputersShortcutSeam()
+std::function<void(TPageWindow&, const QString&, const QString&)>& OpenComputersShortcutSeam()
 {
-    static std::function<void(TMainForm&, const QString&, const QString&)> seam;
+    static std::function<void(TPageWindow&, const QString&, const QString&)> seam;
     return seam;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// The pages that other parts of the program make for the main window: Apps, Customers
-// and Documents. Each is a widget that knows nothing of the window. Its subsystem
+// The pages that other parts of the program make for the main window: Today, Computers,
+// Alerts, Apps, Customers and Documents. Each knows the window only as its TPageHost. Its subsystem
 // registers a factory for the page's index once, before the first window is made; the
 // window's build step makes the tab, asks the factory for the page, puts it into the tab's
 // body and answers through TPageHost everything the page asks of the window (status
@@ -15,6 +15,7 @@
 // the Customers and Documents pages; only the main window sets them, and clears them again
 // when it goes.
 
+#include "app/PageWindow.h"
 #include "core/Profile.h"
 #include "documents/index/DocIndex.h"
 #include "look/IconGlyphs.h"
@@ -40,7 +41,7 @@ using TPageActions = QList<std::function<void()>>;
 // What a page may ask of the window that hosts it. Every member is set by the window
 // before the factory runs.
 struct TPageHost {
-    TMainForm* Form = nullptr;  // the hosting window
+    TPageWindow* Window = nullptr;  // the hosting window, as its pages see it
     // The status line of the hosting window.
     std::function<void(const QString& text, bool isError)> Status;
     // The window's menu of captions and actions at a point of the page (its own coordinates
@@ -150,11 +151,15 @@ public:
 };
 
 // Makes the page for a host; parent is the tab's body. May raise: the build step reports it
-// and the tab stays empty.
+// and the tab stays empty. Today, Computers and Alerts build their tab themselves through
+// host.Window (each reads its header and holds a scroll area of its own): the factory gets the window's
+// tabs as parent, and answers null.
 using TPageFactory = std::function<TEmbeddedPage*(TPageHost& host, QWidget* parent)>;
 
-// Registers the factory of piApps, piCustomers or piDocuments (any other index is
-// ignored); an empty factory removes it.
+// Registers the factory of piToday, piComputers, piAlerts, piApps, piCustomers or
+// piDocuments (any other index is ignored); an empty factory removes it. For Today,
+// Computers and Alerts it is the page's build step of the window (TMainFormParts) while
+// registered; without one the window builds its plain page.
 void RegisterPageFactory(int page, TPageFactory factory);
 TPageFactory PageFactory(int page);
 
@@ -170,7 +175,7 @@ struct TEmbeddedPages {
 };
 TEmbeddedPages& EmbeddedPagesOf(TMainForm& form);
 // The page at a tab index (piApps, piCustomers, piDocuments), else null.
-TEmbeddedPage* EmbeddedPage(TMainForm& form, int page);
+TEmbeddedPage* EmbeddedPage(TPageWindow& window, int page);
 
 // ---- process hooks, set by the main window only --------------------------------------------
 
@@ -193,7 +198,7 @@ TPageHooks& PageHooks();
 
 // Opens a saved Computers shortcut (name, view text) in a Computers pop-out; set by the
 // shortcuts' part of the program, empty: nothing.
-std::function<void(TMainForm& form, const QString& name, const QString& view)>& OpenComputersShortcutSeam();
+std::function<void(TPageWindow& form, const QString& name, const QString& view)>& OpenComputersShortcutSeam();
 
 // The Computers page's part in the hooks, set by the Computers workbench; each left empty
 // does nothing (FindComputerId: 0).
@@ -201,11 +206,11 @@ struct TComputersSeams {
     // The id of the computer with the asset key, else of the one computer with that name; 0: none.
     std::function<int(const QString& assetKey, const QString& name)> FindComputerId;
     // The Computers page opened for the computer (search, favourites and chips cleared).
-    std::function<void(TMainForm& form, int id)> ShowInList;
+    std::function<void(TPageWindow& form, int id)> ShowInList;
     // The computer's own window.
-    std::function<void(TMainForm& form, int id)> ShowWindow;
+    std::function<void(TPageWindow& form, int id)> ShowWindow;
     // A pop-out's copy of the Computers page's view (PopOutWindow.h, CopyComputersView).
-    std::function<void(TMainForm& target, TMainForm& origin)> CopyView;
+    std::function<void(TPageWindow& target, TPageWindow& origin)> CopyView;
 };
 TComputersSeams& ComputersSeams();
 

@@ -131,12 +131,29 @@ int PageAtMenuPosition(int position)
     return position;
 }
 
+TMainForm& MainFormOf(TPageWindow& window)
+{
+    return static_cast<TMainForm&>(window);
+}
+
+void TMainForm::TextMenu(const QStringList& items, const QList<std::function<void()>>& actions, const QPoint& at)
+{
+    if (MainFormParts().ShowTextMenu)
+        MainFormParts().ShowTextMenu(*this, items, actions, at);
+}
+
+void TMainForm::ApplySettingsPage()
+{
+    if (MainFormParts().ApplySettingsPage)
+        MainFormParts().ApplySettingsPage(*this);
+}
+
 // ---- construction ----------------------------------------------------------------
 
 TMainForm::TMainForm() : TMainForm(nullptr, -1, QString()) {}
 
 TMainForm::TMainForm(TMainForm* soloMain, int popOutPage, const QString& soloNav)
-    : QWidget(nullptr),
+    : TPageWindow(nullptr),
       FEvents(new TWindowEvents(this)),
       FSoloPage(popOutPage),
       FSoloMain(soloMain),

@@ -10,6 +10,8 @@
 // usable meanwhile.
 
 #include "app/PageHistory.h"
+#include "app/MainFormParts.h"
+#include "app/PageWindow.h"
 #include "computers/ComputerStore.h"
 #include "core/Async.h"
 #include "core/Settings.h"
@@ -44,21 +46,6 @@ class TMainForm;
 struct TCarriedNote;
 struct TUpdateState;
 
-// What a page makes of a new list off the UI thread while the window prepares the list, so
-// that showing the list only swaps the results in. A page's maker (TMainFormParts::ListParts)
-// runs on the UI thread when the window asks for a list and puts the page's state of the
-// moment into the work; the work runs on the preparing thread with the prepared records and
-// their sort keys, and must only read them. The page takes the result with
-// TMainForm::ListPart while the list is shown, checks that it was made for its state of now,
-// and reads the list itself otherwise.
-class TListPart {
-public:
-    virtual ~TListPart() = default;
-};
-using TListPartWork =
-    std::function<std::shared_ptr<const TListPart>(const JsonValue* computers, const TListSortKeys& keys)>;
-using TListPartWorks = std::vector<std::pair<QString, TListPartWork>>;
-
 // A computer list answer on its way to the store: its JSON text, the list prepared for the
 // store on the worker (or, when the worker left that, the answer itself), and the pages'
 // parts made with the prepared list.
@@ -69,120 +56,38 @@ struct TListAnswer {
     QMap<QString, std::shared_ptr<const TListPart>> Parts;
 };
 
-// Page indexes: a page's tab index everywhere (StartPage, LastPage, pop-outs, access).
-enum TPageIndex { piToday = 0, piComputers, piAlerts, piApps, piDocuments, piSettings, piCustomers, piPageCount };
-
 // The title of a page ("Today" ... "Customers"); empty for any other index.
 QString PageTitle(int index);
 // The page at a menu position (0 at the top); a position outside the table gives itself.
 int PageAtMenuPosition(int position);
 
-// The seams of the window. Each one left empty gives the plain form written beside it.
-struct TMainFormParts {
-    using TStep = std::function<void(TMainForm&)>;
-    TStep BuildMenu;          // plain: a menu panel with one button per page
-    TStep BuildUpdateBar;     // plain: none
-    TStep BuildToday;         // plain, like every page below: an empty page under its title
-    TStep BuildComputers;
-    TStep BuildAlerts;
-    TStep BuildApps;
-    TStep BuildDocuments;
-    TStep BuildSettings;
-    TStep BuildCustomers;
-    std::function<void(TMainForm&, QWidget* tab)> AddConnectCover;  // plain: no cover
-    TStep ApplyPageAccess;    // plain: nothing (every menu button stays)
-    TStep LoadServerUser;     // plain: nothing
-    TStep BuildTopBar;        // plain: the system's own title bar
-    TStep SetUpHover;         // plain: no hover helper
-    TStep BuildPopOutPage;    // plain: see TMainForm::BuildPopOutPage
-    TStep RefreshToday;       // plain: nothing
-    std::function<void(TMainForm&, bool shownOnly)> RefreshButtonIcons;  // plain: nothing
-    TStep ResetConnection;     // plain: resets the connection state and paints the label
-    TStep ConnTimerTick;       // plain: paints the label when the state changed
-    std::function<void(TMainForm&, bool quiet)> StartSyncroDownload;  // plain: the list is read again
-    std::function<void(TMainForm&, bool quiet)> StartScreenConnectPull;  // plain: nothing
-    TStep UpdateTimerTick;    // plain: the next check in 30 minutes, nothing else
-    TStep CreateShell;        // plain: no tray icon and no hot key
-    TStep ApplyHotkey;        // plain: nothing
-    TStep StartWatchdog;      // plain: no watchdog
-    TStep ApplyTopBar;        // plain: nothing
-    std::function<void(TMainForm&, const QString& when)> CheckWindowMapping;  // plain: nothing
-    std::function<QString(TMainForm&)> TopBarReport;  // plain: the frame's place and size
-    std::function<bool(TMainForm&)> EnsureOnScreen;   // plain: moved onto the main screen when on none
-    std::function<bool(TMainForm&)> CloseQuery;       // plain: a real quit
-    TStep CheckForUpdate;     // plain: nothing (an update check that is not a manual one)
-    std::function<bool(TMainForm&)> CloseOverlays;    // plain: nothing open, false
-    TStep RefreshModeSection;  // plain: nothing
-    TStep ApplySettingsPage;   // plain: nothing (the Settings page takes its text boxes over)
-    std::function<void(TMainForm&, int tab)> SelectSettingsTab;  // plain: nothing
-    // The window's own popup menu of captions and actions at a point of the window.
-    std::function<void(TMainForm&, const QStringList& items, const QList<std::function<void()>>& actions,
-                       const QPoint& at)>
-        ShowTextMenu;                // plain: no menu is shown
-    TStep ReloadProfilePages;        // plain: nothing (Documents and Apps read their settings again)
-    TStep ScReloadFromBackend;       // plain: nothing (the ScreenConnect machines are read from the server)
-    TStep FillAlerts;                // plain: nothing (the Alerts page shown with a list loaded fills its list)
-    TStep SyncroSyncClick;           // plain: an RMM download unless one runs
-    std::function<int()> ComputerWindowCount;  // plain: 0 (no computer windows)
-    TStep DetailSettingsChanged;     // plain: nothing (the detail panels take the changed settings)
-    // The Settings page's health-colour box was switched.
-    std::function<void(TMainForm&, bool on)> HealthColorsChange;  // plain: nothing
-    // A typed key for the Computers search (before any control sees it); true when handled.
-    std::function<bool(TMainForm&, QKeyEvent* event)> KeyDown;  // plain: not handled
-    // The pages' parts of every list the window prepares, by name; an empty work makes none.
-    // Plain: none (the pages read the shown list themselves).
-    QMap<QString, std::function<TListPartWork(TMainForm&)>> ListParts;
-    // The program's start: what the window's first picture does not need (every page but
-    // the start page and Apps, the hover hints, the first RMM download, the tray icon, hot
-    // key and watchdog) waits until the window has been painted once; a page asked for
-    // before that is built then. Off: all of it is built in the constructor.
-    bool FinishAfterFirstPicture = false;
-};
-TMainFormParts& MainFormParts();
+class TMainForm;
+// The main window behind a page window: TMainForm is the one TPageWindow, so the app's own
+// functions that the layers above call with a TPageWindow reach the window through this.
+TMainForm& MainFormOf(TPageWindow& window);
 
-// The settings object of the main window, for the parts of the program that read it;
-// null while no main window exists.
-TAppSettings* ProcessSettings();
-
-// The events of a window that several pages listen to. Each listener connects with its
-// own widget as the context, so the connection ends with it; none wraps another.
-class TWindowEvents : public QObject {
-    Q_OBJECT
-public:
-    using QObject::QObject;
-Q_SIGNALS:
-    // A page came to the front (also the start page and a pop-out's page).
-    void PageShown(int page);
-    // The computer store changed: 0 for a whole new list, else the computer's id.
-    void StoreChanged(int what);
-    // The window became active with this page in front.
-    void WindowActivated(int page);
-    // The main window is closing: the pages put their state into the settings.
-    void Closing();
-};
-
-class TMainForm : public QWidget {
+class TMainForm : public TPageWindow {
 public:
     // The main window.
     TMainForm();
     ~TMainForm() override;
 
     // A pop-out window (TPopOutWindow) has its main window behind it.
-    bool IsPopOut() const { return FSoloMain != nullptr; }
+    bool IsPopOut() const override { return FSoloMain != nullptr; }
     // A pop-out's main window (null in a main window), its page and the Documents place it
     // opened at.
     TMainForm* SoloMain() const { return FSoloMain; }
     int SoloPage() const { return FSoloPage; }
     QString SoloNav() const { return FSoloNav; }
-    TAppSettings& Settings() { return *FSettings; }
-    const IAlivePtr& Alive() const { return FAlive; }
+    TAppSettings& Settings() override { return *FSettings; }
+    const IAlivePtr& Alive() const override { return FAlive; }
     // The events the pages of this window listen to.
-    TWindowEvents* Events() const { return FEvents; }
+    TWindowEvents* Events() const override { return FEvents; }
 
     // ---- reports and log (ErrorReports.cpp) --------------------------------
-    void LogLine(const QString& text);
-    void ReportError(const QString& what, const std::exception& e);
-    void LogIfSlow(const QString& what, qint64 milliseconds);
+    void LogLine(const QString& text) override;
+    void ReportError(const QString& what, const std::exception& e) override;
+    void LogIfSlow(const QString& what, qint64 milliseconds) override;
     void AppException(QObject* sender, const std::exception& e);
 
     // ---- build steps and the start check (BuildSteps.cpp) ------------------
@@ -212,26 +117,28 @@ public:
     bool StartDone() const { return FStartDone; }
 
     // ---- status line and background calls --------------------------------
-    void ShowStatus(const QString& text, bool isError);
+    void ShowStatus(const QString& text, bool isError) override;
+    void TextMenu(const QStringList& items, const QList<std::function<void()>>& actions, const QPoint& at) override;
+    void ApplySettingsPage() override;
     QString StatusText() const;
     // A click on the status text: closes the computer windows when any is open.
     void StatusClick();
     // Closes all computer windows and says so (also the tray menu's action).
     void CloseComputerWindows();
-    void RunApi(TApiWork work, TApiDone done);
+    void RunApi(TApiWork work, TApiDone done) override;
 
     // ---- pages ---------------------------------------------------------------
     // The zoom root holds everything; the body row holds the menu panel and the pages.
-    QWidget* ZoomRoot() const { return FZoomRoot; }
+    QWidget* ZoomRoot() const override { return FZoomRoot; }
     QWidget* Body() const { return FBody; }
-    QTabWidget* Tabs() const { return FTabs; }
+    QTabWidget* Tabs() const override { return FTabs; }
     void SetMenuPanel(QWidget* panel) { FMenuPanel = panel; }
     QWidget* MenuPanel() const { return FMenuPanel; }
     // A tab with the page's header; the page puts its content below it.
-    QWidget* AddPage(const QString& title);
+    QWidget* AddPage(const QString& title) override;
     // The area below a tab's header for the page's content.
-    QWidget* AddPageBody(QWidget* tab);
-    QLabel* PageHeader() const { return FPageHeader; }
+    QWidget* AddPageBody(QWidget* tab) override;
+    QLabel* PageHeader() const override { return FPageHeader; }
     QList<QLabel*>& PageHeaders() { return FPageHeaders; }
     // In the glossy look the page titles stand on their bars in the band of the top bar's
     // pieces (caption buttons, move handle, favourite apps). Where a narrow window or a large
@@ -242,11 +149,11 @@ public:
     void KeepPageTitlesClearOf(const QList<QRect>& taken);
     // The same with the pieces last given, after a title changed.
     void FitPageTitleRooms();
-    void ShowPage(int index);
+    void ShowPage(int index) override;
     void ShowSettingsTab(int tab);
     void SetSettingsTab(int tab) { FSetTab = tab; }
     int SettingsTab() const { return FSetTab; }
-    void SetModalDialog(bool modal) { FModalDialog = modal; }
+    void SetModalDialog(bool modal) override { FModalDialog = modal; }
     bool ModalDialog() const { return FModalDialog; }
     void ApplyMenuFold();
     void MenuFoldClick();
@@ -306,27 +213,22 @@ public:
     QList<QPushButton*>& MenuButtons() { return FMenuButtons; }
 
     // ---- data ----------------------------------------------------------------
-    void RefreshComputers();
+    void RefreshComputers() override;
     // RefreshComputers unless a reading it started is still under way (the summary of a
     // window without a list asks while the start's reading runs); should that reading
     // fail, the list is asked for again then.
-    void RefreshComputersUnlessReading();
+    void RefreshComputersUnlessReading() override;
     // The part that ListParts[name] made with the list the store shows; nullptr when none was
     // made with it (a list that came another way, or some of whose records were handled
     // again on the UI thread) or when the store changed since the list was shown.
-    template <class TPart>
-    std::shared_ptr<const TPart> ListPart(const QString& name) const
-    {
-        return std::dynamic_pointer_cast<const TPart>(ShownListPart(name));
-    }
-    std::shared_ptr<const TListPart> ShownListPart(const QString& name) const;
-    void RefreshToday();
+    std::shared_ptr<const TListPart> ShownListPart(const QString& name) const override;
+    void RefreshToday() override;
     // The Computers page's "Reload": asks for changes first (Server mode) or reads the
     // RMM again (Standalone), then shows the list. The button is disabled while it runs.
-    void ReloadComputersClick(QWidget* button);
+    void ReloadComputersClick(QWidget* button) override;
     bool ComputersReloading() const { return FComputersReloading; }
     // The Today page's "Sync from Syncro".
-    void SyncNowClick();
+    void SyncNowClick() override;
     QString LastListText() const { return FLastListText; }
     void SaveCarriedNotes();
     void SaveCarriedNote(const TCarriedNote& note);
@@ -341,7 +243,7 @@ public:
     // only a save that follows a change by the user writes it; other saves are skipped
     // (logged once) so that the defaults never replace the user's file. Raises when
     // the file cannot be written. Returns whether it was written.
-    bool SaveSettings(bool userChanged);
+    bool SaveSettings(bool userChanged) override;
     bool SettingsUnread() const { return FSettingsUnread; }
 
     // ---- window events -------------------------------------------------------

@@ -186,12 +186,13 @@ bool IsPopOut(const TMainForm& form)
     return form.IsPopOut();
 }
 
-TMainForm& MainWindowOf(TMainForm& form)
+TMainForm& MainWindowOf(TPageWindow& window)
 {
+    TMainForm& form = MainFormOf(window);
     return form.IsPopOut() ? *form.SoloMain() : form;
 }
 
-bool CanPopOut(TMainForm& form, int page)
+bool CanPopOut(TPageWindow& form, int page)
 {
     TMainForm& main = MainWindowOf(form);
     if (page == piComputers)
@@ -267,8 +268,9 @@ int PopOutCascadeStep(int openCount)
     return ((std::max(openCount, 1) - 1) % 8) + 1;
 }
 
-TMainForm* OpenPopOut(TMainForm& caller, int page, const QString& nav)
+TMainForm* OpenPopOut(TPageWindow& callerWindow, int page, const QString& nav)
 {
+    TMainForm& caller = MainFormOf(callerWindow);
     TMainForm* main = &MainWindowOf(caller);
     PopOutWindows().removeAll(QPointer<QWidget>());
     TPopOutWindow* window = TPopOutWindow::CreatePopOut(main, page, nav);

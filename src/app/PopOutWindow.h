@@ -35,12 +35,12 @@ public:
 // True when the form is a pop-out window.
 bool IsPopOut(const TMainForm& form);
 // The main window behind a pop-out; the form itself otherwise.
-TMainForm& MainWindowOf(TMainForm& form);
+TMainForm& MainWindowOf(TPageWindow& form);
 
 // Whether the page may pop out from this window (a pop-out asks its main window): the
 // Computers page, or the Documents page when the main window has one; only when the page
 // is open to the user.
-bool CanPopOut(TMainForm& form, int page);
+bool CanPopOut(TPageWindow& form, int page);
 // Shows the top bar's pop-out button exactly when the current page (a pop-out: its own)
 // may pop out; re-places the top bar when that changes.
 void UpdatePopButton(TMainForm& form);
@@ -53,7 +53,7 @@ void PopButtonClick(TMainForm& form);
 void DoPopOut(TMainForm& form);
 // Creates, places and shows a pop-out for a page, opened from caller. Its main window is
 // the caller's main window even when the caller is a pop-out.
-TMainForm* OpenPopOut(TMainForm& caller, int page, const QString& nav);
+TMainForm* OpenPopOut(TPageWindow& caller, int page, const QString& nav);
 // Copies the Computers page's view (chips, toggled groups, sort, search areas, "Only
 // favorites", search text, view, the detail panel's computer) from origin to target.
 void CopyComputersView(TMainForm& target, TMainForm& origin);

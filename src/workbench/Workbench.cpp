@@ -1,6 +1,7 @@
 #include "workbench/Workbench.h"
 
-#include "app/MainForm.h"
+#include "app/EmbeddedPages.h"
+#include "app/MainFormParts.h"
 #include "app/shell/MainFormShell.h"
 #include "app/settings/SettingsPage.h"
 #include "app/shell/TopBar.h"
@@ -28,7 +29,7 @@
 
 namespace pelidor {
 
-TWorkbench::TWorkbench(TMainForm& form) : QObject(&form), FForm(form)
+TWorkbench::TWorkbench(TPageWindow& form) : QObject(&form), FForm(form)
 {
     setObjectName(QStringLiteral("Workbench"));
     // Without a close query every close of the main window is a real quit.
@@ -38,7 +39,7 @@ TWorkbench::TWorkbench(TMainForm& form) : QObject(&form), FForm(form)
     });
 }
 
-TWorkbench& WorkbenchOf(TMainForm& form)
+TWorkbench& WorkbenchOf(TPageWindow& form)
 {
     if (auto* found = form.findChild<TWorkbench*>(QStringLiteral("Workbench"), Qt::FindDirectChildrenOnly))
         return *found;
@@ -48,7 +49,9 @@ TWorkbench& WorkbenchOf(TMainForm& form)
 void InstallWorkbench()
 {
     TMainFormParts& parts = MainFormParts();
-    parts.BuildToday = [](TMainForm& form) {
+    // The pages are made by their page factories, at the window's build step of each.
+    RegisterPageFactory(piToday, [](TPageHost& host, QWidget*) -> TEmbeddedPage* {
+        TPageWindow& form = *host.Window;
         TTodayPage* today = TTodayPage::Build(form);
         WorkbenchOf(form).Today = today;
         // A whole new list refreshes the Today page of the main window while it is in front.
@@ -56,20 +59,23 @@ void InstallWorkbench()
             if (what == 0 && !form.IsPopOut() && form.Tabs() && form.Tabs()->currentIndex() == piToday)
                 form.RefreshToday();
         });
-    };
+        return nullptr;
+    });
     InstallTodayListPart(parts);
-    parts.BuildComputers = [](TMainForm& form) {
+    RegisterPageFactory(piComputers, [](TPageHost& host, QWidget*) -> TEmbeddedPage* {
+        TPageWindow& form = *host.Window;
         TComputersPage* page = TComputersPage::Build(form);
         WorkbenchOf(form).Computers = page;
         QObject::connect(form.Events(), &TWindowEvents::StoreChanged, page,
                          [page](int what) { page->StoreChanged(what); });
         QObject::connect(form.Events(), &TWindowEvents::Closing, page, [page] { page->KeepDetailWidth(); });
-    };
+        return nullptr;
+    });
     InstallComputersShortcuts();
     // The table's columns are keyed with every list from the start, so that a list asked for
     // before the table is made (at start, while its page waits) is keyed on the worker too.
     RegisterTableSortColumns();
-    parts.RefreshToday = [](TMainForm& form) {
+    parts.RefreshToday = [](TPageWindow& form) {
         if (TTodayPage* today = WorkbenchOf(form).Today)
             today->Refresh();
     };
@@ -79,16 +85,16 @@ void InstallWorkbench()
     parts.ComputerWindowCount = [] { return ComputerWindowCount(); };
     // The tray menu, a real quit and the window's end close them through this hook.
     CloseAllComputerWindowsHook() = [] { CloseAllComputerWindows(); };
-    parts.DetailSettingsChanged = [](TMainForm& form) {
+    parts.DetailSettingsChanged = [](TPageWindow& form) {
         if (TComputersPage* page = WorkbenchOf(form).Computers; page && page->Detail())
             page->Detail()->SettingsChanged();
         ComputerWindowsSettingsChanged();
     };
-    parts.HealthColorsChange = [](TMainForm& form, bool on) {
+    parts.HealthColorsChange = [](TPageWindow& form, bool on) {
         if (TComputersPage* page = WorkbenchOf(form).Computers)
             page->Table()->HealthColorsChange(on);
     };
-    parts.CloseOverlays = [](TMainForm& form) {
+    parts.CloseOverlays = [](TPageWindow& form) {
         TComputersPage* page = WorkbenchOf(form).Computers;
         if (page && page->PickPanelShown()) {
             page->HidePickPanel();
@@ -102,21 +108,21 @@ void InstallWorkbench()
     };
     RegisterWorkbenchHover();
     // The Settings page's ScreenConnect buttons act on its secret box.
-    SettingsHooks().ReadScreenConnectNow = [](TMainForm& form) {
+    SettingsHooks().ReadScreenConnectNow = [](TPageWindow& form) {
         ScReadClick(form, form.findChild<QLineEdit*>(QStringLiteral("ScreenConnectSecret")));
     };
-    SettingsHooks().ForgetScSecret = [](TMainForm& form) {
+    SettingsHooks().ForgetScSecret = [](TPageWindow& form) {
         ForgetScSecretClick(form, form.findChild<QLineEdit*>(QStringLiteral("ScreenConnectSecret")));
     };
-    TopBarSeams().HidePickPanel = [](TMainForm& form) {
+    TopBarSeams().HidePickPanel = [](TPageWindow& form) {
         if (TComputersPage* page = WorkbenchOf(form).Computers)
             page->HidePickPanel();
     };
-    parts.KeyDown = [](TMainForm& form, QKeyEvent* event) {
+    parts.KeyDown = [](TPageWindow& form, QKeyEvent* event) {
         TComputersPage* page = WorkbenchOf(form).Computers;
         return page && form.Tabs() && form.Tabs()->currentIndex() == piComputers && page->TypeIntoSearch(event);
     };
-    WindowKeyHooks().ComputersGrid = [](TMainForm& form) -> QWidget* {
+    WindowKeyHooks().ComputersGrid = [](TPageWindow& form) -> QWidget* {
         TComputersPage* page = WorkbenchOf(form).Computers;
         return page && page->Table() ? page->Table()->Grid() : nullptr;
     };

@@ -1,13 +1,14 @@
 #pragma once
-// The Computers workbench inside a main window: the Today and Computers pages. The
-// pages hang on the window through TMainFormParts; InstallWorkbench puts them there
-// once, before the first window is made.
+// The Computers workbench inside a main window: the Today, Computers and Alerts pages.
+// The pages are made by their page factories (app/EmbeddedPages.h) and know the window as
+// a TPageWindow; the window's other hooks (TMainFormParts and the like) take it the same
+// way. InstallWorkbench registers them once, before the first window is made.
 
 #include <QObject>
 
 namespace pelidor {
 
-class TMainForm;
+class TPageWindow;
 class TAlertsPage;
 class TComputersPage;
 class TCustomersPage;
@@ -18,8 +19,8 @@ class TTodayPage;
 class TWorkbench : public QObject {
     Q_OBJECT
 public:
-    explicit TWorkbench(TMainForm& form);
-    TMainForm& Form() const { return FForm; }
+    explicit TWorkbench(TPageWindow& form);
+    TPageWindow& Form() const { return FForm; }
 
     TComputersPage* Computers = nullptr;  // null until the Computers page is built
     TTodayPage* Today = nullptr;          // null until the Today page is built
@@ -27,10 +28,10 @@ public:
     TCustomersPage* Customers = nullptr;  // null until the Customers page is built
 
 private:
-    TMainForm& FForm;
+    TPageWindow& FForm;
 };
 
-TWorkbench& WorkbenchOf(TMainForm& form);
+TWorkbench& WorkbenchOf(TPageWindow& form);
 
 // Sets the workbench's seams of the main window (page builders, the store listener,
 // the Today refresh, the typing into the search box).

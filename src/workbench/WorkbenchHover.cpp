@@ -1,6 +1,6 @@
 #include "workbench/WorkbenchHover.h"
 
-#include "app/MainForm.h"
+#include "app/PageWindow.h"
 #include "app/menus/WindowHover.h"
 #include "look/HoverHelper.h"
 #include "workbench/computers/BranchBar.h"
@@ -44,7 +44,7 @@ void AddPickerHover(THoverHelper& hover, TComputersPage& page, TFilterKind kind)
 
 void RegisterComputersPage(THoverStep step, void (*registration)(THoverHelper&, TComputersPage&))
 {
-    AddHoverRegistration(step, [registration](TMainForm& form, THoverHelper& hover) {
+    AddHoverRegistration(step, [registration](TPageWindow& form, THoverHelper& hover) {
         if (TComputersPage* page = WorkbenchOf(form).Computers)
             registration(hover, *page);
     });
@@ -122,7 +122,7 @@ void RegisterWorkbenchHover()
             for (TFilterKind kind : FilterKindOrder)
                 AddPickerHover(hover, page, kind);
         });
-        AddHoverRegistration(THoverStep::NeedsList, [](TMainForm& form, THoverHelper& hover) {
+        AddHoverRegistration(THoverStep::NeedsList, [](TPageWindow& form, THoverHelper& hover) {
             if (TTodayPage* today = WorkbenchOf(form).Today; today && today->NeedsList())
                 hover.TrackRows(today->NeedsList());
         });
@@ -176,10 +176,10 @@ void RegisterWorkbenchHover()
                     TrackTableHover(*table, control, clientPoint);
             });
         });
-        AddHoverRegistration(THoverStep::Hint, [](TMainForm& form, THoverHelper& hover) {
+        AddHoverRegistration(THoverStep::Hint, [](TPageWindow& form, THoverHelper& hover) {
             TComputersPage* page = WorkbenchOf(form).Computers;
             QPointer<TComputersTable> table(page ? page->Table() : nullptr);
-            QPointer<TMainForm> alive(&form);
+            QPointer<TPageWindow> alive(&form);
             hover.HintProvider = [table, alive](QWidget* control, const QPoint& clientPoint) -> QString {
                 if (table && control && (control == table->Grid() || table->Grid()->isAncestorOf(control)))
                     return table->TableCellHint(clientPoint);

@@ -142,7 +142,7 @@ TEST_F(EmbeddedPagesTest, EachPageFillsItsTabAndAPageWithoutFactoryLeavesItEmpty
         TFakePage* fake = Fake(form, page);
         ASSERT_NE(fake, nullptr) << page;
         EXPECT_TRUE(form.Tabs()->widget(page)->isAncestorOf(fake));
-        EXPECT_EQ(fake->Host.Form, &form);
+        EXPECT_EQ(fake->Host.Window, &form);
     }
     EXPECT_EQ(EmbeddedPage(form, piApps), nullptr);
     EXPECT_EQ(form.Tabs()->widget(piApps)->findChild<QWidget*>(QStringLiteral("PageBody")), nullptr);
@@ -189,7 +189,7 @@ TEST_F(EmbeddedPagesTest, TheHostsCallbacksReachTheWindow)
     int rebuilt = 0;
     RebuildQuickBarSeam() = [&](TMainForm&) { ++rebuilt; };
     QStringList shortcut;
-    OpenComputersShortcutSeam() = [&](TMainForm&, const QString& name, const QString& view) {
+    OpenComputersShortcutSeam() = [&](TPageWindow&, const QString& name, const QString& view) {
         shortcut = {name, view};
     };
     TMainForm& form = Open();
@@ -336,7 +336,7 @@ TEST_F(EmbeddedPagesTest, APopOutEmbedsOnlyADocumentsFollowerInADocumentsPopOut)
     ASSERT_NE(follower, nullptr);
     EXPECT_EQ(follower->Host.Leader, EmbeddedPage(main, piDocuments));
     EXPECT_EQ(follower->Host.StartNav, QStringLiteral("folder:Contracts"));
-    EXPECT_EQ(follower->Host.Form, docs.get());
+    EXPECT_EQ(follower->Host.Window, docs.get());
     EXPECT_EQ(EmbeddedPage(*docs, piCustomers), nullptr);
     // The hooks stay the main window's.
     docs->hide();

@@ -157,7 +157,7 @@ TEST_F(LookPassTest, BeforeTheFirstPictureOnlyWhatItShowsGetsIconsAndTheRestFoll
     // page but the one in front, is built after the first picture.
     TMainFormParts& parts = MainFormParts();
     parts.FinishAfterFirstPicture = true;
-    parts.BuildToday = [](TMainForm& form) {
+    parts.BuildToday = [](TPageWindow& form) {
         QWidget* tab = form.AddPage(PageTitle(piToday));
         tab->layout()->addWidget(new QPushButton(QStringLiteral("Refresh"), tab));
         auto* panel = new QWidget(tab);

@@ -134,7 +134,7 @@ TEST_F(MainFormTest, BuildsItsPagesStatusRowAndTimers)
 
 TEST_F(MainFormTest, AFailingStepIsReportedSkippedAndListedForTheStartCheck)
 {
-    MainFormParts().BuildAlerts = [](TMainForm&) { throw Exception(QStringLiteral("The alerts could not be drawn.")); };
+    MainFormParts().BuildAlerts = [](TPageWindow&) { throw Exception(QStringLiteral("The alerts could not be drawn.")); };
     TMainForm form;
     const QStringList lines = LogLines();
     const qsizetype building = lines.indexOf(QStringLiteral("Start: building the Alerts page..."));
@@ -396,7 +396,7 @@ struct TCountPart : TListPart {
 // Registers "count" (made for the state's value when the list is asked for) and "fails".
 void RegisterCountParts(const int& state)
 {
-    MainFormParts().ListParts[QStringLiteral("count")] = [&state](TMainForm&) -> TListPartWork {
+    MainFormParts().ListParts[QStringLiteral("count")] = [&state](TPageWindow&) -> TListPartWork {
         return [made = state](const JsonValue* computers, const TListSortKeys& keys) -> std::shared_ptr<const TListPart> {
             auto part = std::make_shared<TCountPart>();
             part->State = made;
@@ -405,7 +405,7 @@ void RegisterCountParts(const int& state)
             return part;
         };
     };
-    MainFormParts().ListParts[QStringLiteral("fails")] = [](TMainForm&) -> TListPartWork {
+    MainFormParts().ListParts[QStringLiteral("fails")] = [](TPageWindow&) -> TListPartWork {
         return [](const JsonValue*, const TListSortKeys&) -> std::shared_ptr<const TListPart> {
             throw std::runtime_error("The part could not be made.");
         };
@@ -471,9 +471,9 @@ TEST_F(MainFormTest, APageBuiltLateGetsThePartsOfTheListThatCameMeanwhile)
     MainFormParts().FinishAfterFirstPicture = true;
     QList<int> heard;  // the part's state (0: none) each time the late page hears a new list
     TMainForm* window = nullptr;
-    MainFormParts().BuildAlerts = [&heard, &window](TMainForm& form) {
+    MainFormParts().BuildAlerts = [&heard, &window](TPageWindow& form) {
         QWidget* tab = form.AddPage(PageTitle(piAlerts));
-        window = &form;
+        window = &MainFormOf(form);
         QObject::connect(form.Events(), &TWindowEvents::StoreChanged, tab, [&heard, &form](int what) {
             if (what != 0)
                 return;

@@ -272,7 +272,7 @@ TEST_F(PageFrameTest, ShowPageKeepsTheLastPageAppliesAccessAndRunsTheHooks)
 TEST_F(PageFrameTest, HistoryStepsWithKeysAndMouseButtons)
 {
     bool overlayOpen = false;
-    MainFormParts().CloseOverlays = [&overlayOpen](TMainForm&) {
+    MainFormParts().CloseOverlays = [&overlayOpen](TPageWindow&) {
         const bool was = overlayOpen;
         overlayOpen = false;
         return was;

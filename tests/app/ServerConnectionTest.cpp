@@ -524,7 +524,7 @@ TEST_F(ServerTest, ReloadAsksForChangesThenShowsTheListAndWhatTheServerSaid)
         return FixtureAnswer::Json(200, *quick);
     });
     int backendReloads = 0;
-    MainFormParts().ScReloadFromBackend = [&backendReloads](TMainForm&) { ++backendReloads; };
+    MainFormParts().ScReloadFromBackend = [&backendReloads](TPageWindow&) { ++backendReloads; };
     UseServer();
     TMainForm form;
     Settle();

@@ -44,9 +44,9 @@ TCompAskHolder& HolderOf(TMainForm& form)
 
 }  // namespace
 
-TCompAsk& CompAskOf(TMainForm& form)
+TCompAsk& CompAskOf(TPageWindow& window)
 {
-    return HolderOf(form).Ask;
+    return HolderOf(MainFormOf(window)).Ask;
 }
 
 void HideCompAsk(TMainForm& form)
@@ -91,9 +91,10 @@ bool CompAskKeyDown(TMainForm& form, QKeyEvent* event)
     }
 }
 
-void WireCompAsk(TMainForm& form, QWidget* bar, QLabel* label, QLineEdit* edit, QPushButton* ok,
+void WireCompAsk(TPageWindow& window, QWidget* bar, QLabel* label, QLineEdit* edit, QPushButton* ok,
                  QPushButton* cancel)
 {
+    TMainForm& form = MainFormOf(window);
     TCompAskHolder& holder = HolderOf(form);
     holder.Ask.Bar = bar;
     holder.Ask.Label = label;

@@ -19,6 +19,7 @@ class QWidget;
 namespace pelidor {
 
 class TMainForm;
+class TPageWindow;
 
 struct TCompAsk {
     QPointer<QWidget> Bar;
@@ -28,7 +29,7 @@ struct TCompAsk {
 };
 
 // The window's ask bar (empty until the page makes it).
-TCompAsk& CompAskOf(TMainForm& form);
+TCompAsk& CompAskOf(TPageWindow& window);
 
 void HideCompAsk(TMainForm& form);
 void CompAskOkClick(TMainForm& form);
@@ -37,7 +38,7 @@ void CompAskCancelClick(TMainForm& form);
 bool CompAskKeyDown(TMainForm& form, QKeyEvent* event);
 
 // Keeps a newly made bar and wires its buttons and edit to the handlers above.
-void WireCompAsk(TMainForm& form, QWidget* bar, QLabel* label, QLineEdit* edit, QPushButton* ok,
+void WireCompAsk(TPageWindow& window, QWidget* bar, QLabel* label, QLineEdit* edit, QPushButton* ok,
                  QPushButton* cancel);
 
 }  // namespace pelidor

@@ -496,9 +496,10 @@ void ShowTextMenu(TMainForm& form, const QStringList& items, const TMenuActions&
     ShowMenu(form, items, actions, at);
 }
 
-void ShowFoldMenu(TMainForm& form, const QStringList& items, const TMenuActions& actions, const QList<int>& folds,
+void ShowFoldMenu(TPageWindow& window, const QStringList& items, const TMenuActions& actions, const QList<int>& folds,
                   const QList<int>& depths, std::function<void(int row)> onFold, const QPointF& at)
 {
+    TMainForm& form = MainFormOf(window);
     TMenuRequest request;
     request.Items = items;
     request.Actions = actions;
@@ -530,8 +531,9 @@ void CloseMenu(TMainForm& form)
     qApp->removeEventFilter(state);
 }
 
-bool MenuShown(TMainForm& form)
+bool MenuShown(TPageWindow& window)
 {
+    TMainForm& form = MainFormOf(window);
     TMenuState* state = StateOf(form, false);
     return state && state->Shade && state->Shade->isVisible();
 }

@@ -29,6 +29,7 @@ class QWidget;
 namespace pelidor {
 
 class TMainForm;
+class TPageWindow;
 
 using TMenuActions = QList<std::function<void()>>;
 
@@ -76,13 +77,13 @@ TMenuPlan PlanMenu(const TMenuRequest& request, const QSizeF& client, const QPoi
 void ShowMenu(TMainForm& form, const QStringList& items, const TMenuActions& actions, const QPointF& at,
               const QList<TMenuIcon>& icons = {});
 void ShowTextMenu(TMainForm& form, const QStringList& items, const TMenuActions& actions, const QPointF& at);
-void ShowFoldMenu(TMainForm& form, const QStringList& items, const TMenuActions& actions, const QList<int>& folds,
+void ShowFoldMenu(TPageWindow& window, const QStringList& items, const TMenuActions& actions, const QList<int>& folds,
                   const QList<int>& depths, std::function<void(int row)> onFold, const QPointF& at);
 void ShowSwatchMenu(TMainForm& form, const QString& heading, const QList<TMenuSwatch>& swatches,
                     const QStringList& items, const TMenuActions& actions, const QPointF& at);
 // Hides the menu; nothing when it was never made.
 void CloseMenu(TMainForm& form);
-bool MenuShown(TMainForm& form);
+bool MenuShown(TPageWindow& window);
 // Closes the menu when it is shown; whether it was (Esc and the window's overlays).
 bool CloseMenuIfShown(TMainForm& form);
 

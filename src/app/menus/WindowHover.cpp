@@ -79,14 +79,14 @@ void InstallWindowHover()
             {THoverStep::Customers, piCustomers}, {THoverStep::Documents, piDocuments}, {THoverStep::Apps, piApps}};
         for (const auto& entry : pages) {
             const int index = entry.second;
-            AddHoverRegistration(entry.first, [index](TMainForm& form, THoverHelper& hover) {
-                if (TEmbeddedPage* page = EmbeddedPage(form, index))
+            AddHoverRegistration(entry.first, [index](TPageWindow& form, THoverHelper& hover) {
+                if (TEmbeddedPage* page = EmbeddedPage(MainFormOf(form), index))
                     page->RegisterHover(hover);
             });
         }
         // The People list and the People log of the Settings page, each where it was built.
-        AddHoverRegistration(THoverStep::People, [](TMainForm& form, THoverHelper& hover) {
-            if (QListWidget* people = PeopleListOf(form))
+        AddHoverRegistration(THoverStep::People, [](TPageWindow& form, THoverHelper& hover) {
+            if (QListWidget* people = PeopleListOf(MainFormOf(form)))
                 hover.TrackRows(people);
             if (auto* log = form.findChild<QListWidget*>(QStringLiteral("PeopleLog")))
                 hover.TrackRows(log);
@@ -94,7 +94,8 @@ void InstallWindowHover()
         return true;
     }();
     (void)once;
-    PageHintAt() = [](TMainForm& form, QWidget* control, const QPoint& windowPoint) -> QString {
+    PageHintAt() = [](TPageWindow& window, QWidget* control, const QPoint& windowPoint) -> QString {
+        TMainForm& form = MainFormOf(window);
         TEmbeddedPage* docs = EmbeddedPage(form, piDocuments);
         return docs ? docs->HintAt(control, windowPoint) : QString();
     };

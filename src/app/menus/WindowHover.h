@@ -20,6 +20,7 @@ class QWidget;
 namespace pelidor {
 
 class TMainForm;
+class TPageWindow;
 class THoverHelper;
 
 // The places of the registrations in the build step.
@@ -37,7 +38,7 @@ enum class THoverStep {
     Hint,          // the hint provider
 };
 
-using THoverRegistration = std::function<void(TMainForm& form, THoverHelper& helper)>;
+using THoverRegistration = std::function<void(TPageWindow& form, THoverHelper& helper)>;
 // Added once, before the first window is built.
 void AddHoverRegistration(THoverStep step, THoverRegistration registration);
 
@@ -54,7 +55,7 @@ bool ToolHoverSwitch();
 
 // The hint of a control of a page other than the Computers table (the Documents page's
 // hints); empty text for none. InstallWindowHover sets it.
-using TPageHintAt = std::function<QString(TMainForm& form, QWidget* control, const QPoint& windowPoint)>;
+using TPageHintAt = std::function<QString(TPageWindow& form, QWidget* control, const QPoint& windowPoint)>;
 TPageHintAt& PageHintAt();
 
 // The filter row's pickers in a row of the given width (units): each keeps at least

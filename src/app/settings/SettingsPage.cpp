@@ -79,7 +79,7 @@ TSettingsHooks& SettingsHooks()
     return hooks;
 }
 
-TSettingsPage* SettingsPageOf(TMainForm& form)
+TSettingsPage* SettingsPageOf(TPageWindow& form)
 {
     for (QObject* child : form.children())
         if (auto* page = dynamic_cast<TSettingsPage*>(child))

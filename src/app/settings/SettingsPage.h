@@ -31,9 +31,13 @@ namespace pelidor {
 
 class JsonValue;
 class TMainForm;
+class TPageWindow;
 class TSettingsColumns;
 class TStackBox;
 
+// Filled by the parts that own a Settings section or button: the app's own sections, the
+// workbench (the ScreenConnect buttons, which take the window as a TPageWindow) and the
+// Documents page (its section).
 struct TSettingsHooks {
     using TSection = std::function<void(TMainForm&, QWidget* parent)>;
     TSection BuildInstallSection;     // tab 1, left column
@@ -42,15 +46,15 @@ struct TSettingsHooks {
     TSection BuildLookSection;        // tab 3
     // Tab 4: the Documents settings in the tab's scroll area; answers the section's
     // columns (may be none). Set only while the Documents page exists.
-    std::function<TSettingsColumns*(TMainForm&, QScrollArea* scroll)> BuildDocumentsSection;
+    std::function<TSettingsColumns*(TPageWindow&, QScrollArea* scroll)> BuildDocumentsSection;
     TSection BuildPeopleTab;          // tab 7
     TSection BuildFontSettings;       // tab 8
     std::function<void(TMainForm&)> LoadPeople;             // tab 7 shown
     std::function<void(TMainForm&)> FitThemeCards;          // tab 3 shown
     std::function<void(TMainForm&)> RefreshUpdatesSection;  // the mode section was refreshed
     // Buttons whose work other parts do.
-    std::function<void(TMainForm&)> ReadScreenConnectNow;
-    std::function<void(TMainForm&)> ForgetScSecret;
+    std::function<void(TPageWindow&)> ReadScreenConnectNow;
+    std::function<void(TPageWindow&)> ForgetScSecret;
     std::function<void(TMainForm&)> ShowSyncroFields;
     // The Switch to Standalone's question: which stores hold changes not yet uploaded.
     std::function<QString()> NotUploaded;  // empty: NotUploadedText
@@ -189,6 +193,6 @@ QWidget* SettingsWrapRow(QWidget* parent, int height, int bottomMargin, int gap)
 QPushButton* SettingsButton(QWidget* parent, const QString& caption, int width, const QString& hint);
 
 // The window's Settings page; none before it was built.
-TSettingsPage* SettingsPageOf(TMainForm& form);
+TSettingsPage* SettingsPageOf(TPageWindow& form);
 
 }  // namespace pelidor

@@ -30,6 +30,7 @@ class QWidget;
 namespace pelidor {
 
 class TMainForm;
+class TPageWindow;
 
 // ---- window services ------------------------------------------------------------------
 
@@ -90,10 +91,11 @@ TTopBarEvents* TopBarEvents();
 // The extra width at the right that a listener of Placed takes, in units.
 void SetTopBarExtra(TMainForm& form, int extra);
 
-// What the bar asks of neighbouring parts; each left empty does nothing.
+// What the bar asks of neighbouring parts; each left empty does nothing. Filled by the popup
+// menus, the update bar, the pop-outs and the workbench (HidePickPanel, on a TPageWindow).
 struct TTopBarSeams {
     std::function<void(TMainForm&)> CloseMenu;       // the own popup menu
-    std::function<void(TMainForm&)> HidePickPanel;   // the Computers page's pick panel
+    std::function<void(TPageWindow&)> HidePickPanel;   // the Computers page's pick panel
     std::function<void(TMainForm&, int padding)> SetUpdateBarPadding;
     std::function<void(TMainForm&)> DisplayChanged;  // the self-check
     // In a pop-out: its own maximise state and toggle.

@@ -31,7 +31,10 @@ class QWidget;
 namespace pelidor {
 
 class TMainForm;
+class TPageWindow;
 
+// Filled by EmbeddedPages.cpp (the pages' keys and right presses), the quick bar (its right press) and the
+// workbench (ComputersGrid, on a TPageWindow).
 struct TWindowKeyHooks {
     // The Documents page's keys of its collections (focused control, pointer in the window).
     std::function<bool(TMainForm&, QWidget* focused, const QPoint& pointer, int& key, QString& text,
@@ -43,7 +46,7 @@ struct TWindowKeyHooks {
     std::function<bool(TMainForm&, const QPoint& global)> QuickRightClickAt;
     std::function<bool(TMainForm&, int page, const QPoint& global)> PageRightClickAt;
     // The Computers table, which gets the focus after a press when nothing had it.
-    std::function<QWidget*(TMainForm&)> ComputersGrid;
+    std::function<QWidget*(TPageWindow&)> ComputersGrid;
 };
 TWindowKeyHooks& WindowKeyHooks();
 

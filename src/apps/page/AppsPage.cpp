@@ -3,7 +3,7 @@
 
 #include "apps/page/AppsPage.h"
 
-#include "app/MainForm.h"
+#include "app/PageWindow.h"
 #include "app/shell/Desktop.h"
 #include "apps/page/AppsTileArea.h"
 #include "apps/tools/ToolWindow.h"

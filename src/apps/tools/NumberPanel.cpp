@@ -1,6 +1,6 @@
 // The number calculator's panel in its tool window.
 
-#include "app/MainForm.h"
+#include "app/PageWindow.h"
 #include "apps/tools/NumberCalc.h"
 #include "apps/tools/ToolPanels.h"
 #include "look/Widgets.h"

@@ -1,6 +1,6 @@
 // The subnet calculator's panel in its tool window.
 
-#include "app/MainForm.h"
+#include "app/PageWindow.h"
 #include "apps/tools/SubnetCalc.h"
 #include "apps/tools/ToolPanels.h"
 #include "core/Remote.h"

@@ -1,6 +1,6 @@
 #include "apps/tools/ToolWindow.h"
 
-#include "app/MainForm.h"
+#include "app/PageWindow.h"
 #include "app/menus/WindowHover.h"
 #include "app/shell/Desktop.h"
 #include "app/shell/MainFormShell.h"
@@ -68,7 +68,7 @@ bool OnWayland()
 QWidget* MainWindow()
 {
     for (QWidget* widget : QApplication::topLevelWidgets())
-        if (auto* form = dynamic_cast<TMainForm*>(widget); form && !form->IsPopOut())
+        if (auto* form = dynamic_cast<TPageWindow*>(widget); form && !form->IsPopOut())
             return form;
     return nullptr;
 }

@@ -1,6 +1,6 @@
 // The units converter's panel in its tool window.
 
-#include "app/MainForm.h"
+#include "app/PageWindow.h"
 #include "apps/tools/ToolPanels.h"
 #include "apps/tools/Units.h"
 #include "look/Widgets.h"

@@ -1,6 +1,6 @@
 #include "documents/page/DocsPage.h"
 
-#include "app/MainForm.h"
+#include "app/PageWindow.h"
 #include "app/shell/Desktop.h"
 #include "computers/ChecklistRuns.h"
 #include "core/Basics.h"

@@ -1,6 +1,6 @@
 // The Documents page joins the main window through the embedded-page factories.
 
-#include "app/MainForm.h"
+#include "app/PageWindow.h"
 #include "documents/page/DocsPage.h"
 
 namespace pelidor {

@@ -1,6 +1,6 @@
 #include "documents/preview/PreviewWindow.h"
 
-#include "app/MainForm.h"
+#include "app/PageWindow.h"
 #include "app/shell/Desktop.h"
 #include "app/shell/TopBar.h"
 #include "app/shell/WindowPlacement.h"

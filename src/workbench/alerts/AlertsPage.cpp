@@ -1,6 +1,7 @@
 #include "workbench/alerts/AlertsPage.h"
 
-#include "app/MainForm.h"
+#include "app/EmbeddedPages.h"
+#include "app/MainFormParts.h"
 #include "computers/ComputerStore.h"
 #include "core/Api.h"
 #include "core/Basics.h"
@@ -112,7 +113,7 @@ void SetTextIfChanged(QLabel* label, const QString& text)
     }
 }
 
-void ShowComputer(TMainForm& form, int id)
+void ShowComputer(TPageWindow& form, int id)
 {
     if (TComputersPage* computers = WorkbenchOf(form).Computers) {
         computers->ShowComputerWindow(id);
@@ -123,7 +124,7 @@ void ShowComputer(TMainForm& form, int id)
 
 }  // namespace
 
-TAlertsPage::TAlertsPage(TMainForm& form, QWidget* parent) : QWidget(parent), FForm(form)
+TAlertsPage::TAlertsPage(TPageWindow& form, QWidget* parent) : QWidget(parent), FForm(form)
 {
     setObjectName(QStringLiteral("AlertsPage"));
     BuildParts();
@@ -169,7 +170,7 @@ protected:
 
 }  // namespace
 
-TAlertsPage* TAlertsPage::Build(TMainForm& form)
+TAlertsPage* TAlertsPage::Build(TPageWindow& form)
 {
     QWidget* tab = form.AddPage(QStringLiteral("Alerts"));
     QWidget* body = form.AddPageBody(tab);
@@ -497,7 +498,7 @@ namespace {
 
 // The part of a new list for the page's state of now (a page not built yet has the state
 // it is built with).
-TListPartWork AlertsPartWork(TMainForm& form)
+TListPartWork AlertsPartWork(TPageWindow& form)
 {
     if (form.IsPopOut())
         return {};
@@ -711,30 +712,32 @@ void TAlertsPage::ExportScCsv()
     OpenUrl(path);
 }
 
-TAlertsPage* AlertsPageOf(TMainForm& form)
+TAlertsPage* AlertsPageOf(TPageWindow& form)
 {
     return WorkbenchOf(form).Alerts;
 }
 
 void InstallAlertsPage(TMainFormParts& parts)
 {
-    parts.BuildAlerts = [](TMainForm& form) {
+    RegisterPageFactory(piAlerts, [](TPageHost& host, QWidget*) -> TEmbeddedPage* {
+        TPageWindow& form = *host.Window;
         TAlertsPage* page = TAlertsPage::Build(form);
         WorkbenchOf(form).Alerts = page;
         QObject::connect(form.Events(), &TWindowEvents::StoreChanged, page, [&form, page](int what) {
             page->StoreChanged(what, form.Tabs() && form.Tabs()->currentIndex() == piAlerts);
         });
-    };
+        return nullptr;
+    });
     parts.ListParts[kAlertsPart] = AlertsPartWork;
-    parts.FillAlerts = [](TMainForm& form) {
+    parts.FillAlerts = [](TPageWindow& form) {
         if (TAlertsPage* page = AlertsPageOf(form))
             page->PageShown();
     };
-    parts.StartScreenConnectPull = [](TMainForm& form, bool quiet) {
+    parts.StartScreenConnectPull = [](TPageWindow& form, bool quiet) {
         if (TAlertsPage* page = AlertsPageOf(form))
             page->StartScreenConnectPull(quiet);
     };
-    parts.ScReloadFromBackend = [](TMainForm& form) {
+    parts.ScReloadFromBackend = [](TPageWindow& form) {
         if (TAlertsPage* page = AlertsPageOf(form))
             page->ScReloadFromBackend();
     };

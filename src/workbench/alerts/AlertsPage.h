@@ -31,7 +31,7 @@ class QTableView;
 
 namespace pelidor {
 
-class TMainForm;
+class TPageWindow;
 struct TMainFormParts;
 class TTextGridModel;
 struct TAlertsFillState;
@@ -39,8 +39,8 @@ struct TAlertsFillState;
 class TAlertsPage : public QWidget {
 public:
     // Adds the page's tab and body to the window and builds the page.
-    static TAlertsPage* Build(TMainForm& form);
-    TMainForm& Form() const { return FForm; }
+    static TAlertsPage* Build(TPageWindow& form);
+    TPageWindow& Form() const { return FForm; }
 
     // ---- the page ---------------------------------------------------------------------
     // 0: BitLocker keys, 1: Missing from a source.
@@ -107,7 +107,7 @@ public:
     int ScFills() const { return FScFills; }
 
 private:
-    TAlertsPage(TMainForm& form, QWidget* parent);
+    TAlertsPage(TPageWindow& form, QWidget* parent);
     void BuildParts();
     QWidget* BuildBitLockerBox();
     QWidget* BuildScBox();
@@ -116,7 +116,7 @@ private:
     // again and the outcome shown.
     void ServerScDone(const QString& status);
 
-    TMainForm& FForm;
+    TPageWindow& FForm;
     int FView = 0;
     QList<QPushButton*> FViewButtons;
     QWidget* FBitLockerBox = nullptr;
@@ -145,14 +145,14 @@ private:
 };
 
 // The Alerts page of the window; null before it is built.
-TAlertsPage* AlertsPageOf(TMainForm& form);
+TAlertsPage* AlertsPageOf(TPageWindow& form);
 // Sets the window's seams that the Alerts page fills (its build step, the fill when it is
 // shown, the ScreenConnect read and the reload of the server's machines).
 void InstallAlertsPage(TMainFormParts& parts);
 
 // The report files the technician picks for an import; empty when cancelled. The main
 // window is marked as showing a modal dialog meanwhile. Tests replace it.
-using TScReportPicker = std::function<QStringList(TMainForm& form)>;
+using TScReportPicker = std::function<QStringList(TPageWindow& form)>;
 TScReportPicker& ScReportPicker();
 
 // ---- the Settings page's ScreenConnect controls ----------------------------------------
@@ -162,10 +162,10 @@ TScReportPicker& ScReportPicker();
 // "Read ScreenConnect now" (and the box's "Read from ScreenConnect"): a typed secret is
 // applied first, then a read starts. Without an edit given, the window's edit named
 // "ScSecretEdit" is used when there is one.
-void ScReadClick(TMainForm& form, QLineEdit* secretEdit);
+void ScReadClick(TPageWindow& form, QLineEdit* secretEdit);
 // The edit's prompt says whether a secret is saved.
-void UpdateScSecretPrompt(TMainForm& form, QLineEdit* secretEdit);
+void UpdateScSecretPrompt(TPageWindow& form, QLineEdit* secretEdit);
 // "Forget secret": the secret leaves the settings and the edit.
-void ForgetScSecretClick(TMainForm& form, QLineEdit* secretEdit);
+void ForgetScSecretClick(TPageWindow& form, QLineEdit* secretEdit);
 
 }  // namespace pelidor

@@ -4,7 +4,7 @@
 
 #include "workbench/alerts/AlertsPage.h"
 
-#include "app/MainForm.h"
+#include "app/PageWindow.h"
 #include "app/settings/SettingsPageRules.h"
 #include "computers/ComputerStore.h"
 #include "core/Api.h"
@@ -29,7 +29,7 @@ namespace pelidor {
 
 TScReportPicker& ScReportPicker()
 {
-    static TScReportPicker picker = [](TMainForm& form) {
+    static TScReportPicker picker = [](TPageWindow& form) {
         return QFileDialog::getOpenFileNames(
             &form, QStringLiteral("Pick the ScreenConnect report exports (Machine Inventory and Access Session List)"),
             QString(), QStringLiteral("CSV files (*.csv);;All files (*)"));
@@ -208,17 +208,17 @@ void TAlertsPage::ScStoreMachines(JsonValue machines, const QString& verb)
 
 // ---- the Settings page's ScreenConnect controls -------------------------------------------
 
-void ScReadClick(TMainForm& form, QLineEdit* secretEdit)
+void ScReadClick(TPageWindow& form, QLineEdit* secretEdit)
 {
     if (!secretEdit)
         secretEdit = form.findChild<QLineEdit*>(QStringLiteral("ScSecretEdit"));
-    if (secretEdit && !TrimText(secretEdit->text()).isEmpty() && MainFormParts().ApplySettingsPage)
-        MainFormParts().ApplySettingsPage(form);
+    if (secretEdit && !TrimText(secretEdit->text()).isEmpty())
+        form.ApplySettingsPage();
     if (TAlertsPage* page = AlertsPageOf(form))
         page->StartScreenConnectPull(false);
 }
 
-void UpdateScSecretPrompt(TMainForm& form, QLineEdit* secretEdit)
+void UpdateScSecretPrompt(TPageWindow& form, QLineEdit* secretEdit)
 {
     if (!secretEdit)
         return;
@@ -226,7 +226,7 @@ void UpdateScSecretPrompt(TMainForm& form, QLineEdit* secretEdit)
     secretEdit->setPlaceholderText(ScSecretPrompt(!form.Settings().ScreenConnectSecret.isEmpty(), CanProtect()));
 }
 
-void ForgetScSecretClick(TMainForm& form, QLineEdit* secretEdit)
+void ForgetScSecretClick(TPageWindow& form, QLineEdit* secretEdit)
 {
     form.Settings().ScreenConnectSecret.clear();
     if (secretEdit)

@@ -1,6 +1,6 @@
 #include "workbench/computers/BranchBar.h"
 
-#include "app/MainForm.h"
+#include "app/PageWindow.h"
 #include "computers/BranchDb.h"
 #include "computers/BranchTags.h"
 #include "computers/ComputerStore.h"

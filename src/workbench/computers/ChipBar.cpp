@@ -3,7 +3,7 @@
 // itself, whose pick edits wrap the same way where one row is too narrow for their
 // prompts. Sizes are units; places are worked out in units and set in pixels.
 
-#include "app/MainForm.h"
+#include "app/PageWindow.h"
 #include "look/EditText.h"
 #include "look/Palette.h"
 #include "look/TextFit.h"

@@ -1,6 +1,6 @@
 #include "workbench/computers/ComputersPage.h"
 
-#include "app/MainForm.h"
+#include "app/PageWindow.h"
 #include "app/menus/PopupMenu.h"
 #include "computers/BranchDb.h"
 #include "computers/ComputerStore.h"
@@ -145,9 +145,9 @@ qint64 NowMs()
 
 // ---- building --------------------------------------------------------------------
 
-TComputersPage::TComputersPage(TMainForm& form, QWidget* parent) : QWidget(parent), FForm(form) {}
+TComputersPage::TComputersPage(TPageWindow& form, QWidget* parent) : QWidget(parent), FForm(form) {}
 
-TComputersPage* TComputersPage::Build(TMainForm& form)
+TComputersPage* TComputersPage::Build(TPageWindow& form)
 {
     QWidget* tab = form.AddPage(QStringLiteral("Computers"));
     QLabel* header = form.PageHeader();
@@ -1132,8 +1132,7 @@ void TComputersPage::ShowComputersFor(TTodayGo go, int id)
 
 void TComputersPage::ShowSyncroFieldsFor(const QString& computerText)
 {
-    if (MainFormParts().ApplySettingsPage)
-        MainFormParts().ApplySettingsPage(FForm);
+    FForm.ApplySettingsPage();
     const QString text = TrimText(computerText);
     if (text.isEmpty()) {
         FDetail->ShowSyncroFields();

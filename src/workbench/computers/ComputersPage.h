@@ -34,7 +34,7 @@ class QTimer;
 
 namespace pelidor {
 
-class TMainForm;
+class TPageWindow;
 class TComputersTable;
 class TBranchBar;
 class TDetailPanel;
@@ -46,9 +46,9 @@ enum TComputerView { cvCustomers = 0, cvBranches = 1, cvTable = 2 };
 class TComputersPage : public QWidget {
 public:
     // Adds the page's tab and body to the window and builds the page.
-    static TComputersPage* Build(TMainForm& form);
+    static TComputersPage* Build(TPageWindow& form);
 
-    TMainForm& Form() const { return FForm; }
+    TPageWindow& Form() const { return FForm; }
     int ViewIndex() const { return FViewIndex; }
 
     // ---- the toolbar and the search ------------------------------------------------
@@ -178,7 +178,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    TComputersPage(TMainForm& form, QWidget* parent);
+    TComputersPage(TPageWindow& form, QWidget* parent);
     void BuildParts();
     void BuildToolbar();
     void BuildFilterRow();
@@ -197,7 +197,7 @@ private:
     // Keeps the sorted orders and the favourites in step with a store change.
     void KeepListStateInStep(int id);
 
-    TMainForm& FForm;
+    TPageWindow& FForm;
     QLabel* FComputersHeader = nullptr;
     int FViewIndex = 0;
     QList<QPushButton*> FViewButtons;

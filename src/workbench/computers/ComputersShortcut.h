@@ -24,7 +24,7 @@
 
 namespace pelidor {
 
-class TMainForm;
+class TPageWindow;
 
 // What a shortcut keeps of a Computers page.
 struct TComputersState {
@@ -65,7 +65,7 @@ QString ShortcutGapsText(const QString& name, const QStringList& gaps, int unkno
 
 // The window's answer to a shortcut opened on the Documents page: a Computers pop-out
 // window with the shortcut applied, or an error status.
-void OpenComputersShortcut(TMainForm& form, const QString& name, const QString& filterJson);
+void OpenComputersShortcut(TPageWindow& form, const QString& name, const QString& filterJson);
 
 // Makes OpenComputersShortcut the answer to a shortcut opened on a Documents page
 // (OpenComputersShortcutSeam). Once, before the first window.

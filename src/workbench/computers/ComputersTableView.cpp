@@ -1,6 +1,6 @@
 #include "workbench/computers/ComputersTableView.h"
 
-#include "app/MainForm.h"
+#include "app/MainFormParts.h"
 #include "computers/ColumnHealth.h"
 #include "computers/ComputerStore.h"
 #include "core/Basics.h"
@@ -56,8 +56,7 @@ protected:
         if (type == QEvent::MouseButtonRelease) {
             const QPoint at = static_cast<QWidget*>(watched)->mapTo(&FPage.Form(), mouse->position().toPoint());
             const TTextMenu menu = TreeReloadMenu(FPage);
-            if (MainFormParts().ShowTextMenu)
-                MainFormParts().ShowTextMenu(FPage.Form(), menu.Items, menu.Actions, at);
+            FPage.Form().TextMenu(menu.Items, menu.Actions, at);
         }
         return true;
     }
@@ -625,8 +624,7 @@ void TComputersTable::ZoomWidths()
 
 void TComputersTable::ShowMenu(const TTextMenu& menu, const QPoint& windowPoint)
 {
-    if (MainFormParts().ShowTextMenu)
-        MainFormParts().ShowTextMenu(FPage.Form(), menu.Items, menu.Actions, windowPoint);
+    FPage.Form().TextMenu(menu.Items, menu.Actions, windowPoint);
 }
 
 TTextMenu TComputersTable::HeaderMenu(int tag)

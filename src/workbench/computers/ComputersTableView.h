@@ -26,7 +26,7 @@ namespace pelidor {
 
 class TAppSettings;
 class TComputersPage;
-class TMainForm;
+class TPageWindow;
 
 // The rows of the table: list indexes in sorted order. Texts, tints and hints are made
 // when the grid asks for them.

@@ -1,7 +1,7 @@
 #include "workbench/computers/ComputersViewCopy.h"
 
 #include "app/EmbeddedPages.h"
-#include "app/MainForm.h"
+#include "app/PageWindow.h"
 #include "computers/ComputerStore.h"
 #include "workbench/computers/ComputersPage.h"
 #include "workbench/computers/ComputersTableView.h"
@@ -52,15 +52,15 @@ void InstallComputersSeams()
     seams.FindComputerId = [](const QString& key, const QString& name) {
         return FindComputerId(ComputerStore().Computers(), key, name);
     };
-    seams.ShowInList = [](TMainForm& form, int id) {
+    seams.ShowInList = [](TPageWindow& form, int id) {
         if (TComputersPage* page = WorkbenchOf(form).Computers)
             page->ShowComputersFor(TTodayGo::tgNone, id);
     };
-    seams.ShowWindow = [](TMainForm& form, int id) {
+    seams.ShowWindow = [](TPageWindow& form, int id) {
         if (TComputersPage* page = WorkbenchOf(form).Computers)
             page->ShowComputerWindow(id);
     };
-    seams.CopyView = [](TMainForm& target, TMainForm& origin) {
+    seams.CopyView = [](TPageWindow& target, TPageWindow& origin) {
         TComputersPage* to = WorkbenchOf(target).Computers;
         TComputersPage* from = WorkbenchOf(origin).Computers;
         if (to && from)

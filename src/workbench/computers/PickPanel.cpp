@@ -3,7 +3,7 @@
 // pick that adds, removes or resumes a chip. The panel is a child of the window's zoom
 // root, so the edit keeps the keyboard focus while the list follows the typing.
 
-#include "app/MainForm.h"
+#include "app/PageWindow.h"
 #include "computers/ComputerStore.h"
 #include "look/Palette.h"
 #include "look/Zoom.h"

@@ -2,7 +2,7 @@
 // looked for. The panel is a child of the window's zoom root, not a popup window, and it
 // handles presses by position (its boxes and buttons take no mouse hits).
 
-#include "app/MainForm.h"
+#include "app/PageWindow.h"
 #include "core/Settings.h"
 #include "look/Palette.h"
 #include "look/Zoom.h"

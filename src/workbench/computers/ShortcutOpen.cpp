@@ -1,7 +1,7 @@
 #include "workbench/computers/ComputersShortcut.h"
 
 #include "app/EmbeddedPages.h"
-#include "app/MainForm.h"
+#include "app/PageWindow.h"
 #include "app/PopOutWindow.h"
 #include "computers/ComputerStore.h"
 #include "platform/Errors.h"
@@ -101,14 +101,14 @@ void TComputersPage::ReportShortcutGaps()
 
 // ---- opening ---------------------------------------------------------------------------------
 
-void OpenComputersShortcut(TMainForm& form, const QString& name, const QString& filterJson)
+void OpenComputersShortcut(TPageWindow& form, const QString& name, const QString& filterJson)
 {
     if (!CanPopOut(form, piComputers)) {
         form.ShowStatus(QStringLiteral("This shortcut opens the Computers page, which this account cannot use."), true);
         return;
     }
     try {
-        TMainForm* window = OpenPopOut(form, piComputers, QString());
+        TPageWindow* window = OpenPopOut(form, piComputers, QString());
         if (window)
             if (TComputersPage* page = WorkbenchOf(*window).Computers)
                 page->ApplyComputersShortcut(filterJson, name);
@@ -120,7 +120,7 @@ void OpenComputersShortcut(TMainForm& form, const QString& name, const QString& 
 
 void InstallComputersShortcuts()
 {
-    OpenComputersShortcutSeam() = [](TMainForm& form, const QString& name, const QString& filterJson) {
+    OpenComputersShortcutSeam() = [](TPageWindow& form, const QString& name, const QString& filterJson) {
         OpenComputersShortcut(form, name, filterJson);
     };
 }

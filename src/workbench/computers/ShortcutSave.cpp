@@ -2,7 +2,7 @@
 
 #include "app/menus/CompAsk.h"
 #include "app/EmbeddedPages.h"
-#include "app/MainForm.h"
+#include "app/PageWindow.h"
 #include "app/PopOutWindow.h"
 #include "app/menus/PopupMenu.h"
 #include "look/AskPanel.h"
@@ -20,7 +20,7 @@
 
 namespace pelidor {
 
-IDocsShortcuts* DocsShortcutsOf(TMainForm& form)
+IDocsShortcuts* DocsShortcutsOf(TPageWindow& form)
 {
     if (auto* docs = dynamic_cast<IDocsShortcuts*>(EmbeddedPage(form, piDocuments)))
         return docs;
@@ -176,7 +176,7 @@ void TComputersPage::SaveFilterTo(const QString& collectionId, const QString& ne
                 [self, collectionId, newCollection, filterJson](const QString& name) {
                     if (!self)
                         return;
-                    TMainForm& form = self->FForm;
+                    TPageWindow& form = self->FForm;
                     IDocsShortcuts* docs = DocsShortcutsOf(form);
                     if (!docs)
                         return;
@@ -202,7 +202,9 @@ void TComputersPage::BuildCompAsk()
     // A plain-text label: a "&" in the question shows as it is.
     QLabel* label = NewLabel(bar, QString(), 12, ThemeTextColor(), false);
     label->setObjectName(QStringLiteral("AskQuestion"));
-    auto [row, layout] = NewFixedRow(bar, ToPixels(30), ToPixels(8));
+    const TFixedRow askRow = NewFixedRow(bar, ToPixels(30), ToPixels(8));
+    QWidget* row = askRow.Row;  // not a structured binding: the button maker captures both
+    QHBoxLayout* layout = askRow.Line;
     row->setObjectName(QStringLiteral("AskRow"));
     auto* edit = new QLineEdit(row);
     edit->setObjectName(QStringLiteral("AskEdit"));

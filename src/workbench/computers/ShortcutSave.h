@@ -12,11 +12,11 @@
 
 namespace pelidor {
 
-class TMainForm;
+class TPageWindow;
 
 // The window's own Documents page, or in a pop-out window without one the main window's;
 // null when there is none.
-IDocsShortcuts* DocsShortcutsOf(TMainForm& form);
+IDocsShortcuts* DocsShortcutsOf(TPageWindow& form);
 
 enum class TPickerAction { paNone, paCollection, paNewCollection, paOpenAll, paFoldAll };
 

@@ -5,7 +5,7 @@
 #include "workbench/customers/CustomersPage.h"
 
 #include "app/EmbeddedPages.h"
-#include "app/MainForm.h"
+#include "app/MainFormParts.h"
 #include "workbench/detail/WorkPart.h"
 #include "workbench/Workbench.h"
 
@@ -46,7 +46,7 @@ const QString kCustomersPart = QStringLiteral("customers");
 
 void InstallCustomersPage()
 {
-    MainFormParts().ListParts[kCustomersPart] = [](TMainForm& form) -> TListPartWork {
+    MainFormParts().ListParts[kCustomersPart] = [](TPageWindow& form) -> TListPartWork {
         if (form.IsPopOut())
             return {};
         return [](const JsonValue* computers, const TListSortKeys&) -> std::shared_ptr<const TListPart> {
@@ -56,7 +56,7 @@ void InstallCustomersPage()
         };
     };
     RegisterPageFactory(piCustomers, [](TPageHost& host, QWidget* parent) -> TEmbeddedPage* {
-        QPointer<TMainForm> window(host.Form);
+        QPointer<TPageWindow> window(host.Window);
         auto menu = host.Menu;
         auto* page = new TCustomersPage(
             parent, host.Status,
@@ -64,9 +64,9 @@ void InstallCustomersPage()
                 if (window && menu)
                     menu(captions, actions, QPointF(window->mapFromGlobal(globalAt)), {});
             });
-        if (host.Form) {
-            WorkbenchOf(*host.Form).Customers = page;
-            QObject::connect(host.Form->Events(), &TWindowEvents::StoreChanged, page, [page](int what) {
+        if (host.Window) {
+            WorkbenchOf(*host.Window).Customers = page;
+            QObject::connect(host.Window->Events(), &TWindowEvents::StoreChanged, page, [page](int what) {
                 if (what == 0)
                     page->ComputersChanged();
             });

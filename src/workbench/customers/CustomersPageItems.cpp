@@ -3,7 +3,7 @@
 
 #include "workbench/customers/CustomersPage.h"
 
-#include "app/MainForm.h"
+#include "app/PageWindow.h"
 #include "computers/AssetKey.h"
 #include "computers/ComputerStore.h"
 #include "core/Basics.h"

@@ -1,7 +1,7 @@
 #include "workbench/detail/ComputerWindow.h"
 
 #include "app/shell/Desktop.h"
-#include "app/MainForm.h"
+#include "app/PageWindow.h"
 #include "app/shell/TopBar.h"
 #include "app/shell/WindowPlacement.h"
 #include "computers/ComputerStore.h"
@@ -50,7 +50,7 @@ void Forget(int id, const TComputerWindow* window)
 QWidget* MainWindow()
 {
     for (QWidget* widget : QApplication::topLevelWidgets())
-        if (auto* form = dynamic_cast<TMainForm*>(widget); form && !form->IsPopOut())
+        if (auto* form = dynamic_cast<TPageWindow*>(widget); form && !form->IsPopOut())
             return form;
     return nullptr;
 }

@@ -1,6 +1,6 @@
 #include "workbench/detail/DetailPanel.h"
 
-#include "app/MainForm.h"
+#include "app/PageWindow.h"
 #include "computers/BranchTags.h"
 #include "computers/ComputerFacts.h"
 #include "computers/ComputerStore.h"

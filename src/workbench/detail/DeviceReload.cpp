@@ -1,6 +1,6 @@
 #include "workbench/detail/DeviceReload.h"
 
-#include "app/MainForm.h"
+#include "app/PageWindow.h"
 #include "computers/ComputerStore.h"
 #include "core/Api.h"
 #include "core/Async.h"
@@ -143,7 +143,7 @@ QString ServerReloadSources(const JsonValue& answer)
     return parts.join(QStringLiteral(", "));
 }
 
-void ReloadDevice(TMainForm& form, int id)
+void ReloadDevice(TPageWindow& form, int id)
 {
     const JsonValue* record = ComputerStore().Find(id);
     if (!record) {
@@ -159,7 +159,7 @@ void ReloadDevice(TMainForm& form, int id)
     form.ShowStatus(QStringLiteral("Reading ") + name + QStringLiteral(" again from its sources..."), false);
     form.LogLine(QStringLiteral("Reload one device: ") + name);
 
-    TMainForm* window = &form;
+    TPageWindow* window = &form;
     if (!SameTextAscii(backend, u"syncro")) {
         form.RunApi([id](TPelidorApi& api) -> std::optional<JsonValue> { return api.ReloadComputer(id); },
                     [window, name](JsonValue* answer) {

@@ -18,7 +18,7 @@
 
 namespace pelidor {
 
-class TMainForm;
+class TPageWindow;
 
 // What the Standalone worker needs, copied from the record and the settings.
 struct TDeviceReloadPlan {
@@ -49,7 +49,7 @@ QString ReloadDeviceSummary(const JsonValue& result, const TDeviceReloadPlan& pl
 QString ServerReloadSources(const JsonValue& answer);
 
 // Reads the computer with the id again from its sources and then the list.
-void ReloadDevice(TMainForm& form, int id);
+void ReloadDevice(TPageWindow& form, int id);
 
 namespace testing {
 // The two Standalone sources; empty functions put the real ones back.

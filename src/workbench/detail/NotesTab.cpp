@@ -1,6 +1,6 @@
 #include "workbench/detail/NotesTab.h"
 
-#include "app/MainForm.h"
+#include "app/PageWindow.h"
 #include "computers/AssetKey.h"
 #include "computers/BranchDb.h"
 #include "computers/BranchTags.h"

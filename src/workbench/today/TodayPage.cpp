@@ -1,6 +1,6 @@
 #include "workbench/today/TodayPage.h"
 
-#include "app/MainForm.h"
+#include "app/MainFormParts.h"
 #include "app/StatusRow.h"
 #include "computers/ComputerFacts.h"
 #include "computers/ComputerStore.h"
@@ -716,7 +716,7 @@ private:
 
 // ---- the page -----------------------------------------------------------------------
 
-TTodayPage::TTodayPage(TMainForm& form, QWidget* parent) : QWidget(parent), FForm(form)
+TTodayPage::TTodayPage(TPageWindow& form, QWidget* parent) : QWidget(parent), FForm(form)
 {
     setObjectName(QStringLiteral("TodayPage"));
     BuildParts();
@@ -732,7 +732,7 @@ void TTodayPage::ZoomChanged()
     FNeedsList->viewport()->update();
 }
 
-TTodayPage* TTodayPage::Build(TMainForm& form)
+TTodayPage* TTodayPage::Build(TPageWindow& form)
 {
     QWidget* tab = form.AddPage(QStringLiteral("Today"));
     QWidget* body = form.AddPageBody(tab);
@@ -855,7 +855,7 @@ const QString kTodayPart = QStringLiteral("today");
 
 void InstallTodayListPart(TMainFormParts& parts)
 {
-    parts.ListParts[kTodayPart] = [](TMainForm& form) -> TListPartWork {
+    parts.ListParts[kTodayPart] = [](TPageWindow& form) -> TListPartWork {
         if (form.IsPopOut())
             return {};
         return [settings = form.Settings()](const JsonValue* computers,

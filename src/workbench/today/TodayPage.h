@@ -7,7 +7,7 @@
 // what order, the short form of a finding, the height of the card area) are the free
 // functions below and need no widgets; the page draws their results.
 
-#include "app/MainForm.h"
+#include "app/MainFormParts.h"
 #include "computers/HealthFindings.h"
 #include "look/Palette.h"
 #include "platform/Json.h"
@@ -27,7 +27,7 @@ namespace pelidor {
 
 class TAppSettings;
 class TListSortKeys;
-class TMainForm;
+class TPageWindow;
 class TTodayCardArea;
 
 // ---- the cards -------------------------------------------------------------------
@@ -165,7 +165,7 @@ void InstallTodayListPart(TMainFormParts& parts);
 class TTodayPage : public QWidget {
 public:
     // Adds the page's tab and body to the window and builds the page.
-    static TTodayPage* Build(TMainForm& form);
+    static TTodayPage* Build(TPageWindow& form);
     // Reads the summary again and rebuilds the cards and the list (the window's
     // RefreshToday).
     void Refresh();
@@ -191,13 +191,13 @@ public:
     const QList<TNeedRow>& NeedRows() const { return FRows; }
 
 private:
-    TTodayPage(TMainForm& form, QWidget* parent);
+    TTodayPage(TPageWindow& form, QWidget* parent);
     void BuildParts();
     void SyncNowClick();
     void ZoomChanged();
     void ShowComputersFor(TTodayGo go, int id, const QString& what);
 
-    TMainForm& FForm;
+    TPageWindow& FForm;
     TTodayCardArea* FCards = nullptr;
     QListWidget* FNeedsList = nullptr;
     QLabel* FNeedsCount = nullptr;

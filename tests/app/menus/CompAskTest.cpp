@@ -35,7 +35,7 @@ protected:
         pelidor::test::ResetWindowState();
         ResetZoom();
         InstallLocalBackend();
-        MainFormParts().KeyDown = [this](TMainForm&, QKeyEvent*) { return ++WindowKeys, false; };
+        MainFormParts().KeyDown = [this](TPageWindow&, QKeyEvent*) { return ++WindowKeys, false; };
         Form = std::make_unique<TMainForm>();
         Form->resize(900, 600);
         Form->show();

@@ -11,7 +11,7 @@
 
 #include "documents/page/DocsPage.h"
 
-#include "app/MainForm.h"
+#include "app/PageWindow.h"
 #include "look/Widgets.h"
 #include "app/settings/SettingsPage.h"
 #include "core/Basics.h"
@@ -123,7 +123,7 @@ void TDocsPage::JoinSettings()
 {
     if (FFollower)
         return;
-    SettingsHooks().BuildDocumentsSection = [](TMainForm& form, QScrollArea* scroll) -> TSettingsColumns* {
+    SettingsHooks().BuildDocumentsSection = [](TPageWindow& form, QScrollArea* scroll) -> TSettingsColumns* {
         auto* page = dynamic_cast<TDocsPage*>(EmbeddedPage(form, piDocuments));
         return page ? page->BuildSettings(scroll) : nullptr;
     };
@@ -132,7 +132,7 @@ void TDocsPage::JoinSettings()
     QMetaObject::invokeMethod(
         this,
         [self] {
-            TMainForm* form = self ? self->FHost.Form : nullptr;
+            TPageWindow* form = self ? self->FHost.Window : nullptr;
             TSettingsPage* settings = form ? SettingsPageOf(*form) : nullptr;
             if (!settings || settings->FSetCols[stDocuments] || EmbeddedPage(*form, piDocuments) != self)
                 return;
