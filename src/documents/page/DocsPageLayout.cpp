@@ -101,7 +101,7 @@ void TDocsPage::BuildControls()
 
     // The bars of later parts of the page stand here, hidden until they are shown.
     BuildPasswordBar();
-    BuildAskBar();
+    AskBar().BuildAskBar();
     BuildPlugBar();
     BuildTypeRow();
     outer->addWidget(FTypeRow);
