@@ -132,7 +132,7 @@ void Collections(benchmark::State& state)
     TDocsPage& page = Page();
     for (auto _ : state) {
         const double seconds = Timed([&] {
-            page.FillCollections();
+            page.CollList().FillCollections();
             page.repaint();
         });
         state.SetIterationTime(seconds);
@@ -145,10 +145,10 @@ void ShowTree(benchmark::State& state)
 {
     TDocsPage& page = Page();
     page.SetShownCollIndex(page.Profile().CollectionIndex(kTop));
-    page.ShowCollectionItems();  // the rows' icons and fonts are made once
+    page.CollShow().ShowCollectionItems();  // the rows' icons and fonts are made once
     for (auto _ : state) {
         const double seconds = Timed([&] {
-            page.ShowCollectionItems();
+            page.CollShow().ShowCollectionItems();
             page.MainList()->viewport()->repaint();
         });
         state.SetIterationTime(seconds);

@@ -53,6 +53,12 @@
 #include "documents/page/reading/DocsSearch.h"
 
 // part 4
+#include "documents/page/collections/DocsAskBar.h"
+#include "documents/page/collections/DocsCollAdd.h"
+#include "documents/page/collections/DocsCollList.h"
+#include "documents/page/collections/DocsCollShow.h"
+#include "documents/page/collections/DocsMoving.h"
+#include "documents/page/pointer/DocsPicking.h"
 
 // part 5
 #include "documents/page/opening/DocsDocMenu.h"
@@ -115,6 +121,12 @@ TDocsPage::TDocsPage(QWidget* parent, const TPageHost& host) : TEmbeddedPage(par
     FSearchPart = std::make_unique<TDocsSearch>(*this);
 
     // part 4
+    FAskBarPart = std::make_unique<TDocsAskBar>(*this);
+    FCollList = std::make_unique<TDocsCollList>(*this);
+    FCollShow = std::make_unique<TDocsCollShow>(*this);
+    FCollAdd = std::make_unique<TDocsCollAdd>(*this);
+    FMoving = std::make_unique<TDocsMoving>(*this);
+    FPicking = std::make_unique<TDocsPicking>(*this);
 
     // part 5
     FOpening = std::make_unique<TDocsOpening>(*this);
@@ -377,7 +389,7 @@ void TDocsPage::ChecklistBack()
 QString TDocsPage::HintAt(QWidget* control, const QPoint& windowPoint)
 {
     if (FColls && (control == FColls || control == FColls->viewport()))
-        return CollHintAt(FColls->viewport()->mapFrom(window(), windowPoint));
+        return CollList().CollHintAt(FColls->viewport()->mapFrom(window(), windowPoint));
     for (QListView* list : {FList, FFavList, FPlaces}) {
         if (control != list && control != list->viewport())
             continue;

@@ -22,6 +22,11 @@
 #include "documents/page/items/DocsChecklistRules.h"
 #include "documents/page/collections/DocsCollMenuRules.h"
 #include "documents/page/collections/DocsCollShowRules.h"
+#include "documents/page/collections/DocsAskBar.h"
+#include "documents/page/collections/DocsCollAdd.h"
+#include "documents/page/collections/DocsCollList.h"
+#include "documents/page/collections/DocsCollShow.h"
+#include "documents/page/collections/DocsMoving.h"
 #include "documents/page/pointer/DocsDragRules.h"
 #include "documents/page/notes/DocsNoteRules.h"
 #include "documents/page/opening/DocsOpenRules.h"
@@ -34,6 +39,7 @@
 #include "documents/page/sharing/DocsShareRules.h"
 #include "documents/page/DocsPathRules.h"
 #include "documents/page/pointer/DocsPickRules.h"
+#include "documents/page/pointer/DocsPicking.h"
 #include "documents/page/reading/DocsReadingRules.h"
 #include "documents/page/pointer/DocsTypeChips.h"
 #include "documents/page/sharing/DocsSharing.h"
@@ -332,6 +338,163 @@ public:
     void UpdateSortButtons() { FSearchPart->UpdateSortButtons(); }
 
     // part 4: collections: the list, a shown collection, the Deleted list, the ask bar, adding, moving, picking
+    TDocsAskBar& AskBar() { return *FAskBarPart; }
+    const TDocsAskBar& AskBar() const { return *FAskBarPart; }
+    TDocsCollList& CollList() { return *FCollList; }
+    const TDocsCollList& CollList() const { return *FCollList; }
+    TDocsCollShow& CollShow() { return *FCollShow; }
+    const TDocsCollShow& CollShow() const { return *FCollShow; }
+    TDocsCollAdd& CollAdd() { return *FCollAdd; }
+    const TDocsCollAdd& CollAdd() const { return *FCollAdd; }
+    TDocsMoving& Moving() { return *FMoving; }
+    const TDocsMoving& Moving() const { return *FMoving; }
+    TDocsPicking& Picking() { return *FPicking; }
+    const TDocsPicking& Picking() const { return *FPicking; }
+    friend class TDocsAskBar;
+    friend class TDocsCollList;
+    friend class TDocsCollShow;
+    friend class TDocsCollAdd;
+    friend class TDocsMoving;
+    friend class TDocsPicking;
+    // A key while the page is shown: the collections' fold keys; true when it was used.
+    bool CollectionsKey(QWidget* focused, const QPoint& mouse, int& key, QString& text,
+                        Qt::KeyboardModifiers shift) override
+    {
+        return FCollList->CollectionsKey(focused, mouse, key, text, shift);
+    }
+    // Forwarders for the other parts' callers:
+    void ShowAsk(const QString& caption, const QString& text, std::function<void(const QString&)> done,
+                 bool emptyOk = false)
+    {
+        FAskBarPart->ShowAsk(caption, text, std::move(done), emptyOk);
+    }
+    void ShowAskLines(const QString& caption, const QString& text, std::function<void(const QString&)> done,
+                      bool emptyOk = false, bool fixedWidth = false)
+    {
+        FAskBarPart->ShowAskLines(caption, text, std::move(done), emptyOk, fixedWidth);
+    }
+    void HideAsk() { FAskBarPart->HideAsk(); }
+    bool AskShown() const { return FAskBarPart->AskShown(); }
+    void FillCollections() { FCollList->FillCollections(); }
+    void CollectionOrder(QList<qint32>& order, QList<qint32>& depths) const
+    {
+        FCollList->CollectionOrder(order, depths);
+    }
+    bool HasSubCollections(qint32 coll) const { return FCollList->HasSubCollections(coll); }
+    bool IsFolded(qint32 coll) const { return FCollList->IsFolded(coll); }
+    void SetFolded(qint32 coll, bool folded) { FCollList->SetFolded(coll, folded); }
+    void MoveCollection(qint32 from, qint32 target, bool after) { FCollList->MoveCollection(from, target, after); }
+    qint32 CollDropSpot(qint32 dragged, const QPoint& global, bool& after, double& y) const
+    {
+        return FCollList->CollDropSpot(dragged, global, after, y);
+    }
+    const TDocRowModel& CollectionsModel() const { return FCollList->CollectionsModel(); }
+    void ShowCollectionItems() { FCollShow->ShowCollectionItems(); }
+    bool CollectionShown() { return FCollShow->CollectionShown(); }
+    bool IsFolderItem(qint32 row) const { return FCollShow->IsFolderItem(row); }
+    bool IsFolderItem(const QString& path) const { return FCollShow->IsFolderItem(path); }
+    void OpenFolder(const QString& path) { FCollShow->OpenFolder(path); }
+    void ShowDeletedList() { FCollShow->ShowDeletedList(); }
+    void ShowTrashMenu(qint32 index, const QPoint& at) { FCollShow->ShowTrashMenu(index, at); }
+    bool CollLocked(qint32 coll) { return FCollAdd->CollLocked(coll); }
+    void PutInCollection(const QString& collId, const TDocRef& ref) { FCollAdd->PutInCollection(collId, ref); }
+    void AddDocToCollection(const QString& collId, const QString& path, const QString& sheet = {},
+                            const QString& cell = {})
+    {
+        FCollAdd->AddDocToCollection(collId, path, sheet, cell);
+    }
+    void AddFolderToCollection(const QString& collId, const QString& path)
+    {
+        FCollAdd->AddFolderToCollection(collId, path);
+    }
+    void MakeRef(const QString& path, bool folder, std::function<void(const TDocRef&)> done, const QString& doneText)
+    {
+        FCollAdd->MakeRef(path, folder, std::move(done), doneText);
+    }
+    void ToggleFavorite(const QString& path) { FCollAdd->ToggleFavorite(path); }
+    void OpenRef(const TDocRef& ref) { FCollAdd->OpenRef(ref); }
+    QString LinkCaption(const TDocRef& ref) const { return FCollAdd->LinkCaption(ref); }
+    std::function<void()> PickAction(const QString& collId, const TDocRef& ref)
+    {
+        return FCollAdd->PickAction(collId, ref);
+    }
+    std::function<void()> CopyStepLinkAction(const QString& path, bool folder, const QString& sheet = {},
+                                             const QString& cell = {})
+    {
+        return FCollAdd->CopyStepLinkAction(path, folder, sheet, cell);
+    }
+    void PickLink(bool folder, std::function<void(const TDocRef&)> done)
+    {
+        FCollAdd->PickLink(folder, std::move(done));
+    }
+    void MakeLinkRef(const QString& path, std::function<void(const TDocRef&)> done)
+    {
+        FCollAdd->MakeLinkRef(path, std::move(done));
+    }
+    void ShowCollectionMenu(qint32 coll, const QPoint& at) { FCollAdd->ShowCollectionMenu(coll, at); }
+    void ShowFolderMenu(const QString& path, const QPoint& at, TOrderList list, qint32 index, qint32 coll,
+                        bool offerPlaces = false)
+    {
+        FCollAdd->ShowFolderMenu(path, at, list, index, coll, offerPlaces);
+    }
+    void ShowCollectionPicker(const QString& path, bool folder, const QPoint& at, const QString& sheet = {},
+                              const QString& cell = {})
+    {
+        FCollAdd->ShowCollectionPicker(path, folder, at, sheet, cell);
+    }
+    void NewCollection(const QString& parentId = {}, const TDocRef& thenAdd = {}, bool add = false,
+                       const QString& thenFolder = {})
+    {
+        FCollAdd->NewCollection(parentId, thenAdd, add, thenFolder);
+    }
+    void AddPickerCollections(QStringList& captions, TPageActions& actions,
+                              const std::function<std::function<void()>(const QString& id)>& action)
+    {
+        FCollAdd->AddPickerCollections(captions, actions, action);
+    }
+    static QString ItemKey(const TDocRef& ref) { return TDocsMoving::ItemKey(ref); }
+    qint32 CollOrShown(qint32 coll) { return FMoving->CollOrShown(coll); }
+    bool ItemOfRow(qint32 row, qint32& coll, qint32& item) const { return FMoving->ItemOfRow(row, coll, item); }
+    void MoveToFavorites(qint32 index, const QString& path, qint32 coll)
+    {
+        FMoving->MoveToFavorites(index, path, coll);
+    }
+    void MoveInOrder(TOrderList list, qint32 from, qint32 to, qint32 coll)
+    {
+        FMoving->MoveInOrder(list, from, to, coll);
+    }
+    void AddMoveItems(QStringList& items, TPageActions& actions, TOrderList list, qint32 index, qint32 coll = -1)
+    {
+        FMoving->AddMoveItems(items, actions, list, index, coll);
+    }
+    void AddMoveToItem(QStringList& captions, TPageActions& actions, TOrderList list, qint32 index, const QPoint& at,
+                       qint32 coll)
+    {
+        FMoving->AddMoveToItem(captions, actions, list, index, at, coll);
+    }
+    void MoveItemTo(qint32 index, const QString& targetId, qint32 coll, qint32 to, bool keep)
+    {
+        FMoving->MoveItemTo(index, targetId, coll, to, keep);
+    }
+    void TakeOutItem(qint32 index, qint32 coll) { FMoving->TakeOutItem(index, coll); }
+    std::function<void()> TakeOutAction(const QString& path, qint32 index, qint32 coll)
+    {
+        return FMoving->TakeOutAction(path, index, coll);
+    }
+    void ShowMissingMenu(qint32 item, const QPoint& at, qint32 coll) { FMoving->ShowMissingMenu(item, at, coll); }
+    QString PickKey(qint32 coll, qint32 item) const { return FPicking->PickKey(coll, item); }
+    QString PickKeyOfRow(qint32 row) const { return FPicking->PickKeyOfRow(row); }
+    int PickedCount() const { return FPicking->PickedCount(); }
+    bool PickedKey(const QString& key) const { return FPicking->PickedKey(key); }
+    void PickWithKeys(qint32 row, Qt::KeyboardModifiers shift) { FPicking->PickWithKeys(row, shift); }
+    void PickOnly(qint32 row) { FPicking->PickOnly(row); }
+    void PickAll() { FPicking->PickAll(); }
+    void ClearPicks() { FPicking->ClearPicks(); }
+    void AnchorPicks(const QString& key) { FPicking->AnchorPicks(key); }
+    void PickedItems(QList<qint32>& colls, QList<qint32>& items) const { FPicking->PickedItems(colls, items); }
+    void ShowMultiMenu(const QPoint& at) { FPicking->ShowMultiMenu(at); }
+    void MovePicked(qint32 target, qint32 pos, bool keep) { FPicking->MovePicked(target, pos, keep); }
+    void PickedToFavorites(bool move) { FPicking->PickedToFavorites(move); }
 
     // part 5: opening: the password bar, the Disk needed card, the Document menu, Open with, sheets
     TDocsOpening& Opening() { return *FOpening; }
@@ -555,6 +718,12 @@ private:
     std::unique_ptr<TDocsSearch> FSearchPart;
 
     // part 4
+    std::unique_ptr<TDocsAskBar> FAskBarPart;
+    std::unique_ptr<TDocsCollList> FCollList;
+    std::unique_ptr<TDocsCollShow> FCollShow;
+    std::unique_ptr<TDocsCollAdd> FCollAdd;
+    std::unique_ptr<TDocsMoving> FMoving;
+    std::unique_ptr<TDocsPicking> FPicking;
 
     // part 5
     std::unique_ptr<TDocsOpening> FOpening;
@@ -581,21 +750,9 @@ private:
     // Seams of later parts (the folder tree, picking, previews, collections, menus, the
     // drop panel, favourites, browsing and dragging): each does the plain thing.
     bool TreeRightClickAt(const QPoint& global);
-    QString PickKeyOfRow(qint32 row) const;
-    int PickedCount() const;
-    bool PickedKey(const QString& key) const;
-    void PickWithKeys(qint32 row, Qt::KeyboardModifiers shift);
-    void PickOnly(qint32 row);
-    void PickAll();
-    void ClearPicks();
-    void AnchorPicks(const QString& key);  // the anchor of Shift picks, when there is none
-    bool ItemOfRow(qint32 row, qint32& coll, qint32& item) const;
     bool IsBrowsedFolder(const QString& path) const;
     void PreviewRow(qint32 row);
     bool FollowingPopOut() const;
-    void ShowMultiMenu(const QPoint& at);
-    void ShowMissingMenu(qint32 item, const QPoint& at, qint32 coll);
-    void AddMoveItems(QStringList& items, TPageActions& actions, TOrderList list, qint32 index, qint32 coll = -1);
     void BrowseTo(const QString& path);
     TClickMemory FClick;
     QPointer<QListView> FStarList;  // the list of the row whose marks are shown
@@ -632,162 +789,25 @@ private:
 
 
     // ---- collections, the ask bar and the Deleted list -----------------------------------------
-public:
-    // The ask bar: one question at a time over the page; done gets the confirmed answer.
-    void ShowAsk(const QString& caption, const QString& text, std::function<void(const QString&)> done,
-                 bool emptyOk = false);
-    void ShowAskLines(const QString& caption, const QString& text, std::function<void(const QString&)> done,
-                      bool emptyOk = false, bool fixedWidth = false);
-    void HideAsk();
-    bool AskShown() const;
-    // True for a colleague's collection that only its owner may change, after saying so.
-    bool CollLocked(qint32 coll);
-
-    // The collections list.
-    void FillCollections();
-    void CollectionOrder(QList<qint32>& order, QList<qint32>& depths) const;
-    bool HasSubCollections(qint32 coll) const;
-    bool IsFolded(qint32 coll) const;
-    void SetFolded(qint32 coll, bool folded);
-    void FoldAll(bool fold);
-    void AddCollapseItems(QStringList& captions, TPageActions& actions, qint32 coll);
-    QList<qint32> SiblingCollections(qint32 coll) const;
-    void MoveCollection(qint32 from, qint32 target, bool after);
-    // A key while the page is shown: the collections' fold keys; true when it was used.
-    bool CollectionsKey(QWidget* focused, const QPoint& mouse, int& key, QString& text,
-                        Qt::KeyboardModifiers shift) override;
-
-    // Showing a collection and the Deleted list.
-    void ShowCollectionItems();
-    bool CollectionShown();
-    bool IsFolderItem(qint32 row) const;
-    bool IsFolderItem(const QString& path) const;
-    void OpenFolder(const QString& path);
-    void ShowDeletedList();
-    void ShowTrashMenu(qint32 index, const QPoint& at);
-
-    // Adding to collections and favourites.
-    void PutInCollection(const QString& collId, const TDocRef& ref);
-    void AddDocToCollection(const QString& collId, const QString& path, const QString& sheet = {},
-                            const QString& cell = {});
-    void AddFolderToCollection(const QString& collId, const QString& path);
-    void PickFolderFor(const QString& collId);
-    TDocRef RefOfPath(const QString& path) const;
-    void MakeRef(const QString& path, bool folder, std::function<void(const TDocRef&)> done,
-                 const QString& doneText);
-    void ToggleFavorite(const QString& path);
-    void NewChecklist(const QString& collId);
-    void OpenRef(const TDocRef& ref);
-    QString LinkCaption(const TDocRef& ref) const;
-
-    // Collection menus and the picker.
-    void ShowCollectionMenu(qint32 coll, const QPoint& at);
-    void ShowFolderMenu(const QString& path, const QPoint& at, TOrderList list, qint32 index, qint32 coll,
-                        bool offerPlaces = false);
-    void ShowCollectionPicker(const QString& path, bool folder, const QPoint& at, const QString& sheet = {},
-                              const QString& cell = {});
-    void NewCollection(const QString& parentId = {}, const TDocRef& thenAdd = {}, bool add = false,
-                       const QString& thenFolder = {});
-    void TakeOutByPath(const QString& path);
-
 private:
-    // -- the ask bar and the menus (their fields) --
-    void BuildAskBar();
-    void OpenAsk(const QString& caption, const QString& text, std::function<void(const QString&)> done,
-                 bool emptyOk, bool lines, bool fixedWidth);
-    void AskOk();
-    bool AskEditKeyDown(int key, Qt::KeyboardModifiers shift);
-    bool AskMemoKeyDown(int key, Qt::KeyboardModifiers shift);
-    // Says who shares a colleague's collection and who may change it.
-    void ExplainLocked(qint32 coll);
-    std::function<void()> CollMenuAction(const TCollMenuEntry& entry, const QString& id, const QString& name,
-                                         const QStringList& siblingIds, const QPoint& at);
-    void AskRenameCollection(const QString& id, const QString& name);
-    void ConfirmDeleteCollection(const QString& id, const QPoint& at);
-    void DeleteCollection(const QString& id);
-    void NewCollectionForDoc(const QString& path, const TDocRef& ref, const QString& sheet, const QString& cell);
     // Seams of later parts, each with the plain answer: web links, tile colours,
     // moving items, browsing and checklist links.
-    void TakeOutItem(qint32 index, qint32 coll);
-    void AddMoveToItem(QStringList& captions, TPageActions& actions, TOrderList list, qint32 index, const QPoint& at,
-                       qint32 coll);
     void AddToPlaces(const QString& path);
-    QLabel* FAskLabel = nullptr;
-    QLineEdit* FAskEdit = nullptr;
-    QWidget* FAskRow = nullptr;       // the one-line row
-    QWidget* FAskMemoRow = nullptr;   // the several-lines row
-    QWidget* FAskMemo = nullptr;      // a QPlainTextEdit
-    std::function<void(const QString&)> FAskDone;  // null while no question is open
-    bool FAskEmptyOk = false;
-    bool FAskLines = false;           // the open question uses the memo
 
     // -- the collections list (its fields) --
 public:
-    // A menu action that moves the collection before or after target (both found again by
-    // their ids when it runs), then focuses the search.
-    std::function<void()> CollMoveAction(qint32 from, qint32 target, bool after);
-    // Where the dragged collection lands for a pointer at a global point: the collection it
-    // lands before or after (-1 nowhere), and the line's global y.
-    qint32 CollDropSpot(qint32 dragged, const QPoint& global, bool& after, double& y) const;
-    const TDocRowModel& CollectionsModel() const;
     QListView* CollectionsList() const { return FColls; }
 
 private:
-    void SaveFolded();
-    // The hint of the collections list at a point of its viewport: a sharing badge's, the
-    // Deleted row's; empty elsewhere (the list's own hint).
-    QString CollHintAt(const QPoint& at) const;
-    // fold: -1 no collections inside, 0 open, 1 folded.
-    void AddCollTile(TDocRow& row, qint32 coll, qint32 depth, int fold) const;
-    QChar FFoldKeyChar;  // the character a keypad fold key leaves behind, to be swallowed
 
     // -- showing a collection and the Deleted list (their fields) --
-public:
-    // The per-row tables of the shown collection (tests look at them).
-    const TCollRowTables& CollTables() const { return FCollTables; }
-
 private:
-    void ClearCollectionRows();
-    void KillListJobs();
     // Built elsewhere: checklist and web-link lines (the sharing line is the list's),
     // descriptions, the selection kept over a refill, picks and sorting.
-    bool RestoreRowSelection();
-    void PrunePicks();
-    // The index of the Deleted list's entry now; -1 after saying that it went.
-    qint32 TrashEntryAgain(const QString& id, double deletedAt);
-    void PutBack(const QString& id, double deletedAt, const QString& name);
-    void DeleteForGood(const QString& id, double deletedAt, const QString& name);
-    TCollRowTables FCollTables;
 
-    // -- adding to collections and favourites (their fields) --
-    // Asks for a folder or a file in the platform dialog, with the window told of it.
-    QString AskPath(bool folder, const QString& caption);
-    // The background half of MakeRef: the linked folder made, the reference handed on.
-    void LinkMade(const TDocRoot& root, const QString& folder, const QString& rel, bool isFolder,
-                  bool markerWritten, const QString& markerError, const std::function<void(const TDocRef&)>& done,
-                  const QString& doneText);
     // Seams of later parts, each with the plain answer: browsing (the browsed folder), web
     // links, and the checklist view's copied link (plain: the link text on the clipboard).
     QString BrowseBase() const;
-    void SetCopiedLink(const TDocRef& ref, const QString& name, const QString& text);
-
-    // ---- adding to collections and favourites: menu actions, checklist links ------------------
-public:
-    // Menu actions that put the reference, or the document, into the collection.
-    std::function<void()> PickAction(const QString& collId, const TDocRef& ref);
-    std::function<void()> DocToCollAction(const QString& collId, const QString& path, const QString& sheet = {},
-                                          const QString& cell = {});
-    // A menu action that copies the document or folder as a link for a checklist step.
-    std::function<void()> CopyStepLinkAction(const QString& path, bool folder, const QString& sheet = {},
-                                             const QString& cell = {});
-    // For the checklist view: a folder or document picked in the dialog, or an existing path,
-    // made into a reference for done.
-    void PickLink(bool folder, std::function<void(const TDocRef&)> done);
-    void MakeLinkRef(const QString& path, std::function<void(const TDocRef&)> done);
-    // The ask bar's answer to NewChecklist: the checklist made and put into the collection.
-    void NewChecklistNamed(const QString& collId, const QString& answer);
-    // The file dialog: answers the picked file, empty when none (tests replace it).
-    static std::function<QString(QWidget* parent, const QString& caption)>& PickFileSeam();
 
     // ---- the preview pane, its pop-out windows and the side columns --------------------------
 public:
@@ -833,70 +853,12 @@ private:
     QPointer<QCheckBox> FSetPreview;
     QObject* FSplitWatch = nullptr;
 
-    // ---- moving, picking, sorting and dragging collection items --------------------------------
-public:
-    // The key of a collection item that finds it again (paths, checklist, shortcut and web ids).
-    static QString ItemKey(const TDocRef& ref);
-    // The given collection index, or the shown collection's when it is negative.
-    qint32 CollOrShown(qint32 coll);
-    // Moves a collection item's document into favourites (out of the collection).
-    void MoveToFavorites(qint32 index, const QString& path, qint32 coll);
 
     // ---- tiles: tile colours and Computers shortcuts -------------------------------------------
 public:
 
-    // ---- moving ----
-public:
-    // A menu action for the item at index of favourites or of a collection (-1: the shown
-    // one): it finds the item again by its key when it runs and acts on it where it is then,
-    // or says that it went.
-    std::function<void()> ItemAction(TOrderList list, qint32 index, qint32 coll,
-                                     std::function<void(qint32 index, qint32 coll)> act);
-    // The first main-list row of the collection's item; -1 when none.
-    qint32 RowOfItem(qint32 coll, qint32 item) const;
-    // Shows the list again with the item selected, else the row that took the row's place.
-    void ShowKeepingRow(qint32 coll, qint32 item, qint32 row);
-    // How many entries the list has that can be reordered (0 for a locked collection).
-    qint32 OrderCount(TOrderList list, qint32 coll);
-    void MoveInOrder(TOrderList list, qint32 from, qint32 to, qint32 coll);
-    std::function<void()> MoveAction(TOrderList list, qint32 from, qint32 to, qint32 coll);
-    void ShowMoveToPicker(qint32 index, const QPoint& at, qint32 coll);
-    std::function<void()> MoveToAction(qint32 index, const QString& targetId, qint32 coll);
-    // Moves the item into the collection with the id at to (-1: the end); with keep it stays
-    // where it is too.
-    void MoveItemTo(qint32 index, const QString& targetId, qint32 coll, qint32 to, bool keep);
-    QString ItemPhrase(const TDocRef& ref) const;
-
-    // Picking several items of the shown collection.
-    QString PickKey(qint32 coll, qint32 item) const;
-    qint32 RowOfPickKey(const QString& key) const;
-    void ShowPickMarks();
-    void PickedItems(QList<qint32>& colls, QList<qint32>& items) const;
-    QSet<QString> PickedKeys() const { return FPicks.Keys; }
-    QString PickAnchor() const { return FPicks.Anchor; }
-    void ShowMultiPicker(const QPoint& at, bool keep);
-    std::function<void()> MultiPickAction(qint32 target, bool keep);
-    // Moves (with keep puts) the picked items into the target at pos (-1: the end).
-    void MovePicked(qint32 target, qint32 pos, bool keep);
-    void RemovePicked(bool documentsOnly);
-    void PickedToFavorites(bool move);
-    void CopyPickedPaths();
-
-private:
-    QStringList RowPickKeys() const;
-    void AddToFavorites(const QString& path);
-    bool FSelPending = false;
-    qint32 FSelColl = -1;
-    qint32 FSelItem = -1;
-    qint32 FSelRow = -1;
-    TPicks FPicks;
-
     // ---- web links ----
 private:
-    // Every collection in tree order that is not locked, as a picker caption and the action
-    // made for its id (defined beside the collection picker).
-    void AddPickerCollections(QStringList& captions, TPageActions& actions,
-                              const std::function<std::function<void()>(const QString& id)>& action);
 
     // ---- notes ----
 private:
@@ -912,9 +874,6 @@ public:
     TChecklistView* ChecklistView() const { return FCheck; }
 
 private:
-    // The action that takes a row's item out of the shown collection: by its index in the
-    // collection's tree, or by its path when it has none (negative).
-    std::function<void()> TakeOutAction(const QString& path, qint32 index, qint32 coll);
 
     // ---- browse ----
 public:

@@ -101,7 +101,7 @@ void TDocsPage::BuildControls()
 
     // The bars of later parts of the page stand here, hidden until they are shown.
     Opening().BuildPasswordBar();
-    BuildAskBar();
+    AskBar().BuildAskBar();
     Plug().BuildPlugBar();
     TypeChips().BuildTypeRow();
     outer->addWidget(FTypeRow);

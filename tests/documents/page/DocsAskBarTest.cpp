@@ -21,53 +21,53 @@ protected:
 TEST_F(DocsAskBarTest, OneLineAnswerIsTrimmedAndASecondQuestionReplacesTheFirst)
 {
     TDocsPage& page = PageWith({});
-    page.ShowAsk(QStringLiteral("R&D name:"), QStringLiteral("old"), Record(QStringLiteral("first")));
-    ASSERT_TRUE(page.AskShown());
+    page.AskBar().ShowAsk(QStringLiteral("R&D name:"), QStringLiteral("old"), Record(QStringLiteral("first")));
+    ASSERT_TRUE(page.AskBar().AskShown());
     EXPECT_EQ(AskQuestion(), QStringLiteral("R&D name:"));
     EXPECT_EQ(Child<QLabel>(QStringLiteral("AskQuestion"))->textFormat(), Qt::PlainText);  // "&" shows literally
     EXPECT_EQ(AskEdit()->text(), QStringLiteral("old"));
     EXPECT_TRUE(WaitFor([&] { return page.focusWidget() == AskEdit() && AskEdit()->selectedText() == "old"; }));
 
-    page.ShowAsk(QStringLiteral("Second:"), {}, Record(QStringLiteral("second")));
+    page.AskBar().ShowAsk(QStringLiteral("Second:"), {}, Record(QStringLiteral("second")));
     EXPECT_EQ(AskQuestion(), QStringLiteral("Second:"));
     Answer(QStringLiteral("  Phone Service  "));
     EXPECT_EQ(Answers, QStringList{QStringLiteral("second=Phone Service")});
-    EXPECT_FALSE(page.AskShown());
+    EXPECT_FALSE(page.AskBar().AskShown());
     EXPECT_TRUE(WaitFor([&] { return page.focusWidget() == page.SearchBox(); }));
 }
 
 TEST_F(DocsAskBarTest, EmptyAnswersAreRefusedSilentlyUnlessAllowed)
 {
     TDocsPage& page = PageWith({});
-    page.ShowAsk(QStringLiteral("Name:"), {}, Record(QStringLiteral("strict")));
+    page.AskBar().ShowAsk(QStringLiteral("Name:"), {}, Record(QStringLiteral("strict")));
     AskEdit()->setText(QStringLiteral("   "));
     Child<QPushButton>(QStringLiteral("AskOK"))->click();
-    EXPECT_TRUE(page.AskShown());
+    EXPECT_TRUE(page.AskBar().AskShown());
     EXPECT_TRUE(Answers.isEmpty());
     EXPECT_TRUE(Statuses.isEmpty());
 
-    page.ShowAsk(QStringLiteral("Note:"), QStringLiteral("x"), Record(QStringLiteral("loose")), true);
+    page.AskBar().ShowAsk(QStringLiteral("Note:"), QStringLiteral("x"), Record(QStringLiteral("loose")), true);
     AskEdit()->clear();
     Child<QPushButton>(QStringLiteral("AskOK"))->click();
     EXPECT_EQ(Answers, QStringList{QStringLiteral("loose=")});
-    EXPECT_FALSE(page.AskShown());
+    EXPECT_FALSE(page.AskBar().AskShown());
 }
 
 TEST_F(DocsAskBarTest, EscCancelAndStepBackCloseWithoutAnswering)
 {
     TDocsPage& page = PageWith({});
-    page.ShowAsk(QStringLiteral("Name:"), QStringLiteral("x"), Record(QStringLiteral("esc")));
+    page.AskBar().ShowAsk(QStringLiteral("Name:"), QStringLiteral("x"), Record(QStringLiteral("esc")));
     Press(AskEdit(), Qt::Key_Escape);
-    EXPECT_FALSE(page.AskShown());
+    EXPECT_FALSE(page.AskBar().AskShown());
     EXPECT_TRUE(WaitFor([&] { return page.focusWidget() == page.SearchBox(); }));
 
-    page.ShowAsk(QStringLiteral("Name:"), QStringLiteral("x"), Record(QStringLiteral("cancel")));
+    page.AskBar().ShowAsk(QStringLiteral("Name:"), QStringLiteral("x"), Record(QStringLiteral("cancel")));
     Child<QPushButton>(QStringLiteral("AskCancel"))->click();
-    EXPECT_FALSE(page.AskShown());
+    EXPECT_FALSE(page.AskBar().AskShown());
 
-    page.ShowAskLines(QStringLiteral("Script:"), QStringLiteral("x"), Record(QStringLiteral("back")));
+    page.AskBar().ShowAskLines(QStringLiteral("Script:"), QStringLiteral("x"), Record(QStringLiteral("back")));
     EXPECT_TRUE(page.StepBack(true));
-    EXPECT_FALSE(page.AskShown());
+    EXPECT_FALSE(page.AskBar().AskShown());
     // A closed bar's OK answers nothing, also after being opened again by nobody.
     Press(AskMemo(), Qt::Key_Return, Qt::ControlModifier);
     EXPECT_TRUE(Answers.isEmpty());
@@ -77,7 +77,7 @@ TEST_F(DocsAskBarTest, EscCancelAndStepBackCloseWithoutAnswering)
 TEST_F(DocsAskBarTest, MemoTakesEnterAsANewLineAndConfirmsWithCtrlEnter)
 {
     TDocsPage& page = PageWith({});
-    page.ShowAskLines(QStringLiteral("Script:"), QStringLiteral("\n  \nGet-Service\n\n  | Stop-Service\n \n"),
+    page.AskBar().ShowAskLines(QStringLiteral("Script:"), QStringLiteral("\n  \nGet-Service\n\n  | Stop-Service\n \n"),
                       Record(QStringLiteral("memo")), false, true);
     EXPECT_TRUE(AskMemo()->isVisible());
     EXPECT_FALSE(AskEdit()->isVisible());
@@ -89,18 +89,18 @@ TEST_F(DocsAskBarTest, MemoTakesEnterAsANewLineAndConfirmsWithCtrlEnter)
     end.movePosition(QTextCursor::End);
     AskMemo()->setTextCursor(end);
     Press(AskMemo(), Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
-    EXPECT_TRUE(page.AskShown());
+    EXPECT_TRUE(page.AskBar().AskShown());
     EXPECT_TRUE(Answers.isEmpty());
     EXPECT_EQ(AskMemo()->toPlainText().count(QLatin1Char('\n')), 7);  // one line more
 
     Press(AskMemo(), Qt::Key_Enter, Qt::ControlModifier | Qt::KeypadModifier);
     EXPECT_EQ(Answers, QStringList{QStringLiteral("memo=Get-Service\n\n  | Stop-Service")});
-    EXPECT_FALSE(page.AskShown());
+    EXPECT_FALSE(page.AskBar().AskShown());
 
     // Without the fixed width the memo wraps words again; the one-line row comes back for ShowAsk.
-    page.ShowAskLines(QStringLiteral("Note:"), {}, Record(QStringLiteral("plain")));
+    page.AskBar().ShowAskLines(QStringLiteral("Note:"), {}, Record(QStringLiteral("plain")));
     EXPECT_EQ(AskMemo()->lineWrapMode(), QPlainTextEdit::WidgetWidth);
-    page.ShowAsk(QStringLiteral("Name:"), {}, Record(QStringLiteral("line")));
+    page.AskBar().ShowAsk(QStringLiteral("Name:"), {}, Record(QStringLiteral("line")));
     EXPECT_FALSE(AskMemo()->isVisible());
     EXPECT_TRUE(AskEdit()->isVisible());
 }
@@ -112,9 +112,9 @@ TEST_F(DocsAskBarTest, OnANarrowPageTheBoxGivesWayToItsButtons)
     QCoreApplication::processEvents();
     for (bool lines : {false, true}) {
         if (lines)
-            page.ShowAskLines(QStringLiteral("Script:"), {}, Record(QStringLiteral("memo")));
+            page.AskBar().ShowAskLines(QStringLiteral("Script:"), {}, Record(QStringLiteral("memo")));
         else
-            page.ShowAsk(QStringLiteral("Name:"), {}, Record(QStringLiteral("line")));
+            page.AskBar().ShowAsk(QStringLiteral("Name:"), {}, Record(QStringLiteral("line")));
         QCoreApplication::processEvents();
         QWidget* box = lines ? static_cast<QWidget*>(AskMemo()) : AskEdit();
         QWidget* ok = Child<QPushButton>(lines ? QStringLiteral("AskMemoOK") : QStringLiteral("AskOK"));

@@ -64,7 +64,7 @@ protected:
     {
         DocsPageFixture::TearDown();
         TDocsPage::PickFolderSeam() = OldPickFolder;
-        TDocsPage::PickFileSeam() = OldPickFile;
+        TDocsCollAdd::PickFileSeam() = OldPickFile;
         SetLogPath(QString());
     }
 
@@ -109,7 +109,7 @@ protected:
     QList<TStatusSeen> Statuses;
     QList<bool> Dialogs;
     std::function<QString(QWidget*, const QString&)> OldPickFolder = TDocsPage::PickFolderSeam();
-    std::function<QString(QWidget*, const QString&)> OldPickFile = TDocsPage::PickFileSeam();
+    std::function<QString(QWidget*, const QString&)> OldPickFile = TDocsCollAdd::PickFileSeam();
 };
 
 }  // namespace pelidor::test

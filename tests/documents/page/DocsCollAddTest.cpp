@@ -186,9 +186,9 @@ TEST_F(DocsCollAddTest, TheSameDocumentTwiceIsRefusedButAnotherSheetOfItGoesIn)
 {
     AddCollection(Collection(QStringLiteral("{T}"), QStringLiteral("Tools")));
     const QString book = File(QStringLiteral("docs/Costs.xlsx"));
-    Page->AddDocToCollection(QStringLiteral("{T}"), book, QStringLiteral("Year"), QStringLiteral("B2"));
-    Page->AddDocToCollection(QStringLiteral("{t}"), book, QStringLiteral("Year"), QStringLiteral("B2"));
-    Page->AddDocToCollection(QStringLiteral("{T}"), book, QStringLiteral("Month"));
+    Page->CollAdd().AddDocToCollection(QStringLiteral("{T}"), book, QStringLiteral("Year"), QStringLiteral("B2"));
+    Page->CollAdd().AddDocToCollection(QStringLiteral("{t}"), book, QStringLiteral("Year"), QStringLiteral("B2"));
+    Page->CollAdd().AddDocToCollection(QStringLiteral("{T}"), book, QStringLiteral("Month"));
     EXPECT_EQ(StatusTexts(), QStringList({QStringLiteral("Added Costs.xlsx to Tools. It opens at sheet Year, cell B2."),
                                           QStringLiteral("Costs.xlsx is in Tools already."),
                                           QStringLiteral("Added Costs.xlsx to Tools. It opens at sheet Month.")}));
@@ -204,10 +204,10 @@ TEST_F(DocsCollAddTest, TheSameDocumentTwiceIsRefusedButAnotherSheetOfItGoesIn)
 TEST_F(DocsCollAddTest, ASheetIsKeptOnlyForAWorkbookAndALinkFileIsNoDocument)
 {
     AddCollection(Collection(QStringLiteral("{T}"), QStringLiteral("Tools")));
-    Page->AddDocToCollection(QStringLiteral("{T}"), File(QStringLiteral("docs/Plan.docx")), QStringLiteral("Year"));
+    Page->CollAdd().AddDocToCollection(QStringLiteral("{T}"), File(QStringLiteral("docs/Plan.docx")), QStringLiteral("Year"));
     const QString link = Env.Path(QStringLiteral("docs/Wiki.url"));
     WriteFileBytes(link, "[InternetShortcut]\r\nURL=https://example.com/wiki\r\n");
-    Page->AddDocToCollection(QStringLiteral("{T}"), link);
+    Page->CollAdd().AddDocToCollection(QStringLiteral("{T}"), link);
     const QList<TDocRef>& items = Profile().Collections[0].Items;
     ASSERT_EQ(items.size(), 2);
     EXPECT_EQ(items[0].RelPath, QStringLiteral("Plan.docx"));
@@ -220,8 +220,8 @@ TEST_F(DocsCollAddTest, ALockedOrMissingCollectionTakesNothing)
 {
     AddCollection(Collection(QStringLiteral("{K}"), QStringLiteral("Ann's"), QStringLiteral("ann@example.com")));
     const int writes = Store->Writes;
-    Page->PutInCollection(QStringLiteral("{K}"), DocRef(kOfficeId, QStringLiteral("Plan.docx")));
-    Page->PutInCollection(QStringLiteral("{NONE}"), DocRef(kOfficeId, QStringLiteral("Plan.docx")));
+    Page->CollAdd().PutInCollection(QStringLiteral("{K}"), DocRef(kOfficeId, QStringLiteral("Plan.docx")));
+    Page->CollAdd().PutInCollection(QStringLiteral("{NONE}"), DocRef(kOfficeId, QStringLiteral("Plan.docx")));
     Settle();
     EXPECT_TRUE(Profile().Collections[0].Items.isEmpty());
     EXPECT_EQ(Store->Writes, writes);
@@ -231,7 +231,7 @@ TEST_F(DocsCollAddTest, PickActionPutsTheReferenceWhenChosen)
 {
     AddCollection(Collection(QStringLiteral("{T}"), QStringLiteral("Tools")));
     const std::function<void()> action =
-        Page->PickAction(QStringLiteral("{T}"), DocRef(kOfficeId, QStringLiteral("a/Plan.docx")));
+        Page->CollAdd().PickAction(QStringLiteral("{T}"), DocRef(kOfficeId, QStringLiteral("a/Plan.docx")));
     EXPECT_TRUE(Profile().Collections[0].Items.isEmpty());
     action();
     EXPECT_EQ(LastStatus(), QStringLiteral("Added Plan.docx to Tools."));
@@ -244,7 +244,7 @@ TEST_F(DocsCollAddTest, AFileOutsideBecomesALinkedFolderOfItsFolderWithoutAMarke
 {
     AddCollection(Collection(QStringLiteral("{T}"), QStringLiteral("Tools")));
     const QString file = File(QStringLiteral("elsewhere/Notes.txt"));
-    Page->AddDocToCollection(QStringLiteral("{T}"), file);
+    Page->CollAdd().AddDocToCollection(QStringLiteral("{T}"), file);
     EXPECT_EQ(LastStatus(), QStringLiteral("Documents: adding Notes.txt..."));
     ASSERT_TRUE(WaitFor([&] { return !Profile().Collections[0].Items.isEmpty(); }));
     ASSERT_EQ(Profile().Links.size(), 1);
@@ -266,7 +266,7 @@ TEST_F(DocsCollAddTest, AChosenFolderGetsTheMarkerWhenMarkingIsOn)
     AddCollection(Collection(QStringLiteral("{T}"), QStringLiteral("Tools")));
     const QString marked = Folder(QStringLiteral("elsewhere/Customers"));
     const QString plain = Folder(QStringLiteral("elsewhere/Old"));
-    Page->AddFolderToCollection(QStringLiteral("{T}"), marked + QStringLiteral("/"));
+    Page->CollAdd().AddFolderToCollection(QStringLiteral("{T}"), marked + QStringLiteral("/"));
     ASSERT_TRUE(WaitFor([&] { return Profile().Links.size() == 1; }));
     const TDocRoot link = Profile().Links[0];
     EXPECT_EQ(link.FullPath, marked);
@@ -282,7 +282,7 @@ TEST_F(DocsCollAddTest, AChosenFolderGetsTheMarkerWhenMarkingIsOn)
                                QStringLiteral(".")));
 
     Profile().MarkFolders = false;
-    Page->AddFolderToCollection(QStringLiteral("{T}"), plain);
+    Page->CollAdd().AddFolderToCollection(QStringLiteral("{T}"), plain);
     ASSERT_TRUE(WaitFor([&] { return Profile().Links.size() == 2; }));
     EXPECT_FALSE(Profile().Links[1].Marked);
     EXPECT_TRUE(ReadFolderMarker(plain).isEmpty());
@@ -292,7 +292,7 @@ TEST_F(DocsCollAddTest, AMarkerThatCannotBeWrittenIsToldAndTheFolderStillLinked)
 {
     AddCollection(Collection(QStringLiteral("{T}"), QStringLiteral("Tools")));
     const QString gone = Env.Path(QStringLiteral("elsewhere/Unplugged"));  // no such folder to write into
-    Page->AddFolderToCollection(QStringLiteral("{T}"), gone);
+    Page->CollAdd().AddFolderToCollection(QStringLiteral("{T}"), gone);
     ASSERT_TRUE(WaitFor([&] { return Profile().Collections[0].Items.size() == 1; }));
     Settle();
     EXPECT_FALSE(Profile().Links[0].Marked);
@@ -312,9 +312,9 @@ TEST_F(DocsCollAddTest, AFolderWithAMarkerKeepsItsIdAndALinkedFolderIsTakenAgain
     QString error;
     ASSERT_TRUE(WriteFolderMarker(folder, QStringLiteral("{MARKED}"), QStringLiteral("Customers"), error));
     TDocRef first, second;
-    Page->MakeRef(folder, true, [&](const TDocRef& ref) { first = ref; }, {});
+    Page->CollAdd().MakeRef(folder, true, [&](const TDocRef& ref) { first = ref; }, {});
     ASSERT_TRUE(WaitFor([&] { return !first.RootId.isEmpty(); }));
-    Page->MakeRef(File(QStringLiteral("elsewhere/Customers/List.txt")), false,
+    Page->CollAdd().MakeRef(File(QStringLiteral("elsewhere/Customers/List.txt")), false,
                   [&](const TDocRef& ref) { second = ref; }, {});
     // Inside a linked folder the reference is made at once.
     EXPECT_TRUE(SameTextAscii(second.RootId, QStringLiteral("{MARKED}"))) << second.RootId.toStdString();
@@ -334,7 +334,7 @@ TEST_F(DocsCollAddTest, AFolderLinkedBeforeIsReusedAndItsMarkerNamesThatLink)
     old.FullPath = folder;
     Profile().Links << old;
     TDocRef made;
-    Page->MakeRef(folder, true, [&](const TDocRef& ref) { made = ref; }, {});
+    Page->CollAdd().MakeRef(folder, true, [&](const TDocRef& ref) { made = ref; }, {});
     ASSERT_TRUE(WaitFor([&] { return !made.RootId.isEmpty(); }));
     EXPECT_EQ(made.RootId, QStringLiteral("{LINKED}"));
     EXPECT_EQ(Profile().Links.size(), 1);
@@ -349,7 +349,7 @@ TEST_F(DocsCollAddTest, AFolderOnADiscNeverGetsAMarker)
     volumes->Set({Volume(disc, TDriveType::Optical, QStringLiteral("PHOTOS"), QStringLiteral("1234ABCD"))});
     SetVolumeProvider(volumes);
     TDocRef made;
-    Page->MakeRef(Folder(QStringLiteral("cdrom/2024")), true, [&](const TDocRef& ref) { made = ref; }, {});
+    Page->CollAdd().MakeRef(Folder(QStringLiteral("cdrom/2024")), true, [&](const TDocRef& ref) { made = ref; }, {});
     ASSERT_TRUE(WaitFor([&] { return !made.RootId.isEmpty(); }));
     SetVolumeProvider(nullptr);
     ASSERT_EQ(Profile().Links.size(), 1);
@@ -361,9 +361,9 @@ TEST_F(DocsCollAddTest, AFolderOnADiscNeverGetsAMarker)
 TEST_F(DocsCollAddTest, ADocumentFolderItselfAndPathsInItNeedNoLink)
 {
     TDocRef whole, file;
-    Page->MakeRef(
+    Page->CollAdd().MakeRef(
         Env.Path(QStringLiteral("docs/")), true, [&](const TDocRef& ref) { whole = ref; }, QStringLiteral("Done."));
-    Page->MakeRef(Env.Path(QStringLiteral("docs/a/Plan.docx")), false, [&](const TDocRef& ref) { file = ref; }, {});
+    Page->CollAdd().MakeRef(Env.Path(QStringLiteral("docs/a/Plan.docx")), false, [&](const TDocRef& ref) { file = ref; }, {});
     EXPECT_EQ(whole.RootId, kOfficeId);
     EXPECT_TRUE(whole.RelPath.isEmpty());
     EXPECT_TRUE(whole.IsFolder);
@@ -376,7 +376,7 @@ TEST_F(DocsCollAddTest, ADocumentFolderItselfAndPathsInItNeedNoLink)
 TEST_F(DocsCollAddTest, ALinkFinishedAfterThePageWentIsDropped)
 {
     bool called = false;
-    Page->MakeRef(Folder(QStringLiteral("elsewhere/Late")), true, [&](const TDocRef&) { called = true; }, {});
+    Page->CollAdd().MakeRef(Folder(QStringLiteral("elsewhere/Late")), true, [&](const TDocRef&) { called = true; }, {});
     Page.reset();
     Settle();
     EXPECT_FALSE(called);
@@ -393,7 +393,7 @@ TEST_F(DocsCollAddTest, PickingAFolderForACollectionTellsTheWindowOfTheDialogEve
         caption = text;
         return folder;
     };
-    Page->PickFolderFor(QStringLiteral("{T}"));
+    Page->CollAdd().PickFolderFor(QStringLiteral("{T}"));
     EXPECT_EQ(caption, QStringLiteral("Pick a folder for the collection Tools"));
     EXPECT_EQ(Dialogs, QList<bool>({true, false}));
     ASSERT_EQ(Profile().Collections[0].Items.size(), 1);
@@ -401,7 +401,7 @@ TEST_F(DocsCollAddTest, PickingAFolderForACollectionTellsTheWindowOfTheDialogEve
     EXPECT_TRUE(Profile().Collections[0].Items[0].IsFolder);
 
     TDocsPage::PickFolderSeam() = [](QWidget*, const QString&) -> QString { throw std::runtime_error("no portal"); };
-    Page->PickFolderFor(QStringLiteral("{T}"));
+    Page->CollAdd().PickFolderFor(QStringLiteral("{T}"));
     EXPECT_EQ(Dialogs, QList<bool>({true, false, true, false}));
     EXPECT_EQ(Profile().Collections[0].Items.size(), 1);
 }
@@ -409,21 +409,21 @@ TEST_F(DocsCollAddTest, PickingAFolderForACollectionTellsTheWindowOfTheDialogEve
 TEST_F(DocsCollAddTest, PickedLinksAndExistingPathsBecomeReferences)
 {
     QString caption;
-    TDocsPage::PickFileSeam() = [&](QWidget*, const QString& text) {
+    TDocsCollAdd::PickFileSeam() = [&](QWidget*, const QString& text) {
         caption = text;
         return Env.Path(QStringLiteral("docs/Plan.docx"));
     };
     TDocRef picked, folder;
-    Page->PickLink(false, [&](const TDocRef& ref) { picked = ref; });
+    Page->CollAdd().PickLink(false, [&](const TDocRef& ref) { picked = ref; });
     EXPECT_EQ(caption, QStringLiteral("Pick the document to link"));
     EXPECT_EQ(picked.RelPath, QStringLiteral("Plan.docx"));
     EXPECT_EQ(Dialogs, QList<bool>({true, false}));
 
     Folder(QStringLiteral("docs/Contracts"));
-    Page->MakeLinkRef(Env.Path(QStringLiteral("docs/Contracts")), [&](const TDocRef& ref) { folder = ref; });
+    Page->CollAdd().MakeLinkRef(Env.Path(QStringLiteral("docs/Contracts")), [&](const TDocRef& ref) { folder = ref; });
     EXPECT_TRUE(folder.IsFolder);
     EXPECT_EQ(folder.RelPath, QStringLiteral("Contracts"));
-    Page->MakeLinkRef(Env.Path(QStringLiteral("docs/Gone.txt")), [](const TDocRef&) { ADD_FAILURE(); });
+    Page->CollAdd().MakeLinkRef(Env.Path(QStringLiteral("docs/Gone.txt")), [](const TDocRef&) { ADD_FAILURE(); });
     ASSERT_FALSE(Statuses.isEmpty());
     EXPECT_EQ(Statuses.last().Text,
               QStringLiteral("Not found on this computer: ") + Env.Path(QStringLiteral("docs/Gone.txt")));
@@ -433,7 +433,7 @@ TEST_F(DocsCollAddTest, PickedLinksAndExistingPathsBecomeReferences)
 TEST_F(DocsCollAddTest, ANewChecklistTakesItsCollectionsOwnerSoTheOwnerRuleHolds)
 {
     AddCollection(Collection(QStringLiteral("{B}"), QStringLiteral("Bob's"), QStringLiteral("bob@example.com"), true));
-    Page->NewChecklistNamed(QStringLiteral("{B}"), QStringLiteral("  New phone  "));
+    Page->CollAdd().NewChecklistNamed(QStringLiteral("{B}"), QStringLiteral("  New phone  "));
     ASSERT_EQ(Profile().Checklists.size(), 1);
     const TChecklist made = Profile().Checklists[0];
     EXPECT_EQ(made.Title, QStringLiteral("New phone"));
@@ -451,9 +451,9 @@ TEST_F(DocsCollAddTest, ANewChecklistAnsweredAfterItsCollectionWentIsNotMade)
 {
     AddCollection(Collection(QStringLiteral("{T}"), QStringLiteral("Tools")));
     AddCollection(Collection(QStringLiteral("{K}"), QStringLiteral("Ann's"), QStringLiteral("ann@example.com")));
-    Page->NewChecklistNamed(QStringLiteral("{GONE}"), QStringLiteral("Phone"));
-    Page->NewChecklistNamed(QStringLiteral("{K}"), QStringLiteral("Phone"));
-    Page->NewChecklistNamed(QStringLiteral("{T}"), QStringLiteral("   "));
+    Page->CollAdd().NewChecklistNamed(QStringLiteral("{GONE}"), QStringLiteral("Phone"));
+    Page->CollAdd().NewChecklistNamed(QStringLiteral("{K}"), QStringLiteral("Phone"));
+    Page->CollAdd().NewChecklistNamed(QStringLiteral("{T}"), QStringLiteral("   "));
     EXPECT_TRUE(Profile().Checklists.isEmpty());
     // Only the lock of the colleague's collection is explained.
     EXPECT_EQ(StatusTexts(), QStringList({ExplainLockedText(QStringLiteral("Ann's"), QStringLiteral("ann@example.com"))}));
@@ -462,7 +462,7 @@ TEST_F(DocsCollAddTest, ANewChecklistAnsweredAfterItsCollectionWentIsNotMade)
 TEST_F(DocsCollAddTest, AStepLinkIsCopiedWithItsSheetOrAsTheFolder)
 {
     const QString book = File(QStringLiteral("docs/Costs.xlsx"));
-    Page->CopyStepLinkAction(book, false, QStringLiteral("Year's"), QStringLiteral("B2"))();
+    Page->CollAdd().CopyStepLinkAction(book, false, QStringLiteral("Year's"), QStringLiteral("B2"))();
     EXPECT_EQ(ClipboardText(), book + QStringLiteral("#'Year''s'!B2"));
     // The checklists' own copied link, which "Paste link" in a step offers.
     EXPECT_EQ(checklist::CopiedLink().Kind, checklist::TCopiedKind::Document);
@@ -471,7 +471,7 @@ TEST_F(DocsCollAddTest, AStepLinkIsCopiedWithItsSheetOrAsTheFolder)
     EXPECT_EQ(LastStatus(), QStringLiteral("Copied the link to Costs.xlsx. In a checklist, open a step's ... menu and "
                                            "pick \"Paste link\"."));
     const QString folder = Folder(QStringLiteral("docs/Contracts"));
-    Page->CopyStepLinkAction(folder + QStringLiteral("/"), true)();
+    Page->CollAdd().CopyStepLinkAction(folder + QStringLiteral("/"), true)();
     EXPECT_EQ(ClipboardText(), folder);
     EXPECT_EQ(LastStatus(), QStringLiteral("Copied the link to Contracts. In a checklist, open a step's ... menu and "
                                            "pick \"Paste link\"."));
@@ -494,18 +494,18 @@ TEST_F(DocsCollAddTest, ALinksCaptionSaysWhereItIsOrThatItIsNotHere)
         {DocRef(QStringLiteral("{NONE}"), QString()), QStringLiteral("?   (not found on this computer)")},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(Page->LinkCaption(c.Ref), c.Caption);
+        EXPECT_EQ(Page->CollAdd().LinkCaption(c.Ref), c.Caption);
 }
 
 TEST_F(DocsCollAddTest, OpeningAReferenceThatIsNotHereIsAProblem)
 {
-    Page->OpenRef(DocRef(QStringLiteral("{NONE}"), QStringLiteral("Plan.docx")));
+    Page->CollAdd().OpenRef(DocRef(QStringLiteral("{NONE}"), QStringLiteral("Plan.docx")));
     ASSERT_EQ(Statuses.size(), 1);
     EXPECT_EQ(Statuses[0].Text, QStringLiteral("That is not found on this computer."));
     EXPECT_TRUE(Statuses[0].Problem);
     TDocRef folder = DocRef(kOfficeId, QStringLiteral("Contracts"));
     folder.IsFolder = true;
     Folder(QStringLiteral("docs/Contracts"));
-    Page->OpenRef(folder);
+    Page->CollAdd().OpenRef(folder);
     EXPECT_TRUE(WaitFor([&] { return Shell->OpenedCopy().contains(Env.Path(QStringLiteral("docs/Contracts"))); }));
 }

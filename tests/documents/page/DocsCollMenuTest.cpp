@@ -15,10 +15,10 @@ const QString kAnn = QStringLiteral("Ann");
 TEST_F(DocsCollMenuTest, RenameAsksWithTheNameAndActsOnTheCollectionFoundAgain)
 {
     TDocsPage& page = PageWith({Coll("{A}", "Phones"), Coll("{B}", "Printers")});
-    page.ShowCollectionMenu(0, QPoint(10, 10));
+    page.CollAdd().ShowCollectionMenu(0, QPoint(10, 10));
     ASSERT_EQ(Menus.size(), 1);
     ASSERT_TRUE(Choose(QStringLiteral("Rename...")));
-    ASSERT_TRUE(page.AskShown());
+    ASSERT_TRUE(page.AskBar().AskShown());
     EXPECT_EQ(AskQuestion(), QStringLiteral("New name for Phones:"));
     EXPECT_EQ(AskEdit()->text(), QStringLiteral("Phones"));
     Answer(QStringLiteral("  Desk phones "));
@@ -26,7 +26,7 @@ TEST_F(DocsCollMenuTest, RenameAsksWithTheNameAndActsOnTheCollectionFoundAgain)
     EXPECT_EQ(Stored().Collections[0].Name, QStringLiteral("Desk phones"));
 
     // Printers goes while its rename is asked: the answer changes nothing.
-    page.ShowCollectionMenu(1, QPoint(10, 10));
+    page.CollAdd().ShowCollectionMenu(1, QPoint(10, 10));
     ASSERT_TRUE(Choose(QStringLiteral("Rename...")));
     page.Profile().Collections.removeAt(1);
     Answer(QStringLiteral("Copiers"));
@@ -40,7 +40,7 @@ TEST_F(DocsCollMenuTest, DeleteConfirmsWithTheCountOfAllBelowAndLeavesNothingSho
     TDocsPage& page = PageWith({Coll("{A}", "Site"), Coll("{B}", "Floor", "{A}"), Coll("{C}", "Room", "{B}"),
                                 Coll("{D}", "Roof", "{A}"), Coll("{E}", "Other")});
     page.SetShownCollIndex(4);
-    page.ShowCollectionMenu(0, QPoint(10, 10));
+    page.CollAdd().ShowCollectionMenu(0, QPoint(10, 10));
     ASSERT_TRUE(Choose(QStringLiteral("Delete...")));
     EXPECT_EQ(Menus.size(), 1);  // the confirmation comes on a later turn
     QCoreApplication::processEvents();
@@ -58,7 +58,7 @@ TEST_F(DocsCollMenuTest, DeleteConfirmsWithTheCountOfAllBelowAndLeavesNothingSho
     EXPECT_EQ(stored.Trash[0].Collections.size(), 4);
 
     // A single collection's confirmation names it alone; gone before Yes, nothing happens.
-    page.ShowCollectionMenu(0, QPoint(10, 10));
+    page.CollAdd().ShowCollectionMenu(0, QPoint(10, 10));
     ASSERT_TRUE(Choose(QStringLiteral("Delete...")));
     QCoreApplication::processEvents();
     EXPECT_EQ(Menus.last().first(), QStringLiteral("Yes, delete Other"));
@@ -73,20 +73,20 @@ TEST_F(DocsCollMenuTest, ColleaguesCollectionsOfferOnlyWhatMayBeChanged)
 {
     TDocsPage& page = PageWith({Coll("{L}", "Read only", {}, kAnn), Coll("{T}", "Team", {}, kAnn, true),
                                 Coll("{S}", "Sub", "{T}", kAnn, true)});
-    page.ShowCollectionMenu(0, QPoint(10, 10));
+    page.CollAdd().ShowCollectionMenu(0, QPoint(10, 10));
     ASSERT_EQ(Menus.size(), 1);
     EXPECT_EQ(Menus.last().mid(0, 2), (QStringList{QStringLiteral("Shared by Ann: only they can change it"),
                                                    QStringLiteral("Copy to my collections")}));
     EXPECT_FALSE(Menus.last().contains(QStringLiteral("Rename...")));
     EXPECT_FALSE(MenuActions.last()[0]);  // the heading does nothing
 
-    page.ShowCollectionMenu(1, QPoint(10, 10));
+    page.CollAdd().ShowCollectionMenu(1, QPoint(10, 10));
     EXPECT_EQ(Menus.last().first(), QStringLiteral("Shared by Ann: everybody can edit"));
     EXPECT_EQ(Menus.last().last(), QStringLiteral("Copy to my collections"));
     EXPECT_FALSE(Menus.last().contains(QStringLiteral("Rename...")));
     EXPECT_FALSE(Menus.last().contains(QStringLiteral("Delete...")));
 
-    page.ShowCollectionMenu(2, QPoint(10, 10));
+    page.CollAdd().ShowCollectionMenu(2, QPoint(10, 10));
     EXPECT_TRUE(Menus.last().contains(QStringLiteral("Rename...")));
     EXPECT_TRUE(Menus.last().contains(QStringLiteral("Delete...")));
 }
@@ -95,7 +95,7 @@ TEST_F(DocsCollMenuTest, NewCollectionsAreMadeTopOrInsideAndTakeTheParentsOwner)
 {
     TDocsPage& page = PageWith({Coll("{T}", "Team", {}, kAnn, true), Coll("{L}", "Read only", {}, kAnn)});
     Child<QPushButton>(QStringLiteral("NewCollection"))->click();
-    ASSERT_TRUE(page.AskShown());
+    ASSERT_TRUE(page.AskBar().AskShown());
     EXPECT_EQ(AskQuestion(), QStringLiteral("Name of the new collection (for example Phone Service):"));
     EXPECT_TRUE(AskEdit()->text().isEmpty());
     Answer(QStringLiteral(" Phone Service "));
@@ -111,7 +111,7 @@ TEST_F(DocsCollMenuTest, NewCollectionsAreMadeTopOrInsideAndTakeTheParentsOwner)
     EXPECT_EQ(Stored().Collections[0].Name, QStringLiteral("Phone Service"));
 
     // Inside a colleague's editable collection: the owner and the edit right come along.
-    page.ShowCollectionMenu(0, QPoint(10, 10));
+    page.CollAdd().ShowCollectionMenu(0, QPoint(10, 10));
     ASSERT_TRUE(Choose(QStringLiteral("New collection inside Team...")));
     EXPECT_EQ(AskQuestion(), QStringLiteral("Name of the new collection inside Team:"));
     Answer(QStringLiteral("Lab"));
@@ -121,12 +121,12 @@ TEST_F(DocsCollMenuTest, NewCollectionsAreMadeTopOrInsideAndTakeTheParentsOwner)
     EXPECT_TRUE(page.Profile().Collections[3].CanEdit);
 
     // A parent that became locked, or went, while the name was asked: nothing, silently.
-    page.NewCollection(QStringLiteral("{T}"));
+    page.CollAdd().NewCollection(QStringLiteral("{T}"));
     page.Profile().Collections[0].CanEdit = false;
     const qsizetype statuses = Statuses.size();
     Answer(QStringLiteral("Late"));
     page.Profile().Collections[0].CanEdit = true;
-    page.NewCollection(QStringLiteral("{T}"));
+    page.CollAdd().NewCollection(QStringLiteral("{T}"));
     page.Profile().Collections.removeAt(0);
     Answer(QStringLiteral("Later"));
     EXPECT_EQ(page.Profile().Collections.size(), 3);
@@ -136,8 +136,8 @@ TEST_F(DocsCollMenuTest, NewCollectionsAreMadeTopOrInsideAndTakeTheParentsOwner)
 TEST_F(DocsCollMenuTest, NothingIsAskedBeforeTheProfileIsLoaded)
 {
     TDocsPage& page = Make();
-    page.NewCollection();
-    EXPECT_FALSE(page.AskShown());
+    page.CollAdd().NewCollection();
+    EXPECT_FALSE(page.AskBar().AskShown());
 }
 
 TEST_F(DocsCollMenuTest, TakeOutRemovesEveryEntryOfThePathFromTheShownCollectionOnly)
@@ -151,7 +151,7 @@ TEST_F(DocsCollMenuTest, TakeOutRemovesEveryEntryOfThePathFromTheShownCollection
     page.SetShownCollIndex(0);
     const QString plan = QDir(Folder()).filePath(QStringLiteral("Plan.xlsx"));
 
-    page.TakeOutByPath(plan);
+    page.CollAdd().TakeOutByPath(plan);
     ASSERT_EQ(page.Profile().Collections[0].Items.size(), 2);
     EXPECT_EQ(page.Profile().Collections[0].Items[0].ChecklistId, QStringLiteral("{K}"));
     EXPECT_EQ(page.Profile().Collections[1].Items.size(), 2);
@@ -159,16 +159,16 @@ TEST_F(DocsCollMenuTest, TakeOutRemovesEveryEntryOfThePathFromTheShownCollection
     EXPECT_EQ(Stored().Collections[0].Items.size(), 2);
 
     // A checklist by its row key, in any case; a document only in the sub-collection: nothing, no word.
-    page.TakeOutByPath(QStringLiteral("checklist:{k}"));
+    page.CollAdd().TakeOutByPath(QStringLiteral("checklist:{k}"));
     EXPECT_EQ(page.Profile().Collections[0].Items.size(), 1);
     const qsizetype statuses = Statuses.size();
-    page.TakeOutByPath(QDir(Folder()).filePath(QStringLiteral("Deep.pdf")));
+    page.CollAdd().TakeOutByPath(QDir(Folder()).filePath(QStringLiteral("Deep.pdf")));
     EXPECT_EQ(page.Profile().Collections[1].Items.size(), 2);
     EXPECT_EQ(Statuses.size(), statuses);
 
     // Without a shown collection nothing is taken out.
     page.SetShownCollIndex(-1);
-    page.TakeOutByPath(QDir(Folder()).filePath(QStringLiteral("Other.pdf")));
+    page.CollAdd().TakeOutByPath(QDir(Folder()).filePath(QStringLiteral("Other.pdf")));
     EXPECT_EQ(page.Profile().Collections[0].Items.size(), 1);
 }
 
@@ -178,13 +178,13 @@ TEST_F(DocsCollMenuTest, ALockedCollectionRefusesTakingOutAndSaysWhoSharesIt)
     locked.Items << DocItem("{R1}", "Plan.xlsx");
     TDocsPage& page = PageWith({locked});
     page.SetShownCollIndex(0);
-    page.TakeOutByPath(QDir(Folder()).filePath(QStringLiteral("Plan.xlsx")));
+    page.CollAdd().TakeOutByPath(QDir(Folder()).filePath(QStringLiteral("Plan.xlsx")));
     EXPECT_EQ(page.Profile().Collections[0].Items.size(), 1);
     EXPECT_EQ(LastStatus(), QStringLiteral("Vendor docs is shared by Ann. Only Ann can change it. Right-click it and "
                                            "choose Copy to my collections to make your own."));
-    EXPECT_TRUE(page.CollLocked(0));
+    EXPECT_TRUE(page.CollAdd().CollLocked(0));
     page.Profile().Collections[0].CanEdit = true;
-    EXPECT_FALSE(page.CollLocked(0));
+    EXPECT_FALSE(page.CollAdd().CollLocked(0));
 }
 
 TEST_F(DocsCollMenuTest, PickerListsAllButLockedCollectionsAndMakesANewOne)
@@ -192,7 +192,7 @@ TEST_F(DocsCollMenuTest, PickerListsAllButLockedCollectionsAndMakesANewOne)
     TDocsPage& page = PageWith({Coll("{A}", "Site"), Coll("{L}", "Read only", {}, kAnn),
                                 Coll("{T}", "Team", {}, kAnn, true)});
     const QString folder = QDir(Folder()).filePath(QStringLiteral("Manuals"));
-    page.ShowCollectionPicker(folder + QStringLiteral("/"), true, QPoint(10, 10));
+    page.CollAdd().ShowCollectionPicker(folder + QStringLiteral("/"), true, QPoint(10, 10));
     ASSERT_EQ(Menus.size(), 1);
     EXPECT_EQ(Menus.last(), (QStringList{QStringLiteral("Add the folder Manuals to:"), QStringLiteral("   Site"),
                                          QStringLiteral("   Team"), QStringLiteral("New collection...")}));
@@ -211,14 +211,14 @@ TEST_F(DocsCollMenuTest, FolderMenuTakesOutOfTheShownCollectionAndCopiesThePath)
     TDocsPage& page = PageWith({shown});
     const QString folder = QDir(Folder()).filePath(QStringLiteral("Manuals"));
 
-    page.ShowFolderMenu(folder, QPoint(10, 10), olNone, -1, -1);
+    page.CollAdd().ShowFolderMenu(folder, QPoint(10, 10), olNone, -1, -1);
     EXPECT_TRUE(Menus.last().contains(QStringLiteral("Add to a collection...")));
     EXPECT_FALSE(Menus.last().contains(QStringLiteral("Remove from this collection")));
     ASSERT_TRUE(Choose(QStringLiteral("Copy folder path")));
     EXPECT_EQ(LastStatus(), QStringLiteral("Copied the folder path: ") + folder);
 
     page.SetShownCollIndex(0);
-    page.ShowFolderMenu(folder + QStringLiteral("/"), QPoint(10, 10), olCollection, -1, 0);
+    page.CollAdd().ShowFolderMenu(folder + QStringLiteral("/"), QPoint(10, 10), olCollection, -1, 0);
     EXPECT_TRUE(Menus.last().contains(QStringLiteral("Add to another collection...")));
     ASSERT_TRUE(Choose(QStringLiteral("Remove from this collection")));
     EXPECT_TRUE(page.Profile().Collections[0].Items.isEmpty());

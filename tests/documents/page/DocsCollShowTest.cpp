@@ -26,7 +26,7 @@ TEST_F(DocsCollShowTest, SubCollectionsFollowBreadthFirstUnderTheirHeadings)
     EXPECT_EQ(Page->ListKind(), QStringLiteral("Collection"));
     EXPECT_EQ(Page->ListTitle(), QStringLiteral("A"));
     EXPECT_EQ(Page->Shown(), QStringList({Docs + "/a.pdf", Docs + "/b.pdf", Docs + "/c.pdf", Docs + "/d.pdf"}));
-    EXPECT_EQ(Page->CollTables().CollOf, QList<qint32>({0, 1, 2, 3}));
+    EXPECT_EQ(Page->CollShow().CollTables().CollOf, QList<qint32>({0, 1, 2, 3}));
     // The first item row is picked.
     EXPECT_EQ(Page->SelectedRow(), 0);
 
@@ -62,8 +62,8 @@ TEST_F(DocsCollShowTest, OneDocumentInTwoSubCollectionsIsListedTwiceWithItsOwnPl
     Show("{A}");
     EXPECT_EQ(Titles(), QStringList({"In A > B", "x.txt", "same.pdf", "In A > C", "same.pdf"}));
     EXPECT_EQ(Page->Shown().value(1), Page->Shown().value(2));
-    EXPECT_EQ(Page->CollTables().CollOf, QList<qint32>({1, 1, 2}));
-    EXPECT_EQ(Page->CollTables().CollItem, QList<qint32>({0, 1, 0}));
+    EXPECT_EQ(Page->CollShow().CollTables().CollOf, QList<qint32>({1, 1, 2}));
+    EXPECT_EQ(Page->CollShow().CollTables().CollItem, QList<qint32>({0, 1, 0}));
     // The document rows' dates and sizes arrive afterwards, in each row.
     EXPECT_TRUE(WaitFor([&] { return RowTitled(QStringLiteral("same.pdf")).Right.trimmed().size() > 0; }));
 }
@@ -140,8 +140,8 @@ TEST_F(DocsCollShowTest, ItemsNotHereStayAsMutedRowsThatOnlyOwnCollectionsCanHan
         EXPECT_TRUE(rows[i].Dimmed) << cases[i].Title;
         EXPECT_EQ(rows[i].Tag, -1000 - i) << cases[i].Title;
     }
-    EXPECT_EQ(Page->CollTables().MissItem, QList<qint32>({0, 1, 2, 3, 4, 5}));
-    EXPECT_EQ(Page->CollTables().MissColl, QList<qint32>(6, 0));
+    EXPECT_EQ(Page->CollShow().CollTables().MissItem, QList<qint32>({0, 1, 2, 3, 4, 5}));
+    EXPECT_EQ(Page->CollShow().CollTables().MissColl, QList<qint32>(6, 0));
     EXPECT_EQ(rows[6].Tag, 0);
     EXPECT_EQ(Page->SelectedRow(), 6);
 
@@ -152,9 +152,9 @@ TEST_F(DocsCollShowTest, ItemsNotHereStayAsMutedRowsThatOnlyOwnCollectionsCanHan
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(locked[i].Tag, -1) << locked[i].Title.toStdString();
     EXPECT_EQ(locked[5].Detail, QString());  // a colleague's missing checklist says nothing
-    EXPECT_TRUE(Page->CollTables().MissColl.isEmpty());
-    EXPECT_EQ(Page->CollTables().CollItem, QList<qint32>({-1}));
-    EXPECT_EQ(Page->CollTables().CollOf, QList<qint32>({1}));
+    EXPECT_TRUE(Page->CollShow().CollTables().MissColl.isEmpty());
+    EXPECT_EQ(Page->CollShow().CollTables().CollItem, QList<qint32>({-1}));
+    EXPECT_EQ(Page->CollShow().CollTables().CollOf, QList<qint32>({1}));
 }
 
 TEST_F(DocsCollShowTest, ChecklistsShortcutsAndWebLinksGetTheirRows)
@@ -198,12 +198,12 @@ TEST_F(DocsCollShowTest, FolderItemsAreKnownInAnyCaseWhileTheCollectionIsShown)
     Page->Profile().Collections = {Coll("{A}", "A", {}, {FolderRef(QStringLiteral("Team")), Doc("a.pdf")})};
     Show("{A}");
     const QString team = Docs + QStringLiteral("/Team");
-    EXPECT_TRUE(Page->CollectionShown());
-    EXPECT_TRUE(Page->IsFolderItem(team.toUpper()));
-    EXPECT_FALSE(Page->IsFolderItem(Docs + QStringLiteral("/a.pdf")));
-    EXPECT_FALSE(Page->IsFolderItem(QString()));
-    EXPECT_TRUE(Page->IsFolderItem(qint32(0)));
-    EXPECT_FALSE(Page->IsFolderItem(qint32(1)));
+    EXPECT_TRUE(Page->CollShow().CollectionShown());
+    EXPECT_TRUE(Page->CollShow().IsFolderItem(team.toUpper()));
+    EXPECT_FALSE(Page->CollShow().IsFolderItem(Docs + QStringLiteral("/a.pdf")));
+    EXPECT_FALSE(Page->CollShow().IsFolderItem(QString()));
+    EXPECT_TRUE(Page->CollShow().IsFolderItem(qint32(0)));
+    EXPECT_FALSE(Page->CollShow().IsFolderItem(qint32(1)));
     // Opening the row opens the folder in the file manager.
     QDir().mkpath(team);
     Page->OpenPath(team);
@@ -211,32 +211,32 @@ TEST_F(DocsCollShowTest, FolderItemsAreKnownInAnyCaseWhileTheCollectionIsShown)
     EXPECT_EQ(Statuses, QStringList({"Opened the folder Team in Explorer."}));
     // Text in the search box: the list shows results, not the collection.
     Page->SearchBox()->setText(QStringLiteral("plan"));
-    EXPECT_FALSE(Page->CollectionShown());
-    EXPECT_FALSE(Page->IsFolderItem(team));
+    EXPECT_FALSE(Page->CollShow().CollectionShown());
+    EXPECT_FALSE(Page->CollShow().IsFolderItem(team));
     Page->SearchBox()->setText(QStringLiteral("  "));
-    EXPECT_TRUE(Page->CollectionShown());
+    EXPECT_TRUE(Page->CollShow().CollectionShown());
     Page->SetShownCollIndex(5);
-    EXPECT_FALSE(Page->CollectionShown());
+    EXPECT_FALSE(Page->CollShow().CollectionShown());
 }
 
 TEST_F(DocsCollShowTest, OpeningAFolderNamesItByItsLastPart)
 {
     const QString team = Docs + QStringLiteral("/Team/");
     QDir().mkpath(team);
-    Page->OpenFolder(team);
+    Page->CollShow().OpenFolder(team);
     EXPECT_TRUE(WaitFor([&] { return !Statuses.isEmpty(); }));
     EXPECT_EQ(Statuses, QStringList({"Opened the folder Team in Explorer."}));
     EXPECT_EQ(Shell->OpenedCopy(), QStringList({team}));
 
     Statuses.clear();
     Shell->RunAnswer = QStringLiteral("no program for folders");
-    Page->OpenFolder(team);
+    Page->CollShow().OpenFolder(team);
     EXPECT_TRUE(WaitFor([&] { return !Statuses.isEmpty(); }));
     EXPECT_EQ(Statuses, QStringList({"!Could not open the folder Team: no program for folders"}));
 
     // Nothing for an empty path.
     Statuses.clear();
-    Page->OpenFolder(QString());
+    Page->CollShow().OpenFolder(QString());
     Settle();
     EXPECT_TRUE(Statuses.isEmpty());
     EXPECT_EQ(Shell->OpenedCopy().size(), 2);

@@ -12,7 +12,7 @@ TEST_F(DocsCollAddTest, TheStarTakesOutAFavouriteListedTwice)
                         << DocRef(kOfficeId, QStringLiteral("Other.docx"))
                         << DocRef(QStringLiteral("{0ff1ce00-0000-0000-0000-000000000001}"),
                                   QStringLiteral("a/Plan.docx"));
-    Page->ToggleFavorite(plan);
+    Page->CollAdd().ToggleFavorite(plan);
     ASSERT_EQ(Profile().Favorites.size(), 1);
     EXPECT_EQ(Profile().Favorites[0].RelPath, QStringLiteral("Other.docx"));
     EXPECT_EQ(LastStatus(), QStringLiteral("Removed Plan.docx from favorites."));
@@ -22,7 +22,7 @@ TEST_F(DocsCollAddTest, TheStarTakesOutAFavouriteListedTwice)
 TEST_F(DocsCollAddTest, TheStarAddsADocumentOfADocumentFolderAndTheFavouritesListShowsIt)
 {
     const QString plan = File(QStringLiteral("docs/a/Plan.docx"));
-    Page->ToggleFavorite(plan);
+    Page->CollAdd().ToggleFavorite(plan);
     ASSERT_EQ(Profile().Favorites.size(), 1);
     EXPECT_EQ(Profile().Favorites[0].RootId, kOfficeId);
     EXPECT_EQ(Profile().Favorites[0].RelPath, QStringLiteral("a/Plan.docx"));
@@ -39,14 +39,14 @@ TEST_F(DocsCollAddTest, TheStarAddsADocumentOfADocumentFolderAndTheFavouritesLis
 TEST_F(DocsCollAddTest, AFileOutsideTheDocumentFoldersIsStarredThroughALinkedFolder)
 {
     const QString notes = File(QStringLiteral("elsewhere/Notes.txt"));
-    Page->ToggleFavorite(notes);
+    Page->CollAdd().ToggleFavorite(notes);
     ASSERT_TRUE(WaitFor([&] { return Profile().Favorites.size() == 1; }));
     ASSERT_EQ(Profile().Links.size(), 1);
     EXPECT_EQ(Profile().Favorites[0].RootId, Profile().Links[0].Id);
     EXPECT_EQ(Profile().Favorites[0].RelPath, QStringLiteral("Notes.txt"));
     EXPECT_EQ(LastStatus(), QStringLiteral("Added Notes.txt to favorites."));
     // Known by its linked folder now: the star takes it out again.
-    Page->ToggleFavorite(notes);
+    Page->CollAdd().ToggleFavorite(notes);
     EXPECT_TRUE(Profile().Favorites.isEmpty());
     EXPECT_EQ(LastStatus(), QStringLiteral("Removed Notes.txt from favorites."));
 }
@@ -54,7 +54,7 @@ TEST_F(DocsCollAddTest, AFileOutsideTheDocumentFoldersIsStarredThroughALinkedFol
 TEST_F(DocsCollAddTest, AFileThatIsNotHereIsStarredByItsPath)
 {
     const QString path = Env.Path(QStringLiteral("unplugged/Report.pdf"));
-    Page->ToggleFavorite(path);
+    Page->CollAdd().ToggleFavorite(path);
     ASSERT_EQ(Profile().Favorites.size(), 1);
     EXPECT_TRUE(Profile().Favorites[0].RootId.isEmpty());
     EXPECT_EQ(Profile().Favorites[0].RelPath, path);

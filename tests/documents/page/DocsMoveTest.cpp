@@ -48,17 +48,17 @@ TEST_F(DocsMoveTest, ReorderEntriesAppearOnlyWhereTheyMoveTheItem)
         coll.Items = Docs(c.Items);
         TDocsPage& page = ShownWith({coll});
         Menus.clear();
-        page.ShowFolderMenu(QStringLiteral("/x"), QPoint(5, 5), olCollection, c.Index, -1);
+        page.CollAdd().ShowFolderMenu(QStringLiteral("/x"), QPoint(5, 5), olCollection, c.Index, -1);
         ASSERT_EQ(Menus.size(), 1);
         EXPECT_EQ(MoveCaptions(Menus.last()), c.Expected);
-        EXPECT_EQ(page.OrderCount(olCollection, -1), c.Owner.isEmpty() ? c.Items.size() : 0);
+        EXPECT_EQ(page.Moving().OrderCount(olCollection, -1), c.Owner.isEmpty() ? c.Items.size() : 0);
     }
 }
 
 TEST_F(DocsMoveTest, ReorderingKeepsTheItemSelectedAtItsNewPlace)
 {
     TDocsPage& page = ShownWith({Coll("{A}", "Phones", {}, Docs({"a.txt", "b.txt", "c.txt", "d.txt"}))});
-    page.ShowFolderMenu(QStringLiteral("/x"), QPoint(5, 5), olCollection, 2, -1);
+    page.CollAdd().ShowFolderMenu(QStringLiteral("/x"), QPoint(5, 5), olCollection, 2, -1);
     ASSERT_TRUE(Choose(QStringLiteral("Move to the top")));
     EXPECT_EQ(Items("{A}"), (QStringList{"c.txt", "a.txt", "b.txt", "d.txt"}));
     EXPECT_EQ(SelectedTitle(), QStringLiteral("c.txt"));
@@ -72,7 +72,7 @@ TEST_F(DocsMoveTest, AMenuActsOnItsItemFoundAgainOrOnNothing)
 {
     TDocsPage& page = ShownWith({Coll("{A}", "Phones", {}, Docs({"a.txt", "b.txt", "c.txt"}))});
     // Another window puts an item in front while the menu of b.txt is open.
-    page.ShowFolderMenu(QStringLiteral("/x"), QPoint(5, 5), olCollection, 1, -1);
+    page.CollAdd().ShowFolderMenu(QStringLiteral("/x"), QPoint(5, 5), olCollection, 1, -1);
     const TPageActions first = MenuActions.last();
     const QStringList firstCaptions = Menus.last();
     page.Profile().Collections[0].Items.prepend(DocItem("{R1}", "new.txt"));
@@ -81,7 +81,7 @@ TEST_F(DocsMoveTest, AMenuActsOnItsItemFoundAgainOrOnNothing)
     EXPECT_EQ(LastStatus(), QStringLiteral("Took b.txt out of Phones."));
 
     // The menu of c.txt; c.txt goes meanwhile: nothing moves.
-    page.ShowFolderMenu(QStringLiteral("/x"), QPoint(5, 5), olCollection, 2, -1);
+    page.CollAdd().ShowFolderMenu(QStringLiteral("/x"), QPoint(5, 5), olCollection, 2, -1);
     page.Profile().Collections[0].Items.removeAt(2);
     ASSERT_TRUE(Choose(QStringLiteral("Move up")));
     EXPECT_EQ(Items("{A}"), (QStringList{"new.txt", "a.txt"}));
@@ -143,7 +143,7 @@ TEST_F(DocsMoveTest, MovingBetweenCollectionsTestsForTheSameItem)
         Menus.clear();
         TDocsPage& page = ShownWith({Coll("{S}", "Source", {}, {c.Moved, DocItem("{R1}", "a.txt")}),
                                      Coll("{T}", "Target", {}, {c.InTarget})});
-        page.MoveItemTo(0, QStringLiteral("{T}"), -1, -1, c.Keep);
+        page.Moving().MoveItemTo(0, QStringLiteral("{T}"), -1, -1, c.Keep);
         EXPECT_EQ(Items("{S}"), c.Source);
         EXPECT_EQ(Items("{T}"), c.Target);
         EXPECT_EQ(LastStatus(), c.Status);
@@ -154,12 +154,12 @@ TEST_F(DocsMoveTest, AnItemMovedInsideTheShownTreeStaysSelectedElseItsPlaceIsTak
 {
     TDocsPage& page = ShownWith({Coll("{A}", "Phones", {}, Docs({"a.txt", "b.txt", "c.txt"})),
                                  Coll("{B}", "Desk", "{A}", Docs({"z.txt"})), Coll("{C}", "Other")});
-    page.MoveItemTo(1, QStringLiteral("{B}"), -1, -1, false);
+    page.Moving().MoveItemTo(1, QStringLiteral("{B}"), -1, -1, false);
     EXPECT_EQ(Items("{B}"), (QStringList{"z.txt", "b.txt"}));
     EXPECT_EQ(SelectedTitle(), QStringLiteral("b.txt"));
     EXPECT_GT(Page->SelectedRow(), RowTitled(QStringLiteral("c.txt")));  // under the "In Desk" heading
 
-    page.MoveItemTo(0, QStringLiteral("{C}"), -1, -1, false);
+    page.Moving().MoveItemTo(0, QStringLiteral("{C}"), -1, -1, false);
     EXPECT_EQ(Items("{A}"), QStringList{"c.txt"});
     EXPECT_EQ(SelectedTitle(), QStringLiteral("c.txt"));  // the row that took a.txt's place
     EXPECT_EQ(LastStatus(), QStringLiteral("Moved a.txt from Phones to Other."));
@@ -171,7 +171,7 @@ TEST_F(DocsMoveTest, ThePickerOffersOwnCollectionsAndMakesANewOne)
     TDocsPage& page = ShownWith({Coll("{A}", "Phones", {}, {DocItem("{R1}", "a.txt"), checklist}),
                                  Coll("{B}", "Desk", "{A}"), Coll("{L}", "Ann's", {}, kAnn),
                                  Coll("{E}", "Ann's editable", {}, kAnn, true)});
-    page.ShowFolderMenu(QStringLiteral("/x"), QPoint(5, 5), olCollection, 0, -1);
+    page.CollAdd().ShowFolderMenu(QStringLiteral("/x"), QPoint(5, 5), olCollection, 0, -1);
     ASSERT_TRUE(Choose(QStringLiteral("Move to another collection...")));
     const qsizetype before = Menus.size();
     QCoreApplication::processEvents();  // the picker comes on a later turn
@@ -179,12 +179,12 @@ TEST_F(DocsMoveTest, ThePickerOffersOwnCollectionsAndMakesANewOne)
     EXPECT_EQ(Menus.last(), (QStringList{"Move a.txt to:", "       Desk", "   Ann's editable", "New collection..."}));
 
     // A checklist goes only where its owner's collections are.
-    page.ShowFolderMenu(QStringLiteral("/x"), QPoint(5, 5), olCollection, 1, -1);
+    page.CollAdd().ShowFolderMenu(QStringLiteral("/x"), QPoint(5, 5), olCollection, 1, -1);
     ASSERT_TRUE(Choose(QStringLiteral("Move to another collection...")));
     QCoreApplication::processEvents();
     EXPECT_EQ(LastMenu(), (QStringList{"Move the checklist to:", "Desk", "New collection..."}));
     ASSERT_TRUE(Choose(QStringLiteral("New collection...")));
-    ASSERT_TRUE(page.AskShown());
+    ASSERT_TRUE(page.AskBar().AskShown());
     EXPECT_EQ(AskQuestion(), QStringLiteral("Name of the new collection (for example Phone Service):"));
     Answer(QStringLiteral(" Printers "));
     const TDocCollection made = page.Profile().Collections.last();
@@ -209,7 +209,7 @@ TEST_F(DocsMoveTest, TakingOutSelectsTheRowThatTookItsPlace)
     ASSERT_GE(Page->SelectedRow(), 0);
     EXPECT_EQ(SelectedTitle(), QStringLiteral("c.txt"));
     // The last one: the row before it.
-    page.ShowFolderMenu(QStringLiteral("/x"), QPoint(5, 5), olCollection, 1, -1);
+    page.CollAdd().ShowFolderMenu(QStringLiteral("/x"), QPoint(5, 5), olCollection, 1, -1);
     ASSERT_TRUE(Choose(QStringLiteral("Remove from this collection")));
     EXPECT_EQ(SelectedTitle(), QStringLiteral("a.txt"));
 }
@@ -219,7 +219,7 @@ TEST_F(DocsMoveTest, MovingToFavoritesTakesPlainDocumentsOnlyAndDropsTheSheet)
     TDocsPage& page = ShownWith(
         {Coll("{A}", "Phones", {}, {DocItem("{R1}", "book.xlsx", "Feb"), ChecklistItem("{K}"), DocItem("{R1}", "b.txt")})});
     const QString book = Folder() + QStringLiteral("/book.xlsx");
-    page.MoveToFavorites(0, book, -1);
+    page.Moving().MoveToFavorites(0, book, -1);
     EXPECT_EQ(LastStatus(), QStringLiteral("Moved book.xlsx from Phones to favorites. Favorites open it at the "
                                            "start, not at the sheet Feb."));
     ASSERT_EQ(page.Profile().Favorites.size(), 1);
@@ -227,13 +227,13 @@ TEST_F(DocsMoveTest, MovingToFavoritesTakesPlainDocumentsOnlyAndDropsTheSheet)
     EXPECT_TRUE(page.Profile().Favorites[0].Sheet.isEmpty());
     EXPECT_EQ(page.FavoritesModel().Count(), 1);
 
-    page.MoveToFavorites(0, Folder() + QStringLiteral("/x"), -1);  // the checklist
+    page.Moving().MoveToFavorites(0, Folder() + QStringLiteral("/x"), -1);  // the checklist
     EXPECT_EQ(LastStatus(), QStringLiteral("Favorites are for documents; folders, checklists, Computers shortcuts "
                                            "and web links go in collections."));
     EXPECT_EQ(page.Profile().Collections[0].Items.size(), 2);
 
     page.Profile().Favorites << DocItem("{R1}", "b.txt");
-    page.MoveToFavorites(1, Folder() + QStringLiteral("/b.txt"), -1);
+    page.Moving().MoveToFavorites(1, Folder() + QStringLiteral("/b.txt"), -1);
     EXPECT_EQ(LastStatus(), QStringLiteral("b.txt was in favorites already; took it out of Phones."));
     EXPECT_EQ(page.Profile().Favorites.size(), 2);
 }
@@ -246,7 +246,7 @@ TEST_F(DocsMoveTest, FavoritesMoveInTheirListAndStaySelected)
         page.Profile().Favorites << DocItem("{R1}", name);
     }
     page.FillFavorites();
-    page.MoveInOrder(olFavorites, 0, 5, -1);  // cut to the last place
+    page.Moving().MoveInOrder(olFavorites, 0, 5, -1);  // cut to the last place
     QStringList order;
     for (const TDocRef& ref : page.Profile().Favorites)
         order << ref.RelPath;

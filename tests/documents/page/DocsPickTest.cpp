@@ -36,7 +36,7 @@ TEST_F(DocsPickTest, ShiftCtrlAndCtrlShiftClicksPickAndMarkRows)
     EXPECT_EQ(MarkedTitles(), (QStringList{"a.txt", "b.txt", "c.txt", "d.txt", "e.txt"}));
     ClickRow(Row("b.txt"), Qt::ShiftModifier);    // without Ctrl the range replaces; the anchor stays
     EXPECT_EQ(MarkedTitles(), (QStringList{"b.txt", "c.txt", "d.txt", "e.txt"}));
-    EXPECT_EQ(page.PickedKeys().size(), 4);
+    EXPECT_EQ(page.Picking().PickedKeys().size(), 4);
 
     // A plain click picks only its row.
     ClickRow(Row("a.txt"));
@@ -61,7 +61,7 @@ TEST_F(DocsPickTest, CtrlClickOnAPickedRowLetsGoOfItAndOfTheSelection)
     TDocsPage& page = FiveItems();
     ClickRow(Row("b.txt"));
     ClickRow(Row("d.txt"), Qt::ControlModifier);
-    EXPECT_EQ(page.PickedKeys().size(), 2);
+    EXPECT_EQ(page.Picking().PickedKeys().size(), 2);
     ClickRow(Row("d.txt"), Qt::ControlModifier);
     EXPECT_EQ(MarkedTitles(), QStringList{"b.txt"});
     EXPECT_EQ(page.SelectedRow(), -1);
@@ -78,7 +78,7 @@ TEST_F(DocsPickTest, EscEmptiesTheSearchBoxFirstThenLetsGoOfThePicks)
     EXPECT_TRUE(page.SearchBox()->text().isEmpty());
     EXPECT_EQ(MarkedTitles(), (QStringList{"b.txt", "c.txt"}));  // the refill kept them
     KeyInSearch(Qt::Key_Escape);
-    EXPECT_TRUE(page.PickedKeys().isEmpty());
+    EXPECT_TRUE(page.Picking().PickedKeys().isEmpty());
     EXPECT_TRUE(MarkedTitles().isEmpty());
 }
 
@@ -106,7 +106,7 @@ TEST_F(DocsPickTest, CtrlAPicksAllOwnItemsAndSaysWhenThereIsNothingToPick)
         SCOPED_TRACE(c.Name);
         TDocsPage& page = ShownWith({c.Shown});
         KeyInSearch(Qt::Key_A, Qt::ControlModifier);
-        EXPECT_EQ(page.PickedKeys().size(), c.Picked);
+        EXPECT_EQ(page.Picking().PickedKeys().size(), c.Picked);
         EXPECT_EQ(LastStatus(), c.Status);
     }
 }
@@ -120,7 +120,7 @@ TEST_F(DocsPickTest, PicksFollowTheItemsThroughRefills)
     page.Profile().Collections[0].Items.move(2, 0);        // d.txt to the top
     page.ShowCurrent();
     EXPECT_EQ(MarkedTitles(), QStringList{"d.txt"});
-    EXPECT_EQ(page.PickedKeys().size(), 1);
+    EXPECT_EQ(page.Picking().PickedKeys().size(), 1);
     EXPECT_EQ(SelectedTitle(), QStringLiteral("d.txt"));
 }
 
@@ -163,9 +163,9 @@ TEST_F(DocsPickTest, MovingThreePickedIntoACollectionHoldingOneOfThem)
     EXPECT_EQ(Items("{B}"), (QStringList{"x.txt", "c.txt", "b.txt", "e.txt"}));
     EXPECT_EQ(LastStatus(), QStringLiteral("Moved 3 items to Desk. 1 were in it already, so they were only taken "
                                            "out of where they were. Undo move is in the Sort menu."));
-    EXPECT_EQ(page.PickedKeys().size(), 3);  // now Desk's items, shown under Phones'
+    EXPECT_EQ(page.Picking().PickedKeys().size(), 3);  // now Desk's items, shown under Phones'
     EXPECT_EQ(MarkedTitles(), (QStringList{"c.txt", "b.txt", "e.txt"}));
-    EXPECT_TRUE(page.PickAnchor().startsWith(QStringLiteral("{b}#")));
+    EXPECT_TRUE(page.Picking().PickAnchor().startsWith(QStringLiteral("{b}#")));
     EXPECT_EQ(Stored().Collections[1].Items.size(), 4);
 }
 
@@ -175,10 +175,10 @@ TEST_F(DocsPickTest, PuttingInLeavesOutCollectionsThatHoldThemAll)
     ClickRow(Row("a.txt"));
     ClickRow(Row("c.txt"), Qt::ControlModifier);
     page.Profile().Collections[2].Items = Docs({"c.txt", "a.txt"});
-    page.ShowMultiPicker(QPoint(5, 5), true);
+    page.Picking().ShowMultiPicker(QPoint(5, 5), true);
     QCoreApplication::processEvents();
     EXPECT_EQ(LastMenu(), (QStringList{"Put the 2 picked items in this one too:", "Desk", "New collection..."}));
-    page.MovePicked(2, -1, true);
+    page.Picking().MovePicked(2, -1, true);
     EXPECT_EQ(LastStatus(), QStringLiteral("Other has them already."));
     ASSERT_TRUE(ChooseTrimmed(QStringLiteral("Desk")));
     EXPECT_EQ(Items("{B}"), (QStringList{"x.txt", "c.txt", "a.txt"}));
@@ -192,13 +192,13 @@ TEST_F(DocsPickTest, CopyingPathsGivesWebAddressesAndSkipsChecklists)
     TDocsPage& page = ShownWith({Coll("{A}", "Phones", {},
                                       {ChecklistItem("{K}"), WebItem("{W}", "https://wiki.example/a"),
                                        DocItem("{R1}", "a.txt")})});
-    page.MovePicked(0, 0, false);  // nothing picked: nothing happens
+    page.Picking().MovePicked(0, 0, false);  // nothing picked: nothing happens
     EXPECT_TRUE(Statuses.isEmpty());
     ClickRow(Row("a.txt"));
     KeyInSearch(Qt::Key_A, Qt::ControlModifier);
     ClickRow(Row("a.txt"), Qt::ControlModifier);  // only the checklist and the web link
-    ASSERT_EQ(page.PickedKeys().size(), 2);
-    page.CopyPickedPaths();
+    ASSERT_EQ(page.Picking().PickedKeys().size(), 2);
+    page.Picking().CopyPickedPaths();
     EXPECT_EQ(ClipboardText(), QStringLiteral("https://wiki.example/a"));
     EXPECT_EQ(LastStatus(), QStringLiteral("Copied 1 paths, one per line."));
 }
@@ -211,12 +211,12 @@ TEST_F(DocsPickTest, RemovingAndFavoritesActOnThePickedOnly)
     KeyInSearch(Qt::Key_A, Qt::ControlModifier);
     ClickRow(Row("c.txt"), Qt::ControlModifier);
     page.Profile().Favorites << DocItem("{R1}", "b.txt");
-    page.PickedToFavorites(true);
+    page.Picking().PickedToFavorites(true);
     EXPECT_EQ(page.Profile().Favorites.size(), 2);
     EXPECT_EQ(Items("{A}"), (QStringList{"https://w", "c.txt"}));
     EXPECT_EQ(LastStatus(), QStringLiteral("Added 1 documents to favorites. 1 were there already. They left the "
                                            "collection (Undo remove puts them back)."));
-    page.RemovePicked(false);  // the web link is all that is picked now
+    page.Picking().RemovePicked(false);  // the web link is all that is picked now
     EXPECT_EQ(Items("{A}"), QStringList{"c.txt"});
     EXPECT_EQ(LastStatus(), QStringLiteral("Took 1 items out of the collection. Undo remove is in the Sort menu."));
 }

@@ -22,7 +22,7 @@ protected:
     // Opens the menu of the entry and chooses a caption in it.
     void Choose(qint32 entry, const QString& caption)
     {
-        Page->ShowTrashMenu(entry, QPoint(10, 10));
+        Page->CollShow().ShowTrashMenu(entry, QPoint(10, 10));
         ChooseInMenu(caption);
     }
     void ChooseInMenu(const QString& caption)
@@ -161,7 +161,7 @@ TEST_F(DocsTrashTest, AMenuActsOnItsOwnEntryWhenTheListChangedUnderIt)
     P().Collections = {Coll("{A}", "Alpha"), Coll("{B}", "Beta"), Coll("{C}", "Gamma")};
     P().TrashCollection(QStringLiteral("{A}"));
     ShowTrash();
-    Page->ShowTrashMenu(0, QPoint(10, 10));
+    Page->CollShow().ShowTrashMenu(0, QPoint(10, 10));
     const TPageActions first = MenuActions;
     // Another window deletes Beta meanwhile: Alpha is now the second entry.
     P().TrashCollection(QStringLiteral("{B}"));
@@ -174,7 +174,7 @@ TEST_F(DocsTrashTest, AMenuActsOnItsOwnEntryWhenTheListChangedUnderIt)
     // The entry went (another window put it back): nothing happens and nothing is saved.
     ShowTrash();
     const int before = Writes();
-    Page->ShowTrashMenu(0, QPoint(10, 10));
+    Page->CollShow().ShowTrashMenu(0, QPoint(10, 10));
     const TPageActions second = MenuActions;
     P().Trash.clear();
     P().TrashCollection(QStringLiteral("{C}"));
@@ -234,8 +234,8 @@ TEST_F(DocsTrashTest, EitherButtonOnAnEntryOpensItsMenu)
 TEST_F(DocsTrashTest, NoMenuForAnEntryOutsideTheList)
 {
     ShowTrash();
-    Page->ShowTrashMenu(0, QPoint(10, 10));
-    Page->ShowTrashMenu(-1, QPoint(10, 10));
+    Page->CollShow().ShowTrashMenu(0, QPoint(10, 10));
+    Page->CollShow().ShowTrashMenu(-1, QPoint(10, 10));
     EXPECT_EQ(Menus, 0);
 }
 

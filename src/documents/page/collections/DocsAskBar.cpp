@@ -55,11 +55,11 @@ void FitAskBox(QWidget* row, QWidget* box, int want)
 
 }  // namespace
 
-void TDocsPage::BuildAskBar()
+void TDocsAskBar::BuildAskBar()
 {
-    TAskCard* bar = MakeAskPanel(this);
+    TAskCard* bar = MakeAskPanel(&FPage);
     bar->setObjectName(QStringLiteral("AskBar"));
-    FAskBar = bar;
+    FPage.FAskBar = bar;
     FAskLabel = WrappedLabel(bar, QStringLiteral("AskQuestion"), 12, ThemeTextColor(), false);
     FAskLabel->setFixedHeight(22);
 
@@ -83,8 +83,8 @@ void TDocsPage::BuildAskBar()
         row->addWidget(button);
     }
     row->addStretch(1);
-    connect(ok, &QPushButton::clicked, this, [this] { AskOk(); });
-    connect(cancel, &QPushButton::clicked, this, [this] { HideAsk(); });
+    QObject::connect(ok, &QPushButton::clicked, &FPage, [this] { AskOk(); });
+    QObject::connect(cancel, &QPushButton::clicked, &FPage, [this] { HideAsk(); });
     new TKeyTaker(FAskEdit, [this](int key, Qt::KeyboardModifiers shift) { return AskEditKeyDown(key, shift); });
 
     // The several-lines row: the memo, and OK over Cancel beside it.
@@ -118,24 +118,24 @@ void TDocsPage::BuildAskBar()
     memoRow->addWidget(side);
     memoRow->addStretch(1);
     FAskMemoRow->hide();
-    connect(memoOk, &QPushButton::clicked, this, [this] { AskOk(); });
-    connect(memoCancel, &QPushButton::clicked, this, [this] { HideAsk(); });
+    QObject::connect(memoOk, &QPushButton::clicked, &FPage, [this] { AskOk(); });
+    QObject::connect(memoCancel, &QPushButton::clicked, &FPage, [this] { HideAsk(); });
     new TKeyTaker(memo, [this](int key, Qt::KeyboardModifiers shift) { return AskMemoKeyDown(key, shift); });
 }
 
-void TDocsPage::ShowAsk(const QString& caption, const QString& text, std::function<void(const QString&)> done,
+void TDocsAskBar::ShowAsk(const QString& caption, const QString& text, std::function<void(const QString&)> done,
                         bool emptyOk)
 {
     OpenAsk(caption, text, std::move(done), emptyOk, false, false);
 }
 
-void TDocsPage::ShowAskLines(const QString& caption, const QString& text, std::function<void(const QString&)> done,
+void TDocsAskBar::ShowAskLines(const QString& caption, const QString& text, std::function<void(const QString&)> done,
                              bool emptyOk, bool fixedWidth)
 {
     OpenAsk(caption, text, std::move(done), emptyOk, true, fixedWidth);
 }
 
-void TDocsPage::OpenAsk(const QString& caption, const QString& text, std::function<void(const QString&)> done,
+void TDocsAskBar::OpenAsk(const QString& caption, const QString& text, std::function<void(const QString&)> done,
                         bool emptyOk, bool lines, bool fixedWidth)
 {
     // A question still open is replaced without its answer.
@@ -150,7 +150,7 @@ void TDocsPage::OpenAsk(const QString& caption, const QString& text, std::functi
         QPlainTextEdit* memo = Memo(FAskMemo);
         QFont font = memo->font();
         font.setFamily(fixedWidth ? QFontDatabase::systemFont(QFontDatabase::FixedFont).family()
-                                  : FAskBar->font().family());
+                                  : FPage.FAskBar->font().family());
         memo->setFont(font);
         memo->setLineWrapMode(fixedWidth ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
         memo->setPlainText(text);
@@ -158,16 +158,16 @@ void TDocsPage::OpenAsk(const QString& caption, const QString& text, std::functi
     } else {
         FAskEdit->setText(text);
     }
-    FAskBar->raise();
+    FPage.FAskBar->raise();
     QWidget* row = lines ? FAskMemoRow : FAskRow;
     const int want = lines ? kMemoWidth : kEditWidth;
     SetSizeUnits(input, want, MinimumSizeUnits(input).height(), want, MaximumSizeUnits(input).height());
-    ShowAskPanel(FAskBar, FAskLabel, row);
+    ShowAskPanel(FPage.FAskBar, FAskLabel, row);
     FitAskBox(row, input, want);
-    QPointer<QWidget> bar(FAskBar);
+    QPointer<QWidget> bar(FPage.FAskBar);
     QPointer<QWidget> box(input);
     QMetaObject::invokeMethod(
-        this,
+        &FPage,
         [bar, box] {
             if (!bar || !bar->isVisible() || !box || !box->isVisible())
                 return;
@@ -180,9 +180,9 @@ void TDocsPage::OpenAsk(const QString& caption, const QString& text, std::functi
         Qt::QueuedConnection);
 }
 
-void TDocsPage::AskOk()
+void TDocsAskBar::AskOk()
 {
-    if (FAskBar->isHidden())
+    if (FPage.FAskBar->isHidden())
         return;
     const QString answer = AskAnswer(FAskLines ? Memo(FAskMemo)->toPlainText() : FAskEdit->text(), FAskLines);
     if (!AskAcceptable(answer, FAskEmptyOk))
@@ -193,19 +193,19 @@ void TDocsPage::AskOk()
         done(answer);
 }
 
-void TDocsPage::HideAsk()
+void TDocsAskBar::HideAsk()
 {
     FAskDone = nullptr;
-    FAskBar->hide();
-    FocusSearch();
+    FPage.FAskBar->hide();
+    FPage.FocusSearch();
 }
 
-bool TDocsPage::AskShown() const
+bool TDocsAskBar::AskShown() const
 {
-    return !FAskBar->isHidden();
+    return !FPage.FAskBar->isHidden();
 }
 
-bool TDocsPage::AskEditKeyDown(int key, Qt::KeyboardModifiers)
+bool TDocsAskBar::AskEditKeyDown(int key, Qt::KeyboardModifiers)
 {
     if (IsEnter(key)) {
         AskOk();
@@ -218,7 +218,7 @@ bool TDocsPage::AskEditKeyDown(int key, Qt::KeyboardModifiers)
     return false;
 }
 
-bool TDocsPage::AskMemoKeyDown(int key, Qt::KeyboardModifiers shift)
+bool TDocsAskBar::AskMemoKeyDown(int key, Qt::KeyboardModifiers shift)
 {
     if (IsEnter(key) && shift.testFlag(Qt::ControlModifier)) {
         AskOk();

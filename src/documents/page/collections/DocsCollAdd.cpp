@@ -25,42 +25,42 @@ namespace pelidor {
 
 // ---- putting into a collection ------------------------------------------------------------------
 
-void TDocsPage::PutInCollection(const QString& collId, const TDocRef& ref)
+void TDocsCollAdd::PutInCollection(const QString& collId, const TDocRef& ref)
 {
-    const qint32 index = FProfile->CollectionIndex(collId);
+    const qint32 index = FPage.Profile().CollectionIndex(collId);
     if (index < 0 || CollLocked(index))
         return;
-    TDocCollection collection = FProfile->Collections[index];
-    const TPutOutcome outcome = PutOutcome(*FProfile, collection, ref);
+    TDocCollection collection = FPage.Profile().Collections[index];
+    const TPutOutcome outcome = PutOutcome(FPage.Profile(), collection, ref);
     if (outcome.Add) {
         collection.Items << ref;
-        FProfile->Collections[index] = collection;
-        SaveProfile();
+        FPage.Profile().Collections[index] = collection;
+        FPage.SaveProfile();
     }
-    ShowStatus(outcome.Message, false);
+    FPage.ShowStatus(outcome.Message, false);
     if (outcome.Add) {
-        FillPlaces();
-        if (CollectionShown())
-            ShowCurrent();
+        FPage.FillPlaces();
+        if (FPage.CollShow().CollectionShown())
+            FPage.ShowCurrent();
     }
-    FocusSearch();
+    FPage.FocusSearch();
 }
 
-std::function<void()> TDocsPage::PickAction(const QString& collId, const TDocRef& ref)
+std::function<void()> TDocsCollAdd::PickAction(const QString& collId, const TDocRef& ref)
 {
     return [this, collId, ref] { PutInCollection(collId, ref); };
 }
 
-void TDocsPage::AddDocToCollection(const QString& collId, const QString& path, const QString& sheet,
+void TDocsCollAdd::AddDocToCollection(const QString& collId, const QString& path, const QString& sheet,
                                    const QString& cell)
 {
-    if (!FProfileLoaded || path.isEmpty())
+    if (!FPage.FProfileLoaded || path.isEmpty())
         return;
     QString address, url;
     if (IsLinkFile(path) && ReadLinkFile(path, address) && IsWebAddress(address.trimmed()) &&
         TryWebAddress(address.trimmed(), url)) {
         const QFileInfo file(path);
-        AddWebLink(collId, url, file.completeBaseName(), file.fileName());
+        FPage.AddWebLink(collId, url, file.completeBaseName(), file.fileName());
         return;
     }
     MakeRef(
@@ -76,36 +76,37 @@ void TDocsPage::AddDocToCollection(const QString& collId, const QString& path, c
         {});
 }
 
-std::function<void()> TDocsPage::DocToCollAction(const QString& collId, const QString& path, const QString& sheet,
+std::function<void()> TDocsCollAdd::DocToCollAction(const QString& collId, const QString& path, const QString& sheet,
                                                  const QString& cell)
 {
     return [this, collId, path, sheet, cell] { AddDocToCollection(collId, path, sheet, cell); };
 }
 
-void TDocsPage::AddFolderToCollection(const QString& collId, const QString& path)
+void TDocsCollAdd::AddFolderToCollection(const QString& collId, const QString& path)
 {
-    if (!FProfileLoaded || path.isEmpty())
+    if (!FPage.FProfileLoaded || path.isEmpty())
         return;
     MakeRef(path, true, [this, collId](const TDocRef& ref) { PutInCollection(collId, ref); }, {});
 }
 
-void TDocsPage::PickFolderFor(const QString& collId)
+void TDocsCollAdd::PickFolderFor(const QString& collId)
 {
-    const qint32 index = FProfile->CollectionIndex(collId);
+    const qint32 index = FPage.Profile().CollectionIndex(collId);
     if (index < 0 || CollLocked(index))
         return;
     const QString folder =
-        AskPath(true, QStringLiteral("Pick a folder for the collection ") + FProfile->Collections[index].Name);
+        AskPath(true, QStringLiteral("Pick a folder for the collection ") + FPage.Profile().Collections[index].Name);
     if (!folder.isEmpty())
         AddFolderToCollection(collId, folder);
 }
 
-QString TDocsPage::AskPath(bool folder, const QString& caption)
+QString TDocsCollAdd::AskPath(bool folder, const QString& caption)
 {
-    return DialogPath(caption, [&] { return (folder ? PickFolderSeam() : PickFileSeam())(this, caption); });
+    return FPage.DialogPath(caption, [&] { return (folder ? FPage.PickFolderSeam() : PickFileSeam())(&FPage,
+        caption); });
 }
 
-std::function<QString(QWidget* parent, const QString& caption)>& TDocsPage::PickFileSeam()
+std::function<QString(QWidget* parent, const QString& caption)>& TDocsCollAdd::PickFileSeam()
 {
     static std::function<QString(QWidget*, const QString&)> pick = [](QWidget* parent, const QString& caption) {
         return QFileDialog::getOpenFileName(parent, caption);
@@ -115,15 +116,15 @@ std::function<QString(QWidget* parent, const QString& caption)>& TDocsPage::Pick
 
 // ---- references -------------------------------------------------------------------------------
 
-TDocRef TDocsPage::RefOfPath(const QString& path) const
+TDocRef TDocsCollAdd::RefOfPath(const QString& path) const
 {
     TDocRef ref;
-    PathToRef(path, ref.RootId, ref.RelPath, true);
+    FPage.PathToRef(path, ref.RootId, ref.RelPath, true);
     ref.At = docprofile::NowDays();
     return ref;
 }
 
-void TDocsPage::MakeRef(const QString& path, bool folder, std::function<void(const TDocRef&)> done,
+void TDocsCollAdd::MakeRef(const QString& path, bool folder, std::function<void(const TDocRef&)> done,
                         const QString& doneText)
 {
     if (path.isEmpty())
@@ -132,8 +133,8 @@ void TDocsPage::MakeRef(const QString& path, bool folder, std::function<void(con
     TDocRef ref = RefOfPath(form);
     ref.IsFolder = folder;
     if (ref.RootId.isEmpty() && folder) {
-        for (const TDocRoot& root : FProfile->Roots) {
-            if (RootPath(root.Id) == form) {
+        for (const TDocRoot& root : FPage.Profile().Roots) {
+            if (FPage.RootPath(root.Id) == form) {
                 ref.RootId = root.Id;
                 ref.RelPath.clear();
                 break;
@@ -144,16 +145,16 @@ void TDocsPage::MakeRef(const QString& path, bool folder, std::function<void(con
         if (done)
             done(ref);
         if (!doneText.isEmpty())
-            ShowStatus(doneText, false);
+            FPage.ShowStatus(doneText, false);
         return;
     }
 
-    const TLinkPlan plan = PlanLink(form, folder, BrowseBase());
-    const bool mark = plan.Chosen && FProfile->MarkFolders;
+    const TLinkPlan plan = PlanLink(form, folder, FPage.BrowseBase());
+    const bool mark = plan.Chosen && FPage.Profile().MarkFolders;
     auto known = std::make_shared<TDocProfile>();
-    known->Links = FProfile->Links;
-    ShowStatus(QStringLiteral("Documents: adding ") + FileNameOf(form) + QStringLiteral("..."), false);
-    const IAlivePtr alive = FAlive;
+    known->Links = FPage.Profile().Links;
+    FPage.ShowStatus(QStringLiteral("Documents: adding ") + FileNameOf(form) + QStringLiteral("..."), false);
+    const IAlivePtr alive = FPage.FAlive;
     RunThread([this, alive, plan, mark, known, folder, done, doneText] {
         TDocRoot root = RootFromPath(plan.Folder);
         bool wrote = false;
@@ -178,17 +179,17 @@ void TDocsPage::MakeRef(const QString& path, bool folder, std::function<void(con
     });
 }
 
-void TDocsPage::LinkMade(const TDocRoot& root, const QString& folder, const QString& rel, bool isFolder,
+void TDocsCollAdd::LinkMade(const TDocRoot& root, const QString& folder, const QString& rel, bool isFolder,
                          bool markerWritten, const QString& markerError,
                          const std::function<void(const TDocRef&)>& done, const QString& doneText)
 {
     TDocRoot link = root;
-    const qint32 same = FProfile->SameLinkIndex(root);
+    const qint32 same = FPage.Profile().SameLinkIndex(root);
     if (same >= 0)
-        link = FProfile->Links[same];
+        link = FPage.Profile().Links[same];
     else
-        FProfile->Links << root;
-    FLinkPaths.insert(AsciiLower(link.Id), folder);
+        FPage.Profile().Links << root;
+    FPage.FLinkPaths.insert(AsciiLower(link.Id), folder);
     TDocRef ref;
     ref.RootId = link.Id;
     ref.RelPath = rel;
@@ -204,34 +205,34 @@ void TDocsPage::LinkMade(const TDocRoot& root, const QString& folder, const QStr
         WriteLog(log);
     const QString status = LinkMadeStatus(doneText, folder, marker);
     if (!status.isEmpty())
-        ShowStatus(status, false);
+        FPage.ShowStatus(status, false);
 }
 
 // ---- favourites ---------------------------------------------------------------------------------
 
-void TDocsPage::ToggleFavorite(const QString& path)
+void TDocsCollAdd::ToggleFavorite(const QString& path)
 {
-    if (!FProfileLoaded || path.isEmpty())
+    if (!FPage.FProfileLoaded || path.isEmpty())
         return;
     QString rootId, rel;
-    PathToRef(path, rootId, rel, true);
+    FPage.PathToRef(path, rootId, rel, true);
     const QString name = FileNameOf(path);
-    if (FavoriteIndexOf(path) >= 0) {
-        for (qint32 index = FavoriteIndexOf(path); index >= 0; index = FavoriteIndexOf(path))
-            FProfile->Favorites.removeAt(index);
-        ShowStatus(FavoriteRemovedText(name), false);
+    if (FPage.FavoriteIndexOf(path) >= 0) {
+        for (qint32 index = FPage.FavoriteIndexOf(path); index >= 0; index = FPage.FavoriteIndexOf(path))
+            FPage.Profile().Favorites.removeAt(index);
+        FPage.ShowStatus(FavoriteRemovedText(name), false);
     } else if (rootId.isEmpty() && QFileInfo(path).isFile()) {
         MakeRef(
             path, false,
             [this, path](const TDocRef& made) {
-                if (FavoriteIndexOf(path) >= 0)
+                if (FPage.FavoriteIndexOf(path) >= 0)
                     return;
                 TDocRef ref = made;
                 ref.At = docprofile::NowDays();
-                FProfile->Favorites << ref;
-                SaveProfile();
-                FillFavorites();
-                ShowCurrent();
+                FPage.Profile().Favorites << ref;
+                FPage.SaveProfile();
+                FPage.FillFavorites();
+                FPage.ShowCurrent();
             },
             FavoriteAddedText(name, true));
         return;
@@ -240,51 +241,51 @@ void TDocsPage::ToggleFavorite(const QString& path)
         ref.RootId = rootId;
         ref.RelPath = rel;
         ref.At = docprofile::NowDays();
-        FProfile->Favorites << ref;
-        ShowStatus(FavoriteAddedText(name, !rootId.isEmpty()), false);
+        FPage.Profile().Favorites << ref;
+        FPage.ShowStatus(FavoriteAddedText(name, !rootId.isEmpty()), false);
     }
-    SaveProfile();
-    FillFavorites();
-    ShowCurrent();
+    FPage.SaveProfile();
+    FPage.FillFavorites();
+    FPage.ShowCurrent();
 }
 
 // ---- new checklists -----------------------------------------------------------------------------
 
-void TDocsPage::NewChecklist(const QString& collId)
+void TDocsCollAdd::NewChecklist(const QString& collId)
 {
-    const qint32 index = FProfile->CollectionIndex(collId);
+    const qint32 index = FPage.Profile().CollectionIndex(collId);
     if (index < 0 || CollLocked(index))
         return;
-    ShowAsk(NewChecklistQuestion(FProfile->Collections[index].Name), QString(),
+    FPage.AskBar().ShowAsk(NewChecklistQuestion(FPage.Profile().Collections[index].Name), QString(),
             [this, collId](const QString& answer) { NewChecklistNamed(collId, answer); });
 }
 
-void TDocsPage::NewChecklistNamed(const QString& collId, const QString& answer)
+void TDocsCollAdd::NewChecklistNamed(const QString& collId, const QString& answer)
 {
     const QString title = answer.trimmed();
-    const qint32 index = FProfile->CollectionIndex(collId);
+    const qint32 index = FPage.Profile().CollectionIndex(collId);
     // The collection may have gone or been locked while the question was open.
     if (title.isEmpty() || index < 0 || CollLocked(index))
         return;
-    const TDocCollection& collection = FProfile->Collections[index];
+    const TDocCollection& collection = FPage.Profile().Collections[index];
     TChecklist checklist;
     checklist.Id = NewGuidText();
     checklist.Title = title;
     checklist.Created = checklist.Changed = docprofile::NowDays();
     checklist.Owner = collection.Owner;
     checklist.CanEdit = collection.CanEdit;
-    FProfile->Checklists << checklist;
+    FPage.Profile().Checklists << checklist;
     TDocRef ref;
     ref.ChecklistId = checklist.Id;
     ref.At = checklist.Created;
     PutInCollection(collId, ref);
-    OpenChecklist(checklist.Id);
-    ShowStatus(ChecklistMadeText(title), false);
+    FPage.OpenChecklist(checklist.Id);
+    FPage.ShowStatus(ChecklistMadeText(title), false);
 }
 
 // ---- links for checklist steps ------------------------------------------------------------------
 
-std::function<void()> TDocsPage::CopyStepLinkAction(const QString& path, bool folder, const QString& sheet,
+std::function<void()> TDocsCollAdd::CopyStepLinkAction(const QString& path, bool folder, const QString& sheet,
                                                     const QString& cell)
 {
     return [this, path, folder, sheet, cell] {
@@ -298,16 +299,16 @@ std::function<void()> TDocsPage::CopyStepLinkAction(const QString& path, bool fo
                 }
                 const TStepLink link = StepLinkOf(path, folder, sheet, cell);
                 SetCopiedLink(ref, link.Name, link.Text);
-                ShowStatus(StepLinkCopiedText(link.Name), false);
-                FocusSearch();
+                FPage.ShowStatus(StepLinkCopiedText(link.Name), false);
+                FPage.FocusSearch();
             },
             {});
     };
 }
 
-void TDocsPage::PickLink(bool folder, std::function<void(const TDocRef&)> done)
+void TDocsCollAdd::PickLink(bool folder, std::function<void(const TDocRef&)> done)
 {
-    if (!FProfileLoaded)
+    if (!FPage.FProfileLoaded)
         return;
     const QString path = AskPath(folder, folder ? QStringLiteral("Pick the folder to link")
                                                 : QStringLiteral("Pick the document to link"));
@@ -315,9 +316,9 @@ void TDocsPage::PickLink(bool folder, std::function<void(const TDocRef&)> done)
         MakeRef(path, folder, std::move(done), {});
 }
 
-void TDocsPage::MakeLinkRef(const QString& path, std::function<void(const TDocRef&)> done)
+void TDocsCollAdd::MakeLinkRef(const QString& path, std::function<void(const TDocRef&)> done)
 {
-    if (!FProfileLoaded)
+    if (!FPage.FProfileLoaded)
         return;
     const QFileInfo info(path);
     if (!path.isEmpty() && info.isDir())
@@ -325,30 +326,30 @@ void TDocsPage::MakeLinkRef(const QString& path, std::function<void(const TDocRe
     else if (!path.isEmpty() && info.isFile())
         MakeRef(path, false, std::move(done), {});
     else
-        ShowStatus(QStringLiteral("Not found on this computer: ") + path, true);
+        FPage.ShowStatus(QStringLiteral("Not found on this computer: ") + path, true);
 }
 
-QString TDocsPage::LinkCaption(const TDocRef& ref) const
+QString TDocsCollAdd::LinkCaption(const TDocRef& ref) const
 {
-    const QString key = RefPath(ref);
+    const QString key = FPage.RefPath(ref);
     if (!key.isEmpty())
-        return FoundLinkCaption(key, LocationText(ref.IsFolder ? RefPathForm(key) : key));
-    return MissingLinkCaption(RefShownName(*FProfile, ref));
+        return FoundLinkCaption(key, FPage.LocationText(ref.IsFolder ? RefPathForm(key) : key));
+    return MissingLinkCaption(RefShownName(FPage.Profile(), ref));
 }
 
-void TDocsPage::OpenRef(const TDocRef& ref)
+void TDocsCollAdd::OpenRef(const TDocRef& ref)
 {
-    const QString key = RefPath(ref);
+    const QString key = FPage.RefPath(ref);
     if (key.isEmpty())
-        ShowStatus(QStringLiteral("That is not found on this computer."), true);
+        FPage.ShowStatus(QStringLiteral("That is not found on this computer."), true);
     else if (ref.IsFolder)
-        OpenFolder(key);
+        FPage.CollShow().OpenFolder(key);
     else
-        OpenPath(key, false, ref.Sheet, ref.Cell);
+        FPage.OpenPath(key, false, ref.Sheet, ref.Cell);
 }
 
 // The copied link is the checklists' own, shared with every checklist view.
-void TDocsPage::SetCopiedLink(const TDocRef& ref, const QString& name, const QString& text)
+void TDocsCollAdd::SetCopiedLink(const TDocRef& ref, const QString& name, const QString& text)
 {
     checklist::SetCopiedLink(ref, name, text);
 }

@@ -62,33 +62,33 @@ void SetShareBadge(TRowCollTile& tile, bool mine, const QString& owner, bool edi
 
 // ---- the rows ---------------------------------------------------------------------------------
 
-void TDocsPage::CollectionOrder(QList<qint32>& order, QList<qint32>& depths) const
+void TDocsCollList::CollectionOrder(QList<qint32>& order, QList<qint32>& depths) const
 {
-    CollectionOrderOf(FProfile->Collections, order, depths);
+    CollectionOrderOf(FPage.Profile().Collections, order, depths);
 }
 
-void TDocsPage::AddCollTile(TDocRow& row, qint32 coll, qint32 depth, int fold) const
+void TDocsCollList::AddCollTile(TDocRow& row, qint32 coll, qint32 depth, int fold) const
 {
-    const TAlphaColor fill = TileColor(coll);
+    const TAlphaColor fill = FPage.TileColor(coll);
     row.Coll.On = true;
     row.Coll.Depth = depth;
     row.Coll.Fill = fill;
     row.Coll.Ink = ReadableTextColor(fill);
-    row.Coll.Initials = TileInitials(FProfile->Collections[coll].Name);
+    row.Coll.Initials = TileInitials(FPage.Profile().Collections[coll].Name);
     row.Coll.Fold = fold;
 }
 
-void TDocsPage::FillCollections()
+void TDocsCollList::FillCollections()
 {
-    if (!FColls)
+    if (!FPage.FColls)
         return;
-    const QList<TDocCollection>& colls = FProfile->Collections;
+    const QList<TDocCollection>& colls = FPage.Profile().Collections;
     // A shown collection is never hidden inside a folded one.
-    const qint32 shown = ShownCollIndex();
+    const qint32 shown = FPage.ShownCollIndex();
     if (shown >= 0 && shown < colls.size()) {
         bool opened = false;
         for (const qint32 up : AncestorsOf(colls, shown))
-            opened = FCollapsed.remove(colls[up].Id.toLower()) || opened;
+            opened = FPage.FCollapsed.remove(colls[up].Id.toLower()) || opened;
         if (opened)
             SaveFolded();
     }
@@ -112,17 +112,17 @@ void TDocsPage::FillCollections()
         }
         const TDocCollection& c = colls[i];
         const bool inside = !c.Id.isEmpty() && parents.contains(c.Id.toLower());
-        const bool folded = inside && FCollapsed.contains(c.Id.toLower());
+        const bool folded = inside && FPage.FCollapsed.contains(c.Id.toLower());
         if (folded)
             skipDepth = depth;
         TDocRow row;
         row.Tag = kCollTag + i;
         row.Title = c.Name;
-        row.Detail = CollLineText(*FProfile, i, folded);
+        row.Detail = CollLineText(FPage.Profile(), i, folded);
         const bool foreign = !c.Owner.isEmpty();
         if (foreign || c.Shared) {
             SetShareBadge(row.Coll, !foreign, c.Owner, foreign ? c.CanEdit : c.ShareEdit, row.Hint);
-            const QString now = ShareLine(i);
+            const QString now = FPage.ShareLine(i);
             if (!now.isEmpty())
                 row.Hint += QStringLiteral("\n\nNow: ") + now + QStringLiteral(".");
         }
@@ -136,112 +136,113 @@ void TDocsPage::FillCollections()
     if (colls.isEmpty())
         add.Detail = QStringLiteral("A group of documents by purpose, such as Phone Service");
     rows << add;
-    if (!FProfile->Trash.isEmpty()) {
+    if (!FPage.Profile().Trash.isEmpty()) {
         TDocRow trash;
         trash.Tag = -4;
-        trash.Title = QStringLiteral("Deleted (") + QString::number(FProfile->Trash.size()) + QStringLiteral(")");
+        trash.Title = QStringLiteral("Deleted (") + QString::number(FPage.Profile().Trash.size()) + QStringLiteral(")");
         trash.Detail = QStringLiteral("Put back what you deleted in the last ") + QString::number(kTrashDays) +
                        QStringLiteral(" days");
-        trash.Dimmed = !FTrashShown;
+        trash.Dimmed = !FPage.FTrashShown;
         trash.Hint = QStringLiteral("Collections and checklists you deleted, kept ") + QString::number(kTrashDays) +
                      QStringLiteral(" days: click to see them and put one back");
         rows << trash;
     }
     {
-        const QSignalBlocker quiet(FColls->selectionModel());
-        ShowRows(FColls, *FCollModel, rows, dvDetails, 48);
-        FColls->clearSelection();
+        const QSignalBlocker quiet(FPage.FColls->selectionModel());
+        FPage.ShowRows(FPage.FColls, *FPage.FCollModel, rows, dvDetails, 48);
+        FPage.FColls->clearSelection();
     }
     qint32 select = -1;
-    if (FTrashShown && !FProfile->Trash.isEmpty())
-        select = FCollModel->Count() - 1;
+    if (FPage.FTrashShown && !FPage.Profile().Trash.isEmpty())
+        select = FPage.FCollModel->Count() - 1;
     if (shown >= 0 && shown < colls.size())
-        select = FCollModel->RowOfTag(kCollTag + shown);
+        select = FPage.FCollModel->RowOfTag(kCollTag + shown);
     if (select >= 0) {
-        const QModelIndex index = FCollModel->index(select);
-        FColls->setCurrentIndex(index);
-        FColls->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect);
+        const QModelIndex index = FPage.FCollModel->index(select);
+        FPage.FColls->setCurrentIndex(index);
+        FPage.FColls->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect);
     }
 }
 
 // ---- folding ----------------------------------------------------------------------------------
 
-bool TDocsPage::HasSubCollections(qint32 coll) const
+bool TDocsCollList::HasSubCollections(qint32 coll) const
 {
-    return HasSubCollectionsIn(FProfile->Collections, coll);
+    return HasSubCollectionsIn(FPage.Profile().Collections, coll);
 }
 
-bool TDocsPage::IsFolded(qint32 coll) const
+bool TDocsCollList::IsFolded(qint32 coll) const
 {
-    return coll >= 0 && coll < FProfile->Collections.size() &&
-           FCollapsed.contains(FProfile->Collections[coll].Id.toLower()) && HasSubCollections(coll);
+    return coll >= 0 && coll < FPage.Profile().Collections.size() &&
+           FPage.FCollapsed.contains(FPage.Profile().Collections[coll].Id.toLower()) && HasSubCollections(coll);
 }
 
-void TDocsPage::SaveFolded()
+void TDocsCollList::SaveFolded()
 {
-    WriteComputerValue(kSection, QStringLiteral("Collapsed"), CollapsedText(FCollapsed));
+    WriteComputerValue(kSection, QStringLiteral("Collapsed"), CollapsedText(FPage.FCollapsed));
 }
 
-void TDocsPage::SetFolded(qint32 coll, bool folded)
+void TDocsCollList::SetFolded(qint32 coll, bool folded)
 {
-    if (coll < 0 || coll >= FProfile->Collections.size())
+    if (coll < 0 || coll >= FPage.Profile().Collections.size())
         return;
-    const QString id = FProfile->Collections[coll].Id;
+    const QString id = FPage.Profile().Collections[coll].Id;
     if (folded)
-        FCollapsed.insert(id.toLower());
+        FPage.FCollapsed.insert(id.toLower());
     else
-        FCollapsed.remove(id.toLower());
+        FPage.FCollapsed.remove(id.toLower());
     SaveFolded();
-    const qint32 shown = ShownCollIndex();
-    if (folded && shown >= 0 && shown != coll && shown < FProfile->Collections.size()) {
-        const QString shownId = FProfile->Collections[shown].Id;
-        const QStringList inside = FProfile->CollectionTree(id);
+    const qint32 shown = FPage.ShownCollIndex();
+    if (folded && shown >= 0 && shown != coll && shown < FPage.Profile().Collections.size()) {
+        const QString shownId = FPage.Profile().Collections[shown].Id;
+        const QStringList inside = FPage.Profile().CollectionTree(id);
         const bool within = std::any_of(inside.begin(), inside.end(),
-                                        [&](const QString& each) { return each.compare(shownId, Qt::CaseInsensitive) == 0; });
+                                        [&](const QString& each) { return each.compare(shownId,
+                                            Qt::CaseInsensitive) == 0; });
         if (within) {
-            SetShownCollIndex(coll);
+            FPage.SetShownCollIndex(coll);
             FillCollections();
-            ShowCurrent();
+            FPage.ShowCurrent();
             return;
         }
     }
     FillCollections();
 }
 
-void TDocsPage::FoldAll(bool fold)
+void TDocsCollList::FoldAll(bool fold)
 {
-    FCollapsed.clear();
-    const QList<TDocCollection>& colls = FProfile->Collections;
+    FPage.FCollapsed.clear();
+    const QList<TDocCollection>& colls = FPage.Profile().Collections;
     if (fold)
         for (qint32 i = 0; i < colls.size(); ++i)
             if (HasSubCollections(i))
-                FCollapsed.insert(colls[i].Id.toLower());
+                FPage.FCollapsed.insert(colls[i].Id.toLower());
     SaveFolded();
-    const qint32 shown = ShownCollIndex();
+    const qint32 shown = FPage.ShownCollIndex();
     if (fold && shown >= 0 && shown < colls.size() && !colls[shown].ParentId.isEmpty()) {
         const QList<qint32> up = AncestorsOf(colls, shown);
         const qint32 top = up.isEmpty() ? shown : up.last();
         if (top != shown) {
-            SetShownCollIndex(top);
+            FPage.SetShownCollIndex(top);
             FillCollections();
-            ShowCurrent();
+            FPage.ShowCurrent();
             return;
         }
     }
     FillCollections();
 }
 
-void TDocsPage::AddCollapseItems(QStringList& captions, TPageActions& actions, qint32 coll)
+void TDocsCollList::AddCollapseItems(QStringList& captions, TPageActions& actions, qint32 coll)
 {
-    const QPointer<TDocsPage> self(this);
+    const QPointer<TDocsPage> self(&FPage);
     if (HasSubCollections(coll)) {
         const bool folded = IsFolded(coll);
-        const QString id = FProfile->Collections[coll].Id;
+        const QString id = FPage.Profile().Collections[coll].Id;
         captions << (folded ? QStringLiteral("Show the collections inside") : QStringLiteral("Hide the collections inside"));
         actions << [self, id, folded] {
             if (!self)
                 return;
-            self->SetFolded(self->FProfile->CollectionIndex(id), !folded);
+            self->CollList().SetFolded(self->FProfile->CollectionIndex(id), !folded);
             self->FocusSearch();
         };
     }
@@ -250,24 +251,24 @@ void TDocsPage::AddCollapseItems(QStringList& captions, TPageActions& actions, q
         actions << [self, fold] {
             if (!self)
                 return;
-            self->FoldAll(fold);
+            self->CollList().FoldAll(fold);
             self->FocusSearch();
         };
 }
 
-bool TDocsPage::CollectionsKey(QWidget* focused, const QPoint& mouse, int& key, QString& text,
+bool TDocsCollList::CollectionsKey(QWidget* focused, const QPoint& mouse, int& key, QString& text,
                                Qt::KeyboardModifiers shift)
 {
     TFoldKeyInput in;
     in.Key = key;
     in.Text = text;
     in.Modifiers = shift;
-    if (FColls && FColls->isVisible()) {
-        const QRect area(FColls->mapTo(FColls->window(), QPoint(0, 0)), FColls->size());
+    if (FPage.FColls && FPage.FColls->isVisible()) {
+        const QRect area(FPage.FColls->mapTo(FPage.FColls->window(), QPoint(0, 0)), FPage.FColls->size());
         in.OverList = area.contains(mouse);
     }
-    if (focused == FSearch)
-        in.EditWantsKeys = !FSearch->text().isEmpty();
+    if (focused == FPage.FSearch)
+        in.EditWantsKeys = !FPage.FSearch->text().isEmpty();
     else
         in.EditWantsKeys = qobject_cast<QLineEdit*>(focused) || qobject_cast<QTextEdit*>(focused) ||
                            qobject_cast<QPlainTextEdit*>(focused) || qobject_cast<QAbstractSpinBox*>(focused);
@@ -283,96 +284,96 @@ bool TDocsPage::CollectionsKey(QWidget* focused, const QPoint& mouse, int& key, 
 
 // ---- order among siblings ---------------------------------------------------------------------
 
-QList<qint32> TDocsPage::SiblingCollections(qint32 coll) const
+QList<qint32> TDocsCollList::SiblingCollections(qint32 coll) const
 {
-    return SiblingsOf(FProfile->Collections, coll);
+    return SiblingsOf(FPage.Profile().Collections, coll);
 }
 
-void TDocsPage::MoveCollection(qint32 from, qint32 target, bool after)
+void TDocsCollList::MoveCollection(qint32 from, qint32 target, bool after)
 {
-    QList<TDocCollection>& colls = FProfile->Collections;
+    QList<TDocCollection>& colls = FPage.Profile().Collections;
     if (from < 0 || from >= colls.size() || target < 0 || target >= colls.size() || from == target)
         return;
-    if (CollLocked(from) || CollLocked(target))
+    if (FPage.CollAdd().CollLocked(from) || FPage.CollAdd().CollLocked(target))
         return;
-    if (!FProfile->SameOwnerTree(from, target))
+    if (!FPage.Profile().SameOwnerTree(from, target))
         return;
     if (!colls[from].Owner.isEmpty() && colls[from].ParentId.isEmpty())
         return;  // a colleague's top stays where the colleague put it
-    const qint32 shown = ShownCollIndex();
+    const qint32 shown = FPage.ShownCollIndex();
     const QString shownId = shown >= 0 && shown < colls.size() ? colls[shown].Id : QString();
     if (!MoveCollectionIn(colls, from, target, after))
         return;
     if (!shownId.isEmpty())
-        SetShownCollIndex(FProfile->CollectionIndex(shownId));
-    SaveProfile();
+        FPage.SetShownCollIndex(FPage.Profile().CollectionIndex(shownId));
+    FPage.SaveProfile();
     FillCollections();
 }
 
-std::function<void()> TDocsPage::CollMoveAction(qint32 from, qint32 target, bool after)
+std::function<void()> TDocsCollList::CollMoveAction(qint32 from, qint32 target, bool after)
 {
     // The two are found again by their ids when the action runs: the list may have changed
     // meanwhile (another window, a reload); when one is gone nothing moves.
-    const QList<TDocCollection>& colls = FProfile->Collections;
+    const QList<TDocCollection>& colls = FPage.Profile().Collections;
     if (from < 0 || from >= colls.size() || target < 0 || target >= colls.size())
         return [] {};
-    const QPointer<TDocsPage> self(this);
+    const QPointer<TDocsPage> self(&FPage);
     return [self, fromId = colls[from].Id, targetId = colls[target].Id, after] {
         if (!self)
             return;
         const qint32 now = self->FProfile->CollectionIndex(fromId);
         const qint32 to = self->FProfile->CollectionIndex(targetId);
         if (now >= 0 && to >= 0)
-            self->MoveCollection(now, to, after);
+            self->CollList().MoveCollection(now, to, after);
         self->FocusSearch();
     };
 }
 
-qint32 TDocsPage::CollDropSpot(qint32 dragged, const QPoint& global, bool& after, double& y) const
+qint32 TDocsCollList::CollDropSpot(qint32 dragged, const QPoint& global, bool& after, double& y) const
 {
     after = false;
     y = 0;
-    if (!FColls || !FColls->isVisible())
+    if (!FPage.FColls || !FPage.FColls->isVisible())
         return -1;
-    QWidget* port = FColls->viewport();
+    QWidget* port = FPage.FColls->viewport();
     const QPoint origin = port->mapToGlobal(QPoint(0, 0));
-    if (!QRect(FColls->mapToGlobal(QPoint(0, 0)), FColls->size()).contains(global))
+    if (!QRect(FPage.FColls->mapToGlobal(QPoint(0, 0)), FPage.FColls->size()).contains(global))
         return -1;
     QList<TCollDropRow> rows;
-    for (qint32 r = 0; r < FCollModel->Count(); ++r) {
-        const qint32 tag = FCollModel->TagAt(r);
+    for (qint32 r = 0; r < FPage.FCollModel->Count(); ++r) {
+        const qint32 tag = FPage.FCollModel->TagAt(r);
         if (tag < kCollTag)
             continue;
-        const QRect cell = FColls->visualRect(FCollModel->index(r));
+        const QRect cell = FPage.FColls->visualRect(FPage.FCollModel->index(r));
         if (!cell.isValid())
             continue;
         rows << TCollDropRow{tag - kCollTag, double(origin.y() + cell.top()), double(origin.y() + cell.bottom() + 1)};
     }
-    return CollDropSpotOf(FProfile->Collections, dragged, rows, global.y(), after, y);
+    return CollDropSpotOf(FPage.Profile().Collections, dragged, rows, global.y(), after, y);
 }
 
-QString TDocsPage::CollHintAt(const QPoint& at) const
+QString TDocsCollList::CollHintAt(const QPoint& at) const
 {
-    const QModelIndex index = FColls->indexAt(at);
+    const QModelIndex index = FPage.FColls->indexAt(at);
     if (!index.isValid())
         return {};
-    const TDocRow row = FCollModel->Row(index.row());
+    const TDocRow row = FPage.FCollModel->Row(index.row());
     if (row.Tag == -4)
         return row.Hint;
     if (row.Tag < kCollTag || row.Coll.Share.isEmpty())
         return {};
     const double zoom = ContentZoomScale();
-    const QRect cell = FColls->visualRect(index);
+    const QRect cell = FPage.FColls->visualRect(index);
     const TRowParts parts = RowLayout(row, dvDetails, QRectF(0, 0, cell.width() / zoom, cell.height() / zoom), 48,
-                                      FCollModel->Scale());
+                                      FPage.FCollModel->Scale());
     return parts.value(QStringLiteral("share")).contains(QPointF(at - cell.topLeft()) / zoom) ? row.Hint : QString();
 }
 
 // ---- what tests look at -----------------------------------------------------------------------
 
-const TDocRowModel& TDocsPage::CollectionsModel() const
+const TDocRowModel& TDocsCollList::CollectionsModel() const
 {
-    return *FCollModel;
+    return *FPage.FCollModel;
 }
 
 }  // namespace pelidor

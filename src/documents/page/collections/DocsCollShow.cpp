@@ -14,16 +14,16 @@
 
 namespace pelidor {
 
-void TDocsPage::ClearCollectionRows()
+void TDocsCollShow::ClearCollectionRows()
 {
     FCollTables.Clear();
-    FCollSheet.clear();
-    FCollCell.clear();
+    FPage.FCollSheet.clear();
+    FPage.FCollCell.clear();
 }
 
-void TDocsPage::KillListJobs()
+void TDocsCollShow::KillListJobs()
 {
-    for (IAlivePtr* token : {&FStatToken, &FSizeToken}) {
+    for (IAlivePtr* token : {&FPage.FStatToken, &FPage.FSizeToken}) {
         if (*token) {
             (*token)->Kill();
             token->reset();
@@ -31,33 +31,34 @@ void TDocsPage::KillListJobs()
     }
 }
 
-void TDocsPage::ShowCollectionItems()
+void TDocsCollShow::ShowCollectionItems()
 {
-    const qint32 shown = ShownCollIndex();
-    HideSortBox();
-    SetListKind(QStringLiteral("Collection"));
-    static_cast<docs::TFitLabel*>(FListTitle)->SetFullText(CollectionTitle(*FProfile, shown, ShareLine(shown)));
+    const qint32 shown = FPage.ShownCollIndex();
+    FPage.HideSortBox();
+    FPage.SetListKind(QStringLiteral("Collection"));
+    static_cast<docs::TFitLabel*>(FPage.FListTitle)->SetFullText(CollectionTitle(FPage.Profile(), shown,
+        FPage.ShareLine(shown)));
     ClearCollectionRows();
-    SetMarksRow(nullptr, -1);
+    FPage.SetMarksRow(nullptr, -1);
     KillListJobs();
 
     TCollShowInput in;
-    in.Profile = FProfile.get();
+    in.Profile = FPage.FProfile.get();
     in.Shown = shown;
-    in.View = FListView;
+    in.View = FPage.FListView;
     // A document's key is its folder's path and its path below it: the folder's part is
     // found once per folder (the same join as RefPath's).
     QHash<QString, QString> prefixes;
     in.RefPath = [this, &prefixes](const TDocRef& ref) {
         if (!ref.ChecklistId.isEmpty() || !ref.FilterId.isEmpty() || !ref.WebId.isEmpty() || ref.RootId.isEmpty() ||
             ref.RelPath.isEmpty() || ref.RelPath.startsWith(QLatin1Char('/')))
-            return RefPath(ref);
+            return FPage.RefPath(ref);
         auto prefix = prefixes.constFind(ref.RootId);
         if (prefix == prefixes.constEnd()) {
             TDocRef probe;
             probe.RootId = ref.RootId;
             probe.RelPath = QStringLiteral("x");
-            const QString joined = RefPath(probe);
+            const QString joined = FPage.RefPath(probe);
             prefix = prefixes.insert(ref.RootId, joined.isEmpty() ? QString() : joined.chopped(1));
         }
         return prefix->isEmpty() ? QString() : *prefix + ref.RelPath;
@@ -67,76 +68,76 @@ void TDocsPage::ShowCollectionItems()
     in.Location = [this, &places](const QString& path) {
         const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
         if (slash <= 0 || IsWebAddress(path))
-            return LocationText(path);
+            return FPage.LocationText(path);
         const QString folder = path.left(slash);
         auto place = places.constFind(folder);
         if (place == places.constEnd())
-            place = places.insert(folder, LocationText(path));
+            place = places.insert(folder, FPage.LocationText(path));
         return *place;
     };
-    in.StatText = [this](const QString& path) { return StatText(path); };
+    in.StatText = [this](const QString& path) { return FPage.StatText(path); };
     QSet<QString> favorites;
-    for (const TDocRef& ref : FProfile->Favorites)
-        favorites.insert(RefPath(ref));
+    for (const TDocRef& ref : FPage.Profile().Favorites)
+        favorites.insert(FPage.RefPath(ref));
     favorites.remove(QString());
     in.IsFavorite = [&favorites](const QString& path) { return favorites.contains(path); };
-    in.ChecklistLine = [this](const TChecklist& checklist) { return ChecklistLine(checklist); };
-    in.WebLinkLine = [this](const TDocRef& ref) { return WebLinkLine(ref); };
-    in.NoteLine = [this](TDocRow& row, const QString& rootId, const QString& rel) { NoteLine(row, rootId, rel); };
+    in.ChecklistLine = [this](const TChecklist& checklist) { return FPage.ChecklistLine(checklist); };
+    in.WebLinkLine = [this](const TDocRef& ref) { return FPage.WebLinkLine(ref); };
+    in.NoteLine = [this](TDocRow& row, const QString& rootId, const QString& rel) { FPage.NoteLine(row, rootId, rel); };
     TCollShowRows built = BuildCollectionRows(in);
 
-    FShown = std::move(built.Shown);
-    FCollSheet = std::move(built.Sheet);
-    FCollCell = std::move(built.Cell);
+    FPage.FShown = std::move(built.Shown);
+    FPage.FCollSheet = std::move(built.Sheet);
+    FPage.FCollCell = std::move(built.Cell);
     FCollTables = std::move(built.Tables);
-    ShowRows(FList, *FListModel, std::move(built.Rows), FListView, TileSizeOf(false));
-    StartRowStats(false, built.StatTags, built.StatPaths);
+    FPage.ShowRows(FPage.FList, *FPage.FListModel, std::move(built.Rows), FPage.FListView, FPage.TileSizeOf(false));
+    FPage.StartRowStats(false, built.StatTags, built.StatPaths);
 
-    FList->clearSelection();
-    if (!RestoreRowSelection())
-        StepSelection(1);
-    PrunePicks();
-    ShowCollSort(shown >= 0 && shown < FProfile->Collections.size() && !FProfile->IsLocked(shown));
+    FPage.FList->clearSelection();
+    if (!FPage.Moving().RestoreRowSelection())
+        FPage.StepSelection(1);
+    FPage.Picking().PrunePicks();
+    FPage.ShowCollSort(shown >= 0 && shown < FPage.Profile().Collections.size() && !FPage.Profile().IsLocked(shown));
 }
 
-bool TDocsPage::CollectionShown()
+bool TDocsCollShow::CollectionShown()
 {
-    const qint32 shown = ShownCollIndex();
-    return shown >= 0 && shown < FProfile->Collections.size() && FSearch->text().trimmed().isEmpty();
+    const qint32 shown = FPage.ShownCollIndex();
+    return shown >= 0 && shown < FPage.Profile().Collections.size() && FPage.FSearch->text().trimmed().isEmpty();
 }
 
-bool TDocsPage::IsFolderItem(qint32 row) const
+bool TDocsCollShow::IsFolderItem(qint32 row) const
 {
-    const qint32 tag = row >= 0 && row < FListModel->Count() ? FListModel->TagAt(row) : -1;
-    return tag >= 0 && tag < FShown.size() && IsFolderItem(FShown[tag]);
+    const qint32 tag = row >= 0 && row < FPage.FListModel->Count() ? FPage.FListModel->TagAt(row) : -1;
+    return tag >= 0 && tag < FPage.FShown.size() && IsFolderItem(FPage.FShown[tag]);
 }
 
-bool TDocsPage::IsFolderItem(const QString& path) const
+bool TDocsCollShow::IsFolderItem(const QString& path) const
 {
     // Only a shown collection has folder items (its tables are emptied with every fill
     // of the main list, but the search box may hold text over them).
-    const qint32 shown = FCollNo;
-    return !path.isEmpty() && shown >= 0 && FSearch->text().trimmed().isEmpty() &&
+    const qint32 shown = FPage.FCollNo;
+    return !path.isEmpty() && shown >= 0 && FPage.FSearch->text().trimmed().isEmpty() &&
            FCollTables.FolderRows.contains(path.toLower());
 }
 
-void TDocsPage::OpenFolder(const QString& path)
+void TDocsCollShow::OpenFolder(const QString& path)
 {
-    if (path.isEmpty() || GuardOpen(path))
+    if (path.isEmpty() || FPage.GuardOpen(path))
         return;
     QString name = LastPathPart(path);
     if (name.isEmpty())
         name = path;
     WriteLog(QStringLiteral("Documents: open the folder ") + name + QStringLiteral(" in Explorer."));
-    OpenDocument(FAlive, path, [this, name](const QString& outcome) {
+    OpenDocument(FPage.FAlive, path, [this, name](const QString& outcome) {
         if (outcome.isEmpty()) {
-            ShowStatus(QStringLiteral("Opened the folder ") + name + QStringLiteral(" in Explorer."), false);
+            FPage.ShowStatus(QStringLiteral("Opened the folder ") + name + QStringLiteral(" in Explorer."), false);
             return;
         }
         WriteLog(QStringLiteral("Documents: could not open the folder ") + name + QStringLiteral(": ") + outcome);
-        ShowStatus(QStringLiteral("Could not open the folder ") + name + QStringLiteral(": ") + outcome, true);
+        FPage.ShowStatus(QStringLiteral("Could not open the folder ") + name + QStringLiteral(": ") + outcome, true);
     });
-    FocusSearch();
+    FPage.FocusSearch();
 }
 
 }  // namespace pelidor

@@ -26,51 +26,52 @@ void SelectListRow(QListView* list, qint32 row)
 
 }  // namespace
 
-QString TDocsPage::ItemKey(const TDocRef& ref)
+QString TDocsMoving::ItemKey(const TDocRef& ref)
 {
     return ItemKeyOf(ref);
 }
 
-qint32 TDocsPage::CollOrShown(qint32 coll)
+qint32 TDocsMoving::CollOrShown(qint32 coll)
 {
-    return coll >= 0 ? coll : ShownCollIndex();
+    return coll >= 0 ? coll : FPage.ShownCollIndex();
 }
 
 // ---- rows and items ---------------------------------------------------------------------------
 
-bool TDocsPage::ItemOfRow(qint32 row, qint32& coll, qint32& item) const
+bool TDocsMoving::ItemOfRow(qint32 row, qint32& coll, qint32& item) const
 {
     coll = item = -1;
-    const qint32 shown = FCollNo;
-    if (shown < 0 || shown >= FProfile->Collections.size() || !FSearch->text().trimmed().isEmpty() || row < 0 ||
-        row >= FListModel->Count())
+    const qint32 shown = FPage.FCollNo;
+    if (shown < 0 || shown >= FPage.Profile().Collections.size() || !FPage.FSearch->text().trimmed().isEmpty() ||
+        row < 0 ||
+        row >= FPage.FListModel->Count())
         return false;
-    ItemOfTag(FCollTables, FListModel->TagAt(row), coll, item);
-    return coll >= 0 && coll < FProfile->Collections.size() && item >= 0 &&
-           item < FProfile->Collections[coll].Items.size() && !FProfile->IsLocked(coll);
+    ItemOfTag(FPage.CollShow().CollTables(), FPage.FListModel->TagAt(row), coll, item);
+    return coll >= 0 && coll < FPage.Profile().Collections.size() && item >= 0 &&
+           item < FPage.Profile().Collections[coll].Items.size() && !FPage.Profile().IsLocked(coll);
 }
 
-qint32 TDocsPage::RowOfItem(qint32 coll, qint32 item) const
+qint32 TDocsMoving::RowOfItem(qint32 coll, qint32 item) const
 {
     if (coll < 0 || item < 0)
         return -1;
-    for (qint32 row = 0; row < FListModel->Count(); ++row) {
+    for (qint32 row = 0; row < FPage.FListModel->Count(); ++row) {
         qint32 c = -1;
         qint32 i = -1;
-        if (ItemOfTag(FCollTables, FListModel->TagAt(row), c, i) && c == coll && i == item)
+        if (ItemOfTag(FPage.CollShow().CollTables(), FPage.FListModel->TagAt(row), c, i) && c == coll && i == item)
             return row;
     }
     return -1;
 }
 
-void TDocsPage::ShowKeepingRow(qint32 coll, qint32 item, qint32 row)
+void TDocsMoving::ShowKeepingRow(qint32 coll, qint32 item, qint32 row)
 {
     FSelPending = true;
     FSelColl = coll;
     FSelItem = item;
     FSelRow = row;
     try {
-        ShowCurrent();
+        FPage.ShowCurrent();
     } catch (...) {
         FSelPending = false;
         throw;
@@ -78,63 +79,64 @@ void TDocsPage::ShowKeepingRow(qint32 coll, qint32 item, qint32 row)
     FSelPending = false;
 }
 
-bool TDocsPage::RestoreRowSelection()
+bool TDocsMoving::RestoreRowSelection()
 {
     if (!FSelPending)
         return false;
     FSelPending = false;
     qint32 chosen = FSelColl >= 0 ? RowOfItem(FSelColl, FSelItem) : -1;
-    if (chosen < 0 && FSelRow >= 0 && FListModel->Count() > 0) {
+    if (chosen < 0 && FSelRow >= 0 && FPage.FListModel->Count() > 0) {
         QList<qint32> tags;
-        tags.reserve(FListModel->Count());
-        for (qint32 row = 0; row < FListModel->Count(); ++row)
-            tags << FListModel->TagAt(row);
+        tags.reserve(FPage.FListModel->Count());
+        for (qint32 row = 0; row < FPage.FListModel->Count(); ++row)
+            tags << FPage.FListModel->TagAt(row);
         chosen = RowTakingPlace(tags, FSelRow);
     }
-    if (chosen < 0 || chosen >= FListModel->Count() || !IsItemTag(FListModel->TagAt(chosen)))
+    if (chosen < 0 || chosen >= FPage.FListModel->Count() || !IsItemTag(FPage.FListModel->TagAt(chosen)))
         return false;
-    SelectListRow(FList, chosen);
+    SelectListRow(FPage.FList, chosen);
     return true;
 }
 
-QString TDocsPage::ItemPhrase(const TDocRef& ref) const
+QString TDocsMoving::ItemPhrase(const TDocRef& ref) const
 {
     QString title;
     if (!ref.ChecklistId.isEmpty()) {
-        const qint32 at = FProfile->ChecklistIndex(ref.ChecklistId);
+        const qint32 at = FPage.Profile().ChecklistIndex(ref.ChecklistId);
         if (at >= 0)
-            title = FProfile->Checklists[at].Title;
+            title = FPage.Profile().Checklists[at].Title;
     }
     const bool plain = ref.ChecklistId.isEmpty() && ref.FilterId.isEmpty() && ref.WebId.isEmpty();
-    return ItemPhraseOf(ref, title, plain ? RefPath(ref) : QString());
+    return ItemPhraseOf(ref, title, plain ? FPage.RefPath(ref) : QString());
 }
 
-std::function<void()> TDocsPage::ItemAction(TOrderList list, qint32 index, qint32 coll,
+std::function<void()> TDocsMoving::ItemAction(TOrderList list, qint32 index, qint32 coll,
                                             std::function<void(qint32 index, qint32 coll)> act)
 {
     QString collId, key;
-    if (list == olFavorites && index >= 0 && index < FProfile->Favorites.size()) {
-        key = ItemKey(FProfile->Favorites[index]);
+    if (list == olFavorites && index >= 0 && index < FPage.Profile().Favorites.size()) {
+        key = ItemKey(FPage.Profile().Favorites[index]);
     } else if (list == olCollection) {
         const qint32 c = CollOrShown(coll);
-        if (c >= 0 && c < FProfile->Collections.size() && index >= 0 && index < FProfile->Collections[c].Items.size()) {
-            collId = FProfile->Collections[c].Id;
-            key = ItemKey(FProfile->Collections[c].Items[index]);
+        if (c >= 0 && c < FPage.Profile().Collections.size() && index >= 0 &&
+            index < FPage.Profile().Collections[c].Items.size()) {
+            collId = FPage.Profile().Collections[c].Id;
+            key = ItemKey(FPage.Profile().Collections[c].Items[index]);
         }
     }
     return [this, list, index, collId, key, act = std::move(act)] {
         qint32 c = -1;
         qint32 again = -1;
         if (list == olFavorites) {
-            again = FindItemAgain(FProfile->Favorites, key, index);
+            again = FindItemAgain(FPage.Profile().Favorites, key, index);
         } else if (!collId.isEmpty()) {
-            c = FProfile->CollectionIndex(collId);
+            c = FPage.Profile().CollectionIndex(collId);
             if (c >= 0)
-                again = FindItemAgain(FProfile->Collections[c].Items, key, index);
+                again = FindItemAgain(FPage.Profile().Collections[c].Items, key, index);
         }
         if (again < 0) {
-            ShowStatus(ItemGoneText(), true);
-            FocusSearch();
+            FPage.ShowStatus(ItemGoneText(), true);
+            FPage.FocusSearch();
             return;
         }
         act(again, c);
@@ -143,18 +145,19 @@ std::function<void()> TDocsPage::ItemAction(TOrderList list, qint32 index, qint3
 
 // ---- reordering -------------------------------------------------------------------------------
 
-qint32 TDocsPage::OrderCount(TOrderList list, qint32 coll)
+qint32 TDocsMoving::OrderCount(TOrderList list, qint32 coll)
 {
     if (list == olFavorites)
-        return qint32(FProfile->Favorites.size());
+        return qint32(FPage.Profile().Favorites.size());
     const qint32 c = CollOrShown(coll);
-    if (list != olCollection || !CollectionShown() || c < 0 || c >= FProfile->Collections.size() ||
-        FProfile->IsLocked(c))
+    if (list != olCollection || !FPage.CollShow().CollectionShown() || c < 0 ||
+        c >= FPage.Profile().Collections.size() ||
+        FPage.Profile().IsLocked(c))
         return 0;
-    return qint32(FProfile->Collections[c].Items.size());
+    return qint32(FPage.Profile().Collections[c].Items.size());
 }
 
-void TDocsPage::AddMoveItems(QStringList& items, TPageActions& actions, TOrderList list, qint32 index, qint32 coll)
+void TDocsMoving::AddMoveItems(QStringList& items, TPageActions& actions, TOrderList list, qint32 index, qint32 coll)
 {
     if (list == olNone)
         return;
@@ -165,7 +168,7 @@ void TDocsPage::AddMoveItems(QStringList& items, TPageActions& actions, TOrderLi
     }
 }
 
-std::function<void()> TDocsPage::MoveAction(TOrderList list, qint32 from, qint32 to, qint32 coll)
+std::function<void()> TDocsMoving::MoveAction(TOrderList list, qint32 from, qint32 to, qint32 coll)
 {
     // The place is kept as a step (up, down) or an end (top, bottom), so that it still
     // means the same when the item is found at another place.
@@ -176,11 +179,11 @@ std::function<void()> TDocsPage::MoveAction(TOrderList list, qint32 from, qint32
     return ItemAction(list, from, coll, [this, list, toEnd, toTop, step](qint32 index, qint32 c) {
         const qint32 target = toTop ? 0 : toEnd ? OrderCount(list, c) - 1 : index + step;
         MoveInOrder(list, index, target, c);
-        FocusSearch();
+        FPage.FocusSearch();
     });
 }
 
-void TDocsPage::MoveInOrder(TOrderList list, qint32 from, qint32 to, qint32 coll)
+void TDocsMoving::MoveInOrder(TOrderList list, qint32 from, qint32 to, qint32 coll)
 {
     const qint32 count = OrderCount(list, coll);
     if (from < 0 || from >= count)
@@ -189,152 +192,158 @@ void TDocsPage::MoveInOrder(TOrderList list, qint32 from, qint32 to, qint32 coll
     if (to == from)
         return;
     if (list == olFavorites) {
-        FProfile->Favorites.move(from, to);
-        SaveProfile();
-        FillFavorites();
-        if (to < FFavModel->Count())
-            SelectListRow(FFavList, to);
+        FPage.Profile().Favorites.move(from, to);
+        FPage.SaveProfile();
+        FPage.FillFavorites();
+        if (to < FPage.FFavModel->Count())
+            SelectListRow(FPage.FFavList, to);
         return;
     }
     const qint32 c = CollOrShown(coll);
-    TDocCollection record = FProfile->Collections[c];
+    TDocCollection record = FPage.Profile().Collections[c];
     record.Items.move(from, to);
-    FProfile->Collections[c] = record;
-    SaveProfile();
+    FPage.Profile().Collections[c] = record;
+    FPage.SaveProfile();
     ShowKeepingRow(c, to, -1);
 }
 
 // ---- taking out and moving to favourites -----------------------------------------------------------
 
-void TDocsPage::TakeOutItem(qint32 index, qint32 coll)
+void TDocsMoving::TakeOutItem(qint32 index, qint32 coll)
 {
     const qint32 c = CollOrShown(coll);
-    if (!CollectionShown() || c < 0 || c >= FProfile->Collections.size() || CollLocked(c) || index < 0 ||
-        index >= FProfile->Collections[c].Items.size())
+    if (!FPage.CollShow().CollectionShown() || c < 0 || c >= FPage.Profile().Collections.size() ||
+        FPage.CollAdd().CollLocked(c) || index < 0 ||
+        index >= FPage.Profile().Collections[c].Items.size())
         return;
-    TDocCollection record = FProfile->Collections[c];
+    TDocCollection record = FPage.Profile().Collections[c];
     const QString phrase = ItemPhrase(record.Items[index]);
     const qint32 row = RowOfItem(c, index);
     record.Items.removeAt(index);
-    FProfile->Collections[c] = record;
-    SaveProfile();
-    ShowStatus(TookItemOutText(phrase, record.Name), false);
-    FillCollections();
+    FPage.Profile().Collections[c] = record;
+    FPage.SaveProfile();
+    FPage.ShowStatus(TookItemOutText(phrase, record.Name), false);
+    FPage.CollList().FillCollections();
     ShowKeepingRow(-1, -1, row);
-    FocusSearch();
+    FPage.FocusSearch();
 }
 
-void TDocsPage::AddToFavorites(const QString& path)
+void TDocsMoving::AddToFavorites(const QString& path)
 {
     TDocRef favorite;
-    PathToRef(path, favorite.RootId, favorite.RelPath, true);
+    FPage.PathToRef(path, favorite.RootId, favorite.RelPath, true);
     favorite.At = docprofile::NowDays();
-    FProfile->Favorites << favorite;
+    FPage.Profile().Favorites << favorite;
 }
 
-void TDocsPage::MoveToFavorites(qint32 index, const QString& path, qint32 coll)
+void TDocsMoving::MoveToFavorites(qint32 index, const QString& path, qint32 coll)
 {
     const qint32 c = CollOrShown(coll);
-    if (!CollectionShown() || c < 0 || c >= FProfile->Collections.size() || CollLocked(c) || index < 0 ||
-        index >= FProfile->Collections[c].Items.size())
+    if (!FPage.CollShow().CollectionShown() || c < 0 || c >= FPage.Profile().Collections.size() ||
+        FPage.CollAdd().CollLocked(c) || index < 0 ||
+        index >= FPage.Profile().Collections[c].Items.size())
         return;
     const qint32 row = RowOfItem(c, index);
-    TDocCollection record = FProfile->Collections[c];
+    TDocCollection record = FPage.Profile().Collections[c];
     const TDocRef ref = record.Items[index];
     if (!IsPlainFileRef(ref) || path.isEmpty()) {
-        ShowStatus(FavoritesOnlyDocsText(), false);
-        FocusSearch();
+        FPage.ShowStatus(FavoritesOnlyDocsText(), false);
+        FPage.FocusSearch();
         return;
     }
-    const bool wasFavorite = IsFavorite(path);
+    const bool wasFavorite = FPage.IsFavorite(path);
     if (!wasFavorite)
         AddToFavorites(path);
     record.Items.removeAt(index);
-    FProfile->Collections[c] = record;
-    SaveProfile();
-    ShowStatus(MovedToFavoritesText(FileNameOf(path), record.Name, wasFavorite, ref.Sheet), false);
-    FillFavorites();
-    FillPlaces();
+    FPage.Profile().Collections[c] = record;
+    FPage.SaveProfile();
+    FPage.ShowStatus(MovedToFavoritesText(FileNameOf(path), record.Name, wasFavorite, ref.Sheet), false);
+    FPage.FillFavorites();
+    FPage.FillPlaces();
     ShowKeepingRow(-1, -1, row);
-    FocusSearch();
+    FPage.FocusSearch();
 }
 
 // ---- moving into another collection ----------------------------------------------------------
 
-void TDocsPage::AddMoveToItem(QStringList& captions, TPageActions& actions, TOrderList list, qint32 index,
+void TDocsMoving::AddMoveToItem(QStringList& captions, TPageActions& actions, TOrderList list, qint32 index,
                               const QPoint& at, qint32 coll)
 {
     const qint32 c = CollOrShown(coll);
-    if (list != olCollection || index < 0 || !CollectionShown() || c < 0 || c >= FProfile->Collections.size() ||
-        FProfile->IsLocked(c) || index >= FProfile->Collections[c].Items.size())
+    if (list != olCollection || index < 0 || !FPage.CollShow().CollectionShown() || c < 0 ||
+        c >= FPage.Profile().Collections.size() ||
+        FPage.Profile().IsLocked(c) || index >= FPage.Profile().Collections[c].Items.size())
         return;
     captions << QStringLiteral("Move to another collection...");
     actions << ItemAction(list, index, c, [this, at](qint32 i, qint32 found) { ShowMoveToPicker(i, at, found); });
 }
 
-void TDocsPage::ShowMoveToPicker(qint32 index, const QPoint& at, qint32 coll)
+void TDocsMoving::ShowMoveToPicker(qint32 index, const QPoint& at, qint32 coll)
 {
     const qint32 ci = CollOrShown(coll);
-    if (!FHost.TextMenu || !CollectionShown() || ci < 0 || ci >= FProfile->Collections.size() ||
-        FProfile->IsLocked(ci) || index < 0 || index >= FProfile->Collections[ci].Items.size())
+    if (!FPage.FHost.TextMenu || !FPage.CollShow().CollectionShown() || ci < 0 ||
+        ci >= FPage.Profile().Collections.size() ||
+        FPage.Profile().IsLocked(ci) || index < 0 || index >= FPage.Profile().Collections[ci].Items.size())
         return;
-    const TDocRef ref = FProfile->Collections[ci].Items[index];
-    const QString sourceId = FProfile->Collections[ci].Id;
+    const TDocRef ref = FPage.Profile().Collections[ci].Items[index];
+    const QString sourceId = FPage.Profile().Collections[ci].Id;
     QStringList captions{MoveToHeading(ItemPhrase(ref))};
     TPageActions actions{nullptr};
     QList<qint32> order, depths;
-    CollectionOrder(order, depths);
+    FPage.CollList().CollectionOrder(order, depths);
     for (qint32 i = 0; i < order.size(); ++i) {
         const qint32 c = order[i];
-        if (c == ci || FProfile->IsLocked(c) || (!ref.ChecklistId.isEmpty() && !FProfile->SameOwnerTree(ci, c)))
+        if (c == ci || FPage.Profile().IsLocked(c) || (!ref.ChecklistId.isEmpty() &&
+            !FPage.Profile().SameOwnerTree(ci, c)))
             continue;
-        captions << PickerCaption(FProfile->Collections[c].Name, depths[i]);
-        actions << MoveToAction(index, FProfile->Collections[c].Id, ci);
+        captions << PickerCaption(FPage.Profile().Collections[c].Name, depths[i]);
+        actions << MoveToAction(index, FPage.Profile().Collections[c].Id, ci);
     }
     captions << QStringLiteral("New collection...");
     const QString key = ItemKey(ref);
     actions << [this, sourceId, key, index] {
-        ShowAsk(NewCollectionQuestion(), {}, [this, sourceId, key, index](const QString& answer) {
-            const qint32 source = FProfile->CollectionIndex(sourceId);
-            const qint32 again = source < 0 ? -1 : FindItemAgain(FProfile->Collections[source].Items, key, index);
-            if (!CollectionShown() || again < 0) {
-                if (CollectionShown())
-                    ShowStatus(ItemGoneText(), true);
+        FPage.AskBar().ShowAsk(NewCollectionQuestion(), {}, [this, sourceId, key, index](const QString& answer) {
+            const qint32 source = FPage.Profile().CollectionIndex(sourceId);
+            const qint32 again = source < 0 ? -1 : FindItemAgain(FPage.Profile().Collections[source].Items, key, index);
+            if (!FPage.CollShow().CollectionShown() || again < 0) {
+                if (FPage.CollShow().CollectionShown())
+                    FPage.ShowStatus(ItemGoneText(), true);
                 return;
             }
             TDocCollection made;
             made.Id = NewGuidText();
             made.Name = answer;
-            FProfile->Collections << made;
+            FPage.Profile().Collections << made;
             MoveItemTo(again, made.Id, source, -1, false);
         });
     };
-    const QPointF point = window()->mapFromGlobal(at);
-    Later([this, captions, actions, point] { FHost.TextMenu(captions, actions, point); });
+    const QPointF point = FPage.window()->mapFromGlobal(at);
+    FPage.Later([this, captions, actions, point] { FPage.FHost.TextMenu(captions, actions, point); });
 }
 
-std::function<void()> TDocsPage::MoveToAction(qint32 index, const QString& targetId, qint32 coll)
+std::function<void()> TDocsMoving::MoveToAction(qint32 index, const QString& targetId, qint32 coll)
 {
     return ItemAction(olCollection, index, coll, [this, targetId](qint32 i, qint32 c) {
         MoveItemTo(i, targetId, c, -1, false);
     });
 }
 
-void TDocsPage::MoveItemTo(qint32 index, const QString& targetId, qint32 coll, qint32 to, bool keep)
+void TDocsMoving::MoveItemTo(qint32 index, const QString& targetId, qint32 coll, qint32 to, bool keep)
 {
     const qint32 src = CollOrShown(coll);
-    if (!CollectionShown() || src < 0 || src >= FProfile->Collections.size() || CollLocked(src) || index < 0 ||
-        index >= FProfile->Collections[src].Items.size())
+    if (!FPage.CollShow().CollectionShown() || src < 0 || src >= FPage.Profile().Collections.size() ||
+        FPage.CollAdd().CollLocked(src) || index < 0 ||
+        index >= FPage.Profile().Collections[src].Items.size())
         return;
-    const qint32 dst = FProfile->CollectionIndex(targetId);
-    if (dst < 0 || dst == src || CollLocked(dst))
+    const qint32 dst = FPage.Profile().CollectionIndex(targetId);
+    if (dst < 0 || dst == src || FPage.CollAdd().CollLocked(dst))
         return;
-    TDocCollection source = FProfile->Collections[src];
-    TDocCollection target = FProfile->Collections[dst];
+    TDocCollection source = FPage.Profile().Collections[src];
+    TDocCollection target = FPage.Profile().Collections[dst];
     const TDocRef ref = source.Items[index];
-    if (!ref.ChecklistId.isEmpty() && !FProfile->SameOwnerTree(src, dst)) {
-        ShowStatus(ChecklistOwnerText(), false);
-        FocusSearch();
+    if (!ref.ChecklistId.isEmpty() && !FPage.Profile().SameOwnerTree(src, dst)) {
+        FPage.ShowStatus(ChecklistOwnerText(), false);
+        FPage.FocusSearch();
         return;
     }
     qint32 pos = SameItemIndex(target.Items, ref);
@@ -342,26 +351,26 @@ void TDocsPage::MoveItemTo(qint32 index, const QString& targetId, qint32 coll, q
     const QString phrase = ItemPhrase(ref);
     const qint32 row = RowOfItem(src, index);
     if (keep && found) {
-        ShowStatus(HasAlreadyText(target.Name, phrase), false);
-        FocusSearch();
+        FPage.ShowStatus(HasAlreadyText(target.Name, phrase), false);
+        FPage.FocusSearch();
         return;
     }
     if (!found) {
         pos = to >= 0 && to <= target.Items.size() ? to : qint32(target.Items.size());
         target.Items.insert(pos, ref);
-        FProfile->Collections[dst] = target;
+        FPage.Profile().Collections[dst] = target;
     }
     if (!keep) {
         source.Items.removeAt(index);
-        FProfile->Collections[src] = source;
+        FPage.Profile().Collections[src] = source;
     }
-    SaveProfile();
-    ShowStatus(MovedItemText(phrase, source.Name, target.Name, keep, found), false);
+    FPage.SaveProfile();
+    FPage.ShowStatus(MovedItemText(phrase, source.Name, target.Name, keep, found), false);
 
     qint32 selColl = -1;
     qint32 selItem = -1;
-    const qint32 shown = ShownCollIndex();
-    const QStringList tree = shown >= 0 ? FProfile->CollectionTree(FProfile->Collections[shown].Id) : QStringList();
+    const qint32 shown = FPage.ShownCollIndex();
+    const QStringList tree = shown >= 0 ? FPage.Profile().CollectionTree(FPage.Profile().Collections[shown].Id) : QStringList();
     if (pos >= 0 && tree.contains(targetId, Qt::CaseInsensitive)) {
         selColl = dst;
         selItem = pos;
@@ -369,29 +378,29 @@ void TDocsPage::MoveItemTo(qint32 index, const QString& targetId, qint32 coll, q
         selColl = src;
         selItem = index;
     }
-    FillPlaces();
+    FPage.FillPlaces();
     ShowKeepingRow(selColl, selItem, row);
-    FocusSearch();
+    FPage.FocusSearch();
 }
 
 // ---- the menu of an item that is not here -----------------------------------------------------
 
-void TDocsPage::ShowMissingMenu(qint32 index, const QPoint& at, qint32 coll)
+void TDocsMoving::ShowMissingMenu(qint32 index, const QPoint& at, qint32 coll)
 {
-    if (!FHost.TextMenu)
+    if (!FPage.FHost.TextMenu)
         return;
     const qint32 ci = CollOrShown(coll);
     QStringList captions{QStringLiteral("Remove from this collection")};
     TPageActions actions{ItemAction(olCollection, index, ci, [this](qint32 i, qint32 c) { TakeOutItem(i, c); })};
     AddMoveToItem(captions, actions, olCollection, index, at, ci);
     AddMoveItems(captions, actions, olCollection, index, ci);
-    FHost.TextMenu(captions, actions, QPointF(window()->mapFromGlobal(at)));
+    FPage.FHost.TextMenu(captions, actions, QPointF(FPage.window()->mapFromGlobal(at)));
 }
 
-std::function<void()> TDocsPage::TakeOutAction(const QString& path, qint32 index, qint32 coll)
+std::function<void()> TDocsMoving::TakeOutAction(const QString& path, qint32 index, qint32 coll)
 {
     if (index < 0)
-        return [this, path] { TakeOutByPath(path); };
+        return [this, path] { FPage.CollAdd().TakeOutByPath(path); };
     return ItemAction(olCollection, index, coll, [this](qint32 i, qint32 c) { TakeOutItem(i, c); });
 }
 

@@ -11,79 +11,80 @@
 
 namespace pelidor {
 
-void TDocsPage::ShowDeletedList()
+void TDocsCollShow::ShowDeletedList()
 {
-    HideSortBox();
-    FCollSortBtn->hide();
-    SetListKind(QString());
-    static_cast<docs::TFitLabel*>(FListTitle)->SetFullText(TrashTitle());
+    FPage.HideSortBox();
+    FPage.FCollSortBtn->hide();
+    FPage.SetListKind(QString());
+    static_cast<docs::TFitLabel*>(FPage.FListTitle)->SetFullText(TrashTitle());
     ClearCollectionRows();
-    FShown.clear();
-    SetMarksRow(nullptr, -1);
+    FPage.FShown.clear();
+    FPage.SetMarksRow(nullptr, -1);
     KillListJobs();
-    ShowRows(FList, *FListModel, BuildTrashRows(FProfile->Trash), FListView, TileSizeOf(false));
-    FList->clearSelection();
+    FPage.ShowRows(FPage.FList, *FPage.FListModel, BuildTrashRows(FPage.Profile().Trash), FPage.FListView,
+        FPage.TileSizeOf(false));
+    FPage.FList->clearSelection();
 }
 
-void TDocsPage::ShowTrashMenu(qint32 index, const QPoint& at)
+void TDocsCollShow::ShowTrashMenu(qint32 index, const QPoint& at)
 {
-    if (!FHost.TextMenu || index < 0 || index >= FProfile->Trash.size())
+    if (!FPage.FHost.TextMenu || index < 0 || index >= FPage.Profile().Trash.size())
         return;
-    const TTrashEntry& entry = FProfile->Trash[index];
+    const TTrashEntry& entry = FPage.Profile().Trash[index];
     const QString id = entry.Id;
     const double deletedAt = entry.DeletedAt;
     const QString name = entry.Name;
-    const QPointF point = window()->mapFromGlobal(at);
+    const QPointF point = FPage.window()->mapFromGlobal(at);
     TPageActions actions;
     actions << [this, id, deletedAt, name] { PutBack(id, deletedAt, name); };
     actions << [this, id, deletedAt, name, point] {
-        Later([this, id, deletedAt, name, point] {
+        FPage.Later([this, id, deletedAt, name, point] {
             const TPageActions answers{[this, id, deletedAt, name] { DeleteForGood(id, deletedAt, name); },
-                                       [this] { FocusSearch(); }};
-            FHost.TextMenu(TrashPurgeItems(name), answers, point);
+                                       [this] { FPage.FocusSearch(); }};
+            FPage.FHost.TextMenu(TrashPurgeItems(name), answers, point);
         });
     };
-    actions << [this] { FocusSearch(); };
-    FHost.TextMenu(TrashMenuItems(), actions, point);
+    actions << [this] { FPage.FocusSearch(); };
+    FPage.FHost.TextMenu(TrashMenuItems(), actions, point);
 }
 
-qint32 TDocsPage::TrashEntryAgain(const QString& id, double deletedAt)
+qint32 TDocsCollShow::TrashEntryAgain(const QString& id, double deletedAt)
 {
-    const qint32 index = FindTrashEntry(FProfile->Trash, id, deletedAt);
+    const qint32 index = FindTrashEntry(FPage.Profile().Trash, id, deletedAt);
     if (index < 0) {
-        ShowStatus(TrashEntryGoneText(), false);
-        FocusSearch();
+        FPage.ShowStatus(TrashEntryGoneText(), false);
+        FPage.FocusSearch();
     }
     return index;
 }
 
-void TDocsPage::PutBack(const QString& id, double deletedAt, const QString& name)
+void TDocsCollShow::PutBack(const QString& id, double deletedAt, const QString& name)
 {
     const qint32 index = TrashEntryAgain(id, deletedAt);
     if (index < 0)
         return;
-    const QString shown = FProfile->RestoreTrash(index);
-    SaveProfile();
-    NavChanged();
-    FTrashShown = false;
-    SetShownCollIndex(FProfile->CollectionIndex(shown));
-    FillPlaces();
-    ShowCurrent();
-    ShowStatus(QStringLiteral("Put back ") + name + QLatin1Char('.'), false);
-    FocusSearch();
+    const QString shown = FPage.Profile().RestoreTrash(index);
+    FPage.SaveProfile();
+    FPage.NavChanged();
+    FPage.FTrashShown = false;
+    FPage.SetShownCollIndex(FPage.Profile().CollectionIndex(shown));
+    FPage.FillPlaces();
+    FPage.ShowCurrent();
+    FPage.ShowStatus(QStringLiteral("Put back ") + name + QLatin1Char('.'), false);
+    FPage.FocusSearch();
 }
 
-void TDocsPage::DeleteForGood(const QString& id, double deletedAt, const QString& name)
+void TDocsCollShow::DeleteForGood(const QString& id, double deletedAt, const QString& name)
 {
     const qint32 index = TrashEntryAgain(id, deletedAt);
     if (index < 0)
         return;
-    FProfile->Trash.removeAt(index);
-    SaveProfile();
-    FillPlaces();
-    ShowCurrent();
-    ShowStatus(QStringLiteral("Deleted ") + name + QStringLiteral(" for good."), false);
-    FocusSearch();
+    FPage.Profile().Trash.removeAt(index);
+    FPage.SaveProfile();
+    FPage.FillPlaces();
+    FPage.ShowCurrent();
+    FPage.ShowStatus(QStringLiteral("Deleted ") + name + QStringLiteral(" for good."), false);
+    FPage.FocusSearch();
 }
 
 }  // namespace pelidor
