@@ -66,6 +66,9 @@
 #include "documents/page/opening/DocsPlugCard.h"
 
 // part 6
+#include "documents/page/pointer/DocsPointer.h"
+#include "documents/page/tree/DocsBrowsing.h"
+#include "documents/page/panes/DocsPreview.h"
 
 
 namespace pelidor {
@@ -134,6 +137,9 @@ TDocsPage::TDocsPage(QWidget* parent, const TPageHost& host) : TEmbeddedPage(par
     FDocMenu = std::make_unique<TDocsDocMenu>(*this);
 
     // part 6
+    FPointer = std::make_unique<TDocsPointer>(*this);
+    FBrowsing = std::make_unique<TDocsBrowsing>(*this);
+    FPreviewPane = std::make_unique<TDocsPreviewPane>(*this);
 
     FProfile = FLeader ? FLeader->FProfile : std::make_shared<TDocProfile>();
     for (const QString& id : Stored(QStringLiteral("Collapsed")).split(QLatin1Char(','))) {
@@ -193,10 +199,9 @@ TDocsPage::~TDocsPage()
 {
     // The lists' event filter calls into this page: it goes first, before the children
     // send their last events while the widget part is taken down.
-    delete FPointer;
-    FPointer = nullptr;
+    FPointer->Unhook();
     PageRegistry().removeAll(this);
-    ClosePreviewWindows();
+    PreviewPane().ClosePreviewWindows();
     ForgetSettingsHook();
     FAlive->Kill();
     RemoveWheelClaim(FList);
@@ -261,7 +266,7 @@ void TDocsPage::FocusAttempt(int n)
 void TDocsPage::PageShown()
 {
     FocusSearch();
-    LoadShownTree();
+    Browsing().LoadShownTree();
     if (!FProfileLoaded)
         return;
     CheckProfileChanged();
@@ -286,7 +291,7 @@ void TDocsPage::RegisterHover(THoverHelper& hover)
 {
     for (QListView* list : {FPlaces, FColls, FList, FFavList})
         hover.TrackRows(list->viewport());
-    TrackStarRows(hover);
+    Pointer().TrackStarRows(hover);
 }
 
 void TDocsPage::NavChanged()
@@ -738,10 +743,7 @@ void TDocsPage::FillList(const QString& title, const QList<TDocHit>& hits, bool 
         in.Note = [this](TDocRow& row, const QString& path) { Notes().AddNoteLineFor(row, path); };
     TListRows rows = BuildListRows(in);
     FShown = rows.Shown;
-    FBrowseDirs.clear();
-    for (const QString& folder : folders + QStringList{upFolder})
-        if (!folder.isEmpty())
-            FBrowseDirs.insert(folder.toLower());
+    Browsing().SetBrowsedFolders(folders + QStringList{upFolder});
     const qint32 selected = rows.Selected;
     const bool scrollTop = rows.ScrollTop;
     const QList<qint32> missing = rows.MissingSize;
@@ -777,10 +779,10 @@ void TDocsPage::FillList(const QString& title, const QList<TDocHit>& hits, bool 
     // The first row that is not a heading is previewed, also where the selection went on
     // to the first file below the folders.
     if (const qint32 first = StepRow(FListModel->List(), -1, 1); first >= 0)
-        PreviewRow(first);
+        PreviewPane().PreviewRow(first);
     if (FOpenWhenFilled) {
         FOpenWhenFilled = false;
-        OpenSelectedRow(selected);
+        Pointer().OpenSelectedRow(selected);
     }
 }
 
@@ -841,7 +843,7 @@ void TDocsPage::StepSelection(int delta)
     FList->setCurrentIndex(index);
     FList->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect);
     FList->scrollTo(index);
-    PreviewRow(row);
+    PreviewPane().PreviewRow(row);
 }
 
 void TDocsPage::NoteOpened(const QString& path)

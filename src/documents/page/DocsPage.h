@@ -35,6 +35,9 @@
 #include "documents/page/opening/DocsPlugCard.h"
 #include "documents/page/DocsPageRules.h"
 #include "documents/page/pointer/DocsPointerRules.h"
+#include "documents/page/pointer/DocsPointer.h"
+#include "documents/page/tree/DocsBrowsing.h"
+#include "documents/page/panes/DocsPreview.h"
 #include "documents/page/settings/DocsSettingsRules.h"
 #include "documents/page/sharing/DocsShareRules.h"
 #include "documents/page/DocsPathRules.h"
@@ -121,8 +124,6 @@ public:
 
     void FocusSearch();
     void SettingsHomeChanged();
-    // The folder tree and its splitter, or the "\u00BB" strip in their place; kept in "TreeShown".
-    void SetTreeShown(bool shown);
     // Ignored on a follower: it reads its leader's.
     void SetOwnSnapshot(IDocSnapshot snapshot)
     {
@@ -524,26 +525,43 @@ public:
     }
 
     // part 6: the folder tree and browsing, the preview pane and the side columns, the pointer and keys
+    TDocsPointer& Pointer() { return *FPointer; }
+    TDocsBrowsing& Browsing() { return *FBrowsing; }
+    TDocsPreviewPane& PreviewPane() { return *FPreviewPane; }
+    friend class TDocsPointer;
+    friend class TDocsBrowsing;
+    friend class TDocsPreviewPane;
+    // A right press at a global point: the folder tree, the checklist view, then the lists.
+    bool RightClickAt(const QPoint& global) override { return FPointer->RightClickAt(global); }
+    // Forwarders for the other parts' callers:
+    qint32 ItemAt(QListView* list, const QPoint& global) const { return FPointer->ItemAt(list, global); }
+    void ListMouseUp(QListView* list, Qt::MouseButton button, Qt::KeyboardModifiers shift, const QPoint& global)
+    {
+        FPointer->ListMouseUp(list, button, shift, global);
+    }
+    void SetMarksRow(QListView* list, qint32 row) { FPointer->SetMarksRow(list, row); }
+    bool IsSecondClick(const QString& path) { return FPointer->IsSecondClick(path); }
+    void ForgetClick() { FPointer->ForgetClick(); }
+    bool SearchKeyDown(int key, Qt::KeyboardModifiers shift) { return FPointer->SearchKeyDown(key, shift); }
+    void BrowseTo(const QString& path) { FBrowsing->BrowseTo(path); }
+    bool IsBrowsedFolder(const QString& path) const { return FBrowsing->IsBrowsedFolder(path); }
+    QString BrowseBase() const { return FBrowsing->BrowseBase(); }
+    QString DialogPath(const QString& caption, const std::function<QString()>& ask)
+    {
+        return FBrowsing->DialogPath(caption, ask);
+    }
+    void AddToPlaces(const QString& path) { FBrowsing->AddToPlaces(path); }
+    void TreeSelectPath(const QString& path) { FBrowsing->TreeSelectPath(path); }
+    bool TreeHasSelection() const { return FBrowsing->TreeHasSelection(); }
+    static bool PreviewSetting() { return TDocsPreviewPane::PreviewSetting(); }
+    void SyncPreview() { FPreviewPane->SyncPreview(); }
+    void AttachPreviewBox(QCheckBox* box) { FPreviewPane->AttachPreviewBox(box); }
+    void ReleasePreviews(const QString& path) { FPreviewPane->ReleasePreviews(path); }
 
 
     // ---- what the page's parts ask of one another ------------------------------------------
 
     // ---- pointer, keys and file-type chips ----------------------------------------------------
-    // A right press at a global point: the folder tree, the checklist view, then the lists.
-    bool RightClickAt(const QPoint& global) override;
-    // The list's row under a global point; -1 when none or the list is not shown.
-    qint32 ItemAt(QListView* list, const QPoint& global) const;
-    // A button released over one of the lists (global point).
-    void ListMouseUp(QListView* list, Qt::MouseButton button, Qt::KeyboardModifiers shift, const QPoint& global);
-    // The pointer moved (global point; far away when it left the main list and Favorites).
-    void HoverRow(const QPoint& global);
-    // The double-click rule; remembers the click when it is a first one.
-    bool IsSecondClick(const QString& path);
-    void ForgetClick() { FClick.Clear(); }
-    // A key in the search box; true when it was used.
-    bool SearchKeyDown(int key, Qt::KeyboardModifiers shift);
-    // Every action a click or a key starts, as it starts (tests watch it).
-    std::function<void(const TRowAction& action)> OnRowAction;
 
     // ---- paths, folder listings, search and sorting -----------------------------------------
     QString TypedPath(const QString& text) const { return TypedPathOf(text, FOwnSnap.get()); }
@@ -570,7 +588,6 @@ private:
     // The least width of the list's column, in pixels: its header buttons whole, but for the
     // tile-size buttons, which give way first (Ctrl + wheel over the list does the same).
     int ListLeast() const;
-    void SyncPreview();
     void RemeasureLists();
     void BuildToolbar(QVBoxLayout* outer);
     QWidget* BuildPlacesSide();
@@ -591,7 +608,6 @@ private:
     void ShowViewMenu(bool favorites, QPushButton* at);
     void StartRowStats(bool favorites, const QList<qint32>& tags, const QStringList& paths);
     QPixmap RowIcon(const TDocRow& row, int size);
-    void SearchTyping();
 
     TPageHost FHost;
     QPointer<TDocsPage> FLeader;
@@ -731,35 +747,18 @@ private:
     std::unique_ptr<TDocsDocMenu> FDocMenu;
 
     // part 6
+    std::unique_ptr<TDocsPointer> FPointer;
+    std::unique_ptr<TDocsBrowsing> FBrowsing;
+    std::unique_ptr<TDocsPreviewPane> FPreviewPane;
 
 
     // ---- pointer, keys and file-type chips ----------------------------------------------------
-    void HookPointer();
-    void ListRowMouseUp(qint32 row, Qt::MouseButton button, Qt::KeyboardModifiers shift, const QPointF& at,
-                        const QPoint& global);
-    void FavRowMouseUp(qint32 row, Qt::MouseButton button, const QPointF& at, const QPoint& global);
-    void PlaceRowMouseUp(QListView* list, qint32 row, Qt::MouseButton button, const QPointF& at,
-                         const QPoint& global);
-    TRowZones ZonesAt(QListView* list, qint32 row, const QPointF& at);
-    void TrackStarRows(THoverHelper& hover);
     void Later(std::function<void()> action);
-    void QueueRowAction(const TRowAction& action);
-    void RunRowAction(const TRowAction& action);
-    void OpenSelectedRow(qint32 row);
-    void SetMarksRow(QListView* list, qint32 row);
     // Seams of later parts (the folder tree, picking, previews, collections, menus, the
     // drop panel, favourites, browsing and dragging): each does the plain thing.
-    bool TreeRightClickAt(const QPoint& global);
-    bool IsBrowsedFolder(const QString& path) const;
-    void PreviewRow(qint32 row);
-    bool FollowingPopOut() const;
-    void BrowseTo(const QString& path);
-    TClickMemory FClick;
-    QPointer<QListView> FStarList;  // the list of the row whose marks are shown
     bool FDragDown = false;
     bool FDragging = false;
     qint32 FCollDblTag = -1;  // the collections row that got a double-click press
-    QObject* FPointer = nullptr;
 
 
     // ---- the sheet and cell of each row of a shown collection (the opening reads them) ------
@@ -792,7 +791,6 @@ private:
 private:
     // Seams of later parts, each with the plain answer: web links, tile colours,
     // moving items, browsing and checklist links.
-    void AddToPlaces(const QString& path);
 
     // -- the collections list (its fields) --
 public:
@@ -807,49 +805,20 @@ private:
 
     // Seams of later parts, each with the plain answer: browsing (the browsed folder), web
     // links, and the checklist view's copied link (plain: the link text on the clipboard).
-    QString BrowseBase() const;
 
     // ---- the preview pane, its pop-out windows and the side columns --------------------------
 public:
-    // [Documents] Preview of this computer: on unless it is "0".
-    static bool PreviewSetting();
-    // Writes the setting and shows or hides the pane on every Documents page.
-    void SetPreviewSetting(bool on);
-    void PreviewBtnClick();
-    // The pane's turn-off button.
-    void PreviewTurnedOff();
-    // The pane's pop-out button: a new preview window that follows the pick.
-    void PreviewPopOut();
-    // The Preview box of Settings > Documents: set from the setting, its change sets it.
-    void AttachPreviewBox(QCheckBox* box);
-    void SetPreviewChanged();
-    // Lets every preview of the page let go of the file, before it is opened.
-    void ReleasePreviews(const QString& path);
-    // The current pick: a file, or a title and note for a row without one.
-    void SetPick(const QString& path, const QString& title = {}, const QString& note = {});
     // A splitter handle was released (queued after the splitter's own handling).
     void SplitMouseUp(TSideSplit split);
     void SaveSideSizes();
     // FitSides with any failure logged.
     void FitSidesSafely();
     // What tests look at.
-    QPushButton* PreviewButton() const { return FPreviewBtn; }
-    QList<TPreviewWindow*> PreviewWindows() const;
-    QString PickPath() const { return FPickPath; }
-    QString PickTitle() const { return FPickTitle; }
-    QString PickNote() const { return FPickNote; }
     QSplitter* SideSplitter(TSideSplit split) const;
     int SplitHandle(TSideSplit split) const;
 
 private:
-    void ShowPickIn(TFilePreview* preview);
-    void BuildPreviewPane(QSplitter* parent);
     void WatchSplitters();
-    void ClosePreviewWindows();
-    bool PaneHasRoom() const;
-    void FitPreviewPane();
-    QList<QPointer<TPreviewWindow>> FPreviewWins;
-    QString FPickPath, FPickTitle, FPickNote;
     QPointer<QCheckBox> FSetPreview;
     QObject* FSplitWatch = nullptr;
 
@@ -875,48 +844,9 @@ public:
 
 private:
 
-    // ---- browse ----
 public:
-    // The Browse button's click: its menu, or without a menu the folder dialog at once.
-    void BrowseClick();
-    // The folder a dialog starts in (see BrowseStartFolderOf), with [Documents] LastBrowse.
-    QString BrowseStartFolder(const QString& path, const QString& fallback) const;
-    void BrowseFolder();
-    void PickAnyFile();
-    // Shows a folder, or a file's folder, in the main list through the search box; a new base
-    // starts a browse, filter words follow the path, explain says what the folder is.
-    void BrowseTo(const QString& path, bool newBase, const QString& filter, bool explain);
-    void TreePicked(const QString& path);
-    void ShowTreeMenu(const QString& path, const QPoint& at);
-    // The tree column: shown and, the first time, read.
-    void ShowTree();
-    void OrderLeftSide();
-    // The platform's folder or file dialog starting in a folder: the picked path, empty when
-    // none (tests replace it).
-    static std::function<QString(QWidget* parent, bool folder, const QString& caption, const QString& start)>&
-    BrowseDialogSeam();
     // What tests look at.
-    TFolderTree* FolderTree() const { return FFolderTree; }
-    QPushButton* BrowseButton() const { return FBrowseBtn; }
-    bool TreeLoaded() const { return FTreeLoaded; }
-    bool BrowsedFolder(const QString& path) const { return IsBrowsedFolder(path); }
-    QString BrowsedBase() const { return FBrowseBase; }
-
 private:
-    void TreeSelectPath(const QString& path);
-    bool TreeHasSelection() const;
-    // PageShown's part: a shown tree is read the first time.
-    void LoadShownTree();
-    // The Browse button's bottom-left corner, global.
-    QPoint BrowseMenuPoint() const;
-    QString AskBrowsePath(bool folder, const QString& caption, const QString& start);
-    // A platform dialog's picked path (empty when none or when it failed, which is logged),
-    // with the window told of the dialog before and after.
-    QString DialogPath(const QString& caption, const std::function<QString()>& ask);
-    TFolderTree* FFolderTree = nullptr;
-    bool FTreeLoaded = false;
-    QString FBrowseBase;
-    QSet<QString> FBrowseDirs;  // lower-case paths of the shown sub-folder and up rows
 
     // ---- windows following the main window's page ----
 public:

@@ -153,7 +153,7 @@ void TDocsPage::BuildControls()
     if (IsFluentLook())
         for (QWidget* column : {FTree, FPlacesSide, FMid, FFavSide})
             FluentCard(column, 8);
-    SetTreeShown(treeShown);
+    Browsing().SetTreeShown(treeShown);
 
     // The drop markers of dragging, over everything and never in the pointer's way.
     FDropLine = new QFrame(this);
@@ -173,11 +173,11 @@ void TDocsPage::BuildControls()
         FitSidesSafely();
     });
 
-    HookPointer();
+    Pointer().HookPointer();
     WatchSplitters();
 
     // The first state: the lists as they are before the profile is read.
-    SyncPreview();
+    PreviewPane().SyncPreview();
     FillPlaces();
     FillFavorites();
     const QString kind = FListKind;
@@ -212,7 +212,7 @@ void TDocsPage::BuildToolbar(QVBoxLayout* outer)
         "Type to search the folders set in Settings > Documents. Several words: all must be in the file name (or "
         "its folders, with Folder names too on). a | b finds either, !word leaves out names with that word. Up and "
         "Down pick a document, Enter opens it, Esc clears the box."));
-    connect(FSearch, &QLineEdit::textChanged, this, [this] { SearchTyping(); });
+    connect(FSearch, &QLineEdit::textChanged, this, [this] { Pointer().SearchTyping(); });
     AddClearButton(FSearch);
     QPushButton* help = AddSearchHelpButton(FToolbar, FSearch, TSearchHelpTopic::shDocuments);
     FBrowseBtn = MakeButton(FToolbar, QStringLiteral("Browse \u25BE"),
@@ -228,7 +228,7 @@ void TDocsPage::BuildToolbar(QVBoxLayout* outer)
                                             "keeps working meanwhile."),
                              28, 120);
     connect(FReindexBtn, &QPushButton::clicked, this, [this] { FindRootsAgainClick(); });
-    connect(FBrowseBtn, &QPushButton::clicked, this, [this] { BrowseClick(); });
+    connect(FBrowseBtn, &QPushButton::clicked, this, [this] { Browsing().BrowseClick(); });
     const bool gloss = IsGlossLook();
     const bool fluent = !gloss && IsFluentLook();
     if (gloss) {
@@ -279,11 +279,12 @@ QWidget* TDocsPage::BuildTreeColumn()
     const auto make = DocsSeams().MakeTree;
     FTree = make ? make(this) : nullptr;
     if (!FTree) {
-        FFolderTree = new TFolderTree(this);
-        FFolderTree->OnPick = [this](const QString& path) { TreePicked(path); };
-        FFolderTree->OnMenu = [this](const QString& path, const QPoint& at) { ShowTreeMenu(path, at); };
-        FFolderTree->OnHide = [this] { SetTreeShown(false); };
-        FTree = FFolderTree;
+        TFolderTree*& tree = Browsing().FFolderTree;
+        tree = new TFolderTree(this);
+        tree->OnPick = [this](const QString& path) { Browsing().TreePicked(path); };
+        tree->OnMenu = [this](const QString& path, const QPoint& at) { Browsing().ShowTreeMenu(path, at); };
+        tree->OnHide = [this] { Browsing().SetTreeShown(false); };
+        FTree = tree;
     }
     if (!FTree->layout())
         (new QVBoxLayout(FTree))->setContentsMargins(0, 0, 0, 0);
@@ -485,7 +486,7 @@ QWidget* TDocsPage::BuildMiddle()
     FList = MakeList(listArea, FListModel, listDelegate);
     areaColumn->addWidget(FList, 1);
     FMidSplit->addWidget(listArea);
-    BuildPreviewPane(FMidSplit);
+    PreviewPane().BuildPreviewPane(FMidSplit);
     FMidSplit->setStretchFactor(0, 1);
     FMidSplit->setSizes({10000, FPreviewHeight});
     FMidSplit->handle(1)->setToolTip(QStringLiteral("Drag to give the list or the preview more room"));
@@ -503,7 +504,7 @@ bool TDocsPage::eventFilter(QObject* watched, QEvent* event)
     else if ((watched == FListRow || watched == FViewBtn || watched == FPreviewBtn) && event->type() == QEvent::Resize)
         FitSortButtons();
     else if (watched == FTreeStrip && event->type() == QEvent::MouseButtonRelease)
-        ShowTree();
+        Browsing().ShowTree();
     return TEmbeddedPage::eventFilter(watched, event);
 }
 

@@ -69,7 +69,7 @@ protected:
     {
         DocsPageFixture::TearDown();
         TFolderTree::Reader() = {};
-        TDocsPage::BrowseDialogSeam() = Dialog;
+        TDocsBrowsing::BrowseDialogSeam() = Dialog;
     }
     // The fixture leaves the host without a status line once a page is made.
     void Listen()
@@ -92,7 +92,7 @@ protected:
     void AddToPlaces(TDocsPage& page, const QString& folder)
     {
         Menu.clear();
-        page.FolderTree()->OnMenu(folder, QPoint(10, 10));
+        page.Browsing().FolderTree()->OnMenu(folder, QPoint(10, 10));
         ASSERT_TRUE(WaitFor([&] { return !Menu.isEmpty(); }));
         const qsizetype add = Menu.indexOf(QStringLiteral("Add to Places"));
         ASSERT_GE(add, 0);
@@ -110,7 +110,7 @@ protected:
     bool Problem = false;
     QStringList Menu;
     TPageActions MenuActions;
-    std::function<QString(QWidget*, bool, const QString&, const QString&)> Dialog = TDocsPage::BrowseDialogSeam();
+    std::function<QString(QWidget*, bool, const QString&, const QString&)> Dialog = TDocsBrowsing::BrowseDialogSeam();
 };
 
 }  // namespace
@@ -161,30 +161,30 @@ TEST(DocsBrowseRulesTest, TheBrowseBaseStaysForItsSubFoldersAndTheStartFolderFal
 TEST_F(DocsBrowseTest, ABrowsedFolderIsExplainedAsInOrOutsideTheDocumentFolders)
 {
     TDocsPage& page = Ready(false);
-    page.BrowseTo(Office + QStringLiteral("/Jobs/"), true, {}, true);
+    page.Browsing().BrowseTo(Office + QStringLiteral("/Jobs/"), true, {}, true);
     EXPECT_EQ(Said, QStringLiteral("This folder is in your Documents folders. Click a sub-folder to go in, type "
                                    "after the path to filter, Back to go back."));
     EXPECT_EQ(page.SearchBox()->text(), Office + QStringLiteral("/Jobs"));
     EXPECT_EQ(Stored("LastBrowse"), Office + QStringLiteral("/Jobs"));
-    page.BrowseTo(Office, true, {}, true);  // the document folder itself
+    page.Browsing().BrowseTo(Office, true, {}, true);  // the document folder itself
     EXPECT_TRUE(Said.startsWith(QStringLiteral("This folder is in your Documents folders.")));
 
-    page.BrowseTo(Outside, true, {}, true);
+    page.Browsing().BrowseTo(Outside, true, {}, true);
     EXPECT_EQ(Said, QStringLiteral("This folder is not one of your Documents folders: its files are read from the "
                                    "disk, it is not added. Star a file or put it in a collection and Pelidorion "
                                    "remembers it, so your other computers find it too."));
     EXPECT_FALSE(Problem);
     page.Profile().MarkFolders = true;
-    page.BrowseTo(Outside, true, {}, true);
+    page.Browsing().BrowseTo(Outside, true, {}, true);
     EXPECT_TRUE(Said.endsWith(QStringLiteral(" The first time, Pelidorion puts a small hidden file "
                                              ".pelidor-folder.json in ") +
                               Outside +
                               QStringLiteral(" to find the folder (not on CDs/DVDs or read-only places; Settings > "
                                              "Documents can turn this off).")));
     Said.clear();
-    page.BrowseTo(Outside + QStringLiteral("/Sub"), false, {}, false);  // going in within the browse: no explanation
+    page.Browsing().BrowseTo(Outside + QStringLiteral("/Sub"), false, {}, false);  // going in within the browse: no explanation
     EXPECT_TRUE(Said.isEmpty());
-    EXPECT_EQ(page.BrowsedBase(), Outside);
+    EXPECT_EQ(page.Browsing().BrowsedBase(), Outside);
 }
 
 TEST_F(DocsBrowseTest, BrowsingListsTheFolderWithItsSubFoldersAndLeavesACollection)
@@ -192,26 +192,26 @@ TEST_F(DocsBrowseTest, BrowsingListsTheFolderWithItsSubFoldersAndLeavesACollecti
     TDocsPage& page = Ready();
     page.Profile().Collections = {test::Coll(QStringLiteral("{C1}"), QStringLiteral("Jobs"))};
     page.SetShownCollIndex(0);
-    page.BrowseTo(Outside, true, QStringLiteral("price"), false);
+    page.Browsing().BrowseTo(Outside, true, QStringLiteral("price"), false);
     WaitShown(page, Outside);
     EXPECT_EQ(page.ShownCollIndex(), -1);
     EXPECT_EQ(page.SearchBox()->text(), Outside + QStringLiteral(" price"));
     EXPECT_FALSE(page.SearchTimerActive());
-    page.BrowseTo(Outside, true, {}, false);  // the words would leave the sub-folder out
+    page.Browsing().BrowseTo(Outside, true, {}, false);  // the words would leave the sub-folder out
     WaitShown(page, Outside);
-    EXPECT_TRUE(page.BrowsedFolder(Outside + QStringLiteral("/Sub")));
-    EXPECT_FALSE(page.BrowsedFolder(Office));
+    EXPECT_TRUE(page.Browsing().BrowsedFolder(Outside + QStringLiteral("/Sub")));
+    EXPECT_FALSE(page.Browsing().BrowsedFolder(Office));
 
     // A sub-folder row goes in; the base stays.
-    page.BrowseTo(Outside + QStringLiteral("/Sub"), false, {}, false);
+    page.Browsing().BrowseTo(Outside + QStringLiteral("/Sub"), false, {}, false);
     WaitShown(page, Outside + QStringLiteral("/Sub"));
-    EXPECT_EQ(page.BrowsedBase(), Outside);
-    EXPECT_TRUE(page.BrowsedFolder(Outside));  // the up row
+    EXPECT_EQ(page.Browsing().BrowsedBase(), Outside);
+    EXPECT_TRUE(page.Browsing().BrowsedFolder(Outside));  // the up row
 
     // A collection shown: no row is a browsed folder.
     page.SearchBox()->clear();
     page.SetShownCollIndex(0);
-    EXPECT_FALSE(page.BrowsedFolder(Outside));
+    EXPECT_FALSE(page.Browsing().BrowsedFolder(Outside));
 }
 
 TEST_F(DocsBrowseTest, AFolderListedBesideTheTreeGetsItsSubFoldersWhenTheTreeFoldsAway)
@@ -233,11 +233,11 @@ TEST_F(DocsBrowseTest, AFolderListedBesideTheTreeGetsItsSubFoldersWhenTheTreeFol
         page.ShowCurrent();
         page.resize(width, 800);
         Settle();
-        page.TreePicked(Outside);
+        page.Browsing().TreePicked(Outside);
         WaitShown(page, Outside);
         Settle();
-        EXPECT_TRUE((page.FolderTree()->isVisible() && page.FolderTree()->HasSelection()) ||
-                    page.BrowsedFolder(Outside + QStringLiteral("/Sub")))
+        EXPECT_TRUE((page.Browsing().FolderTree()->isVisible() && page.Browsing().FolderTree()->HasSelection()) ||
+                    page.Browsing().BrowsedFolder(Outside + QStringLiteral("/Sub")))
             << "width " << width;
     }
 }
@@ -245,18 +245,18 @@ TEST_F(DocsBrowseTest, AFolderListedBesideTheTreeGetsItsSubFoldersWhenTheTreeFol
 TEST_F(DocsBrowseTest, APickInTheTreeKeepsTheWordsAfterTheShownFolder)
 {
     TDocsPage& page = Ready();
-    page.BrowseTo(Office, true, QStringLiteral("plan"), false);
+    page.Browsing().BrowseTo(Office, true, QStringLiteral("plan"), false);
     WaitShown(page, Office);
     page.SearchBox()->setText(Office + QStringLiteral(" plan a/b"));
-    page.TreePicked(Outside + QStringLiteral("/"));
+    page.Browsing().TreePicked(Outside + QStringLiteral("/"));
     EXPECT_EQ(page.SearchBox()->text(), Outside + QStringLiteral(" plan"));
-    EXPECT_EQ(page.BrowsedBase(), Outside);
+    EXPECT_EQ(page.Browsing().BrowsedBase(), Outside);
     WaitShown(page, Outside);
 
     page.SearchBox()->setText(QStringLiteral("price"));  // words without a path are kept whole
-    page.TreePicked(Office);
+    page.Browsing().TreePicked(Office);
     EXPECT_EQ(page.SearchBox()->text(), Office + QStringLiteral(" price"));
-    page.TreePicked({});
+    page.Browsing().TreePicked({});
     EXPECT_EQ(page.SearchBox()->text(), Office + QStringLiteral(" price"));
 }
 
@@ -303,12 +303,12 @@ TEST_F(DocsBrowseTest, TheBrowseMenuOffersTheDialogsAndTheTreeAndAFileIsShownInI
     TDocsPage& page = Ready(false);
     page.resize(1200, 700);
     page.show();
-    page.BrowseClick();
+    page.Browsing().BrowseClick();
     EXPECT_EQ(captions, (QStringList{"Browse a folder...", "Pick a file...", "Hide the folder tree"}));
 
     QString start;
     const QString file = Outside + QStringLiteral("/price list.xlsx");
-    TDocsPage::BrowseDialogSeam() = [&](QWidget*, bool folder, const QString& caption, const QString& from) {
+    TDocsBrowsing::BrowseDialogSeam() = [&](QWidget*, bool folder, const QString& caption, const QString& from) {
         EXPECT_FALSE(folder);
         EXPECT_EQ(caption, QStringLiteral("Pick a file (anywhere; it is not added to your Documents folders)"));
         start = from;
@@ -323,7 +323,7 @@ TEST_F(DocsBrowseTest, TheBrowseMenuOffersTheDialogsAndTheTreeAndAFileIsShownInI
                                    "so your other computers find it too."));
 
     // A cancelled folder dialog changes nothing.
-    TDocsPage::BrowseDialogSeam() = [&](QWidget*, bool folder, const QString&, const QString&) {
+    TDocsBrowsing::BrowseDialogSeam() = [&](QWidget*, bool folder, const QString&, const QString&) {
         EXPECT_TRUE(folder);
         return QString();
     };
@@ -333,9 +333,9 @@ TEST_F(DocsBrowseTest, TheBrowseMenuOffersTheDialogsAndTheTreeAndAFileIsShownInI
     // Hiding the tree keeps "0" and offers it again.
     actions[2]();
     EXPECT_EQ(Stored("TreeShown"), QStringLiteral("0"));
-    EXPECT_TRUE(page.FolderTree()->isHidden());
+    EXPECT_TRUE(page.Browsing().FolderTree()->isHidden());
     EXPECT_FALSE(page.TreeStrip()->isHidden());
-    page.BrowseClick();
+    page.Browsing().BrowseClick();
     EXPECT_EQ(captions.last(), QStringLiteral("Show the folder tree"));
 }
 
@@ -348,9 +348,9 @@ TEST_F(DocsBrowseTest, TheTreeIsReadOnceTheFirstTimeItIsShown)
     page.PageShown();
     Settle();
     EXPECT_EQ(TreeReads, 0);  // hidden: not read
-    page.ShowTree();
-    page.SetTreeShown(false);
-    page.ShowTree();
+    page.Browsing().ShowTree();
+    page.Browsing().SetTreeShown(false);
+    page.Browsing().ShowTree();
     Settle();
     EXPECT_EQ(TreeReads, 1);
     EXPECT_EQ(Stored("TreeShown"), QStringLiteral("1"));
@@ -360,13 +360,13 @@ TEST_F(DocsBrowseTest, TheTreeIsReadOnceTheFirstTimeItIsShown)
 TEST_F(DocsBrowseTest, TheTreeMenuIsQueuedAndAPageThatWentShowsNone)
 {
     TDocsPage& page = Ready();
-    page.FolderTree()->OnMenu(Outside, QPoint(10, 10));
+    page.Browsing().FolderTree()->OnMenu(Outside, QPoint(10, 10));
     EXPECT_TRUE(Menu.isEmpty());  // queued after the click
     ASSERT_TRUE(WaitFor([&] { return !Menu.isEmpty(); }));
     EXPECT_TRUE(Menu.contains(QStringLiteral("Add to Places")));
 
     Menu.clear();
-    page.FolderTree()->OnMenu(Outside, QPoint(10, 10));
+    page.Browsing().FolderTree()->OnMenu(Outside, QPoint(10, 10));
     Page.reset();
     Settle();
     EXPECT_TRUE(Menu.isEmpty());

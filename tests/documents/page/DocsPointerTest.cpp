@@ -52,7 +52,7 @@ protected:
         page.show();
         QCoreApplication::processEvents();
         Fill(page, paths);
-        page.OnRowAction = [this](const TRowAction& action) { Actions << action; };
+        page.Pointer().OnRowAction = [this](const TRowAction& action) { Actions << action; };
         return page;
     }
     static void Fill(TDocsPage& page, const QStringList& paths)
@@ -154,7 +154,7 @@ TEST_F(DocsPointerTest, OneClickOpensAtOnceDoubleClickModeWantsTwoOnTheSameRow)
     Clock->Advance(DoubleClickTime() + 1);
     Click(list, RowPoint(list, 0));
     EXPECT_TRUE(Ran().isEmpty());
-    page.ForgetClick();
+    page.Pointer().ForgetClick();
     Click(list, RowPoint(list, 0));
     EXPECT_TRUE(Ran().isEmpty());
 }
@@ -204,15 +204,15 @@ TEST_F(DocsPointerTest, OnlyTheHoveredRowShowsItsMarksAndTheyTakeTheirClicks)
 {
     TDocsPage& page = Shown({kA, kB});
     QListView* list = page.MainList();
-    page.HoverRow(RowPoint(list, 1));
+    page.Pointer().HoverRow(RowPoint(list, 1));
     EXPECT_EQ(page.ListModel().MarksRow(), 1);
-    page.HoverRow(RowPoint(list, 0));
+    page.Pointer().HoverRow(RowPoint(list, 0));
     EXPECT_EQ(page.ListModel().MarksRow(), 0);
-    page.HoverRow(QPoint(-100000, -100000));
+    page.Pointer().HoverRow(QPoint(-100000, -100000));
     EXPECT_EQ(page.ListModel().MarksRow(), -1);
 
     // The hovered row's "...", star and picture each start their own action.
-    page.HoverRow(RowPoint(list, 0));
+    page.Pointer().HoverRow(RowPoint(list, 0));
     Click(list, RowPoint(list, 0, QStringLiteral("more")));
     EXPECT_EQ(Ran(), QStringList{Did(TRowDo::DocMenu, kA)});
     Click(list, RowPoint(list, 0, QStringLiteral("star")));
@@ -221,11 +221,11 @@ TEST_F(DocsPointerTest, OnlyTheHoveredRowShowsItsMarksAndTheyTakeTheirClicks)
     EXPECT_EQ(Ran(), QStringList{Did(TRowDo::AppDrop, kA)});
     // Without the pointer over the row its "..." is hidden: a click there is on the star's
     // side.
-    page.HoverRow(QPoint(-100000, -100000));
+    page.Pointer().HoverRow(QPoint(-100000, -100000));
     Click(list, RowPoint(list, 0, QStringLiteral("more")));
     EXPECT_EQ(Ran(), QStringList{Did(TRowDo::ToggleFavorite, kA)});
     // A refill leaves no row marked.
-    page.HoverRow(RowPoint(list, 1));
+    page.Pointer().HoverRow(RowPoint(list, 1));
     Fill(page, {kB});
     EXPECT_EQ(page.ListModel().MarksRow(), -1);
 }
@@ -291,7 +291,7 @@ TEST_F(DocsPointerTest, EscEmptiesTheBoxFirstThenPassesOn)
     EXPECT_TRUE(page.SearchBox()->text().isEmpty());
     EXPECT_FALSE(page.SearchTimerActive());
     EXPECT_TRUE(page.ListTitle().startsWith(QStringLiteral("Recent"))) << page.ListTitle().toStdString();
-    EXPECT_FALSE(page.SearchKeyDown(Qt::Key_Escape, Qt::NoModifier));
+    EXPECT_FALSE(page.Pointer().SearchKeyDown(Qt::Key_Escape, Qt::NoModifier));
 }
 
 TEST_F(DocsPointerTest, DownInTilesMovesOneLineOfTiles)

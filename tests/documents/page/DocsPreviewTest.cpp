@@ -57,17 +57,17 @@ TEST_F(DocsPreviewTest, PreviewOffInOneWindowIsOffInEveryWindowAndInSettingsOnce
     TDocsPage& page = Make();
     TDocsPage& other = MakeOther();
     QCheckBox box;
-    page.AttachPreviewBox(&box);
+    page.PreviewPane().AttachPreviewBox(&box);
     EXPECT_TRUE(box.isChecked());
-    const int width = page.PreviewButton()->width();
-    EXPECT_EQ(page.PreviewButton()->text(), QStringLiteral("\u2713 Preview"));
+    const int width = page.PreviewPane().PreviewButton()->width();
+    EXPECT_EQ(page.PreviewPane().PreviewButton()->text(), QStringLiteral("\u2713 Preview"));
 
-    other.PreviewBtnClick();
+    other.PreviewPane().PreviewBtnClick();
     EXPECT_EQ(StoredPreview(), QStringLiteral("0"));
     for (TDocsPage* each : {&page, &other}) {
         EXPECT_TRUE(each->Preview()->isHidden());
-        EXPECT_EQ(each->PreviewButton()->text(), QStringLiteral("Preview"));
-        EXPECT_EQ(each->PreviewButton()->width(), width) << "the button keeps its width";
+        EXPECT_EQ(each->PreviewPane().PreviewButton()->text(), QStringLiteral("Preview"));
+        EXPECT_EQ(each->PreviewPane().PreviewButton()->width(), width) << "the button keeps its width";
     }
     EXPECT_FALSE(box.isChecked());
     // The box was set without its change turning the setting over a second time.
@@ -83,7 +83,7 @@ TEST_F(DocsPreviewTest, PreviewOffInOneWindowIsOffInEveryWindowAndInSettingsOnce
     EXPECT_EQ(Statuses, QStringList{QStringLiteral("Preview on: pick a file in the list to see it under the list.")});
 
     // The pane's own turn-off button does the same as the Preview button.
-    other.PreviewTurnedOff();
+    other.PreviewPane().PreviewTurnedOff();
     EXPECT_TRUE(page.Preview()->isHidden());
     EXPECT_FALSE(box.isChecked());
 }
@@ -93,12 +93,12 @@ TEST_F(DocsPreviewTest, APaneThatComesBackShowsThePickAndAHiddenOneLetsGo)
     WriteComputerValue(QStringLiteral("Documents"), QStringLiteral("Preview"), QStringLiteral("0"));
     TDocsPage& page = Make();
     EXPECT_TRUE(page.Preview()->isHidden());
-    page.SetPick(File("notes.txt"));
+    page.PreviewPane().SetPick(File("notes.txt"));
     EXPECT_TRUE(page.Preview()->Path().isEmpty()) << "a hidden pane shows nothing";
-    page.PreviewBtnClick();
+    page.PreviewPane().PreviewBtnClick();
     EXPECT_EQ(page.Preview()->Path(), File("notes.txt"));
     EXPECT_TRUE(page.Preview()->LoadTimerActive());
-    page.PreviewBtnClick();
+    page.PreviewPane().PreviewBtnClick();
     EXPECT_FALSE(page.Preview()->LoadTimerActive()) << "the hidden pane let go of the file";
 }
 
@@ -113,41 +113,41 @@ TEST_F(DocsPreviewTest, APickedRowShowsItsFileOrANoteForWhatHasNone)
     // The folders stand above the files: the fill previews the first row, a folder, whose
     // row knows it is one, and selects the first file without previewing it.
     EXPECT_EQ(page.ListModel().TagAt(page.SelectedRow()), 0);
-    EXPECT_EQ(page.PickTitle(), QStringLiteral("Contracts"));
-    EXPECT_EQ(page.PickNote(), QStringLiteral("A folder. Click it to see what is in it."));
+    EXPECT_EQ(page.PreviewPane().PickTitle(), QStringLiteral("Contracts"));
+    EXPECT_EQ(page.PreviewPane().PickNote(), QStringLiteral("A folder. Click it to see what is in it."));
     EXPECT_TRUE(page.Preview()->Path().isEmpty());
     // The arrow keys preview the rows they pick.
     page.StepSelection(1);
     EXPECT_EQ(page.Preview()->Path(), price);
-    EXPECT_TRUE(page.PickNote().isEmpty());
+    EXPECT_TRUE(page.PreviewPane().PickNote().isEmpty());
     page.StepSelection(-1);
     EXPECT_EQ(page.Preview()->Path(), offer);
-    EXPECT_TRUE(page.PickNote().isEmpty());
+    EXPECT_TRUE(page.PreviewPane().PickNote().isEmpty());
 }
 
 TEST_F(DocsPreviewTest, AFollowingWindowTakesThePaneItsPlaceUntilItStopsFollowing)
 {
     TDocsPage& page = Make();
-    page.SetPick(File("a.txt"));
-    page.PreviewPopOut();
-    ASSERT_EQ(page.PreviewWindows().size(), 1);
-    TPreviewWindow* window = page.PreviewWindows().first();
+    page.PreviewPane().SetPick(File("a.txt"));
+    page.PreviewPane().PreviewPopOut();
+    ASSERT_EQ(page.PreviewPane().PreviewWindows().size(), 1);
+    TPreviewWindow* window = page.PreviewPane().PreviewWindows().first();
     EXPECT_TRUE(page.Preview()->isHidden());
     EXPECT_EQ(window->Preview()->Path(), File("a.txt")) << "it opens with the current pick";
-    page.SetPick(File("b.txt"));
+    page.PreviewPane().SetPick(File("b.txt"));
     EXPECT_EQ(window->Preview()->Path(), File("b.txt"));
 
     // The Preview button brings the window forward and changes no setting.
-    page.PreviewBtnClick();
+    page.PreviewPane().PreviewBtnClick();
     EXPECT_EQ(Statuses.last(), QStringLiteral("The preview is in its own window. Close that window to have the "
                                               "preview under the list again."));
-    EXPECT_TRUE(TDocsPage::PreviewSetting());
+    EXPECT_TRUE(TDocsPreviewPane::PreviewSetting());
 
     // Unticked, the window keeps its file and the pane under the list comes back with the pick.
     window->FollowBox()->setChecked(false);
     EXPECT_FALSE(page.Preview()->isHidden());
     EXPECT_EQ(page.Preview()->Path(), File("b.txt"));
-    page.SetPick(File("c.txt"));
+    page.PreviewPane().SetPick(File("c.txt"));
     EXPECT_EQ(window->Preview()->Path(), File("b.txt"));
     // Ticked again, it shows the page's pick at once.
     window->FollowBox()->setChecked(true);
@@ -155,20 +155,20 @@ TEST_F(DocsPreviewTest, AFollowingWindowTakesThePaneItsPlaceUntilItStopsFollowin
     EXPECT_TRUE(page.Preview()->isHidden());
 
     // Before a file is opened every preview lets go of it.
-    page.ReleasePreviews(File("c.txt"));
+    page.PreviewPane().ReleasePreviews(File("c.txt"));
     EXPECT_TRUE(window->Preview()->NoteText().startsWith(QStringLiteral("Opened in its program.")));
     EXPECT_FALSE(window->Preview()->LoadTimerActive());
 
     window->close();
-    EXPECT_TRUE(page.PreviewWindows().isEmpty());
+    EXPECT_TRUE(page.PreviewPane().PreviewWindows().isEmpty());
     EXPECT_FALSE(page.Preview()->isHidden());
 }
 
 TEST_F(DocsPreviewTest, APageThatGoesClosesItsWindowsWithoutHearingFromThem)
 {
     TDocsPage& page = Make();
-    page.PreviewPopOut();
-    const QPointer<TPreviewWindow> window = page.PreviewWindows().first();
+    page.PreviewPane().PreviewPopOut();
+    const QPointer<TPreviewWindow> window = page.PreviewPane().PreviewWindows().first();
     Page.reset();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(window.isNull());
@@ -181,7 +181,7 @@ TEST_F(DocsPreviewTest, InALowWindowThePaneGivesWayToTheList)
     Holder = std::make_unique<QWidget>();  // without a layout: the page may be lower than it asks
     Page = std::make_unique<TDocsPage>(Holder.get(), Host);
     TDocsPage& page = *Page;
-    page.SetPick(File("a.txt"));
+    page.PreviewPane().SetPick(File("a.txt"));
     Holder->resize(1200, 1000);
     page.setGeometry(0, 0, 1200, 1000);
     Holder->show();
@@ -199,7 +199,7 @@ TEST_F(DocsPreviewTest, InALowWindowThePaneGivesWayToTheList)
     height(300);
     EXPECT_TRUE(page.Preview()->isHidden());
     EXPECT_FALSE(page.Preview()->LoadTimerActive()) << "the folded pane let go of its file";
-    EXPECT_TRUE(TDocsPage::PreviewSetting());
+    EXPECT_TRUE(TDocsPreviewPane::PreviewSetting());
     height(1000);
     EXPECT_FALSE(page.Preview()->isHidden());
     EXPECT_EQ(page.Preview()->Path(), File("a.txt"));

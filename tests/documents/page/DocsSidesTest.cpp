@@ -161,7 +161,7 @@ TEST_F(DocsSidesTest, PlacesFoldAwayLastSoThatTheListKeepsItsButtons)
         page.setGeometry(0, 0, width, 800);
         WaitFor([] { return false; }, 50);
         EXPECT_LE(page.Columns()->minimumSizeHint().width(), page.Columns()->width()) << width;
-        for (QPushButton* button : {page.ViewButton(false), page.PreviewButton()}) {
+        for (QPushButton* button : {page.ViewButton(false), page.PreviewPane().PreviewButton()}) {
             if (button->isHidden())
                 continue;
             const QRect inside(button->mapTo(list, QPoint(0, 0)), button->size());

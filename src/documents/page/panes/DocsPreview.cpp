@@ -1,3 +1,5 @@
+#include "documents/page/panes/DocsPreview.h"
+
 #include "documents/page/DocsPage.h"
 
 #include "core/Basics.h"
@@ -28,162 +30,164 @@ constexpr double kPaneLeastHeight = 80;
 
 }  // namespace
 
+TDocsPreviewPane::TDocsPreviewPane(TDocsPage& page) : FPage(page) {}
+
 // ---- the pane and the setting -----------------------------------------------------------------
 
-void TDocsPage::BuildPreviewPane(QSplitter* parent)
+void TDocsPreviewPane::BuildPreviewPane(QSplitter* parent)
 {
-    FPreview = new TFilePreview(parent);
-    FPreview->setMinimumHeight(80);
-    FPreview->hide();  // SyncPreview shows it when the setting is on
-    parent->addWidget(FPreview);
-    FPreview->OnPopOut = [this] { PreviewPopOut(); };
-    FPreview->OnTurnOff = [this] { PreviewTurnedOff(); };
-    connect(FPreviewBtn, &QPushButton::clicked, this, [this] { PreviewBtnClick(); });
+    FPage.FPreview = new TFilePreview(parent);
+    FPage.FPreview->setMinimumHeight(80);
+    FPage.FPreview->hide();  // SyncPreview shows it when the setting is on
+    parent->addWidget(FPage.FPreview);
+    FPage.FPreview->OnPopOut = [this] { PreviewPopOut(); };
+    FPage.FPreview->OnTurnOff = [this] { PreviewTurnedOff(); };
+    QObject::connect(FPage.FPreviewBtn, &QPushButton::clicked, &FPage, [this] { PreviewBtnClick(); });
 }
 
-bool TDocsPage::PreviewSetting()
+bool TDocsPreviewPane::PreviewSetting()
 {
     return Stored(QStringLiteral("Preview")) != QLatin1String("0");
 }
 
-void TDocsPage::SetPreviewSetting(bool on)
+void TDocsPreviewPane::SetPreviewSetting(bool on)
 {
     WriteComputerValue(kSection, QStringLiteral("Preview"), on ? QStringLiteral("1") : QStringLiteral("0"));
-    if (PageRegistry().isEmpty())
+    if (TDocsPage::PageRegistry().isEmpty())
         SyncPreview();
-    for (TDocsPage* page : PageRegistry())
-        page->SyncPreview();
-    ShowStatus(on ? QStringLiteral("Preview on: pick a file in the list to see it under the list.")
+    for (TDocsPage* page : TDocsPage::PageRegistry())
+        page->PreviewPane().SyncPreview();
+    FPage.ShowStatus(on ? QStringLiteral("Preview on: pick a file in the list to see it under the list.")
                   : QStringLiteral("Preview off. Turn it on again with the Preview button above the list."),
                false);
 }
 
-void TDocsPage::SyncPreview()
+void TDocsPreviewPane::SyncPreview()
 {
-    if (!FPreview || !FList)
+    if (!FPage.FPreview || !FPage.FList)
         return;
     const bool on = PreviewSetting();
-    FPreviewBtn->setText(on ? kPreviewOn : kPreviewOff);
+    FPage.FPreviewBtn->setText(on ? kPreviewOn : kPreviewOff);
     // The button keeps the width of its longer caption, so that the row does not move.
-    FPreviewBtn->setFixedWidth(int(MeasureTextWidth(kPreviewOn, 28, 80, false)));
-    if (FSetPreview && FSetPreview->isChecked() != on) {
-        const QScopedValueRollback filling(FFilling, true);
-        FSetPreview->setChecked(on);
+    FPage.FPreviewBtn->setFixedWidth(int(MeasureTextWidth(kPreviewOn, 28, 80, false)));
+    if (FPage.FSetPreview && FPage.FSetPreview->isChecked() != on) {
+        const QScopedValueRollback filling(FPage.FFilling, true);
+        FPage.FSetPreview->setChecked(on);
     }
-    const bool shown = on && !FList->isHidden() && !FollowingPopOut() && PaneHasRoom();
-    if (shown == !FPreview->isHidden())
+    const bool shown = on && !FPage.FList->isHidden() && !FollowingPopOut() && PaneHasRoom();
+    if (shown == !FPage.FPreview->isHidden())
         return;
     if (!shown)
-        FPreview->Unload();
-    FPreview->setVisible(shown);
+        FPage.FPreview->Unload();
+    FPage.FPreview->setVisible(shown);
     if (!shown)
         return;
-    const int pane = ToPixels(FPreviewHeight);
-    const int total = FMidSplit->height();
+    const int pane = ToPixels(FPage.FPreviewHeight);
+    const int total = FPage.FMidSplit->height();
     if (total > pane)
-        FMidSplit->setSizes({total - pane - FMidSplit->handleWidth(), pane});
+        FPage.FMidSplit->setSizes({total - pane - FPage.FMidSplit->handleWidth(), pane});
     FitPreviewPane();
-    ShowPickIn(FPreview);
+    ShowPickIn(FPage.FPreview);
 }
 
-bool TDocsPage::PaneHasRoom() const
+bool TDocsPreviewPane::PaneHasRoom() const
 {
     // Before the column is shown and laid out there is no height to judge: the pane stands.
-    const int total = FMidSplit->height();
-    return !FMidSplit->isVisible() || total <= 0 ||
-           total >= ToPixels(kListLeastHeight + kPaneLeastHeight) + FMidSplit->handleWidth();
+    const int total = FPage.FMidSplit->height();
+    return !FPage.FMidSplit->isVisible() || total <= 0 ||
+           total >= ToPixels(kListLeastHeight + kPaneLeastHeight) + FPage.FMidSplit->handleWidth();
 }
 
-void TDocsPage::FitPreviewPane()
+void TDocsPreviewPane::FitPreviewPane()
 {
     // In a low window the pane gives way to the list: lower first, then folded away until
     // there is room again (the setting stays as it is).
-    if (!FPreview || !FMidSplit)
+    if (!FPage.FPreview || !FPage.FMidSplit)
         return;
-    if (FPreview->isHidden() == PaneHasRoom()) {
+    if (FPage.FPreview->isHidden() == PaneHasRoom()) {
         SyncPreview();
         return;
     }
-    if (FPreview->isHidden() || FMidSplit->count() < 2)
+    if (FPage.FPreview->isHidden() || FPage.FMidSplit->count() < 2)
         return;
-    const QList<int> sizes = FMidSplit->sizes();
+    const QList<int> sizes = FPage.FMidSplit->sizes();
     const int least = ToPixels(kListLeastHeight);
     if (sizes.value(0) < least && sizes.value(0) + sizes.value(1) > least)
-        FMidSplit->setSizes({least, sizes.value(0) + sizes.value(1) - least});
+        FPage.FMidSplit->setSizes({least, sizes.value(0) + sizes.value(1) - least});
 }
 
-void TDocsPage::PreviewBtnClick()
+void TDocsPreviewPane::PreviewBtnClick()
 {
     if (PreviewSetting() && FollowingPopOut()) {
         for (TPreviewWindow* window : PreviewWindows())
             if (window->Following())
                 window->ShowAgain();
-        ShowStatus(QStringLiteral("The preview is in its own window. Close that window to have the preview under the "
+        FPage.ShowStatus(QStringLiteral("The preview is in its own window. Close that window to have the preview under the "
                                   "list again."),
                    false);
         return;
     }
     SetPreviewSetting(!PreviewSetting());
-    FocusSearch();
+    FPage.FocusSearch();
 }
 
-void TDocsPage::PreviewTurnedOff()
+void TDocsPreviewPane::PreviewTurnedOff()
 {
     SetPreviewSetting(false);
-    FocusSearch();
+    FPage.FocusSearch();
 }
 
-void TDocsPage::AttachPreviewBox(QCheckBox* box)
+void TDocsPreviewPane::AttachPreviewBox(QCheckBox* box)
 {
-    FSetPreview = box;
+    FPage.FSetPreview = box;
     if (!box)
         return;
     {
-        const QScopedValueRollback filling(FFilling, true);
+        const QScopedValueRollback filling(FPage.FFilling, true);
         box->setChecked(PreviewSetting());
     }
-    connect(box, &QCheckBox::toggled, this, [this] { SetPreviewChanged(); });
+    QObject::connect(box, &QCheckBox::toggled, &FPage, [this] { SetPreviewChanged(); });
 }
 
-void TDocsPage::SetPreviewChanged()
+void TDocsPreviewPane::SetPreviewChanged()
 {
-    if (!FFilling && FSetPreview)
-        SetPreviewSetting(FSetPreview->isChecked());
+    if (!FPage.FFilling && FPage.FSetPreview)
+        SetPreviewSetting(FPage.FSetPreview->isChecked());
 }
 
 // ---- the pick ---------------------------------------------------------------------------------
 
-void TDocsPage::PreviewRow(qint32 row)
+void TDocsPreviewPane::PreviewRow(qint32 row)
 {
-    if (!FPreview || row < 0 || row >= FListModel->rowCount() || (FPreview->isHidden() && !FollowingPopOut()))
+    if (!FPage.FPreview || row < 0 || row >= FPage.FListModel->rowCount() || (FPage.FPreview->isHidden() && !FollowingPopOut()))
         return;
     TPreviewRowInput input;
-    input.Tag = FListModel->TagAt(row);
-    input.ShownCount = qint32(FShown.size());
+    input.Tag = FPage.FListModel->TagAt(row);
+    input.ShownCount = qint32(FPage.FShown.size());
     if (input.Tag >= 0 && input.Tag < input.ShownCount) {
-        input.Path = FShown[input.Tag];
+        input.Path = FPage.FShown[input.Tag];
         // The row knows a folder hit: no look at the disk on this thread.
-        input.Folder = IsBrowsedFolder(input.Path) || IsFolderItem(row) ||
-                       FListModel->Row(row).Ext == QLatin1String("<folder>");
+        input.Folder = FPage.Browsing().IsBrowsedFolder(input.Path) || FPage.IsFolderItem(row) ||
+                       FPage.FListModel->Row(row).Ext == QLatin1String("<folder>");
     }
     const TPreviewPick pick = PreviewOfRow(input);
     if (pick.Change)
         SetPick(pick.Path, pick.Title, pick.Note);
 }
 
-void TDocsPage::SetPick(const QString& path, const QString& title, const QString& note)
+void TDocsPreviewPane::SetPick(const QString& path, const QString& title, const QString& note)
 {
     FPickPath = path;
     FPickTitle = title;
     FPickNote = note;
-    if (FPreview && !FPreview->isHidden())
-        ShowPickIn(FPreview);
+    if (FPage.FPreview && !FPage.FPreview->isHidden())
+        ShowPickIn(FPage.FPreview);
     for (TPreviewWindow* window : PreviewWindows())
         if (window->Following())
             ShowPickIn(window->Preview());
 }
 
-void TDocsPage::ShowPickIn(TFilePreview* preview)
+void TDocsPreviewPane::ShowPickIn(TFilePreview* preview)
 {
     if (!FPickNote.isEmpty())
         preview->ShowNote(FPickTitle, FPickNote);
@@ -193,32 +197,32 @@ void TDocsPage::ShowPickIn(TFilePreview* preview)
         preview->Clear();
 }
 
-void TDocsPage::ReleasePreviews(const QString& path)
+void TDocsPreviewPane::ReleasePreviews(const QString& path)
 {
-    if (FPreview)
-        FPreview->ReleaseFile(path);
+    if (FPage.FPreview)
+        FPage.FPreview->ReleaseFile(path);
     for (TPreviewWindow* window : PreviewWindows())
         window->Preview()->ReleaseFile(path);
 }
 
 // ---- the preview windows ----------------------------------------------------------------------
 
-void TDocsPage::PreviewPopOut()
+void TDocsPreviewPane::PreviewPopOut()
 {
     TPreviewWindow* window = TPreviewWindow::CreateWindow();
-    const QPointer<TDocsPage> self(this);
+    const QPointer<TDocsPage> self(&FPage);
     window->OnGone = [self](TPreviewWindow* gone) {
         if (!self)
             return;
-        self->FPreviewWins.removeAll(gone);
-        self->SyncPreview();
+        self->PreviewPane().FPreviewWins.removeAll(gone);
+        self->PreviewPane().SyncPreview();
     };
     window->OnFollow = [self](TPreviewWindow* changed) {
         if (!self)
             return;
         if (changed->Following())
-            self->ShowPickIn(changed->Preview());
-        self->SyncPreview();
+            self->PreviewPane().ShowPickIn(changed->Preview());
+        self->PreviewPane().SyncPreview();
     };
     FPreviewWins << window;
     window->show();
@@ -227,7 +231,12 @@ void TDocsPage::PreviewPopOut()
     WriteLog(QStringLiteral("Documents: the preview was popped out into its own window."));
 }
 
-bool TDocsPage::FollowingPopOut() const
+QPushButton* TDocsPreviewPane::PreviewButton() const
+{
+    return FPage.FPreviewBtn;
+}
+
+bool TDocsPreviewPane::FollowingPopOut() const
 {
     for (const QPointer<TPreviewWindow>& window : FPreviewWins)
         if (window && window->Following())
@@ -235,7 +244,7 @@ bool TDocsPage::FollowingPopOut() const
     return false;
 }
 
-QList<TPreviewWindow*> TDocsPage::PreviewWindows() const
+QList<TPreviewWindow*> TDocsPreviewPane::PreviewWindows() const
 {
     QList<TPreviewWindow*> windows;
     for (const QPointer<TPreviewWindow>& window : FPreviewWins)
@@ -244,7 +253,7 @@ QList<TPreviewWindow*> TDocsPage::PreviewWindows() const
     return windows;
 }
 
-void TDocsPage::ClosePreviewWindows()
+void TDocsPreviewPane::ClosePreviewWindows()
 {
     // The windows go with the page; they no longer call back into it.
     const QList<TPreviewWindow*> windows = PreviewWindows();

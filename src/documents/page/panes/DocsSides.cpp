@@ -90,7 +90,7 @@ void TDocsPage::WatchSplitters()
                     splitter && splitter->handle(SplitHandle(split)) == handle)
                     Later([this, split] { SplitMouseUp(split); });
         },
-        [this] { Later([this] { FitPreviewPane(); }); });  // after the splitter has placed its parts
+        [this] { Later([this] { PreviewPane().FitPreviewPane(); }); });  // after the splitter has placed its parts
     for (TSideSplit split : kSplits)
         if (QSplitter* splitter = SideSplitter(split))
             if (QSplitterHandle* handle = splitter->handle(SplitHandle(split)))
@@ -200,7 +200,7 @@ void TDocsPage::FitSides()
     FTreeStripBox->setVisible(!tree);
     // A folder listed beside the tree leaves its sub-folders to the tree: when the tree folds
     // away (or comes back), the folder is listed again with (or without) them.
-    if (!FShownFolder.isEmpty() && FListedBesideTree != (FTreeShown && tree && TreeHasSelection())) {
+    if (!FShownFolder.isEmpty() && FListedBesideTree != (FTreeShown && tree && Browsing().TreeHasSelection())) {
         FListedBesideTree = !FListedBesideTree;
         Later([this] {
             if (!FShownFolder.isEmpty())

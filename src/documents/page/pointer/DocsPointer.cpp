@@ -3,6 +3,8 @@
 // and "..." marks of the hovered row, and the search box's keys. Every action a click
 // starts is queued and runs after the input event, only while the page lives.
 
+#include "documents/page/pointer/DocsPointer.h"
+
 #include "documents/page/DocsPage.h"
 
 #include "app/shell/Desktop.h"
@@ -63,17 +65,19 @@ QString PointText(QWidget* at, const QPoint& global)
 
 // ---- hooking up -------------------------------------------------------------------------------
 
-void TDocsPage::HookPointer()
+TDocsPointer::TDocsPointer(TDocsPage& page) : FPage(page) {}
+
+void TDocsPointer::HookPointer()
 {
-    FPointer = new TPointerFilter(this, [this](QObject* watched, QEvent* event) {
-        if (watched == FSearch) {
+    FFilter = new TPointerFilter(&FPage, [this](QObject* watched, QEvent* event) {
+        if (watched == FPage.FSearch) {
             if (event->type() != QEvent::KeyPress)
                 return false;
             const auto* key = static_cast<QKeyEvent*>(event);
             return SearchKeyDown(key->key(), key->modifiers());
         }
         QListView* list = nullptr;
-        for (QListView* each : {FList, FFavList, FPlaces, FColls})
+        for (QListView* each : {FPage.FList, FPage.FFavList, FPage.FPlaces, FPage.FColls})
             if (each && watched == each->viewport())
                 list = each;
         if (!list)
@@ -81,7 +85,7 @@ void TDocsPage::HookPointer()
         const QEvent::Type type = event->type();
         if (type == QEvent::MouseMove) {
             const auto* mouse = static_cast<QMouseEvent*>(event);
-            ListMouseMove(list, mouse->buttons(), mouse->modifiers(), mouse->globalPosition().toPoint());
+            FPage.ListMouseMove(list, mouse->buttons(), mouse->modifiers(), mouse->globalPosition().toPoint());
             return mouse->buttons() != Qt::NoButton;  // the list's own drag selection stays out
         }
         if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick &&
@@ -92,14 +96,20 @@ void TDocsPage::HookPointer()
         if (type == QEvent::MouseButtonRelease)
             ListMouseUp(list, mouse->button(), mouse->modifiers(), global);
         else  // the second press of a double click on a collection is recorded: its release folds it
-            ListMouseDown(list, mouse->button(), mouse->modifiers(), global, type == QEvent::MouseButtonDblClick);
+            FPage.ListMouseDown(list, mouse->button(), mouse->modifiers(), global, type == QEvent::MouseButtonDblClick);
         // The page picks and opens on the release; the list's own press handling (picking at once,
         // starting its own drags) stays out.
         return true;
     });
-    FSearch->installEventFilter(FPointer);
-    for (QListView* list : {FList, FFavList, FPlaces, FColls})
-        list->viewport()->installEventFilter(FPointer);
+    FPage.FSearch->installEventFilter(FFilter);
+    for (QListView* list : {FPage.FList, FPage.FFavList, FPage.FPlaces, FPage.FColls})
+        list->viewport()->installEventFilter(FFilter);
+}
+
+void TDocsPointer::Unhook()
+{
+    delete FFilter;
+    FFilter = nullptr;
 }
 
 void TDocsPage::Later(std::function<void()> action)
@@ -115,7 +125,7 @@ void TDocsPage::Later(std::function<void()> action)
 
 // ---- rows under the pointer -------------------------------------------------------------------
 
-qint32 TDocsPage::ItemAt(QListView* list, const QPoint& global) const
+qint32 TDocsPointer::ItemAt(QListView* list, const QPoint& global) const
 {
     if (!list || !list->isVisible())
         return -1;
@@ -127,7 +137,7 @@ qint32 TDocsPage::ItemAt(QListView* list, const QPoint& global) const
     return index.isValid() ? index.row() : -1;
 }
 
-TRowZones TDocsPage::ZonesAt(QListView* list, qint32 row, const QPointF& at)
+TRowZones TDocsPointer::ZonesAt(QListView* list, qint32 row, const QPointF& at)
 {
     TDocRowModel* model = ModelOf(list);
     if (!model || row < 0 || row >= model->Count())
@@ -137,12 +147,12 @@ TRowZones TDocsPage::ZonesAt(QListView* list, qint32 row, const QPointF& at)
     const QRect cell = list->visualRect(model->index(row));
     const QRectF rect(0, 0, cell.width() / zoom, cell.height() / zoom);
     const TDocView view = RowView(data, model->View());
-    const bool icon = !IsTileView(view) && !data.Ext.isEmpty() && !RowIcon(data, RowIconSize(data, view)).isNull();
+    const bool icon = !IsTileView(view) && !data.Ext.isEmpty() && !FPage.RowIcon(data, RowIconSize(data, view)).isNull();
     const TRowParts parts = RowLayout(data, model->View(), rect, model->Tile(), model->Scale(), icon);
     return RowZonesAt(parts, at, list == FStarList && model->MarksRow() == row);
 }
 
-void TDocsPage::SetMarksRow(QListView* list, qint32 row)
+void TDocsPointer::SetMarksRow(QListView* list, qint32 row)
 {
     if (FStarList && FStarList != list)
         ModelOf(FStarList)->SetMarksRow(-1);
@@ -151,11 +161,11 @@ void TDocsPage::SetMarksRow(QListView* list, qint32 row)
         ModelOf(list)->SetMarksRow(row);
 }
 
-void TDocsPage::HoverRow(const QPoint& global)
+void TDocsPointer::HoverRow(const QPoint& global)
 {
     QListView* list = nullptr;
     qint32 row = -1;
-    for (QListView* each : {FList, FFavList}) {
+    for (QListView* each : {FPage.FList, FPage.FFavList}) {
         const qint32 found = ItemAt(each, global);
         if (found >= 0 && ModelOf(each)->TagAt(found) >= 0) {
             list = each;
@@ -168,15 +178,15 @@ void TDocsPage::HoverRow(const QPoint& global)
     SetMarksRow(list, row);
 }
 
-void TDocsPage::TrackStarRows(THoverHelper& hover)
+void TDocsPointer::TrackStarRows(THoverHelper& hover)
 {
-    const QPointer<TDocsPage> self(this);
+    const QPointer<TDocsPage> self(&FPage);
     hover.AddTracker([self](QWidget* control, const QPoint& windowPoint) {
         if (!self)
             return;
         try {
             const bool over = control && (self->FList->isAncestorOf(control) || self->FFavList->isAncestorOf(control));
-            self->HoverRow(over ? self->window()->mapToGlobal(windowPoint) : kFarAway);
+            self->Pointer().HoverRow(over ? self->window()->mapToGlobal(windowPoint) : kFarAway);
         } catch (const std::exception& e) {
             WriteLog(QStringLiteral("Documents: showing a row's marks: ") + QString::fromUtf8(e.what()));
         }
@@ -185,22 +195,22 @@ void TDocsPage::TrackStarRows(THoverHelper& hover)
 
 // ---- clicks -----------------------------------------------------------------------------------
 
-bool TDocsPage::IsSecondClick(const QString& path)
+bool TDocsPointer::IsSecondClick(const QString& path)
 {
-    return FClick.IsSecondClick(path, FProfile->OpenDoubleClick, TickCount(), DoubleClickTime());
+    return FClick.IsSecondClick(path, FPage.FProfile->OpenDoubleClick, TickCount(), DoubleClickTime());
 }
 
-void TDocsPage::ListMouseUp(QListView* list, Qt::MouseButton button, Qt::KeyboardModifiers shift, const QPoint& global)
+void TDocsPointer::ListMouseUp(QListView* list, Qt::MouseButton button, Qt::KeyboardModifiers shift, const QPoint& global)
 {
     if (!list || button == Qt::RightButton)
         return;  // right clicks come through RightClickAt
-    if (FDragDown && button == Qt::LeftButton) {
-        FDragDown = false;
-        if (FDragging) {
+    if (FPage.FDragDown && button == Qt::LeftButton) {
+        FPage.FDragDown = false;
+        if (FPage.FDragging) {
             // The release that ends a drag is no click.
-            FDragging = false;
-            HideDropMarks();
-            FinishDrag(global, shift.testFlag(Qt::ControlModifier));
+            FPage.FDragging = false;
+            FPage.HideDropMarks();
+            FPage.FinishDrag(global, shift.testFlag(Qt::ControlModifier));
             return;
         }
     }
@@ -211,22 +221,22 @@ void TDocsPage::ListMouseUp(QListView* list, Qt::MouseButton button, Qt::Keyboar
     WriteLog(QStringLiteral("Documents: click at %1, row %2 (tag %3).").arg(PointText(list, global)).arg(row).arg(tag));
     const QRect cell = list->visualRect(ModelOf(list)->index(row));
     const QPointF at = QPointF(list->viewport()->mapFromGlobal(global) - cell.topLeft()) / ContentZoomScale();
-    if (list == FList)
+    if (list == FPage.FList)
         ListRowMouseUp(row, button, shift, at, global);
-    else if (list == FFavList)
+    else if (list == FPage.FFavList)
         FavRowMouseUp(row, button, at, global);
     else
         PlaceRowMouseUp(list, row, button, at, global);
 }
 
-bool TDocsPage::RightClickAt(const QPoint& global)
+bool TDocsPointer::RightClickAt(const QPoint& global)
 {
-    if (TreeRightClickAt(global))
+    if (FPage.Browsing().TreeRightClickAt(global))
         return true;
-    if (FCheck && FCheck->RightClickAt(QPointF(window()->mapFromGlobal(global))))
+    if (FPage.FCheck && FPage.FCheck->RightClickAt(QPointF(FPage.window()->mapFromGlobal(global))))
         return true;
     const std::pair<QListView*, const char*> lists[] = {
-        {FList, "documents"}, {FFavList, "favorites"}, {FPlaces, "places"}, {FColls, "collections"}};
+        {FPage.FList, "documents"}, {FPage.FFavList, "favorites"}, {FPage.FPlaces, "places"}, {FPage.FColls, "collections"}};
     for (const auto& [list, name] : lists) {
         if (!list || !list->isVisible() || !QRect(list->mapToGlobal(QPoint(0, 0)), list->size()).contains(global))
             continue;
@@ -242,9 +252,9 @@ bool TDocsPage::RightClickAt(const QPoint& global)
                      .arg(ModelOf(list)->TagAt(row)));
         const QRect cell = list->visualRect(ModelOf(list)->index(row));
         const QPointF at = QPointF(list->viewport()->mapFromGlobal(global) - cell.topLeft()) / ContentZoomScale();
-        if (list == FList)
+        if (list == FPage.FList)
             ListRowMouseUp(row, Qt::RightButton, Qt::NoModifier, at, global);
-        else if (list == FFavList)
+        else if (list == FPage.FFavList)
             FavRowMouseUp(row, Qt::RightButton, at, global);
         else
             PlaceRowMouseUp(list, row, Qt::RightButton, at, global);
@@ -253,60 +263,60 @@ bool TDocsPage::RightClickAt(const QPoint& global)
     return false;
 }
 
-void TDocsPage::ListRowMouseUp(qint32 row, Qt::MouseButton button, Qt::KeyboardModifiers shift, const QPointF& at,
+void TDocsPointer::ListRowMouseUp(qint32 row, Qt::MouseButton button, Qt::KeyboardModifiers shift, const QPointF& at,
                                const QPoint& global)
 {
-    const qint32 tag = FListModel->TagAt(row);
+    const qint32 tag = FPage.FListModel->TagAt(row);
     if (tag >= 200000) {
-        Later([this, tag, global] { ShowTrashMenu(tag - 200000, global); });
+        FPage.Later([this, tag, global] { FPage.ShowTrashMenu(tag - 200000, global); });
         return;
     }
     const bool left = button == Qt::LeftButton;
-    const TRowZones zones = ZonesAt(FList, row, at);
+    const TRowZones zones = ZonesAt(FPage.FList, row, at);
     const bool menu = button == Qt::RightButton || (left && zones.OnMore);
-    const bool coll = CollectionShown();
-    const QString pickKey = PickKeyOfRow(row);
+    const bool coll = FPage.CollectionShown();
+    const QString pickKey = FPage.PickKeyOfRow(row);
     if (coll && left && (shift & (Qt::ControlModifier | Qt::ShiftModifier)) && !pickKey.isEmpty()) {
-        PickWithKeys(row, shift);
+        FPage.PickWithKeys(row, shift);
         return;
     }
-    if (coll && PickedCount() > 1 && PickedKey(pickKey) && menu) {
-        Later([this, global] { ShowMultiMenu(global); });
+    if (coll && FPage.PickedCount() > 1 && FPage.PickedKey(pickKey) && menu) {
+        FPage.Later([this, global] { FPage.ShowMultiMenu(global); });
         return;
     }
     if (coll)
-        PickOnly(row);
-    PreviewRow(row);
+        FPage.PickOnly(row);
+    FPage.PreviewPane().PreviewRow(row);
     qint32 itemColl = -1;
     qint32 item = -1;
-    const bool inColl = coll && ItemOfRow(row, itemColl, item);
+    const bool inColl = coll && FPage.ItemOfRow(row, itemColl, item);
     if (tag <= -1000 && inColl) {
         if (button == Qt::RightButton)
-            Later([this, item, global, itemColl] { ShowMissingMenu(item, global, itemColl); });
+            FPage.Later([this, item, global, itemColl] { FPage.ShowMissingMenu(item, global, itemColl); });
         else
-            ShowStatus(QStringLiteral("This document was not found on this computer. "
+            FPage.ShowStatus(QStringLiteral("This document was not found on this computer. "
                                       "Right-click it to take it out "
                                       "of the collection."),
                        true);
         return;
     }
-    if (tag < 0 || tag >= FShown.size())
+    if (tag < 0 || tag >= FPage.FShown.size())
         return;
     TRowAction action;
-    action.Path = FShown[tag];
+    action.Path = FPage.FShown[tag];
     action.At = global;
     action.List = inColl ? olCollection : olNone;
     action.Index = inColl ? item : -1;
     action.Coll = inColl ? itemColl : -1;
-    action.Sheet = RowSheetCell(tag, action.Cell);
-    const QModelIndex index = FListModel->index(row);
-    FList->setCurrentIndex(index);
-    FList->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect);
+    action.Sheet = FPage.RowSheetCell(tag, action.Cell);
+    const QModelIndex index = FPage.FListModel->index(row);
+    FPage.FList->setCurrentIndex(index);
+    FPage.FList->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect);
     TRowClick click;
-    click.Kind = RowKindOf(action.Path, IsBrowsedFolder(action.Path), coll, IsFolderItem(row));
+    click.Kind = RowKindOf(action.Path, FPage.Browsing().IsBrowsedFolder(action.Path), coll, FPage.IsFolderItem(row));
     click.Button = button;
     click.Zones = zones;
-    click.HasMore = FListModel->Row(row).More;
+    click.HasMore = FPage.FListModel->Row(row).More;
     const QString path = action.Path;
     action.Do = ListRowAction(click, [this, path] { return IsSecondClick(path); });
     if (action.Do == TRowDo::FolderMenu && click.Kind == TRowKind::BrowsedFolder) {
@@ -317,28 +327,28 @@ void TDocsPage::ListRowMouseUp(qint32 row, Qt::MouseButton button, Qt::KeyboardM
         QueueRowAction(action);
 }
 
-void TDocsPage::FavRowMouseUp(qint32 row, Qt::MouseButton button, const QPointF& at, const QPoint& global)
+void TDocsPointer::FavRowMouseUp(qint32 row, Qt::MouseButton button, const QPointF& at, const QPoint& global)
 {
-    const qint32 tag = FFavModel->TagAt(row);
-    if (tag < 0 || tag >= FFavShown.size() || tag >= FProfile->Favorites.size())
+    const qint32 tag = FPage.FFavModel->TagAt(row);
+    if (tag < 0 || tag >= FPage.FFavShown.size() || tag >= FPage.FProfile->Favorites.size())
         return;
-    const QString path = FFavShown[tag];
-    const QString rel = FProfile->Favorites[tag].RelPath;
+    const QString path = FPage.FFavShown[tag];
+    const QString rel = FPage.FProfile->Favorites[tag].RelPath;
     const qint32 index = tag;
-    const TRowZones zones = ZonesAt(FFavList, row, at);
+    const TRowZones zones = ZonesAt(FPage.FFavList, row, at);
     if (button == Qt::LeftButton && zones.OnMore) {
         button = Qt::RightButton;
     } else if (button == Qt::LeftButton && zones.OnStar) {
-        Later([this, index, rel] {
-            if (index < FProfile->Favorites.size() && FProfile->Favorites[index].RelPath == rel) {
-                FProfile->Favorites.removeAt(index);
-                ShowStatus(QStringLiteral("Removed ") + QFileInfo(rel).fileName() + QStringLiteral(" from favorites."),
+        FPage.Later([this, index, rel] {
+            if (index < FPage.FProfile->Favorites.size() && FPage.FProfile->Favorites[index].RelPath == rel) {
+                FPage.FProfile->Favorites.removeAt(index);
+                FPage.ShowStatus(QStringLiteral("Removed ") + QFileInfo(rel).fileName() + QStringLiteral(" from favorites."),
                            false);
-                SaveProfile();
-                FillFavorites();
-                ShowCurrent();
+                FPage.SaveProfile();
+                FPage.FillFavorites();
+                FPage.ShowCurrent();
             }
-            FocusSearch();
+            FPage.FocusSearch();
         });
         return;
     }
@@ -348,10 +358,10 @@ void TDocsPage::FavRowMouseUp(qint32 row, Qt::MouseButton button, const QPointF&
     action.List = olFavorites;
     action.Index = index;
     if (button == Qt::LeftButton) {
-        if (!path.isEmpty() && (FPreview->isVisible() || FollowingPopOut()))
-            SetPick(path);
+        if (!path.isEmpty() && (FPage.FPreview->isVisible() || FPage.PreviewPane().FollowingPopOut()))
+            FPage.PreviewPane().SetPick(path);
         if (path.isEmpty()) {
-            ShowStatus(QFileInfo(rel).fileName() + QStringLiteral(" was not found on this computer."), true);
+            FPage.ShowStatus(QFileInfo(rel).fileName() + QStringLiteral(" was not found on this computer."), true);
         } else if (zones.OnPicture) {
             action.Do = TRowDo::AppDrop;
             QueueRowAction(action);
@@ -361,7 +371,7 @@ void TDocsPage::FavRowMouseUp(qint32 row, Qt::MouseButton button, const QPointF&
         }
         return;
     }
-    if (button != Qt::RightButton || !FHost.TextMenu)
+    if (button != Qt::RightButton || !FPage.FHost.TextMenu)
         return;
     if (!path.isEmpty()) {
         action.Do = TRowDo::DocMenu;
@@ -370,92 +380,92 @@ void TDocsPage::FavRowMouseUp(qint32 row, Qt::MouseButton button, const QPointF&
     }
     QStringList items{QStringLiteral("Remove from favorites")};
     TPageActions actions{[this, rel] {
-        for (qint32 i = FProfile->Favorites.size() - 1; i >= 0; --i) {
-            if (FProfile->Favorites[i].RelPath == rel) {
-                FProfile->Favorites.removeAt(i);
-                SaveProfile();
-                FillFavorites();
+        for (qint32 i = FPage.FProfile->Favorites.size() - 1; i >= 0; --i) {
+            if (FPage.FProfile->Favorites[i].RelPath == rel) {
+                FPage.FProfile->Favorites.removeAt(i);
+                FPage.SaveProfile();
+                FPage.FillFavorites();
                 break;
             }
         }
-        FocusSearch();
+        FPage.FocusSearch();
     }};
-    AddMoveItems(items, actions, olFavorites, index);
-    const QPointF point = window()->mapFromGlobal(global);
-    Later([this, items, actions, point] { FHost.TextMenu(items, actions, point); });
+    FPage.AddMoveItems(items, actions, olFavorites, index);
+    const QPointF point = FPage.window()->mapFromGlobal(global);
+    FPage.Later([this, items, actions, point] { FPage.FHost.TextMenu(items, actions, point); });
 }
 
-void TDocsPage::PlaceRowMouseUp(QListView* list, qint32 row, Qt::MouseButton button, const QPointF& at,
+void TDocsPointer::PlaceRowMouseUp(QListView* list, qint32 row, Qt::MouseButton button, const QPointF& at,
                                 const QPoint& global)
 {
     const qint32 tag = ModelOf(list)->TagAt(row);
     const bool left = button == Qt::LeftButton;
     const auto emptySearch = [this] {
-        FSearchTimer->stop();
-        const QSignalBlocker quiet(FSearch);
-        FSearch->clear();
+        FPage.FSearchTimer->stop();
+        const QSignalBlocker quiet(FPage.FSearch);
+        FPage.FSearch->clear();
     };
     const auto refill = [this] {
-        Later([this] {
-            FillPlaces();
-            ShowCurrent();
-            FocusSearch();
+        FPage.Later([this] {
+            FPage.FillPlaces();
+            FPage.ShowCurrent();
+            FPage.FocusSearch();
         });
     };
     if (tag == -4 && left) {
-        Later([this, emptySearch] {
-            NavChanged();
-            HideChecklist();
-            FTrashShown = true;
-            SetShownCollIndex(-1);
-            SetShownPlaceIndex(-1);
+        FPage.Later([this, emptySearch] {
+            FPage.NavChanged();
+            FPage.HideChecklist();
+            FPage.FTrashShown = true;
+            FPage.SetShownCollIndex(-1);
+            FPage.SetShownPlaceIndex(-1);
             emptySearch();
-            FillPlaces();
-            ShowCurrent();
-            FocusSearch();
+            FPage.FillPlaces();
+            FPage.ShowCurrent();
+            FPage.FocusSearch();
         });
     } else if (tag == -3 && left) {
-        Later([this] { NewCollection(); });
+        FPage.Later([this] { FPage.NewCollection(); });
     } else if (tag >= 100000) {
         const qint32 i = tag - 100000;
         const TRowCollTile& mark = ModelOf(list)->Row(row).Coll;
         const auto toggle = [this, i] {
-            Later([this, i] {
-                SetFolded(i, !IsFolded(i));
-                FocusSearch();
+            FPage.Later([this, i] {
+                FPage.SetFolded(i, !FPage.IsFolded(i));
+                FPage.FocusSearch();
             });
         };
-        if (left && FCollDblTag == tag) {
-            FCollDblTag = -1;
-            if (HasSubCollections(i))
+        if (left && FPage.FCollDblTag == tag) {
+            FPage.FCollDblTag = -1;
+            if (FPage.HasSubCollections(i))
                 toggle();
         } else if (left && mark.Fold >= 0 && OnFoldMark(at.x(), mark.Depth)) {
             toggle();
         } else if (left) {
-            NavChanged();
-            HideChecklist();
-            FTrashShown = false;
-            SetShownCollIndex(i);
-            SetShownPlaceIndex(-1);
+            FPage.NavChanged();
+            FPage.HideChecklist();
+            FPage.FTrashShown = false;
+            FPage.SetShownCollIndex(i);
+            FPage.SetShownPlaceIndex(-1);
             emptySearch();
             refill();
         } else if (button == Qt::RightButton) {
-            Later([this, i, global] { ShowCollectionMenu(i, global); });
+            FPage.Later([this, i, global] { FPage.ShowCollectionMenu(i, global); });
         }
     } else if (tag == -2 && left) {
-        if (FHost.ShowSettings)
-            Later([this] { FHost.ShowSettings(); });
+        if (FPage.FHost.ShowSettings)
+            FPage.Later([this] { FPage.FHost.ShowSettings(); });
     } else if (tag >= 0 && left) {
-        NavChanged();
-        HideChecklist();
-        FTrashShown = false;
-        SetShownPlaceIndex(tag - 1);
-        SetShownCollIndex(-1);
+        FPage.NavChanged();
+        FPage.HideChecklist();
+        FPage.FTrashShown = false;
+        FPage.SetShownPlaceIndex(tag - 1);
+        FPage.SetShownCollIndex(-1);
         refill();
-    } else if (tag >= 1 && button == Qt::RightButton && FHost.TextMenu) {
+    } else if (tag >= 1 && button == Qt::RightButton && FPage.FHost.TextMenu) {
         const qint32 root = tag - 1;
-        const QString folder = root < FProfile->Roots.size() ? RootPath(FProfile->Roots[root].Id) : QString();
-        const IAlivePtr alive = FAlive;
+        const QString folder = root < FPage.FProfile->Roots.size() ? FPage.RootPath(FPage.FProfile->Roots[root].Id) : QString();
+        const IAlivePtr alive = FPage.FAlive;
         const QStringList items{QStringLiteral("Open folder (in Explorer)"), QStringLiteral("Add to a collection..."),
                                 QStringLiteral("Change folders in Settings...")};
         TPageActions actions;
@@ -465,129 +475,129 @@ void TDocsPage::PlaceRowMouseUp(QListView* list, qint32 row, Qt::MouseButton but
             actions << [this, alive, folder] {
                 OpenDocument(alive, folder, [this, folder](const QString& outcome) {
                     if (!outcome.isEmpty())
-                        ShowStatus(QStringLiteral("Could not open ") + folder + QStringLiteral(": ") + outcome, true);
+                        FPage.ShowStatus(QStringLiteral("Could not open ") + folder + QStringLiteral(": ") + outcome, true);
                 });
             };
-            actions << [this, folder, global] { ShowCollectionPicker(folder, true, global); };
+            actions << [this, folder, global] { FPage.ShowCollectionPicker(folder, true, global); };
         }
-        actions << (FHost.ShowSettings ? std::function<void()>([this] { FHost.ShowSettings(); }) : nullptr);
-        const QPointF point = window()->mapFromGlobal(global);
-        Later([this, items, actions, point] { FHost.TextMenu(items, actions, point); });
+        actions << (FPage.FHost.ShowSettings ? std::function<void()>([this] { FPage.FHost.ShowSettings(); }) : nullptr);
+        const QPointF point = FPage.window()->mapFromGlobal(global);
+        FPage.Later([this, items, actions, point] { FPage.FHost.TextMenu(items, actions, point); });
     }
 }
 
 // ---- what a click starts ----------------------------------------------------------------------
 
-void TDocsPage::QueueRowAction(const TRowAction& action)
+void TDocsPointer::QueueRowAction(const TRowAction& action)
 {
-    Later([this, action] { RunRowAction(action); });
+    FPage.Later([this, action] { RunRowAction(action); });
 }
 
-void TDocsPage::RunRowAction(const TRowAction& a)
+void TDocsPointer::RunRowAction(const TRowAction& a)
 {
     if (OnRowAction)
         OnRowAction(a);
     switch (a.Do) {
     case TRowDo::Nothing: break;
-    case TRowDo::ChecklistMenu: ShowChecklistRowMenu(a.Path, a.At, a.List, a.Index, a.Coll); break;
-    case TRowDo::OpenChecklist: OpenChecklist(ChecklistIdOfKey(a.Path)); break;
-    case TRowDo::ShortcutMenu: ShowShortcutMenu(a.Path, a.At, a.List, a.Index, a.Coll); break;
-    case TRowDo::OpenShortcut: OpenShortcut(ComputersRefKey(a.Path)); break;
-    case TRowDo::WebLinkMenu: ShowWebLinkMenu(a.Path, a.At, a.List, a.Index, a.Coll); break;
-    case TRowDo::OpenWebLink: OpenWebLink(WebLinkRefId(a.Path)); break;
-    case TRowDo::FolderMenu: ShowFolderMenu(a.Path, a.At, a.List, a.Index, a.Coll); break;
-    case TRowDo::BrowseTo: BrowseTo(a.Path); break;
-    case TRowDo::OpenFolder: OpenFolder(a.Path); break;
-    case TRowDo::DocMenu: ShowDocMenu(a.Path, a.At, a.List, a.Index, a.Sheet, a.Cell, a.Coll); break;
-    case TRowDo::AppDrop: ShowAppDrop(a.Path, a.At); break;
+    case TRowDo::ChecklistMenu: FPage.ShowChecklistRowMenu(a.Path, a.At, a.List, a.Index, a.Coll); break;
+    case TRowDo::OpenChecklist: FPage.OpenChecklist(ChecklistIdOfKey(a.Path)); break;
+    case TRowDo::ShortcutMenu: FPage.ShowShortcutMenu(a.Path, a.At, a.List, a.Index, a.Coll); break;
+    case TRowDo::OpenShortcut: FPage.OpenShortcut(ComputersRefKey(a.Path)); break;
+    case TRowDo::WebLinkMenu: FPage.ShowWebLinkMenu(a.Path, a.At, a.List, a.Index, a.Coll); break;
+    case TRowDo::OpenWebLink: FPage.OpenWebLink(WebLinkRefId(a.Path)); break;
+    case TRowDo::FolderMenu: FPage.ShowFolderMenu(a.Path, a.At, a.List, a.Index, a.Coll); break;
+    case TRowDo::BrowseTo: FPage.Browsing().BrowseTo(a.Path); break;
+    case TRowDo::OpenFolder: FPage.OpenFolder(a.Path); break;
+    case TRowDo::DocMenu: FPage.ShowDocMenu(a.Path, a.At, a.List, a.Index, a.Sheet, a.Cell, a.Coll); break;
+    case TRowDo::AppDrop: FPage.ShowAppDrop(a.Path, a.At); break;
     case TRowDo::ToggleFavorite:
-        ToggleFavorite(a.Path);
-        FocusSearch();
+        FPage.ToggleFavorite(a.Path);
+        FPage.FocusSearch();
         break;
-    case TRowDo::Open: OpenPath(a.Path, false, a.Sheet, a.Cell); break;
+    case TRowDo::Open: FPage.OpenPath(a.Path, false, a.Sheet, a.Cell); break;
     }
 }
 
-void TDocsPage::OpenSelectedRow(qint32 row)
+void TDocsPointer::OpenSelectedRow(qint32 row)
 {
-    const qint32 tag = row >= 0 && row < FListModel->Count() ? FListModel->TagAt(row) : -1;
-    if (tag < 0 || tag >= FShown.size())
+    const qint32 tag = row >= 0 && row < FPage.FListModel->Count() ? FPage.FListModel->TagAt(row) : -1;
+    if (tag < 0 || tag >= FPage.FShown.size())
         return;
     if (OnRowAction) {
         TRowAction action;
         action.Do = TRowDo::Open;
-        action.Path = FShown[tag];
+        action.Path = FPage.FShown[tag];
         action.Index = tag;
         OnRowAction(action);
     }
-    OpenRow(tag);
+    FPage.OpenRow(tag);
 }
 
 // ---- the search box's keys --------------------------------------------------------------------
 
-bool TDocsPage::SearchKeyDown(int key, Qt::KeyboardModifiers shift)
+bool TDocsPointer::SearchKeyDown(int key, Qt::KeyboardModifiers shift)
 {
     const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
-    const bool checklist = FCheck && !FCheck->isHidden();
+    const bool checklist = FPage.FCheck && !FPage.FCheck->isHidden();
     if (checklist && (enter || key == Qt::Key_Up || key == Qt::Key_Down))
         return true;
     if (key == Qt::Key_A && shift.testFlag(Qt::ControlModifier) && !shift.testFlag(Qt::AltModifier) &&
-        CollectionShown() && !checklist) {
-        PickAll();
+        FPage.CollectionShown() && !checklist) {
+        FPage.PickAll();
         return true;
     }
     if (enter) {
-        if (FSearchTimer->isActive()) {
+        if (FPage.FSearchTimer->isActive()) {
             // A search is due: it runs now, and its fill opens the row it selects.
-            FSearchTimer->stop();
-            FOpenWhenFilled = true;
-            ShowCurrent();
+            FPage.FSearchTimer->stop();
+            FPage.FOpenWhenFilled = true;
+            FPage.ShowCurrent();
         } else {
-            OpenSelectedRow(SelectedRow());
+            OpenSelectedRow(FPage.SelectedRow());
         }
         return true;
     }
     if (key == Qt::Key_Escape) {
-        if (!FSearch->text().isEmpty()) {
-            FSearchTimer->stop();
+        if (!FPage.FSearch->text().isEmpty()) {
+            FPage.FSearchTimer->stop();
             {
-                const QSignalBlocker quiet(FSearch);
-                FSearch->clear();
+                const QSignalBlocker quiet(FPage.FSearch);
+                FPage.FSearch->clear();
             }
-            ShowCurrent();
+            FPage.ShowCurrent();
             return true;
         }
-        if (CollectionShown() && PickedCount() > 1) {
-            ClearPicks();
+        if (FPage.CollectionShown() && FPage.PickedCount() > 1) {
+            FPage.ClearPicks();
             return true;
         }
         return false;
     }
     if (key == Qt::Key_Up || key == Qt::Key_Down) {
-        const bool coll = CollectionShown();
+        const bool coll = FPage.CollectionShown();
         const bool withShift = shift.testFlag(Qt::ShiftModifier);
         if (withShift && coll)
-            AnchorPicks(PickKeyOfRow(SelectedRow()));
+            FPage.AnchorPicks(FPage.PickKeyOfRow(FPage.SelectedRow()));
         int step = 1;
-        if (FListView == dvTiles || FListView == dvPictures)
-            step = TileColumns(FList->viewport()->width(), FList->gridSize().width());
-        StepSelection(key == Qt::Key_Down ? step : -step);
+        if (FPage.FListView == dvTiles || FPage.FListView == dvPictures)
+            step = TileColumns(FPage.FList->viewport()->width(), FPage.FList->gridSize().width());
+        FPage.StepSelection(key == Qt::Key_Down ? step : -step);
         if (coll) {
             if (withShift)
-                PickWithKeys(SelectedRow(), Qt::ShiftModifier);
+                FPage.PickWithKeys(FPage.SelectedRow(), Qt::ShiftModifier);
             else
-                PickOnly(SelectedRow());
+                FPage.PickOnly(FPage.SelectedRow());
         }
         return true;
     }
     return false;
 }
 
-void TDocsPage::SearchTyping()
+void TDocsPointer::SearchTyping()
 {
-    FLastKeyTick = TickCount();
-    FSearchTimer->stop();
-    FSearchTimer->start();
+    FPage.FLastKeyTick = TickCount();
+    FPage.FSearchTimer->stop();
+    FPage.FSearchTimer->start();
 }
 
 }  // namespace pelidor

@@ -2,6 +2,8 @@
 // folder and file dialogs, a browsed folder shown through the search box, the folder
 // tree's pick and menu, adding a browsed folder to the Places, and the tree column.
 
+#include "documents/page/tree/DocsBrowsing.h"
+
 #include "documents/page/DocsPage.h"
 
 #include "core/Basics.h"
@@ -20,9 +22,11 @@ namespace pelidor {
 
 using namespace docs;
 
+TDocsBrowsing::TDocsBrowsing(TDocsPage& page) : FPage(page) {}
+
 // ---- the Browse button and the dialogs --------------------------------------------------------
 
-std::function<QString(QWidget*, bool, const QString&, const QString&)>& TDocsPage::BrowseDialogSeam()
+std::function<QString(QWidget*, bool, const QString&, const QString&)>& TDocsBrowsing::BrowseDialogSeam()
 {
     static std::function<QString(QWidget*, bool, const QString&, const QString&)> ask =
         [](QWidget* parent, bool folder, const QString& caption, const QString& start) {
@@ -39,20 +43,25 @@ std::function<QString(QWidget*, bool, const QString&, const QString&)>& TDocsPag
     return ask;
 }
 
-QPoint TDocsPage::BrowseMenuPoint() const
+QPushButton* TDocsBrowsing::BrowseButton() const
 {
-    return FBrowseBtn->mapToGlobal(QPoint(0, FBrowseBtn->height()));
+    return FPage.FBrowseBtn;
 }
 
-void TDocsPage::BrowseClick()
+QPoint TDocsBrowsing::BrowseMenuPoint() const
 {
-    if (!FHost.TextMenu) {
+    return FPage.FBrowseBtn->mapToGlobal(QPoint(0, FPage.FBrowseBtn->height()));
+}
+
+void TDocsBrowsing::BrowseClick()
+{
+    if (!FPage.FHost.TextMenu) {
         BrowseFolder();
         return;
     }
     QStringList captions;
     TPageActions actions;
-    for (const TBrowseMenuEntry& entry : BrowseMenu(FTree && FTree->isVisible())) {
+    for (const TBrowseMenuEntry& entry : BrowseMenu(FPage.FTree && FPage.FTree->isVisible())) {
         captions << entry.Caption;
         switch (entry.Do) {
         case TBrowseDo::BrowseFolder: actions << [this] { BrowseFolder(); }; break;
@@ -61,23 +70,23 @@ void TDocsPage::BrowseClick()
         case TBrowseDo::ShowTree: actions << [this] { ShowTree(); }; break;
         }
     }
-    FHost.TextMenu(captions, actions, QPointF(window()->mapFromGlobal(BrowseMenuPoint())));
+    FPage.FHost.TextMenu(captions, actions, QPointF(FPage.window()->mapFromGlobal(BrowseMenuPoint())));
 }
 
-QString TDocsPage::BrowseStartFolder(const QString& path, const QString& fallback) const
+QString TDocsBrowsing::BrowseStartFolder(const QString& path, const QString& fallback) const
 {
     return BrowseStartFolderOf(path, fallback, Stored(QStringLiteral("LastBrowse")));
 }
 
-QString TDocsPage::AskBrowsePath(bool folder, const QString& caption, const QString& start)
+QString TDocsBrowsing::AskBrowsePath(bool folder, const QString& caption, const QString& start)
 {
-    return DialogPath(caption, [&] { return BrowseDialogSeam()(this, folder, caption, start); });
+    return DialogPath(caption, [&] { return BrowseDialogSeam()(&FPage, folder, caption, start); });
 }
 
-QString TDocsPage::DialogPath(const QString& caption, const std::function<QString()>& ask)
+QString TDocsBrowsing::DialogPath(const QString& caption, const std::function<QString()>& ask)
 {
-    if (FHost.Dialog)
-        FHost.Dialog(true);
+    if (FPage.FHost.Dialog)
+        FPage.FHost.Dialog(true);
     QString path;
     try {
         path = ask();
@@ -86,116 +95,124 @@ QString TDocsPage::DialogPath(const QString& caption, const std::function<QStrin
                  QString::fromUtf8(e.what()));
         path.clear();
     }
-    if (FHost.Dialog)
-        FHost.Dialog(false);
+    if (FPage.FHost.Dialog)
+        FPage.FHost.Dialog(false);
     return path.trimmed().isEmpty() ? QString() : path;
 }
 
-void TDocsPage::BrowseFolder()
+void TDocsBrowsing::BrowseFolder()
 {
-    const QString start = BrowseStartFolder(TypedPath(FSearch->text().trimmed()), FBrowseBase);
+    const QString start = BrowseStartFolder(FPage.TypedPath(FPage.FSearch->text().trimmed()), FBrowseBase);
     const QString folder =
         AskBrowsePath(true, QStringLiteral("Pick a folder to look through (it is not added to your Documents folders)"),
                       start);
     if (folder.isEmpty()) {
-        FSearch->setFocus();
+        FPage.FSearch->setFocus();
         return;
     }
     BrowseTo(folder, true, {}, true);
 }
 
-void TDocsPage::PickAnyFile()
+void TDocsBrowsing::PickAnyFile()
 {
-    const QString start = BrowseStartFolder(TypedPath(FSearch->text().trimmed()), FBrowseBase);
+    const QString start = BrowseStartFolder(FPage.TypedPath(FPage.FSearch->text().trimmed()), FBrowseBase);
     const QString file = AskBrowsePath(
         false, QStringLiteral("Pick a file (anywhere; it is not added to your Documents folders)"), start);
     if (file.isEmpty()) {
-        FSearch->setFocus();
+        FPage.FSearch->setFocus();
         return;
     }
     BrowseTo(file, true, {}, true);
     const QFileInfo info(file);
     QString rootId, rel;
-    const bool outside = !PathToRef(file, rootId, rel, true) || rootId.isEmpty();
-    ShowStatus(PickedFileText(info.fileName(), outside && FProfile->MarkFolders, info.path()), false);
-    if (FHost.TextMenu)
-        Later([this, file] { ShowDocMenu(file, BrowseMenuPoint(), olNone, -1, {}, {}, -1); });
+    const bool outside = !FPage.PathToRef(file, rootId, rel, true) || rootId.isEmpty();
+    FPage.ShowStatus(PickedFileText(info.fileName(), outside && FPage.FProfile->MarkFolders, info.path()), false);
+    if (FPage.FHost.TextMenu)
+        FPage.Later([this, file] { FPage.ShowDocMenu(file, BrowseMenuPoint(), olNone, -1, {}, {}, -1); });
 }
 
 // ---- showing a browsed folder -----------------------------------------------------------------
 
-void TDocsPage::BrowseTo(const QString& path)
+void TDocsBrowsing::BrowseTo(const QString& path)
 {
     BrowseTo(path, false, {}, false);
 }
 
-void TDocsPage::BrowseTo(const QString& rawPath, bool newBase, const QString& filter, bool explain)
+void TDocsBrowsing::BrowseTo(const QString& rawPath, bool newBase, const QString& filter, bool explain)
 {
     const QString path = NormalFolderPath(rawPath);
-    if (path.isEmpty() || GuardOpen(path))
+    if (path.isEmpty() || FPage.GuardOpen(path))
         return;
-    FCollSortBtn->hide();
+    FPage.FCollSortBtn->hide();
     const QFileInfo info(path);
     const bool isFile = info.isFile();
     const QString folder = isFile ? info.path() : path;
 
-    NavChanged();
-    StepBack(true);
-    if (ChecklistShown())
-        HideChecklist();
-    FTrashShown = false;
-    SetShownCollIndex(-1);
-    SetShownPlaceIndex(-1);
+    FPage.NavChanged();
+    FPage.StepBack(true);
+    if (FPage.ChecklistShown())
+        FPage.HideChecklist();
+    FPage.FTrashShown = false;
+    FPage.SetShownCollIndex(-1);
+    FPage.SetShownPlaceIndex(-1);
 
     FBrowseBase = NextBrowseBase(FBrowseBase, folder, newBase);
     WriteComputerValue(kSection, QStringLiteral("LastBrowse"), folder);
 
     // The text is set without starting a search: the listing below shows it at once.
-    FSearchTimer->stop();
-    const quint64 lastKey = FLastKeyTick;
-    FSearch->setText(BrowseSearchText(path, isFile, filter));
-    FSearchTimer->stop();
-    FLastKeyTick = lastKey;
+    FPage.FSearchTimer->stop();
+    const quint64 lastKey = FPage.FLastKeyTick;
+    FPage.FSearch->setText(BrowseSearchText(path, isFile, filter));
+    FPage.FSearchTimer->stop();
+    FPage.FLastKeyTick = lastKey;
 
-    FillPlaces();
-    ShowCurrent();
-    FSearch->setFocus();
-    FSearch->end(false);
+    FPage.FillPlaces();
+    FPage.ShowCurrent();
+    FPage.FSearch->setFocus();
+    FPage.FSearch->end(false);
 
     if (!newBase || !explain || isFile)
         return;
     QString rootId, rel;
-    bool inDocs = PathToRef(folder + QStringLiteral("/x"), rootId, rel, false) && !rootId.isEmpty();
-    for (const TDocRoot& root : FProfile->Roots)
-        inDocs = inDocs || SamePlaceIndex(folder, {RootPath(root.Id)}) == 0;
-    ShowStatus(BrowseExplanation(inDocs, FProfile->MarkFolders, folder), false);
+    bool inDocs = FPage.PathToRef(folder + QStringLiteral("/x"), rootId, rel, false) && !rootId.isEmpty();
+    for (const TDocRoot& root : FPage.FProfile->Roots)
+        inDocs = inDocs || SamePlaceIndex(folder, {FPage.RootPath(root.Id)}) == 0;
+    FPage.ShowStatus(BrowseExplanation(inDocs, FPage.FProfile->MarkFolders, folder), false);
 }
 
-bool TDocsPage::IsBrowsedFolder(const QString& path) const
+bool TDocsBrowsing::IsBrowsedFolder(const QString& path) const
 {
-    if (path.isEmpty() || FTrashShown || const_cast<TDocsPage*>(this)->CollectionShown())
+    if (path.isEmpty() || FPage.FTrashShown || FPage.CollectionShown())
         return false;
     return FBrowseDirs.contains(path.toLower());
 }
 
-QString TDocsPage::BrowseBase() const
+void TDocsBrowsing::SetBrowsedFolders(const QStringList& folders)
+{
+    FBrowseDirs.clear();
+    for (const QString& folder : folders)
+        if (!folder.isEmpty())
+            FBrowseDirs.insert(folder.toLower());
+}
+
+QString TDocsBrowsing::BrowseBase() const
 {
     return FBrowseBase;
 }
 
 // ---- the folder tree's pick and menu ----------------------------------------------------------
 
-void TDocsPage::TreePicked(const QString& path)
+void TDocsBrowsing::TreePicked(const QString& path)
 {
     if (path.isEmpty())
         return;
-    const QString text = FSearch->text().trimmed();
-    BrowseTo(path, true, TreePickWords(text, FShownFolder, !TypedPath(text).isEmpty()), false);
+    const QString text = FPage.FSearch->text().trimmed();
+    BrowseTo(path, true, TreePickWords(text, FPage.FShownFolder, !FPage.TypedPath(text).isEmpty()), false);
 }
 
-void TDocsPage::ShowTreeMenu(const QString& path, const QPoint& at)
+void TDocsBrowsing::ShowTreeMenu(const QString& path, const QPoint& at)
 {
-    Later([this, path, at] {
+    FPage.Later([this, path, at] {
         int picked = -1;
         bool shown = false;
         try {
@@ -206,68 +223,68 @@ void TDocsPage::ShowTreeMenu(const QString& path, const QPoint& at)
                      QString::fromUtf8(e.what()));
             shown = false;
         }
-        if (!FAlive->IsAlive())
+        if (!FPage.FAlive->IsAlive())
             return;
         if (!shown) {
             WriteLog(QStringLiteral("Documents: the Windows menu could not be shown for ") + path +
                      QStringLiteral("; the app menu instead."));
-            ShowFolderMenu(path, at, olNone, -1, -1, true);
+            FPage.ShowFolderMenu(path, at, olNone, -1, -1, true);
         } else if (picked == 0) {
             AddToPlaces(path);
         } else if (picked == 1) {
-            ShowCollectionPicker(path, true, at);
+            FPage.ShowCollectionPicker(path, true, at);
         }
     });
 }
 
-void TDocsPage::AddToPlaces(const QString& path)
+void TDocsBrowsing::AddToPlaces(const QString& path)
 {
-    if (!FProfileLoaded) {
-        ShowStatus(kStillLoadingText, true);
+    if (!FPage.FProfileLoaded) {
+        FPage.ShowStatus(kStillLoadingText, true);
         return;
     }
     const QString normal = NormalFolderPath(path);
     QStringList roots;
-    for (const TDocRoot& root : FProfile->Roots)
-        roots << RootPath(root.Id);
+    for (const TDocRoot& root : FPage.FProfile->Roots)
+        roots << FPage.RootPath(root.Id);
     if (SamePlaceIndex(normal, roots) >= 0) {
-        ShowStatus(AlreadyInPlacesText(normal), false);
+        FPage.ShowStatus(AlreadyInPlacesText(normal), false);
         return;
     }
-    AddRootFromPath(normal);
+    FPage.AddRootFromPath(normal);
 }
 
 // ---- the tree column --------------------------------------------------------------------------
 
-bool TDocsPage::TreeRightClickAt(const QPoint& global)
+bool TDocsBrowsing::TreeRightClickAt(const QPoint& global)
 {
     return FFolderTree && FFolderTree->RightClickAt(global);
 }
 
-void TDocsPage::TreeSelectPath(const QString& path)
+void TDocsBrowsing::TreeSelectPath(const QString& path)
 {
     if (FFolderTree)
         FFolderTree->SelectPath(path);
 }
 
-bool TDocsPage::TreeHasSelection() const
+bool TDocsBrowsing::TreeHasSelection() const
 {
     return FFolderTree && FFolderTree->HasSelection();
 }
 
-void TDocsPage::SetTreeShown(bool shown)
+void TDocsBrowsing::SetTreeShown(bool shown)
 {
-    if (!FTree)
+    if (!FPage.FTree)
         return;
-    FTreeShown = shown;
-    FTree->setVisible(shown);
-    FTreeStripBox->setVisible(!shown);
+    FPage.FTreeShown = shown;
+    FPage.FTree->setVisible(shown);
+    FPage.FTreeStripBox->setVisible(!shown);
     OrderLeftSide();
-    FitSides();
+    FPage.FitSides();
     WriteComputerValue(kSection, QStringLiteral("TreeShown"), shown ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
-void TDocsPage::ShowTree()
+void TDocsBrowsing::ShowTree()
 {
     SetTreeShown(true);
     if (!FTreeLoaded && FFolderTree) {
@@ -276,21 +293,21 @@ void TDocsPage::ShowTree()
     }
 }
 
-void TDocsPage::LoadShownTree()
+void TDocsBrowsing::LoadShownTree()
 {
     // The tree the page shows (it may not be on screen yet while the window opens).
-    if (FFolderTree && FTreeShown && !FTreeLoaded) {
+    if (FFolderTree && FPage.FTreeShown && !FTreeLoaded) {
         FTreeLoaded = true;
         FFolderTree->Reload();
     }
 }
 
-void TDocsPage::OrderLeftSide()
+void TDocsBrowsing::OrderLeftSide()
 {
     // The strip stands left of the row of columns; in the row the tree comes first, then
     // Places (its splitter handle sits between them).
-    if (FTree && FBody && FBody->indexOf(FTree) > 0)
-        FBody->insertWidget(0, FTree);
+    if (FPage.FTree && FPage.FBody && FPage.FBody->indexOf(FPage.FTree) > 0)
+        FPage.FBody->insertWidget(0, FPage.FTree);
 }
 
 }  // namespace pelidor
