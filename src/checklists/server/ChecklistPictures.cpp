@@ -13,7 +13,6 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImageReader>
-#include <QMetaObject>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QUuid>
@@ -24,15 +23,10 @@ namespace {
 
 void Answer(const IAlivePtr& token, const TImageDone& done, const QString& path, const QString& error)
 {
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [token, done, path, error]() {
-            if (token && !token->IsAlive())
-                return;
-            if (done)
-                done(path, error);
-        },
-        Qt::QueuedConnection);
+    DeliverToUi(token, [done, path, error]() {
+        if (done)
+            done(path, error);
+    });
 }
 
 QString ErrorText(const std::exception& e)
@@ -154,7 +148,8 @@ void StartAddImageFile(IAlivePtr token, IProfileStore* store, const QString& fil
 {
     const bool serverStore = IsServerStore(store);
     const QString folder = ChecklistPicturesDir(store);
-    RunBackground([token = std::move(token), done = std::move(done), serverStore, folder, file]() {
+    RunOnThread(QStringLiteral("Checklists"), [token = std::move(token), done = std::move(done), serverStore, folder,
+                                               file]() {
         QString name;
         QString error;
         try {
@@ -199,7 +194,8 @@ void StartAddImageBitmap(IAlivePtr token, IProfileStore* store, const QImage& bi
         Answer(token, done, QString(), ErrorText(e));
         return;
     }
-    RunBackground([token = std::move(token), done = std::move(done), serverStore, name, target]() {
+    RunOnThread(QStringLiteral("Checklists"), [token = std::move(token), done = std::move(done), serverStore, name,
+                                               target]() {
         const QString upload = UploadIfServer(serverStore, name, target);
         Answer(token, done, name, upload.isEmpty() ? QString() : AddedHereText(upload));
     });
@@ -216,7 +212,8 @@ void StartEnsureImage(IAlivePtr token, IProfileStore* store, const QString& name
     const bool serverStore = IsServerStore(store);
     const QString folder = ChecklistPicturesDir(store);
     const QString path = PicturePath(store, name);
-    RunBackground([token = std::move(token), done = std::move(done), serverStore, folder, path, name]() {
+    RunOnThread(QStringLiteral("Checklists"), [token = std::move(token), done = std::move(done), serverStore, folder,
+                                               path, name]() {
         if (QFileInfo::exists(path)) {
             Answer(token, done, path, QString());
             return;

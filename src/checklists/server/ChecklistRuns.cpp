@@ -8,11 +8,7 @@
 #include "platform/DateTime.h"
 #include "platform/Env.h"
 
-#include <QCoreApplication>
-#include <QMetaObject>
-
 #include <map>
-#include <thread>
 
 namespace pelidor {
 
@@ -26,11 +22,6 @@ std::map<qint32, std::function<void()>>& Listeners()
     return table;
 }
 qint32 gLastHandle = 0;
-
-void PostToUi(std::function<void()> call)
-{
-    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(call), Qt::QueuedConnection);
-}
 
 bool Alive(const IAlivePtr& token)
 {
@@ -156,24 +147,6 @@ std::unique_ptr<TPelidorApi> ServerApi()
     return std::make_unique<TPelidorApi>(link.Url, link.Token);
 }
 
-void RunBackground(std::function<void()> work)
-{
-    // Counted before the thread starts, so that a shutdown that waits for background
-    // work cannot miss a job whose thread has not begun yet.
-    BeginBackgroundWork();
-    std::thread([work = std::move(work)]() {
-        try {
-            work();
-        } catch (const std::exception& e) {
-            WriteLog(QStringLiteral("Checklists: ") + ExceptionClassName(e) + QStringLiteral(": ") +
-                     ExceptionMessage(e));
-        } catch (...) {
-            WriteLog(QStringLiteral("Checklists: unknown: an unknown error"));
-        }
-        EndBackgroundWork();
-    }).detach();
-}
-
 QString UrlPart(const QString& text)
 {
     return UrlEncode(text);
@@ -252,7 +225,8 @@ QList<TCompRun> CompRunsFromServer(const JsonValue& answer)
 
 void StartLoadRuns(IAlivePtr token, const QString& checklistId, TRunsDone done)
 {
-    RunBackground([token = std::move(token), id = checklistId, done = std::move(done)]() {
+    RunOnThread(QStringLiteral("Checklists"), [token = std::move(token), id = checklistId,
+                                               done = std::move(done)]() {
         auto runs = std::make_shared<QList<TCheckRun>>();
         QString error;
         try {
@@ -269,8 +243,8 @@ void StartLoadRuns(IAlivePtr token, const QString& checklistId, TRunsDone done)
         } catch (...) {
             error = kUnknownError;
         }
-        PostToUi([token, done, runs, error]() {
-            if (Alive(token) && done)
+        DeliverToUi(token, [done, runs, error]() {
+            if (done)
                 done(*runs, error);
         });
     });
@@ -278,7 +252,7 @@ void StartLoadRuns(IAlivePtr token, const QString& checklistId, TRunsDone done)
 
 void StartSendRuns(IAlivePtr token, const QList<TCheckRun>& runs, TSentDone done)
 {
-    RunBackground([token = std::move(token), runs, done = std::move(done)]() {
+    RunOnThread(QStringLiteral("Checklists"), [token = std::move(token), runs, done = std::move(done)]() {
         QStringList sent;
         try {
             const auto api = ServerApi();
@@ -295,8 +269,8 @@ void StartSendRuns(IAlivePtr token, const QList<TCheckRun>& runs, TSentDone done
         } catch (...) {
             WriteLog(QStringLiteral("Checklists: completions not sent: ") + kUnknownError);
         }
-        PostToUi([token, done, sent]() {
-            if (Alive(token) && done)
+        DeliverToUi(token, [done, sent]() {
+            if (done)
                 done(sent);
         });
     });
@@ -307,7 +281,8 @@ void StartSendRuns(IAlivePtr token, const QList<TCheckRun>& runs, TSentDone done
 void StartRunsCall(IAlivePtr token, const QString& method, const QString& path, const QString& body,
                    TCompRunsDone done)
 {
-    RunBackground([token = std::move(token), method, path, body, done = std::move(done)]() {
+    RunOnThread(QStringLiteral("Checklists"), [token = std::move(token), method, path, body,
+                                               done = std::move(done)]() {
         auto runs = std::make_shared<QList<TCompRun>>();
         QString error;
         try {
@@ -324,7 +299,8 @@ void StartRunsCall(IAlivePtr token, const QString& method, const QString& path, 
             runs->clear();
             error = kUnknownError;
         }
-        PostToUi([token, method, done, runs, error]() {
+        // The changes are told even where the asker has gone; its answer only while it lives.
+        DeliverToUi(nullptr, [token, method, done, runs, error]() {
             if (error.isEmpty() && !IsGet(method))
                 NotifyRunChanges();
             if (!Alive(token))
@@ -348,8 +324,8 @@ void StartLoadComputerRuns(IAlivePtr token, const QStringList& assetKeys, TCompR
         if (!key.isEmpty())
             pairs.append(QStringLiteral("asset_key=") + UrlPart(key));
     if (pairs.isEmpty()) {
-        PostToUi([token = std::move(token), done = std::move(done)]() {
-            if (Alive(token) && done)
+        DeliverToUi(std::move(token), [done = std::move(done)]() {
+            if (done)
                 done({}, QString());
         });
         return;

@@ -57,9 +57,6 @@ QString TechnicianName();
 QString LocalComputerName();
 // A client for the active server link; raises EChecklists without one.
 std::unique_ptr<TPelidorApi> ServerApi();
-// Runs the work on a thread of its own, counted as background work until it ends. An
-// error that escapes the work is logged as "Checklists: <type>: <message>".
-void RunBackground(std::function<void()> work);
 // One URL-encoded part of a path or query value.
 QString UrlPart(const QString& text);
 

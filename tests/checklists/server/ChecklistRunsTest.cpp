@@ -391,7 +391,7 @@ TEST_F(ChecklistRunOffline, BackgroundJobsAreCountedAndTheirErrorsLogged)
 {
     std::binary_semaphore release(0);
     std::atomic<bool> onOtherThread{false};
-    RunBackground([&] {
+    RunOnThread(QStringLiteral("Checklists"), [&] {
         onOtherThread = !OnUiThread();
         release.acquire();
         throw EFileError(QStringLiteral("disk gone"));
