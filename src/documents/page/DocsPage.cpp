@@ -2,7 +2,7 @@
 
 #include "app/PageWindow.h"
 #include "app/shell/Desktop.h"
-#include "computers/ChecklistRuns.h"
+#include "checklists/server/ChecklistRuns.h"
 #include "core/Basics.h"
 #include "core/ComputerSettings.h"
 #include "core/Settings.h"

@@ -5,7 +5,7 @@
 
 #include "DocsCollAskFixture.h"
 #include "checklists/ChecklistWidgets.h"
-#include "computers/ChecklistRuns.h"
+#include "checklists/server/ChecklistRuns.h"
 #include "documents/page/DocsPageWidgets.h"
 #include "documents/page/DocsRowModel.h"
 #include "documents/page/items/DocsChecklists.h"

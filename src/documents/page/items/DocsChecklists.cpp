@@ -4,7 +4,7 @@
 //
 // The checklist itself shows in the checklist view (TChecklistView), which the page answers.
 
-#include "computers/ChecklistRuns.h"
+#include "checklists/server/ChecklistRuns.h"
 #include "core/Basics.h"
 #include "core/DocTrash.h"
 #include "documents/page/items/DocsChecklistRules.h"

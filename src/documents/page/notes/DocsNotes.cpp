@@ -2,7 +2,7 @@
 // search over the descriptions, the ask bar that edits one, writing them into the files'
 // comments, and following described files that were edited or renamed.
 
-#include "computers/ChecklistRuns.h"
+#include "checklists/server/ChecklistRuns.h"
 #include "core/Basics.h"
 #include "documents/index/IndexJobs.h"
 #include "documents/page/opening/DocsOpenRules.h"

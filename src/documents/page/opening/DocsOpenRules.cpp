@@ -1,7 +1,7 @@
 #include "documents/page/opening/DocsOpenRules.h"
 
 #include "app/shell/Desktop.h"
-#include "computers/ChecklistRuns.h"
+#include "checklists/server/ChecklistRuns.h"
 #include "core/DocPlaces.h"
 #include "documents/index/DriveCheck.h"
 #include "documents/open/DocOpen.h"

@@ -4,7 +4,7 @@
 
 #include "documents/page/DocsPage.h"
 
-#include "computers/ChecklistRuns.h"
+#include "checklists/server/ChecklistRuns.h"
 #include "core/Basics.h"
 #include "documents/open/DocOpen.h"
 #include "documents/open/OfficeFiles.h"

@@ -1,6 +1,6 @@
 #include "documents/page/panes/DocsSidesRules.h"
 
-#include "computers/ChecklistRuns.h"
+#include "checklists/server/ChecklistRuns.h"
 #include "documents/open/DocOpen.h"
 #include "core/Profile.h"
 

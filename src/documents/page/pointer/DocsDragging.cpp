@@ -4,7 +4,7 @@
 // says what letting go will do. The release drops: moves, puts or adds items, reorders
 // favourites and collection items, moves all picked items, or moves a collection.
 
-#include "computers/ChecklistRuns.h"
+#include "checklists/server/ChecklistRuns.h"
 #include "core/Basics.h"
 #include "documents/page/DocsPage.h"
 #include "documents/page/DocsRowModel.h"

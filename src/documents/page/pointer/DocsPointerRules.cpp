@@ -1,6 +1,6 @@
 #include "documents/page/pointer/DocsPointerRules.h"
 
-#include "computers/ChecklistRuns.h"
+#include "checklists/server/ChecklistRuns.h"
 #include "core/Profile.h"
 #include "documents/index/DocIndex.h"
 

@@ -7,7 +7,7 @@
 
 #include "documents/page/DocsPage.h"
 
-#include "computers/ChecklistRuns.h"
+#include "checklists/server/ChecklistRuns.h"
 #include "core/Basics.h"
 #include "documents/index/IndexJobs.h"
 #include "documents/open/DocOpen.h"

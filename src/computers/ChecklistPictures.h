@@ -1,3 +1,0 @@
-#pragma once
-// Moved: include "checklists/server/ChecklistPictures.h".
-#include "checklists/server/ChecklistPictures.h"

@@ -1,3 +1,0 @@
-#pragma once
-// Moved: include "checklists/server/ChecklistRuns.h".
-#include "checklists/server/ChecklistRuns.h"
