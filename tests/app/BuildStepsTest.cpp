@@ -81,17 +81,23 @@ protected:
         InstallLocalBackend();
         TMainFormParts& parts = MainFormParts();
         parts.FinishAfterFirstPicture = true;
-        TMainFormParts::TStep* builders[piPageCount] = {&parts.BuildToday, &parts.BuildComputers, &parts.BuildAlerts,
-                                                        &parts.BuildApps,  &parts.BuildDocuments, &parts.BuildSettings,
-                                                        &parts.BuildCustomers};
-        for (int index = 0; index < piPageCount; ++index)
-            *builders[index] = [this, index](TMainForm& form) {
+        // A page's builder takes the window as pages see it: it fits the steps of both kinds.
+        auto builder = [this](int index) {
+            return [this, index](TPageWindow& form) {
                 QWidget* tab = form.AddPage(PageTitle(index));
                 tab->setObjectName(PageTitle(index) + QStringLiteral("Built"));
                 Steps << PageTitle(index);
                 QObject::connect(form.Events(), &TWindowEvents::StoreChanged, tab,
                                  [this, index](int what) { Heard << QStringLiteral("%1 %2").arg(PageTitle(index)).arg(what); });
             };
+        };
+        parts.BuildToday = builder(piToday);
+        parts.BuildComputers = builder(piComputers);
+        parts.BuildAlerts = builder(piAlerts);
+        parts.BuildApps = builder(piApps);
+        parts.BuildDocuments = builder(piDocuments);
+        parts.BuildSettings = builder(piSettings);
+        parts.BuildCustomers = builder(piCustomers);
         parts.CreateShell = [this](TMainForm&) { Steps << QStringLiteral("tray"); };
         parts.SetUpHover = [this](TMainForm& form) {
             Steps << (BuiltPages(form).size() == piPageCount ? QStringLiteral("hover after the pages")
@@ -204,12 +210,19 @@ TEST_F(FirstPictureTest, TheWaitingStepsRunOnePerTurnOfTheEventLoop)
     // by the time the event loop came round to it.
     QList<qsizetype> seen;
     TMainFormParts& parts = MainFormParts();
-    for (TMainFormParts::TStep* builder : {&parts.BuildComputers, &parts.BuildAlerts, &parts.BuildApps,
-                                           &parts.BuildDocuments, &parts.BuildSettings, &parts.BuildCustomers})
-        *builder = [this, &seen, build = *builder](TMainForm& form) {
+    // Each builder in its slot is wrapped by one that notes the turn of the event loop.
+    auto noting = [this, &seen](auto& slot) {
+        slot = [this, &seen, build = slot](auto& form) {
             build(form);
             QMetaObject::invokeMethod(form.Tabs(), [this, &seen] { seen << Steps.size(); }, Qt::QueuedConnection);
         };
+    };
+    noting(parts.BuildComputers);
+    noting(parts.BuildAlerts);
+    noting(parts.BuildApps);
+    noting(parts.BuildDocuments);
+    noting(parts.BuildSettings);
+    noting(parts.BuildCustomers);
     auto form = std::make_unique<TMainForm>();
     form->show();
     ASSERT_TRUE(WaitUntil([&] { return form->StartFinished() && seen.size() == 6; }, 5000));

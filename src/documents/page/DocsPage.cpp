@@ -31,28 +31,24 @@
 
 #include "documents/page/DocsPageWidgets.h"
 
-// The page's parts.
-// part 1
+// The page's parts, each feature an object of its own.
 #include "documents/page/collections/DocsCollSort.h"
 #include "documents/page/collections/DocsTileColors.h"
 #include "documents/page/pointer/DocsDragDrop.h"
 #include "documents/page/thumbs/DocsTilePictures.h"
 
-// part 2
 #include "documents/page/notes/DocsNotes.h"
 #include "documents/page/items/DocsChecklists.h"
 #include "documents/page/items/DocsShortcuts.h"
 #include "documents/page/items/DocsWebLinks.h"
 #include "documents/page/settings/DocsSettingsSection.h"
 
-// part 3
 #include "documents/page/pointer/DocsTypeChips.h"
 #include "documents/page/sharing/DocsSharing.h"
 #include "documents/page/DocsFollowing.h"
 #include "documents/page/reading/DocsReading.h"
 #include "documents/page/reading/DocsSearch.h"
 
-// part 4
 #include "documents/page/collections/DocsAskBar.h"
 #include "documents/page/collections/DocsCollAdd.h"
 #include "documents/page/collections/DocsCollList.h"
@@ -60,12 +56,10 @@
 #include "documents/page/collections/DocsMoving.h"
 #include "documents/page/pointer/DocsPicking.h"
 
-// part 5
 #include "documents/page/opening/DocsDocMenu.h"
 #include "documents/page/opening/DocsOpening.h"
 #include "documents/page/opening/DocsPlugCard.h"
 
-// part 6
 #include "documents/page/pointer/DocsPointer.h"
 #include "documents/page/tree/DocsBrowsing.h"
 #include "documents/page/panes/DocsPreview.h"
@@ -103,27 +97,23 @@ TDocsPage::TDocsPage(QWidget* parent, const TPageHost& host) : TEmbeddedPage(par
     PageRegistry().append(this);
     FAlive = NewAlive();
     // The page's parts, made before the controls that they build.
-    // part 1
     FTilePictures = std::make_unique<TDocsTilePictures>(*this);
     FCollSort = std::make_unique<TDocsCollSort>(*this);
     FDragDrop = std::make_unique<TDocsDragDrop>(*this);
     FTileColors = std::make_unique<TDocsTileColors>(*this);
 
-    // part 2
     FNotes = std::make_unique<TDocsNotes>(*this);
     FSettingsSection = std::make_unique<TDocsSettingsSection>(*this);
     FWebLinks = std::make_unique<TDocsWebLinks>(*this);
     FShortcuts = std::make_unique<TDocsShortcuts>(*this);
     FChecklists = std::make_unique<TDocsChecklists>(*this);
 
-    // part 3
     FTypeChipsPart = std::make_unique<TDocsTypeChips>(*this);
     FSharingPart = std::make_unique<TDocsSharing>(*this);
     FFollowingPart = std::make_unique<TDocsFollowing>(*this);
     FReadingPart = std::make_unique<TDocsReading>(*this);
     FSearchPart = std::make_unique<TDocsSearch>(*this);
 
-    // part 4
     FAskBarPart = std::make_unique<TDocsAskBar>(*this);
     FCollList = std::make_unique<TDocsCollList>(*this);
     FCollShow = std::make_unique<TDocsCollShow>(*this);
@@ -131,12 +121,10 @@ TDocsPage::TDocsPage(QWidget* parent, const TPageHost& host) : TEmbeddedPage(par
     FMoving = std::make_unique<TDocsMoving>(*this);
     FPicking = std::make_unique<TDocsPicking>(*this);
 
-    // part 5
     FOpening = std::make_unique<TDocsOpening>(*this);
     FPlug = std::make_unique<TDocsPlugCard>(*this);
     FDocMenu = std::make_unique<TDocsDocMenu>(*this);
 
-    // part 6
     FPointer = std::make_unique<TDocsPointer>(*this);
     FBrowsing = std::make_unique<TDocsBrowsing>(*this);
     FPreviewPane = std::make_unique<TDocsPreviewPane>(*this);

@@ -194,7 +194,7 @@ public:
     static QList<TDocsPage*>& PageRegistry();
 
     // ---- the page's parts: each feature is an object of its own ----------------------------
-    // part 1: thumbs: tile pictures, sorting and its undo, dragging, tile colours
+    // -- tile pictures, sorting and its undo, dragging, tile colours --
     TDocsTilePictures& TilePictures() { return *FTilePictures; }
     TDocsCollSort& CollSort() { return *FCollSort; }
     TDocsDragDrop& DragDrop() { return *FDragDrop; }
@@ -203,7 +203,7 @@ public:
     friend class TDocsCollSort;
     friend class TDocsDragDrop;
     friend class TDocsTileColors;
-    // Forwarders for the other parts' callers:
+    // Kept for the other parts' callers until they call the part:
     void ShowCollSort(bool show) { FCollSort->ShowCollSort(show); }
     void ShowSortMenu(const QPoint& at) { FCollSort->ShowSortMenu(at); }
     void RecordUndo(const QString& what, const QList<qint32>& colls) { FCollSort->RecordUndo(what, colls); }
@@ -224,7 +224,7 @@ public:
     quint32 TileColor(qint32 coll) const { return FTileColors->TileColor(coll); }
     void ShowCollColorMenu(const QString& collId, const QPoint& at) { FTileColors->ShowCollColorMenu(collId, at); }
 
-    // part 2: Settings > Documents, descriptions, shortcuts, web links and checklists in collections
+    // -- Settings > Documents, descriptions, shortcuts, web links and checklists in collections --
     friend class TDocsNotes;
     class TDocsNotes& Notes() { return *FNotes; }
     const class TDocsNotes& Notes() const { return *FNotes; }
@@ -241,7 +241,7 @@ public:
     // A run of a checklist, for the computer details: the checklist opened at the run.
     void OpenChecklistRun(const QString& checklistId, const QString& runId) override;
     QList<TCompRun> ComputerRuns() override;
-    // Forwarders for the other parts' callers:
+    // Kept for the other parts' callers until they call the part:
     void OpenChecklist(const QString& id);
     void HideChecklist();
     void RefreshChecklist();
@@ -275,7 +275,7 @@ public:
     QString NoteHintOf(const TDocRow& row) const;
     void ForgetNoteIndex();
 
-    // part 3: reading and watching the folders, search, the file-type chips, sharing, windows that follow
+    // -- reading and watching the folders, search, the file-type chips, sharing, windows that follow --
     TDocsTypeChips& TypeChips() { return *FTypeChipsPart; }
     const TDocsTypeChips& TypeChips() const { return *FTypeChipsPart; }
     friend class TDocsTypeChips;
@@ -291,7 +291,7 @@ public:
     TDocsSearch& Search() { return *FSearchPart; }
     const TDocsSearch& Search() const { return *FSearchPart; }
     friend class TDocsSearch;
-    // Forwarders for the other parts' callers:
+    // Kept for the other parts' callers until they call the part:
     void LoadHiddenTypes() { FTypeChipsPart->LoadHiddenTypes(); }
     void ApplyForeignItems() { FSharingPart->ApplyForeignItems(); }
     QString ShareLine(qint32 coll) const { return FSharingPart->ShareLine(coll); }
@@ -338,7 +338,7 @@ public:
     void HideSortBox() { FSearchPart->HideSortBox(); }
     void UpdateSortButtons() { FSearchPart->UpdateSortButtons(); }
 
-    // part 4: collections: the list, a shown collection, the Deleted list, the ask bar, adding, moving, picking
+    // -- collections: the list, a shown collection, the Deleted list, the ask bar, adding, moving, picking --
     TDocsAskBar& AskBar() { return *FAskBarPart; }
     const TDocsAskBar& AskBar() const { return *FAskBarPart; }
     TDocsCollList& CollList() { return *FCollList; }
@@ -363,7 +363,7 @@ public:
     {
         return FCollList->CollectionsKey(focused, mouse, key, text, shift);
     }
-    // Forwarders for the other parts' callers:
+    // Kept for the other parts' callers until they call the part:
     void ShowAsk(const QString& caption, const QString& text, std::function<void(const QString&)> done,
                  bool emptyOk = false)
     {
@@ -497,14 +497,14 @@ public:
     void MovePicked(qint32 target, qint32 pos, bool keep) { FPicking->MovePicked(target, pos, keep); }
     void PickedToFavorites(bool move) { FPicking->PickedToFavorites(move); }
 
-    // part 5: opening: the password bar, the Disk needed card, the Document menu, Open with, sheets
+    // -- opening: the password bar, the Disk needed card, the Document menu, Open with, sheets --
     TDocsOpening& Opening() { return *FOpening; }
     TDocsPlugCard& Plug() { return *FPlug; }
     TDocsDocMenu& DocMenu() { return *FDocMenu; }
     friend class TDocsOpening;
     friend class TDocsPlugCard;
     friend class TDocsDocMenu;
-    // Forwarders for the other parts' callers:
+    // Kept for the other parts' callers until they call the part:
     bool GuardOpen(const QString& path) { return FOpening->GuardOpen(path); }
     void OpenPath(const QString& path, bool force = false, const QString& sheet = {}, const QString& cell = {})
     {
@@ -524,7 +524,7 @@ public:
         FDocMenu->PickSheetForLink(ref, at, std::move(done));
     }
 
-    // part 6: the folder tree and browsing, the preview pane and the side columns, the pointer and keys
+    // -- the folder tree and browsing, the preview pane, the pointer and keys --
     TDocsPointer& Pointer() { return *FPointer; }
     TDocsBrowsing& Browsing() { return *FBrowsing; }
     TDocsPreviewPane& PreviewPane() { return *FPreviewPane; }
@@ -533,7 +533,7 @@ public:
     friend class TDocsPreviewPane;
     // A right press at a global point: the folder tree, the checklist view, then the lists.
     bool RightClickAt(const QPoint& global) override { return FPointer->RightClickAt(global); }
-    // Forwarders for the other parts' callers:
+    // Kept for the other parts' callers until they call the part:
     qint32 ItemAt(QListView* list, const QPoint& global) const { return FPointer->ItemAt(list, global); }
     void ListMouseUp(QListView* list, Qt::MouseButton button, Qt::KeyboardModifiers shift, const QPoint& global)
     {
@@ -558,12 +558,7 @@ public:
     void AttachPreviewBox(QCheckBox* box) { FPreviewPane->AttachPreviewBox(box); }
     void ReleasePreviews(const QString& path) { FPreviewPane->ReleasePreviews(path); }
 
-
-    // ---- what the page's parts ask of one another ------------------------------------------
-
-    // ---- pointer, keys and file-type chips ----------------------------------------------------
-
-    // ---- paths, folder listings, search and sorting -----------------------------------------
+    // ---- paths ------------------------------------------------------------------------------------
     QString TypedPath(const QString& text) const { return TypedPathOf(text, FOwnSnap.get()); }
     static QString NormalFolderPath(const QString& path) { return pelidor::NormalFolderPath(path); }
     static QList<TDocHit> JoinHitLists(const QList<TDocHit>& first, const QList<TDocHit>& second)
@@ -713,27 +708,27 @@ private:
     quint64 FLastKeyTick = 0;     // when the last key was typed in the search box (TickCount)
 
     // The parts' objects.
-    // part 1
+    // -- tile pictures, sorting and its undo, dragging, tile colours --
     std::unique_ptr<TDocsTilePictures> FTilePictures;
     std::unique_ptr<TDocsCollSort> FCollSort;
     std::unique_ptr<TDocsDragDrop> FDragDrop;
     std::unique_ptr<TDocsTileColors> FTileColors;
 
-    // part 2
+    // -- Settings > Documents, descriptions, shortcuts, web links and checklists in collections --
     std::unique_ptr<TDocsNotes> FNotes;
     std::unique_ptr<TDocsSettingsSection> FSettingsSection;
     std::unique_ptr<TDocsWebLinks> FWebLinks;
     std::unique_ptr<TDocsShortcuts> FShortcuts;
     std::unique_ptr<TDocsChecklists> FChecklists;
 
-    // part 3
+    // -- reading and watching the folders, search, the file-type chips, sharing, windows that follow --
     std::unique_ptr<TDocsTypeChips> FTypeChipsPart;
     std::unique_ptr<TDocsSharing> FSharingPart;
     std::unique_ptr<TDocsFollowing> FFollowingPart;
     std::unique_ptr<TDocsReading> FReadingPart;
     std::unique_ptr<TDocsSearch> FSearchPart;
 
-    // part 4
+    // -- collections: the list, a shown collection, the Deleted list, the ask bar, adding, moving, picking --
     std::unique_ptr<TDocsAskBar> FAskBarPart;
     std::unique_ptr<TDocsCollList> FCollList;
     std::unique_ptr<TDocsCollShow> FCollShow;
@@ -741,115 +736,56 @@ private:
     std::unique_ptr<TDocsMoving> FMoving;
     std::unique_ptr<TDocsPicking> FPicking;
 
-    // part 5
+    // -- opening: the password bar, the Disk needed card, the Document menu, Open with, sheets --
     std::unique_ptr<TDocsOpening> FOpening;
     std::unique_ptr<TDocsPlugCard> FPlug;
     std::unique_ptr<TDocsDocMenu> FDocMenu;
 
-    // part 6
+    // -- the folder tree and browsing, the preview pane, the pointer and keys --
     std::unique_ptr<TDocsPointer> FPointer;
     std::unique_ptr<TDocsBrowsing> FBrowsing;
     std::unique_ptr<TDocsPreviewPane> FPreviewPane;
 
-
-    // ---- pointer, keys and file-type chips ----------------------------------------------------
+    // What several parts share: the pointer's press on the lists, the sheet and cell of each
+    // row of a shown collection, the listed folder and its sort buttons, the places of the
+    // linked folders here, the side columns' splitters, and whether this page follows another.
     void Later(std::function<void()> action);
-    // Seams of later parts (the folder tree, picking, previews, collections, menus, the
-    // drop panel, favourites, browsing and dragging): each does the plain thing.
     bool FDragDown = false;
     bool FDragging = false;
     qint32 FCollDblTag = -1;  // the collections row that got a double-click press
-
-
-    // ---- the sheet and cell of each row of a shown collection (the opening reads them) ------
-    QStringList FCollSheet, FCollCell;   // per row of a shown collection
-
-    // ---- Settings > Documents: folders and disks ----------------------------------------------
-public:
-    // The folder dialog: answers the picked folder, empty when none (tests replace it).
-    static std::function<QString(QWidget* parent, const QString& caption)>& PickFolderSeam();
-    // While the section is filled (its change handlers and the Preview box stay silent).
-    bool Filling() const { return FFilling; }
-
-private:
+    QStringList FCollSheet, FCollCell;   // per row of a shown collection (the opening reads them)
     void JoinSettings();
     // Takes the Settings section's hook away when no leader page is left (the page's end).
     void ForgetSettingsHook();
-    bool FFilling = false;
-
-
-    // ---- paths, folder listings, search and sorting -----------------------------------------
+    bool FFilling = false;    // Settings > Documents is being filled
     void FitSortButtons();
-    QString FShownFolder;         // the folder the main list lists; empty for none
+    QString FShownFolder;     // the folder the main list lists; empty for none
     QHash<QString, QString> FLinkPaths;     // lower-case linked folder id -> its path here
     QList<QPushButton*> FSortBtns;
     bool FSortWanted = false;     // the list shown has the sort buttons (when they have room)
     bool FListedBesideTree = false;  // the shown folder was listed without its sub-folders
+    void WatchSplitters();
+    QPointer<QCheckBox> FSetPreview;
+    QObject* FSplitWatch = nullptr;
+    bool FFollower = false;   // made for a pop-out: never loads, saves or reads itself
 
-
-    // ---- collections, the ask bar and the Deleted list -----------------------------------------
-private:
-    // Seams of later parts, each with the plain answer: web links, tile colours,
-    // moving items, browsing and checklist links.
-
-    // -- the collections list (its fields) --
 public:
+    // The folder dialog: answers the picked folder, empty when none (tests replace it).
+    static std::function<QString(QWidget* parent, const QString& caption)>& PickFolderSeam();
+    // While Settings > Documents is filled (its change handlers and the Preview box stay silent).
+    bool Filling() const { return FFilling; }
     QListView* CollectionsList() const { return FColls; }
-
-private:
-
-    // -- showing a collection and the Deleted list (their fields) --
-private:
-    // Built elsewhere: checklist and web-link lines (the sharing line is the list's),
-    // descriptions, the selection kept over a refill, picks and sorting.
-
-    // Seams of later parts, each with the plain answer: browsing (the browsed folder), web
-    // links, and the checklist view's copied link (plain: the link text on the clipboard).
-
-    // ---- the preview pane, its pop-out windows and the side columns --------------------------
-public:
     // A splitter handle was released (queued after the splitter's own handling).
     void SplitMouseUp(TSideSplit split);
     void SaveSideSizes();
     // FitSides with any failure logged.
     void FitSidesSafely();
-    // What tests look at.
     QSplitter* SideSplitter(TSideSplit split) const;
     int SplitHandle(TSideSplit split) const;
-
-private:
-    void WatchSplitters();
-    QPointer<QCheckBox> FSetPreview;
-    QObject* FSplitWatch = nullptr;
-
-
-    // ---- tiles: tile colours and Computers shortcuts -------------------------------------------
-public:
-
-    // ---- web links ----
-private:
-
-    // ---- notes ----
-private:
-
-    // ---- dragging: the pointer's own state of a press on the lists ----
-public:
     bool DragArmed() const { return FDragDown; }
     bool DragRunning() const { return FDragging; }
-
-    // ---- checklists ----
-public:
     // The checklist view (tests look at it).
     TChecklistView* ChecklistView() const { return FCheck; }
-
-private:
-
-public:
-    // What tests look at.
-private:
-
-    // ---- windows following the main window's page ----
-public:
     // A pop-out's page, also once the main window's page has gone.
     bool IsFollower() const { return FFollower; }
     // The timers as they run (tests drive the ticks themselves).
@@ -857,10 +793,6 @@ public:
     int ChangeTimerInterval() const;
     bool ReindexTimerActive() const;
     bool WatchTimerActive() const;
-
-private:
-    bool FFollower = false;            // made for a pop-out: never loads, saves or reads itself
-
 };
 
 }  // namespace pelidor

@@ -398,8 +398,8 @@ TEST_F(AlertsPageTest, ServerImportReadsEveryFileFirstAndSendsNothingWhenOneFail
     test::WriteFileBytes(good, "\xEF\xBB\xBFName,Company\r\nA,B\r\n");
     bool modal = false;
     QStringList picked{good, Env.Path(QStringLiteral("missing.csv"))};
-    ScReportPicker() = [&](TMainForm& form) {
-        modal = form.ModalDialog();
+    ScReportPicker() = [&](TPageWindow&) {
+        modal = Form->ModalDialog();
         return picked;
     };
     page.ScImportClick();
