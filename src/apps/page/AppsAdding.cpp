@@ -524,7 +524,7 @@ void TAppsPage::AskWingetInstall(int index)
             return;
         self->ShowStatus(QStringLiteral("Starting winget to install ") + name + QStringLiteral("..."), false);
         WriteLog(QStringLiteral("Apps: winget ") + WingetArgs(package));
-        self->RunThread([self, alive, name, package] {
+        RunOnThread(QStringLiteral("Apps"), [self, alive, name, package] {
             QString outcome;
             try {
                 outcome = PackageInstaller()->Install(package);

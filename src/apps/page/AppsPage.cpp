@@ -420,11 +420,6 @@ void TAppsPage::ShowStatus(const QString& text, bool isError)
         FStatus(text, isError);
 }
 
-void TAppsPage::RunThread(std::function<void()> work)
-{
-    RunOnThread(QStringLiteral("Apps"), std::move(work));
-}
-
 bool TAppsPage::PageVisible() const
 {
     return isVisible();

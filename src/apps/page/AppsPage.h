@@ -227,7 +227,6 @@ private:
     void BuildLayout();
     void BuildAskBar();
     void ShowStatus(const QString& text, bool isError);
-    void RunThread(std::function<void()> work);
     void FocusAttempt(int attempt);
     void ArrangeTiles();
     void ClearTiles();

@@ -32,7 +32,7 @@ void TAppsPage::LoadProfile()
     const IAlivePtr alive = FAlive;
     const TAppsPageSeams seams = AppsPageSeams();
     QPointer<TAppsPage> self(this);
-    RunThread([=] {
+    RunOnThread(QStringLiteral("Apps"), [=] {
         IProfileStorePtr store;
         QString text;
         QString err;
@@ -118,7 +118,7 @@ void TAppsPage::StartSave(const QString& text)
     const IProfileStorePtr store = FStore;
     const IAlivePtr alive = FAlive;
     QPointer<TAppsPage> self(this);
-    RunThread([=] {
+    RunOnThread(QStringLiteral("Apps"), [=] {
         QString error;
         double at = 0;
         try {

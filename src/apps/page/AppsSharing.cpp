@@ -93,7 +93,7 @@ void TAppsPage::LoadShared(bool force)
     FSharedAt = now;
     const IAlivePtr alive = FAlive;
     QPointer<TAppsPage> self(this);
-    RunThread([self, alive] {
+    RunOnThread(QStringLiteral("Apps"), [self, alive] {
         TSharedAppsRead read;
         QString error;
         try {
@@ -149,7 +149,7 @@ void TAppsPage::PublishShared()
             return;
         queue.Running = true;
     }
-    RunThread([] {
+    RunOnThread(QStringLiteral("Apps"), [] {
         std::function<void()> next;
         while (NextPublishing(next)) {
             try {

@@ -75,11 +75,6 @@ TDocsSeams& DocsSeams()
     return seams;
 }
 
-void RunThread(std::function<void()> work)
-{
-    RunOnThread(QStringLiteral("Documents"), std::move(work));
-}
-
 QList<TDocsPage*>& TDocsPage::PageRegistry()
 {
     static QList<TDocsPage*> pages;
@@ -460,7 +455,7 @@ void TDocsPage::LoadProfile()
     }
     const IAlivePtr alive = FAlive;
     const auto makeStore = DocsSeams().MakeStore;
-    RunThread([this, alive, makeStore] {
+    RunOnThread(QStringLiteral("Documents"), [this, alive, makeStore] {
         const QList<TFoundKind> kinds = FindKnownPlaces();
         const QString stored = ReadComputerValue(kSection, QStringLiteral("ProfileFolder"));
         const TProfilePlace place = ChooseProfilePlace(stored, kinds, QFileInfo(TAppSettings::FileName()).path());
@@ -561,7 +556,7 @@ void TDocsPage::CheckProfileChanged()
     const IAlivePtr alive = FAlive;
     const IProfileStorePtr store = FStore;
     const double heldAt = FProfileAt;
-    RunThread([this, alive, store, heldAt] {
+    RunOnThread(QStringLiteral("Documents"), [this, alive, store, heldAt] {
         QString text;
         double at = 0;
         QString error;
@@ -626,7 +621,7 @@ void TDocsPage::WriteProfile()
     auto copy = std::make_shared<const TDocProfile>(*FProfile);
     const IProfileStorePtr store = FStore;
     const IAlivePtr alive = FAlive;
-    RunThread([this, alive, store, copy] {
+    RunOnThread(QStringLiteral("Documents"), [this, alive, store, copy] {
         QString error;
         double at = 0;
         try {

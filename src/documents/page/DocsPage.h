@@ -90,12 +90,6 @@ struct TDocsSeams {
 };
 TDocsSeams& DocsSeams();
 
-// Runs the work on a new thread, counted as background work for its whole run; an
-// exception of the work is logged as "Documents: " + its class + ": " + its message.
-// Answers reach the page only through the caller's own queued call that checks the
-// page's liveness.
-void RunThread(std::function<void()> work);
-
 // Registers the Documents page with the main window. Once, before the first window.
 void InstallDocuments();
 

@@ -515,7 +515,7 @@ TEST_F(DocsPageTest, RunThreadLogsAFailureAndEndsItsBackgroundWork)
 {
     SetLogPath(Env.Path(QStringLiteral("pelidor.log")));
     std::atomic<bool> ran{false};
-    RunThread([&] {
+    RunOnThread(QStringLiteral("Documents"), [&] {
         ran = true;
         throw Exception(QStringLiteral("The folder is gone."));
     });

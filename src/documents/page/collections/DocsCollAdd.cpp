@@ -155,7 +155,7 @@ void TDocsCollAdd::MakeRef(const QString& path, bool folder, std::function<void(
     known->Links = FPage.Profile().Links;
     FPage.ShowStatus(QStringLiteral("Documents: adding ") + FileNameOf(form) + QStringLiteral("..."), false);
     const IAlivePtr alive = FPage.FAlive;
-    RunThread([this, alive, plan, mark, known, folder, done, doneText] {
+    RunOnThread(QStringLiteral("Documents"), [this, alive, plan, mark, known, folder, done, doneText] {
         TDocRoot root = RootFromPath(plan.Folder);
         bool wrote = false;
         QString error;

@@ -226,7 +226,7 @@ void TDocsWebLinks::ResolveLinks()
     FLinkToken = token;
     const QList<TDocRoot> links = FPage.Profile().Links;
     const IAlivePtr alive = FPage.FAlive;
-    RunThread([this, token, alive, links] {
+    RunOnThread(QStringLiteral("Documents"), [this, token, alive, links] {
         QList<QPair<QString, QString>> found;
         if (!ResolveLinkPaths(links, token, found))
             return;

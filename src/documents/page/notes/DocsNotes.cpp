@@ -209,7 +209,7 @@ void TDocsNotes::WriteNotesToFiles(const QStringList& paths, const QStringList& 
     if (paths.isEmpty())
         return;
     const IAlivePtr alive = FPage.FAlive;
-    RunThread([this, alive, paths, texts, oldTexts] {
+    RunOnThread(QStringLiteral("Documents"), [this, alive, paths, texts, oldTexts] {
         const TNoteWriteResult result = WriteNotes(paths, texts, oldTexts);
         for (const QString& line : result.Logged)
             WriteLog(line);
@@ -239,7 +239,7 @@ void TDocsNotes::CheckNoteFiles()
         return;
     FNoteCheck = true;
     const IAlivePtr alive = FPage.FAlive;
-    RunThread([this, alive, items, described] {
+    RunOnThread(QStringLiteral("Documents"), [this, alive, items, described] {
         TNoteCheckResult result;
         try {
             result = CheckNoteItems(items, described);

@@ -210,7 +210,7 @@ void TDocsPlugCard::PlugTimerFired()
     const QString rel = FPlugRel;
     const IAlivePtr alive = FPage.FAlive;
     QPointer<TDocsPage> self(&FPage);
-    RunThread([root, rel, alive, self] {
+    RunOnThread(QStringLiteral("Documents"), [root, rel, alive, self] {
         QString file;
         const QString place = ResolveRootPath(root, FolderPathOf(root.Id));
         if (!place.isEmpty()) {

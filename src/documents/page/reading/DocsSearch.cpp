@@ -254,7 +254,7 @@ void TDocsSearch::ShowPath(const QString& path)
     const IAlivePtr token = FSearchToken;
     const IAlivePtr alive = FPage.FAlive;
     const std::vector<bool> hidden = HiddenForSearch(FPage.TypeChips().HiddenTypes());
-    RunThread([this, token, alive, path, hidden] {
+    RunOnThread(QStringLiteral("Documents"), [this, token, alive, path, hidden] {
         TFolderListing listing = ListTypedPath(path, hidden);
         DeliverToUi(token, [this, token, alive, path, listing = std::move(listing)] {
             if (!alive->IsAlive() || token != FSearchToken)

@@ -341,7 +341,7 @@ void TDocsReading::CheckOfflineRoots()
     FOfflineChecking = true;
     const IAlivePtr alive = FPage.FAlive;
     const IDocSnapshot checked = FPage.FOwnSnap;
-    RunThread([this, alive, checked, away] {
+    RunOnThread(QStringLiteral("Documents"), [this, alive, checked, away] {
         QStringList discs, back;
         bool moved = false;
         for (const TAway& each : away) {

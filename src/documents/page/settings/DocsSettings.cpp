@@ -442,7 +442,7 @@ void TDocsSettingsSection::AddRootFromPath(const QString& path)
     FPage.ShowStatus(QStringLiteral("Documents: adding ") + path + QStringLiteral("..."), false);
     const IAlivePtr alive = FPage.FAlive;
     const QPointer<TDocsPage> self(&FPage);
-    RunThread([path, mark, known, alive, self] {
+    RunOnThread(QStringLiteral("Documents"), [path, mark, known, alive, self] {
         TDocRoot root = RootFromPath(path);
         QString error;
         const QString marker = ReadFolderMarker(root.FullPath);
@@ -496,7 +496,7 @@ void TDocsSettingsSection::AddDiskClick()
     FPage.ShowStatus(QStringLiteral("Documents: looking for disks and discs in the drives..."), false);
     const IAlivePtr alive = FPage.FAlive;
     const QPointer<TDocsPage> self(&FPage);
-    RunThread([alive, self] {
+    RunOnThread(QStringLiteral("Documents"), [alive, self] {
         QList<TDiskInfo> disks;
         try {
             disks = ListDisks();
@@ -825,7 +825,7 @@ void TDocsSettingsSection::ProfilePlaceClick(int tag)
     const QString text = FPage.Profile().ToText();
     const IAlivePtr alive = FPage.FAlive;
     const QPointer<TDocsPage> self(&FPage);
-    RunThread([target, text, alive, self] {
+    RunOnThread(QStringLiteral("Documents"), [target, text, alive, self] {
         const TPlaceMove move = MoveProfileTo(target, text);
         OnPage(alive, self,
                [move, name = target.Name](TDocsPage& page) { page.SettingsSection().PlaceMoved(move, name); });

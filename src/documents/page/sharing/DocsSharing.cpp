@@ -70,7 +70,7 @@ void TDocsSharing::LoadShared(bool force)
             pending.insert(NormalShareId(it.key()), it->Pending);
 
     const IAlivePtr alive = FPage.FAlive;
-    RunThread([this, alive, pending] {
+    RunOnThread(QStringLiteral("Documents"), [this, alive, pending] {
         QList<TSharedItem> items;
         QList<TDocCollection> colls;
         QList<TDocRoot> roots;
@@ -223,7 +223,7 @@ void TDocsSharing::PublishShared()
     const IAlivePtr alive = FPage.FAlive;
     const QList<TShareJob> jobs = plan.Jobs;
     const QStringList withdrawals = plan.Withdrawals;
-    RunThread([this, alive, jobs, withdrawals] {
+    RunOnThread(QStringLiteral("Documents"), [this, alive, jobs, withdrawals] {
         QList<TShareAnswer> answers;
         for (const TShareJob& job : jobs) {
             TShareAnswer answer;
