@@ -449,20 +449,35 @@ TEST_F(WindowFitTest, TheComputersToolbarKeepsItsButtonsApartAndTheirWidthsThrou
                 list << page.findChild<QWidget*>(name)->width();
             return list;
         };
-        // The widths as they settle (timers of the first showing may still arrange the row).
+        // The widths as they settle (timers of the first showing may still arrange the row):
+        // the same in three looks a quarter of a second apart.
         QList<int> before = widths();
-        for (int tries = 0; tries < 20; ++tries) {
+        for (int tries = 0, same = 0; tries < 40 && same < 2; ++tries) {
             WaitUntil([] { return false; }, 250);
             const QList<int> now = widths();
-            if (now == before)
-                break;
+            same = now == before ? same + 1 : 0;
             before = now;
         }
         for (int percent : {150, 200, 150, 200, 100}) {
             GlideContentZoom(percent);
             settle();
-            // A loaded machine may take a while to lay the page out at the new zoom.
-            WaitUntil([&] { return CutTexts(&page).isEmpty() && page.List()->height() >= ToPixels(100); }, 5000);
+            // A loaded machine may take a while to lay the page out at the new zoom (a passing
+            // run does not wait).
+            const auto partsInOrder = [&] {
+                int bottom = 0;
+                for (const char* name : {"Toolbar", "Toolbar2", "Toolbar3", "FilterRow", "ChipRows", "HelpLine", "DetailSplitter"}) {
+                    auto* part = page.findChild<QWidget*>(QLatin1String(name));
+                    if (!part || part->isHidden())
+                        continue;
+                    if (part->y() < bottom)
+                        return false;
+                    bottom = part->geometry().bottom() + 1;
+                }
+                return true;
+            };
+            WaitUntil([&] {
+                return CutTexts(&page).isEmpty() && page.List()->height() >= ToPixels(100) && partsInOrder();
+            }, 20000);
             EXPECT_TRUE(CutTexts(&page).isEmpty())
                 << CutTexts(&page).join(QStringLiteral(" | ")).toStdString() << " at " << percent << " % in " << look.Theme;
             // The page's parts lie one under the other (the page scrolls instead), and the list
@@ -479,8 +494,15 @@ TEST_F(WindowFitTest, TheComputersToolbarKeepsItsButtonsApartAndTheirWidthsThrou
         }
         // Back at 100 % they are as they were, once the page's layout has settled (a loaded
         // machine may take longer to lay the page out again).
-        WaitUntil([&] { return widths() == before; }, 10000);
-        EXPECT_EQ(widths(), before) << look.Theme << (icons ? " with icons" : "");
+        WaitUntil([&] { return widths() == before; }, 20000);
+        const auto text = [](const QList<int>& list) {
+            QStringList parts;
+            for (int width : list)
+                parts << QString::number(width);
+            return parts.join(QLatin1Char(' ')).toStdString();
+        };
+        EXPECT_EQ(widths(), before) << text(widths()) << " against " << text(before) << " in " << look.Theme
+                                    << (icons ? " with icons" : "");
     }
 }
 
