@@ -15,6 +15,10 @@
 
 #include "BenchDocsPage.h"
 #include "BenchMain.h"
+#include "documents/page/collections/DocsCollSort.h"
+#include "documents/page/collections/DocsSortRules.h"
+#include "documents/page/collections/DocsCollShow.h"
+#include "documents/page/pointer/DocsPointer.h"
 
 #include <QApplication>
 #include <QListView>
@@ -89,7 +93,7 @@ TDocsPage& Page()
     snapshot->Roots = {found};
     page->SetOwnSnapshot(MakeSnapshotRef(std::move(snapshot)));
     page->SetShownCollIndex(page->Profile().CollectionIndex(kTop));
-    page->ShowCollectionItems();  // the rows' icons and fonts are made once
+    page->CollShow().ShowCollectionItems();  // the rows' icons and fonts are made once
     QApplication::processEvents();
     for (const TDocCollection& c : page->Profile().Collections)
         gItems += c.Items.size();
@@ -105,7 +109,7 @@ double Timed(const std::function<void()>& work)
 
 void Refill(TDocsPage& page)
 {
-    page.ShowCollectionItems();
+    page.CollShow().ShowCollectionItems();
     page.MainList()->viewport()->repaint();
 }
 
@@ -137,10 +141,10 @@ void Picks(benchmark::State& state, bool picked)
     page.Profile().Collections = Tree();
     Refill(page);
     if (picked)
-        page.SearchKeyDown(Qt::Key_A, Qt::ControlModifier);  // picks every item
+        page.Pointer().SearchKeyDown(Qt::Key_A, Qt::ControlModifier);  // picks every item
     for (auto _ : state)
         Record(state, picked ? "prune picks" : "refill, no picks", [&] { Refill(page); });
-    page.SearchKeyDown(Qt::Key_Escape, Qt::NoModifier);
+    page.Pointer().SearchKeyDown(Qt::Key_Escape, Qt::NoModifier);
 }
 
 double Median(std::vector<double> v)

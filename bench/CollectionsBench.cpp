@@ -15,6 +15,8 @@
 
 #include "BenchDocsPage.h"
 #include "BenchMain.h"
+#include "documents/page/collections/DocsCollList.h"
+#include "documents/page/collections/DocsCollShow.h"
 
 #include <QApplication>
 #include <QListView>

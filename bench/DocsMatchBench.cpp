@@ -21,6 +21,7 @@
 
 #include "BenchDocsPage.h"
 #include "BenchMain.h"
+#include "documents/page/collections/DocsCollShow.h"
 
 #include <QApplication>
 #include <QListView>
@@ -229,10 +230,10 @@ void Register()
         if (!notes)
             page.Profile().Notes.clear();
         page.SetShownCollIndex(page.Profile().CollectionIndex(kShown));
-        page.ShowCollectionItems();  // the rows' icons and fonts are made once
+        page.CollShow().ShowCollectionItems();  // the rows' icons and fonts are made once
         for (auto _ : state) {
             const double seconds = Timed([&] {
-                page.ShowCollectionItems();
+                page.CollShow().ShowCollectionItems();
                 page.MainList()->viewport()->repaint();
             });
             state.SetIterationTime(seconds);

@@ -20,6 +20,8 @@
 #include "BenchDocsPage.h"
 #include "BenchMain.h"
 #include "DocTree.h"
+#include "documents/page/reading/DocsReading.h"
+#include "documents/page/reading/DocsSearch.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -14,6 +14,7 @@
 #include "documents/page/DocsPage.h"
 #include "documents/page/DocsRowModel.h"
 #include "documents/page/thumbs/Thumbs.h"
+#include "documents/page/thumbs/DocsTilePictures.h"
 
 #include <QApplication>
 #include <QListView>

@@ -9,6 +9,12 @@
 #include "documents/page/DocsPage.h"
 
 #include "core/Basics.h"
+#include "checklists/ChecklistView.h"
+#include "documents/page/items/DocsWebLinks.h"
+#include "documents/page/reading/DocsReading.h"
+#include "documents/page/reading/DocsSearch.h"
+#include "documents/page/settings/DocsSettingsSection.h"
+#include "documents/page/sharing/DocsSharing.h"
 
 #include <QTimer>
 
@@ -53,11 +59,11 @@ void TDocsFollowing::JoinLeader()
     FPage.FProfileAt = FPage.Leader()->ProfileAt();
     CopyLeaderShares();
     FPage.FProfileLoaded = true;
-    FPage.ResolveLinks();
+    FPage.WebLinks().ResolveLinks();
     FPage.FOwnSnap = OwnSnapshot();
     FPage.FillPlaces();
     FPage.FillFavorites();
-    FPage.FillSettingsRoots();
+    FPage.SettingsSection().FillSettingsRoots();
     FPage.Reading().ShowIndexInfo();
     FPage.Reading().StartRecent();
     const QString nav = FPage.FPendingNav;
@@ -161,12 +167,12 @@ void TDocsFollowing::AdoptOtherWindowChange()
         }
         for (const TDocRoot& link : FPage.Profile().Links)
             if (!FPage.FLinkPaths.contains(AsciiLower(link.Id))) {
-                FPage.ResolveLinks();
+                FPage.WebLinks().ResolveLinks();
                 break;
             }
         FPage.FillPlaces();
         FPage.FillFavorites();
-        FPage.FillSettingsRoots();
+        FPage.SettingsSection().FillSettingsRoots();
         FPage.Reading().ShowIndexInfo();
         FPage.Reading().MergeRecent();
         FPage.Search().ShowCurrent();

@@ -63,6 +63,8 @@
 #include "documents/page/pointer/DocsPointer.h"
 #include "documents/page/tree/DocsBrowsing.h"
 #include "documents/page/panes/DocsPreview.h"
+#include "checklists/ChecklistView.h"
+#include "documents/page/DocsPathRules.h"
 
 
 namespace pelidor {
@@ -155,7 +157,7 @@ TDocsPage::TDocsPage(QWidget* parent, const TPageHost& host) : TEmbeddedPage(par
     FStartTimer->start();
     FSearchTimer = new QTimer(this);
     FSearchTimer->setInterval(150);
-    connect(FSearchTimer, &QTimer::timeout, this, [this] { SearchTimerFired(); });
+    connect(FSearchTimer, &QTimer::timeout, this, [this] { FSearchPart->SearchTimerFired(); });
     FReindexTimer = new QTimer(this);
     FReindexTimer->setInterval(600000);
     connect(FReindexTimer, &QTimer::timeout, this, [this] { Reading().ReindexTimerFired(); });
@@ -175,7 +177,7 @@ TDocsPage::TDocsPage(QWidget* parent, const TPageHost& host) : TEmbeddedPage(par
     FChangeTimer->setInterval(FFollower ? 1000 : 3000);
     connect(FChangeTimer, &QTimer::timeout, this, [this] { Reading().ChangeTimerFired(); });
     FChangeTimer->start();
-    ShowIndexInfo();
+    FReadingPart->ShowIndexInfo();
 }
 
 TDocsPage::~TDocsPage()
@@ -254,7 +256,7 @@ void TDocsPage::PageShown()
         return;
     CheckProfileChanged();
     Sharing().LoadShared(false);
-    StartRecent();
+    FReadingPart->StartRecent();
     Reading().PatrolOnShow();
 }
 
@@ -327,9 +329,9 @@ void TDocsPage::RestoreNav(const QString& state)
             FSearch->setText(nav.Query);
         }
         FillPlaces();
-        ShowCurrent();
+        FSearchPart->ShowCurrent();
         if (!nav.Check.isEmpty())
-            OpenChecklist(nav.Check);
+            FChecklists->OpenChecklist(nav.Check);
         FocusSearch();
     } catch (...) {
         FNavRestoring = false;
@@ -342,8 +344,8 @@ bool TDocsPage::StepBack(bool onlyBox)
 {
     // An open bar closes first: the ask bar, then the password bar, then the drop panel; then
     // the checklist view's own step back (its picture, its history).
-    if (AskShown()) {
-        HideAsk();
+    if (FAskBarPart->AskShown()) {
+        FAskBarPart->HideAsk();
         return true;
     }
     if (!FPwBar->isHidden()) {
@@ -369,8 +371,8 @@ void TDocsPage::ChecklistBack()
 {
     if (FCheckId.isEmpty())
         return;
-    HideChecklist();
-    ShowCurrent();
+    FChecklists->HideChecklist();
+    FSearchPart->ShowCurrent();
     FocusSearch();
 }
 
@@ -523,10 +525,10 @@ void TDocsPage::ApplyLoadedProfile(IProfileStorePtr store, const QString& text, 
         SaveProfile();
     if (read && !info.isEmpty())
         ShowStatus(info, false);
-    ShowIndexInfo();
-    StartRecent();
+    FReadingPart->ShowIndexInfo();
+    FReadingPart->StartRecent();
     Reading().LoadSavedList();
-    ResolveLinks();
+    FWebLinks->ResolveLinks();
     Sharing().LoadShared(true);
     AfterProfileChange();
     FCheck->SetStore(FStore);
@@ -539,9 +541,9 @@ void TDocsPage::AfterProfileChange()
     SetShownPlaceIndex(FPlaceNo < FProfile->Roots.size() ? FPlaceNo : -1);
     FillPlaces();
     FillFavorites();
-    FillSettingsRoots();
-    MergeRecent();
-    ShowCurrent();
+    FSettingsSection->FillSettingsRoots();
+    FReadingPart->MergeRecent();
+    FSearchPart->ShowCurrent();
 }
 
 void TDocsPage::CheckProfileChanged()
@@ -589,11 +591,11 @@ void TDocsPage::CheckProfileChanged()
             FHoldTold = false;
             ShowStatus(QStringLiteral("Documents: your settings were changed on another computer; using them now."),
                        false);
-            ResolveLinks();
+            FWebLinks->ResolveLinks();
             AfterProfileChange();
             Following().NotifyOtherWindows(this, this);
-            StartRecent();
-            StartIndexing(false);
+            FReadingPart->StartRecent();
+            FReadingPart->StartIndexing(false);
         });
     });
 }
@@ -695,31 +697,31 @@ void TDocsPage::FillList(const QString& title, const QList<TDocHit>& hits, bool 
     // Checklists and web links of the collections that match the search, while no document
     // folder is shown.
     if (const QString text = FSearch->text().trimmed(); !text.isEmpty() && ShownPlaceIndex() < 0) {
-        for (const QString& id : MatchingChecklists(text)) {
+        for (const QString& id : FChecklists->MatchingChecklists(text)) {
             const qint32 c = FProfile->ChecklistIndex(id);
             if (c < 0)
                 continue;
             const TChecklist& checklist = FProfile->Checklists[c];
-            in.Checklists << TListExtra{ChecklistKey(id), checklist.Title, ChecklistLine(checklist), {}};
+            in.Checklists << TListExtra{ChecklistKey(id), checklist.Title, FChecklists->ChecklistLine(checklist), {}};
         }
-        for (const QString& id : MatchingWebLinks(text)) {
+        for (const QString& id : FWebLinks->MatchingWebLinks(text)) {
             TDocRef ref;
-            if (!FindWebLinkRef(id, ref)) {
+            if (!FWebLinks->FindWebLinkRef(id, ref)) {
                 in.WebLinks << TListExtra{};  // gone: its slot stays empty
                 continue;
             }
-            in.WebLinks << TListExtra{WebLinkRef(id), WebLinkTitle(ref), WebLinkLine(ref), WebLinkHint(ref)};
+            in.WebLinks << TListExtra{WebLinkRef(id), WebLinkTitle(ref), FWebLinks->WebLinkLine(ref), WebLinkHint(ref)};
         }
     }
     for (const TDocRef& ref : FProfile->Favorites)
-        in.Favorites.insert(RefPath(ref));
+        in.Favorites.insert(FSearchPart->RefPath(ref));
     in.Favorites.remove(QString());
     // The place line, and what an offline folder needs for a file in it; made per shown row.
     in.Location = [this](const QString& path) {
-        QString line = LocationText(path);
-        const qint32 offline = OfflineRootOf(path);
+        QString line = FSearchPart->LocationText(path);
+        const qint32 offline = FReadingPart->OfflineRootOf(path);
         if (offline >= 0)
-            line += QStringLiteral("  ") + OfflineRootText(offline);
+            line += QStringLiteral("  ") + FReadingPart->OfflineRootText(offline);
         return line;
     };
     if (!FProfile->Notes.isEmpty() || !FProfile->ForeignNotes.isEmpty())
@@ -775,8 +777,8 @@ void TDocsPage::FillPlaces()
     in.Roots = FProfile->Roots;
     in.Snapshot = FOwnSnap.get();
     in.Reading = Reading().Indexing();
-    in.OfflineText = [this](qint32 found) { return OfflineRootText(found); };
-    in.CatalogText = [this](const QString& id) { return CatalogText(id); };
+    in.OfflineText = [this](qint32 found) { return FReadingPart->OfflineRootText(found); };
+    in.CatalogText = [this](const QString& id) { return FReadingPart->CatalogText(id); };
     in.ShownPlace = ShownPlaceIndex();
     in.CollectionShown = ShownCollIndex() >= 0;
     qint32 selected = -1;
@@ -788,18 +790,18 @@ void TDocsPage::FillPlaces()
         FPlaces->setCurrentIndex(index);
         FPlaces->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect);
     }
-    FillCollections();
+    FCollList->FillCollections();
 }
 
 void TDocsPage::FillFavorites()
 {
-    if (TidyFavorites())
+    if (FSearchPart->TidyFavorites())
         SaveProfile();
     TFavoritesInput in;
     in.Favorites = FProfile->Favorites;
     in.HaveSnapshot = bool(FOwnSnap);
-    in.RefPath = [this](const TDocRef& ref) { return RefPath(ref); };
-    in.Location = [this](const QString& path) { return LocationText(path); };
+    in.RefPath = [this](const TDocRef& ref) { return FSearchPart->RefPath(ref); };
+    in.Location = [this](const QString& path) { return FSearchPart->LocationText(path); };
     in.StatText = [this](const QString& path) { return StatText(path); };
     QList<TDocRow> rows = BuildFavoriteRows(in, FFavShown);
     for (TDocRow& row : rows)
@@ -835,16 +837,16 @@ void TDocsPage::NoteOpened(const QString& path)
         QString rel;
         TDocRef place;
         place.RootId = root.Id;
-        const QString base = RefPath(place);
+        const QString base = FSearchPart->RefPath(place);
         if (!base.isEmpty() && RelPathUnder(path, base, rel) && !rel.isEmpty()) {
             FProfile->AddRecent(root.Id, rel);
             break;
         }
     }
     SaveProfile();
-    MergeRecent();
+    FReadingPart->MergeRecent();
     if (FSearch->text().trimmed().isEmpty())
-        ShowCurrent();
+        FSearchPart->ShowCurrent();
     FocusSearch();
 }
 
@@ -940,7 +942,7 @@ void TDocsPage::SetView(bool favorites, TDocView view)
         return;
     WriteComputerValue(kSection, QStringLiteral("View") + FListKind, ViewText(view));
     SetListKind(FListKind);
-    ShowCurrent();
+    FSearchPart->ShowCurrent();
 }
 
 void TDocsPage::ShowViewMenu(bool favorites, QPushButton* at)
@@ -1019,6 +1021,32 @@ QPixmap TDocsPage::RowIcon(const TDocRow& row, int size)
     }
     FRowIcons.insert(key, icon);  // a failure is kept too: it is not asked again
     return icon;
+}
+
+IDocSnapshot TDocsPage::Snapshot() const
+{
+    return FFollowingPart->OwnSnapshot();
+}
+
+bool TDocsPage::RightClickAt(const QPoint& global)
+{
+    return FPointer->RightClickAt(global);
+}
+
+bool TDocsPage::CollectionsKey(QWidget* focused, const QPoint& mouse, int& key, QString& text,
+                               Qt::KeyboardModifiers shift)
+{
+    return FCollList->CollectionsKey(focused, mouse, key, text, shift);
+}
+
+QString TDocsPage::TypedPath(const QString& text) const
+{
+    return TypedPathOf(text, FOwnSnap.get());
+}
+
+bool TDocsPage::IsFavorite(const QString& path) const
+{
+    return FSearchPart->FavoriteIndexOf(path) >= 0;
 }
 
 }  // namespace pelidor

@@ -17,46 +17,8 @@
 #include "app/ShortcutTargets.h"
 #include "core/Async.h"
 #include "core/ProfileStores.h"
-#include "documents/open/OpenWith.h"
-#include "checklists/ChecklistView.h"
-#include "documents/page/items/DocsChecklistRules.h"
-#include "documents/page/collections/DocsCollMenuRules.h"
-#include "documents/page/collections/DocsCollShowRules.h"
-#include "documents/page/collections/DocsAskBar.h"
-#include "documents/page/collections/DocsCollAdd.h"
-#include "documents/page/collections/DocsCollList.h"
-#include "documents/page/collections/DocsCollShow.h"
-#include "documents/page/collections/DocsMoving.h"
-#include "documents/page/pointer/DocsDragRules.h"
-#include "documents/page/notes/DocsNoteRules.h"
-#include "documents/page/opening/DocsOpenRules.h"
-#include "documents/page/opening/DocsDocMenu.h"
-#include "documents/page/opening/DocsOpening.h"
-#include "documents/page/opening/DocsPlugCard.h"
 #include "documents/page/DocsPageRules.h"
-#include "documents/page/pointer/DocsPointerRules.h"
-#include "documents/page/pointer/DocsPointer.h"
-#include "documents/page/tree/DocsBrowsing.h"
-#include "documents/page/panes/DocsPreview.h"
-#include "documents/page/settings/DocsSettingsRules.h"
-#include "documents/page/sharing/DocsShareRules.h"
-#include "documents/page/DocsPathRules.h"
-#include "documents/page/pointer/DocsPickRules.h"
-#include "documents/page/pointer/DocsPicking.h"
-#include "documents/page/reading/DocsReadingRules.h"
-#include "documents/page/pointer/DocsTypeChips.h"
-#include "documents/page/sharing/DocsSharing.h"
-#include "documents/page/DocsFollowing.h"
-#include "documents/page/reading/DocsReading.h"
-#include "documents/page/reading/DocsSearch.h"
 #include "documents/page/panes/DocsSidesRules.h"
-#include "documents/page/collections/DocsSortRules.h"
-#include "documents/page/thumbs/Thumbs.h"
-#include "documents/page/thumbs/DocsTilePictures.h"
-#include "documents/page/collections/DocsCollSort.h"
-#include "documents/page/pointer/DocsDragDrop.h"
-#include "documents/page/collections/DocsTileColors.h"
-#include "documents/preview/FilePreview.h"
 
 #include <QPointer>
 #include <QSet>
@@ -76,7 +38,35 @@ class QVBoxLayout;
 
 namespace pelidor {
 
+class TChecklistView;
+class TDocsAskBar;
+class TDocsBrowsing;
+class TDocsChecklists;
+class TDocsCollAdd;
+class TDocsCollList;
+class TDocsCollShow;
+class TDocsCollSort;
+class TDocsDocMenu;
+class TDocsDragDrop;
+class TDocsFollowing;
+class TDocsMoving;
+class TDocsNotes;
+class TDocsOpening;
+class TDocsPicking;
+class TDocsPlugCard;
+class TDocsPointer;
+class TDocsPreviewPane;
+class TDocsReading;
+class TDocsSearch;
+class TDocsSettingsSection;
+class TDocsSharing;
+class TDocsShortcuts;
+class TDocsTileColors;
+class TDocsTilePictures;
+class TDocsTypeChips;
+class TDocsWebLinks;
 class TDocRowModel;
+class TFilePreview;
 class TFolderTree;
 class TPreviewWindow;
 class TSettingsColumns;
@@ -109,7 +99,7 @@ public:
     bool StepBack(bool onlyBox) override;
     bool ChecklistShown() const override;
     void ChecklistBack() override;
-    IDocSnapshot Snapshot() const override { return OwnSnapshot(); }
+    IDocSnapshot Snapshot() const override;
     QString HintAt(QWidget* control, const QPoint& windowPoint) override;
     void RegisterHover(THoverHelper& hover) override;
     TShortcutTargets ShortcutTargets() override;
@@ -197,26 +187,6 @@ public:
     friend class TDocsCollSort;
     friend class TDocsDragDrop;
     friend class TDocsTileColors;
-    // Kept for the other parts' callers until they call the part:
-    void ShowCollSort(bool show) { FCollSort->ShowCollSort(show); }
-    void ShowSortMenu(const QPoint& at) { FCollSort->ShowSortMenu(at); }
-    void RecordUndo(const QString& what, const QList<qint32>& colls) { FCollSort->RecordUndo(what, colls); }
-    void RecordUndoAfter() { FCollSort->RecordUndoAfter(); }
-    void UndoLast() { FCollSort->UndoLast(); }
-    const TCollUndo& LastUndo() const { return FCollSort->LastUndo(); }
-    void ListMouseDown(QListView* list, Qt::MouseButton button, Qt::KeyboardModifiers shift, const QPoint& global,
-                       bool doubleClick = false)
-    {
-        FDragDrop->ListMouseDown(list, button, shift, global, doubleClick);
-    }
-    void ListMouseMove(QListView* list, Qt::MouseButtons buttons, Qt::KeyboardModifiers shift, const QPoint& global)
-    {
-        FDragDrop->ListMouseMove(list, buttons, shift, global);
-    }
-    void HideDropMarks() { FDragDrop->HideDropMarks(); }
-    void FinishDrag(const QPoint& global, bool copy) { FDragDrop->FinishDrag(global, copy); }
-    quint32 TileColor(qint32 coll) const { return FTileColors->TileColor(coll); }
-    void ShowCollColorMenu(const QString& collId, const QPoint& at) { FTileColors->ShowCollColorMenu(collId, at); }
 
     // -- Settings > Documents, descriptions, shortcuts, web links and checklists in collections --
     friend class TDocsNotes;
@@ -235,39 +205,6 @@ public:
     // A run of a checklist, for the computer details: the checklist opened at the run.
     void OpenChecklistRun(const QString& checklistId, const QString& runId) override;
     QList<TCompRun> ComputerRuns() override;
-    // Kept for the other parts' callers until they call the part:
-    void OpenChecklist(const QString& id);
-    void HideChecklist();
-    void RefreshChecklist();
-    QString ChecklistLine(const TChecklist& checklist) const;
-    QStringList MatchingChecklists(const QString& text) const;
-    void ShowChecklistRowMenu(const QString& path, const QPoint& at, TOrderList list, qint32 index, qint32 coll);
-    bool FindShortcutRef(const QString& id, TDocRef& ref);
-    void OpenShortcut(const QString& key);
-    void ShowShortcutMenu(const QString& path, const QPoint& at, TOrderList list, qint32 index, qint32 coll);
-    QStringList MatchingWebLinks(const QString& text) const;
-    bool FindWebLinkRef(const QString& webId, TDocRef& ref) const;
-    QString WebLinkLine(const TDocRef& ref) const;
-    void OpenWebLink(const QString& id);
-    void AddWebLink(const QString& collId, const QString& address, const QString& name, const QString& linkFile);
-    void AskWebLink(const QString& collId, const QString& webId);
-    void ResolveLinks();
-    void ShowWebLinkMenu(const QString& path, const QPoint& at, TOrderList list, qint32 index, qint32 coll);
-    TSettingsColumns* BuildSettings(QScrollArea* scroll);
-    void FillSettingsRoots();
-    void AddRootFromPath(const QString& path);
-    void SetReadRowMode(bool quiet, bool only, qint64 expect);
-    void ShowReadProgress(qint64 files, qint64 folders, const QString& folder);
-    void FindRootsAgainClick();
-    QListView* SettingsRoots() const;
-    QList<TDocHit> SearchNotes(const QString& text) const;
-    bool HasOwnNote(const QString& path) const;
-    QString NoteText(const QString& path) const;
-    void EditNote(const QString& path);
-    void NoteLine(TDocRow& row, const QString& rootId, const QString& relPath) const;
-    void CheckNoteFiles();
-    QString NoteHintOf(const TDocRow& row) const;
-    void ForgetNoteIndex();
 
     // -- reading and watching the folders, search, the file-type chips, sharing, windows that follow --
     TDocsTypeChips& TypeChips() { return *FTypeChipsPart; }
@@ -285,52 +222,6 @@ public:
     TDocsSearch& Search() { return *FSearchPart; }
     const TDocsSearch& Search() const { return *FSearchPart; }
     friend class TDocsSearch;
-    // Kept for the other parts' callers until they call the part:
-    void LoadHiddenTypes() { FTypeChipsPart->LoadHiddenTypes(); }
-    void ApplyForeignItems() { FSharingPart->ApplyForeignItems(); }
-    QString ShareLine(qint32 coll) const { return FSharingPart->ShareLine(coll); }
-    bool InEditableShare(const QString& rootId, const QString& relPath) const
-    {
-        return FSharingPart->InEditableShare(rootId, relPath);
-    }
-    bool GuardForeignLauncher(const QString& path) { return FSharingPart->GuardForeignLauncher(path); }
-    void SetCollectionShared(const QString& collId, bool share, bool everybodyEdits)
-    {
-        FSharingPart->SetCollectionShared(collId, share, everybodyEdits);
-    }
-    void SetShareEdit(const QString& collId, bool everybodyEdits) { FSharingPart->SetShareEdit(collId, everybodyEdits); }
-    void CopyToMine(const QString& collId) { FSharingPart->CopyToMine(collId); }
-    void DeleteFromShared(const QString& collId) { FSharingPart->DeleteFromShared(collId); }
-    IDocSnapshot OwnSnapshot() const { return FFollowingPart->OwnSnapshot(); }
-    void StartTimerFired() { FFollowingPart->StartTimerFired(); }
-    void NotifyOtherWindows(TDocsPage* page, TDocsPage* except) { FFollowingPart->NotifyOtherWindows(page, except); }
-    void StartIndexing(bool quiet, const QStringList& force = {}, const QStringList& only = {})
-    {
-        FReadingPart->StartIndexing(quiet, force, only);
-    }
-    void ShowIndexInfo() { FReadingPart->ShowIndexInfo(); }
-    void StartRecent() { FReadingPart->StartRecent(); }
-    void MergeRecent() { FReadingPart->MergeRecent(); }
-    void FileGone(const QString& path) { FReadingPart->FileGone(path); }
-    qint32 OfflineRootOf(const QString& path) const { return FReadingPart->OfflineRootOf(path); }
-    QString OfflineRootText(qint32 foundIndex) const { return FReadingPart->OfflineRootText(foundIndex); }
-    QString CatalogText(const QString& rootId) const { return FReadingPart->CatalogText(rootId); }
-    void ShowInFolder(const QString& path) { FReadingPart->ShowInFolder(path); }
-    bool Indexing() const { return FReadingPart->Indexing(); }
-    qint32 FoundRootIndex(const QString& rootId) const { return FSearchPart->FoundRootIndex(rootId); }
-    QString RootPath(const QString& rootId) const { return FSearchPart->RootPath(rootId); }
-    QString RefPath(const TDocRef& ref) const { return FSearchPart->RefPath(ref); }
-    bool PathToRef(const QString& path, QString& rootId, QString& relPath, bool withLinks) const
-    {
-        return FSearchPart->PathToRef(path, rootId, relPath, withLinks);
-    }
-    QString LocationText(const QString& path) const { return FSearchPart->LocationText(path); }
-    qint32 FavoriteIndexOf(const QString& path) const { return FSearchPart->FavoriteIndexOf(path); }
-    bool TidyFavorites() { return FSearchPart->TidyFavorites(); }
-    void ShowCurrent() { FSearchPart->ShowCurrent(); }
-    void SearchTimerFired() { FSearchPart->SearchTimerFired(); }
-    void HideSortBox() { FSearchPart->HideSortBox(); }
-    void UpdateSortButtons() { FSearchPart->UpdateSortButtons(); }
 
     // -- collections: the list, a shown collection, the Deleted list, the ask bar, adding, moving, picking --
     TDocsAskBar& AskBar() { return *FAskBarPart; }
@@ -353,143 +244,7 @@ public:
     friend class TDocsPicking;
     // A key while the page is shown: the collections' fold keys; true when it was used.
     bool CollectionsKey(QWidget* focused, const QPoint& mouse, int& key, QString& text,
-                        Qt::KeyboardModifiers shift) override
-    {
-        return FCollList->CollectionsKey(focused, mouse, key, text, shift);
-    }
-    // Kept for the other parts' callers until they call the part:
-    void ShowAsk(const QString& caption, const QString& text, std::function<void(const QString&)> done,
-                 bool emptyOk = false)
-    {
-        FAskBarPart->ShowAsk(caption, text, std::move(done), emptyOk);
-    }
-    void ShowAskLines(const QString& caption, const QString& text, std::function<void(const QString&)> done,
-                      bool emptyOk = false, bool fixedWidth = false)
-    {
-        FAskBarPart->ShowAskLines(caption, text, std::move(done), emptyOk, fixedWidth);
-    }
-    void HideAsk() { FAskBarPart->HideAsk(); }
-    bool AskShown() const { return FAskBarPart->AskShown(); }
-    void FillCollections() { FCollList->FillCollections(); }
-    void CollectionOrder(QList<qint32>& order, QList<qint32>& depths) const
-    {
-        FCollList->CollectionOrder(order, depths);
-    }
-    bool HasSubCollections(qint32 coll) const { return FCollList->HasSubCollections(coll); }
-    bool IsFolded(qint32 coll) const { return FCollList->IsFolded(coll); }
-    void SetFolded(qint32 coll, bool folded) { FCollList->SetFolded(coll, folded); }
-    void MoveCollection(qint32 from, qint32 target, bool after) { FCollList->MoveCollection(from, target, after); }
-    qint32 CollDropSpot(qint32 dragged, const QPoint& global, bool& after, double& y) const
-    {
-        return FCollList->CollDropSpot(dragged, global, after, y);
-    }
-    const TDocRowModel& CollectionsModel() const { return FCollList->CollectionsModel(); }
-    void ShowCollectionItems() { FCollShow->ShowCollectionItems(); }
-    bool CollectionShown() { return FCollShow->CollectionShown(); }
-    bool IsFolderItem(qint32 row) const { return FCollShow->IsFolderItem(row); }
-    bool IsFolderItem(const QString& path) const { return FCollShow->IsFolderItem(path); }
-    void OpenFolder(const QString& path) { FCollShow->OpenFolder(path); }
-    void ShowDeletedList() { FCollShow->ShowDeletedList(); }
-    void ShowTrashMenu(qint32 index, const QPoint& at) { FCollShow->ShowTrashMenu(index, at); }
-    bool CollLocked(qint32 coll) { return FCollAdd->CollLocked(coll); }
-    void PutInCollection(const QString& collId, const TDocRef& ref) { FCollAdd->PutInCollection(collId, ref); }
-    void AddDocToCollection(const QString& collId, const QString& path, const QString& sheet = {},
-                            const QString& cell = {})
-    {
-        FCollAdd->AddDocToCollection(collId, path, sheet, cell);
-    }
-    void AddFolderToCollection(const QString& collId, const QString& path)
-    {
-        FCollAdd->AddFolderToCollection(collId, path);
-    }
-    void MakeRef(const QString& path, bool folder, std::function<void(const TDocRef&)> done, const QString& doneText)
-    {
-        FCollAdd->MakeRef(path, folder, std::move(done), doneText);
-    }
-    void ToggleFavorite(const QString& path) { FCollAdd->ToggleFavorite(path); }
-    void OpenRef(const TDocRef& ref) { FCollAdd->OpenRef(ref); }
-    QString LinkCaption(const TDocRef& ref) const { return FCollAdd->LinkCaption(ref); }
-    std::function<void()> PickAction(const QString& collId, const TDocRef& ref)
-    {
-        return FCollAdd->PickAction(collId, ref);
-    }
-    std::function<void()> CopyStepLinkAction(const QString& path, bool folder, const QString& sheet = {},
-                                             const QString& cell = {})
-    {
-        return FCollAdd->CopyStepLinkAction(path, folder, sheet, cell);
-    }
-    void PickLink(bool folder, std::function<void(const TDocRef&)> done)
-    {
-        FCollAdd->PickLink(folder, std::move(done));
-    }
-    void MakeLinkRef(const QString& path, std::function<void(const TDocRef&)> done)
-    {
-        FCollAdd->MakeLinkRef(path, std::move(done));
-    }
-    void ShowCollectionMenu(qint32 coll, const QPoint& at) { FCollAdd->ShowCollectionMenu(coll, at); }
-    void ShowFolderMenu(const QString& path, const QPoint& at, TOrderList list, qint32 index, qint32 coll,
-                        bool offerPlaces = false)
-    {
-        FCollAdd->ShowFolderMenu(path, at, list, index, coll, offerPlaces);
-    }
-    void ShowCollectionPicker(const QString& path, bool folder, const QPoint& at, const QString& sheet = {},
-                              const QString& cell = {})
-    {
-        FCollAdd->ShowCollectionPicker(path, folder, at, sheet, cell);
-    }
-    void NewCollection(const QString& parentId = {}, const TDocRef& thenAdd = {}, bool add = false,
-                       const QString& thenFolder = {})
-    {
-        FCollAdd->NewCollection(parentId, thenAdd, add, thenFolder);
-    }
-    void AddPickerCollections(QStringList& captions, TPageActions& actions,
-                              const std::function<std::function<void()>(const QString& id)>& action)
-    {
-        FCollAdd->AddPickerCollections(captions, actions, action);
-    }
-    static QString ItemKey(const TDocRef& ref) { return TDocsMoving::ItemKey(ref); }
-    qint32 CollOrShown(qint32 coll) { return FMoving->CollOrShown(coll); }
-    bool ItemOfRow(qint32 row, qint32& coll, qint32& item) const { return FMoving->ItemOfRow(row, coll, item); }
-    void MoveToFavorites(qint32 index, const QString& path, qint32 coll)
-    {
-        FMoving->MoveToFavorites(index, path, coll);
-    }
-    void MoveInOrder(TOrderList list, qint32 from, qint32 to, qint32 coll)
-    {
-        FMoving->MoveInOrder(list, from, to, coll);
-    }
-    void AddMoveItems(QStringList& items, TPageActions& actions, TOrderList list, qint32 index, qint32 coll = -1)
-    {
-        FMoving->AddMoveItems(items, actions, list, index, coll);
-    }
-    void AddMoveToItem(QStringList& captions, TPageActions& actions, TOrderList list, qint32 index, const QPoint& at,
-                       qint32 coll)
-    {
-        FMoving->AddMoveToItem(captions, actions, list, index, at, coll);
-    }
-    void MoveItemTo(qint32 index, const QString& targetId, qint32 coll, qint32 to, bool keep)
-    {
-        FMoving->MoveItemTo(index, targetId, coll, to, keep);
-    }
-    void TakeOutItem(qint32 index, qint32 coll) { FMoving->TakeOutItem(index, coll); }
-    std::function<void()> TakeOutAction(const QString& path, qint32 index, qint32 coll)
-    {
-        return FMoving->TakeOutAction(path, index, coll);
-    }
-    void ShowMissingMenu(qint32 item, const QPoint& at, qint32 coll) { FMoving->ShowMissingMenu(item, at, coll); }
-    QString PickKey(qint32 coll, qint32 item) const { return FPicking->PickKey(coll, item); }
-    QString PickKeyOfRow(qint32 row) const { return FPicking->PickKeyOfRow(row); }
-    int PickedCount() const { return FPicking->PickedCount(); }
-    bool PickedKey(const QString& key) const { return FPicking->PickedKey(key); }
-    void PickWithKeys(qint32 row, Qt::KeyboardModifiers shift) { FPicking->PickWithKeys(row, shift); }
-    void PickOnly(qint32 row) { FPicking->PickOnly(row); }
-    void PickAll() { FPicking->PickAll(); }
-    void ClearPicks() { FPicking->ClearPicks(); }
-    void AnchorPicks(const QString& key) { FPicking->AnchorPicks(key); }
-    void PickedItems(QList<qint32>& colls, QList<qint32>& items) const { FPicking->PickedItems(colls, items); }
-    void ShowMultiMenu(const QPoint& at) { FPicking->ShowMultiMenu(at); }
-    void MovePicked(qint32 target, qint32 pos, bool keep) { FPicking->MovePicked(target, pos, keep); }
-    void PickedToFavorites(bool move) { FPicking->PickedToFavorites(move); }
+                        Qt::KeyboardModifiers shift) override;
 
     // -- opening: the password bar, the Disk needed card, the Document menu, Open with, sheets --
     TDocsOpening& Opening() { return *FOpening; }
@@ -498,25 +253,6 @@ public:
     friend class TDocsOpening;
     friend class TDocsPlugCard;
     friend class TDocsDocMenu;
-    // Kept for the other parts' callers until they call the part:
-    bool GuardOpen(const QString& path) { return FOpening->GuardOpen(path); }
-    void OpenPath(const QString& path, bool force = false, const QString& sheet = {}, const QString& cell = {})
-    {
-        FOpening->OpenPath(path, force, sheet, cell);
-    }
-    void OpenRow(qint32 index) { FOpening->OpenRow(index); }
-    QString RowSheetCell(qint32 index, QString& cell) { return FOpening->RowSheetCell(index, cell); }
-    void ShowDocMenu(const QString& path, const QPoint& at, TOrderList list, qint32 index, const QString& sheet,
-                     const QString& cell, qint32 coll)
-    {
-        FDocMenu->ShowDocMenu(path, at, list, index, sheet, cell, coll);
-    }
-    void ShowAppDrop(const QString& path, const QPoint& at) { FDocMenu->ShowAppDrop(path, at); }
-    void PickSheetForLink(const TDocRef& ref, const QPoint& at,
-                          std::function<void(const QString&, const QString&)> done)
-    {
-        FDocMenu->PickSheetForLink(ref, at, std::move(done));
-    }
 
     // -- the folder tree and browsing, the preview pane, the pointer and keys --
     TDocsPointer& Pointer() { return *FPointer; }
@@ -526,40 +262,11 @@ public:
     friend class TDocsBrowsing;
     friend class TDocsPreviewPane;
     // A right press at a global point: the folder tree, the checklist view, then the lists.
-    bool RightClickAt(const QPoint& global) override { return FPointer->RightClickAt(global); }
-    // Kept for the other parts' callers until they call the part:
-    qint32 ItemAt(QListView* list, const QPoint& global) const { return FPointer->ItemAt(list, global); }
-    void ListMouseUp(QListView* list, Qt::MouseButton button, Qt::KeyboardModifiers shift, const QPoint& global)
-    {
-        FPointer->ListMouseUp(list, button, shift, global);
-    }
-    void SetMarksRow(QListView* list, qint32 row) { FPointer->SetMarksRow(list, row); }
-    bool IsSecondClick(const QString& path) { return FPointer->IsSecondClick(path); }
-    void ForgetClick() { FPointer->ForgetClick(); }
-    bool SearchKeyDown(int key, Qt::KeyboardModifiers shift) { return FPointer->SearchKeyDown(key, shift); }
-    void BrowseTo(const QString& path) { FBrowsing->BrowseTo(path); }
-    bool IsBrowsedFolder(const QString& path) const { return FBrowsing->IsBrowsedFolder(path); }
-    QString BrowseBase() const { return FBrowsing->BrowseBase(); }
-    QString DialogPath(const QString& caption, const std::function<QString()>& ask)
-    {
-        return FBrowsing->DialogPath(caption, ask);
-    }
-    void AddToPlaces(const QString& path) { FBrowsing->AddToPlaces(path); }
-    void TreeSelectPath(const QString& path) { FBrowsing->TreeSelectPath(path); }
-    bool TreeHasSelection() const { return FBrowsing->TreeHasSelection(); }
-    static bool PreviewSetting() { return TDocsPreviewPane::PreviewSetting(); }
-    void SyncPreview() { FPreviewPane->SyncPreview(); }
-    void AttachPreviewBox(QCheckBox* box) { FPreviewPane->AttachPreviewBox(box); }
-    void ReleasePreviews(const QString& path) { FPreviewPane->ReleasePreviews(path); }
+    bool RightClickAt(const QPoint& global) override;
 
     // ---- paths ------------------------------------------------------------------------------------
-    QString TypedPath(const QString& text) const { return TypedPathOf(text, FOwnSnap.get()); }
-    static QString NormalFolderPath(const QString& path) { return pelidor::NormalFolderPath(path); }
-    static QList<TDocHit> JoinHitLists(const QList<TDocHit>& first, const QList<TDocHit>& second)
-    {
-        return pelidor::JoinHitLists(first, second);
-    }
-    bool IsFavorite(const QString& path) const { return FavoriteIndexOf(path) >= 0; }
+    QString TypedPath(const QString& text) const;
+    bool IsFavorite(const QString& path) const;
     QString ShownFolder() const { return FShownFolder; }
     QWidget* SortBox() const { return FSortBox; }
     QList<QPushButton*> SortButtons() const { return FSortBtns; }

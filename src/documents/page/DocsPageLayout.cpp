@@ -8,6 +8,20 @@
 #include "look/InterfaceFonts.h"
 #include "look/SearchHelp.h"
 #include "look/Zoom.h"
+#include "checklists/ChecklistView.h"
+#include "documents/page/collections/DocsAskBar.h"
+#include "documents/page/collections/DocsCollAdd.h"
+#include "documents/page/collections/DocsCollSort.h"
+#include "documents/page/opening/DocsDocMenu.h"
+#include "documents/page/opening/DocsOpening.h"
+#include "documents/page/opening/DocsPlugCard.h"
+#include "documents/page/panes/DocsPreview.h"
+#include "documents/page/pointer/DocsPointer.h"
+#include "documents/page/pointer/DocsTypeChips.h"
+#include "documents/page/reading/DocsSearch.h"
+#include "documents/page/settings/DocsSettingsSection.h"
+#include "documents/page/thumbs/DocsTilePictures.h"
+#include "documents/page/tree/DocsBrowsing.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -227,7 +241,7 @@ void TDocsPage::BuildToolbar(QVBoxLayout* outer)
                                             "every 10 minutes, slowly, without slowing the computer). The search "
                                             "keeps working meanwhile."),
                              28, 120);
-    connect(FReindexBtn, &QPushButton::clicked, this, [this] { FindRootsAgainClick(); });
+    connect(FReindexBtn, &QPushButton::clicked, this, [this] { FSettingsSection->FindRootsAgainClick(); });
     connect(FBrowseBtn, &QPushButton::clicked, this, [this] { Browsing().BrowseClick(); });
     const bool gloss = IsGlossLook();
     const bool fluent = !gloss && IsFluentLook();
@@ -307,7 +321,7 @@ QWidget* TDocsPage::BuildPlacesSide()
                                               "Phone Service"),
                                24, 64);
     newColl->setObjectName(QStringLiteral("NewCollection"));
-    connect(newColl, &QPushButton::clicked, this, [this] { NewCollection(); });
+    connect(newColl, &QPushButton::clicked, this, [this] { FCollAdd->NewCollection(); });
     auto* newBox = new QVBoxLayout;
     newBox->setContentsMargins(0, 0, 0, 2);
     newBox->addWidget(newColl);
@@ -457,19 +471,19 @@ QWidget* TDocsPage::BuildMiddle()
             FHost.TextMenu(captions, actions, at);
     };
     FCheck->OnAsk = [this](const QString& prompt, const QString& text, std::function<void(const QString&)> answer,
-                           bool emptyOk) { ShowAsk(prompt, text, std::move(answer), emptyOk); };
+                           bool emptyOk) { FAskBarPart->ShowAsk(prompt, text, std::move(answer), emptyOk); };
     FCheck->OnAskLines = [this](const QString& prompt, const QString& text,
                                 std::function<void(const QString&)> answer, bool emptyOk,
-                                bool code) { ShowAskLines(prompt, text, std::move(answer), emptyOk, code); };
-    FCheck->OnPick = [this](bool folder, TRefPicked picked) { PickLink(folder, std::move(picked)); };
-    FCheck->OnOpenRef = [this](const TDocRef& ref) { OpenRef(ref); };
+                                bool code) { FAskBarPart->ShowAskLines(prompt, text, std::move(answer), emptyOk, code); };
+    FCheck->OnPick = [this](bool folder, TRefPicked picked) { FCollAdd->PickLink(folder, std::move(picked)); };
+    FCheck->OnOpenRef = [this](const TDocRef& ref) { FCollAdd->OpenRef(ref); };
     FCheck->OnPickSheet = [this](const TDocRef& link, const QPointF& at,
                                  std::function<void(const QString&, const QString&)> chosen) {
-        PickSheetForLink(link, at.toPoint(), std::move(chosen));
+        FDocMenu->PickSheetForLink(link, at.toPoint(), std::move(chosen));
     };
-    FCheck->OnMakeRef = [this](const QString& path, TRefPicked made) { MakeLinkRef(path, std::move(made)); };
-    FCheck->OnRefName = [this](const TDocRef& ref) { return LinkCaption(ref); };
-    FCheck->OnRefPath = [this](const TDocRef& ref) { return RefPath(ref); };
+    FCheck->OnMakeRef = [this](const QString& path, TRefPicked made) { FCollAdd->MakeLinkRef(path, std::move(made)); };
+    FCheck->OnRefName = [this](const TDocRef& ref) { return FCollAdd->LinkCaption(ref); };
+    FCheck->OnRefPath = [this](const TDocRef& ref) { return FSearchPart->RefPath(ref); };
     FCheck->OnStatus = [this](const QString& text, bool problem) { ShowStatus(text, problem); };
     FCheck->OnChanged = [this] { SaveProfile(); };
     FCheck->OnBack = [this] { ChecklistBack(); };

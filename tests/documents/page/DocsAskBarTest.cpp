@@ -4,6 +4,7 @@
 #include <QFontInfo>
 
 #include "DocsCollAskFixture.h"
+#include "documents/page/collections/DocsAskBar.h"
 
 using namespace pelidor;
 

@@ -6,6 +6,8 @@
 #include "documents/page/tree/FolderTree.h"
 
 #include "DocsPageFixture.h"
+#include "documents/page/tree/DocsBrowsing.h"
+#include "documents/page/reading/DocsSearch.h"
 
 #include <QDir>
 #include <QFile>
@@ -230,7 +232,7 @@ TEST_F(DocsBrowseTest, AFolderListedBesideTheTreeGetsItsSubFoldersWhenTheTreeFol
     // to the list's sort buttons, the sub-folder is either in the tree or in the list.
     for (int width = 1500; width >= 700; width -= 20) {
         page.SearchBox()->clear();
-        page.ShowCurrent();
+        page.Search().ShowCurrent();
         page.resize(width, 800);
         Settle();
         page.Browsing().TreePicked(Outside);

@@ -9,6 +9,8 @@
 #include "documents/page/DocsPageWidgets.h"
 #include "documents/page/DocsRowModel.h"
 #include "documents/page/items/DocsChecklists.h"
+#include "checklists/ChecklistView.h"
+#include "documents/page/reading/DocsSearch.h"
 
 #include <QListView>
 
@@ -54,7 +56,7 @@ protected:
     void Show(const QString& collId)
     {
         Page->SetShownCollIndex(Page->Profile().CollectionIndex(collId));
-        Page->ShowCurrent();
+        Page->Search().ShowCurrent();
     }
     // The texts the checklist view shows.
     QStringList ViewTexts() const
@@ -151,7 +153,7 @@ TEST_F(DocsChecklistTest, ASearchListsTheMatchingChecklistsWithTheirLines)
     TDocsPage& page = PageWith({}, {Checklist("{R}", "Router", {"Update the firmware"}),
                                     Checklist("{P}", "Printer", {"Load paper"}, kAnn)});
     page.SearchBox()->setText(QStringLiteral("firmware"));
-    page.SearchTimerFired();
+    page.Search().SearchTimerFired();
     ASSERT_TRUE(WaitFor([&] {
         for (const TDocRow& row : page.ListModel().Rows())
             if (row.Title == QStringLiteral("Router"))

@@ -9,6 +9,7 @@
 #include <QPushButton>
 
 #include "DocsPageFixture.h"
+#include "documents/page/pointer/DocsTypeChips.h"
 
 using namespace pelidor;
 

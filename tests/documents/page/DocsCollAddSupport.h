@@ -6,6 +6,7 @@
 #include "core/Basics.h"
 #include "core/ComputerSettings.h"
 #include "documents/page/DocsPageFixture.h"
+#include "documents/page/collections/DocsCollAdd.h"
 
 #include <QDir>
 #include <QFileInfo>

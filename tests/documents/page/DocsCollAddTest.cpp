@@ -4,6 +4,9 @@
 #include "core/Remote.h"
 #include "documents/page/collections/DocsCollAddRules.h"
 #include "support/FakeVolumes.h"
+#include "documents/page/collections/DocsCollAdd.h"
+#include "documents/page/collections/DocsCollMenuRules.h"
+#include "documents/page/reading/DocsSearch.h"
 
 #include <QFile>
 
@@ -253,7 +256,7 @@ TEST_F(DocsCollAddTest, AFileOutsideBecomesALinkedFolderOfItsFolderWithoutAMarke
     const TDocRef ref = Profile().Collections[0].Items[0];
     EXPECT_EQ(ref.RootId, link.Id);
     EXPECT_EQ(ref.RelPath, QStringLiteral("Notes.txt"));
-    EXPECT_EQ(Page->RefPath(ref), file);
+    EXPECT_EQ(Page->Search().RefPath(ref), file);
     EXPECT_EQ(LastStatus(), QStringLiteral("Added Notes.txt to Tools."));
     // Not chosen as a folder: no marker, though MarkFolders is on.
     EXPECT_TRUE(Profile().MarkFolders);

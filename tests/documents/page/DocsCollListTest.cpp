@@ -10,6 +10,8 @@
 #include <QListView>
 
 #include "DocsPageFixture.h"
+#include "documents/page/collections/DocsCollList.h"
+#include "documents/page/pointer/DocsPointer.h"
 
 using namespace pelidor;
 using pelidor::test::Coll;
@@ -142,7 +144,7 @@ TEST_F(DocsCollListTest, FoldingAroundTheShownCollectionShowsTheFoldedOne)
 
     // Showing a collection inside folded ones opens them and saves the value.
     page.SetShownCollIndex(4);
-    page.FillCollections();
+    page.CollList().FillCollections();
     EXPECT_EQ(Rows(page), (QStringList{"-Office@0", "-Phones@1", "Desk@2", "Mobile@2", "Printers@1", "Home@0",
                                        "New collection..."}));
     EXPECT_EQ(Collapsed(), QString());
@@ -186,11 +188,11 @@ TEST_F(DocsCollListTest, AClickOnTheFoldMarkFoldsAndElsewhereShows)
         const QPointF at = onMark ? parts.value(QStringLiteral("fold")).center() : parts.value(QStringLiteral("title")).center();
         return list->viewport()->mapToGlobal(cell.topLeft() + at.toPoint());
     };
-    page.ListMouseUp(list, Qt::LeftButton, Qt::NoModifier, pointAt(1, true));
+    page.Pointer().ListMouseUp(list, Qt::LeftButton, Qt::NoModifier, pointAt(1, true));
     Settle();
     EXPECT_TRUE(page.CollList().IsFolded(2));
     EXPECT_EQ(page.ShownCollIndex(), -1);
-    page.ListMouseUp(list, Qt::LeftButton, Qt::NoModifier, pointAt(1, false));
+    page.Pointer().ListMouseUp(list, Qt::LeftButton, Qt::NoModifier, pointAt(1, false));
     Settle();
     EXPECT_EQ(page.ShownCollIndex(), 2);
     EXPECT_TRUE(page.CollList().IsFolded(2));

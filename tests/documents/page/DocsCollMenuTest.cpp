@@ -3,6 +3,9 @@
 // the picker and the folder menu; and what a menu does when its collection went meanwhile.
 
 #include "DocsCollAskFixture.h"
+#include "documents/page/collections/DocsAskBar.h"
+#include "documents/page/collections/DocsCollAdd.h"
+#include "documents/page/pointer/DocsPointerRules.h"
 
 using namespace pelidor;
 

@@ -3,6 +3,9 @@
 
 #include "documents/open/SheetLinks.h"
 #include "documents/page/DocsCollSupport.h"
+#include "documents/page/collections/DocsCollShow.h"
+#include "documents/page/opening/DocsOpening.h"
+#include "documents/page/reading/DocsSearch.h"
 
 #include <QLineEdit>
 #include <gtest/gtest.h>
@@ -79,11 +82,11 @@ TEST_F(DocsCollShowTest, AWorkbookAtASheetCarriesItsSheetAndCell)
     Show("{A}");
     const TDocRow book = Page->ListModel().Row(0);
     EXPECT_EQ(book.Title, QStringLiteral("book.xlsx"));
-    EXPECT_EQ(book.Detail, label + QStringLiteral("   ") + Page->LocationText(Docs + "/book.xlsx"));
+    EXPECT_EQ(book.Detail, label + QStringLiteral("   ") + Page->Search().LocationText(Docs + "/book.xlsx"));
     QString cell = QStringLiteral("x");
-    EXPECT_EQ(Page->RowSheetCell(0, cell), QStringLiteral("Costs"));
+    EXPECT_EQ(Page->Opening().RowSheetCell(0, cell), QStringLiteral("Costs"));
     EXPECT_EQ(cell, QString());
-    EXPECT_EQ(Page->RowSheetCell(1, cell), QString());
+    EXPECT_EQ(Page->Opening().RowSheetCell(1, cell), QString());
 
     Page->SetView(false, dvTiles);
     Show("{A}");
@@ -206,7 +209,7 @@ TEST_F(DocsCollShowTest, FolderItemsAreKnownInAnyCaseWhileTheCollectionIsShown)
     EXPECT_FALSE(Page->CollShow().IsFolderItem(qint32(1)));
     // Opening the row opens the folder in the file manager.
     QDir().mkpath(team);
-    Page->OpenPath(team);
+    Page->Opening().OpenPath(team);
     EXPECT_TRUE(WaitFor([&] { return !Statuses.isEmpty(); }));
     EXPECT_EQ(Statuses, QStringList({"Opened the folder Team in Explorer."}));
     // Text in the search box: the list shows results, not the collection.

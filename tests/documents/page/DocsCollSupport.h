@@ -5,6 +5,7 @@
 #include "documents/index/DocIndex.h"
 #include "documents/page/DocsPageFixture.h"
 #include "documents/page/DocsRowModel.h"
+#include "documents/page/reading/DocsSearch.h"
 
 #include <QDir>
 #include <QFile>
@@ -62,7 +63,7 @@ protected:
     void Show(const QString& id)
     {
         Page->SetShownCollIndex(Page->Profile().CollectionIndex(id));
-        Page->ShowCurrent();
+        Page->Search().ShowCurrent();
     }
     QStringList Titles() const
     {

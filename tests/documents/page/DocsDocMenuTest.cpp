@@ -6,6 +6,10 @@
 
 #include "documents/open/OfficeFiles.h"
 #include "documents/page/opening/DocsDocMenuRules.h"
+#include "documents/page/opening/DocsDocMenu.h"
+#include "documents/page/opening/DocsOpening.h"
+#include "documents/page/pointer/DocsPointerRules.h"
+#include "documents/page/collections/DocsAskBar.h"
 
 using namespace pelidor;
 
@@ -208,7 +212,7 @@ TEST_F(DocsDocMenuTest, ChangingThePlaceAsksForTheSheetAndCellAndStoresTheCleane
                                          QStringLiteral("Type a sheet name..."),
                                          QStringLiteral("Open at the start again (no sheet)")}));
     ASSERT_TRUE(Choose(QStringLiteral("Workings   (hidden)")));
-    ASSERT_TRUE(page.AskShown());
+    ASSERT_TRUE(page.AskBar().AskShown());
     EXPECT_EQ(AskEdit()->text(), QString());  // another sheet: no cell offered
     Answer(QStringLiteral(" =Workings!C 3 "));
     const TDocRef item = page.Profile().Collections[0].Items[1];
@@ -223,7 +227,7 @@ TEST_F(DocsDocMenuTest, ChangingThePlaceAsksForTheSheetAndCellAndStoresTheCleane
     ASSERT_TRUE(MenusReach(4));
     ASSERT_TRUE(Choose(QStringLiteral("Workings   (now)   (hidden)")));
     EXPECT_EQ(AskEdit()->text(), QStringLiteral("C3"));
-    page.HideAsk();
+    page.AskBar().HideAsk();
     MenuForItem(page);
     ASSERT_TRUE(Choose(QStringLiteral("Change the sheet and cell it opens at...")));
     ASSERT_TRUE(MenusReach(6));

@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 
 #include "DocsCollSupport.h"
+#include "documents/page/collections/DocsCollList.h"
 
 using namespace pelidor;
 using test::Doc;
@@ -36,7 +37,7 @@ protected:
             c.Items << Doc(rel);
         }
         Page->Profile().Collections << c;
-        Page->FillCollections();
+        Page->CollList().FillCollections();
     }
     QStringList Items(const QString& id) const
     {
@@ -53,8 +54,8 @@ protected:
     QPoint CollPoint(const QString& id) const
     {
         const qint32 tag = 100000 + Page->Profile().CollectionIndex(id);
-        for (qint32 r = 0; r < Page->CollectionsModel().Count(); ++r)
-            if (Page->CollectionsModel().TagAt(r) == tag)
+        for (qint32 r = 0; r < Page->CollList().CollectionsModel().Count(); ++r)
+            if (Page->CollList().CollectionsModel().TagAt(r) == tag)
                 return RowPoint(Page->CollectionsList(), r);
         ADD_FAILURE() << "no row of " << id.toStdString();
         return {};

@@ -1,6 +1,7 @@
 #include "DocsCollAddSupport.h"
 
 #include "documents/page/DocsRowModel.h"
+#include "documents/page/collections/DocsCollAdd.h"
 
 using namespace pelidor;
 using namespace pelidor::test;

@@ -5,6 +5,8 @@
 #include "documents/page/DocsFollowRules.h"
 #include "documents/page/DocsPageFixture.h"
 #include "documents/page/DocsRowModel.h"
+#include "documents/page/DocsFollowing.h"
+#include "documents/page/reading/DocsReading.h"
 
 #include <memory>
 

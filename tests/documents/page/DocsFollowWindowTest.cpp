@@ -7,6 +7,7 @@
 #include "app/EmbeddedPages.h"
 #include "app/PopOutWindow.h"
 #include "workbench/SampleWindow.h"
+#include "documents/page/DocsFollowing.h"
 
 #include <QApplication>
 

@@ -5,6 +5,7 @@
 
 #include "DocsCollAskFixture.h"
 #include "documents/page/DocsRowModel.h"
+#include "documents/page/reading/DocsSearch.h"
 
 #include <QFile>
 #include <QListView>
@@ -44,7 +45,7 @@ protected:
         TDocsPage& page = PageWith(collections);
         page.Profile().OpenDoubleClick = true;  // a click picks, it does not open
         page.SetShownCollIndex(shown);
-        page.ShowCurrent();
+        page.Search().ShowCurrent();
         QCoreApplication::processEvents();
         Statuses.clear();
         return page;

@@ -3,6 +3,10 @@
 // favourites, and menus whose list changed while they were open.
 
 #include "DocsMoveSupport.h"
+#include "documents/page/collections/DocsAskBar.h"
+#include "documents/page/collections/DocsCollAdd.h"
+#include "documents/page/collections/DocsMoving.h"
+#include "documents/page/pointer/DocsPointerRules.h"
 
 using namespace pelidor;
 

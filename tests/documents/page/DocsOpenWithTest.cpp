@@ -5,6 +5,8 @@
 
 #include "documents/open/DocOpen.h"
 #include "documents/page/opening/DocsOpenWithRules.h"
+#include "documents/page/opening/DocsDocMenu.h"
+#include "documents/page/pointer/DocsPointerRules.h"
 
 using namespace pelidor;
 using pelidor::test::ReadFileBytes;

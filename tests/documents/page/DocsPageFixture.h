@@ -4,6 +4,7 @@
 #include "documents/page/DocsPage.h"
 #include "documents/page/DocsPageSupport.h"
 #include "support/TestEnv.h"
+#include "documents/page/DocsFollowing.h"
 
 #include <memory>
 
@@ -34,7 +35,7 @@ protected:
     TDocsPage& Loaded()
     {
         TDocsPage& page = Make();
-        page.StartTimerFired();  // loads the profile as the start timer does, and stops it
+        page.Following().StartTimerFired();  // loads the profile as the start timer does, and stops it
         EXPECT_TRUE(WaitFor([&] { return page.ProfileLoaded(); }));
         Settle();
         return page;

@@ -12,6 +12,7 @@
 #include "platform/Errors.h"
 #include "support/TestEnv.h"
 #include "DocsPageFixture.h"
+#include "documents/preview/FilePreview.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -9,6 +9,7 @@
 #include "look/Palette.h"
 #include "look/Zoom.h"
 #include "workbench/SampleWindow.h"
+#include "documents/page/settings/DocsSettingsSection.h"
 
 #include <QApplication>
 #include <QLayout>
@@ -152,7 +153,7 @@ void ExpectDocumentsSection(bool settingsFirst)
     ASSERT_NE(settings, nullptr);
     ASSERT_NE(settings->FSetCols[stDocuments], nullptr);
     EXPECT_FALSE(settings->FSetTabBtns[stDocuments]->isHidden());
-    EXPECT_TRUE(settings->FSetPages[stDocuments]->isAncestorOf(page->SettingsRoots()));
+    EXPECT_TRUE(settings->FSetPages[stDocuments]->isAncestorOf(page->SettingsSection().SettingsRoots()));
 }
 
 TEST_F(DocsWindowTest, TheSettingsPageHoldsTheDocumentsSection)

@@ -4,6 +4,8 @@
 #include "DocsMoveSupport.h"
 
 #include "core/Remote.h"
+#include "documents/page/pointer/DocsPicking.h"
+#include "documents/page/reading/DocsSearch.h"
 
 using namespace pelidor;
 
@@ -118,7 +120,7 @@ TEST_F(DocsPickTest, PicksFollowTheItemsThroughRefills)
     ClickRow(Row("d.txt"), Qt::ControlModifier);
     page.Profile().Collections[0].Items.removeAt(1);       // b.txt goes elsewhere
     page.Profile().Collections[0].Items.move(2, 0);        // d.txt to the top
-    page.ShowCurrent();
+    page.Search().ShowCurrent();
     EXPECT_EQ(MarkedTitles(), QStringList{"d.txt"});
     EXPECT_EQ(page.Picking().PickedKeys().size(), 1);
     EXPECT_EQ(SelectedTitle(), QStringLiteral("d.txt"));

@@ -2,6 +2,8 @@
 
 #include "core/ComputerSettings.h"
 #include "core/DocPlaces.h"
+#include "documents/page/opening/DocsOpening.h"
+#include "documents/page/opening/DocsPlugCard.h"
 
 #include <QLabel>
 #include <QPointer>

@@ -18,6 +18,8 @@
 #include <QSignalBlocker>
 
 #include "DocsPageFixture.h"
+#include "documents/page/pointer/DocsPointer.h"
+#include "documents/page/pointer/DocsPointerRules.h"
 
 using namespace pelidor;
 

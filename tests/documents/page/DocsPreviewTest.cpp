@@ -7,6 +7,8 @@
 
 #include "core/ComputerSettings.h"
 #include "support/OneMonitor.h"
+#include "documents/page/panes/DocsPreview.h"
+#include "documents/preview/FilePreview.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -7,6 +7,10 @@
 #include "documents/index/IndexBuilder.h"
 #include "documents/page/DocsPageSupport.h"
 #include "support/TestEnv.h"
+#include "documents/page/DocsFollowing.h"
+#include "documents/page/reading/DocsReading.h"
+#include "documents/index/IndexJobs.h"
+#include "documents/page/reading/DocsReadingRules.h"
 
 #include <QDir>
 #include <QFile>

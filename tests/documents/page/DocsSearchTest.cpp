@@ -4,6 +4,9 @@
 #include "support/TestEnv.h"
 
 #include "DocsPageFixture.h"
+#include "documents/page/reading/DocsReading.h"
+#include "documents/page/reading/DocsSearch.h"
+#include "documents/page/DocsPathRules.h"
 
 #include <QDir>
 #include <QFile>

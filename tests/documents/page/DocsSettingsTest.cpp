@@ -10,6 +10,8 @@
 #include "platform/Errors.h"
 #include "support/FakeVolumes.h"
 #include "support/TestEnv.h"
+#include "documents/page/pointer/DocsPointer.h"
+#include "documents/page/reading/DocsReading.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -754,10 +756,10 @@ TEST_F(DocsSettingsTest, TheOptionsShowWhatIsKeptAndTheFillWritesNothingBack)
     EXPECT_EQ(Store->Writes, 1);
     dbl->click();
     const QString path = Env.Path(QStringLiteral("Plan.docx"));
-    EXPECT_FALSE(page.IsSecondClick(path));  // remembered as a first click
+    EXPECT_FALSE(page.Pointer().IsSecondClick(path));  // remembered as a first click
     dbl->click();                            // off
     dbl->click();                            // on again: the first click is forgotten
-    EXPECT_FALSE(page.IsSecondClick(path));
+    EXPECT_FALSE(page.Pointer().IsSecondClick(path));
     Settle();
     EXPECT_TRUE(page.Profile().OpenDoubleClick);
     EXPECT_TRUE(Store->Text.contains(QStringLiteral("\"openDoubleClick\": true"))) << Store->Text.toStdString();
@@ -783,20 +785,20 @@ TEST_F(DocsSettingsTest, TheTypeButtonsAndTheOnlyTheseBoxChooseWhatIsRead)
     const int writes = Store->Writes;
     Named<QPushButton>("SettingsTypeAll")->click();
     EXPECT_EQ(CheckedTypes(), QStringList{QStringLiteral("SettingsTypeAll")});
-    EXPECT_FALSE(page.Indexing());
+    EXPECT_FALSE(page.Reading().Indexing());
     Settle();
     EXPECT_EQ(Store->Writes, writes);
 
     // Only these, with nothing typed yet: the usual four, and the folders read with them.
     Named<QPushButton>("SettingsTypeCustom")->click();
-    EXPECT_TRUE(page.Indexing());
+    EXPECT_TRUE(page.Reading().Indexing());
     EXPECT_EQ(page.Profile().ExtMode, emCustom);
     EXPECT_EQ(page.Profile().CustomExts, QStringLiteral(".xlsx .xlsm .docx .pdf"));
     auto* custom = Named<QLineEdit>("SettingsCustomTypes");
     EXPECT_EQ(custom->text(), QStringLiteral(".xlsx .xlsm .docx .pdf"));
     EXPECT_TRUE(custom->isEnabled());
     EXPECT_EQ(CheckedTypes(), QStringList{QStringLiteral("SettingsTypeCustom")});
-    ASSERT_TRUE(WaitUntil([&] { return !page.Indexing(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !page.Reading().Indexing(); }));
     Settle();
     EXPECT_EQ(SnapshotNames(page.Snapshot()), (QStringList{"Budget.xlsx", "Offer.pdf"}));
     EXPECT_TRUE(Store->Text.contains(QStringLiteral(".xlsx .xlsm .docx .pdf")));
@@ -806,18 +808,18 @@ TEST_F(DocsSettingsTest, TheTypeButtonsAndTheOnlyTheseBoxChooseWhatIsRead)
     Q_EMIT custom->editingFinished();
     EXPECT_EQ(page.Profile().CustomExts, QStringLiteral(".pdf .txt"));
     EXPECT_EQ(custom->text(), QStringLiteral(".pdf .txt"));
-    ASSERT_TRUE(WaitUntil([&] { return !page.Indexing(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !page.Reading().Indexing(); }));
     Settle();
     EXPECT_EQ(SnapshotNames(page.Snapshot()), (QStringList{"Offer.pdf", "notes.txt"}));
 
     // With another choice the list is only kept.
     Named<QPushButton>("SettingsTypeCommon")->click();
-    ASSERT_TRUE(WaitUntil([&] { return !page.Indexing(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !page.Reading().Indexing(); }));
     Settle();
     const int before = Store->Writes;
     custom->setText(QStringLiteral("docx"));
     page.SettingsSection().CustomTypesExit();
-    EXPECT_FALSE(page.Indexing());
+    EXPECT_FALSE(page.Reading().Indexing());
     EXPECT_EQ(page.Profile().ExtMode, emCommon);
     EXPECT_EQ(page.Profile().CustomExts, QStringLiteral(".docx"));
     Settle();

@@ -6,6 +6,13 @@
 #include "documents/page/DocsCollSupport.h"
 #include "documents/page/DocsRowModel.h"
 #include "fixtures/ShareFixture.h"
+#include "documents/page/DocsFollowing.h"
+#include "documents/page/reading/DocsSearch.h"
+#include "documents/page/sharing/DocsSharing.h"
+#include "documents/page/sharing/DocsShareRules.h"
+#include "documents/page/collections/DocsCollAdd.h"
+#include "documents/page/notes/DocsNotes.h"
+#include "documents/page/opening/DocsOpening.h"
 
 #include <QListView>
 #include <gtest/gtest.h>
@@ -70,7 +77,7 @@ protected:
     // Picks the entry of the collection's menu.
     void Choose(const QString& id, const QString& caption)
     {
-        Page->ShowCollectionMenu(Index(id), {});
+        Page->CollAdd().ShowCollectionMenu(Index(id), {});
         const qsizetype at = MenuItems.indexOf(caption);
         ASSERT_GE(at, 0) << caption.toStdString() << " in " << MenuItems.join(" | ").toStdString();
         MenuActions[at]();
@@ -335,11 +342,11 @@ TEST_F(DocsShareMenuTest, AColleaguesLauncherIsShownInItsFolderNotStarted)
                                                                   Doc(QStringLiteral("report.pdf"))}));
     Shares.Put(item);
     Load();
-    Page->OpenPath(tool);
+    Page->Opening().OpenPath(tool);
     Settle();
     EXPECT_TRUE(Statuses.contains(LauncherNotStartedText(QStringLiteral("tool.desktop"), QStringLiteral("Ann"))))
         << Statuses.join('\n').toStdString();
-    Page->OpenPath(report);
+    Page->Opening().OpenPath(report);
     ASSERT_TRUE(WaitFor([&] { return !Shell->OpenedCopy().isEmpty(); }));
     EXPECT_EQ(Shell->OpenedCopy(), QStringList{report});
 }
@@ -362,7 +369,7 @@ TEST_F(DocsShareMenuTest, CopiesAndDeletionsOfColleaguesCollections)
     TDocProfile& p = Page->Profile();
     ASSERT_EQ(p.Collections.size(), 2);
 
-    Page->ShowCollectionMenu(p.CollectionIndex(kTheirs), {});
+    Page->CollAdd().ShowCollectionMenu(p.CollectionIndex(kTheirs), {});
     const qsizetype copy = MenuItems.indexOf(QStringLiteral("Copy to my collections"));
     ASSERT_GE(copy, 0);
     MenuActions[copy]();
@@ -384,7 +391,7 @@ TEST_F(DocsShareMenuTest, CopiesAndDeletionsOfColleaguesCollections)
         MenuActions[at]();
         Settle();
     };
-    Page->ShowCollectionMenu(p.CollectionIndex(QStringLiteral("{B2}")), {});
+    Page->CollAdd().ShowCollectionMenu(p.CollectionIndex(QStringLiteral("{B2}")), {});
     choose(QStringLiteral("Delete..."));
     choose(QStringLiteral("Yes, delete Sub"));
     EXPECT_LT(p.CollectionIndex(QStringLiteral("{B2}")), 0);
@@ -410,11 +417,11 @@ TEST_F(DocsShareMenuTest, AColleaguesDescriptionSaysWhetherEverybodyMayChangeIt)
     p.ForeignNotes = {note};
     p.Collections << Coll(kTheirs, QStringLiteral("Team"), {}, QStringLiteral("Ann"), true);
     p.Collections[0].Items << Doc(QStringLiteral("a.pdf"));
-    Page->ForgetNoteIndex();
-    EXPECT_TRUE(Page->NoteHintOf(row).contains(QStringLiteral("'s shared collection; everybody can change it.")))
-        << Page->NoteHintOf(row).toStdString();
+    Page->Notes().ForgetNoteIndex();
+    EXPECT_TRUE(Page->Notes().NoteHintOf(row).contains(QStringLiteral("'s shared collection; everybody can change it.")))
+        << Page->Notes().NoteHintOf(row).toStdString();
     p.Collections[0].CanEdit = false;
-    EXPECT_TRUE(Page->NoteHintOf(row).contains(QStringLiteral("only Ann can change it.")));
+    EXPECT_TRUE(Page->Notes().NoteHintOf(row).contains(QStringLiteral("only Ann can change it.")));
 }
 
 // A picture of the collections list with colleagues' and own shared collections, for a

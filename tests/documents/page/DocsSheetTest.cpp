@@ -6,6 +6,9 @@
 
 #include "documents/open/OfficeFiles.h"
 #include "documents/page/opening/DocsDocMenuRules.h"
+#include "documents/page/opening/DocsDocMenu.h"
+#include "documents/page/opening/DocsOpening.h"
+#include "documents/page/collections/DocsAskBar.h"
 
 using namespace pelidor;
 using pelidor::test::kCompoundHead;
@@ -81,7 +84,7 @@ TEST_F(DocsSheetTest, ATypedSheetNameGoesOnToTheCellWhichIsCleaned)
     EXPECT_EQ(AskQuestion(), QStringLiteral("Name of the sheet in Plan.xlsx (as on its tab in Excel):"));
     EXPECT_EQ(AskEdit()->text(), QStringLiteral("Costs"));
     Answer(QStringLiteral("   "));  // blank: refused, the question stays
-    EXPECT_TRUE(page.AskShown());
+    EXPECT_TRUE(page.AskBar().AskShown());
     Answer(QStringLiteral("  Q1 costs "));
     EXPECT_EQ(AskQuestion(), QStringLiteral("Cell to go to on the sheet Q1 costs, for example B2 or B2:D10. Leave it "
                                             "empty to keep the cell Excel remembers on that sheet:"));

@@ -6,6 +6,9 @@
 
 #include "documents/page/items/DocsShortcutRules.h"
 #include "documents/page/items/DocsShortcuts.h"
+#include "documents/page/collections/DocsCollList.h"
+#include "documents/page/opening/DocsOpening.h"
+#include "documents/page/reading/DocsSearch.h"
 
 using namespace pelidor;
 
@@ -58,7 +61,7 @@ protected:
     void ShowColl(const QString& id)
     {
         Page->SetShownCollIndex(Page->Profile().CollectionIndex(id));
-        Page->ShowCurrent();
+        Page->Search().ShowCurrent();
     }
     QStringList Opened;
 };
@@ -68,8 +71,8 @@ TEST_F(DocsShortcutTest, TargetsLeaveOutColleaguesReadOnlyCollectionsAndTellDept
     TDocsPage& page = PageWith({Coll("{A}", "Mine"), Coll("{A1}", "Mine inside", "{A}"), Coll("{E}", "Empty"),
                                 Coll("{L}", "Read only", {}, kAnn), Coll("{L1}", "Below read only", "{L}", kAnn),
                                 Coll("{T}", "Team", {}, kAnn, true)});
-    page.SetFolded(0, true);
-    page.SetFolded(2, true);  // no collections inside: not shown folded
+    page.CollList().SetFolded(0, true);
+    page.CollList().SetFolded(2, true);  // no collections inside: not shown folded
     const TShortcutTargets targets = page.Shortcuts().ShortcutTargets();
     EXPECT_EQ(targets.Ids, (QStringList{"{A}", "{A1}", "{E}", "{T}"}));
     EXPECT_EQ(targets.Names, (QStringList{"Mine", "Mine inside", "Empty", "Team"}));
@@ -132,16 +135,16 @@ TEST_F(DocsShortcutTest, OpeningFindsTheShownTreeFirstAndSaysWhenItCannot)
 {
     TDocsPage& page = PageWith({With(Coll("{X}", "Other"), {Shortcut("{S}", "in X", "x")}), Coll("{T}", "Shown"),
                                 With(Coll("{U}", "Sub", "{T}"), {Shortcut("{S}", " ", "sub")})});
-    page.OpenPath(QStringLiteral("computers:{s}"));
+    page.Opening().OpenPath(QStringLiteral("computers:{s}"));
     ShowColl(QStringLiteral("{T}"));
-    page.OpenPath(QStringLiteral("computers:{S}"));
+    page.Opening().OpenPath(QStringLiteral("computers:{S}"));
     EXPECT_EQ(Opened, (QStringList{"in X x", "Computers sub"}));
 
-    page.OpenPath(QStringLiteral("computers:{gone}"));
+    page.Opening().OpenPath(QStringLiteral("computers:{gone}"));
     EXPECT_EQ(LastStatus(), QStringLiteral("! That Computers shortcut is not here any more."));
     Host.OpenComputers = nullptr;
     TDocsPage& cannot = PageWith({With(Coll("{X}", "Other"), {Shortcut("{S}", "in X")})});
-    cannot.OpenPath(QStringLiteral("computers:{S}"));
+    cannot.Opening().OpenPath(QStringLiteral("computers:{S}"));
     EXPECT_EQ(LastStatus(), QStringLiteral("! Computers windows cannot be opened from here."));
     EXPECT_EQ(Opened.size(), 2);
 }

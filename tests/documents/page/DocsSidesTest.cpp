@@ -6,6 +6,9 @@
 #include "documents/page/panes/DocsSidesRules.h"
 
 #include "core/ComputerSettings.h"
+#include "documents/page/panes/DocsPreview.h"
+#include "documents/preview/FilePreview.h"
+#include "documents/page/DocsPathRules.h"
 
 #include <QApplication>
 #include <QMouseEvent>

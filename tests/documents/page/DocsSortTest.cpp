@@ -11,6 +11,10 @@
 #include <QPushButton>
 
 #include "DocsCollSupport.h"
+#include "documents/page/collections/DocsCollSort.h"
+#include "documents/page/collections/DocsSortRules.h"
+#include "documents/page/pointer/DocsPointerRules.h"
+#include "documents/page/collections/DocsMoving.h"
 
 using namespace pelidor;
 using test::Doc;
@@ -183,7 +187,7 @@ TEST_F(DocsSortTest, AnUndoAfterAHandMoveIsRefusedAndLeavesTheMenus)
     AddColl(kA, QStringLiteral("Printers"), {"c.pdf", "a.pdf", "b.pdf"});
     Show(kA);
     Page->CollSort().StartSort(smAToZ);
-    Page->MoveInOrder(olCollection, 0, 2, -1);  // by hand
+    Page->Moving().MoveInOrder(olCollection, 0, 2, -1);  // by hand
     const QStringList moved = Items(kA);
     ASSERT_EQ(moved, (QStringList{"b.pdf", "c.pdf", "a.pdf"}));
     OpenMenu();

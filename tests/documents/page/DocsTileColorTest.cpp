@@ -8,6 +8,10 @@
 #include "documents/page/collections/DocsCollListRules.h"
 #include "documents/page/DocsRowModel.h"
 #include "documents/page/collections/DocsTileColorRules.h"
+#include "documents/page/collections/DocsTileColors.h"
+#include "documents/page/collections/DocsAskBar.h"
+#include "documents/page/collections/DocsCollAdd.h"
+#include "documents/page/collections/DocsCollList.h"
 
 #include <QImage>
 
@@ -126,7 +130,7 @@ protected:
     // The fill of the collections list's tile of the collection with that name.
     quint32 TileFill(const QString& name) const
     {
-        for (const TDocRow& row : Page->CollectionsModel().Rows())
+        for (const TDocRow& row : Page->CollList().CollectionsModel().Rows())
             if (row.Coll.On && row.Title.contains(name))
                 return row.Coll.Fill;
         ADD_FAILURE() << "no tile " << name.toStdString();
@@ -136,7 +140,7 @@ protected:
     // The colour menu as the collection menu's "Colour..." opens it, on a later turn.
     void ColourMenu(qint32 coll)
     {
-        Page->ShowCollectionMenu(coll, QPoint(10, 10));
+        Page->CollAdd().ShowCollectionMenu(coll, QPoint(10, 10));
         ASSERT_TRUE(Choose(QStringLiteral("Colour...")));
         QCoreApplication::processEvents();
     }
@@ -271,7 +275,7 @@ TEST_F(DocsTileColorTest, ATypedCodeIsAskedWithTheTileColourAndJunkIsRefusedWith
     TDocsPage& page = TwoCollections();
     ColourMenu(0);
     ASSERT_TRUE(Choose(QStringLiteral("Type a colour code...")));
-    ASSERT_TRUE(page.AskShown());
+    ASSERT_TRUE(page.AskBar().AskShown());
     EXPECT_EQ(AskQuestion(), QStringLiteral("Colour code for the tile, such as #1E88E5 or 30, 136, 229:"));
     EXPECT_EQ(AskEdit()->text(), ColorToHex(TileColorOf(-1, QStringLiteral("Phones"))));
     Answer(QStringLiteral("pUrPlE"));

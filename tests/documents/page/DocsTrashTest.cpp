@@ -3,6 +3,9 @@
 
 #include "documents/page/DocsCollSupport.h"
 #include "platform/DateTime.h"
+#include "documents/page/collections/DocsCollShow.h"
+#include "documents/page/pointer/DocsPointer.h"
+#include "documents/page/reading/DocsSearch.h"
 
 #include <QListView>
 #include <gtest/gtest.h>
@@ -17,7 +20,7 @@ protected:
     void ShowTrash()
     {
         Page->RestoreNav(QStringLiteral("place=\ncoll=\ntrash=1\ncheck=\nquery="));
-        Page->ShowCurrent();
+        Page->Search().ShowCurrent();
     }
     // Opens the menu of the entry and chooses a caption in it.
     void Choose(qint32 entry, const QString& caption)
@@ -224,7 +227,7 @@ TEST_F(DocsTrashTest, EitherButtonOnAnEntryOpensItsMenu)
         if (right)
             EXPECT_TRUE(Page->RightClickAt(global));
         else
-            Page->ListMouseUp(list, Qt::LeftButton, Qt::NoModifier, global);
+            Page->Pointer().ListMouseUp(list, Qt::LeftButton, Qt::NoModifier, global);
         Settle();
         EXPECT_EQ(Menus, menus + 1) << right;
         EXPECT_EQ(MenuItems, QStringList({"Put back", "Delete for good...", "Cancel"}));

@@ -11,6 +11,10 @@
 
 #include "DocsCollAskFixture.h"
 #include "DocsWebLinkSupport.h"
+#include "documents/page/collections/DocsAskBar.h"
+#include "documents/page/collections/DocsCollAdd.h"
+#include "documents/page/opening/DocsOpening.h"
+#include "documents/page/reading/DocsSearch.h"
 
 using namespace pelidor;
 
@@ -25,12 +29,12 @@ protected:
     void ShowColl(qint32 coll)
     {
         Page->SetShownCollIndex(coll);
-        Page->ShowCurrent();
+        Page->Search().ShowCurrent();
     }
     // "Add a web link..." of the collection's menu.
     void AskNew(qint32 coll)
     {
-        Page->ShowCollectionMenu(coll, kAt);
+        Page->CollAdd().ShowCollectionMenu(coll, kAt);
         Choose(QStringLiteral("Add a web link..."));
     }
     // The menu of the web link's row, as an item of the collection or as a search result.
@@ -47,13 +51,13 @@ TEST_F(DocsWebLinkTest, ATypedHostBecomesAnHttpsLinkAndTheHostAsNameIsNoName)
     TDocsPage& page = PageWith({Coll("{A}", "Vendors")});
     CopyText(QStringLiteral("\"www.example.org/help\"\nsecond line"));
     AskNew(0);
-    ASSERT_TRUE(page.AskShown());
+    ASSERT_TRUE(page.AskBar().AskShown());
     EXPECT_EQ(AskQuestion(), QStringLiteral("Web address (for example www.example.com or "
                                             "https://example.com/support/contact):"));
     EXPECT_EQ(AskEdit()->text(), QStringLiteral("www.example.org/help"));
     Answer(QStringLiteral("www.contoso.com"));
     QCoreApplication::processEvents();  // the name is asked on a later turn
-    ASSERT_TRUE(page.AskShown());
+    ASSERT_TRUE(page.AskBar().AskShown());
     EXPECT_EQ(AskQuestion(), QStringLiteral("Name to show for www.contoso.com (empty shows the site's name):"));
     EXPECT_EQ(AskEdit()->text(), QStringLiteral("www.contoso.com"));
     Answer(QStringLiteral("WWW.Contoso.COM"));
@@ -91,7 +95,7 @@ TEST_F(DocsWebLinkTest, AnAddressThatIsNoWebAddressSaysHowToTypeOneAndAsksNoName
         AskNew(0);
         Answer(junk);
         QCoreApplication::processEvents();
-        EXPECT_FALSE(page.AskShown()) << junk.toStdString();
+        EXPECT_FALSE(page.AskBar().AskShown()) << junk.toStdString();
         EXPECT_EQ(LastStatus(), QStringLiteral("! That is not a web address. Type it like www.example.com or "
                                                "https://example.com/support/contact (only http and https "
                                                "addresses)."));
@@ -101,7 +105,7 @@ TEST_F(DocsWebLinkTest, AnAddressThatIsNoWebAddressSaysHowToTypeOneAndAsksNoName
     // A colleague's read-only collection asks nothing.
     PageWith({Coll("{L}", "Theirs", {}, kAnn)});
     AskNew(0);
-    EXPECT_FALSE(Page->AskShown());
+    EXPECT_FALSE(Page->AskBar().AskShown());
 }
 
 TEST_F(DocsWebLinkTest, ALinkFileBecomesAWebLinkNamedAfterTheFile)
@@ -109,7 +113,7 @@ TEST_F(DocsWebLinkTest, ALinkFileBecomesAWebLinkNamedAfterTheFile)
     TDocsPage& page = PageWith({Coll("{A}", "Vendors")});
     const QString help = Folder() + QStringLiteral("/Help desk.url");
     test::WriteFileBytes(help, "[InternetShortcut]\r\nURL=https://www.example.com/help\r\n");
-    page.AddDocToCollection(QStringLiteral("{A}"), help);
+    page.CollAdd().AddDocToCollection(QStringLiteral("{A}"), help);
     ASSERT_EQ(Items(0).size(), 1);
     EXPECT_EQ(Items(0)[0].WebName, QStringLiteral("Help desk"));
     EXPECT_EQ(Items(0)[0].WebUrl, QStringLiteral("https://www.example.com/help"));
@@ -121,10 +125,10 @@ TEST_F(DocsWebLinkTest, ALinkFileBecomesAWebLinkNamedAfterTheFile)
     // Named after its host: no name. The same address again is not put in twice.
     const QString host = Folder() + QStringLiteral("/www.contoso.com.url");
     test::WriteFileBytes(host, "[InternetShortcut]\r\nURL=https://www.contoso.com/\r\n");
-    page.AddDocToCollection(QStringLiteral("{A}"), host);
+    page.CollAdd().AddDocToCollection(QStringLiteral("{A}"), host);
     ASSERT_EQ(Items(0).size(), 2);
     EXPECT_TRUE(Items(0)[1].WebName.isEmpty());
-    page.AddDocToCollection(QStringLiteral("{A}"), help);
+    page.CollAdd().AddDocToCollection(QStringLiteral("{A}"), help);
     EXPECT_EQ(Items(0).size(), 2);
     EXPECT_FALSE(LastStatus().contains(QStringLiteral("made from the shortcut file")));
 }
@@ -260,19 +264,19 @@ TEST_F(DocsWebLinkTest, OpeningSaysHowItWent)
     TDocsPage& page = PageWith({Coll("{A}", "Vendors", {},
                                      {WebItem("{W}", "https://contoso.com/help", "Help"),
                                       WebItem("{F}", "ftp://files.example.com", "Files")})});
-    page.OpenPath(WebLinkRef(QStringLiteral("{w}")));
+    page.Opening().OpenPath(WebLinkRef(QStringLiteral("{w}")));
     EXPECT_EQ(LastStatus(), QStringLiteral("Opening Help in your web browser..."));
     ASSERT_TRUE(WaitFor([&] { return LastStatus() == QStringLiteral("Opened Help in your web browser."); }));
     EXPECT_EQ(Shell->OpenedCopy(), QStringList{"https://contoso.com/help"});
 
     Shell->RunAnswer = QStringLiteral("no web browser is set up");
-    page.OpenPath(WebLinkRef(QStringLiteral("{W}")));
+    page.Opening().OpenPath(WebLinkRef(QStringLiteral("{W}")));
     ASSERT_TRUE(WaitFor([&] { return LastStatus() == QStringLiteral("! Help did not open: no web browser is set up"); }));
 
-    page.OpenPath(WebLinkRef(QStringLiteral("{F}")));
+    page.Opening().OpenPath(WebLinkRef(QStringLiteral("{F}")));
     EXPECT_EQ(LastStatus(), QStringLiteral("! Files did not open: that is not a website address (only http:// and "
                                            "https:// open)"));
-    page.OpenPath(WebLinkRef(QStringLiteral("{gone}")));
+    page.Opening().OpenPath(WebLinkRef(QStringLiteral("{gone}")));
     EXPECT_EQ(LastStatus(), QStringLiteral("! That web link is not here any more."));
     EXPECT_EQ(Shell->OpenedCopy().size(), 2);
 }
@@ -308,10 +312,10 @@ TEST_F(DocsLinkResolveTest, TheLoadedProfilesLinkedFoldersAreFoundAndRemembered)
     Store->Text = profile.ToText();
     Store->Has = true;
     TDocsPage& page = Loaded();
-    ASSERT_TRUE(WaitFor([&] { return !page.RootPath(QStringLiteral("{k1}")).isEmpty(); }));
-    EXPECT_EQ(page.RootPath(QStringLiteral("{K1}")), Env.Path(QStringLiteral("kept")));
+    ASSERT_TRUE(WaitFor([&] { return !page.Search().RootPath(QStringLiteral("{k1}")).isEmpty(); }));
+    EXPECT_EQ(page.Search().RootPath(QStringLiteral("{K1}")), Env.Path(QStringLiteral("kept")));
     EXPECT_EQ(FolderPathOf(QStringLiteral("{K1}")), Env.Path(QStringLiteral("kept")));
-    EXPECT_TRUE(page.RootPath(QStringLiteral("{K2}")).isEmpty());
+    EXPECT_TRUE(page.Search().RootPath(QStringLiteral("{K2}")).isEmpty());
     EXPECT_TRUE(FolderPathOf(QStringLiteral("{K2}")).isEmpty());
 }
 
@@ -324,11 +328,11 @@ TEST_F(DocsLinkResolveTest, ANewerLookDropsTheResultOfAnOlderOne)
         page.Profile().Links.clear();
         page.WebLinks().ResolveLinks();
         Settle();
-        EXPECT_TRUE(page.RootPath(QStringLiteral("{K}")).isEmpty()) << round;
+        EXPECT_TRUE(page.Search().RootPath(QStringLiteral("{K}")).isEmpty()) << round;
     }
     page.Profile().Links = {Link(QStringLiteral("{K}"), QStringLiteral("linked"))};
     page.WebLinks().ResolveLinks();
-    ASSERT_TRUE(WaitFor([&] { return !page.RootPath(QStringLiteral("{K}")).isEmpty(); }));
+    ASSERT_TRUE(WaitFor([&] { return !page.Search().RootPath(QStringLiteral("{K}")).isEmpty(); }));
 }
 
 TEST_F(DocsLinkResolveTest, AFolderLinkedWhileALookRunsKeepsItsPath)
@@ -337,10 +341,10 @@ TEST_F(DocsLinkResolveTest, AFolderLinkedWhileALookRunsKeepsItsPath)
     const QString outside = Env.Path(QStringLiteral("outside/Plans"));
     QDir().mkpath(outside);
     TDocRef made;
-    page.MakeLinkRef(outside, [&](const TDocRef& ref) { made = ref; });
+    page.CollAdd().MakeLinkRef(outside, [&](const TDocRef& ref) { made = ref; });
     ASSERT_TRUE(WaitFor([&] { return !made.RootId.isEmpty(); }));
     Settle();
-    const QString linked = page.RootPath(made.RootId);
+    const QString linked = page.Search().RootPath(made.RootId);
     ASSERT_FALSE(linked.isEmpty());
 
     // The look starts before the link is in the profile: its copy of the links lacks it.
@@ -349,8 +353,8 @@ TEST_F(DocsLinkResolveTest, AFolderLinkedWhileALookRunsKeepsItsPath)
     page.WebLinks().ResolveLinks();
     page.Profile().Links << madeLink;
     Settle();
-    EXPECT_EQ(page.RootPath(QStringLiteral("{K}")), Env.Path(QStringLiteral("kept")));
-    EXPECT_EQ(page.RootPath(made.RootId), linked);
+    EXPECT_EQ(page.Search().RootPath(QStringLiteral("{K}")), Env.Path(QStringLiteral("kept")));
+    EXPECT_EQ(page.Search().RootPath(made.RootId), linked);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "documents/page/DocsRowModel.h"
 #include "documents/page/ThumbSupport.h"
 #include "documents/page/thumbs/Thumbs.h"
+#include "documents/page/thumbs/DocsTilePictures.h"
 
 #include <QListView>
 #include <QScrollBar>

@@ -7,6 +7,8 @@
 #include "look/AskPanel.h"
 #include "look/Pointer.h"
 #include "look/Zoom.h"
+#include "documents/page/collections/DocsAskBar.h"
+#include "documents/page/collections/DocsCollMenuRules.h"
 
 #include <QFontDatabase>
 #include <algorithm>

@@ -17,6 +17,15 @@
 #include "documents/open/DocOpen.h"
 #include "documents/open/SheetLinks.h"
 #include "documents/page/collections/DocsCollAddRules.h"
+#include "documents/page/collections/DocsCollAdd.h"
+#include "documents/page/collections/DocsAskBar.h"
+#include "documents/page/collections/DocsCollShow.h"
+#include "documents/page/items/DocsChecklists.h"
+#include "documents/page/items/DocsWebLinks.h"
+#include "documents/page/opening/DocsOpening.h"
+#include "documents/page/reading/DocsSearch.h"
+#include "documents/page/tree/DocsBrowsing.h"
+#include "documents/page/opening/DocsOpenRules.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -41,7 +50,7 @@ void TDocsCollAdd::PutInCollection(const QString& collId, const TDocRef& ref)
     if (outcome.Add) {
         FPage.FillPlaces();
         if (FPage.CollShow().CollectionShown())
-            FPage.ShowCurrent();
+            FPage.Search().ShowCurrent();
     }
     FPage.FocusSearch();
 }
@@ -60,7 +69,7 @@ void TDocsCollAdd::AddDocToCollection(const QString& collId, const QString& path
     if (IsLinkFile(path) && ReadLinkFile(path, address) && IsWebAddress(address.trimmed()) &&
         TryWebAddress(address.trimmed(), url)) {
         const QFileInfo file(path);
-        FPage.AddWebLink(collId, url, file.completeBaseName(), file.fileName());
+        FPage.WebLinks().AddWebLink(collId, url, file.completeBaseName(), file.fileName());
         return;
     }
     MakeRef(
@@ -102,7 +111,7 @@ void TDocsCollAdd::PickFolderFor(const QString& collId)
 
 QString TDocsCollAdd::AskPath(bool folder, const QString& caption)
 {
-    return FPage.DialogPath(caption, [&] { return (folder ? FPage.PickFolderSeam() : PickFileSeam())(&FPage,
+    return FPage.Browsing().DialogPath(caption, [&] { return (folder ? FPage.PickFolderSeam() : PickFileSeam())(&FPage,
         caption); });
 }
 
@@ -119,7 +128,7 @@ std::function<QString(QWidget* parent, const QString& caption)>& TDocsCollAdd::P
 TDocRef TDocsCollAdd::RefOfPath(const QString& path) const
 {
     TDocRef ref;
-    FPage.PathToRef(path, ref.RootId, ref.RelPath, true);
+    FPage.Search().PathToRef(path, ref.RootId, ref.RelPath, true);
     ref.At = docprofile::NowDays();
     return ref;
 }
@@ -134,7 +143,7 @@ void TDocsCollAdd::MakeRef(const QString& path, bool folder, std::function<void(
     ref.IsFolder = folder;
     if (ref.RootId.isEmpty() && folder) {
         for (const TDocRoot& root : FPage.Profile().Roots) {
-            if (FPage.RootPath(root.Id) == form) {
+            if (FPage.Search().RootPath(root.Id) == form) {
                 ref.RootId = root.Id;
                 ref.RelPath.clear();
                 break;
@@ -149,7 +158,7 @@ void TDocsCollAdd::MakeRef(const QString& path, bool folder, std::function<void(
         return;
     }
 
-    const TLinkPlan plan = PlanLink(form, folder, FPage.BrowseBase());
+    const TLinkPlan plan = PlanLink(form, folder, FPage.Browsing().BrowseBase());
     const bool mark = plan.Chosen && FPage.Profile().MarkFolders;
     auto known = std::make_shared<TDocProfile>();
     known->Links = FPage.Profile().Links;
@@ -215,24 +224,24 @@ void TDocsCollAdd::ToggleFavorite(const QString& path)
     if (!FPage.FProfileLoaded || path.isEmpty())
         return;
     QString rootId, rel;
-    FPage.PathToRef(path, rootId, rel, true);
+    FPage.Search().PathToRef(path, rootId, rel, true);
     const QString name = FileNameOf(path);
-    if (FPage.FavoriteIndexOf(path) >= 0) {
-        for (qint32 index = FPage.FavoriteIndexOf(path); index >= 0; index = FPage.FavoriteIndexOf(path))
+    if (FPage.Search().FavoriteIndexOf(path) >= 0) {
+        for (qint32 index = FPage.Search().FavoriteIndexOf(path); index >= 0; index = FPage.Search().FavoriteIndexOf(path))
             FPage.Profile().Favorites.removeAt(index);
         FPage.ShowStatus(FavoriteRemovedText(name), false);
     } else if (rootId.isEmpty() && QFileInfo(path).isFile()) {
         MakeRef(
             path, false,
             [this, path](const TDocRef& made) {
-                if (FPage.FavoriteIndexOf(path) >= 0)
+                if (FPage.Search().FavoriteIndexOf(path) >= 0)
                     return;
                 TDocRef ref = made;
                 ref.At = docprofile::NowDays();
                 FPage.Profile().Favorites << ref;
                 FPage.SaveProfile();
                 FPage.FillFavorites();
-                FPage.ShowCurrent();
+                FPage.Search().ShowCurrent();
             },
             FavoriteAddedText(name, true));
         return;
@@ -246,7 +255,7 @@ void TDocsCollAdd::ToggleFavorite(const QString& path)
     }
     FPage.SaveProfile();
     FPage.FillFavorites();
-    FPage.ShowCurrent();
+    FPage.Search().ShowCurrent();
 }
 
 // ---- new checklists -----------------------------------------------------------------------------
@@ -279,7 +288,7 @@ void TDocsCollAdd::NewChecklistNamed(const QString& collId, const QString& answe
     ref.ChecklistId = checklist.Id;
     ref.At = checklist.Created;
     PutInCollection(collId, ref);
-    FPage.OpenChecklist(checklist.Id);
+    FPage.Checklists().OpenChecklist(checklist.Id);
     FPage.ShowStatus(ChecklistMadeText(title), false);
 }
 
@@ -331,21 +340,21 @@ void TDocsCollAdd::MakeLinkRef(const QString& path, std::function<void(const TDo
 
 QString TDocsCollAdd::LinkCaption(const TDocRef& ref) const
 {
-    const QString key = FPage.RefPath(ref);
+    const QString key = FPage.Search().RefPath(ref);
     if (!key.isEmpty())
-        return FoundLinkCaption(key, FPage.LocationText(ref.IsFolder ? RefPathForm(key) : key));
+        return FoundLinkCaption(key, FPage.Search().LocationText(ref.IsFolder ? RefPathForm(key) : key));
     return MissingLinkCaption(RefShownName(FPage.Profile(), ref));
 }
 
 void TDocsCollAdd::OpenRef(const TDocRef& ref)
 {
-    const QString key = FPage.RefPath(ref);
+    const QString key = FPage.Search().RefPath(ref);
     if (key.isEmpty())
         FPage.ShowStatus(QStringLiteral("That is not found on this computer."), true);
     else if (ref.IsFolder)
         FPage.CollShow().OpenFolder(key);
     else
-        FPage.OpenPath(key, false, ref.Sheet, ref.Cell);
+        FPage.Opening().OpenPath(key, false, ref.Sheet, ref.Cell);
 }
 
 // The copied link is the checklists' own, shared with every checklist view.

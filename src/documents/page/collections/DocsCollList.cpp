@@ -12,6 +12,11 @@
 #include "look/IconGlyphs.h"
 #include "look/Palette.h"
 #include "look/Zoom.h"
+#include "documents/page/collections/DocsCollList.h"
+#include "documents/page/collections/DocsCollAdd.h"
+#include "documents/page/collections/DocsTileColors.h"
+#include "documents/page/reading/DocsSearch.h"
+#include "documents/page/sharing/DocsSharing.h"
 
 #include <QAbstractSpinBox>
 #include <QLineEdit>
@@ -69,7 +74,7 @@ void TDocsCollList::CollectionOrder(QList<qint32>& order, QList<qint32>& depths)
 
 void TDocsCollList::AddCollTile(TDocRow& row, qint32 coll, qint32 depth, int fold) const
 {
-    const TAlphaColor fill = FPage.TileColor(coll);
+    const TAlphaColor fill = FPage.TileColors().TileColor(coll);
     row.Coll.On = true;
     row.Coll.Depth = depth;
     row.Coll.Fill = fill;
@@ -122,7 +127,7 @@ void TDocsCollList::FillCollections()
         const bool foreign = !c.Owner.isEmpty();
         if (foreign || c.Shared) {
             SetShareBadge(row.Coll, !foreign, c.Owner, foreign ? c.CanEdit : c.ShareEdit, row.Hint);
-            const QString now = FPage.ShareLine(i);
+            const QString now = FPage.Sharing().ShareLine(i);
             if (!now.isEmpty())
                 row.Hint += QStringLiteral("\n\nNow: ") + now + QStringLiteral(".");
         }
@@ -202,7 +207,7 @@ void TDocsCollList::SetFolded(qint32 coll, bool folded)
         if (within) {
             FPage.SetShownCollIndex(coll);
             FillCollections();
-            FPage.ShowCurrent();
+            FPage.Search().ShowCurrent();
             return;
         }
     }
@@ -225,7 +230,7 @@ void TDocsCollList::FoldAll(bool fold)
         if (top != shown) {
             FPage.SetShownCollIndex(top);
             FillCollections();
-            FPage.ShowCurrent();
+            FPage.Search().ShowCurrent();
             return;
         }
     }

@@ -10,6 +10,19 @@
 #include "core/SharedItems.h"
 #include "documents/open/DocOpen.h"
 #include "documents/page/DocsPage.h"
+#include "documents/page/collections/DocsCollAdd.h"
+#include "documents/page/collections/DocsCollMenuRules.h"
+#include "documents/page/pointer/DocsPointerRules.h"
+#include "documents/page/collections/DocsAskBar.h"
+#include "documents/page/collections/DocsCollList.h"
+#include "documents/page/collections/DocsCollShow.h"
+#include "documents/page/collections/DocsMoving.h"
+#include "documents/page/collections/DocsTileColors.h"
+#include "documents/page/items/DocsWebLinks.h"
+#include "documents/page/reading/DocsSearch.h"
+#include "documents/page/sharing/DocsSharing.h"
+#include "documents/page/tree/DocsBrowsing.h"
+#include "documents/page/opening/DocsOpenRules.h"
 
 #include <QFileInfo>
 
@@ -78,18 +91,18 @@ std::function<void()> TDocsCollAdd::CollMenuAction(const TCollMenuEntry& entry, 
     switch (entry.Do) {
     case TCollDo::Heading:
     case TCollDo::Folding: return nullptr;
-    case TCollDo::CopyToMine: return [this, id] { FPage.CopyToMine(id); };
+    case TCollDo::CopyToMine: return [this, id] { FPage.Sharing().CopyToMine(id); };
     case TCollDo::AddFolder: return [this, id] { PickFolderFor(id); };
-    case TCollDo::AddWebLink: return [this, id] { FPage.AskWebLink(id, {}); };
+    case TCollDo::AddWebLink: return [this, id] { FPage.WebLinks().AskWebLink(id, {}); };
     case TCollDo::NewChecklist: return [this, id] { NewChecklist(id); };
     case TCollDo::NewInside: return [this, id] { NewCollection(id); };
     case TCollDo::Rename: return [this, id, name] { AskRenameCollection(id, name); };
-    case TCollDo::Colour: return [this, id, at] { FPage.Later([this, id, at] { FPage.ShowCollColorMenu(id, at); }); };
-    case TCollDo::MakeReadOnly: return [this, id] { FPage.SetShareEdit(id, false); };
-    case TCollDo::LetAllEdit: return [this, id] { FPage.SetShareEdit(id, true); };
-    case TCollDo::StopSharing: return [this, id] { FPage.SetCollectionShared(id, false, false); };
-    case TCollDo::ShareReadOnly: return [this, id] { FPage.SetCollectionShared(id, true, false); };
-    case TCollDo::ShareEditable: return [this, id] { FPage.SetCollectionShared(id, true, true); };
+    case TCollDo::Colour: return [this, id, at] { FPage.Later([this, id, at] { FPage.TileColors().ShowCollColorMenu(id, at); }); };
+    case TCollDo::MakeReadOnly: return [this, id] { FPage.Sharing().SetShareEdit(id, false); };
+    case TCollDo::LetAllEdit: return [this, id] { FPage.Sharing().SetShareEdit(id, true); };
+    case TCollDo::StopSharing: return [this, id] { FPage.Sharing().SetCollectionShared(id, false, false); };
+    case TCollDo::ShareReadOnly: return [this, id] { FPage.Sharing().SetCollectionShared(id, true, false); };
+    case TCollDo::ShareEditable: return [this, id] { FPage.Sharing().SetCollectionShared(id, true, true); };
     case TCollDo::Move: {
         const QString target = siblingIds.value(entry.Sibling);
         const bool after = entry.After;
@@ -118,7 +131,7 @@ void TDocsCollAdd::AskRenameCollection(const QString& id, const QString& name)
         FPage.Profile().Collections[coll] = record;
         FPage.SaveProfile();
         FPage.FillPlaces();
-        FPage.ShowCurrent();
+        FPage.Search().ShowCurrent();
         FPage.FocusSearch();
     });
 }
@@ -143,7 +156,7 @@ void TDocsCollAdd::DeleteCollection(const QString& id)
         return;
     }
     if (FPage.Profile().IsForeign(coll)) {
-        FPage.DeleteFromShared(id);
+        FPage.Sharing().DeleteFromShared(id);
         return;
     }
     const QString name = FPage.Profile().Collections[coll].Name;
@@ -152,7 +165,7 @@ void TDocsCollAdd::DeleteCollection(const QString& id)
     FPage.SaveProfile();
     FPage.ShowStatus(DeletedCollectionText(name), false);
     FPage.FillPlaces();
-    FPage.ShowCurrent();
+    FPage.Search().ShowCurrent();
     FPage.FocusSearch();
 }
 
@@ -165,7 +178,7 @@ void TDocsCollAdd::ShowFolderMenu(const QString& path, const QPoint& at, TOrderL
         return;
     TFolderMenuFacts facts;
     facts.OfferPlaces = offerPlaces;
-    facts.BrowsedFolder = FPage.IsBrowsedFolder(path);
+    facts.BrowsedFolder = FPage.Browsing().IsBrowsedFolder(path);
     facts.CollectionShown = FPage.CollShow().CollectionShown();
     facts.InCollection = list == olCollection;
     QStringList captions;
@@ -173,8 +186,8 @@ void TDocsCollAdd::ShowFolderMenu(const QString& path, const QPoint& at, TOrderL
     for (const TFolderMenuEntry& entry : FolderMenuEntries(facts)) {
         std::function<void()> action;
         switch (entry.Do) {
-        case TFolderDo::AddToPlaces: action = [this, path] { FPage.AddToPlaces(path); }; break;
-        case TFolderDo::Browse: action = [this, path] { FPage.BrowseTo(path); }; break;
+        case TFolderDo::AddToPlaces: action = [this, path] { FPage.Browsing().AddToPlaces(path); }; break;
+        case TFolderDo::Browse: action = [this, path] { FPage.Browsing().BrowseTo(path); }; break;
         case TFolderDo::OpenFolder: action = [this, path] { FPage.CollShow().OpenFolder(path); }; break;
         case TFolderDo::AddToCollection:
             action = [this, path, at] { FPage.Later([this, path, at] { ShowCollectionPicker(path, true, at); }); };
@@ -322,7 +335,7 @@ void TDocsCollAdd::TakeOutByPath(const QString& path)
         const TDocRef& item = record.Items[i];
         const bool sameDoc = !ref.RootId.isEmpty() && item.RootId.compare(ref.RootId, Qt::CaseInsensitive) == 0
                              && item.RelPath == ref.RelPath;
-        if (sameDoc || SameItemPath(FPage.RefPath(item), path)) {
+        if (sameDoc || SameItemPath(FPage.Search().RefPath(item), path)) {
             record.Items.removeAt(i);
             ++removed;
         }
@@ -332,7 +345,7 @@ void TDocsCollAdd::TakeOutByPath(const QString& path)
         FPage.SaveProfile();
         FPage.ShowStatus(TookOutText(FileNameOf(WithoutTrailingSeparator(path))), false);
         FPage.FillPlaces();
-        FPage.ShowCurrent();
+        FPage.Search().ShowCurrent();
     }
     FPage.FocusSearch();
 }

@@ -6,6 +6,17 @@
 #include "documents/page/DocsPage.h"
 #include "documents/page/DocsPageWidgets.h"
 #include "documents/page/DocsRowModel.h"
+#include "documents/page/collections/DocsCollShow.h"
+#include "documents/page/collections/DocsCollSort.h"
+#include "documents/page/collections/DocsMoving.h"
+#include "documents/page/items/DocsChecklists.h"
+#include "documents/page/items/DocsWebLinks.h"
+#include "documents/page/notes/DocsNotes.h"
+#include "documents/page/opening/DocsOpening.h"
+#include "documents/page/pointer/DocsPicking.h"
+#include "documents/page/pointer/DocsPointer.h"
+#include "documents/page/reading/DocsSearch.h"
+#include "documents/page/sharing/DocsSharing.h"
 
 #include <QItemSelectionModel>
 #include <QLineEdit>
@@ -34,12 +45,12 @@ void TDocsCollShow::KillListJobs()
 void TDocsCollShow::ShowCollectionItems()
 {
     const qint32 shown = FPage.ShownCollIndex();
-    FPage.HideSortBox();
+    FPage.Search().HideSortBox();
     FPage.SetListKind(QStringLiteral("Collection"));
     static_cast<docs::TFitLabel*>(FPage.FListTitle)->SetFullText(CollectionTitle(FPage.Profile(), shown,
-        FPage.ShareLine(shown)));
+        FPage.Sharing().ShareLine(shown)));
     ClearCollectionRows();
-    FPage.SetMarksRow(nullptr, -1);
+    FPage.Pointer().SetMarksRow(nullptr, -1);
     KillListJobs();
 
     TCollShowInput in;
@@ -52,13 +63,13 @@ void TDocsCollShow::ShowCollectionItems()
     in.RefPath = [this, &prefixes](const TDocRef& ref) {
         if (!ref.ChecklistId.isEmpty() || !ref.FilterId.isEmpty() || !ref.WebId.isEmpty() || ref.RootId.isEmpty() ||
             ref.RelPath.isEmpty() || ref.RelPath.startsWith(QLatin1Char('/')))
-            return FPage.RefPath(ref);
+            return FPage.Search().RefPath(ref);
         auto prefix = prefixes.constFind(ref.RootId);
         if (prefix == prefixes.constEnd()) {
             TDocRef probe;
             probe.RootId = ref.RootId;
             probe.RelPath = QStringLiteral("x");
-            const QString joined = FPage.RefPath(probe);
+            const QString joined = FPage.Search().RefPath(probe);
             prefix = prefixes.insert(ref.RootId, joined.isEmpty() ? QString() : joined.chopped(1));
         }
         return prefix->isEmpty() ? QString() : *prefix + ref.RelPath;
@@ -68,22 +79,22 @@ void TDocsCollShow::ShowCollectionItems()
     in.Location = [this, &places](const QString& path) {
         const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
         if (slash <= 0 || IsWebAddress(path))
-            return FPage.LocationText(path);
+            return FPage.Search().LocationText(path);
         const QString folder = path.left(slash);
         auto place = places.constFind(folder);
         if (place == places.constEnd())
-            place = places.insert(folder, FPage.LocationText(path));
+            place = places.insert(folder, FPage.Search().LocationText(path));
         return *place;
     };
     in.StatText = [this](const QString& path) { return FPage.StatText(path); };
     QSet<QString> favorites;
     for (const TDocRef& ref : FPage.Profile().Favorites)
-        favorites.insert(FPage.RefPath(ref));
+        favorites.insert(FPage.Search().RefPath(ref));
     favorites.remove(QString());
     in.IsFavorite = [&favorites](const QString& path) { return favorites.contains(path); };
-    in.ChecklistLine = [this](const TChecklist& checklist) { return FPage.ChecklistLine(checklist); };
-    in.WebLinkLine = [this](const TDocRef& ref) { return FPage.WebLinkLine(ref); };
-    in.NoteLine = [this](TDocRow& row, const QString& rootId, const QString& rel) { FPage.NoteLine(row, rootId, rel); };
+    in.ChecklistLine = [this](const TChecklist& checklist) { return FPage.Checklists().ChecklistLine(checklist); };
+    in.WebLinkLine = [this](const TDocRef& ref) { return FPage.WebLinks().WebLinkLine(ref); };
+    in.NoteLine = [this](TDocRow& row, const QString& rootId, const QString& rel) { FPage.Notes().NoteLine(row, rootId, rel); };
     TCollShowRows built = BuildCollectionRows(in);
 
     FPage.FShown = std::move(built.Shown);
@@ -97,7 +108,7 @@ void TDocsCollShow::ShowCollectionItems()
     if (!FPage.Moving().RestoreRowSelection())
         FPage.StepSelection(1);
     FPage.Picking().PrunePicks();
-    FPage.ShowCollSort(shown >= 0 && shown < FPage.Profile().Collections.size() && !FPage.Profile().IsLocked(shown));
+    FPage.CollSort().ShowCollSort(shown >= 0 && shown < FPage.Profile().Collections.size() && !FPage.Profile().IsLocked(shown));
 }
 
 bool TDocsCollShow::CollectionShown()
@@ -123,7 +134,7 @@ bool TDocsCollShow::IsFolderItem(const QString& path) const
 
 void TDocsCollShow::OpenFolder(const QString& path)
 {
-    if (path.isEmpty() || FPage.GuardOpen(path))
+    if (path.isEmpty() || FPage.Opening().GuardOpen(path))
         return;
     QString name = LastPathPart(path);
     if (name.isEmpty())

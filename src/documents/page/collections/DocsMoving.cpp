@@ -7,6 +7,15 @@
 #include "documents/page/collections/DocsMoveRules.h"
 #include "documents/page/DocsPage.h"
 #include "documents/page/DocsRowModel.h"
+#include "documents/page/collections/DocsMoving.h"
+#include "documents/page/pointer/DocsPointerRules.h"
+#include "documents/page/collections/DocsAskBar.h"
+#include "documents/page/collections/DocsCollAdd.h"
+#include "documents/page/collections/DocsCollList.h"
+#include "documents/page/collections/DocsCollShow.h"
+#include "documents/page/reading/DocsSearch.h"
+#include "documents/page/collections/DocsCollMenuRules.h"
+#include "documents/page/opening/DocsOpenRules.h"
 
 #include <QItemSelectionModel>
 #include <QLineEdit>
@@ -71,7 +80,7 @@ void TDocsMoving::ShowKeepingRow(qint32 coll, qint32 item, qint32 row)
     FSelItem = item;
     FSelRow = row;
     try {
-        FPage.ShowCurrent();
+        FPage.Search().ShowCurrent();
     } catch (...) {
         FSelPending = false;
         throw;
@@ -107,7 +116,7 @@ QString TDocsMoving::ItemPhrase(const TDocRef& ref) const
             title = FPage.Profile().Checklists[at].Title;
     }
     const bool plain = ref.ChecklistId.isEmpty() && ref.FilterId.isEmpty() && ref.WebId.isEmpty();
-    return ItemPhraseOf(ref, title, plain ? FPage.RefPath(ref) : QString());
+    return ItemPhraseOf(ref, title, plain ? FPage.Search().RefPath(ref) : QString());
 }
 
 std::function<void()> TDocsMoving::ItemAction(TOrderList list, qint32 index, qint32 coll,
@@ -231,7 +240,7 @@ void TDocsMoving::TakeOutItem(qint32 index, qint32 coll)
 void TDocsMoving::AddToFavorites(const QString& path)
 {
     TDocRef favorite;
-    FPage.PathToRef(path, favorite.RootId, favorite.RelPath, true);
+    FPage.Search().PathToRef(path, favorite.RootId, favorite.RelPath, true);
     favorite.At = docprofile::NowDays();
     FPage.Profile().Favorites << favorite;
 }

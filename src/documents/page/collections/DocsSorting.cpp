@@ -9,6 +9,11 @@
 #include "documents/page/opening/DocsOpenRules.h"
 #include "documents/page/DocsPage.h"
 #include "documents/page/collections/DocsCollSort.h"
+#include "documents/page/collections/DocsCollAdd.h"
+#include "documents/page/collections/DocsCollShow.h"
+#include "documents/page/collections/DocsMoving.h"
+#include "documents/page/pointer/DocsPicking.h"
+#include "documents/page/reading/DocsSearch.h"
 
 #include <QPushButton>
 
@@ -36,13 +41,13 @@ std::function<void()> TDocsCollSort::SortAction(int mode)
 
 void TDocsCollSort::ShowSortMenu(const QPoint& at)
 {
-    if (!FPage.FHost.TextMenu || !FPage.CollectionShown())
+    if (!FPage.FHost.TextMenu || !FPage.CollShow().CollectionShown())
         return;
     const qint32 shown = FPage.ShownCollIndex();
-    if (FPage.CollLocked(shown))
+    if (FPage.CollAdd().CollLocked(shown))
         return;
     QList<qint32> colls, items;
-    FPage.PickedItems(colls, items);
+    FPage.Picking().PickedItems(colls, items);
     QStringList captions{SortMenuHeading(FPage.FProfile->Collections[shown].Name, colls.size())};
     TPageActions actions{nullptr};
     for (int mode = 0; mode < kSortModes; ++mode) {
@@ -63,17 +68,17 @@ QString TDocsCollSort::SortName(const TDocRef& ref) const
     // an item that is a whole folder.
     if (ref.ChecklistId.isEmpty() && ref.FilterId.isEmpty() && ref.WebId.isEmpty()) {
         const QString name = FileNameOf(WithoutTrailingSeparator(ref.RelPath));
-        return name.isEmpty() ? SortNameOf(*FPage.FProfile, ref, FPage.RefPath(ref)) : name;
+        return name.isEmpty() ? SortNameOf(*FPage.FProfile, ref, FPage.Search().RefPath(ref)) : name;
     }
     return SortNameOf(*FPage.FProfile, ref, {});
 }
 
 void TDocsCollSort::StartSort(int mode)
 {
-    if (!FPage.CollectionShown() || mode < 0 || mode >= kSortModes)
+    if (!FPage.CollShow().CollectionShown() || mode < 0 || mode >= kSortModes)
         return;
     const qint32 shown = FPage.ShownCollIndex();
-    if (FPage.CollLocked(shown))
+    if (FPage.CollAdd().CollLocked(shown))
         return;
     const bool reads = SortReadsDates(mode) || SortReadsSizes(mode);  // only then the paths are needed
     const TDocProfile& profile = *FPage.FProfile;
@@ -86,10 +91,10 @@ void TDocsCollSort::StartSort(int mode)
         e.Ref = profile.Collections[c].Items[i];
         e.Name = SortName(e.Ref);
         if (reads && IsPlainFileRef(e.Ref))
-            e.Path = FPage.RefPath(e.Ref);
+            e.Path = FPage.Search().RefPath(e.Ref);
     };
     QList<qint32> colls, items;
-    FPage.PickedItems(colls, items);
+    FPage.Picking().PickedItems(colls, items);
     if (colls.size() >= 2) {
         entries.reserve(colls.size());
         for (qint32 k = 0; k < colls.size(); ++k)
@@ -151,14 +156,14 @@ void TDocsCollSort::StartSort(int mode)
 
 void TDocsCollSort::ApplySort(int mode, const QList<TSortEntry>& entries)
 {
-    if (!FPage.CollectionShown())
+    if (!FPage.CollShow().CollectionShown())
         return;
-    if (!EntriesInPlace(*FPage.FProfile, entries, TDocsPage::ItemKey)) {
+    if (!EntriesInPlace(*FPage.FProfile, entries, TDocsMoving::ItemKey)) {
         FPage.ShowStatus(QStringLiteral("The collection changed while sorting. Sort again."), true);
         FPage.FocusSearch();
         return;
     }
-    const TSortPlan plan = PlanSort(*FPage.FProfile, mode, entries, TDocsPage::ItemKey);
+    const TSortPlan plan = PlanSort(*FPage.FProfile, mode, entries, TDocsMoving::ItemKey);
     if (!plan.Changed) {
         FPage.ShowStatus(InOrderAlreadyText(entries.size(), mode), false);
         FPage.FocusSearch();
@@ -171,7 +176,7 @@ void TDocsCollSort::ApplySort(int mode, const QList<TSortEntry>& entries)
     FPage.SaveProfile();
     WriteLog(SortLogLine(entries.size(), mode));
     FPage.ShowStatus(SortedText(entries.size(), mode, plan.Missing), false);
-    FPage.ShowCurrent();
+    FPage.Search().ShowCurrent();
     FPage.FocusSearch();
 }
 
@@ -203,7 +208,7 @@ void TDocsCollSort::UndoLast()
         return;
     const TCollUndo undo = FUndo;
     FUndo.What.clear();  // offered once
-    if (!UndoAllowed(*FPage.FProfile, undo, TDocsPage::ItemKey)) {
+    if (!UndoAllowed(*FPage.FProfile, undo, TDocsMoving::ItemKey)) {
         FPage.ShowStatus(UndoRefusedText(undo.What), true);
         FPage.FocusSearch();
         return;
@@ -214,7 +219,7 @@ void TDocsCollSort::UndoLast()
     WriteLog(QStringLiteral("Documents: undid the last ") + undo.What + QStringLiteral(" in a collection."));
     FPage.ShowStatus(UndoneText(undo.What), false);
     FPage.FillPlaces();
-    FPage.ShowCurrent();
+    FPage.Search().ShowCurrent();
     FPage.FocusSearch();
 }
 

@@ -8,6 +8,8 @@
 #include "documents/page/DocsPage.h"
 #include "documents/page/collections/DocsTileColorRules.h"
 #include "documents/page/collections/DocsTileColors.h"
+#include "documents/page/collections/DocsAskBar.h"
+#include "documents/page/collections/DocsCollList.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -49,7 +51,7 @@ std::function<void()> TDocsTileColors::CollColorAction(const QString& collId, qi
             record.Color = code;
             FPage.FProfile->Collections[coll] = record;
             FPage.SaveProfile();
-            FPage.FillCollections();
+            FPage.CollList().FillCollections();
         }
         FPage.FocusSearch();
     };
@@ -125,7 +127,7 @@ void TDocsTileColors::TypeCollColor(const QString& collId)
     const qint32 coll = FPage.FProfile->CollectionIndex(collId);
     if (coll < 0)
         return;
-    FPage.ShowAsk(kTypeColorQuestion, ColorToHex(TileColor(coll)), [this, collId](const QString& answer) {
+    FPage.AskBar().ShowAsk(kTypeColorQuestion, ColorToHex(TileColor(coll)), [this, collId](const QString& answer) {
         qint32 code = -1;
         if (TypedColorCode(answer, code))
             CollColorAction(collId, code)();

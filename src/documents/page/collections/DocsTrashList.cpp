@@ -5,6 +5,9 @@
 #include "documents/page/DocsPage.h"
 #include "documents/page/DocsPageWidgets.h"
 #include "documents/page/DocsRowModel.h"
+#include "documents/page/collections/DocsCollShow.h"
+#include "documents/page/pointer/DocsPointer.h"
+#include "documents/page/reading/DocsSearch.h"
 
 #include <QListView>
 #include <QPushButton>
@@ -13,13 +16,13 @@ namespace pelidor {
 
 void TDocsCollShow::ShowDeletedList()
 {
-    FPage.HideSortBox();
+    FPage.Search().HideSortBox();
     FPage.FCollSortBtn->hide();
     FPage.SetListKind(QString());
     static_cast<docs::TFitLabel*>(FPage.FListTitle)->SetFullText(TrashTitle());
     ClearCollectionRows();
     FPage.FShown.clear();
-    FPage.SetMarksRow(nullptr, -1);
+    FPage.Pointer().SetMarksRow(nullptr, -1);
     KillListJobs();
     FPage.ShowRows(FPage.FList, *FPage.FListModel, BuildTrashRows(FPage.Profile().Trash), FPage.FListView,
         FPage.TileSizeOf(false));
@@ -69,7 +72,7 @@ void TDocsCollShow::PutBack(const QString& id, double deletedAt, const QString& 
     FPage.FTrashShown = false;
     FPage.SetShownCollIndex(FPage.Profile().CollectionIndex(shown));
     FPage.FillPlaces();
-    FPage.ShowCurrent();
+    FPage.Search().ShowCurrent();
     FPage.ShowStatus(QStringLiteral("Put back ") + name + QLatin1Char('.'), false);
     FPage.FocusSearch();
 }
@@ -82,7 +85,7 @@ void TDocsCollShow::DeleteForGood(const QString& id, double deletedAt, const QSt
     FPage.Profile().Trash.removeAt(index);
     FPage.SaveProfile();
     FPage.FillPlaces();
-    FPage.ShowCurrent();
+    FPage.Search().ShowCurrent();
     FPage.ShowStatus(QStringLiteral("Deleted ") + name + QStringLiteral(" for good."), false);
     FPage.FocusSearch();
 }

@@ -12,6 +12,13 @@
 #include "documents/page/collections/DocsCollMenuRules.h"
 #include "documents/page/DocsPage.h"
 #include "documents/page/DocsPageWidgets.h"
+#include "checklists/ChecklistView.h"
+#include "documents/page/collections/DocsCollAdd.h"
+#include "documents/page/collections/DocsCollList.h"
+#include "documents/page/collections/DocsCollShow.h"
+#include "documents/page/collections/DocsMoving.h"
+#include "documents/page/panes/DocsPreview.h"
+#include "documents/page/reading/DocsSearch.h"
 
 #include <QLineEdit>
 #include <QListView>
@@ -39,7 +46,7 @@ void TDocsChecklists::OpenChecklist(const QString& id)
     }
     FPage.FListRow->hide();
     FPage.FList->hide();
-    FPage.SyncPreview();
+    FPage.PreviewPane().SyncPreview();
     CheckViewShow(found);
     WriteLog(QStringLiteral("Documents: a checklist was opened."));
 }
@@ -53,7 +60,7 @@ void TDocsChecklists::HideChecklist()
     FPage.FCheck->hide();
     FPage.FListRow->show();
     FPage.FList->show();
-    FPage.SyncPreview();
+    FPage.PreviewPane().SyncPreview();
 }
 
 void TDocsChecklists::OpenChecklistRun(const QString& checklistId, const QString& runId)
@@ -129,11 +136,11 @@ void TDocsChecklists::ShowChecklistRowMenu(const QString& path, const QPoint& at
         return;
     const TChecklist& checklist = FPage.Profile().Checklists[found];
     const QString id = checklist.Id;
-    const qint32 shown = FPage.CollOrShown(coll);
+    const qint32 shown = FPage.Moving().CollOrShown(coll);
     TCheckMenuFacts facts;
     facts.Owner = checklist.Owner;
     facts.CanEdit = checklist.CanEdit;
-    facts.InShown = list == olCollection && FPage.CollectionShown() && shown >= 0 &&
+    facts.InShown = list == olCollection && FPage.CollShow().CollectionShown() && shown >= 0 &&
                     shown < FPage.Profile().Collections.size() && !FPage.Profile().IsLocked(shown);
     facts.OwnItems = OwnChecklistItems(FPage.Profile(), id);
     const QString collId = shown >= 0 && shown < FPage.Profile().Collections.size()
@@ -153,13 +160,13 @@ void TDocsChecklists::ShowChecklistRowMenu(const QString& path, const QPoint& at
                 FPage.Later([this, id, collId, at] { ConfirmDeleteChecklist(id, collId, at); });
             };
             break;
-        case TCheckDo::TakeOut: action = FPage.TakeOutAction(path, index, coll); break;
+        case TCheckDo::TakeOut: action = FPage.Moving().TakeOutAction(path, index, coll); break;
         }
         captions << entry.Caption;
         actions << action;
     }
-    FPage.AddMoveToItem(captions, actions, list, index, at, coll);
-    FPage.AddMoveItems(captions, actions, list, index);
+    FPage.Moving().AddMoveToItem(captions, actions, list, index, at, coll);
+    FPage.Moving().AddMoveItems(captions, actions, list, index);
     FPage.FHost.TextMenu(captions, actions, QPointF(FPage.window()->mapFromGlobal(at)));
 }
 
@@ -173,14 +180,14 @@ void TDocsChecklists::ShowPutChecklistMenu(const QString& id, const QPoint& at)
     QStringList captions{kPutChecklistIn};
     TPageActions actions{nullptr};
     QList<qint32> order, depths;
-    FPage.CollectionOrder(order, depths);
+    FPage.CollList().CollectionOrder(order, depths);
     for (qsizetype k = 0; k < order.size(); ++k) {
         const qint32 coll = order[k];
         if (coll < 0 || coll >= FPage.Profile().Collections.size() ||
             !FPage.Profile().Collections[coll].Owner.isEmpty())
             continue;
         captions << PickerCaption(FPage.Profile().Collections[coll].Name, depths.value(k));
-        actions << FPage.PickAction(FPage.Profile().Collections[coll].Id, ref);
+        actions << FPage.CollAdd().PickAction(FPage.Profile().Collections[coll].Id, ref);
     }
     FPage.FHost.TextMenu(captions, actions, QPointF(FPage.window()->mapFromGlobal(at)));
 }
@@ -205,7 +212,7 @@ void TDocsChecklists::DeleteChecklist(const QString& id, const QString& collId)
     FPage.Profile().TrashChecklist(FPage.Profile().Checklists[index].Id, collId);
     FPage.SaveProfile();
     FPage.FillPlaces();
-    FPage.ShowCurrent();
+    FPage.Search().ShowCurrent();
     FPage.ShowStatus(kDeletedChecklistText, false);
     FPage.FocusSearch();
 }
@@ -217,15 +224,4 @@ void TDocsPage::OpenChecklistRun(const QString& checklistId, const QString& runI
     Checklists().OpenChecklistRun(checklistId, runId);
 }
 QList<TCompRun> TDocsPage::ComputerRuns() { return Checklists().ComputerRuns(); }
-void TDocsPage::OpenChecklist(const QString& id) { Checklists().OpenChecklist(id); }
-void TDocsPage::HideChecklist() { Checklists().HideChecklist(); }
-void TDocsPage::RefreshChecklist() { Checklists().RefreshChecklist(); }
-QString TDocsPage::ChecklistLine(const TChecklist& checklist) const { return Checklists().ChecklistLine(checklist); }
-QStringList TDocsPage::MatchingChecklists(const QString& text) const { return Checklists().MatchingChecklists(text); }
-void TDocsPage::ShowChecklistRowMenu(const QString& path, const QPoint& at, TOrderList list, qint32 index,
-                                     qint32 coll)
-{
-    Checklists().ShowChecklistRowMenu(path, at, list, index, coll);
-}
-
 }  // namespace pelidor

@@ -10,12 +10,19 @@
 #include "documents/page/items/DocsShortcutRules.h"
 #include "documents/page/items/DocsShortcuts.h"
 #include "platform/Text.h"
+#include "documents/page/collections/DocsAskBar.h"
+#include "documents/page/collections/DocsCollAdd.h"
+#include "documents/page/collections/DocsCollList.h"
+#include "documents/page/collections/DocsCollShow.h"
+#include "documents/page/collections/DocsMoving.h"
+#include "documents/page/reading/DocsSearch.h"
+#include "documents/page/collections/DocsCollMenuRules.h"
 
 namespace pelidor {
 
 TShortcutTargets TDocsShortcuts::ShortcutTargets()
 {
-    return ShortcutTargetsOf(FPage.Profile(), [this](qint32 coll) { return FPage.IsFolded(coll); });
+    return ShortcutTargetsOf(FPage.Profile(), [this](qint32 coll) { return FPage.CollList().IsFolded(coll); });
 }
 
 QString TDocsShortcuts::SaveShortcut(const QString& collId, const QString& newCollection, const QString& name,
@@ -46,10 +53,10 @@ QString TDocsShortcuts::PutShortcut(const QString& collId, const QString& newCol
         target = collection.Id;
     }
     const qint32 coll = FPage.Profile().CollectionIndex(target);
-    if (coll < 0 || FPage.CollLocked(coll))
+    if (coll < 0 || FPage.CollAdd().CollLocked(coll))
         return {};
     const TDocRef ref = NewShortcutRef(name, filter, docprofile::NowDays());
-    FPage.PutInCollection(target, ref);
+    FPage.CollAdd().PutInCollection(target, ref);
     const qint32 now = FPage.Profile().CollectionIndex(target);
     if (now < 0)
         return {};
@@ -84,14 +91,14 @@ void TDocsShortcuts::OpenShortcut(const QString& key)
 
 void TDocsShortcuts::RenameShortcut(qint32 index, qint32 coll)
 {
-    const qint32 c = FPage.CollOrShown(coll);
-    if (c < 0 || c >= FPage.Profile().Collections.size() || FPage.CollLocked(c) || index < 0 ||
+    const qint32 c = FPage.Moving().CollOrShown(coll);
+    if (c < 0 || c >= FPage.Profile().Collections.size() || FPage.CollAdd().CollLocked(c) || index < 0 ||
         index >= FPage.Profile().Collections[c].Items.size())
         return;
     const QString collId = FPage.Profile().Collections[c].Id;
     const TDocRef& item = FPage.Profile().Collections[c].Items[index];
     const QString id = item.FilterId;
-    FPage.ShowAsk(kRenameShortcutQuestion, ShortcutName(item), [this, collId, id](const QString& answer) {
+    FPage.AskBar().ShowAsk(kRenameShortcutQuestion, ShortcutName(item), [this, collId, id](const QString& answer) {
         const qint32 again = FPage.Profile().CollectionIndex(collId);
         if (again < 0 || FPage.Profile().IsLocked(again))
             return;
@@ -103,7 +110,7 @@ void TDocsShortcuts::RenameShortcut(qint32 index, qint32 coll)
                 FPage.Profile().Collections[again] = record;
                 FPage.SaveProfile();
                 FPage.ShowStatus(RenamedShortcutText(name), false);
-                FPage.ShowCurrent();
+                FPage.Search().ShowCurrent();
                 return;
             }
         }
@@ -116,9 +123,9 @@ void TDocsShortcuts::ShowShortcutMenu(const QString& path, const QPoint& at, TOr
     if (!FPage.FHost.TextMenu)
         return;
     const QString id = ComputersRefKey(path);
-    const qint32 c = FPage.CollOrShown(coll);
+    const qint32 c = FPage.Moving().CollOrShown(coll);
     const QList<TDocCollection>& colls = FPage.Profile().Collections;
-    const bool itemOfShown = FPage.CollectionShown() && list == olCollection && c >= 0 && c < colls.size() &&
+    const bool itemOfShown = FPage.CollShow().CollectionShown() && list == olCollection && c >= 0 && c < colls.size() &&
                              index >= 0 && index < colls[c].Items.size() && !FPage.Profile().IsLocked(c) &&
                              SameTextAscii(colls[c].Items[index].FilterId, id);
     TDocRef ref;
@@ -136,11 +143,11 @@ void TDocsShortcuts::ShowShortcutMenu(const QString& path, const QPoint& at, TOr
         case TShortcutDo::CopyTo:
             actions << [this, ref, at] { FPage.Later([this, ref, at] { ShowShortcutCopyMenu(ref, at); }); };
             break;
-        case TShortcutDo::TakeOut: actions << [this, index, c] { FPage.TakeOutItem(index, c); }; break;
+        case TShortcutDo::TakeOut: actions << [this, index, c] { FPage.Moving().TakeOutItem(index, c); }; break;
         }
     }
-    FPage.AddMoveToItem(captions, actions, list, index, at, coll);
-    FPage.AddMoveItems(captions, actions, list, index);
+    FPage.Moving().AddMoveToItem(captions, actions, list, index, at, coll);
+    FPage.Moving().AddMoveItems(captions, actions, list, index);
     FPage.FHost.TextMenu(captions, actions, QPointF(FPage.window()->mapFromGlobal(at)));
 }
 
@@ -151,13 +158,13 @@ void TDocsShortcuts::ShowShortcutCopyMenu(const TDocRef& ref, const QPoint& at)
     QStringList captions{kPutShortcutHeading};
     TPageActions actions{nullptr};
     QList<qint32> order, depths;
-    FPage.CollectionOrder(order, depths);
+    FPage.CollList().CollectionOrder(order, depths);
     for (qsizetype k = 0; k < order.size(); ++k) {
         const qint32 coll = order[k];
         if (FPage.Profile().IsLocked(coll))
             continue;
         captions << PickerCaption(FPage.Profile().Collections[coll].Name, depths[k]);
-        actions << FPage.PickAction(FPage.Profile().Collections[coll].Id, ref);
+        actions << FPage.CollAdd().PickAction(FPage.Profile().Collections[coll].Id, ref);
     }
     FPage.FHost.TextMenu(captions, actions, QPointF(FPage.window()->mapFromGlobal(at)));
 }
@@ -170,11 +177,4 @@ QString TDocsPage::SaveShortcut(const QString& collId, const QString& newCollect
 {
     return Shortcuts().SaveShortcut(collId, newCollection, name, filter);
 }
-bool TDocsPage::FindShortcutRef(const QString& id, TDocRef& ref) { return Shortcuts().FindShortcutRef(id, ref); }
-void TDocsPage::OpenShortcut(const QString& key) { Shortcuts().OpenShortcut(key); }
-void TDocsPage::ShowShortcutMenu(const QString& path, const QPoint& at, TOrderList list, qint32 index, qint32 coll)
-{
-    Shortcuts().ShowShortcutMenu(path, at, list, index, coll);
-}
-
 }  // namespace pelidor

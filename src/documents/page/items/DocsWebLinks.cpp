@@ -13,6 +13,12 @@
 #include "documents/page/DocsPage.h"
 #include "documents/page/items/DocsWebLinkRules.h"
 #include "documents/page/items/DocsWebLinks.h"
+#include "documents/page/collections/DocsAskBar.h"
+#include "documents/page/collections/DocsCollAdd.h"
+#include "documents/page/collections/DocsCollShow.h"
+#include "documents/page/collections/DocsMoving.h"
+#include "documents/page/reading/DocsReading.h"
+#include "documents/page/reading/DocsSearch.h"
 
 #include <QLineEdit>
 
@@ -62,14 +68,14 @@ void TDocsWebLinks::AddWebLink(const QString& collId, const QString& address, co
                                const QString& linkFile)
 {
     const qint32 coll = FPage.Profile().CollectionIndex(collId);
-    if (coll < 0 || FPage.CollLocked(coll))
+    if (coll < 0 || FPage.CollAdd().CollLocked(coll))
         return;
     TDocRef ref;
     ref.WebId = NewGuidText();
     ref.WebName = WebLinkName(name, address);
     ref.WebUrl = address;
     ref.At = docprofile::NowDays();
-    FPage.PutInCollection(collId, ref);
+    FPage.CollAdd().PutInCollection(collId, ref);
     if (linkFile.isEmpty())
         return;
     const qint32 now = FPage.Profile().CollectionIndex(collId);
@@ -81,7 +87,7 @@ void TDocsWebLinks::AddWebLink(const QString& collId, const QString& address, co
 void TDocsWebLinks::AskWebLink(const QString& collId, const QString& webId)
 {
     const qint32 coll = FPage.Profile().CollectionIndex(collId);
-    if (coll < 0 || FPage.CollLocked(coll))
+    if (coll < 0 || FPage.CollAdd().CollLocked(coll))
         return;
     QString start, oldName;
     if (webId.isEmpty()) {
@@ -94,7 +100,7 @@ void TDocsWebLinks::AskWebLink(const QString& collId, const QString& webId)
         start = c.Items[item].WebUrl;
         oldName = c.Items[item].WebName;
     }
-    FPage.ShowAsk(WebAddressQuestion(), start, [this, collId, webId, oldName](const QString& answer) {
+    FPage.AskBar().ShowAsk(WebAddressQuestion(), start, [this, collId, webId, oldName](const QString& answer) {
         QString url;
         if (!TryWebAddress(PathFromPastedText(answer), url)) {
             FPage.ShowStatus(NotAWebAddressText(), true);
@@ -103,7 +109,7 @@ void TDocsWebLinks::AskWebLink(const QString& collId, const QString& webId)
         // The ask bar is still closing this question: the next one comes on a later turn.
         FPage.Later([this, collId, webId, oldName, url] {
             const QString host = WebHostOf(url);
-            FPage.ShowAsk(
+            FPage.AskBar().ShowAsk(
                 WebLinkNameQuestion(host), oldName.isEmpty() ? host : oldName,
                 [this, collId, webId, url](const QString& name) {
                     if (webId.isEmpty()) {
@@ -137,7 +143,7 @@ void TDocsWebLinks::ChangeWebLinkItem(const QString& collId, const QString& webI
     FPage.Profile().Collections[coll] = record;
     FPage.SaveProfile();
     FPage.ShowStatus(doneText(WebLinkTitle(record.Items[item])), false);
-    FPage.ShowCurrent();
+    FPage.Search().ShowCurrent();
     FPage.FocusSearch();
 }
 
@@ -148,8 +154,8 @@ void TDocsWebLinks::ShowWebLinkMenu(const QString& path, const QPoint& at, TOrde
     if (!FPage.FHost.TextMenu)
         return;
     const QString id = WebLinkRefId(path);
-    const qint32 c = FPage.CollOrShown(coll);
-    const bool inShown = FPage.CollectionShown() && list == olCollection && c >= 0 &&
+    const qint32 c = FPage.Moving().CollOrShown(coll);
+    const bool inShown = FPage.CollShow().CollectionShown() && list == olCollection && c >= 0 &&
                          c < FPage.Profile().Collections.size() && index >= 0 &&
                          index < FPage.Profile().Collections[c].Items.size() && !FPage.Profile().IsLocked(c) &&
                          !id.isEmpty() &&
@@ -177,7 +183,7 @@ void TDocsWebLinks::ShowWebLinkMenu(const QString& path, const QPoint& at, TOrde
             break;
         case TWebDo::Rename:
             action = [this, collId, id, title = WebLinkTitle(ref)] {
-                FPage.ShowAsk(
+                FPage.AskBar().ShowAsk(
                     WebLinkRenameQuestion(), title,
                     [this, collId, id](const QString& answer) {
                         ChangeWebLinkItem(
@@ -191,13 +197,13 @@ void TDocsWebLinks::ShowWebLinkMenu(const QString& path, const QPoint& at, TOrde
         case TWebDo::PutInAnother:
             action = [this, ref, at] { FPage.Later([this, ref, at] { ShowWebLinkPicker(ref, at); }); };
             break;
-        case TWebDo::TakeOut: action = [this, index, c] { FPage.TakeOutItem(index, c); }; break;
+        case TWebDo::TakeOut: action = [this, index, c] { FPage.Moving().TakeOutItem(index, c); }; break;
         }
         captions << entry.Caption;
         actions << action;
     }
-    FPage.AddMoveToItem(captions, actions, list, index, at, coll);
-    FPage.AddMoveItems(captions, actions, list, index);
+    FPage.Moving().AddMoveToItem(captions, actions, list, index, at, coll);
+    FPage.Moving().AddMoveItems(captions, actions, list, index);
     FPage.FHost.TextMenu(captions, actions, QPointF(FPage.window()->mapFromGlobal(at)));
 }
 
@@ -207,7 +213,7 @@ void TDocsWebLinks::ShowWebLinkPicker(const TDocRef& ref, const QPoint& at)
         return;
     QStringList captions{PutWebLinkHeading()};
     TPageActions actions{nullptr};
-    FPage.AddPickerCollections(captions, actions, [&](const QString& id) { return FPage.PickAction(id, ref); });
+    FPage.CollAdd().AddPickerCollections(captions, actions, [&](const QString& id) { return FPage.CollAdd().PickAction(id, ref); });
     FPage.FHost.TextMenu(captions, actions, QPointF(FPage.window()->mapFromGlobal(at)));
 }
 
@@ -253,30 +259,11 @@ void TDocsWebLinks::LinksResolved(const QList<TDocRoot>& asked, const QList<QPai
         paths.insert(AsciiLower(id), path);
     FPage.FLinkPaths = paths;
     FPage.FillFavorites();
-    FPage.MergeRecent();
-    if (FPage.CollectionShown() || FPage.FSearch->text().trimmed().isEmpty())
-        FPage.ShowCurrent();
+    FPage.Reading().MergeRecent();
+    if (FPage.CollShow().CollectionShown() || FPage.FSearch->text().trimmed().isEmpty())
+        FPage.Search().ShowCurrent();
 }
 
 // ---- the page's forwarders for the other parts' callers ----------------------------------------
-
-QStringList TDocsPage::MatchingWebLinks(const QString& text) const { return WebLinks().MatchingWebLinks(text); }
-bool TDocsPage::FindWebLinkRef(const QString& webId, TDocRef& ref) const
-{
-    return WebLinks().FindWebLinkRef(webId, ref);
-}
-QString TDocsPage::WebLinkLine(const TDocRef& ref) const { return WebLinks().WebLinkLine(ref); }
-void TDocsPage::OpenWebLink(const QString& id) { WebLinks().OpenWebLink(id); }
-void TDocsPage::AddWebLink(const QString& collId, const QString& address, const QString& name,
-                           const QString& linkFile)
-{
-    WebLinks().AddWebLink(collId, address, name, linkFile);
-}
-void TDocsPage::AskWebLink(const QString& collId, const QString& webId) { WebLinks().AskWebLink(collId, webId); }
-void TDocsPage::ResolveLinks() { WebLinks().ResolveLinks(); }
-void TDocsPage::ShowWebLinkMenu(const QString& path, const QPoint& at, TOrderList list, qint32 index, qint32 coll)
-{
-    WebLinks().ShowWebLinkMenu(path, at, list, index, coll);
-}
 
 }  // namespace pelidor

@@ -12,6 +12,10 @@
 #include "look/SettingsColumns.h"
 #include "look/Zoom.h"
 #include "platform/Text.h"
+#include "documents/page/collections/DocsAskBar.h"
+#include "documents/page/collections/DocsCollAdd.h"
+#include "documents/page/reading/DocsSearch.h"
+#include "documents/page/sharing/DocsSharing.h"
 
 #include <QCheckBox>
 #include <QFileInfo>
@@ -54,7 +58,7 @@ const TNoteIndex& TDocsNotes::NoteIndex() const
 
 void TDocsNotes::NoteKeyOf(const QString& path, QString& rootId, QString& relPath) const
 {
-    FPage.PathToRef(path, rootId, relPath, true);
+    FPage.Search().PathToRef(path, rootId, relPath, true);
     NoteKeyRule(NoteIndex(), path, rootId, relPath);
 }
 
@@ -122,7 +126,7 @@ QString TDocsNotes::NoteHintOf(const TDocRow& row) const
     if (row.Note.isEmpty())
         return {};
     const TDocNote* note = FindNote(FPage.Profile(), NoteIndex(), row.NoteRootId, row.NoteRelPath);
-    return note ? NoteHintText(*note, !note->Owner.isEmpty() && FPage.InEditableShare(row.NoteRootId, row.NoteRelPath))
+    return note ? NoteHintText(*note, !note->Owner.isEmpty() && FPage.Sharing().InEditableShare(row.NoteRootId, row.NoteRelPath))
                 : QString();
 }
 
@@ -134,7 +138,7 @@ QList<TDocHit> TDocsNotes::SearchNotes(const QString& text) const
     if (FPage.Profile().Notes.isEmpty() && FPage.Profile().ForeignNotes.isEmpty())
         return hits;
     for (const TNoteIndex::TEntry& entry : MatchingNotes(NoteIndex(), text, FPage.Profile().MatchFolders)) {
-        const QString path = FPage.RefPath(entry.Ref);
+        const QString path = FPage.Search().RefPath(entry.Ref);
         if (path.isEmpty())
             continue;  // its folder is not known here
         TDocHit hit;
@@ -162,8 +166,8 @@ void TDocsNotes::EditNote(const QString& path)
     const bool colleague = own < 0 && described && !shown.Owner.isEmpty();
     const QString name = FileNameOf(path);
     const QString prompt =
-        NotePrompt(name, shown.Owner, colleague, colleague && FPage.InEditableShare(rootId, rel));
-    FPage.ShowAsk(
+        NotePrompt(name, shown.Owner, colleague, colleague && FPage.Sharing().InEditableShare(rootId, rel));
+    FPage.AskBar().ShowAsk(
         prompt, described ? shown.Text : QString(),
         [this, path, rootId, rel, oldText](const QString& answer) {
             bool cut = false;
@@ -171,7 +175,7 @@ void TDocsNotes::EditNote(const QString& path)
             // A file outside the document folders gets its folder linked first.
             if (rootId.isEmpty() && !TrimText(text).isEmpty() && oldText.isEmpty() && QFileInfo(path).isFile()) {
                 const IAlivePtr alive = FPage.FAlive;
-                FPage.MakeRef(
+                FPage.CollAdd().MakeRef(
                     path, false,
                     [this, alive, path, text, cut](const TDocRef& ref) {
                         if (alive->IsAlive())
@@ -198,7 +202,7 @@ void TDocsNotes::SaveNote(const QString& rootId, const QString& relPath, const Q
     else
         CheckNoteFiles();
     FPage.FillFavorites();
-    FPage.ShowCurrent();
+    FPage.Search().ShowCurrent();
     FPage.FocusSearch();
 }
 
@@ -229,7 +233,7 @@ void TDocsNotes::CheckNoteFiles()
     QList<TNoteCheckItem> items;
     QSet<QString> described;
     for (const TDocNote& note : FPage.Profile().Notes) {
-        const QString path = FPage.RefPath(note.Ref);
+        const QString path = FPage.Search().RefPath(note.Ref);
         if (path.isEmpty())
             continue;
         items << TNoteCheckItem{note.Ref.RootId, note.Ref.RelPath, path, note.Size, note.FileTime};
@@ -295,7 +299,7 @@ void TDocsNotes::FollowRenamedNotes(const TNoteCheckResult& result)
         return;
     FPage.ShowStatus(moved, false);
     FPage.FillFavorites();
-    FPage.ShowCurrent();
+    FPage.Search().ShowCurrent();
 }
 
 // ---- the setting --------------------------------------------------------------------------------
@@ -341,7 +345,7 @@ void TDocsNotes::NotesInFilesChanged()
     }
     QStringList paths, texts;
     for (const TDocNote& note : FPage.Profile().Notes) {
-        const QString path = FPage.RefPath(note.Ref);
+        const QString path = FPage.Search().RefPath(note.Ref);
         if (path.isEmpty())
             continue;
         paths << path;
@@ -359,16 +363,5 @@ void TDocsNotes::NotesInFilesChanged()
 
 // ---- the page's forwarders for the other parts' callers ----------------------------------------
 
-QList<TDocHit> TDocsPage::SearchNotes(const QString& text) const { return Notes().SearchNotes(text); }
-bool TDocsPage::HasOwnNote(const QString& path) const { return Notes().HasOwnNote(path); }
-QString TDocsPage::NoteText(const QString& path) const { return Notes().NoteText(path); }
-void TDocsPage::EditNote(const QString& path) { Notes().EditNote(path); }
-void TDocsPage::NoteLine(TDocRow& row, const QString& rootId, const QString& relPath) const
-{
-    Notes().NoteLine(row, rootId, relPath);
-}
-void TDocsPage::CheckNoteFiles() { Notes().CheckNoteFiles(); }
-QString TDocsPage::NoteHintOf(const TDocRow& row) const { return Notes().NoteHintOf(row); }
-void TDocsPage::ForgetNoteIndex() { Notes().ForgetNoteIndex(); }
 
 }  // namespace pelidor

@@ -13,6 +13,11 @@
 #include "documents/page/opening/DocsDocMenuRules.h"
 #include "documents/page/opening/DocsOpening.h"
 #include "documents/page/opening/DocsOpenWithRules.h"
+#include "documents/page/collections/DocsCollAdd.h"
+#include "documents/page/collections/DocsCollShow.h"
+#include "documents/page/collections/DocsMoving.h"
+#include "documents/page/notes/DocsNotes.h"
+#include "documents/page/reading/DocsReading.h"
 
 #include <QFileInfo>
 
@@ -42,11 +47,11 @@ void TDocsDocMenu::ShowDocMenu(const QString& path, const QPoint& at, TOrderList
     facts.Ext = ext;
     facts.Sheet = sheet;
     facts.Cell = sheet.isEmpty() ? QString() : cell;
-    facts.CollectionItem = list == olCollection && FPage.CollectionShown();
+    facts.CollectionItem = list == olCollection && FPage.CollShow().CollectionShown();
     facts.Index = index;
     facts.Workbook = IsWorkbookFile(path);
     // The item the place entries act on, found again by its collection's id when chosen.
-    const qint32 itemColl = facts.CollectionItem ? FPage.CollOrShown(coll) : -1;
+    const qint32 itemColl = facts.CollectionItem ? FPage.Moving().CollOrShown(coll) : -1;
     const bool collThere = itemColl >= 0 && itemColl < FPage.FProfile->Collections.size();
     QString collId;
     TDocRef item;
@@ -56,10 +61,10 @@ void TDocsDocMenu::ShowDocMenu(const QString& path, const QPoint& at, TOrderList
             item = FPage.FProfile->Collections[itemColl].Items[index];
     }
     if (facts.CollectionItem && index >= 0 && facts.Workbook)
-        facts.PlaceChangeable = collThere && !FPage.CollLocked(itemColl);
+        facts.PlaceChangeable = collThere && !FPage.CollAdd().CollLocked(itemColl);
     facts.FavoriteMovable = collThere && !FPage.FProfile->IsLocked(itemColl);
-    facts.OwnNote = FPage.HasOwnNote(path);
-    facts.OthersNote = !facts.OwnNote && !FPage.NoteText(path).isEmpty();
+    facts.OwnNote = FPage.Notes().HasOwnNote(path);
+    facts.OthersNote = !facts.OwnNote && !FPage.Notes().NoteText(path).isEmpty();
     facts.Favorite = FPage.IsFavorite(path);
     facts.PasswordApp = password;
     facts.PasswordOpening = password && OfficeAutomationAvailable();
@@ -106,31 +111,31 @@ void TDocsDocMenu::ShowDocMenu(const QString& path, const QPoint& at, TOrderList
             break;
         case TDocDo::OpenFolder:
             action = [this, path] {
-                FPage.ShowInFolder(path);
+                FPage.Reading().ShowInFolder(path);
                 FPage.FocusSearch();
             };
             break;
         case TDocDo::AddToCollection:
             action = [this, path, at] {
-                FPage.Later([this, path, at] { FPage.ShowCollectionPicker(path, false, at); });
+                FPage.Later([this, path, at] { FPage.CollAdd().ShowCollectionPicker(path, false, at); });
             };
             break;
         case TDocDo::AddAtSheet:
             action = [this, path, at] {
                 PickSheet(path, at, {}, {}, [this, path, at](const QString& s, const QString& c) {
-                    FPage.ShowCollectionPicker(path, false, at, s, c);
+                    FPage.CollAdd().ShowCollectionPicker(path, false, at, s, c);
                 });
             };
             break;
         case TDocDo::AddFolder:
             action = [this, folder, at] {
-                FPage.Later([this, folder, at] { FPage.ShowCollectionPicker(folder, true, at); });
+                FPage.Later([this, folder, at] { FPage.CollAdd().ShowCollectionPicker(folder, true, at); });
             };
             break;
-        case TDocDo::TakeOut: action = FPage.TakeOutAction(path, index, coll); break;
-        case TDocDo::MoveToSlot: FPage.AddMoveToItem(captions, actions, list, index, at, coll); continue;
-        case TDocDo::MovesSlot: FPage.AddMoveItems(captions, actions, list, index); continue;
-        case TDocDo::EditNote: action = [this, path] { FPage.EditNote(path); }; break;
+        case TDocDo::TakeOut: action = FPage.Moving().TakeOutAction(path, index, coll); break;
+        case TDocDo::MoveToSlot: FPage.Moving().AddMoveToItem(captions, actions, list, index, at, coll); continue;
+        case TDocDo::MovesSlot: FPage.Moving().AddMoveItems(captions, actions, list, index); continue;
+        case TDocDo::EditNote: action = [this, path] { FPage.Notes().EditNote(path); }; break;
         case TDocDo::CopyPath: action = copy(path, CopiedFilePathText(path)); break;
         case TDocDo::CopyPathWithSheet: {
             const QString link = SheetLinkText(path, sheet, facts.Cell);
@@ -138,15 +143,15 @@ void TDocsDocMenu::ShowDocMenu(const QString& path, const QPoint& at, TOrderList
             break;
         }
         case TDocDo::CopyFolderPath: action = copy(folder, CopiedFolderText(folder)); break;
-        case TDocDo::CopyStepLink: action = FPage.CopyStepLinkAction(path, false, sheet, facts.Cell); break;
+        case TDocDo::CopyStepLink: action = FPage.CollAdd().CopyStepLinkAction(path, false, sheet, facts.Cell); break;
         case TDocDo::Favorite:
             action = [this, path] {
-                FPage.ToggleFavorite(path);
+                FPage.CollAdd().ToggleFavorite(path);
                 FPage.FocusSearch();
             };
             break;
         case TDocDo::MoveToFavorites:
-            action = [this, index, path, coll] { FPage.MoveToFavorites(index, path, coll); };
+            action = [this, index, path, coll] { FPage.Moving().MoveToFavorites(index, path, coll); };
             break;
         case TDocDo::SavePassword:
             action = [this, path, name] { FPage.Opening().ShowPasswordBar(path, SavePasswordPrompt(name), {}, {}); };

@@ -18,6 +18,8 @@
 #include "documents/page/DocsPageWidgets.h"
 #include "documents/page/DocsRowIcons.h"
 #include "look/Zoom.h"
+#include "documents/page/panes/DocsPreview.h"
+#include "documents/page/reading/DocsReading.h"
 
 #include <QCollator>
 #include <QFileDialog>
@@ -101,7 +103,7 @@ void TDocsDocMenu::OpenWithApp(const QString& path, const QString& exe, const QS
 {
     if (path.isEmpty() || exe.isEmpty() || FPage.Opening().GuardOpen(path))
         return;
-    FPage.ReleasePreviews(path);
+    FPage.PreviewPane().ReleasePreviews(path);
     if (remember)
         RememberProgram(FPage.FProfile->OpenWith, path, exe, name, LocateProgram, CollapseEnvPath);  // NoteOpened saves
     const QString file = FileNameOf(path);
@@ -297,7 +299,7 @@ void TDocsDocMenu::FillAppDrop()
     };
     if (!IsWebAddress(path)) {
         const QString folder = QFileInfo(path).path();
-        add(kOpenFileLocation, AppIcon(QStringLiteral("<folder>"), folder), [this, path] { FPage.ShowInFolder(path); },
+        add(kOpenFileLocation, AppIcon(QStringLiteral("<folder>"), folder), [this, path] { FPage.Reading().ShowInFolder(path); },
             false);
         AddDropLine();
         ++lines;

@@ -16,6 +16,15 @@
 #include "documents/page/DocsPageWidgets.h"
 #include "look/AskPanel.h"
 #include "look/Pointer.h"
+#include "documents/page/collections/DocsCollShow.h"
+#include "documents/page/items/DocsChecklists.h"
+#include "documents/page/items/DocsShortcuts.h"
+#include "documents/page/items/DocsWebLinks.h"
+#include "documents/page/panes/DocsPreview.h"
+#include "documents/page/reading/DocsReading.h"
+#include "documents/page/reading/DocsSearch.h"
+#include "documents/page/sharing/DocsSharing.h"
+#include "documents/page/tree/DocsBrowsing.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -35,25 +44,25 @@ void TDocsOpening::OpenPath(const QString& path, bool force, const QString& shee
 {
     if (path.isEmpty())
         return;
-    switch (OpenKindOf(path, FPage.IsFolderItem(path))) {
+    switch (OpenKindOf(path, FPage.CollShow().IsFolderItem(path))) {
     case TOpenKind::Checklist:
-        FPage.OpenChecklist(ChecklistIdOfKey(path));
+        FPage.Checklists().OpenChecklist(ChecklistIdOfKey(path));
         return;
     case TOpenKind::Shortcut:
-        FPage.OpenShortcut(ComputersRefKey(path));
+        FPage.Shortcuts().OpenShortcut(ComputersRefKey(path));
         return;
     case TOpenKind::WebLink:
-        FPage.OpenWebLink(WebLinkRefId(path));
+        FPage.WebLinks().OpenWebLink(WebLinkRefId(path));
         return;
     case TOpenKind::Folder:
-        FPage.OpenFolder(path);
+        FPage.CollShow().OpenFolder(path);
         return;
     case TOpenKind::File:
         break;
     }
-    if (FPage.GuardForeignLauncher(path) || GuardOpen(path))
+    if (FPage.Sharing().GuardForeignLauncher(path) || GuardOpen(path))
         return;
-    FPage.ReleasePreviews(path);
+    FPage.PreviewPane().ReleasePreviews(path);
 
     const QString name = FileNameOf(path);
     if (!PassOpenGuard(FOpenGuard, path, TickCount(), FPage.FOpenGuardMs, force)) {
@@ -140,7 +149,7 @@ void TDocsOpening::OpenDefault(const QString& path)
 QString TDocsOpening::PasswordKey(const QString& path) const
 {
     QString rootId, rel;
-    if (!FPage.PathToRef(path, rootId, rel, false)) {
+    if (!FPage.Search().PathToRef(path, rootId, rel, false)) {
         rootId.clear();
         rel = path;
     }
@@ -152,8 +161,8 @@ void TDocsOpening::OpenRow(qint32 index)
     if (index < 0 || index >= FPage.FShown.size())
         return;
     const QString path = FPage.FShown[index];
-    if (FPage.IsBrowsedFolder(path)) {
-        FPage.BrowseTo(path);
+    if (FPage.Browsing().IsBrowsedFolder(path)) {
+        FPage.Browsing().BrowseTo(path);
         return;
     }
     QString cell;
@@ -164,7 +173,7 @@ void TDocsOpening::OpenRow(qint32 index)
 QString TDocsOpening::RowSheetCell(qint32 index, QString& cell)
 {
     cell.clear();
-    if (!FPage.CollectionShown() || index < 0 || index >= FPage.FCollSheet.size())
+    if (!FPage.CollShow().CollectionShown() || index < 0 || index >= FPage.FCollSheet.size())
         return {};
     if (index < FPage.FCollCell.size())
         cell = FPage.FCollCell[index];
@@ -323,7 +332,7 @@ bool TDocsOpening::GuardOpen(const QString& path)
         FPage.ShowStatus(NotHereNowText(name, drive), true);
     } else {
         FPage.ShowStatus(GoneText(name), true);
-        FPage.FileGone(path);
+        FPage.Reading().FileGone(path);
     }
     FPage.FocusSearch();
     return true;

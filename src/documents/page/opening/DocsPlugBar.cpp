@@ -12,6 +12,7 @@
 #include "documents/page/opening/DocsPlugCard.h"
 #include "documents/page/DocsPageWidgets.h"
 #include "look/Zoom.h"
+#include "documents/page/reading/DocsReading.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -177,7 +178,7 @@ void TDocsPlugCard::AskToPlugIn(const QString& path, qint32 foundIndex)
     const qint32 root = FPage.FProfile->RootIndex(found.Id);
     const TPlugTexts texts =
         PlugTexts(root >= 0 ? &FPage.FProfile->Roots[root] : nullptr, FileNameOf(path), found.Path,
-                  FPage.CatalogText(found.Id));
+                  FPage.Reading().CatalogText(found.Id));
     FPlugTitle->setText(texts.Title);
     FPlugLabel->setText(texts.Label);
     FPlugNote->setText(texts.Note);

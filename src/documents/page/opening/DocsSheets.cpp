@@ -16,6 +16,10 @@
 #include "documents/page/opening/DocsDocMenuRules.h"
 #include "documents/page/opening/DocsOpenRules.h"
 #include "documents/page/opening/DocsOpening.h"
+#include "documents/page/collections/DocsAskBar.h"
+#include "documents/page/collections/DocsCollAdd.h"
+#include "documents/page/collections/DocsCollShow.h"
+#include "documents/page/reading/DocsSearch.h"
 
 #include <QFileInfo>
 
@@ -82,7 +86,7 @@ void TDocsDocMenu::PickSheet(const QString& path, const QPoint& at, const QStrin
             case TSheetDo::Sheet: actions << SheetAction(entry.Sheet, entry.Cell, done); break;
             case TSheetDo::TypeName:
                 actions << [this, name, curSheet, curCell, done] {
-                    FPage.ShowAsk(SheetNameQuestion(name), curSheet, [this, curCell, done](const QString& answer) {
+                    FPage.AskBar().ShowAsk(SheetNameQuestion(name), curSheet, [this, curCell, done](const QString& answer) {
                         const QString sheet = answer.trimmed();
                         if (!sheet.isEmpty())
                             AskCell(sheet, curCell, done);
@@ -103,7 +107,7 @@ std::function<void()> TDocsDocMenu::SheetAction(const QString& sheet, const QStr
 
 void TDocsDocMenu::AskCell(const QString& sheet, const QString& cell, TSheetDone done)
 {
-    FPage.ShowAsk(
+    FPage.AskBar().ShowAsk(
         CellQuestion(sheet), cell, [sheet, done](const QString& answer) { done(sheet, CleanCellText(answer)); }, true);
 }
 
@@ -111,8 +115,8 @@ void TDocsDocMenu::SetItemSheet(const QString& collId, const TDocRef& item, qint
                              const QString& cell)
 {
     const qint32 coll = FPage.FProfile->CollectionIndex(collId);
-    if (!FPage.CollectionShown() || collId.isEmpty() || coll < 0 || coll >= FPage.FProfile->Collections.size()
-        || FPage.CollLocked(coll))
+    if (!FPage.CollShow().CollectionShown() || collId.isEmpty() || coll < 0 || coll >= FPage.FProfile->Collections.size()
+        || FPage.CollAdd().CollLocked(coll))
         return;
     const qint32 at = FindItemAgain(FPage.FProfile->Collections[coll].Items, item, index);
     if (at < 0)
@@ -124,13 +128,13 @@ void TDocsDocMenu::SetItemSheet(const QString& collId, const TDocRef& item, qint
     FPage.FProfile->Collections[coll] = record;
     FPage.SaveProfile();
     FPage.ShowStatus(ItemPlaceText(FileNameOf(ref.RelPath), ref.Sheet, ref.Cell), false);
-    FPage.ShowCurrent();
+    FPage.Search().ShowCurrent();
     FPage.FocusSearch();
 }
 
 void TDocsDocMenu::PickSheetForLink(const TDocRef& ref, const QPoint& at, TSheetDone done)
 {
-    const QString path = FPage.RefPath(ref);
+    const QString path = FPage.Search().RefPath(ref);
     if (path.isEmpty() || !QFileInfo::exists(path)) {
         FPage.ShowStatus(QStringLiteral("That workbook is not found on this computer, so its sheets can not be read."),
                          true);

@@ -9,6 +9,8 @@
 #include "documents/preview/FilePreview.h"
 #include "documents/preview/PreviewWindow.h"
 #include "look/Zoom.h"
+#include "documents/page/collections/DocsCollShow.h"
+#include "documents/page/tree/DocsBrowsing.h"
 
 #include <QCheckBox>
 #include <QListView>
@@ -167,7 +169,7 @@ void TDocsPreviewPane::PreviewRow(qint32 row)
     if (input.Tag >= 0 && input.Tag < input.ShownCount) {
         input.Path = FPage.FShown[input.Tag];
         // The row knows a folder hit: no look at the disk on this thread.
-        input.Folder = FPage.Browsing().IsBrowsedFolder(input.Path) || FPage.IsFolderItem(row) ||
+        input.Folder = FPage.Browsing().IsBrowsedFolder(input.Path) || FPage.CollShow().IsFolderItem(row) ||
                        FPage.FListModel->Row(row).Ext == QLatin1String("<folder>");
     }
     const TPreviewPick pick = PreviewOfRow(input);

@@ -6,6 +6,10 @@
 #include "documents/preview/FilePreview.h"
 #include "look/TextFit.h"
 #include "look/Zoom.h"
+#include "documents/page/panes/DocsPreview.h"
+#include "documents/page/reading/DocsSearch.h"
+#include "documents/page/tree/DocsBrowsing.h"
+#include "documents/page/DocsPathRules.h"
 
 #include <QEvent>
 #include <QLayout>
@@ -204,7 +208,7 @@ void TDocsPage::FitSides()
         FListedBesideTree = !FListedBesideTree;
         Later([this] {
             if (!FShownFolder.isEmpty())
-                ShowCurrent();
+                FSearchPart->ShowCurrent();
         });
     }
     // Last, where even its narrowest width would leave the list less than its least room,
@@ -291,7 +295,7 @@ void TDocsPage::FitSortButtons()
         fix(FSortBox, (width + 2) * 4);
         for (QPushButton* button : FSortBtns)
             fix(button, width);
-        UpdateSortButtons();
+        FSearchPart->UpdateSortButtons();
     } catch (const std::exception& e) {
         WriteLog(QStringLiteral("Documents: fitting the sort buttons: ") + QString::fromUtf8(e.what()));
     }

@@ -9,6 +9,15 @@
 #include "documents/page/DocsPage.h"
 #include "documents/page/DocsRowModel.h"
 #include "documents/page/pointer/DocsDragDrop.h"
+#include "documents/page/collections/DocsCollAdd.h"
+#include "documents/page/collections/DocsCollList.h"
+#include "documents/page/collections/DocsCollShow.h"
+#include "documents/page/collections/DocsMoving.h"
+#include "documents/page/items/DocsShortcuts.h"
+#include "documents/page/items/DocsWebLinks.h"
+#include "documents/page/pointer/DocsPicking.h"
+#include "documents/page/pointer/DocsPointer.h"
+#include "documents/page/tree/DocsBrowsing.h"
 
 #include <QFileInfo>
 #include <QFrame>
@@ -45,7 +54,7 @@ void TDocsDragDrop::ListMouseDown(QListView* list, Qt::MouseButton button, Qt::K
     FPage.FCollDblTag = -1;
     if (!list || button != Qt::LeftButton)
         return;
-    const qint32 row = FPage.ItemAt(list, global);
+    const qint32 row = FPage.Pointer().ItemAt(list, global);
     if (row < 0)
         return;
     FDragKind = olNone;
@@ -61,14 +70,14 @@ void TDocsDragDrop::ListMouseDown(QListView* list, Qt::MouseButton button, Qt::K
     } else if (list == FPage.FList) {
         qint32 coll = -1;
         qint32 item = -1;
-        if (tag <= -1000 && FPage.CollectionShown()) {
-            if (!FPage.ItemOfRow(row, coll, item))
+        if (tag <= -1000 && FPage.CollShow().CollectionShown()) {
+            if (!FPage.Moving().ItemOfRow(row, coll, item))
                 return;
         } else {
             if (tag < 0 || tag >= FPage.FShown.size())
                 return;
             FDragPath = FPage.FShown[tag];
-            if (!FPage.ItemOfRow(row, coll, item))
+            if (!FPage.Moving().ItemOfRow(row, coll, item))
                 coll = item = -1;
         }
         if (item >= 0) {
@@ -76,8 +85,8 @@ void TDocsDragDrop::ListMouseDown(QListView* list, Qt::MouseButton button, Qt::K
             FDragColl = coll;
             FDragIndex = item;
         }
-        FDragMulti = DragCarriesPicks(FDragKind == olCollection, FPage.PickedCount(),
-                                      FPage.PickedKey(FPage.PickKey(coll, item)), shift.testFlag(Qt::ShiftModifier));
+        FDragMulti = DragCarriesPicks(FDragKind == olCollection, FPage.Picking().PickedCount(),
+                                      FPage.Picking().PickedKey(FPage.Picking().PickKey(coll, item)), shift.testFlag(Qt::ShiftModifier));
     } else if (list == FPage.FColls) {
         if (tag < 100000 || tag >= 100000 + FPage.FProfile->Collections.size())
             return;
@@ -133,7 +142,7 @@ QList<TSlotRow> TDocsDragDrop::SlotRows(QListView* list) const
         } else {
             qint32 coll = -1;
             qint32 item = -1;
-            if (FPage.ItemOfRow(r, coll, item)) {
+            if (FPage.Moving().ItemOfRow(r, coll, item)) {
                 slot.Slot = item;
                 slot.Coll = coll;
             }
@@ -168,8 +177,8 @@ bool TDocsDragDrop::CanDropOnCollection(qint32 coll)
     const QList<TDocCollection>& colls = FPage.FProfile->Collections;
     const auto valid = [&colls](qint32 c) { return c >= 0 && c < colls.size(); };
     if (FDragMulti)
-        return FPage.CollectionShown() && valid(coll) && !FPage.FProfile->IsLocked(coll);
-    if (FDragKind != olCollection || FDragList != FPage.FList || FDragIndex < 0 || !FPage.CollectionShown())
+        return FPage.CollShow().CollectionShown() && valid(coll) && !FPage.FProfile->IsLocked(coll);
+    if (FDragKind != olCollection || FDragList != FPage.FList || FDragIndex < 0 || !FPage.CollShow().CollectionShown())
         return false;
     if (!valid(FDragColl) || FPage.FProfile->IsLocked(FDragColl) || FDragIndex >= colls[FDragColl].Items.size())
         return false;
@@ -180,7 +189,7 @@ bool TDocsDragDrop::CanDropOnCollection(qint32 coll)
 
 QString TDocsDragDrop::DragWhat() const
 {
-    return DragWhatText(FDragMulti, FPage.PickedCount());
+    return DragWhatText(FDragMulti, FPage.Picking().PickedCount());
 }
 
 // The collection whose row of the collections list lies under the point; -1 none.
@@ -204,20 +213,20 @@ void TDocsDragDrop::ShowDropMarks(const QPoint& global, bool ctrl)
     if (FDragKind == olCollections) {
         bool after = false;
         double y = 0;
-        if (FPage.CollDropSpot(FDragIndex, global, after, y) < 0)
+        if (FPage.CollList().CollDropSpot(FDragIndex, global, after, y) < 0)
             return;
         const QPoint left = FPage.mapFromGlobal(QPoint(FPage.FColls->mapToGlobal(QPoint(0, 0)).x(), int(y) - 1));
         line(QRect(left, QSize(FPage.FColls->width(), 3)));
         return;
     }
-    const qint32 c = CollUnder(FPage.FColls, *FPage.FCollModel, FPage.ItemAt(FPage.FColls, global),
+    const qint32 c = CollUnder(FPage.FColls, *FPage.FCollModel, FPage.Pointer().ItemAt(FPage.FColls, global),
                                FPage.FProfile->Collections.size());
     if (c >= 0) {
         const bool can = CanDropOnCollection(c);
         if (!FDragPath.isEmpty() || can) {
             FPage.ShowStatus(DropOnCollText(DragWhat(), FPage.FProfile->Collections[c].Name, can, ctrl, FDragMulti),
                              false);
-            const QRect cell = FPage.FColls->visualRect(FPage.FCollModel->index(FPage.ItemAt(FPage.FColls, global)));
+            const QRect cell = FPage.FColls->visualRect(FPage.FCollModel->index(FPage.Pointer().ItemAt(FPage.FColls, global)));
             FPage.FDropBox->setGeometry(
                 QRect(FPage.mapFromGlobal(FPage.FColls->viewport()->mapToGlobal(cell.topLeft())), cell.size()));
             FPage.FDropBox->show();
@@ -273,47 +282,47 @@ void TDocsDragDrop::FinishDrag(const QPoint& global, bool copy)
     if (FDragKind == olCollections) {
         bool after = false;
         double y = 0;
-        const qint32 target = FPage.CollDropSpot(FDragIndex, global, after, y);
+        const qint32 target = FPage.CollList().CollDropSpot(FDragIndex, global, after, y);
         if (target >= 0)
-            FPage.MoveCollection(FDragIndex, target, after);
+            FPage.CollList().MoveCollection(FDragIndex, target, after);
         FPage.FocusSearch();
         return;
     }
     const QString path = FDragPath;
-    const qint32 c = CollUnder(FPage.FColls, *FPage.FCollModel, FPage.ItemAt(FPage.FColls, global),
+    const qint32 c = CollUnder(FPage.FColls, *FPage.FCollModel, FPage.Pointer().ItemAt(FPage.FColls, global),
                                FPage.FProfile->Collections.size());
     if (c >= 0 && CanDropOnCollection(c)) {
         const QString id = FPage.FProfile->Collections[c].Id;
-        if (copy && FPage.IsFolderItem(path))
-            FPage.AddFolderToCollection(id, path);
+        if (copy && FPage.CollShow().IsFolderItem(path))
+            FPage.CollAdd().AddFolderToCollection(id, path);
         else if (copy)
-            FPage.PutInCollection(id, FPage.FProfile->Collections[FDragColl].Items[FDragIndex]);
+            FPage.CollAdd().PutInCollection(id, FPage.FProfile->Collections[FDragColl].Items[FDragIndex]);
         else
-            FPage.MoveItemTo(FDragIndex, id, FDragColl, -1, false);
+            FPage.Moving().MoveItemTo(FDragIndex, id, FDragColl, -1, false);
         return;
     }
     if (c >= 0 && !path.isEmpty()) {
         const QString id = FPage.FProfile->Collections[c].Id;
         TDocRef ref;
-        if (FPage.IsFolderItem(path)) {
-            FPage.AddFolderToCollection(id, path);
+        if (FPage.CollShow().IsFolderItem(path)) {
+            FPage.CollAdd().AddFolderToCollection(id, path);
         } else if (IsChecklistKey(path)) {
             ref.ChecklistId = ChecklistIdOfKey(path);
             ref.At = docprofile::NowDays();
-            FPage.PutInCollection(id, ref);
+            FPage.CollAdd().PutInCollection(id, ref);
         } else if (IsComputersRef(path)) {
-            if (FPage.FindShortcutRef(ComputersRefKey(path), ref))
-                FPage.PutInCollection(id, ref);
+            if (FPage.Shortcuts().FindShortcutRef(ComputersRefKey(path), ref))
+                FPage.CollAdd().PutInCollection(id, ref);
         } else if (IsWebLinkRef(path)) {
-            if (FPage.FindWebLinkRef(WebLinkRefId(path), ref))
-                FPage.PutInCollection(id, ref);
+            if (FPage.WebLinks().FindWebLinkRef(WebLinkRefId(path), ref))
+                FPage.CollAdd().PutInCollection(id, ref);
         } else {
-            FPage.AddDocToCollection(id, path);
+            FPage.CollAdd().AddDocToCollection(id, path);
         }
         return;
     }
     if (!path.isEmpty() && FDragList != FPage.FFavList && Over(FPage.FFavList, global)) {
-        if (FPage.IsFolderItem(path) || FPage.IsBrowsedFolder(path) || IsChecklistKey(path) || IsComputersRef(path) ||
+        if (FPage.CollShow().IsFolderItem(path) || FPage.Browsing().IsBrowsedFolder(path) || IsChecklistKey(path) || IsComputersRef(path) ||
             IsWebLinkRef(path))
             FPage.ShowStatus(QStringLiteral("Favorites are for documents; folders, checklists, Computers shortcuts and "
                                             "web links go in collections."),
@@ -321,7 +330,7 @@ void TDocsDragDrop::FinishDrag(const QPoint& global, bool copy)
         else if (FPage.IsFavorite(path))
             FPage.ShowStatus(QFileInfo(path).fileName() + QStringLiteral(" is in favorites already."), false);
         else
-            FPage.ToggleFavorite(path);
+            FPage.CollAdd().ToggleFavorite(path);
         FPage.FocusSearch();
         return;
     }
@@ -330,30 +339,30 @@ void TDocsDragDrop::FinishDrag(const QPoint& global, bool copy)
     const qint32 slot = DropSlot(global, y, coll);
     if (slot < 0 || FDragKind != olCollection || coll < 0 || coll == FDragColl) {
         if (slot >= 0)
-            FPage.MoveInOrder(FDragKind, FDragIndex, ReorderTarget(FDragIndex, slot), FDragColl);
+            FPage.Moving().MoveInOrder(FDragKind, FDragIndex, ReorderTarget(FDragIndex, slot), FDragColl);
         FPage.FocusSearch();
         return;
     }
-    FPage.MoveItemTo(FDragIndex, FPage.FProfile->Collections[coll].Id, FDragColl, slot, copy);
+    FPage.Moving().MoveItemTo(FDragIndex, FPage.FProfile->Collections[coll].Id, FDragColl, slot, copy);
 }
 
 void TDocsDragDrop::DropPicked(const QPoint& global, bool keep)
 {
-    const qint32 c = CollUnder(FPage.FColls, *FPage.FCollModel, FPage.ItemAt(FPage.FColls, global),
+    const qint32 c = CollUnder(FPage.FColls, *FPage.FCollModel, FPage.Pointer().ItemAt(FPage.FColls, global),
                                FPage.FProfile->Collections.size());
     if (c >= 0) {
-        FPage.MovePicked(c, -1, keep);
+        FPage.Picking().MovePicked(c, -1, keep);
         return;
     }
     if (Over(FPage.FFavList, global)) {
-        FPage.PickedToFavorites(false);
+        FPage.Picking().PickedToFavorites(false);
         return;
     }
     double y = 0;
     qint32 coll = -1;
     const qint32 slot = DropSlot(global, y, coll);
     if (slot >= 0 && coll >= 0)
-        FPage.MovePicked(coll, slot, keep);
+        FPage.Picking().MovePicked(coll, slot, keep);
     FPage.FocusSearch();
 }
 

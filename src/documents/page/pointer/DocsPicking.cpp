@@ -7,6 +7,16 @@
 #include "documents/page/collections/DocsMoveRules.h"
 #include "documents/page/DocsPage.h"
 #include "documents/page/DocsRowModel.h"
+#include "documents/page/pointer/DocsPicking.h"
+#include "documents/page/pointer/DocsPickRules.h"
+#include "documents/page/collections/DocsAskBar.h"
+#include "documents/page/collections/DocsCollAdd.h"
+#include "documents/page/collections/DocsCollList.h"
+#include "documents/page/collections/DocsCollShow.h"
+#include "documents/page/collections/DocsCollSort.h"
+#include "documents/page/collections/DocsMoving.h"
+#include "documents/page/reading/DocsSearch.h"
+#include "documents/page/collections/DocsCollMenuRules.h"
 
 #include <QItemSelectionModel>
 #include <QLineEdit>
@@ -208,7 +218,7 @@ void TDocsPicking::ShowMultiMenu(const QPoint& at)
     qint32 docs = 0;
     for (qint32 i = 0; i < n; ++i) {
         const TDocRef& ref = FPage.Profile().Collections[colls[i]].Items[items[i]];
-        if (IsPlainFileRef(ref) && !FPage.RefPath(ref).isEmpty())
+        if (IsPlainFileRef(ref) && !FPage.Search().RefPath(ref).isEmpty())
             ++docs;
     }
     const QString collId = FPage.Profile().Collections[ci].Id;
@@ -218,7 +228,7 @@ void TDocsPicking::ShowMultiMenu(const QPoint& at)
         captions << caption;
         actions << std::move(action);
     };
-    add(QStringLiteral("Sort them..."), [this, at] { FPage.ShowSortMenu(at); });
+    add(QStringLiteral("Sort them..."), [this, at] { FPage.CollSort().ShowSortMenu(at); });
     add(QStringLiteral("Remove them from the collection"), [this] { RemovePicked(false); });
     add(QStringLiteral("Move them to another collection..."), [this, at] { ShowMultiPicker(at, false); });
     add(QStringLiteral("Put them in another collection too..."), [this, at] { ShowMultiPicker(at, true); });
@@ -257,7 +267,7 @@ void TDocsPicking::CopyPickedPaths()
         const TDocRef& ref = FPage.Profile().Collections[colls[i]].Items[items[i]];
         if (!ref.ChecklistId.isEmpty() || !ref.FilterId.isEmpty())
             continue;
-        const QString line = !ref.WebId.isEmpty() ? ref.WebUrl : FPage.RefPath(ref);
+        const QString line = !ref.WebId.isEmpty() ? ref.WebUrl : FPage.Search().RefPath(ref);
         if (!line.isEmpty())
             lines << line;
     }
@@ -353,10 +363,10 @@ void TDocsPicking::MovePicked(qint32 target, qint32 pos, bool keep)
         return;
     }
     const qint32 row = FPage.Moving().RowOfItem(picked.first().Coll, picked.first().Item);
-    FPage.RecordUndo(keep ? QStringLiteral("put in") : QStringLiteral("move"),
+    FPage.CollSort().RecordUndo(keep ? QStringLiteral("put in") : QStringLiteral("move"),
                keep ? QList<qint32>{target} : TouchedCollections(picked, target));
     const TMovedPicks moved = MovePickedItems(FPage.Profile().Collections, picked, target, pos, keep);
-    FPage.RecordUndoAfter();
+    FPage.CollSort().RecordUndoAfter();
     FPage.SaveProfile();
     if (!keep) {
         FPicks = {};
@@ -387,7 +397,7 @@ void TDocsPicking::RemovePicked(bool documentsOnly)
             return;
     const qint32 row = FPage.Moving().RowOfItem(picked.first().Coll, picked.first().Item);
     const auto take = [this, documentsOnly](const TDocRef& ref) {
-        return !documentsOnly || (IsPlainFileRef(ref) && !FPage.RefPath(ref).isEmpty());
+        return !documentsOnly || (IsPlainFileRef(ref) && !FPage.Search().RefPath(ref).isEmpty());
     };
     FPage.CollSort().RecordUndo(QStringLiteral("remove"), TouchedCollections(picked, -1));
     const qint32 removed = RemovePickedItems(FPage.Profile().Collections, picked, take);
@@ -409,7 +419,7 @@ void TDocsPicking::PickedToFavorites(bool move)
     qint32 added = 0;
     for (qint32 i = 0; i < colls.size(); ++i) {
         const TDocRef& ref = FPage.Profile().Collections[colls[i]].Items[items[i]];
-        const QString path = IsPlainFileRef(ref) ? FPage.RefPath(ref) : QString();
+        const QString path = IsPlainFileRef(ref) ? FPage.Search().RefPath(ref) : QString();
         if (path.isEmpty())
             continue;
         ++docs;

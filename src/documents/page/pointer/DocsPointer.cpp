@@ -18,6 +18,22 @@
 #include "look/HoverHelper.h"
 #include "look/Pointer.h"
 #include "look/Zoom.h"
+#include "checklists/ChecklistView.h"
+#include "documents/page/collections/DocsCollAdd.h"
+#include "documents/page/collections/DocsCollList.h"
+#include "documents/page/collections/DocsCollShow.h"
+#include "documents/page/collections/DocsMoving.h"
+#include "documents/page/items/DocsChecklists.h"
+#include "documents/page/items/DocsShortcuts.h"
+#include "documents/page/items/DocsWebLinks.h"
+#include "documents/page/opening/DocsDocMenu.h"
+#include "documents/page/opening/DocsOpening.h"
+#include "documents/page/panes/DocsPreview.h"
+#include "documents/page/pointer/DocsDragDrop.h"
+#include "documents/page/pointer/DocsPicking.h"
+#include "documents/page/reading/DocsSearch.h"
+#include "documents/page/tree/DocsBrowsing.h"
+#include "documents/preview/FilePreview.h"
 
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -85,7 +101,7 @@ void TDocsPointer::HookPointer()
         const QEvent::Type type = event->type();
         if (type == QEvent::MouseMove) {
             const auto* mouse = static_cast<QMouseEvent*>(event);
-            FPage.ListMouseMove(list, mouse->buttons(), mouse->modifiers(), mouse->globalPosition().toPoint());
+            FPage.DragDrop().ListMouseMove(list, mouse->buttons(), mouse->modifiers(), mouse->globalPosition().toPoint());
             return mouse->buttons() != Qt::NoButton;  // the list's own drag selection stays out
         }
         if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick &&
@@ -96,7 +112,7 @@ void TDocsPointer::HookPointer()
         if (type == QEvent::MouseButtonRelease)
             ListMouseUp(list, mouse->button(), mouse->modifiers(), global);
         else  // the second press of a double click on a collection is recorded: its release folds it
-            FPage.ListMouseDown(list, mouse->button(), mouse->modifiers(), global, type == QEvent::MouseButtonDblClick);
+            FPage.DragDrop().ListMouseDown(list, mouse->button(), mouse->modifiers(), global, type == QEvent::MouseButtonDblClick);
         // The page picks and opens on the release; the list's own press handling (picking at once,
         // starting its own drags) stays out.
         return true;
@@ -209,8 +225,8 @@ void TDocsPointer::ListMouseUp(QListView* list, Qt::MouseButton button, Qt::Keyb
         if (FPage.FDragging) {
             // The release that ends a drag is no click.
             FPage.FDragging = false;
-            FPage.HideDropMarks();
-            FPage.FinishDrag(global, shift.testFlag(Qt::ControlModifier));
+            FPage.DragDrop().HideDropMarks();
+            FPage.DragDrop().FinishDrag(global, shift.testFlag(Qt::ControlModifier));
             return;
         }
     }
@@ -268,31 +284,31 @@ void TDocsPointer::ListRowMouseUp(qint32 row, Qt::MouseButton button, Qt::Keyboa
 {
     const qint32 tag = FPage.FListModel->TagAt(row);
     if (tag >= 200000) {
-        FPage.Later([this, tag, global] { FPage.ShowTrashMenu(tag - 200000, global); });
+        FPage.Later([this, tag, global] { FPage.CollShow().ShowTrashMenu(tag - 200000, global); });
         return;
     }
     const bool left = button == Qt::LeftButton;
     const TRowZones zones = ZonesAt(FPage.FList, row, at);
     const bool menu = button == Qt::RightButton || (left && zones.OnMore);
-    const bool coll = FPage.CollectionShown();
-    const QString pickKey = FPage.PickKeyOfRow(row);
+    const bool coll = FPage.CollShow().CollectionShown();
+    const QString pickKey = FPage.Picking().PickKeyOfRow(row);
     if (coll && left && (shift & (Qt::ControlModifier | Qt::ShiftModifier)) && !pickKey.isEmpty()) {
-        FPage.PickWithKeys(row, shift);
+        FPage.Picking().PickWithKeys(row, shift);
         return;
     }
-    if (coll && FPage.PickedCount() > 1 && FPage.PickedKey(pickKey) && menu) {
-        FPage.Later([this, global] { FPage.ShowMultiMenu(global); });
+    if (coll && FPage.Picking().PickedCount() > 1 && FPage.Picking().PickedKey(pickKey) && menu) {
+        FPage.Later([this, global] { FPage.Picking().ShowMultiMenu(global); });
         return;
     }
     if (coll)
-        FPage.PickOnly(row);
+        FPage.Picking().PickOnly(row);
     FPage.PreviewPane().PreviewRow(row);
     qint32 itemColl = -1;
     qint32 item = -1;
-    const bool inColl = coll && FPage.ItemOfRow(row, itemColl, item);
+    const bool inColl = coll && FPage.Moving().ItemOfRow(row, itemColl, item);
     if (tag <= -1000 && inColl) {
         if (button == Qt::RightButton)
-            FPage.Later([this, item, global, itemColl] { FPage.ShowMissingMenu(item, global, itemColl); });
+            FPage.Later([this, item, global, itemColl] { FPage.Moving().ShowMissingMenu(item, global, itemColl); });
         else
             FPage.ShowStatus(QStringLiteral("This document was not found on this computer. "
                                       "Right-click it to take it out "
@@ -308,12 +324,12 @@ void TDocsPointer::ListRowMouseUp(qint32 row, Qt::MouseButton button, Qt::Keyboa
     action.List = inColl ? olCollection : olNone;
     action.Index = inColl ? item : -1;
     action.Coll = inColl ? itemColl : -1;
-    action.Sheet = FPage.RowSheetCell(tag, action.Cell);
+    action.Sheet = FPage.Opening().RowSheetCell(tag, action.Cell);
     const QModelIndex index = FPage.FListModel->index(row);
     FPage.FList->setCurrentIndex(index);
     FPage.FList->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect);
     TRowClick click;
-    click.Kind = RowKindOf(action.Path, FPage.Browsing().IsBrowsedFolder(action.Path), coll, FPage.IsFolderItem(row));
+    click.Kind = RowKindOf(action.Path, FPage.Browsing().IsBrowsedFolder(action.Path), coll, FPage.CollShow().IsFolderItem(row));
     click.Button = button;
     click.Zones = zones;
     click.HasMore = FPage.FListModel->Row(row).More;
@@ -346,7 +362,7 @@ void TDocsPointer::FavRowMouseUp(qint32 row, Qt::MouseButton button, const QPoin
                            false);
                 FPage.SaveProfile();
                 FPage.FillFavorites();
-                FPage.ShowCurrent();
+                FPage.Search().ShowCurrent();
             }
             FPage.FocusSearch();
         });
@@ -390,7 +406,7 @@ void TDocsPointer::FavRowMouseUp(qint32 row, Qt::MouseButton button, const QPoin
         }
         FPage.FocusSearch();
     }};
-    FPage.AddMoveItems(items, actions, olFavorites, index);
+    FPage.Moving().AddMoveItems(items, actions, olFavorites, index);
     const QPointF point = FPage.window()->mapFromGlobal(global);
     FPage.Later([this, items, actions, point] { FPage.FHost.TextMenu(items, actions, point); });
 }
@@ -408,63 +424,63 @@ void TDocsPointer::PlaceRowMouseUp(QListView* list, qint32 row, Qt::MouseButton 
     const auto refill = [this] {
         FPage.Later([this] {
             FPage.FillPlaces();
-            FPage.ShowCurrent();
+            FPage.Search().ShowCurrent();
             FPage.FocusSearch();
         });
     };
     if (tag == -4 && left) {
         FPage.Later([this, emptySearch] {
             FPage.NavChanged();
-            FPage.HideChecklist();
+            FPage.Checklists().HideChecklist();
             FPage.FTrashShown = true;
             FPage.SetShownCollIndex(-1);
             FPage.SetShownPlaceIndex(-1);
             emptySearch();
             FPage.FillPlaces();
-            FPage.ShowCurrent();
+            FPage.Search().ShowCurrent();
             FPage.FocusSearch();
         });
     } else if (tag == -3 && left) {
-        FPage.Later([this] { FPage.NewCollection(); });
+        FPage.Later([this] { FPage.CollAdd().NewCollection(); });
     } else if (tag >= 100000) {
         const qint32 i = tag - 100000;
         const TRowCollTile& mark = ModelOf(list)->Row(row).Coll;
         const auto toggle = [this, i] {
             FPage.Later([this, i] {
-                FPage.SetFolded(i, !FPage.IsFolded(i));
+                FPage.CollList().SetFolded(i, !FPage.CollList().IsFolded(i));
                 FPage.FocusSearch();
             });
         };
         if (left && FPage.FCollDblTag == tag) {
             FPage.FCollDblTag = -1;
-            if (FPage.HasSubCollections(i))
+            if (FPage.CollList().HasSubCollections(i))
                 toggle();
         } else if (left && mark.Fold >= 0 && OnFoldMark(at.x(), mark.Depth)) {
             toggle();
         } else if (left) {
             FPage.NavChanged();
-            FPage.HideChecklist();
+            FPage.Checklists().HideChecklist();
             FPage.FTrashShown = false;
             FPage.SetShownCollIndex(i);
             FPage.SetShownPlaceIndex(-1);
             emptySearch();
             refill();
         } else if (button == Qt::RightButton) {
-            FPage.Later([this, i, global] { FPage.ShowCollectionMenu(i, global); });
+            FPage.Later([this, i, global] { FPage.CollAdd().ShowCollectionMenu(i, global); });
         }
     } else if (tag == -2 && left) {
         if (FPage.FHost.ShowSettings)
             FPage.Later([this] { FPage.FHost.ShowSettings(); });
     } else if (tag >= 0 && left) {
         FPage.NavChanged();
-        FPage.HideChecklist();
+        FPage.Checklists().HideChecklist();
         FPage.FTrashShown = false;
         FPage.SetShownPlaceIndex(tag - 1);
         FPage.SetShownCollIndex(-1);
         refill();
     } else if (tag >= 1 && button == Qt::RightButton && FPage.FHost.TextMenu) {
         const qint32 root = tag - 1;
-        const QString folder = root < FPage.FProfile->Roots.size() ? FPage.RootPath(FPage.FProfile->Roots[root].Id) : QString();
+        const QString folder = root < FPage.FProfile->Roots.size() ? FPage.Search().RootPath(FPage.FProfile->Roots[root].Id) : QString();
         const IAlivePtr alive = FPage.FAlive;
         const QStringList items{QStringLiteral("Open folder (in Explorer)"), QStringLiteral("Add to a collection..."),
                                 QStringLiteral("Change folders in Settings...")};
@@ -478,7 +494,7 @@ void TDocsPointer::PlaceRowMouseUp(QListView* list, qint32 row, Qt::MouseButton 
                         FPage.ShowStatus(QStringLiteral("Could not open ") + folder + QStringLiteral(": ") + outcome, true);
                 });
             };
-            actions << [this, folder, global] { FPage.ShowCollectionPicker(folder, true, global); };
+            actions << [this, folder, global] { FPage.CollAdd().ShowCollectionPicker(folder, true, global); };
         }
         actions << (FPage.FHost.ShowSettings ? std::function<void()>([this] { FPage.FHost.ShowSettings(); }) : nullptr);
         const QPointF point = FPage.window()->mapFromGlobal(global);
@@ -499,22 +515,22 @@ void TDocsPointer::RunRowAction(const TRowAction& a)
         OnRowAction(a);
     switch (a.Do) {
     case TRowDo::Nothing: break;
-    case TRowDo::ChecklistMenu: FPage.ShowChecklistRowMenu(a.Path, a.At, a.List, a.Index, a.Coll); break;
-    case TRowDo::OpenChecklist: FPage.OpenChecklist(ChecklistIdOfKey(a.Path)); break;
-    case TRowDo::ShortcutMenu: FPage.ShowShortcutMenu(a.Path, a.At, a.List, a.Index, a.Coll); break;
-    case TRowDo::OpenShortcut: FPage.OpenShortcut(ComputersRefKey(a.Path)); break;
-    case TRowDo::WebLinkMenu: FPage.ShowWebLinkMenu(a.Path, a.At, a.List, a.Index, a.Coll); break;
-    case TRowDo::OpenWebLink: FPage.OpenWebLink(WebLinkRefId(a.Path)); break;
-    case TRowDo::FolderMenu: FPage.ShowFolderMenu(a.Path, a.At, a.List, a.Index, a.Coll); break;
+    case TRowDo::ChecklistMenu: FPage.Checklists().ShowChecklistRowMenu(a.Path, a.At, a.List, a.Index, a.Coll); break;
+    case TRowDo::OpenChecklist: FPage.Checklists().OpenChecklist(ChecklistIdOfKey(a.Path)); break;
+    case TRowDo::ShortcutMenu: FPage.Shortcuts().ShowShortcutMenu(a.Path, a.At, a.List, a.Index, a.Coll); break;
+    case TRowDo::OpenShortcut: FPage.Shortcuts().OpenShortcut(ComputersRefKey(a.Path)); break;
+    case TRowDo::WebLinkMenu: FPage.WebLinks().ShowWebLinkMenu(a.Path, a.At, a.List, a.Index, a.Coll); break;
+    case TRowDo::OpenWebLink: FPage.WebLinks().OpenWebLink(WebLinkRefId(a.Path)); break;
+    case TRowDo::FolderMenu: FPage.CollAdd().ShowFolderMenu(a.Path, a.At, a.List, a.Index, a.Coll); break;
     case TRowDo::BrowseTo: FPage.Browsing().BrowseTo(a.Path); break;
-    case TRowDo::OpenFolder: FPage.OpenFolder(a.Path); break;
-    case TRowDo::DocMenu: FPage.ShowDocMenu(a.Path, a.At, a.List, a.Index, a.Sheet, a.Cell, a.Coll); break;
-    case TRowDo::AppDrop: FPage.ShowAppDrop(a.Path, a.At); break;
+    case TRowDo::OpenFolder: FPage.CollShow().OpenFolder(a.Path); break;
+    case TRowDo::DocMenu: FPage.DocMenu().ShowDocMenu(a.Path, a.At, a.List, a.Index, a.Sheet, a.Cell, a.Coll); break;
+    case TRowDo::AppDrop: FPage.DocMenu().ShowAppDrop(a.Path, a.At); break;
     case TRowDo::ToggleFavorite:
-        FPage.ToggleFavorite(a.Path);
+        FPage.CollAdd().ToggleFavorite(a.Path);
         FPage.FocusSearch();
         break;
-    case TRowDo::Open: FPage.OpenPath(a.Path, false, a.Sheet, a.Cell); break;
+    case TRowDo::Open: FPage.Opening().OpenPath(a.Path, false, a.Sheet, a.Cell); break;
     }
 }
 
@@ -530,7 +546,7 @@ void TDocsPointer::OpenSelectedRow(qint32 row)
         action.Index = tag;
         OnRowAction(action);
     }
-    FPage.OpenRow(tag);
+    FPage.Opening().OpenRow(tag);
 }
 
 // ---- the search box's keys --------------------------------------------------------------------
@@ -542,8 +558,8 @@ bool TDocsPointer::SearchKeyDown(int key, Qt::KeyboardModifiers shift)
     if (checklist && (enter || key == Qt::Key_Up || key == Qt::Key_Down))
         return true;
     if (key == Qt::Key_A && shift.testFlag(Qt::ControlModifier) && !shift.testFlag(Qt::AltModifier) &&
-        FPage.CollectionShown() && !checklist) {
-        FPage.PickAll();
+        FPage.CollShow().CollectionShown() && !checklist) {
+        FPage.Picking().PickAll();
         return true;
     }
     if (enter) {
@@ -551,7 +567,7 @@ bool TDocsPointer::SearchKeyDown(int key, Qt::KeyboardModifiers shift)
             // A search is due: it runs now, and its fill opens the row it selects.
             FPage.FSearchTimer->stop();
             FPage.FOpenWhenFilled = true;
-            FPage.ShowCurrent();
+            FPage.Search().ShowCurrent();
         } else {
             OpenSelectedRow(FPage.SelectedRow());
         }
@@ -564,29 +580,29 @@ bool TDocsPointer::SearchKeyDown(int key, Qt::KeyboardModifiers shift)
                 const QSignalBlocker quiet(FPage.FSearch);
                 FPage.FSearch->clear();
             }
-            FPage.ShowCurrent();
+            FPage.Search().ShowCurrent();
             return true;
         }
-        if (FPage.CollectionShown() && FPage.PickedCount() > 1) {
-            FPage.ClearPicks();
+        if (FPage.CollShow().CollectionShown() && FPage.Picking().PickedCount() > 1) {
+            FPage.Picking().ClearPicks();
             return true;
         }
         return false;
     }
     if (key == Qt::Key_Up || key == Qt::Key_Down) {
-        const bool coll = FPage.CollectionShown();
+        const bool coll = FPage.CollShow().CollectionShown();
         const bool withShift = shift.testFlag(Qt::ShiftModifier);
         if (withShift && coll)
-            FPage.AnchorPicks(FPage.PickKeyOfRow(FPage.SelectedRow()));
+            FPage.Picking().AnchorPicks(FPage.Picking().PickKeyOfRow(FPage.SelectedRow()));
         int step = 1;
         if (FPage.FListView == dvTiles || FPage.FListView == dvPictures)
             step = TileColumns(FPage.FList->viewport()->width(), FPage.FList->gridSize().width());
         FPage.StepSelection(key == Qt::Key_Down ? step : -step);
         if (coll) {
             if (withShift)
-                FPage.PickWithKeys(FPage.SelectedRow(), Qt::ShiftModifier);
+                FPage.Picking().PickWithKeys(FPage.SelectedRow(), Qt::ShiftModifier);
             else
-                FPage.PickOnly(FPage.SelectedRow());
+                FPage.Picking().PickOnly(FPage.SelectedRow());
         }
         return true;
     }

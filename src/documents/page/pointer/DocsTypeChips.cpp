@@ -9,6 +9,8 @@
 #include "documents/page/DocsPageWidgets.h"
 #include "look/Palette.h"
 #include "look/Zoom.h"
+#include "documents/page/reading/DocsSearch.h"
+#include "documents/page/pointer/DocsPointerRules.h"
 
 #include <QLineEdit>
 #include <QMouseEvent>

@@ -19,6 +19,9 @@
 #include <QTimer>
 
 #include "documents/page/DocsPageWidgets.h"
+#include "documents/page/notes/DocsNotes.h"
+#include "documents/page/reading/DocsSearch.h"
+#include "documents/page/settings/DocsSettingsSection.h"
 
 namespace pelidor {
 
@@ -61,7 +64,7 @@ void TDocsReading::LoadSavedList()
                 UpdateWatcher();
                 FPage.FillPlaces();
                 FPage.FillFavorites();
-                FPage.FillSettingsRoots();
+                FPage.SettingsSection().FillSettingsRoots();
                 MergeRecent();
                 FPage.Search().ShowCurrent();
                 const QString count = CountText(snapshot->Count);
@@ -121,8 +124,8 @@ void TDocsReading::StartIndexing(bool quiet, const QStringList& force, const QSt
                 ReadingEnded(std::move(snapshot));
         },
         FPatrol, FPage.FOwnSnap, force, only);
-    FPage.SetReadRowMode(FPatrol, FIndexOnly, FIndexExpect);
-    FPage.ShowReadProgress(0, 0, QString());
+    FPage.SettingsSection().SetReadRowMode(FPatrol, FIndexOnly, FIndexExpect);
+    FPage.SettingsSection().ShowReadProgress(0, 0, QString());
 }
 
 void TDocsReading::ReadProgress(qint32 files, qint32 folders, qint32 done, qint32 toDo, const QString& folder)
@@ -131,7 +134,7 @@ void TDocsReading::ReadProgress(qint32 files, qint32 folders, qint32 done, qint3
     FIndexFolders = folders;
     ShowIndexInfo();
     ReportScanProgress(done, toDo);
-    FPage.ShowReadProgress(files, folders, folder);
+    FPage.SettingsSection().ShowReadProgress(files, folders, folder);
 }
 
 void TDocsReading::ReadingEnded(IDocSnapshot snapshot)
@@ -144,7 +147,7 @@ void TDocsReading::ReadingEnded(IDocSnapshot snapshot)
         ReportScanDone();
         ShowIndexInfo();
     }
-    FPage.ShowReadProgress(-1, 0, QString());
+    FPage.SettingsSection().ShowReadProgress(-1, 0, QString());
 }
 
 void TDocsReading::ApplyIndex(IDocSnapshot snapshot)
@@ -162,7 +165,7 @@ void TDocsReading::ApplyIndex(IDocSnapshot snapshot)
     ShowIndexInfo();
     FPage.FillPlaces();
     FPage.FillFavorites();
-    FPage.FillSettingsRoots();
+    FPage.SettingsSection().FillSettingsRoots();
     MergeRecent();
     if (!quiet)
         FPage.Search().ShowCurrent();
@@ -171,7 +174,7 @@ void TDocsReading::ApplyIndex(IDocSnapshot snapshot)
         FAgainAfterReading.clear();
         RunPendingFolders();
     }
-    FPage.CheckNoteFiles();
+    FPage.Notes().CheckNoteFiles();
 }
 
 void TDocsReading::ReportScanProgress(qint32 done, qint32 toDo)

@@ -15,6 +15,14 @@
 #include "look/TextFit.h"
 #include "look/Zoom.h"
 #include "platform/Text.h"
+#include "documents/page/collections/DocsCollShow.h"
+#include "documents/page/items/DocsChecklists.h"
+#include "documents/page/notes/DocsNotes.h"
+#include "documents/page/pointer/DocsTypeChips.h"
+#include "documents/page/reading/DocsReading.h"
+#include "documents/page/sharing/DocsSharing.h"
+#include "documents/page/tree/DocsBrowsing.h"
+#include "documents/page/DocsPathRules.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -154,7 +162,7 @@ bool TDocsSearch::TidyFavorites()
         if (!PathToRef(paths[i], rootId, rel, true))
             continue;
         if (FPage.Profile().MoveNote(QString(), ref.RelPath, rootId, rel))
-            FPage.ForgetNoteIndex();  // its lookups still know the description by the old place
+            FPage.Notes().ForgetNoteIndex();  // its lookups still know the description by the old place
         ref.RootId = rootId;
         ref.RelPath = rel;
         changed = true;
@@ -191,15 +199,15 @@ void TDocsSearch::ShowCurrent()
     const QString typed = FPage.TypedPath(text);
     if (typed.isEmpty()) {
         FPage.FShownFolder.clear();
-        FPage.TreeSelectPath(QString());
+        FPage.Browsing().TreeSelectPath(QString());
     }
     if (FPage.ChecklistShown()) {
         if (text.isEmpty() && FPage.Profile().ChecklistIndex(FPage.FCheckId) >= 0) {
             HideSortBox();
-            FPage.RefreshChecklist();
+            FPage.Checklists().RefreshChecklist();
             return;
         }
-        FPage.HideChecklist();
+        FPage.Checklists().HideChecklist();
     }
     if (FPage.ShownPlaceIndex() >= FPage.Profile().Roots.size())
         FPage.SetShownPlaceIndex(-1);
@@ -209,10 +217,10 @@ void TDocsSearch::ShowCurrent()
     const qint32 place = FPage.ShownPlaceIndex();
     if (FPage.FTrashShown && text.isEmpty()) {
         HideSortBox();
-        FPage.ShowDeletedList();
+        FPage.CollShow().ShowDeletedList();
     } else if (FPage.ShownCollIndex() >= 0 && text.isEmpty()) {
         HideSortBox();
-        FPage.ShowCollectionItems();
+        FPage.CollShow().ShowCollectionItems();
     } else if (!typed.isEmpty()) {
         ShowPath(typed);
     } else if (place < 0) {
@@ -221,7 +229,7 @@ void TDocsSearch::ShowCurrent()
         } else if (!text.isEmpty()) {
             HideSortBox();
             FPage.FillList(QStringLiteral("Recent documents with \"") + text + QLatin1Char('"'),
-                           FPage.TypeChips().FilterHits(JoinHitLists(FPage.SearchNotes(text), RecentMatches(text))),
+                           FPage.TypeChips().FilterHits(JoinHitLists(FPage.Notes().SearchNotes(text), RecentMatches(text))),
                            false, QStringLiteral("No recent document matches."));
         } else {
             HideSortBox();
@@ -265,7 +273,7 @@ void TDocsSearch::ShowPath(const QString& path)
                 HideSortBox();
                 FPage.FShownFolder.clear();
                 const QString folder = QFileInfo(listing.Path).path();
-                FPage.TreeSelectPath(folder);
+                FPage.Browsing().TreeSelectPath(folder);
                 FFillFolder = true;
                 FPage.FillList(QStringLiteral("This file, in ") + folder, listing.Files, false, QString());
                 FFillFolder = false;
@@ -273,8 +281,8 @@ void TDocsSearch::ShowPath(const QString& path)
             }
             case TListingKind::Folder: {
                 FPage.FShownFolder = listing.Path;
-                FPage.TreeSelectPath(listing.Path);
-                const bool treeShows = FPage.FTreeShown && FPage.FTree->isVisible() && FPage.TreeHasSelection();
+                FPage.Browsing().TreeSelectPath(listing.Path);
+                const bool treeShows = FPage.FTreeShown && FPage.FTree->isVisible() && FPage.Browsing().TreeHasSelection();
                 FPage.FListedBesideTree = treeShows;
                 QList<TDocHit> files = SortHits(listing.Files);
                 const qint64 found = files.size();
@@ -324,7 +332,7 @@ void TDocsSearch::RunSearch(const QString& query, qint32 rootIndex, const QStrin
     const IAlivePtr alive = FPage.FAlive;
     QList<TDocHit> early;
     if (rootIndex < 0 && !query.isEmpty())
-        early = FPage.TypeChips().FilterHits(JoinHitLists(FPage.SearchNotes(query), RecentMatches(query)));
+        early = FPage.TypeChips().FilterHits(JoinHitLists(FPage.Notes().SearchNotes(query), RecentMatches(query)));
     QString rootName;
     if (FPage.FOwnSnap && rootIndex >= 0 && rootIndex < FPage.FOwnSnap->Roots.size())
         rootName = FPage.FOwnSnap->Roots[rootIndex].Name;

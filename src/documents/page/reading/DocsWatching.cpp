@@ -20,6 +20,12 @@
 #include <QTimer>
 
 #include "documents/page/DocsPageWidgets.h"
+#include "documents/page/DocsFollowing.h"
+#include "documents/page/notes/DocsNotes.h"
+#include "documents/page/opening/DocsOpening.h"
+#include "documents/page/reading/DocsSearch.h"
+#include "documents/page/settings/DocsSettingsSection.h"
+#include "documents/page/opening/DocsOpenRules.h"
 
 namespace pelidor {
 
@@ -255,7 +261,7 @@ void TDocsReading::FileGone(const QString& path)
     FGoneRecent.insert(path);
     MergeRecent();
     FPage.Search().ShowCurrent();
-    FPage.CheckNoteFiles();
+    FPage.Notes().CheckNoteFiles();
     const QString folder = QFileInfo(path).path();
     if (!folder.isEmpty() && QFileInfo(folder).isDir()) {
         FPendingFolders << TRefreshFolder{folder, false};
@@ -322,7 +328,7 @@ void TDocsReading::CheckOfflineRoots()
     if (changed) {
         FPage.SetOwnSnapshot(MakeSnapshotRef(std::move(changed)));
         FPage.FillPlaces();
-        FPage.FillSettingsRoots();
+        FPage.SettingsSection().FillSettingsRoots();
     }
 
     struct TAway {
@@ -395,7 +401,7 @@ void TDocsReading::OfflineCheckDone(const IDocSnapshot& checked, const QStringLi
 
 void TDocsReading::ShowInFolder(const QString& path)
 {
-    if (FPage.GuardOpen(path))
+    if (FPage.Opening().GuardOpen(path))
         return;
     const QString name = FileNameOf(path);
     WriteLog(QStringLiteral("Documents: Open folder for ") + name + QLatin1Char('.'));

@@ -24,6 +24,13 @@
 #include "documents/page/settings/DocsSettingsSection.h"
 #include "look/Palette.h"
 #include "look/SettingsColumns.h"
+#include "documents/page/DocsFollowing.h"
+#include "documents/page/panes/DocsPreview.h"
+#include "documents/page/pointer/DocsPointer.h"
+#include "documents/page/pointer/DocsTypeChips.h"
+#include "documents/page/reading/DocsReading.h"
+#include "documents/page/sharing/DocsSharing.h"
+#include "documents/page/reading/DocsReadingRules.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -125,7 +132,7 @@ void TDocsPage::JoinSettings()
         return;
     SettingsHooks().BuildDocumentsSection = [](TPageWindow& form, QScrollArea* scroll) -> TSettingsColumns* {
         auto* page = dynamic_cast<TDocsPage*>(EmbeddedPage(form, piDocuments));
-        return page ? page->BuildSettings(scroll) : nullptr;
+        return page ? page->SettingsSection().BuildSettings(scroll) : nullptr;
     };
     // A Settings page built before this page gets the section now.
     QPointer<TDocsPage> self(this);
@@ -136,7 +143,7 @@ void TDocsPage::JoinSettings()
             TSettingsPage* settings = form ? SettingsPageOf(*form) : nullptr;
             if (!settings || settings->FSetCols[stDocuments] || EmbeddedPage(*form, piDocuments) != self)
                 return;
-            settings->FSetCols[stDocuments] = self->BuildSettings(settings->FSetPages[stDocuments]);
+            settings->FSetCols[stDocuments] = self->SettingsSection().BuildSettings(settings->FSetPages[stDocuments]);
             settings->ApplySettingsTabs();
         },
         Qt::QueuedConnection);
@@ -287,7 +294,7 @@ TSettingsColumns* TDocsSettingsSection::BuildSettings(QScrollArea* scroll)
 
 void TDocsSettingsSection::FillSettingsRoots()
 {
-    FPage.LoadHiddenTypes();
+    FPage.TypeChips().LoadHiddenTypes();
     if (!FSetBox)
         return;
     FPage.FFilling = true;
@@ -297,7 +304,7 @@ void TDocsSettingsSection::FillSettingsRoots()
         in.Loaded = FPage.ProfileLoaded();
         in.Reading = FSetReadBar->isVisibleTo(FSetReadRow);  // shown while a reading runs
         in.Snapshot = FPage.FOwnSnap.get();
-        in.Catalog = [this](const QString& id) { return FPage.CatalogText(id); };
+        in.Catalog = [this](const QString& id) { return FPage.Reading().CatalogText(id); };
         FPage.ShowRows(FSetRoots, *FSetRootsModel, BuildSettingsRootRows(in), dvDetails, 48);
         FSetRoots->clearSelection();
         FillSuggestions();
@@ -477,7 +484,7 @@ void TDocsSettingsSection::RootMade(const TDocRoot& root, const QString& markerE
     else
         FPage.ShowStatus(QStringLiteral("Documents: added ") + root.Name + QStringLiteral(". Reading its files..."),
                          false);
-    FPage.StartIndexing(false, {}, {root.Id});
+    FPage.Reading().StartIndexing(false, {}, {root.Id});
     FillSettingsRoots();
     FPage.FillPlaces();
 }
@@ -532,7 +539,7 @@ void TDocsSettingsSection::AddDisk(const TDiskInfo& disk)
     const TDocRoot root = FPage.Profile().Roots.last();
     SetFolderPath(root.Id, disk.Drive);
     FPage.SaveProfile();
-    FPage.StartIndexing(false, {}, {root.Id});
+    FPage.Reading().StartIndexing(false, {}, {root.Id});
     FillSettingsRoots();
     FillDiskButtons();
     FPage.FillPlaces();
@@ -605,7 +612,7 @@ void TDocsSettingsSection::RemoveRootClick()
     FillSettingsRoots();
     FillDiskButtons();  // a disk that was in the list may be added again
     FPage.FillPlaces();
-    FPage.StartIndexing(false);
+    FPage.Reading().StartIndexing(false);
 }
 
 void TDocsSettingsSection::FindRootsAgainClick()
@@ -616,8 +623,8 @@ void TDocsSettingsSection::FindRootsAgainClick()
     for (const TDocRoot& root : FPage.Profile().Roots)
         if (root.Optical)
             discs << root.Id;
-    FPage.StartIndexing(false, discs);
-    FPage.StartRecent();
+    FPage.Reading().StartIndexing(false, discs);
+    FPage.Reading().StartRecent();
     FPage.FocusSearch();
 }
 
@@ -661,7 +668,7 @@ void TDocsSettingsSection::BuildOptions(QWidget* right)
     QObject::connect(FSetDouble, &QCheckBox::toggled, &FPage, [this] { DoubleClickOptionChange(); });
     FPage.Notes().BuildNotesBox(right);
     SetStackMargins(FPage.Notes().SettingsNotesBox(), 0, 0, 0, 2);
-    FPage.AttachPreviewBox(OptionBox(
+    FPage.PreviewPane().AttachPreviewBox(OptionBox(
         right, "SettingsPreview", QStringLiteral("Show a preview of the picked file under the list"),
         QStringLiteral("Pictures and text are shown by Pelidorion itself; Word, Excel, PowerPoint, PDF and others by the "
                        "preview Windows Explorer uses, when one is installed. Files only in the cloud are not "
@@ -721,7 +728,7 @@ void TDocsSettingsSection::FillOptions()
     FSetMark->setChecked(FPage.Profile().MarkFolders);
     FSetDouble->setChecked(FPage.Profile().OpenDoubleClick);
     if (FPage.FSetPreview)
-        FPage.FSetPreview->setChecked(TDocsPage::PreviewSetting());
+        FPage.FSetPreview->setChecked(TDocsPreviewPane::PreviewSetting());
     FSetPatrol->setChecked(PatrolAllValue(Stored(QStringLiteral("PatrolAll"))));
     ShowTypeMode();
     FSetCustom->setText(FPage.Profile().CustomExts);
@@ -763,7 +770,7 @@ void TDocsSettingsSection::DoubleClickOptionChange()
     if (FPage.Filling() || !FPage.ProfileLoaded() || !FSetDouble)
         return;
     FPage.Profile().OpenDoubleClick = FSetDouble->isChecked();
-    FPage.ForgetClick();
+    FPage.Pointer().ForgetClick();
     FPage.SaveProfile();
 }
 
@@ -806,8 +813,8 @@ void TDocsSettingsSection::TypesChanged()
 {
     FPage.SaveProfile();
     FillSettingsRoots();
-    FPage.StartRecent();
-    FPage.StartIndexing(false);
+    FPage.Reading().StartRecent();
+    FPage.Reading().StartIndexing(false);
 }
 
 void TDocsSettingsSection::ProfilePlaceClick(int tag)
@@ -848,35 +855,22 @@ void TDocsSettingsSection::PlaceMoved(const TPlaceMove& move, const QString& pla
     FPage.FHoldTold = false;
     if (move.Found) {
         FPage.Profile() = *move.Profile;
-        FPage.ApplyForeignItems();  // colleagues' items stay as the server gave them
+        FPage.Sharing().ApplyForeignItems();  // colleagues' items stay as the server gave them
         FPage.ShowStatus(text, problem);
         FPage.WebLinks().ResolveLinks();
         FPage.AfterProfileChange();
-        FPage.StartRecent();
-        FPage.StartIndexing(false);
+        FPage.Reading().StartRecent();
+        FPage.Reading().StartIndexing(false);
     } else {
         FPage.ShowStatus(text, problem);
         FillSettingsRoots();
         FPage.FillPlaces();
         FPage.FillFavorites();
     }
-    FPage.NotifyOtherWindows(&FPage, &FPage);
+    FPage.Following().NotifyOtherWindows(&FPage, &FPage);
 }
 
 // ---- the page's forwarders for the other parts' callers ----------------------------------------
 
-TSettingsColumns* TDocsPage::BuildSettings(QScrollArea* scroll) { return SettingsSection().BuildSettings(scroll); }
-void TDocsPage::FillSettingsRoots() { SettingsSection().FillSettingsRoots(); }
-void TDocsPage::AddRootFromPath(const QString& path) { SettingsSection().AddRootFromPath(path); }
-void TDocsPage::SetReadRowMode(bool quiet, bool only, qint64 expect)
-{
-    SettingsSection().SetReadRowMode(quiet, only, expect);
-}
-void TDocsPage::ShowReadProgress(qint64 files, qint64 folders, const QString& folder)
-{
-    SettingsSection().ShowReadProgress(files, folders, folder);
-}
-void TDocsPage::FindRootsAgainClick() { SettingsSection().FindRootsAgainClick(); }
-QListView* TDocsPage::SettingsRoots() const { return FSettingsSection->SettingsRoots(); }
 
 }  // namespace pelidor

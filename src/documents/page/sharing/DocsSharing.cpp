@@ -18,6 +18,15 @@
 #include "documents/index/IndexJobs.h"
 #include "platform/Clock.h"
 #include "platform/Text.h"
+#include "documents/page/DocsFollowing.h"
+#include "documents/page/collections/DocsCollList.h"
+#include "documents/page/collections/DocsCollShow.h"
+#include "documents/page/items/DocsWebLinks.h"
+#include "documents/page/notes/DocsNotes.h"
+#include "documents/page/reading/DocsReading.h"
+#include "documents/page/reading/DocsSearch.h"
+#include "documents/page/notes/DocsNoteRules.h"
+#include "documents/page/opening/DocsOpenRules.h"
 
 #include <QFileInfo>
 
@@ -129,7 +138,7 @@ void TDocsSharing::SharedLoadDone(const QList<TSharedItem>& items, const QList<T
     // After a failed read the profile is not the user's: its versions are left alone.
     if (FPage.FSaves.Held()) {
         FPage.FillPlaces();
-        if (FPage.CollectionShown())
+        if (FPage.CollShow().CollectionShown())
             FPage.Search().ShowCurrent();
         return;
     }
@@ -142,7 +151,7 @@ void TDocsSharing::SharedLoadDone(const QList<TSharedItem>& items, const QList<T
     if (!step.ReadOnlyName.isEmpty())
         FPage.ShowStatus(MadeReadOnlyText(step.ReadOnlyName), true);
     FPage.FillPlaces();
-    if (FPage.CollectionShown())
+    if (FPage.CollShow().CollectionShown())
         FPage.Search().ShowCurrent();
     if (step.Changed)
         FPage.SaveProfile();
@@ -162,7 +171,7 @@ void TDocsSharing::ApplyForeignItems()
     FPage.Profile().SetForeignCollections(FForeignColls);
     FPage.Profile().SetForeignChecklists(FForeignChecklists);
     FPage.Profile().SetForeignNotes(FForeignNotes);
-    FPage.ForgetNoteIndex();
+    FPage.Notes().ForgetNoteIndex();
     if (!shownId.isEmpty())
         FPage.SetShownCollIndex(FPage.Profile().CollectionIndex(shownId));
     else if (shown >= FPage.Profile().Collections.size())
@@ -180,10 +189,10 @@ void TDocsSharing::ApplyReceivedBody(const QString& collId, const QString& body)
     const QString shownId =
         shown >= 0 && shown < FPage.Profile().Collections.size() ? FPage.Profile().Collections[shown].Id : QString();
     FPage.Profile().ApplyShareBody(collId, body);
-    FPage.ForgetNoteIndex();
+    FPage.Notes().ForgetNoteIndex();
     if (!shownId.isEmpty())
         FPage.SetShownCollIndex(FPage.Profile().CollectionIndex(shownId));
-    FPage.ResolveLinks();
+    FPage.WebLinks().ResolveLinks();
 }
 
 TShareHooks TDocsSharing::ShareHooks()
@@ -271,7 +280,7 @@ void TDocsSharing::ShareRunDone(const QList<TShareJob>& jobs, const QList<TShare
     if (out.Save) {
         FPage.SaveProfile();
         FPage.FillPlaces();
-        if (FPage.CollectionShown())
+        if (FPage.CollShow().CollectionShown())
             FPage.Search().ShowCurrent();
     }
     if (out.Reload)
@@ -337,7 +346,7 @@ void TDocsSharing::SetCollectionShared(const QString& collId, bool share, bool e
         return;
     FPage.ShowStatus(SharedStatusText(name, share, everybodyEdits), false);
     FPage.SaveProfile();
-    FPage.FillCollections();
+    FPage.CollList().FillCollections();
     FPage.FocusSearch();
 }
 
@@ -349,7 +358,7 @@ void TDocsSharing::SetShareEdit(const QString& collId, bool everybodyEdits)
     FPage.Profile().Collections[coll].ShareEdit = everybodyEdits;
     FPage.ShowStatus(ShareEditText(FPage.Profile().Collections[coll].Name, everybodyEdits), false);
     FPage.SaveProfile();
-    FPage.FillCollections();
+    FPage.CollList().FillCollections();
     FPage.FocusSearch();
 }
 

@@ -10,6 +10,15 @@
 #include "documents/page/tree/DocsBrowseRules.h"
 #include "documents/page/DocsPageWidgets.h"
 #include "documents/page/tree/FolderTree.h"
+#include "documents/page/collections/DocsCollAdd.h"
+#include "documents/page/collections/DocsCollShow.h"
+#include "documents/page/items/DocsChecklists.h"
+#include "documents/page/opening/DocsDocMenu.h"
+#include "documents/page/opening/DocsOpening.h"
+#include "documents/page/reading/DocsSearch.h"
+#include "documents/page/settings/DocsSettingsSection.h"
+#include "documents/page/DocsPathRules.h"
+#include "documents/page/pointer/DocsPointerRules.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -125,10 +134,10 @@ void TDocsBrowsing::PickAnyFile()
     BrowseTo(file, true, {}, true);
     const QFileInfo info(file);
     QString rootId, rel;
-    const bool outside = !FPage.PathToRef(file, rootId, rel, true) || rootId.isEmpty();
+    const bool outside = !FPage.Search().PathToRef(file, rootId, rel, true) || rootId.isEmpty();
     FPage.ShowStatus(PickedFileText(info.fileName(), outside && FPage.FProfile->MarkFolders, info.path()), false);
     if (FPage.FHost.TextMenu)
-        FPage.Later([this, file] { FPage.ShowDocMenu(file, BrowseMenuPoint(), olNone, -1, {}, {}, -1); });
+        FPage.Later([this, file] { FPage.DocMenu().ShowDocMenu(file, BrowseMenuPoint(), olNone, -1, {}, {}, -1); });
 }
 
 // ---- showing a browsed folder -----------------------------------------------------------------
@@ -141,7 +150,7 @@ void TDocsBrowsing::BrowseTo(const QString& path)
 void TDocsBrowsing::BrowseTo(const QString& rawPath, bool newBase, const QString& filter, bool explain)
 {
     const QString path = NormalFolderPath(rawPath);
-    if (path.isEmpty() || FPage.GuardOpen(path))
+    if (path.isEmpty() || FPage.Opening().GuardOpen(path))
         return;
     FPage.FCollSortBtn->hide();
     const QFileInfo info(path);
@@ -151,7 +160,7 @@ void TDocsBrowsing::BrowseTo(const QString& rawPath, bool newBase, const QString
     FPage.NavChanged();
     FPage.StepBack(true);
     if (FPage.ChecklistShown())
-        FPage.HideChecklist();
+        FPage.Checklists().HideChecklist();
     FPage.FTrashShown = false;
     FPage.SetShownCollIndex(-1);
     FPage.SetShownPlaceIndex(-1);
@@ -167,22 +176,22 @@ void TDocsBrowsing::BrowseTo(const QString& rawPath, bool newBase, const QString
     FPage.FLastKeyTick = lastKey;
 
     FPage.FillPlaces();
-    FPage.ShowCurrent();
+    FPage.Search().ShowCurrent();
     FPage.FSearch->setFocus();
     FPage.FSearch->end(false);
 
     if (!newBase || !explain || isFile)
         return;
     QString rootId, rel;
-    bool inDocs = FPage.PathToRef(folder + QStringLiteral("/x"), rootId, rel, false) && !rootId.isEmpty();
+    bool inDocs = FPage.Search().PathToRef(folder + QStringLiteral("/x"), rootId, rel, false) && !rootId.isEmpty();
     for (const TDocRoot& root : FPage.FProfile->Roots)
-        inDocs = inDocs || SamePlaceIndex(folder, {FPage.RootPath(root.Id)}) == 0;
+        inDocs = inDocs || SamePlaceIndex(folder, {FPage.Search().RootPath(root.Id)}) == 0;
     FPage.ShowStatus(BrowseExplanation(inDocs, FPage.FProfile->MarkFolders, folder), false);
 }
 
 bool TDocsBrowsing::IsBrowsedFolder(const QString& path) const
 {
-    if (path.isEmpty() || FPage.FTrashShown || FPage.CollectionShown())
+    if (path.isEmpty() || FPage.FTrashShown || FPage.CollShow().CollectionShown())
         return false;
     return FBrowseDirs.contains(path.toLower());
 }
@@ -228,11 +237,11 @@ void TDocsBrowsing::ShowTreeMenu(const QString& path, const QPoint& at)
         if (!shown) {
             WriteLog(QStringLiteral("Documents: the Windows menu could not be shown for ") + path +
                      QStringLiteral("; the app menu instead."));
-            FPage.ShowFolderMenu(path, at, olNone, -1, -1, true);
+            FPage.CollAdd().ShowFolderMenu(path, at, olNone, -1, -1, true);
         } else if (picked == 0) {
             AddToPlaces(path);
         } else if (picked == 1) {
-            FPage.ShowCollectionPicker(path, true, at);
+            FPage.CollAdd().ShowCollectionPicker(path, true, at);
         }
     });
 }
@@ -246,12 +255,12 @@ void TDocsBrowsing::AddToPlaces(const QString& path)
     const QString normal = NormalFolderPath(path);
     QStringList roots;
     for (const TDocRoot& root : FPage.FProfile->Roots)
-        roots << FPage.RootPath(root.Id);
+        roots << FPage.Search().RootPath(root.Id);
     if (SamePlaceIndex(normal, roots) >= 0) {
         FPage.ShowStatus(AlreadyInPlacesText(normal), false);
         return;
     }
-    FPage.AddRootFromPath(normal);
+    FPage.SettingsSection().AddRootFromPath(normal);
 }
 
 // ---- the tree column --------------------------------------------------------------------------
