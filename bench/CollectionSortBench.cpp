@@ -110,7 +110,7 @@ double Timed(const std::function<void()>& work)
 void Refill(TDocsPage& page)
 {
     page.CollShow().ShowCollectionItems();
-    page.MainList()->viewport()->repaint();
+    page.Ui().List->viewport()->repaint();
 }
 
 void Record(benchmark::State& state, const std::string& name, const std::function<void()>& work)
@@ -129,7 +129,7 @@ void SortAToZ(benchmark::State& state)
         Refill(page);
         Record(state, "sort A to Z", [&] {
             page.CollSort().StartSort(smAToZ);
-            page.MainList()->viewport()->repaint();
+            page.Ui().List->viewport()->repaint();
         });
     }
     QApplication::processEvents();

@@ -151,7 +151,7 @@ void ShowTree(benchmark::State& state)
     for (auto _ : state) {
         const double seconds = Timed([&] {
             page.CollShow().ShowCollectionItems();
-            page.MainList()->viewport()->repaint();
+            page.Ui().List->viewport()->repaint();
         });
         state.SetIterationTime(seconds);
         gOurs["collection shown"].push_back(seconds);
@@ -171,7 +171,7 @@ void Anchor(benchmark::State& state, const std::string& name, int count, bool wh
             if (whole)
                 page.repaint();
             else
-                page.MainList()->viewport()->repaint();
+                page.Ui().List->viewport()->repaint();
         });
         state.SetIterationTime(seconds);
         gAnchor[name].push_back(seconds);

@@ -63,11 +63,11 @@ void Fill(benchmark::State& state, TDocView view)
 {
     TDocsPage& page = Page(view);
     page.FillList(QStringLiteral("Results"), ManyHits().mid(0, 20), false, {});
-    Paint(page.MainList());
+    Paint(page.Ui().List);
     const qsizetype few = page.findChildren<QWidget*>().size();
     for (auto _ : state) {
         page.FillList(QStringLiteral("Results"), ManyHits(), false, {});
-        Paint(page.MainList());
+        Paint(page.Ui().List);
     }
     state.counters["rows"] = double(page.ListModel().Count());
     state.counters["widgets"] = double(page.findChildren<QWidget*>().size());

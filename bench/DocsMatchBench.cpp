@@ -234,7 +234,7 @@ void Register()
         for (auto _ : state) {
             const double seconds = Timed([&] {
                 page.CollShow().ShowCollectionItems();
-                page.MainList()->viewport()->repaint();
+                page.Ui().List->viewport()->repaint();
             });
             state.SetIterationTime(seconds);
             (notes ? gOurs : gAnchor)["ShowCollectionItems"].push_back(seconds);

@@ -113,14 +113,14 @@ void Search(TDocsPage& page)
     while (!filled)
         QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     QObject::disconnect(fill);
-    page.MainList()->viewport()->repaint();
+    page.Ui().List->viewport()->repaint();
 }
 
 void Keystroke(benchmark::State& state, const TQuery& query)
 {
     TDocsPage& page = Page();
     page.Profile().MatchFolders = query.Folders;
-    page.SearchBox()->setText(QString::fromUtf8(query.Text));
+    page.Ui().SearchBox->setText(QString::fromUtf8(query.Text));
     Search(page);  // the rows' icons and fonts are made once
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();

@@ -66,7 +66,7 @@ TDocsPage& Page()
             hits << hit;
         }
         page->FillList(QStringLiteral("Results"), hits, false, {});
-        page->MainList()->doItemsLayout();
+        page->Ui().List->doItemsLayout();
         QApplication::processEvents();
         bench::AtEnd([] {
             {
@@ -106,7 +106,7 @@ void Pass(benchmark::State& state)
 void AnchorRects(benchmark::State& state)
 {
     TDocsPage& page = Page();
-    QListView* list = page.MainList();
+    QListView* list = page.Ui().List;
     const QRect seen = list->viewport()->rect();
     QElapsedTimer timer;
     qint64 total = 0, runs = 0;

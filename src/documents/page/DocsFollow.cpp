@@ -27,25 +27,25 @@ IDocSnapshot TDocsFollowing::OwnSnapshot() const
     return FPage.FOwnSnap;
 }
 
-int TDocsPage::StartTimerInterval() const { return FStartTimer->interval(); }
-int TDocsPage::ChangeTimerInterval() const { return FChangeTimer->interval(); }
-bool TDocsPage::ReindexTimerActive() const { return FReindexTimer->isActive(); }
-bool TDocsPage::WatchTimerActive() const { return FWatchTimer->isActive(); }
+int TDocsPage::StartTimerInterval() const { return FUi.StartTimer->interval(); }
+int TDocsPage::ChangeTimerInterval() const { return FUi.ChangeTimer->interval(); }
+bool TDocsPage::ReindexTimerActive() const { return FUi.ReindexTimer->isActive(); }
+bool TDocsPage::WatchTimerActive() const { return FUi.WatchTimer->isActive(); }
 
 void TDocsFollowing::StartTimerFired()
 {
     if (!FPage.IsFollower()) {
-        FPage.FStartTimer->stop();
+        FPage.FUi.StartTimer->stop();
         FPage.LoadProfile();
         return;
     }
     if (!FPage.Leader()) {
-        FPage.FStartTimer->stop();  // nothing left to join
+        FPage.FUi.StartTimer->stop();  // nothing left to join
         return;
     }
     if (!FPage.Leader()->ProfileLoaded())
         return;
-    FPage.FStartTimer->stop();
+    FPage.FUi.StartTimer->stop();
     JoinLeader();
 }
 
@@ -54,7 +54,7 @@ void TDocsFollowing::JoinLeader()
     if (!FPage.Leader())
         return;
     FPage.FStore = FPage.Leader()->Store();
-    FPage.FCheck->SetStore(FPage.FStore);
+    FPage.FUi.Checklist->SetStore(FPage.FStore);
     FPage.FKinds = FPage.Leader()->FKinds;
     FPage.FProfileAt = FPage.Leader()->ProfileAt();
     CopyLeaderShares();
@@ -159,7 +159,7 @@ void TDocsFollowing::AdoptOtherWindowChange()
         if (FPage.IsFollower() && FPage.Leader()) {
             if (FPage.FStore != FPage.Leader()->Store()) {
                 FPage.FStore = FPage.Leader()->Store();
-                FPage.FCheck->SetStore(FPage.FStore);
+                FPage.FUi.Checklist->SetStore(FPage.FStore);
             }
             FPage.FKinds = FPage.Leader()->FKinds;
             if (FSeenStamp != FPage.Leader()->Following().FShareStamp)

@@ -135,9 +135,9 @@ TDocsPage::TDocsPage(QWidget* parent, const TPageHost& host) : TEmbeddedPage(par
     SetShownPlaceIndex(-1);
     SetShownCollIndex(-1);
     FOpenGuardMs = pelidor::OpenGuardMs(Stored(QStringLiteral("OpenGuardSeconds")));
-    FTileSaveTimer = new QTimer(this);
-    FTileSaveTimer->setInterval(700);
-    connect(FTileSaveTimer, &QTimer::timeout, this, [this] { TileSaveTimerFired(); });
+    FUi.TileSaveTimer = new QTimer(this);
+    FUi.TileSaveTimer->setInterval(700);
+    connect(FUi.TileSaveTimer, &QTimer::timeout, this, [this] { TileSaveTimerFired(); });
 
     try {
         BuildControls();
@@ -145,38 +145,38 @@ TDocsPage::TDocsPage(QWidget* parent, const TPageHost& host) : TEmbeddedPage(par
         // The half-made page leaves no trace: the base class frees the controls.
         PageRegistry().removeAll(this);
         FAlive->Kill();
-        RemoveWheelClaim(FList);
-        RemoveWheelClaim(FFavList);
+        RemoveWheelClaim(FUi.List);
+        RemoveWheelClaim(FUi.FavList);
         throw;
     }
     JoinSettings();
 
-    FStartTimer = new QTimer(this);
-    FStartTimer->setInterval(FFollower ? 300 : 2000);
-    connect(FStartTimer, &QTimer::timeout, this, [this] { Following().StartTimerFired(); });
-    FStartTimer->start();
-    FSearchTimer = new QTimer(this);
-    FSearchTimer->setInterval(150);
-    connect(FSearchTimer, &QTimer::timeout, this, [this] { FSearchPart->SearchTimerFired(); });
-    FReindexTimer = new QTimer(this);
-    FReindexTimer->setInterval(600000);
-    connect(FReindexTimer, &QTimer::timeout, this, [this] { Reading().ReindexTimerFired(); });
+    FUi.StartTimer = new QTimer(this);
+    FUi.StartTimer->setInterval(FFollower ? 300 : 2000);
+    connect(FUi.StartTimer, &QTimer::timeout, this, [this] { Following().StartTimerFired(); });
+    FUi.StartTimer->start();
+    FUi.SearchTimer = new QTimer(this);
+    FUi.SearchTimer->setInterval(150);
+    connect(FUi.SearchTimer, &QTimer::timeout, this, [this] { FSearchPart->SearchTimerFired(); });
+    FUi.ReindexTimer = new QTimer(this);
+    FUi.ReindexTimer->setInterval(600000);
+    connect(FUi.ReindexTimer, &QTimer::timeout, this, [this] { Reading().ReindexTimerFired(); });
     if (!FFollower)
-        FReindexTimer->start();
+        FUi.ReindexTimer->start();
 
     FWatched = LoadWatchedFolders(TDocsReading::WatchedFoldersPath());
-    FWatchTimer = new QTimer(this);
-    connect(FWatchTimer, &QTimer::timeout, this, [this] { Reading().WatchTimerFired(); });
-    FWatchTimer->setInterval(WatchMinutes(Stored(QStringLiteral("WatchMinutes"))) * 60000);
+    FUi.WatchTimer = new QTimer(this);
+    connect(FUi.WatchTimer, &QTimer::timeout, this, [this] { Reading().WatchTimerFired(); });
+    FUi.WatchTimer->setInterval(WatchMinutes(Stored(QStringLiteral("WatchMinutes"))) * 60000);
     if (!FFollower)
-        FWatchTimer->start();
-    FCheckTimer = new QTimer(this);
-    FCheckTimer->setSingleShot(true);
-    connect(FCheckTimer, &QTimer::timeout, this, [this] { Reading().CheckTimerFired(); });
-    FChangeTimer = new QTimer(this);
-    FChangeTimer->setInterval(FFollower ? 1000 : 3000);
-    connect(FChangeTimer, &QTimer::timeout, this, [this] { Reading().ChangeTimerFired(); });
-    FChangeTimer->start();
+        FUi.WatchTimer->start();
+    FUi.CheckTimer = new QTimer(this);
+    FUi.CheckTimer->setSingleShot(true);
+    connect(FUi.CheckTimer, &QTimer::timeout, this, [this] { Reading().CheckTimerFired(); });
+    FUi.ChangeTimer = new QTimer(this);
+    FUi.ChangeTimer->setInterval(FFollower ? 1000 : 3000);
+    connect(FUi.ChangeTimer, &QTimer::timeout, this, [this] { Reading().ChangeTimerFired(); });
+    FUi.ChangeTimer->start();
     FReadingPart->ShowIndexInfo();
 }
 
@@ -189,14 +189,14 @@ TDocsPage::~TDocsPage()
     PreviewPane().ClosePreviewWindows();
     ForgetSettingsHook();
     FAlive->Kill();
-    RemoveWheelClaim(FList);
-    RemoveWheelClaim(FFavList);
-    FTileSaveTimer->stop();
+    RemoveWheelClaim(FUi.List);
+    RemoveWheelClaim(FUi.FavList);
+    FUi.TileSaveTimer->stop();
     FTilePictures->StopThumbs();
     for (const IAlivePtr& token : {FStatToken, FFavStatToken, FSizeToken, DocMenu().AppToken()})
         if (token)
             token->Kill();
-    FChangeTimer->stop();
+    FUi.ChangeTimer->stop();
     Search().StopSearch();
     Reading().StopReading();
     FOwnSnap.reset();
@@ -204,12 +204,12 @@ TDocsPage::~TDocsPage()
 
 int TDocsPage::WatchIntervalMinutes() const
 {
-    return FWatchTimer->interval() / 60000;
+    return FUi.WatchTimer->interval() / 60000;
 }
 
 bool TDocsPage::SearchTimerActive() const
 {
-    return FSearchTimer->isActive();
+    return FUi.SearchTimer->isActive();
 }
 
 void TDocsPage::ShowStatus(const QString& text, bool problem)
@@ -235,9 +235,9 @@ void TDocsPage::FocusAttempt(int n)
             if (!alive->IsAlive() || !self)
                 return;
             try {
-                if (self->FSearch->isVisible()) {
-                    self->FSearch->setFocus();
-                    self->FSearch->selectAll();
+                if (self->FUi.SearchBox->isVisible()) {
+                    self->FUi.SearchBox->setFocus();
+                    self->FUi.SearchBox->selectAll();
                 } else if (n < 4) {
                     self->FocusAttempt(n + 1);
                 }
@@ -262,7 +262,7 @@ void TDocsPage::PageShown()
 
 void TDocsPage::WindowActivated()
 {
-    if (isVisible() && !FSearch->hasFocus() && FPwBar->isHidden() && FAskBar->isHidden())
+    if (isVisible() && !FUi.SearchBox->hasFocus() && FUi.PwBar->isHidden() && FUi.AskBar->isHidden())
         FocusSearch();
 }
 
@@ -274,7 +274,7 @@ void TDocsPage::SettingsHomeChanged()
 
 void TDocsPage::RegisterHover(THoverHelper& hover)
 {
-    for (QListView* list : {FPlaces, FColls, FList, FFavList})
+    for (QListView* list : {FUi.Places, FUi.Colls, FUi.List, FUi.FavList})
         hover.TrackRows(list->viewport());
     Pointer().TrackStarRows(hover);
 }
@@ -302,7 +302,7 @@ QString TDocsPage::NavState() const
         nav.Coll = FProfile->Collections[coll].Id;
     nav.Trash = FTrashShown;
     nav.Check = FCheckId;
-    nav.Query = FSearch->text().trimmed();
+    nav.Query = FUi.SearchBox->text().trimmed();
     return NavStateText(nav);
 }
 
@@ -323,10 +323,10 @@ void TDocsPage::RestoreNav(const QString& state)
         SetShownCollIndex(-1);
         if (!nav.Coll.isEmpty())
             SetShownCollIndex(FProfile->CollectionIndex(nav.Coll));
-        FSearchTimer->stop();
+        FUi.SearchTimer->stop();
         {
-            const QSignalBlocker quiet(FSearch);
-            FSearch->setText(nav.Query);
+            const QSignalBlocker quiet(FUi.SearchBox);
+            FUi.SearchBox->setText(nav.Query);
         }
         FillPlaces();
         FSearchPart->ShowCurrent();
@@ -348,7 +348,7 @@ bool TDocsPage::StepBack(bool onlyBox)
         FAskBarPart->HideAsk();
         return true;
     }
-    if (!FPwBar->isHidden()) {
+    if (!FUi.PwBar->isHidden()) {
         Opening().HidePasswordBar();
         return true;
     }
@@ -356,7 +356,7 @@ bool TDocsPage::StepBack(bool onlyBox)
         DocMenu().HideAppDrop();
         return true;
     }
-    if (ChecklistShown() && FCheck->StepBack())
+    if (ChecklistShown() && FUi.Checklist->StepBack())
         return true;
     Q_UNUSED(onlyBox);
     return false;
@@ -378,9 +378,9 @@ void TDocsPage::ChecklistBack()
 
 QString TDocsPage::HintAt(QWidget* control, const QPoint& windowPoint)
 {
-    if (FColls && (control == FColls || control == FColls->viewport()))
-        return CollList().CollHintAt(FColls->viewport()->mapFrom(window(), windowPoint));
-    for (QListView* list : {FList, FFavList, FPlaces}) {
+    if (FUi.Colls && (control == FUi.Colls || control == FUi.Colls->viewport()))
+        return CollList().CollHintAt(FUi.Colls->viewport()->mapFrom(window(), windowPoint));
+    for (QListView* list : {FUi.List, FUi.FavList, FUi.Places}) {
         if (control != list && control != list->viewport())
             continue;
         const QPoint at = list->viewport()->mapFrom(window(), windowPoint);
@@ -392,9 +392,9 @@ QString TDocsPage::HintAt(QWidget* control, const QPoint& windowPoint)
         const QString hint = index.data(TDocRowModel::HintRole).toString();
         if (!hint.isEmpty())
             return hint;
-        if (list == FList) {
+        if (list == FUi.List) {
             const qint32 tag = index.data(TDocRowModel::TagRole).toInt();
-            if (tag >= 0 && tag < FShown.size() && FListModel->Row(index.row()).Ext == QLatin1String("<folder>"))
+            if (tag >= 0 && tag < FShown.size() && FUi.ListModel->Row(index.row()).Ext == QLatin1String("<folder>"))
                 return QStringLiteral("Click to see what is in ") + FShown[tag] +
                        QStringLiteral(" here. Right-click or ... to open it in Explorer, put it in a collection or "
                                       "copy its path.");
@@ -452,7 +452,7 @@ void TDocsPage::LoadProfile()
     if (FFollower) {
         // A follower takes the leader's profile anew once the leader has it.
         if (FLeader)
-            FStartTimer->start();
+            FUi.StartTimer->start();
         return;
     }
     const IAlivePtr alive = FAlive;
@@ -531,8 +531,8 @@ void TDocsPage::ApplyLoadedProfile(IProfileStorePtr store, const QString& text, 
     FWebLinks->ResolveLinks();
     Sharing().LoadShared(true);
     AfterProfileChange();
-    FCheck->SetStore(FStore);
-    FCheck->SendPending();
+    FUi.Checklist->SetStore(FStore);
+    FUi.Checklist->SendPending();
     Following().NotifyOtherWindows(this, this);
 }
 
@@ -654,19 +654,19 @@ void TDocsPage::ShowRows(QListView* list, TDocRowModel& model, QList<TDocRow> ro
 
 QString TDocsPage::ListTitle() const
 {
-    return static_cast<TFitLabel*>(FListTitle)->FullText();
+    return static_cast<TFitLabel*>(FUi.ListTitle)->FullText();
 }
 
 qint32 TDocsPage::SelectedRow() const
 {
-    const QModelIndex index = FList->currentIndex();
-    return index.isValid() && FList->selectionModel()->isSelected(index) ? index.row() : -1;
+    const QModelIndex index = FUi.List->currentIndex();
+    return index.isValid() && FUi.List->selectionModel()->isSelected(index) ? index.row() : -1;
 }
 
 qint32 TDocsPage::SelectedPlaceRow() const
 {
-    const QModelIndex index = FPlaces->currentIndex();
-    return index.isValid() && FPlaces->selectionModel()->isSelected(index) ? index.row() : -1;
+    const QModelIndex index = FUi.Places->currentIndex();
+    return index.isValid() && FUi.Places->selectionModel()->isSelected(index) ? index.row() : -1;
 }
 
 void TDocsPage::SetListKind(const QString& kind)
@@ -680,7 +680,7 @@ void TDocsPage::SetListKind(const QString& kind)
 void TDocsPage::FillList(const QString& title, const QList<TDocHit>& hits, bool grouped, const QString& emptyText,
                          const QStringList& folders, const QString& upFolder)
 {
-    static_cast<TFitLabel*>(FListTitle)->SetFullText(title);
+    static_cast<TFitLabel*>(FUi.ListTitle)->SetFullText(title);
     SetListKind(Search().FillingFolder() ? QStringLiteral("Folder") : QStringLiteral("Results"));
     if (FStatToken) {
         FStatToken->Kill();
@@ -696,7 +696,7 @@ void TDocsPage::FillList(const QString& title, const QList<TDocHit>& hits, bool 
     in.Today = DaysFromDateTime(QDateTime::currentDateTime());
     // Checklists and web links of the collections that match the search, while no document
     // folder is shown.
-    if (const QString text = FSearch->text().trimmed(); !text.isEmpty() && ShownPlaceIndex() < 0) {
+    if (const QString text = FUi.SearchBox->text().trimmed(); !text.isEmpty() && ShownPlaceIndex() < 0) {
         for (const QString& id : FChecklists->MatchingChecklists(text)) {
             const qint32 c = FProfile->ChecklistIndex(id);
             if (c < 0)
@@ -732,8 +732,8 @@ void TDocsPage::FillList(const QString& title, const QList<TDocHit>& hits, bool 
     const qint32 selected = rows.Selected;
     const bool scrollTop = rows.ScrollTop;
     const QList<qint32> missing = rows.MissingSize;
-    FListModel->SetList(std::move(rows), FListView, TileSizeOf(false));
-    ApplyViewLayout(FList, *FListModel);
+    FUi.ListModel->SetList(std::move(rows), FListView, TileSizeOf(false));
+    ApplyViewLayout(FUi.List, *FUi.ListModel);
 
     if (FSizeToken) {
         FSizeToken->Kill();
@@ -750,20 +750,20 @@ void TDocsPage::FillList(const QString& title, const QList<TDocHit>& hits, bool 
                 return;
             for (size_t k = 0; k < sizes.size() && k < size_t(missing.size()); ++k)
                 if (sizes[k] >= 0)
-                    FListModel->SetRowSize(FListModel->RowOfTag(missing[qint32(k)]), sizes[k]);
+                    FUi.ListModel->SetRowSize(FUi.ListModel->RowOfTag(missing[qint32(k)]), sizes[k]);
         });
     }
-    FList->clearSelection();
+    FUi.List->clearSelection();
     if (selected >= 0) {
-        const QModelIndex index = FListModel->index(selected);
-        FList->setCurrentIndex(index);
-        FList->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect);
+        const QModelIndex index = FUi.ListModel->index(selected);
+        FUi.List->setCurrentIndex(index);
+        FUi.List->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect);
     }
     if (scrollTop)
-        FList->scrollToTop();
+        FUi.List->scrollToTop();
     // The first row that is not a heading is previewed, also where the selection went on
     // to the first file below the folders.
-    if (const qint32 first = StepRow(FListModel->List(), -1, 1); first >= 0)
+    if (const qint32 first = StepRow(FUi.ListModel->List(), -1, 1); first >= 0)
         PreviewPane().PreviewRow(first);
     if (FOpenWhenFilled) {
         FOpenWhenFilled = false;
@@ -783,12 +783,12 @@ void TDocsPage::FillPlaces()
     in.CollectionShown = ShownCollIndex() >= 0;
     qint32 selected = -1;
     const QList<TDocRow> rows = BuildPlaceRows(in, selected);
-    ShowRows(FPlaces, *FPlacesModel, rows, dvDetails, 48);
-    FPlaces->clearSelection();
+    ShowRows(FUi.Places, *FUi.PlacesModel, rows, dvDetails, 48);
+    FUi.Places->clearSelection();
     if (selected >= 0) {
-        const QModelIndex index = FPlacesModel->index(selected);
-        FPlaces->setCurrentIndex(index);
-        FPlaces->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect);
+        const QModelIndex index = FUi.PlacesModel->index(selected);
+        FUi.Places->setCurrentIndex(index);
+        FUi.Places->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect);
     }
     FCollList->FillCollections();
 }
@@ -807,7 +807,7 @@ void TDocsPage::FillFavorites()
     for (TDocRow& row : rows)
         if (row.Tag >= 0 && row.Tag < in.Favorites.size())
             Notes().NoteLine(row, in.Favorites[row.Tag].RootId, in.Favorites[row.Tag].RelPath);
-    ShowRows(FFavList, *FFavModel, rows, FFavView, TileSizeOf(true));
+    ShowRows(FUi.FavList, *FUi.FavModel, rows, FFavView, TileSizeOf(true));
     QList<qint32> tags;
     QStringList paths;
     for (const TDocRow& row : rows) {
@@ -821,13 +821,13 @@ void TDocsPage::FillFavorites()
 
 void TDocsPage::StepSelection(int delta)
 {
-    const qint32 row = StepRow(FListModel->List(), SelectedRow(), delta);
+    const qint32 row = StepRow(FUi.ListModel->List(), SelectedRow(), delta);
     if (row < 0)
         return;
-    const QModelIndex index = FListModel->index(row);
-    FList->setCurrentIndex(index);
-    FList->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect);
-    FList->scrollTo(index);
+    const QModelIndex index = FUi.ListModel->index(row);
+    FUi.List->setCurrentIndex(index);
+    FUi.List->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect);
+    FUi.List->scrollTo(index);
     PreviewPane().PreviewRow(row);
 }
 
@@ -845,7 +845,7 @@ void TDocsPage::NoteOpened(const QString& path)
     }
     SaveProfile();
     FReadingPart->MergeRecent();
-    if (FSearch->text().trimmed().isEmpty())
+    if (FUi.SearchBox->text().trimmed().isEmpty())
         FSearchPart->ShowCurrent();
     FocusSearch();
 }
@@ -867,7 +867,7 @@ void TDocsPage::ReadTileSizeOf(bool favorites)
 
 void TDocsPage::UpdateViewButtons()
 {
-    if (!FViewBtn || !FFavViewBtn)
+    if (!FUi.ViewBtn || !FUi.FavViewBtn)
         return;
     auto sync = [](QPushButton* view, QPushButton* minus, QPushButton* plus, TDocView shown, double tile, bool on,
                    bool room) {
@@ -880,8 +880,8 @@ void TDocsPage::UpdateViewButtons()
         minus->setEnabled(tile > MinTileSize(shown) + 0.5);
         plus->setEnabled(tile < MaxTileSize(shown) - 0.5);
     };
-    sync(FViewBtn, FTileMinus, FTilePlus, FListView, TileSizeOf(false), !FListKind.isEmpty(), FListTileRoom);
-    sync(FFavViewBtn, FFavTileMinus, FFavTilePlus, FFavView, TileSizeOf(true), true, true);
+    sync(FUi.ViewBtn, FUi.TileMinus, FUi.TilePlus, FListView, TileSizeOf(false), !FListKind.isEmpty(), FListTileRoom);
+    sync(FUi.FavViewBtn, FUi.FavTileMinus, FUi.FavTilePlus, FFavView, TileSizeOf(true), true, true);
     FitSides();  // the list's buttons need another width now
 }
 
@@ -894,12 +894,12 @@ bool TDocsPage::SetTileSize(bool favorites, double size)
     if (std::abs(fresh - TileSizeOf(favorites)) < 0.5)
         return false;
     (favorites ? FFavTile : FListTile) = fresh;
-    TDocRowModel& model = favorites ? *FFavModel : *FListModel;
+    TDocRowModel& model = favorites ? *FUi.FavModel : *FUi.ListModel;
     model.SetTile(fresh);
-    ApplyViewLayout(favorites ? FFavList : FList, model);
+    ApplyViewLayout(favorites ? FUi.FavList : FUi.List, model);
     UpdateViewButtons();
-    FTileSaveTimer->stop();
-    FTileSaveTimer->start();
+    FUi.TileSaveTimer->stop();
+    FUi.TileSaveTimer->start();
     TilePictures().WantThumbs();
     return true;
 }
@@ -920,7 +920,7 @@ void TDocsPage::TileButtonClick(bool favorites, bool bigger)
 
 void TDocsPage::TileSaveTimerFired()
 {
-    FTileSaveTimer->stop();
+    FUi.TileSaveTimer->stop();
     if (!FListKind.isEmpty() && IsTileView(FListView))
         WriteComputerValue(kSection, TileSizeKey(false, FListKind, FListView),
                            QString::number(std::lround(FListTile)));
@@ -981,7 +981,7 @@ void TDocsPage::StartRowStats(bool favorites, const QList<qint32>& tags, const Q
                                                          const std::vector<qint64>& sizes) {
                        if (!FAlive->IsAlive() || token != (favorites ? FFavStatToken : FStatToken))
                            return;
-                       TDocRowModel& model = favorites ? *FFavModel : *FListModel;
+                       TDocRowModel& model = favorites ? *FUi.FavModel : *FUi.ListModel;
                        for (size_t k = 0; k < dates.size() && k < sizes.size() && k < size_t(paths.size()); ++k) {
                            FStats.insert(paths[qint32(k)], TFileStat{dates[k], sizes[k]});
                            model.SetRightText(model.RowOfTag(tags[qint32(k)]), StatText(paths[qint32(k)]));

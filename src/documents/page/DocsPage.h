@@ -17,6 +17,7 @@
 #include "app/ShortcutTargets.h"
 #include "core/Async.h"
 #include "core/ProfileStores.h"
+#include "documents/page/DocsControls.h"
 #include "documents/page/DocsPageRules.h"
 #include "documents/page/panes/DocsSidesRules.h"
 
@@ -143,9 +144,10 @@ public:
     QString StatText(const QString& path) const;
 
     // ---- what tests look at --------------------------------------------------------------
-    const TDocRowModel& ListModel() const { return *FListModel; }
-    const TDocRowModel& PlacesModel() const { return *FPlacesModel; }
-    const TDocRowModel& FavoritesModel() const { return *FFavModel; }
+    const TDocsControls& Ui() const { return FUi; }
+    const TDocRowModel& ListModel() const { return *FUi.ListModel; }
+    const TDocRowModel& PlacesModel() const { return *FUi.PlacesModel; }
+    const TDocRowModel& FavoritesModel() const { return *FUi.FavModel; }
     const QStringList& Shown() const { return FShown; }
     QString ListTitle() const;
     QString ListKind() const { return FListKind; }
@@ -156,21 +158,13 @@ public:
     int TreeWidth() const { return FTreeWant; }
     int CollectionsHeight() const { return FCollHeight; }
     bool TreeShown() const { return FTreeShown; }
-    QWidget* Tree() const { return FTree; }
-    QWidget* TreeStrip() const { return FTreeStripBox; }
-    QSplitter* Columns() const { return FBody; }
     // The password bar, the ask bar, the Disk needed bar and the file-type chip row.
-    QList<QWidget*> Bars() const { return {FPwBar, FAskBar, FPlugBar, FTypeRow}; }
-    TFilePreview* Preview() const { return FPreview; }
+    QList<QWidget*> Bars() const { return {FUi.PwBar, FUi.AskBar, FUi.PlugBar, FUi.TypeRow}; }
     QList<QWidget*> DropMarkers() const;
     bool SearchTimerActive() const;
-    QLineEdit* SearchBox() const { return FSearch; }
-    QListView* MainList() const { return FList; }
-    QListView* FavoritesList() const { return FFavList; }
-    QWidget* ToolbarRow() const { return FToolbar; }
     int ToolbarBottomMargin() const { return FToolbarBottom; }
-    QPushButton* TilePlus(bool favorites) const { return favorites ? FFavTilePlus : FTilePlus; }
-    QPushButton* ViewButton(bool favorites) const { return favorites ? FFavViewBtn : FViewBtn; }
+    QPushButton* TilePlus(bool favorites) const { return favorites ? FUi.FavTilePlus : FUi.TilePlus; }
+    QPushButton* ViewButton(bool favorites) const { return favorites ? FUi.FavViewBtn : FUi.ViewBtn; }
     void SetShownPlaceIndex(qint32 index);
     qint32 ShownPlaceIndex();
     void SetShownCollIndex(qint32 index);
@@ -268,8 +262,6 @@ public:
     QString TypedPath(const QString& text) const;
     bool IsFavorite(const QString& path) const;
     QString ShownFolder() const { return FShownFolder; }
-    QWidget* SortBox() const { return FSortBox; }
-    QList<QPushButton*> SortButtons() const { return FSortBtns; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -306,6 +298,7 @@ private:
     QPixmap RowIcon(const TDocRow& row, int size);
 
     TPageHost FHost;
+    TDocsControls FUi;
     QPointer<TDocsPage> FLeader;
     QString FPendingNav;
     IAlivePtr FAlive;
@@ -349,60 +342,12 @@ private:
     IAlivePtr FStatToken, FFavStatToken, FSizeToken;
     bool FOpenWhenFilled = false;
 
-    QWidget* FToolbar = nullptr;
     int FToolbarBottom = 4;
-    QLineEdit* FSearch = nullptr;
-    QPushButton* FReindexBtn = nullptr;
-    QPushButton* FBrowseBtn = nullptr;
-    QLabel* FInfo = nullptr;
-    QFrame* FTreeStrip = nullptr;
-    QWidget* FTreeStripBox = nullptr;
-    QWidget* FTree = nullptr;
-    QWidget* FPwBar = nullptr;
-    QWidget* FAskBar = nullptr;
-    QWidget* FPlugBar = nullptr;
-    QWidget* FTypeRow = nullptr;
-    QWidget* FPlacesSide = nullptr;
-    QWidget* FFavSide = nullptr;
-    QWidget* FMid = nullptr;
-    QWidget* FListRow = nullptr;
-    QWidget* FSortBox = nullptr;
-    QPushButton* FCollSortBtn = nullptr;
-    QPushButton* FPreviewBtn = nullptr;
-    TFilePreview* FPreview = nullptr;
-    QSplitter* FCollSplit = nullptr;
-    QSplitter* FMidSplit = nullptr;
-    QFrame* FDropLine = nullptr;
-    QFrame* FDropBox = nullptr;
     int FSizeFirst = -1;
     int FColumnsLeast = -1;      // as the row of columns last announced it
     bool FListTileRoom = true;   // the list's column has room for its tile-size buttons
-    QListView* FColls = nullptr;
-    QListView* FPlaces = nullptr;
-    QListView* FFavList = nullptr;
-    QListView* FList = nullptr;
-    QLabel* FListTitle = nullptr;
-    QPushButton* FViewBtn = nullptr;
-    QPushButton* FFavViewBtn = nullptr;
-    QPushButton* FTileMinus = nullptr;
-    QPushButton* FTilePlus = nullptr;
-    QPushButton* FFavTileMinus = nullptr;
-    QPushButton* FFavTilePlus = nullptr;
-    TChecklistView* FCheck = nullptr;
     QString FCheckId;
-    QSplitter* FBody = nullptr;
-    TDocRowModel* FListModel = nullptr;
-    TDocRowModel* FPlacesModel = nullptr;
-    TDocRowModel* FFavModel = nullptr;
-    TDocRowModel* FCollModel = nullptr;
 
-    QTimer* FTileSaveTimer = nullptr;
-    QTimer* FStartTimer = nullptr;
-    QTimer* FSearchTimer = nullptr;
-    QTimer* FReindexTimer = nullptr;
-    QTimer* FWatchTimer = nullptr;
-    QTimer* FCheckTimer = nullptr;
-    QTimer* FChangeTimer = nullptr;
 
     // Shared by the page's parts.
     int FOfflineTicks = 0;        // change-timer ticks since offline folders were last checked
@@ -462,7 +407,6 @@ private:
     void FitSortButtons();
     QString FShownFolder;     // the folder the main list lists; empty for none
     QHash<QString, QString> FLinkPaths;     // lower-case linked folder id -> its path here
-    QList<QPushButton*> FSortBtns;
     bool FSortWanted = false;     // the list shown has the sort buttons (when they have room)
     bool FListedBesideTree = false;  // the shown folder was listed without its sub-folders
     void WatchSplitters();
@@ -475,7 +419,6 @@ public:
     static std::function<QString(QWidget* parent, const QString& caption)>& PickFolderSeam();
     // While Settings > Documents is filled (its change handlers and the Preview box stay silent).
     bool Filling() const { return FFilling; }
-    QListView* CollectionsList() const { return FColls; }
     // A splitter handle was released (queued after the splitter's own handling).
     void SplitMouseUp(TSideSplit split);
     void SaveSideSizes();
@@ -485,8 +428,6 @@ public:
     int SplitHandle(TSideSplit split) const;
     bool DragArmed() const { return FDragDown; }
     bool DragRunning() const { return FDragging; }
-    // The checklist view (tests look at it).
-    TChecklistView* ChecklistView() const { return FCheck; }
     // A pop-out's page, also once the main window's page has gone.
     bool IsFollower() const { return FFollower; }
     // The timers as they run (tests drive the ticks themselves).

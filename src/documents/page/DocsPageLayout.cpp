@@ -118,65 +118,65 @@ void TDocsPage::BuildControls()
     AskBar().BuildAskBar();
     Plug().BuildPlugBar();
     TypeChips().BuildTypeRow();
-    outer->addWidget(FTypeRow);
+    outer->addWidget(FUi.TypeRow);
 
-    FInfo = MakeLabel(this, QString(), 12, ThemeMutedTextColor(), false);
-    FInfo->setFixedHeight(20);
-    outer->addWidget(FInfo);
+    FUi.Info = MakeLabel(this, QString(), 12, ThemeMutedTextColor(), false);
+    FUi.Info->setFixedHeight(20);
+    outer->addWidget(FUi.Info);
     outer->addSpacing(6);
 
     auto* bodyRow = Bare(new QHBoxLayout);
     outer->addLayout(bodyRow, 1);  // owned at once, also when a later step throws
-    FTreeStripBox = new QWidget(this);
-    auto* stripBox = new QHBoxLayout(FTreeStripBox);
+    FUi.TreeStripBox = new QWidget(this);
+    auto* stripBox = new QHBoxLayout(FUi.TreeStripBox);
     stripBox->setContentsMargins(0, 0, 6, 0);
-    FTreeStrip = new QFrame(FTreeStripBox);
-    FTreeStrip->setObjectName(QStringLiteral("TreeStrip"));
-    FTreeStrip->setFixedWidth(18);
-    FTreeStrip->setCursor(Qt::PointingHandCursor);
-    FTreeStrip->setToolTip(QStringLiteral("Show the folder tree (every folder on this computer, like Explorer)"));
-    FTreeStrip->setStyleSheet(QStringLiteral("QFrame#TreeStrip { background: %1; border: 1px solid %2; "
+    FUi.TreeStrip = new QFrame(FUi.TreeStripBox);
+    FUi.TreeStrip->setObjectName(QStringLiteral("TreeStrip"));
+    FUi.TreeStrip->setFixedWidth(18);
+    FUi.TreeStrip->setCursor(Qt::PointingHandCursor);
+    FUi.TreeStrip->setToolTip(QStringLiteral("Show the folder tree (every folder on this computer, like Explorer)"));
+    FUi.TreeStrip->setStyleSheet(QStringLiteral("QFrame#TreeStrip { background: %1; border: 1px solid %2; "
                                              "border-radius: 3px; }")
                                   .arg(ColorToHex(ThemeChipColor()), ColorToHex(ThemeLineColor())));
-    FTreeStrip->installEventFilter(this);
-    auto* stripLayout = new QVBoxLayout(FTreeStrip);
+    FUi.TreeStrip->installEventFilter(this);
+    auto* stripLayout = new QVBoxLayout(FUi.TreeStrip);
     stripLayout->setContentsMargins(0, 0, 0, 0);
-    QLabel* mark = MakeLabel(FTreeStrip, QStringLiteral("\u00BB"), 14, ThemeTextColor(), true);
+    QLabel* mark = MakeLabel(FUi.TreeStrip, QStringLiteral("\u00BB"), 14, ThemeTextColor(), true);
     mark->setAlignment(Qt::AlignCenter);
     mark->setFixedHeight(28);
     stripLayout->addWidget(mark);
     stripLayout->addStretch();
-    stripBox->addWidget(FTreeStrip);
-    bodyRow->addWidget(FTreeStripBox);
+    stripBox->addWidget(FUi.TreeStrip);
+    bodyRow->addWidget(FUi.TreeStripBox);
 
-    FBody = new TColumnRow(this, [this] { return ColumnsLeast(); });
-    FBody->setHandleWidth(14);
-    FBody->setChildrenCollapsible(false);
-    FBody->setObjectName(QStringLiteral("DocsColumns"));
-    FBody->addWidget(BuildTreeColumn());
-    FBody->addWidget(BuildPlacesSide());
-    FBody->addWidget(BuildMiddle());
-    FBody->addWidget(BuildFavoritesSide());
-    FBody->setStretchFactor(2, 1);
-    FBody->handle(1)->setToolTip(QStringLiteral("Drag to make the folder tree wider or narrower"));
-    FBody->handle(2)->setToolTip(QStringLiteral("Drag to make Collections and Places wider or narrower"));
-    FBody->handle(3)->setToolTip(QStringLiteral("Drag to make Favorites wider or narrower"));
-    AddGrip(FBody);
-    FBody->installEventFilter(this);
-    bodyRow->addWidget(FBody, 1);
+    FUi.Body = new TColumnRow(this, [this] { return ColumnsLeast(); });
+    FUi.Body->setHandleWidth(14);
+    FUi.Body->setChildrenCollapsible(false);
+    FUi.Body->setObjectName(QStringLiteral("DocsColumns"));
+    FUi.Body->addWidget(BuildTreeColumn());
+    FUi.Body->addWidget(BuildPlacesSide());
+    FUi.Body->addWidget(BuildMiddle());
+    FUi.Body->addWidget(BuildFavoritesSide());
+    FUi.Body->setStretchFactor(2, 1);
+    FUi.Body->handle(1)->setToolTip(QStringLiteral("Drag to make the folder tree wider or narrower"));
+    FUi.Body->handle(2)->setToolTip(QStringLiteral("Drag to make Collections and Places wider or narrower"));
+    FUi.Body->handle(3)->setToolTip(QStringLiteral("Drag to make Favorites wider or narrower"));
+    AddGrip(FUi.Body);
+    FUi.Body->installEventFilter(this);
+    bodyRow->addWidget(FUi.Body, 1);
     if (IsFluentLook())
-        for (QWidget* column : {FTree, FPlacesSide, FMid, FFavSide})
+        for (QWidget* column : {FUi.Tree, FUi.PlacesSide, FUi.Mid, FUi.FavSide})
             FluentCard(column, 8);
     Browsing().SetTreeShown(treeShown);
 
     // The drop markers of dragging, over everything and never in the pointer's way.
-    FDropLine = new QFrame(this);
-    FDropLine->setFixedHeight(3);
-    FDropLine->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(ColorToHex(ThemeAccentColor())));
-    FDropBox = new QFrame(this);
-    FDropBox->setStyleSheet(
+    FUi.DropLine = new QFrame(this);
+    FUi.DropLine->setFixedHeight(3);
+    FUi.DropLine->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(ColorToHex(ThemeAccentColor())));
+    FUi.DropBox = new QFrame(this);
+    FUi.DropBox->setStyleSheet(
         QStringLiteral("background: transparent; border: 2px solid %1;").arg(ColorToHex(ThemeAccentColor())));
-    for (QFrame* marker : {FDropLine, FDropBox}) {
+    for (QFrame* marker : {FUi.DropLine, FUi.DropBox}) {
         marker->setAttribute(Qt::WA_TransparentForMouseEvents);
         marker->hide();
     }
@@ -202,13 +202,13 @@ void TDocsPage::BuildControls()
 
 QList<QWidget*> TDocsPage::DropMarkers() const
 {
-    return {FDropLine, FDropBox};
+    return {FUi.DropLine, FUi.DropBox};
 }
 
 void TDocsPage::RemeasureLists()
 {
-    for (auto [list, model] : {std::pair{FList, FListModel}, std::pair{FFavList, FFavModel},
-                               std::pair{FPlaces, FPlacesModel}, std::pair{FColls, FCollModel}}) {
+    for (auto [list, model] : {std::pair{FUi.List, FUi.ListModel}, std::pair{FUi.FavList, FUi.FavModel},
+                               std::pair{FUi.Places, FUi.PlacesModel}, std::pair{FUi.Colls, FUi.CollModel}}) {
         model->Remeasure();
         ApplyViewLayout(list, *model);
     }
@@ -216,74 +216,74 @@ void TDocsPage::RemeasureLists()
 
 void TDocsPage::BuildToolbar(QVBoxLayout* outer)
 {
-    FToolbar = new QWidget(this);
-    FToolbar->setObjectName(QStringLiteral("DocsToolbar"));
-    auto* row = Bare(new QHBoxLayout(FToolbar));
-    FSearch = new QLineEdit(FToolbar);
-    FSearch->setObjectName(QStringLiteral("DocsSearch"));
-    FSearch->setPlaceholderText(QStringLiteral("Search documents: type part of a file or folder name"));
-    FSearch->setToolTip(QStringLiteral(
+    FUi.Toolbar = new QWidget(this);
+    FUi.Toolbar->setObjectName(QStringLiteral("DocsToolbar"));
+    auto* row = Bare(new QHBoxLayout(FUi.Toolbar));
+    FUi.SearchBox = new QLineEdit(FUi.Toolbar);
+    FUi.SearchBox->setObjectName(QStringLiteral("DocsSearch"));
+    FUi.SearchBox->setPlaceholderText(QStringLiteral("Search documents: type part of a file or folder name"));
+    FUi.SearchBox->setToolTip(QStringLiteral(
         "Type to search the folders set in Settings > Documents. Several words: all must be in the file name (or "
         "its folders, with Folder names too on). a | b finds either, !word leaves out names with that word. Up and "
         "Down pick a document, Enter opens it, Esc clears the box."));
-    connect(FSearch, &QLineEdit::textChanged, this, [this] { Pointer().SearchTyping(); });
-    AddClearButton(FSearch);
-    QPushButton* help = AddSearchHelpButton(FToolbar, FSearch, TSearchHelpTopic::shDocuments);
-    FBrowseBtn = MakeButton(FToolbar, QStringLiteral("Browse \u25BE"),
+    connect(FUi.SearchBox, &QLineEdit::textChanged, this, [this] { Pointer().SearchTyping(); });
+    AddClearButton(FUi.SearchBox);
+    QPushButton* help = AddSearchHelpButton(FUi.Toolbar, FUi.SearchBox, TSearchHelpTopic::shDocuments);
+    FUi.BrowseBtn = MakeButton(FUi.Toolbar, QStringLiteral("Browse \u25BE"),
                             QStringLiteral("Browse a folder... or Pick a file... anywhere. Browse a folder: look "
                                            "through any folder here, also one that is not in your Documents folders "
                                            "(it is not added and not read into the file list). Click a sub-folder to "
                                            "go in. Star a file or put it in a collection and Pelidorion remembers it "
                                            "so your other computers find it too (Dropbox, OneDrive, USB disks)."),
                             28, 84);
-    FReindexBtn = MakeButton(FToolbar, QStringLiteral("Refresh folders"),
+    FUi.ReindexBtn = MakeButton(FUi.Toolbar, QStringLiteral("Refresh folders"),
                              QStringLiteral("Lists the files in your Documents folders again (it happens by itself "
                                             "every 10 minutes, slowly, without slowing the computer). The search "
                                             "keeps working meanwhile."),
                              28, 120);
-    connect(FReindexBtn, &QPushButton::clicked, this, [this] { FSettingsSection->FindRootsAgainClick(); });
-    connect(FBrowseBtn, &QPushButton::clicked, this, [this] { Browsing().BrowseClick(); });
+    connect(FUi.ReindexBtn, &QPushButton::clicked, this, [this] { FSettingsSection->FindRootsAgainClick(); });
+    connect(FUi.BrowseBtn, &QPushButton::clicked, this, [this] { Browsing().BrowseClick(); });
     const bool gloss = IsGlossLook();
     const bool fluent = !gloss && IsFluentLook();
     if (gloss) {
         // The search box stands 10 in from the top and the bottom of the tall row.
         auto* box = new QVBoxLayout;
         box->setContentsMargins(0, 10, 0, 10);
-        box->addWidget(FSearch);
+        box->addWidget(FUi.SearchBox);
         row->addLayout(box, 1);
     } else {
-        row->addWidget(FSearch, 1);
+        row->addWidget(FUi.SearchBox, 1);
     }
     row->addSpacing(4);
     row->addWidget(help);
     row->addSpacing(4);
-    row->addWidget(FBrowseBtn);
+    row->addWidget(FUi.BrowseBtn);
     row->addSpacing(8);
-    row->addWidget(FReindexBtn);
+    row->addWidget(FUi.ReindexBtn);
     int height = 34;
     int bottom = 4;
     if (gloss) {
         height = 58;
         row->setContentsMargins(6, 4, 6, 4);
-        FToolbar->setToolTip(QStringLiteral("Search your documents"));
-        FBrowseBtn->setFixedWidth(int(MeasureTextWidth(FBrowseBtn->text(), 22, 72, false)));
-        FReindexBtn->setFixedWidth(int(MeasureTextWidth(FReindexBtn->text(), 22, 96, false)));
-        for (QPushButton* button : {FBrowseBtn, FReindexBtn}) {
+        FUi.Toolbar->setToolTip(QStringLiteral("Search your documents"));
+        FUi.BrowseBtn->setFixedWidth(int(MeasureTextWidth(FUi.BrowseBtn->text(), 22, 72, false)));
+        FUi.ReindexBtn->setFixedWidth(int(MeasureTextWidth(FUi.ReindexBtn->text(), 22, 96, false)));
+        for (QPushButton* button : {FUi.BrowseBtn, FUi.ReindexBtn}) {
             // Tall: the glyph over the caption, as high as the row.
             button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
             button->setMinimumHeight(0);
             button->setMaximumHeight(QWIDGETSIZE_MAX);
             GlossTool(button);
         }
-        GlossPanel(FToolbar);
+        GlossPanel(FUi.Toolbar);
     } else if (fluent) {
         height = 44;
         bottom = 8;
-        FToolbar->setToolTip(QStringLiteral("Search your documents"));
-        FluentCard(FToolbar, 7);
+        FUi.Toolbar->setToolTip(QStringLiteral("Search your documents"));
+        FluentCard(FUi.Toolbar, 7);
     }
-    FToolbar->setFixedHeight(height);
-    outer->addWidget(FToolbar);
+    FUi.Toolbar->setFixedHeight(height);
+    outer->addWidget(FUi.Toolbar);
     outer->addSpacing(bottom);
     FToolbarBottom = bottom;
 }
@@ -291,26 +291,26 @@ void TDocsPage::BuildToolbar(QVBoxLayout* outer)
 QWidget* TDocsPage::BuildTreeColumn()
 {
     const auto make = DocsSeams().MakeTree;
-    FTree = make ? make(this) : nullptr;
-    if (!FTree) {
+    FUi.Tree = make ? make(this) : nullptr;
+    if (!FUi.Tree) {
         TFolderTree*& tree = Browsing().FFolderTree;
         tree = new TFolderTree(this);
         tree->OnPick = [this](const QString& path) { Browsing().TreePicked(path); };
         tree->OnMenu = [this](const QString& path, const QPoint& at) { Browsing().ShowTreeMenu(path, at); };
         tree->OnHide = [this] { Browsing().SetTreeShown(false); };
-        FTree = tree;
+        FUi.Tree = tree;
     }
-    if (!FTree->layout())
-        (new QVBoxLayout(FTree))->setContentsMargins(0, 0, 0, 0);
-    FTree->setMinimumWidth(120);
-    return FTree;
+    if (!FUi.Tree->layout())
+        (new QVBoxLayout(FUi.Tree))->setContentsMargins(0, 0, 0, 0);
+    FUi.Tree->setMinimumWidth(120);
+    return FUi.Tree;
 }
 
 QWidget* TDocsPage::BuildPlacesSide()
 {
-    FPlacesSide = new QWidget(this);
-    FPlacesSide->setObjectName(QStringLiteral("PlacesColumn"));
-    QWidget* side = FPlacesSide;
+    FUi.PlacesSide = new QWidget(this);
+    FUi.PlacesSide->setObjectName(QStringLiteral("PlacesColumn"));
+    QWidget* side = FUi.PlacesSide;
     auto* column = Bare(new QVBoxLayout(side));
 
     QHBoxLayout* collRow = nullptr;
@@ -329,19 +329,19 @@ QWidget* TDocsPage::BuildPlacesSide()
     column->addWidget(collHead);
 
     auto icons = [this](const TDocRow& row, int size) { return RowIcon(row, size); };
-    FCollSplit = MakeSplitter(Qt::Vertical, side);
-    FCollModel = new TDocRowModel(this, upColls);
-    FColls = MakeList(FCollSplit, FCollModel, new TDocRowDelegate(FCollModel, icons, this));
-    FColls->setToolTip(QStringLiteral(
+    FUi.CollSplit = MakeSplitter(Qt::Vertical, side);
+    FUi.CollModel = new TDocRowModel(this, upColls);
+    FUi.Colls = MakeList(FUi.CollSplit, FUi.CollModel, new TDocRowDelegate(FUi.CollModel, icons, this));
+    FUi.Colls->setToolTip(QStringLiteral(
         "Click a collection to see its documents. Double-click it to fold or open the collections inside it; + and "
         "- (with the mouse here) open or fold all of them. Right-click it to rename it, pick its colour, move it, "
         "delete it or make a collection inside it. Drag a collection up or down to change the order. Drag a "
         "document onto a collection to add it; from one of your collections it moves there (hold Ctrl to keep it "
         "in both)."));
-    FColls->setMinimumHeight(60);
-    FCollSplit->addWidget(FColls);
+    FUi.Colls->setMinimumHeight(60);
+    FUi.CollSplit->addWidget(FUi.Colls);
 
-    auto* placesBlock = new QWidget(FCollSplit);
+    auto* placesBlock = new QWidget(FUi.CollSplit);
     auto* placesColumn = Bare(new QVBoxLayout(placesBlock));
     QHBoxLayout* placesRow = nullptr;
     QWidget* placesHead = HeaderRow(placesBlock, 28, placesRow);
@@ -365,53 +365,53 @@ QWidget* TDocsPage::BuildPlacesSide()
     placesRow->addSpacing(6);
     placesRow->addWidget(indexed, 1);
     placesColumn->addWidget(placesHead);
-    FPlacesModel = new TDocRowModel(this, upPlaces);
-    FPlaces = MakeList(placesBlock, FPlacesModel, new TDocRowDelegate(FPlacesModel, icons, this));
-    placesColumn->addWidget(FPlaces, 1);
-    FCollSplit->addWidget(placesBlock);
-    FCollSplit->setStretchFactor(1, 1);
-    FCollSplit->setSizes({FCollHeight, 10000});
-    FCollSplit->handle(1)->setToolTip(QStringLiteral("Drag to give Collections or Places more room"));
-    AddGrip(FCollSplit);
-    column->addWidget(FCollSplit, 1);
-    TrackUiList(FPlaces, upPlaces);
-    TrackUiList(FColls, upColls);
+    FUi.PlacesModel = new TDocRowModel(this, upPlaces);
+    FUi.Places = MakeList(placesBlock, FUi.PlacesModel, new TDocRowDelegate(FUi.PlacesModel, icons, this));
+    placesColumn->addWidget(FUi.Places, 1);
+    FUi.CollSplit->addWidget(placesBlock);
+    FUi.CollSplit->setStretchFactor(1, 1);
+    FUi.CollSplit->setSizes({FCollHeight, 10000});
+    FUi.CollSplit->handle(1)->setToolTip(QStringLiteral("Drag to give Collections or Places more room"));
+    AddGrip(FUi.CollSplit);
+    column->addWidget(FUi.CollSplit, 1);
+    TrackUiList(FUi.Places, upPlaces);
+    TrackUiList(FUi.Colls, upColls);
     side->setMinimumWidth(160);
     return side;
 }
 
 QWidget* TDocsPage::BuildFavoritesSide()
 {
-    FFavSide = new QWidget(this);
-    FFavSide->setObjectName(QStringLiteral("FavoritesColumn"));
-    QWidget* side = FFavSide;
+    FUi.FavSide = new QWidget(this);
+    FUi.FavSide->setObjectName(QStringLiteral("FavoritesColumn"));
+    QWidget* side = FUi.FavSide;
     auto* column = Bare(new QVBoxLayout(side));
     QHBoxLayout* row = nullptr;
     QWidget* head = HeaderRow(side, 28, row);
     FFavView = ViewFromText(Stored(QStringLiteral("ViewFavorites")));
     row->addWidget(HeaderLabel(head, QStringLiteral("Favorites")), 1);
-    FFavTileMinus = MakeButton(head, QStringLiteral("\u2212"), kTileMinusHint, 0, 26);
-    FFavTilePlus = MakeButton(head, QStringLiteral("+"), kTilePlusHint, 0, 26);
-    FFavViewBtn = MakeButton(head, QString(),
+    FUi.FavTileMinus = MakeButton(head, QStringLiteral("\u2212"), kTileMinusHint, 0, 26);
+    FUi.FavTilePlus = MakeButton(head, QStringLiteral("+"), kTilePlusHint, 0, 26);
+    FUi.FavViewBtn = MakeButton(head, QString(),
                              QStringLiteral("How Favorites look: Details (name, folder, date and size, description), "
                                             "Tiles (big icons), Pictures (the pictures themselves) or Names only (one "
                                             "short line each)"),
                              28, 80);
-    AddHeaderButton(row, FFavTileMinus, 6);
-    AddHeaderButton(row, FFavTilePlus, 2);
-    AddHeaderButton(row, FFavViewBtn, 0);
+    AddHeaderButton(row, FUi.FavTileMinus, 6);
+    AddHeaderButton(row, FUi.FavTilePlus, 2);
+    AddHeaderButton(row, FUi.FavViewBtn, 0);
     column->addWidget(head);
-    connect(FFavTileMinus, &QPushButton::clicked, this, [this] { TileButtonClick(true, false); });
-    connect(FFavTilePlus, &QPushButton::clicked, this, [this] { TileButtonClick(true, true); });
-    connect(FFavViewBtn, &QPushButton::clicked, this, [this] { ShowViewMenu(true, FFavViewBtn); });
-    FFavModel = new TDocRowModel(this, upFavs);
+    connect(FUi.FavTileMinus, &QPushButton::clicked, this, [this] { TileButtonClick(true, false); });
+    connect(FUi.FavTilePlus, &QPushButton::clicked, this, [this] { TileButtonClick(true, true); });
+    connect(FUi.FavViewBtn, &QPushButton::clicked, this, [this] { ShowViewMenu(true, FUi.FavViewBtn); });
+    FUi.FavModel = new TDocRowModel(this, upFavs);
     auto* favDelegate =
-        new TDocRowDelegate(FFavModel, [this](const TDocRow& row, int size) { return RowIcon(row, size); }, this);
+        new TDocRowDelegate(FUi.FavModel, [this](const TDocRow& row, int size) { return RowIcon(row, size); }, this);
     favDelegate->SetThumbs([this](const TDocRow& row) { return TilePictures().TileThumb(true, row); });
-    FFavList = MakeList(side, FFavModel, favDelegate);
-    column->addWidget(FFavList, 1);
-    TrackUiList(FFavList, upFavs);
-    AddWheelClaim(FFavList, [this](int delta) { return WheelTileZoom(true, delta); });
+    FUi.FavList = MakeList(side, FUi.FavModel, favDelegate);
+    column->addWidget(FUi.FavList, 1);
+    TrackUiList(FUi.FavList, upFavs);
+    AddWheelClaim(FUi.FavList, [this](int delta) { return WheelTileZoom(true, delta); });
     ReadTileSizeOf(true);
     side->setMinimumWidth(160);
     return side;
@@ -419,105 +419,105 @@ QWidget* TDocsPage::BuildFavoritesSide()
 
 QWidget* TDocsPage::BuildMiddle()
 {
-    FMid = new QWidget(this);
-    FMid->setObjectName(QStringLiteral("ListColumn"));
-    FMid->setMinimumWidth(1);  // its buttons give way inside it, never over the other columns
-    QWidget* mid = FMid;
+    FUi.Mid = new QWidget(this);
+    FUi.Mid->setObjectName(QStringLiteral("ListColumn"));
+    FUi.Mid->setMinimumWidth(1);  // its buttons give way inside it, never over the other columns
+    QWidget* mid = FUi.Mid;
     auto* column = Bare(new QVBoxLayout(mid));
     QHBoxLayout* head = nullptr;
-    FListRow = HeaderRow(mid, 28, head);
-    FListTitle = HeaderLabel(FListRow, QStringLiteral("Recent"));
-    head->addWidget(FListTitle, 1);
-    FCollSortBtn = MakeButton(FListRow, QStringLiteral("Sort \u25BE"),
+    FUi.ListRow = HeaderRow(mid, 28, head);
+    FUi.ListTitle = HeaderLabel(FUi.ListRow, QStringLiteral("Recent"));
+    head->addWidget(FUi.ListTitle, 1);
+    FUi.CollSortBtn = MakeButton(FUi.ListRow, QStringLiteral("Sort \u25BE"),
                               QStringLiteral("Sorts the collection A to Z, Z to A, by date or by size, and keeps the "
                                              "new order. With two or more items picked (Ctrl+click, Shift+click) only "
                                              "those are sorted, in the places they take now."),
                               28, 80);
-    FCollSortBtn->hide();
-    connect(FCollSortBtn, &QPushButton::clicked, this, [this] { CollSort().SortButtonClick(); });
-    Search().BuildSortBox(FListRow);
-    FTileMinus = MakeButton(FListRow, QStringLiteral("\u2212"), kTileMinusHint, 0, 26);
-    FTilePlus = MakeButton(FListRow, QStringLiteral("+"), kTilePlusHint, 0, 26);
-    FViewBtn = MakeButton(FListRow, QString(),
+    FUi.CollSortBtn->hide();
+    connect(FUi.CollSortBtn, &QPushButton::clicked, this, [this] { CollSort().SortButtonClick(); });
+    Search().BuildSortBox(FUi.ListRow);
+    FUi.TileMinus = MakeButton(FUi.ListRow, QStringLiteral("\u2212"), kTileMinusHint, 0, 26);
+    FUi.TilePlus = MakeButton(FUi.ListRow, QStringLiteral("+"), kTilePlusHint, 0, 26);
+    FUi.ViewBtn = MakeButton(FUi.ListRow, QString(),
                           QStringLiteral("How this list looks: Details (name, folder, date and size, description), "
                                          "Tiles (big icons, the name under them), Pictures (the pictures themselves) "
                                          "or Names only (one short line each). Search results, the files of a folder "
                                          "and collections each keep their own."),
                           28, 80);
-    FPreviewBtn = MakeButton(FListRow, QStringLiteral("\u2713 Preview"),
+    FUi.PreviewBtn = MakeButton(FUi.ListRow, QStringLiteral("\u2713 Preview"),
                              QStringLiteral("Show or hide the preview of the picked file under the list. Also in "
                                             "Settings > Documents. While the preview is in its own window, this "
                                             "brings that window to the front."),
                              28, 80);
-    FPreviewBtn->setObjectName(QStringLiteral("PreviewButton"));
-    AddHeaderButton(head, FCollSortBtn, 0);
-    head->addWidget(FSortBox);
-    AddHeaderButton(head, FTileMinus, 6);
-    AddHeaderButton(head, FTilePlus, 2);
-    AddHeaderButton(head, FViewBtn, 6);
-    AddHeaderButton(head, FPreviewBtn, 6);
-    column->addWidget(FListRow);
-    connect(FTileMinus, &QPushButton::clicked, this, [this] { TileButtonClick(false, false); });
-    connect(FTilePlus, &QPushButton::clicked, this, [this] { TileButtonClick(false, true); });
-    connect(FViewBtn, &QPushButton::clicked, this, [this] { ShowViewMenu(false, FViewBtn); });
+    FUi.PreviewBtn->setObjectName(QStringLiteral("PreviewButton"));
+    AddHeaderButton(head, FUi.CollSortBtn, 0);
+    head->addWidget(FUi.SortBox);
+    AddHeaderButton(head, FUi.TileMinus, 6);
+    AddHeaderButton(head, FUi.TilePlus, 2);
+    AddHeaderButton(head, FUi.ViewBtn, 6);
+    AddHeaderButton(head, FUi.PreviewBtn, 6);
+    column->addWidget(FUi.ListRow);
+    connect(FUi.TileMinus, &QPushButton::clicked, this, [this] { TileButtonClick(false, false); });
+    connect(FUi.TilePlus, &QPushButton::clicked, this, [this] { TileButtonClick(false, true); });
+    connect(FUi.ViewBtn, &QPushButton::clicked, this, [this] { ShowViewMenu(false, FUi.ViewBtn); });
 
-    FMidSplit = MakeSplitter(Qt::Vertical, mid);
-    auto* listArea = new QWidget(FMidSplit);
+    FUi.MidSplit = MakeSplitter(Qt::Vertical, mid);
+    auto* listArea = new QWidget(FUi.MidSplit);
     auto* areaColumn = Bare(new QVBoxLayout(listArea));
-    FCheck = new TChecklistView(listArea, FProfile.get());
-    FCheck->hide();
-    FCheck->OnMenu = [this](const QStringList& captions, const QList<TCheckAction>& actions, const QPointF& at) {
+    FUi.Checklist = new TChecklistView(listArea, FProfile.get());
+    FUi.Checklist->hide();
+    FUi.Checklist->OnMenu = [this](const QStringList& captions, const QList<TCheckAction>& actions, const QPointF& at) {
         if (FHost.TextMenu)
             FHost.TextMenu(captions, actions, at);
     };
-    FCheck->OnAsk = [this](const QString& prompt, const QString& text, std::function<void(const QString&)> answer,
+    FUi.Checklist->OnAsk = [this](const QString& prompt, const QString& text, std::function<void(const QString&)> answer,
                            bool emptyOk) { FAskBarPart->ShowAsk(prompt, text, std::move(answer), emptyOk); };
-    FCheck->OnAskLines = [this](const QString& prompt, const QString& text,
+    FUi.Checklist->OnAskLines = [this](const QString& prompt, const QString& text,
                                 std::function<void(const QString&)> answer, bool emptyOk,
                                 bool code) { FAskBarPart->ShowAskLines(prompt, text, std::move(answer), emptyOk, code); };
-    FCheck->OnPick = [this](bool folder, TRefPicked picked) { FCollAdd->PickLink(folder, std::move(picked)); };
-    FCheck->OnOpenRef = [this](const TDocRef& ref) { FCollAdd->OpenRef(ref); };
-    FCheck->OnPickSheet = [this](const TDocRef& link, const QPointF& at,
+    FUi.Checklist->OnPick = [this](bool folder, TRefPicked picked) { FCollAdd->PickLink(folder, std::move(picked)); };
+    FUi.Checklist->OnOpenRef = [this](const TDocRef& ref) { FCollAdd->OpenRef(ref); };
+    FUi.Checklist->OnPickSheet = [this](const TDocRef& link, const QPointF& at,
                                  std::function<void(const QString&, const QString&)> chosen) {
         FDocMenu->PickSheetForLink(link, at.toPoint(), std::move(chosen));
     };
-    FCheck->OnMakeRef = [this](const QString& path, TRefPicked made) { FCollAdd->MakeLinkRef(path, std::move(made)); };
-    FCheck->OnRefName = [this](const TDocRef& ref) { return FCollAdd->LinkCaption(ref); };
-    FCheck->OnRefPath = [this](const TDocRef& ref) { return FSearchPart->RefPath(ref); };
-    FCheck->OnStatus = [this](const QString& text, bool problem) { ShowStatus(text, problem); };
-    FCheck->OnChanged = [this] { SaveProfile(); };
-    FCheck->OnBack = [this] { ChecklistBack(); };
-    FCheck->OnDialog = [this](bool open) {
+    FUi.Checklist->OnMakeRef = [this](const QString& path, TRefPicked made) { FCollAdd->MakeLinkRef(path, std::move(made)); };
+    FUi.Checklist->OnRefName = [this](const TDocRef& ref) { return FCollAdd->LinkCaption(ref); };
+    FUi.Checklist->OnRefPath = [this](const TDocRef& ref) { return FSearchPart->RefPath(ref); };
+    FUi.Checklist->OnStatus = [this](const QString& text, bool problem) { ShowStatus(text, problem); };
+    FUi.Checklist->OnChanged = [this] { SaveProfile(); };
+    FUi.Checklist->OnBack = [this] { ChecklistBack(); };
+    FUi.Checklist->OnDialog = [this](bool open) {
         if (FHost.Dialog)
             FHost.Dialog(open);
     };
-    areaColumn->addWidget(FCheck, 1);
+    areaColumn->addWidget(FUi.Checklist, 1);
 
-    FListModel = new TDocRowModel(this, upDocs);
+    FUi.ListModel = new TDocRowModel(this, upDocs);
     auto* listDelegate =
-        new TDocRowDelegate(FListModel, [this](const TDocRow& row, int size) { return RowIcon(row, size); }, this);
+        new TDocRowDelegate(FUi.ListModel, [this](const TDocRow& row, int size) { return RowIcon(row, size); }, this);
     listDelegate->SetThumbs([this](const TDocRow& row) { return TilePictures().TileThumb(false, row); });
-    FList = MakeList(listArea, FListModel, listDelegate);
-    areaColumn->addWidget(FList, 1);
-    FMidSplit->addWidget(listArea);
-    PreviewPane().BuildPreviewPane(FMidSplit);
-    FMidSplit->setStretchFactor(0, 1);
-    FMidSplit->setSizes({10000, FPreviewHeight});
-    FMidSplit->handle(1)->setToolTip(QStringLiteral("Drag to give the list or the preview more room"));
-    AddGrip(FMidSplit);
-    column->addWidget(FMidSplit, 1);
-    TrackUiList(FList, upDocs);
-    AddWheelClaim(FList, [this](int delta) { return WheelTileZoom(false, delta); });
+    FUi.List = MakeList(listArea, FUi.ListModel, listDelegate);
+    areaColumn->addWidget(FUi.List, 1);
+    FUi.MidSplit->addWidget(listArea);
+    PreviewPane().BuildPreviewPane(FUi.MidSplit);
+    FUi.MidSplit->setStretchFactor(0, 1);
+    FUi.MidSplit->setSizes({10000, FPreviewHeight});
+    FUi.MidSplit->handle(1)->setToolTip(QStringLiteral("Drag to give the list or the preview more room"));
+    AddGrip(FUi.MidSplit);
+    column->addWidget(FUi.MidSplit, 1);
+    TrackUiList(FUi.List, upDocs);
+    AddWheelClaim(FUi.List, [this](int delta) { return WheelTileZoom(false, delta); });
     return mid;
 }
 
 bool TDocsPage::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == FBody && event->type() == QEvent::Resize)
+    if (watched == FUi.Body && event->type() == QEvent::Resize)
         FitSidesSafely();
-    else if ((watched == FListRow || watched == FViewBtn || watched == FPreviewBtn) && event->type() == QEvent::Resize)
+    else if ((watched == FUi.ListRow || watched == FUi.ViewBtn || watched == FUi.PreviewBtn) && event->type() == QEvent::Resize)
         FitSortButtons();
-    else if (watched == FTreeStrip && event->type() == QEvent::MouseButtonRelease)
+    else if (watched == FUi.TreeStrip && event->type() == QEvent::MouseButtonRelease)
         Browsing().ShowTree();
     return TEmbeddedPage::eventFilter(watched, event);
 }

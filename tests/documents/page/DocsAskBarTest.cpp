@@ -34,7 +34,7 @@ TEST_F(DocsAskBarTest, OneLineAnswerIsTrimmedAndASecondQuestionReplacesTheFirst)
     Answer(QStringLiteral("  Phone Service  "));
     EXPECT_EQ(Answers, QStringList{QStringLiteral("second=Phone Service")});
     EXPECT_FALSE(page.AskBar().AskShown());
-    EXPECT_TRUE(WaitFor([&] { return page.focusWidget() == page.SearchBox(); }));
+    EXPECT_TRUE(WaitFor([&] { return page.focusWidget() == page.Ui().SearchBox; }));
 }
 
 TEST_F(DocsAskBarTest, EmptyAnswersAreRefusedSilentlyUnlessAllowed)
@@ -60,7 +60,7 @@ TEST_F(DocsAskBarTest, EscCancelAndStepBackCloseWithoutAnswering)
     page.AskBar().ShowAsk(QStringLiteral("Name:"), QStringLiteral("x"), Record(QStringLiteral("esc")));
     Press(AskEdit(), Qt::Key_Escape);
     EXPECT_FALSE(page.AskBar().AskShown());
-    EXPECT_TRUE(WaitFor([&] { return page.focusWidget() == page.SearchBox(); }));
+    EXPECT_TRUE(WaitFor([&] { return page.focusWidget() == page.Ui().SearchBox; }));
 
     page.AskBar().ShowAsk(QStringLiteral("Name:"), QStringLiteral("x"), Record(QStringLiteral("cancel")));
     Child<QPushButton>(QStringLiteral("AskCancel"))->click();

@@ -166,7 +166,7 @@ TEST_F(DocsBrowseTest, ABrowsedFolderIsExplainedAsInOrOutsideTheDocumentFolders)
     page.Browsing().BrowseTo(Office + QStringLiteral("/Jobs/"), true, {}, true);
     EXPECT_EQ(Said, QStringLiteral("This folder is in your Documents folders. Click a sub-folder to go in, type "
                                    "after the path to filter, Back to go back."));
-    EXPECT_EQ(page.SearchBox()->text(), Office + QStringLiteral("/Jobs"));
+    EXPECT_EQ(page.Ui().SearchBox->text(), Office + QStringLiteral("/Jobs"));
     EXPECT_EQ(Stored("LastBrowse"), Office + QStringLiteral("/Jobs"));
     page.Browsing().BrowseTo(Office, true, {}, true);  // the document folder itself
     EXPECT_TRUE(Said.startsWith(QStringLiteral("This folder is in your Documents folders.")));
@@ -197,7 +197,7 @@ TEST_F(DocsBrowseTest, BrowsingListsTheFolderWithItsSubFoldersAndLeavesACollecti
     page.Browsing().BrowseTo(Outside, true, QStringLiteral("price"), false);
     WaitShown(page, Outside);
     EXPECT_EQ(page.ShownCollIndex(), -1);
-    EXPECT_EQ(page.SearchBox()->text(), Outside + QStringLiteral(" price"));
+    EXPECT_EQ(page.Ui().SearchBox->text(), Outside + QStringLiteral(" price"));
     EXPECT_FALSE(page.SearchTimerActive());
     page.Browsing().BrowseTo(Outside, true, {}, false);  // the words would leave the sub-folder out
     WaitShown(page, Outside);
@@ -211,7 +211,7 @@ TEST_F(DocsBrowseTest, BrowsingListsTheFolderWithItsSubFoldersAndLeavesACollecti
     EXPECT_TRUE(page.Browsing().BrowsedFolder(Outside));  // the up row
 
     // A collection shown: no row is a browsed folder.
-    page.SearchBox()->clear();
+    page.Ui().SearchBox->clear();
     page.SetShownCollIndex(0);
     EXPECT_FALSE(page.Browsing().BrowsedFolder(Outside));
 }
@@ -231,7 +231,7 @@ TEST_F(DocsBrowseTest, AFolderListedBesideTheTreeGetsItsSubFoldersWhenTheTreeFol
     // At every width, listed from Recent (no sort buttons yet) and after the columns gave way
     // to the list's sort buttons, the sub-folder is either in the tree or in the list.
     for (int width = 1500; width >= 700; width -= 20) {
-        page.SearchBox()->clear();
+        page.Ui().SearchBox->clear();
         page.Search().ShowCurrent();
         page.resize(width, 800);
         Settle();
@@ -249,17 +249,17 @@ TEST_F(DocsBrowseTest, APickInTheTreeKeepsTheWordsAfterTheShownFolder)
     TDocsPage& page = Ready();
     page.Browsing().BrowseTo(Office, true, QStringLiteral("plan"), false);
     WaitShown(page, Office);
-    page.SearchBox()->setText(Office + QStringLiteral(" plan a/b"));
+    page.Ui().SearchBox->setText(Office + QStringLiteral(" plan a/b"));
     page.Browsing().TreePicked(Outside + QStringLiteral("/"));
-    EXPECT_EQ(page.SearchBox()->text(), Outside + QStringLiteral(" plan"));
+    EXPECT_EQ(page.Ui().SearchBox->text(), Outside + QStringLiteral(" plan"));
     EXPECT_EQ(page.Browsing().BrowsedBase(), Outside);
     WaitShown(page, Outside);
 
-    page.SearchBox()->setText(QStringLiteral("price"));  // words without a path are kept whole
+    page.Ui().SearchBox->setText(QStringLiteral("price"));  // words without a path are kept whole
     page.Browsing().TreePicked(Office);
-    EXPECT_EQ(page.SearchBox()->text(), Office + QStringLiteral(" price"));
+    EXPECT_EQ(page.Ui().SearchBox->text(), Office + QStringLiteral(" price"));
     page.Browsing().TreePicked({});
-    EXPECT_EQ(page.SearchBox()->text(), Office + QStringLiteral(" price"));
+    EXPECT_EQ(page.Ui().SearchBox->text(), Office + QStringLiteral(" price"));
 }
 
 // ---- Places -----------------------------------------------------------------------------------
@@ -319,7 +319,7 @@ TEST_F(DocsBrowseTest, TheBrowseMenuOffersTheDialogsAndTheTreeAndAFileIsShownInI
     actions[1]();
     EXPECT_EQ(start, Outside);  // the last browsed folder
     EXPECT_EQ(dialog, (QList<bool>{true, false}));
-    EXPECT_EQ(page.SearchBox()->text(), file);
+    EXPECT_EQ(page.Ui().SearchBox->text(), file);
     EXPECT_EQ(Said, QStringLiteral("Picked price list.xlsx. Choose what to do with it: open it, add it to favorites "
                                    "or a collection, or copy it as a link for a checklist step. Pelidorion keeps it "
                                    "so your other computers find it too."));
@@ -330,13 +330,13 @@ TEST_F(DocsBrowseTest, TheBrowseMenuOffersTheDialogsAndTheTreeAndAFileIsShownInI
         return QString();
     };
     actions[0]();
-    EXPECT_EQ(page.SearchBox()->text(), file);
+    EXPECT_EQ(page.Ui().SearchBox->text(), file);
 
     // Hiding the tree keeps "0" and offers it again.
     actions[2]();
     EXPECT_EQ(Stored("TreeShown"), QStringLiteral("0"));
     EXPECT_TRUE(page.Browsing().FolderTree()->isHidden());
-    EXPECT_FALSE(page.TreeStrip()->isHidden());
+    EXPECT_FALSE(page.Ui().TreeStripBox->isHidden());
     page.Browsing().BrowseClick();
     EXPECT_EQ(captions.last(), QStringLiteral("Show the folder tree"));
 }
@@ -356,7 +356,7 @@ TEST_F(DocsBrowseTest, TheTreeIsReadOnceTheFirstTimeItIsShown)
     Settle();
     EXPECT_EQ(TreeReads, 1);
     EXPECT_EQ(Stored("TreeShown"), QStringLiteral("1"));
-    EXPECT_EQ(page.Columns()->indexOf(page.Tree()), 0);
+    EXPECT_EQ(page.Ui().Body->indexOf(page.Ui().Tree), 0);
 }
 
 TEST_F(DocsBrowseTest, TheTreeMenuIsQueuedAndAPageThatWentShowsNone)

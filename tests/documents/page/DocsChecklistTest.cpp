@@ -62,7 +62,7 @@ protected:
     QStringList ViewTexts() const
     {
         QStringList texts;
-        for (const QLabel* label : Page->ChecklistView()->findChildren<QLabel*>()) {
+        for (const QLabel* label : Page->Ui().Checklist->findChildren<QLabel*>()) {
             const auto* full = dynamic_cast<const checklist::TCheckLabel*>(label);
             texts << (full ? full->FullText() : label->text());
         }
@@ -80,14 +80,14 @@ TEST_F(DocsChecklistTest, OpeningEmptiesTheSearchWithoutSearchingAndStepsHistory
 {
     TDocsPage& page = PageWith({}, {Checklist("{R}", "Router", {"Reset it", "Set the & password"}),
                                     Checklist("{P}", "Printer", {"Load paper"})});
-    page.SearchBox()->setText(QStringLiteral("rou"));
+    page.Ui().SearchBox->setText(QStringLiteral("rou"));
     ASSERT_TRUE(page.SearchTimerActive());
     page.Checklists().OpenChecklist(QStringLiteral("{r}"));
-    EXPECT_EQ(page.SearchBox()->text(), QString());
+    EXPECT_EQ(page.Ui().SearchBox->text(), QString());
     EXPECT_FALSE(page.SearchTimerActive());
     EXPECT_TRUE(page.ChecklistShown());
-    EXPECT_TRUE(page.MainList()->isHidden());
-    EXPECT_FALSE(page.ChecklistView()->isHidden());
+    EXPECT_TRUE(page.Ui().List->isHidden());
+    EXPECT_FALSE(page.Ui().Checklist->isHidden());
     EXPECT_TRUE(ViewTexts().contains(QStringLiteral("Router")));
     EXPECT_TRUE(ViewTexts().contains(QStringLiteral("Reset it")));
     EXPECT_TRUE(ViewTexts().contains(QStringLiteral("Set the & password")));
@@ -107,8 +107,8 @@ TEST_F(DocsChecklistTest, OpeningEmptiesTheSearchWithoutSearchingAndStepsHistory
 
     page.ChecklistBack();
     EXPECT_FALSE(page.ChecklistShown());
-    EXPECT_TRUE(page.ChecklistView()->isHidden());
-    EXPECT_FALSE(page.MainList()->isHidden());
+    EXPECT_TRUE(page.Ui().Checklist->isHidden());
+    EXPECT_FALSE(page.Ui().List->isHidden());
 }
 
 TEST_F(DocsChecklistTest, TheNavigationStateOpensItsChecklistAgain)
@@ -122,7 +122,7 @@ TEST_F(DocsChecklistTest, TheNavigationStateOpensItsChecklistAgain)
     Steps = 0;
     page.RestoreNav(state);
     EXPECT_TRUE(page.ChecklistShown());
-    EXPECT_TRUE(page.MainList()->isHidden());
+    EXPECT_TRUE(page.Ui().List->isHidden());
     EXPECT_EQ(Steps, 0);  // restoring is no new step
 }
 
@@ -152,7 +152,7 @@ TEST_F(DocsChecklistTest, ASearchListsTheMatchingChecklistsWithTheirLines)
 {
     TDocsPage& page = PageWith({}, {Checklist("{R}", "Router", {"Update the firmware"}),
                                     Checklist("{P}", "Printer", {"Load paper"}, kAnn)});
-    page.SearchBox()->setText(QStringLiteral("firmware"));
+    page.Ui().SearchBox->setText(QStringLiteral("firmware"));
     page.Search().SearchTimerFired();
     ASSERT_TRUE(WaitFor([&] {
         for (const TDocRow& row : page.ListModel().Rows())
@@ -239,7 +239,7 @@ TEST_F(DocsChecklistTest, DeletingTheShownChecklistLeavesTheViewAndAGoneOneChang
     page.Checklists().OpenChecklist(QStringLiteral("{R}"));
     ASSERT_TRUE(Choose(QStringLiteral("Yes, delete the checklist Router")));
     EXPECT_FALSE(page.ChecklistShown());
-    EXPECT_FALSE(page.MainList()->isHidden());
+    EXPECT_FALSE(page.Ui().List->isHidden());
 
     // A menu whose checklist went meanwhile: Yes does nothing.
     page.Profile().Collections[0].Items = {ChecklistItem("{P}")};

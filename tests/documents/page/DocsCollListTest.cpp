@@ -52,7 +52,7 @@ protected:
     }
     static QPoint ListPoint(TDocsPage& page)
     {
-        QListView* list = page.CollectionsList();
+        QListView* list = page.Ui().Colls;
         return list->mapTo(list->window(), list->rect().center());
     }
     static bool Key(TDocsPage& page, QWidget* focused, int key, const QString& text,
@@ -97,7 +97,7 @@ TEST_F(DocsCollListTest, AnEmptyProfileShowsOnlyNewCollectionWithItsDetail)
     EXPECT_EQ(trash.Hint,
               QStringLiteral("Collections and checklists you deleted, kept 30 days: click to see them and put one back"));
     EXPECT_TRUE(trash.Dimmed);
-    EXPECT_FALSE(page.CollectionsList()->selectionModel()->hasSelection());
+    EXPECT_FALSE(page.Ui().Colls->selectionModel()->hasSelection());
 }
 
 TEST_F(DocsCollListTest, FoldingHidesTheInsideCountsItAndIsKeptPerComputer)
@@ -135,7 +135,7 @@ TEST_F(DocsCollListTest, FoldingAroundTheShownCollectionShowsTheFoldedOne)
     page.CollList().SetFolded(2, true);    // Phones, Desk's parent
     EXPECT_EQ(page.ShownCollIndex(), 2);
     const TDocRowModel& model = page.CollList().CollectionsModel();
-    EXPECT_EQ(page.CollectionsList()->currentIndex().row(), model.RowOfTag(100002));
+    EXPECT_EQ(page.Ui().Colls->currentIndex().row(), model.RowOfTag(100002));
 
     // Fold all: the top of the shown one's tree is shown.
     page.SetShownCollIndex(5);
@@ -148,13 +148,13 @@ TEST_F(DocsCollListTest, FoldingAroundTheShownCollectionShowsTheFoldedOne)
     EXPECT_EQ(Rows(page), (QStringList{"-Office@0", "-Phones@1", "Desk@2", "Mobile@2", "Printers@1", "Home@0",
                                        "New collection..."}));
     EXPECT_EQ(Collapsed(), QString());
-    EXPECT_EQ(page.CollectionsList()->currentIndex().row(), 2);
+    EXPECT_EQ(page.Ui().Colls->currentIndex().row(), 2);
 }
 
 TEST_F(DocsCollListTest, FoldKeysActOnTheListUnderThePointer)
 {
     TDocsPage& page = Shown();
-    QLineEdit* search = page.SearchBox();
+    QLineEdit* search = page.Ui().SearchBox;
     // Keypad minus folds all; the "-" that follows it is swallowed.
     EXPECT_TRUE(Key(page, nullptr, Qt::Key_Minus, QStringLiteral("-"), Qt::KeypadModifier));
     EXPECT_TRUE(page.CollList().IsFolded(0));
@@ -179,7 +179,7 @@ TEST_F(DocsCollListTest, FoldKeysActOnTheListUnderThePointer)
 TEST_F(DocsCollListTest, AClickOnTheFoldMarkFoldsAndElsewhereShows)
 {
     TDocsPage& page = Shown();
-    QListView* list = page.CollectionsList();
+    QListView* list = page.Ui().Colls;
     const TDocRowModel& model = page.CollList().CollectionsModel();
     const auto pointAt = [&](qint32 row, bool onMark) {
         const QRect cell = list->visualRect(model.index(row));
@@ -255,7 +255,7 @@ TEST_F(DocsCollListTest, SharedRowsCarryTheirBadgeAndMenusTheirFoldEntries)
     EXPECT_TRUE(home.Hint.startsWith(QStringLiteral("Shared by Ann.")));
     EXPECT_TRUE(model.Row(1).Coll.Share.isEmpty());
     // The badge's hint shows over the badge only; elsewhere the list's own.
-    QListView* list = page.CollectionsList();
+    QListView* list = page.Ui().Colls;
     const QRect cell = list->visualRect(model.index(0));
     const TRowParts parts =
         RowLayout(office, dvDetails, QRectF(QPointF(0, 0), cell.size()), model.Tile(), model.Scale());
@@ -288,7 +288,7 @@ TEST_F(DocsCollListTest, SharedRowsCarryTheirBadgeAndMenusTheirFoldEntries)
 TEST_F(DocsCollListTest, ADraggedCollectionLandsBetweenItsSiblingRows)
 {
     TDocsPage& page = Shown();
-    QListView* list = page.CollectionsList();
+    QListView* list = page.Ui().Colls;
     const TDocRowModel& model = page.CollList().CollectionsModel();
     const auto rowRect = [&](qint32 coll) {
         const QRect cell = list->visualRect(model.index(model.RowOfTag(100000 + coll)));

@@ -213,10 +213,10 @@ TEST_F(DocsCollShowTest, FolderItemsAreKnownInAnyCaseWhileTheCollectionIsShown)
     EXPECT_TRUE(WaitFor([&] { return !Statuses.isEmpty(); }));
     EXPECT_EQ(Statuses, QStringList({"Opened the folder Team in Explorer."}));
     // Text in the search box: the list shows results, not the collection.
-    Page->SearchBox()->setText(QStringLiteral("plan"));
+    Page->Ui().SearchBox->setText(QStringLiteral("plan"));
     EXPECT_FALSE(Page->CollShow().CollectionShown());
     EXPECT_FALSE(Page->CollShow().IsFolderItem(team));
-    Page->SearchBox()->setText(QStringLiteral("  "));
+    Page->Ui().SearchBox->setText(QStringLiteral("  "));
     EXPECT_TRUE(Page->CollShow().CollectionShown());
     Page->SetShownCollIndex(5);
     EXPECT_FALSE(Page->CollShow().CollectionShown());

@@ -56,7 +56,7 @@ protected:
         const qint32 tag = 100000 + Page->Profile().CollectionIndex(id);
         for (qint32 r = 0; r < Page->CollList().CollectionsModel().Count(); ++r)
             if (Page->CollList().CollectionsModel().TagAt(r) == tag)
-                return RowPoint(Page->CollectionsList(), r);
+                return RowPoint(Page->Ui().Colls, r);
         ADD_FAILURE() << "no row of " << id.toStdString();
         return {};
     }
@@ -95,7 +95,7 @@ TEST_F(DocsDragTest, SevenPixelsIsAClickEightADragThatLogsOnce)
     SetLogPath(Env.Path(QStringLiteral("pelidor.log")));
     AddColl(kA, QStringLiteral("Printers"), {"a.pdf", "b.pdf"});
     Show(kA);
-    QListView* list = Page->MainList();
+    QListView* list = Page->Ui().List;
     const QPoint from = RowPoint(list, 0);
     Send(list, QEvent::MouseButtonPress, from, Qt::LeftButton);
     EXPECT_TRUE(Page->DragArmed());
@@ -119,7 +119,7 @@ TEST_F(DocsDragTest, TheThirdItemLetGoBelowTheFifthLandsAtIndexFour)
 {
     AddColl(kA, QStringLiteral("Printers"), {"1.pdf", "2.pdf", "3.pdf", "4.pdf", "5.pdf", "6.pdf"});
     Show(kA);
-    QListView* list = Page->MainList();
+    QListView* list = Page->Ui().List;
     const int quarter = list->visualRect(list->model()->index(4, 0)).height() / 4;
     Drag(list, RowPoint(list, 2), RowPoint(list, 4, quarter));
     EXPECT_TRUE(LineShown);
@@ -133,7 +133,7 @@ TEST_F(DocsDragTest, AnItemOverAnotherCollectionOffersAMoveOrWithCtrlAPut)
     AddColl(kA, QStringLiteral("Printers"), {"a.pdf", "b.pdf"});
     AddColl(kB, QStringLiteral("Scanners"), {});
     Show(kA);
-    QListView* list = Page->MainList();
+    QListView* list = Page->Ui().List;
     Drag(list, RowPoint(list, 0), CollPoint(kB), Qt::NoModifier, false);
     EXPECT_EQ(Over, QStringLiteral("Let go to move it to Scanners. Hold Ctrl to keep it here too."));
     EXPECT_TRUE(BoxShown);
@@ -152,12 +152,12 @@ TEST_F(DocsDragTest, ASearchResultGoesIntoACollectionAndOnceIntoFavorites)
     const QString plan = File(QStringLiteral("Plan.pdf"));
     Page->FillList(QStringLiteral("Results"), {MakeHit(plan, 46000)}, false, {});
     QCoreApplication::processEvents();
-    QListView* list = Page->MainList();
+    QListView* list = Page->Ui().List;
     Drag(list, RowPoint(list, 0), CollPoint(kA));
     EXPECT_EQ(Over, QStringLiteral("Let go to add it to Printers."));
     EXPECT_EQ(Items(kA), QStringList{"Plan.pdf"});
 
-    QListView* favorites = Page->FavoritesList();
+    QListView* favorites = Page->Ui().FavList;
     const QPoint onFavorites = favorites->mapToGlobal(favorites->rect().center());
     Drag(list, RowPoint(list, 0), onFavorites);
     EXPECT_TRUE(BoxShown);
@@ -174,13 +174,13 @@ TEST_F(DocsDragTest, AMissingItemIsNotDroppedOntoFavorites)
     AddColl(kA, QStringLiteral("Printers"), {"a.pdf"});
     Page->Profile().Collections[0].Items << Doc(QStringLiteral("Lost.pdf"), QStringLiteral("{GONE}"));
     Show(kA);
-    QListView* list = Page->MainList();
+    QListView* list = Page->Ui().List;
     qint32 missing = -1;
     for (qint32 r = 0; r < Page->ListModel().Count(); ++r)
         if (Page->ListModel().TagAt(r) <= -1000)
             missing = r;
     ASSERT_GE(missing, 0);
-    QListView* favorites = Page->FavoritesList();
+    QListView* favorites = Page->Ui().FavList;
     Drag(list, RowPoint(list, missing), favorites->mapToGlobal(favorites->rect().center()));
     EXPECT_FALSE(BoxShown);
     EXPECT_TRUE(Page->Profile().Favorites.isEmpty());
@@ -193,7 +193,7 @@ TEST_F(DocsDragTest, ACollectionDraggedBelowASiblingMovesAfterIt)
 {
     AddColl(kA, QStringLiteral("Printers"), {});
     AddColl(kB, QStringLiteral("Scanners"), {});
-    QListView* colls = Page->CollectionsList();
+    QListView* colls = Page->Ui().Colls;
     const int quarter = colls->visualRect(colls->model()->index(0, 0)).height() / 4;
     Drag(colls, CollPoint(kA), CollPoint(kB) + QPoint(0, quarter));
     EXPECT_TRUE(LineShown);
@@ -207,7 +207,7 @@ TEST_F(DocsDragTest, BetweenTilesTheLineStandsUprightAsHighAsATile)
     Show(kA);
     Page->SetView(false, dvTiles);
     QCoreApplication::processEvents();
-    QListView* list = Page->MainList();
+    QListView* list = Page->Ui().List;
     const QRect second = list->visualRect(list->model()->index(1, 0));
     ASSERT_EQ(list->visualRect(list->model()->index(0, 0)).top(), second.top()) << "the tiles stand in a row";
     // Let go over the left half of the second tile: the first item stays where it is.

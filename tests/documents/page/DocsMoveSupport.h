@@ -87,7 +87,7 @@ protected:
     // A click with the keys held, released over the middle of the row.
     void ClickRow(qint32 row, Qt::KeyboardModifiers keys = Qt::NoModifier, Qt::MouseButton button = Qt::LeftButton)
     {
-        QListView* list = Page->MainList();
+        QListView* list = Page->Ui().List;
         const QPoint local = list->visualRect(list->model()->index(row, 0)).center();
         const QPoint global = list->viewport()->mapToGlobal(local);
         QMouseEvent press(QEvent::MouseButtonPress, QPointF(local), QPointF(global), button, button, keys);
@@ -99,14 +99,14 @@ protected:
     // A right press over the middle of the row, as the window hands it on.
     void RightClickRow(qint32 row)
     {
-        QListView* list = Page->MainList();
+        QListView* list = Page->Ui().List;
         const QPoint local = list->visualRect(list->model()->index(row, 0)).center();
         EXPECT_TRUE(Page->RightClickAt(list->viewport()->mapToGlobal(local)));
         QCoreApplication::processEvents();
     }
     void KeyInSearch(int key, Qt::KeyboardModifiers keys = Qt::NoModifier)
     {
-        Press(Page->SearchBox(), key, keys);
+        Press(Page->Ui().SearchBox, key, keys);
         QCoreApplication::processEvents();
     }
     // The last menu's captions, without blanks at their start.

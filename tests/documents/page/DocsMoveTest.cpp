@@ -255,7 +255,7 @@ TEST_F(DocsMoveTest, FavoritesMoveInTheirListAndStaySelected)
     for (const TDocRef& ref : page.Profile().Favorites)
         order << ref.RelPath;
     EXPECT_EQ(order, (QStringList{"b.txt", "c.txt", "a.txt"}));
-    EXPECT_EQ(page.FavoritesList()->currentIndex().row(), 2);
+    EXPECT_EQ(page.Ui().FavList->currentIndex().row(), 2);
 }
 
 TEST_F(DocsMoveTest, AFavoritesMenuMovesItsOwnFavoriteAfterTheListChanged)
@@ -264,7 +264,7 @@ TEST_F(DocsMoveTest, AFavoritesMenuMovesItsOwnFavoriteAfterTheListChanged)
     QFile(Folder() + "/b.txt").open(QIODevice::WriteOnly);
     page.Profile().Favorites = {DocItem("{R9}", "gone.txt"), DocItem("{R1}", "b.txt"), DocItem("{R1}", "c.txt")};
     page.FillFavorites();
-    QListView* favs = page.FavoritesList();
+    QListView* favs = page.Ui().FavList;
     const QPoint at = favs->viewport()->mapToGlobal(favs->visualRect(favs->model()->index(0, 0)).center());
     ASSERT_TRUE(page.RightClickAt(at));  // the menu of the favourite that is not here
     QCoreApplication::processEvents();

@@ -170,7 +170,7 @@ TEST_F(DocsNoteTest, DescribedSearchResultsAndFavouritesShowTheLineOnlyInDetails
     EXPECT_EQ(favorites.Row(1).Note, QString());
 
     // The line's hint shows over the line, not over the title.
-    QListView* view = Page->MainList();
+    QListView* view = Page->Ui().List;
     const QRect cell = view->visualRect(list.index(1));
     const QPoint overLine = view->viewport()->mapTo(Page.get(), cell.bottomLeft() + QPoint(120, -4));
     const QPoint overTitle = view->viewport()->mapTo(Page.get(), cell.topLeft() + QPoint(120, 12));

@@ -84,8 +84,8 @@ TEST_F(DocsPageTest, StoredValuesAtConstruction)
         EXPECT_EQ(page.CollectionsHeight(), c.CollHeight) << c.Colls;
         // The tree with its splitter, or the strip with "\u00BB" in their place.
         EXPECT_EQ(page.TreeShown(), c.Shown);
-        EXPECT_EQ(page.Tree()->isHidden(), !c.Shown);
-        EXPECT_EQ(page.TreeStrip()->isHidden(), c.Shown);
+        EXPECT_EQ(page.Ui().Tree->isHidden(), !c.Shown);
+        EXPECT_EQ(page.Ui().TreeStripBox->isHidden(), c.Shown);
         EXPECT_EQ(ReadComputerValue(QStringLiteral("Documents"), QStringLiteral("TreeShown")),
                   c.Shown ? QStringLiteral("1") : QStringLiteral("0"));
     }
@@ -95,8 +95,8 @@ TEST_F(DocsPageTest, StoredValuesAtConstruction)
     QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::NoButton,
                         Qt::NoModifier);
     QCoreApplication::sendEvent(strip, &release);
-    EXPECT_FALSE(Page->Tree()->isHidden());
-    EXPECT_TRUE(Page->TreeStrip()->isHidden());
+    EXPECT_FALSE(Page->Ui().Tree->isHidden());
+    EXPECT_TRUE(Page->Ui().TreeStripBox->isHidden());
     EXPECT_EQ(ReadComputerValue(QStringLiteral("Documents"), QStringLiteral("TreeShown")), QStringLiteral("1"));
 }
 
@@ -109,14 +109,14 @@ TEST_F(DocsPageTest, FirstStateBeforeTheProfileIsRead)
     EXPECT_TRUE(page.ViewButton(false)->isHidden());
     EXPECT_EQ(RowTitles(page.PlacesModel()), (QStringList{QStringLiteral("Recent"), QStringLiteral("Add a folder...")}));
     EXPECT_EQ(RowTitles(page.FavoritesModel()), QStringList{QStringLiteral("No favorites yet")});
-    EXPECT_EQ(page.ToolbarRow()->height(), 34);
+    EXPECT_EQ(page.Ui().Toolbar->height(), 34);
     // The bars of later parts and the drop markers wait hidden (the file-type chips stand
     // above the list from the start, the preview pane under it while its setting is on);
     // the markers never take the pointer.
     for (QWidget* bar : page.Bars())
         EXPECT_EQ(bar->isHidden(), bar->objectName() != QLatin1String("FileTypeRow"))
             << bar->objectName().toStdString();
-    EXPECT_FALSE(page.Preview()->isHidden());
+    EXPECT_FALSE(page.Ui().Preview->isHidden());
     for (QWidget* marker : page.DropMarkers()) {
         EXPECT_TRUE(marker->isHidden());
         EXPECT_TRUE(marker->testAttribute(Qt::WA_TransparentForMouseEvents));
@@ -136,12 +136,12 @@ TEST_F(DocsPageTest, ToolbarHeightFollowsTheLook)
     for (const auto& c : cases) {
         pelidor::testing::SetLookFlags(c.Glossy, c.Fluent);
         TDocsPage& page = Make();
-        EXPECT_EQ(page.ToolbarRow()->height(), c.Height) << c.Glossy << c.Fluent;
+        EXPECT_EQ(page.Ui().Toolbar->height(), c.Height) << c.Glossy << c.Fluent;
         EXPECT_EQ(page.ToolbarBottomMargin(), c.Bottom) << c.Glossy << c.Fluent;
         // The glossy look makes tall tool buttons of Browse and Refresh folders.
         for (const char* caption : {"Browse \u25BE", "Refresh folders"}) {
             QPushButton* button = nullptr;
-            for (QPushButton* b : page.ToolbarRow()->findChildren<QPushButton*>())
+            for (QPushButton* b : page.Ui().Toolbar->findChildren<QPushButton*>())
                 if (b->text() == QString::fromUtf8(caption))
                     button = b;
             ASSERT_NE(button, nullptr) << caption;
@@ -150,7 +150,7 @@ TEST_F(DocsPageTest, ToolbarHeightFollowsTheLook)
         }
         // The Windows 11 look paints the columns as cards with a padding of 8.
         for (int i = 0; i < 4; ++i)
-            EXPECT_EQ(page.Columns()->widget(i)->layout()->contentsMargins().left(), c.Fluent ? 8 : 0) << i;
+            EXPECT_EQ(page.Ui().Body->widget(i)->layout()->contentsMargins().left(), c.Fluent ? 8 : 0) << i;
     }
     Page.reset();
     pelidor::testing::ResetLook();
@@ -170,7 +170,7 @@ TEST_F(DocsPageTest, NavStateAndRestoreWithoutSearchOrHistory)
     page.RestoreNav(QStringLiteral("place={r1}\ncoll=\ntrash=0\ncheck=\nquery=plan"));
     EXPECT_FALSE(page.SearchTimerActive());
     EXPECT_EQ(navigations, 0);
-    EXPECT_EQ(page.SearchBox()->text(), QStringLiteral("plan"));
+    EXPECT_EQ(page.Ui().SearchBox->text(), QStringLiteral("plan"));
     EXPECT_EQ(page.ShownPlaceIndex(), 0);
     EXPECT_EQ(page.NavState(), QStringLiteral("place={R1}\ncoll=\ntrash=0\ncheck=\nquery=plan"));
     EXPECT_EQ(page.SelectedPlaceRow(), 1);
@@ -181,7 +181,7 @@ TEST_F(DocsPageTest, NavStateAndRestoreWithoutSearchOrHistory)
     EXPECT_EQ(page.NavState(), QStringLiteral("place=\ncoll=\ntrash=0\ncheck=\nquery="));
 
     // Typing does start the search timer.
-    page.SearchBox()->setText(QStringLiteral("x"));
+    page.Ui().SearchBox->setText(QStringLiteral("x"));
     EXPECT_TRUE(page.SearchTimerActive());
     EXPECT_FALSE(page.StepBack(true));
     EXPECT_FALSE(page.ChecklistShown());
@@ -468,7 +468,7 @@ TEST_F(DocsPageTest, TheLayoutIsBuiltOnceThePageIsRegisteredAndAHalfMadePageLeav
         EXPECT_NE(page, nullptr);
         EXPECT_TRUE(TDocsPage::PageRegistry().contains(page));
         EXPECT_EQ(page->OpenGuardMs(), 7000);    // the stored values are read first
-        EXPECT_NE(page->ToolbarRow(), nullptr);  // the toolbar stands above the columns
+        EXPECT_NE(page->Ui().Toolbar, nullptr);  // the toolbar stands above the columns
         return nullptr;
     };
     Make();
@@ -533,8 +533,8 @@ TEST_F(DocsPageTest, FocusSearchTriesFourTimesWhileThePageIsHidden)
     // Each pass of the queue runs one try (a try queues the next one).
     for (const int hiddenTries : {3, 4}) {
         TDocsPage& page = Make();
-        page.SearchBox()->setText(QStringLiteral("offer"));
-        page.SearchBox()->deselect();
+        page.Ui().SearchBox->setText(QStringLiteral("offer"));
+        page.Ui().SearchBox->deselect();
         page.FocusSearch();
         for (int i = 0; i < hiddenTries; ++i)
             QCoreApplication::sendPostedEvents();
@@ -543,7 +543,7 @@ TEST_F(DocsPageTest, FocusSearchTriesFourTimesWhileThePageIsHidden)
         for (int i = 0; i < 3; ++i)
             QCoreApplication::sendPostedEvents();
         // The fourth try finds the page shown and selects the whole text; after it, none is left.
-        EXPECT_EQ(page.SearchBox()->selectedText(), hiddenTries < 4 ? QStringLiteral("offer") : QString())
+        EXPECT_EQ(page.Ui().SearchBox->selectedText(), hiddenTries < 4 ? QStringLiteral("offer") : QString())
             << hiddenTries;
     }
 }
@@ -607,21 +607,21 @@ TEST_F(DocsPageTest, ControlsStandInTheirOrderWithTheirHintsAndSizes)
     QCoreApplication::processEvents();
 
     // The toolbar, from the search box outwards: "?", "Browse", "Refresh folders".
-    QWidget* bar = page.ToolbarRow();
+    QWidget* bar = page.Ui().Toolbar;
     QPushButton* help = ButtonWithText(bar, QStringLiteral("?"));
     QPushButton* browse = ButtonWithText(bar, QStringLiteral("Browse \u25BE"));
     QPushButton* refresh = ButtonWithText(bar, QStringLiteral("Refresh folders"));
     ASSERT_TRUE(help && browse && refresh);
-    EXPECT_LT(RightOf(&page, page.SearchBox()), RightOf(&page, help));
+    EXPECT_LT(RightOf(&page, page.Ui().SearchBox), RightOf(&page, help));
     EXPECT_LT(RightOf(&page, help), RightOf(&page, browse));
     EXPECT_LT(RightOf(&page, browse), RightOf(&page, refresh));
     EXPECT_EQ(refresh->width(), int(MeasureTextWidth(refresh->text(), 28, 120, false)));
 
     // The columns: tree, Collections and Places, the list, Favorites; splitters 14 wide with their hints.
-    QSplitter* columns = page.Columns();
+    QSplitter* columns = page.Ui().Body;
     ASSERT_EQ(columns->count(), 4);
-    EXPECT_EQ(columns->widget(0), page.Tree());
-    EXPECT_EQ(columns->widget(3), page.FavoritesList()->parentWidget());
+    EXPECT_EQ(columns->widget(0), page.Ui().Tree);
+    EXPECT_EQ(columns->widget(3), page.Ui().FavList->parentWidget());
     EXPECT_EQ(columns->handleWidth(), 14);
     EXPECT_EQ(columns->handle(1)->toolTip(), QStringLiteral("Drag to make the folder tree wider or narrower"));
     EXPECT_EQ(columns->handle(2)->toolTip(), QStringLiteral("Drag to make Collections and Places wider or narrower"));
@@ -649,29 +649,29 @@ TEST_F(DocsPageTest, ControlsStandInTheirOrderWithTheirHintsAndSizes)
     QWidget* plus = page.TilePlus(false);
     EXPECT_LT(RightOf(&page, plus), RightOf(&page, view));
     EXPECT_LT(RightOf(&page, view), RightOf(&page, preview));
-    EXPECT_EQ(RightOf(&page, preview), RightOf(&page, page.MainList()));
+    EXPECT_EQ(RightOf(&page, preview), RightOf(&page, page.Ui().List));
     EXPECT_EQ(preview->width(), int(MeasureTextWidth(QStringLiteral("\u2713 Preview"), 28, 80, false)));
 
     // A page too narrow for the tree beside the list folds the tree into its strip for
     // as long as it is so narrow; the setting stays.
     page.resize(560, 600);
     QCoreApplication::processEvents();
-    EXPECT_TRUE(page.Tree()->isHidden());
-    EXPECT_FALSE(page.TreeStrip()->isHidden());
+    EXPECT_TRUE(page.Ui().Tree->isHidden());
+    EXPECT_FALSE(page.Ui().TreeStripBox->isHidden());
     EXPECT_TRUE(page.TreeShown());
     EXPECT_GE(columns->sizes()[1], 160);
     // Narrower still, Favorites fold away as well, then Places gives way to the list's
     // readable names, down to 110; no column covers another.
     page.resize(420, 600);
     QCoreApplication::processEvents();
-    EXPECT_TRUE(page.FavoritesList()->parentWidget()->isHidden());
+    EXPECT_TRUE(page.Ui().FavList->parentWidget()->isHidden());
     EXPECT_EQ(columns->sizes()[1], 110);
     EXPECT_GE(columns->sizes()[2], 250);
     EXPECT_LE(columns->sizes()[1] + columns->sizes()[2] + columns->handleWidth(), columns->width());
     page.resize(1400, 800);
     QCoreApplication::processEvents();
-    EXPECT_FALSE(page.Tree()->isHidden());
-    EXPECT_FALSE(page.FavoritesList()->parentWidget()->isHidden());
+    EXPECT_FALSE(page.Ui().Tree->isHidden());
+    EXPECT_FALSE(page.Ui().FavList->parentWidget()->isHidden());
 }
 
 TEST_F(DocsPageTest, HintsOfRows)
@@ -687,7 +687,7 @@ TEST_F(DocsPageTest, HintsOfRows)
     const QString folder = Env.Path(QStringLiteral("one/sub"));
     page.FillList(QStringLiteral("one"), {hit}, false, {}, {folder});
     QCoreApplication::processEvents();
-    QListView* list = page.MainList();
+    QListView* list = page.Ui().List;
     auto hintOfRow = [&](QListView* in, int row) {
         const QRect rect = in->visualRect(in->model()->index(row, 0));
         return page.HintAt(in, in->viewport()->mapTo(&page, rect.center()));
@@ -698,7 +698,7 @@ TEST_F(DocsPageTest, HintsOfRows)
                                       QStringLiteral(" here. Right-click or ... to open it in Explorer, put it in a "
                                                      "collection or copy its path."));
     EXPECT_TRUE(hintOfRow(list, 3).isEmpty());  // Details: the row shows its lines itself
-    EXPECT_TRUE(page.HintAt(page.SearchBox(), QPoint(5, 5)).isEmpty());
+    EXPECT_TRUE(page.HintAt(page.Ui().SearchBox, QPoint(5, 5)).isEmpty());
 
     // Outside Details a row's hint carries its lines.
     WriteComputerValue(QStringLiteral("Documents"), QStringLiteral("ViewResults"), QStringLiteral("names"));
@@ -728,7 +728,7 @@ TEST_F(DocsPageTest, AZoomScalesRowsAndLabelsOnce)
     SetContentZoom(150);
     TDocsPage& page = Make();
     // Rows are measured in units and drawn at the zoom.
-    QListView* list = page.MainList();
+    QListView* list = page.Ui().List;
     QStyleOptionViewItem option;
     option.rect = QRect(0, 0, 400, 10);
     const QModelIndex first = list->model()->index(0, 0);

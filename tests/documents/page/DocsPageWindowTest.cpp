@@ -56,10 +56,10 @@ TEST_F(DocsWindowTest, BackRestoresTheDocumentsPlaceAndRecordsNoNewOne)
     Form->RememberPlace();
     page.RestoreNav(QStringLiteral("query=second"));
     Form->HistoryStep(true);
-    EXPECT_EQ(page.SearchBox()->text(), QStringLiteral("first"));
+    EXPECT_EQ(page.Ui().SearchBox->text(), QStringLiteral("first"));
     EXPECT_FALSE(page.SearchTimerActive());
     Form->HistoryStep(false);
-    EXPECT_EQ(page.SearchBox()->text(), QStringLiteral("second"));
+    EXPECT_EQ(page.Ui().SearchBox->text(), QStringLiteral("second"));
 }
 
 }  // namespace

@@ -75,9 +75,9 @@ TEST_F(DocsPickTest, EscEmptiesTheSearchBoxFirstThenLetsGoOfThePicks)
     TDocsPage& page = FiveItems();
     ClickRow(Row("b.txt"));
     ClickRow(Row("c.txt"), Qt::ShiftModifier);
-    page.SearchBox()->setText(QStringLiteral("zz"));
+    page.Ui().SearchBox->setText(QStringLiteral("zz"));
     KeyInSearch(Qt::Key_Escape);
-    EXPECT_TRUE(page.SearchBox()->text().isEmpty());
+    EXPECT_TRUE(page.Ui().SearchBox->text().isEmpty());
     EXPECT_EQ(MarkedTitles(), (QStringList{"b.txt", "c.txt"}));  // the refill kept them
     KeyInSearch(Qt::Key_Escape);
     EXPECT_TRUE(page.Picking().PickedKeys().isEmpty());

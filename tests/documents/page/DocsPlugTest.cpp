@@ -191,7 +191,7 @@ TEST_F(DocsPlugTest, EscStopsWaitingAndTheSearchBoxGetsTheFocus)
     Press(tryAgain, Qt::Key_Escape);
     EXPECT_FALSE(PlugBar()->isVisible());
     EXPECT_FALSE(Page->Plug().PlugTimerActive());
-    EXPECT_TRUE(WaitFor([&] { return Page->focusWidget() == Page->SearchBox(); }));
+    EXPECT_TRUE(WaitFor([&] { return Page->focusWidget() == Page->Ui().SearchBox; }));
 
     // A look that was under way when the card closed opens nothing.
     Page->Opening().OpenPath(WaitingFile());

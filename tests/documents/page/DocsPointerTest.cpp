@@ -94,7 +94,7 @@ protected:
     static bool Key(TDocsPage& page, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
         QKeyEvent event(QEvent::KeyPress, key, modifiers);
-        return QCoreApplication::sendEvent(page.SearchBox(), &event);
+        return QCoreApplication::sendEvent(page.Ui().SearchBox, &event);
     }
     // The actions that ran since the last look, as "what path".
     QStringList Ran()
@@ -119,11 +119,11 @@ protected:
 TEST_F(DocsPointerTest, OneClickOpensAtOnceDoubleClickModeWantsTwoOnTheSameRow)
 {
     TDocsPage& page = Shown({kA, kB});
-    QListView* list = page.MainList();
+    QListView* list = page.Ui().List;
     {
         // Results of a typed search, so that an open does not bring the Recent list back.
-        const QSignalBlocker quiet(page.SearchBox());
-        page.SearchBox()->setText(QStringLiteral("o"));
+        const QSignalBlocker quiet(page.Ui().SearchBox);
+        page.Ui().SearchBox->setText(QStringLiteral("o"));
     }
     // One-click opening: the click picks the row and opens it, after the input event.
     Click(list, RowPoint(list, 1));
@@ -165,9 +165,9 @@ TEST_F(DocsPointerTest, AChecklistRowOpensOnTheFirstClickInDoubleClickMode)
 {
     TDocsPage& page = Shown({QStringLiteral("checklist:ab12"), kA});
     page.Profile().OpenDoubleClick = true;
-    Click(page.MainList(), RowPoint(page.MainList(), 0));
+    Click(page.Ui().List, RowPoint(page.Ui().List, 0));
     EXPECT_EQ(Ran(), QStringList{Did(TRowDo::OpenChecklist, QStringLiteral("checklist:ab12"))});
-    Click(page.MainList(), RowPoint(page.MainList(), 1));
+    Click(page.Ui().List, RowPoint(page.Ui().List, 1));
     EXPECT_TRUE(Ran().isEmpty());
 }
 
@@ -175,7 +175,7 @@ TEST_F(DocsPointerTest, AReleaseThatEndsADragNeitherOpensNorPicks)
 {
     TDocsPage& page = Shown({kA, kB});
     EXPECT_EQ(page.SelectedRow(), 0);
-    QListView* list = page.MainList();
+    QListView* list = page.Ui().List;
     const QPoint from = RowPoint(list, 1);
     const QPoint to = from + QPoint(40, 0);
     const auto send = [list](QEvent::Type type, const QPoint& global, Qt::MouseButtons buttons) {
@@ -190,14 +190,14 @@ TEST_F(DocsPointerTest, AReleaseThatEndsADragNeitherOpensNorPicks)
     EXPECT_TRUE(Ran().isEmpty());
     EXPECT_EQ(page.SelectedRow(), 0);
     // A press that never became a drag is an ordinary click.
-    Click(page.MainList(), RowPoint(page.MainList(), 1));
+    Click(page.Ui().List, RowPoint(page.Ui().List, 1));
     EXPECT_EQ(Ran(), QStringList{Did(TRowDo::Open, kB)});
 }
 
 TEST_F(DocsPointerTest, AnActionQueuedForAPageThatIsGoneDoesNotRun)
 {
     TDocsPage& page = Shown({kA});
-    Click(page.MainList(), RowPoint(page.MainList(), 0));
+    Click(page.Ui().List, RowPoint(page.Ui().List, 0));
     Page.reset();
     EXPECT_TRUE(Ran().isEmpty());
 }
@@ -205,7 +205,7 @@ TEST_F(DocsPointerTest, AnActionQueuedForAPageThatIsGoneDoesNotRun)
 TEST_F(DocsPointerTest, OnlyTheHoveredRowShowsItsMarksAndTheyTakeTheirClicks)
 {
     TDocsPage& page = Shown({kA, kB});
-    QListView* list = page.MainList();
+    QListView* list = page.Ui().List;
     page.Pointer().HoverRow(RowPoint(list, 1));
     EXPECT_EQ(page.ListModel().MarksRow(), 1);
     page.Pointer().HoverRow(RowPoint(list, 0));
@@ -235,14 +235,14 @@ TEST_F(DocsPointerTest, OnlyTheHoveredRowShowsItsMarksAndTheyTakeTheirClicks)
 TEST_F(DocsPointerTest, RightClicksFromTheWindowReachTheRowUnderThePoint)
 {
     TDocsPage& page = Shown({kA, kB});
-    QListView* list = page.MainList();
+    QListView* list = page.Ui().List;
     EXPECT_TRUE(page.RightClickAt(RowPoint(list, 1)));
     EXPECT_EQ(Ran(), QStringList{Did(TRowDo::DocMenu, kB)});
     EXPECT_EQ(page.SelectedRow(), 1);
     // On the list but under its rows: taken, nothing starts. Outside the lists: not taken.
     const QPoint low = list->viewport()->mapToGlobal(QPoint(20, list->viewport()->height() - 5));
     EXPECT_TRUE(page.RightClickAt(low));
-    EXPECT_FALSE(page.RightClickAt(page.SearchBox()->mapToGlobal(QPoint(5, 5))));
+    EXPECT_FALSE(page.RightClickAt(page.Ui().SearchBox->mapToGlobal(QPoint(5, 5))));
     EXPECT_TRUE(Ran().isEmpty());
     // A right release on a list is no click of its own.
     Click(list, RowPoint(list, 0), Qt::RightButton);
@@ -267,7 +267,7 @@ TEST_F(DocsPointerTest, EnterBeforeTheTimerRunsTheSearchAndOpensTheRowTheFillSel
                       .arg(folder);
     Store->Has = true;
     TDocsPage& page = Shown({});
-    page.SearchBox()->setText(QStringLiteral("plan"));
+    page.Ui().SearchBox->setText(QStringLiteral("plan"));
     ASSERT_TRUE(page.SearchTimerActive());
     EXPECT_TRUE(Key(page, Qt::Key_Return));
     EXPECT_FALSE(page.SearchTimerActive());
@@ -288,9 +288,9 @@ TEST_F(DocsPointerTest, EnterBeforeTheTimerRunsTheSearchAndOpensTheRowTheFillSel
 TEST_F(DocsPointerTest, EscEmptiesTheBoxFirstThenPassesOn)
 {
     TDocsPage& page = Shown({kA});
-    page.SearchBox()->setText(QStringLiteral("plan"));
+    page.Ui().SearchBox->setText(QStringLiteral("plan"));
     EXPECT_TRUE(Key(page, Qt::Key_Escape));
-    EXPECT_TRUE(page.SearchBox()->text().isEmpty());
+    EXPECT_TRUE(page.Ui().SearchBox->text().isEmpty());
     EXPECT_FALSE(page.SearchTimerActive());
     EXPECT_TRUE(page.ListTitle().startsWith(QStringLiteral("Recent"))) << page.ListTitle().toStdString();
     EXPECT_FALSE(page.Pointer().SearchKeyDown(Qt::Key_Escape, Qt::NoModifier));
@@ -303,7 +303,7 @@ TEST_F(DocsPointerTest, DownInTilesMovesOneLineOfTiles)
     for (int i = 0; i < 30; ++i)
         paths << QStringLiteral("/srv/office/File %1.pdf").arg(i);
     TDocsPage& page = Shown(paths);
-    QListView* list = page.MainList();
+    QListView* list = page.Ui().List;
     ASSERT_EQ(page.ListModel().View(), dvTiles);
     // The row straight under the first tile.
     const QRect first = list->visualRect(list->model()->index(0, 0));
@@ -354,7 +354,7 @@ TEST_F(DocsPointerTest, FavoritesOpenTellWhatIsMissingAndLoseTheirStar)
         menuActions = actions;
     };
     TDocsPage& page = Shown({});
-    QListView* favs = page.FavoritesList();
+    QListView* favs = page.Ui().FavList;
     ASSERT_EQ(page.FavoritesModel().Count(), 2);
     const QString plan = folder + QStringLiteral("/Plan.docx");
     Click(favs, RowPoint(favs, 0));

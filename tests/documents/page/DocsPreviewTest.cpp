@@ -67,7 +67,7 @@ TEST_F(DocsPreviewTest, PreviewOffInOneWindowIsOffInEveryWindowAndInSettingsOnce
     other.PreviewPane().PreviewBtnClick();
     EXPECT_EQ(StoredPreview(), QStringLiteral("0"));
     for (TDocsPage* each : {&page, &other}) {
-        EXPECT_TRUE(each->Preview()->isHidden());
+        EXPECT_TRUE(each->Ui().Preview->isHidden());
         EXPECT_EQ(each->PreviewPane().PreviewButton()->text(), QStringLiteral("Preview"));
         EXPECT_EQ(each->PreviewPane().PreviewButton()->width(), width) << "the button keeps its width";
     }
@@ -80,13 +80,13 @@ TEST_F(DocsPreviewTest, PreviewOffInOneWindowIsOffInEveryWindowAndInSettingsOnce
     // The box in Settings turns it on again everywhere.
     box.setChecked(true);
     EXPECT_EQ(StoredPreview(), QStringLiteral("1"));
-    EXPECT_FALSE(page.Preview()->isHidden());
-    EXPECT_FALSE(other.Preview()->isHidden());
+    EXPECT_FALSE(page.Ui().Preview->isHidden());
+    EXPECT_FALSE(other.Ui().Preview->isHidden());
     EXPECT_EQ(Statuses, QStringList{QStringLiteral("Preview on: pick a file in the list to see it under the list.")});
 
     // The pane's own turn-off button does the same as the Preview button.
     other.PreviewPane().PreviewTurnedOff();
-    EXPECT_TRUE(page.Preview()->isHidden());
+    EXPECT_TRUE(page.Ui().Preview->isHidden());
     EXPECT_FALSE(box.isChecked());
 }
 
@@ -94,14 +94,14 @@ TEST_F(DocsPreviewTest, APaneThatComesBackShowsThePickAndAHiddenOneLetsGo)
 {
     WriteComputerValue(QStringLiteral("Documents"), QStringLiteral("Preview"), QStringLiteral("0"));
     TDocsPage& page = Make();
-    EXPECT_TRUE(page.Preview()->isHidden());
+    EXPECT_TRUE(page.Ui().Preview->isHidden());
     page.PreviewPane().SetPick(File("notes.txt"));
-    EXPECT_TRUE(page.Preview()->Path().isEmpty()) << "a hidden pane shows nothing";
+    EXPECT_TRUE(page.Ui().Preview->Path().isEmpty()) << "a hidden pane shows nothing";
     page.PreviewPane().PreviewBtnClick();
-    EXPECT_EQ(page.Preview()->Path(), File("notes.txt"));
-    EXPECT_TRUE(page.Preview()->LoadTimerActive());
+    EXPECT_EQ(page.Ui().Preview->Path(), File("notes.txt"));
+    EXPECT_TRUE(page.Ui().Preview->LoadTimerActive());
     page.PreviewPane().PreviewBtnClick();
-    EXPECT_FALSE(page.Preview()->LoadTimerActive()) << "the hidden pane let go of the file";
+    EXPECT_FALSE(page.Ui().Preview->LoadTimerActive()) << "the hidden pane let go of the file";
 }
 
 TEST_F(DocsPreviewTest, APickedRowShowsItsFileOrANoteForWhatHasNone)
@@ -117,13 +117,13 @@ TEST_F(DocsPreviewTest, APickedRowShowsItsFileOrANoteForWhatHasNone)
     EXPECT_EQ(page.ListModel().TagAt(page.SelectedRow()), 0);
     EXPECT_EQ(page.PreviewPane().PickTitle(), QStringLiteral("Contracts"));
     EXPECT_EQ(page.PreviewPane().PickNote(), QStringLiteral("A folder. Click it to see what is in it."));
-    EXPECT_TRUE(page.Preview()->Path().isEmpty());
+    EXPECT_TRUE(page.Ui().Preview->Path().isEmpty());
     // The arrow keys preview the rows they pick.
     page.StepSelection(1);
-    EXPECT_EQ(page.Preview()->Path(), price);
+    EXPECT_EQ(page.Ui().Preview->Path(), price);
     EXPECT_TRUE(page.PreviewPane().PickNote().isEmpty());
     page.StepSelection(-1);
-    EXPECT_EQ(page.Preview()->Path(), offer);
+    EXPECT_EQ(page.Ui().Preview->Path(), offer);
     EXPECT_TRUE(page.PreviewPane().PickNote().isEmpty());
 }
 
@@ -134,7 +134,7 @@ TEST_F(DocsPreviewTest, AFollowingWindowTakesThePaneItsPlaceUntilItStopsFollowin
     page.PreviewPane().PreviewPopOut();
     ASSERT_EQ(page.PreviewPane().PreviewWindows().size(), 1);
     TPreviewWindow* window = page.PreviewPane().PreviewWindows().first();
-    EXPECT_TRUE(page.Preview()->isHidden());
+    EXPECT_TRUE(page.Ui().Preview->isHidden());
     EXPECT_EQ(window->Preview()->Path(), File("a.txt")) << "it opens with the current pick";
     page.PreviewPane().SetPick(File("b.txt"));
     EXPECT_EQ(window->Preview()->Path(), File("b.txt"));
@@ -147,14 +147,14 @@ TEST_F(DocsPreviewTest, AFollowingWindowTakesThePaneItsPlaceUntilItStopsFollowin
 
     // Unticked, the window keeps its file and the pane under the list comes back with the pick.
     window->FollowBox()->setChecked(false);
-    EXPECT_FALSE(page.Preview()->isHidden());
-    EXPECT_EQ(page.Preview()->Path(), File("b.txt"));
+    EXPECT_FALSE(page.Ui().Preview->isHidden());
+    EXPECT_EQ(page.Ui().Preview->Path(), File("b.txt"));
     page.PreviewPane().SetPick(File("c.txt"));
     EXPECT_EQ(window->Preview()->Path(), File("b.txt"));
     // Ticked again, it shows the page's pick at once.
     window->FollowBox()->setChecked(true);
     EXPECT_EQ(window->Preview()->Path(), File("c.txt"));
-    EXPECT_TRUE(page.Preview()->isHidden());
+    EXPECT_TRUE(page.Ui().Preview->isHidden());
 
     // Before a file is opened every preview lets go of it.
     page.PreviewPane().ReleasePreviews(File("c.txt"));
@@ -163,7 +163,7 @@ TEST_F(DocsPreviewTest, AFollowingWindowTakesThePaneItsPlaceUntilItStopsFollowin
 
     window->close();
     EXPECT_TRUE(page.PreviewPane().PreviewWindows().isEmpty());
-    EXPECT_FALSE(page.Preview()->isHidden());
+    EXPECT_FALSE(page.Ui().Preview->isHidden());
 }
 
 TEST_F(DocsPreviewTest, APageThatGoesClosesItsWindowsWithoutHearingFromThem)
@@ -188,23 +188,23 @@ TEST_F(DocsPreviewTest, InALowWindowThePaneGivesWayToTheList)
     page.setGeometry(0, 0, 1200, 1000);
     Holder->show();
     WaitFor([] { return false; }, 50);
-    ASSERT_FALSE(page.Preview()->isHidden());
+    ASSERT_FALSE(page.Ui().Preview->isHidden());
     const auto height = [&](int pixels) {
         page.setGeometry(0, 0, 1200, pixels);
         WaitFor([] { return false; }, 50);
     };
     for (int pixels : {640, 560}) {
         height(pixels);
-        EXPECT_FALSE(page.Preview()->isHidden()) << pixels;
-        EXPECT_GE(page.MainList()->height(), 120) << pixels;
+        EXPECT_FALSE(page.Ui().Preview->isHidden()) << pixels;
+        EXPECT_GE(page.Ui().List->height(), 120) << pixels;
     }
     height(300);
-    EXPECT_TRUE(page.Preview()->isHidden());
-    EXPECT_FALSE(page.Preview()->LoadTimerActive()) << "the folded pane let go of its file";
+    EXPECT_TRUE(page.Ui().Preview->isHidden());
+    EXPECT_FALSE(page.Ui().Preview->LoadTimerActive()) << "the folded pane let go of its file";
     EXPECT_TRUE(TDocsPreviewPane::PreviewSetting());
     height(1000);
-    EXPECT_FALSE(page.Preview()->isHidden());
-    EXPECT_EQ(page.Preview()->Path(), File("a.txt"));
+    EXPECT_FALSE(page.Ui().Preview->isHidden());
+    EXPECT_EQ(page.Ui().Preview->Path(), File("a.txt"));
 }
 
 }  // namespace

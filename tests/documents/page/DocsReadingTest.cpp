@@ -162,8 +162,8 @@ protected:
     // do not refill the list.
     static void Type(TDocsPage& page, const QString& text)
     {
-        const QSignalBlocker quiet(page.SearchBox());
-        page.SearchBox()->setText(text);
+        const QSignalBlocker quiet(page.Ui().SearchBox);
+        page.Ui().SearchBox->setText(text);
     }
     // Listings wait while held.
     void HoldListings()

@@ -79,7 +79,7 @@ protected:
     // Types the text and lets the search timer fire; waits for the title.
     void Type(TDocsPage& page, const QString& text, const QString& title, int ms = 3000)
     {
-        page.SearchBox()->setText(text);
+        page.Ui().SearchBox->setText(text);
         page.Search().SearchTimerFired();
         EXPECT_TRUE(WaitFor([&] { return page.ListTitle() == title; }, ms)) << text.toStdString() << "\n  shows "
                                                                          << page.ListTitle().toStdString();
@@ -130,7 +130,7 @@ TEST_F(DocsSearchTest, TypedPathsAreListedFromTheDisk)
     // A folder listing shows its sub-folders and the folder above, and the sort buttons.
     Type(page, files, QStringLiteral("Files in %1 (3)").arg(files));
     EXPECT_EQ(page.ListKind(), QStringLiteral("Folder"));
-    EXPECT_FALSE(page.SortBox()->isHidden());
+    EXPECT_FALSE(page.Ui().SortBox->isHidden());
     QStringList folderRows;
     for (const TDocRow& row : page.ListModel().Rows())
         if (row.Ext == QLatin1String("<folder>"))
@@ -140,7 +140,7 @@ TEST_F(DocsSearchTest, TypedPathsAreListedFromTheDisk)
     // Text that is no path empties the shown folder.
     Type(page, QStringLiteral("n"), QStringLiteral("Recent documents with \"n\""));
     EXPECT_TRUE(page.ShownFolder().isEmpty());
-    EXPECT_TRUE(page.SortBox()->isHidden());
+    EXPECT_TRUE(page.Ui().SortBox->isHidden());
 }
 
 TEST_F(DocsSearchTest, AHugeFolderTheTopOfTheTreeAndNothingWithoutASnapshot)
@@ -246,9 +246,9 @@ TEST_F(DocsSearchTest, TheSortButtonsOrderTheResultsAndAreSaved)
     page.SetOwnSnapshot(Snapshot(Dir.path(), {{"/a", "b plan.docx", 46010, 300}, {"/a", "a plan.docx", 46000, 100},
                                               {"/a", "c plan.docx", 46020, 200}}));
     Type(page, QStringLiteral("plan"), QStringLiteral("Matches for \"plan\""));
-    const QList<QPushButton*> buttons = page.SortButtons();
+    const QList<QPushButton*> buttons = page.Ui().SortBtns;
     ASSERT_EQ(buttons.size(), 4);
-    EXPECT_FALSE(page.SortBox()->isHidden());
+    EXPECT_FALSE(page.Ui().SortBox->isHidden());
     // An unknown order keeps the best-match order (newest first) and shows "Best match" pressed.
     EXPECT_EQ(HitNames(page), (QStringList{QStringLiteral("c plan.docx"), QStringLiteral("b plan.docx"),
                                            QStringLiteral("a plan.docx")}));
@@ -352,11 +352,11 @@ TEST_F(DocsSearchTest, TheSortButtonsFitBesideTheListButtonsOrGiveWay)
         page.resize(width, 800);
         WaitFor([] { return false; }, 150);
         // The columns have settled: the tree stays folded or shown.
-        const bool tree = page.Tree()->isVisible();
+        const bool tree = page.Ui().Tree->isVisible();
         WaitFor([] { return false; }, 100);
-        EXPECT_EQ(page.Tree()->isVisible(), tree) << width;
-        const QList<QPushButton*> buttons = page.SortButtons();
-        if (page.SortBox()->isHidden()) {
+        EXPECT_EQ(page.Ui().Tree->isVisible(), tree) << width;
+        const QList<QPushButton*> buttons = page.Ui().SortBtns;
+        if (page.Ui().SortBox->isHidden()) {
             EXPECT_LE(width, 800);
             continue;
         }

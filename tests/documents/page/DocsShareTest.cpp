@@ -454,7 +454,7 @@ TEST_F(DocsShareMenuTest, PictureOfTheCollectionsList)
     Page->FillPlaces();
     Settle();
     QDir().mkpath(folder);
-    EXPECT_TRUE(Page->CollectionsList()->grab().save(folder + QStringLiteral("/shared-collections.png")));
+    EXPECT_TRUE(Page->Ui().Colls->grab().save(folder + QStringLiteral("/shared-collections.png")));
     Show(kTheirs);
     Settle();
     EXPECT_TRUE(Page->grab().save(folder + QStringLiteral("/shared-collection-shown.png")));

@@ -93,14 +93,14 @@ protected:
         WaitFor([] { return false; }, 50);
         return page;
     }
-    static int Width(TDocsPage& page, int column) { return page.Columns()->sizes().value(column); }
+    static int Width(TDocsPage& page, int column) { return page.Ui().Body->sizes().value(column); }
     std::unique_ptr<QWidget> Holder;  // outlives the page: the fixture's tear-down takes the page first
 };
 
 TEST_F(DocsSidesTest, ALetGoSplitterKeepsItsColumnAndTheSizesAreStored)
 {
     TDocsPage& page = Shown(1600);
-    QSplitter* columns = page.Columns();
+    QSplitter* columns = page.Ui().Body;
     QList<int> sizes = columns->sizes();
     ASSERT_EQ(sizes.size(), 4);
     ASSERT_GT(sizes[0], 0) << "the tree is shown";
@@ -116,7 +116,7 @@ TEST_F(DocsSidesTest, ALetGoSplitterKeepsItsColumnAndTheSizesAreStored)
     EXPECT_EQ(Stored("FavoritesWidth"), QString::number(sizes[3]));
     EXPECT_EQ(Stored("PlacesWidth"), QStringLiteral("240"));
     EXPECT_EQ(Stored("TreeWidth"), QStringLiteral("220"));
-    EXPECT_EQ(Stored("PreviewHeight"), QString::number(page.Preview()->height()));
+    EXPECT_EQ(Stored("PreviewHeight"), QString::number(page.Ui().Preview->height()));
     EXPECT_FALSE(Stored("CollectionsHeight").isEmpty());
     EXPECT_EQ(Width(page, 3), sizes[3]);
 
@@ -135,10 +135,10 @@ TEST_F(DocsSidesTest, ALetGoSplitterKeepsItsColumnAndTheSizesAreStored)
 TEST_F(DocsSidesTest, TheCollectionsAndPreviewSplittersChangeNoColumn)
 {
     TDocsPage& page = Shown(1600);
-    const QList<int> before = page.Columns()->sizes();
+    const QList<int> before = page.Ui().Body->sizes();
     page.SplitMouseUp(TSideSplit::Preview);
     page.SplitMouseUp(TSideSplit::Collections);
-    EXPECT_EQ(page.Columns()->sizes(), before);
+    EXPECT_EQ(page.Ui().Body->sizes(), before);
     EXPECT_TRUE(Stored("FavoritesWidth") == QLatin1String("300"));
 }
 
@@ -163,7 +163,7 @@ TEST_F(DocsSidesTest, PlacesFoldAwayLastSoThatTheListKeepsItsButtons)
     for (int width : {700, 420, 200}) {
         page.setGeometry(0, 0, width, 800);
         WaitFor([] { return false; }, 50);
-        EXPECT_LE(page.Columns()->minimumSizeHint().width(), page.Columns()->width()) << width;
+        EXPECT_LE(page.Ui().Body->minimumSizeHint().width(), page.Ui().Body->width()) << width;
         for (QPushButton* button : {page.ViewButton(false), page.PreviewPane().PreviewButton()}) {
             if (button->isHidden())
                 continue;

@@ -218,7 +218,7 @@ TEST_F(DocsTrashTest, EitherButtonOnAnEntryOpensItsMenu)
     Page->resize(1000, 700);
     Page->show();
     ShowTrash();
-    QListView* list = Page->MainList();
+    QListView* list = Page->Ui().List;
     // A left click's release, then a right click (which comes as a press).
     for (const bool right : {false, true}) {
         Settle();  // laid out

@@ -225,7 +225,7 @@ TEST_F(DocsWebLinkTest, TheMenuChangesOnlyAnItemOfTheShownCollectionAndCopiesEve
     EXPECT_EQ(MenuOf(QStringLiteral("{none}"), olNone, -1, -1), 0);
 
     // Copying from a search result.
-    page.SearchBox()->setText(QStringLiteral("contoso"));
+    page.Ui().SearchBox->setText(QStringLiteral("contoso"));
     ASSERT_EQ(MenuOf(QStringLiteral("{W}"), olCollection, 0, 0), 1);
     EXPECT_EQ(Menus.last().mid(0, outside.size()), outside);  // no collection is shown while searching
     ASSERT_TRUE(Choose(QStringLiteral("Copy web link")));
@@ -233,7 +233,7 @@ TEST_F(DocsWebLinkTest, TheMenuChangesOnlyAnItemOfTheShownCollectionAndCopiesEve
     EXPECT_EQ(LastStatus(), QStringLiteral("Copied https://contoso.com/x."));
 
     // Taking it out of the shown collection.
-    page.SearchBox()->clear();
+    page.Ui().SearchBox->clear();
     ShowColl(0);
     ASSERT_EQ(MenuOf(QStringLiteral("{X}"), olCollection, 1, 0), 1);
     ASSERT_TRUE(Choose(QStringLiteral("Remove from this collection")));

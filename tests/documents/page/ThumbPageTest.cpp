@@ -58,7 +58,7 @@ protected:
     // The paths of the rows the main list shows whole or in part.
     static QStringList VisiblePaths(TDocsPage& page)
     {
-        QListView* list = page.MainList();
+        QListView* list = page.Ui().List;
         QStringList paths;
         for (int r = 0; r < page.ListModel().Count(); ++r)
             if (list->visualRect(page.ListModel().index(r)).intersects(list->viewport()->rect()))
@@ -84,8 +84,8 @@ TEST_F(ThumbPageTest, VisibleRowsComeFirstAlsoAfterScrollingAScreen)
         EXPECT_FALSE(job.IconOnly);
     }
 
-    QScrollBar* bar = page.MainList()->verticalScrollBar();
-    bar->setValue(bar->value() + page.MainList()->viewport()->height());
+    QScrollBar* bar = page.Ui().List->verticalScrollBar();
+    bar->setValue(bar->value() + page.Ui().List->viewport()->height());
     page.TilePictures().ThumbTimerFired();
     visible = VisiblePaths(page);
     ASSERT_FALSE(visible.contains(QStringLiteral("/docs/p000.jpg")));
@@ -153,7 +153,7 @@ TEST_F(ThumbPageTest, ArrivedPicturesShowAndAreAskedAgainOnlyWhenTheFileChanged)
     ASSERT_TRUE(WaitFor([&] { return page.TilePictures().ThumbCache().Kept() == 4; }));
     WaitFor([] { return false; }, 50);
     // The red pictures are drawn in the tiles; the one without keeps its icon.
-    const QImage shot = page.MainList()->viewport()->grab().toImage();
+    const QImage shot = page.Ui().List->viewport()->grab().toImage();
     int red = 0;
     for (int y = 0; y < shot.height(); y += 2)
         for (int x = 0; x < shot.width(); x += 2)

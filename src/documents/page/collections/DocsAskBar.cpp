@@ -61,7 +61,7 @@ void TDocsAskBar::BuildAskBar()
 {
     TAskCard* bar = MakeAskPanel(&FPage);
     bar->setObjectName(QStringLiteral("AskBar"));
-    FPage.FAskBar = bar;
+    FPage.FUi.AskBar = bar;
     FAskLabel = WrappedLabel(bar, QStringLiteral("AskQuestion"), 12, ThemeTextColor(), false);
     FAskLabel->setFixedHeight(22);
 
@@ -152,7 +152,7 @@ void TDocsAskBar::OpenAsk(const QString& caption, const QString& text, std::func
         QPlainTextEdit* memo = Memo(FAskMemo);
         QFont font = memo->font();
         font.setFamily(fixedWidth ? QFontDatabase::systemFont(QFontDatabase::FixedFont).family()
-                                  : FPage.FAskBar->font().family());
+                                  : FPage.FUi.AskBar->font().family());
         memo->setFont(font);
         memo->setLineWrapMode(fixedWidth ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
         memo->setPlainText(text);
@@ -160,13 +160,13 @@ void TDocsAskBar::OpenAsk(const QString& caption, const QString& text, std::func
     } else {
         FAskEdit->setText(text);
     }
-    FPage.FAskBar->raise();
+    FPage.FUi.AskBar->raise();
     QWidget* row = lines ? FAskMemoRow : FAskRow;
     const int want = lines ? kMemoWidth : kEditWidth;
     SetSizeUnits(input, want, MinimumSizeUnits(input).height(), want, MaximumSizeUnits(input).height());
-    ShowAskPanel(FPage.FAskBar, FAskLabel, row);
+    ShowAskPanel(FPage.FUi.AskBar, FAskLabel, row);
     FitAskBox(row, input, want);
-    QPointer<QWidget> bar(FPage.FAskBar);
+    QPointer<QWidget> bar(FPage.FUi.AskBar);
     QPointer<QWidget> box(input);
     QMetaObject::invokeMethod(
         &FPage,
@@ -184,7 +184,7 @@ void TDocsAskBar::OpenAsk(const QString& caption, const QString& text, std::func
 
 void TDocsAskBar::AskOk()
 {
-    if (FPage.FAskBar->isHidden())
+    if (FPage.FUi.AskBar->isHidden())
         return;
     const QString answer = AskAnswer(FAskLines ? Memo(FAskMemo)->toPlainText() : FAskEdit->text(), FAskLines);
     if (!AskAcceptable(answer, FAskEmptyOk))
@@ -198,13 +198,13 @@ void TDocsAskBar::AskOk()
 void TDocsAskBar::HideAsk()
 {
     FAskDone = nullptr;
-    FPage.FAskBar->hide();
+    FPage.FUi.AskBar->hide();
     FPage.FocusSearch();
 }
 
 bool TDocsAskBar::AskShown() const
 {
-    return !FPage.FAskBar->isHidden();
+    return !FPage.FUi.AskBar->isHidden();
 }
 
 bool TDocsAskBar::AskEditKeyDown(int key, Qt::KeyboardModifiers)

@@ -85,7 +85,7 @@ void TDocsCollList::AddCollTile(TDocRow& row, qint32 coll, qint32 depth, int fol
 
 void TDocsCollList::FillCollections()
 {
-    if (!FPage.FColls)
+    if (!FPage.FUi.Colls)
         return;
     const QList<TDocCollection>& colls = FPage.Profile().Collections;
     // A shown collection is never hidden inside a folded one.
@@ -153,19 +153,19 @@ void TDocsCollList::FillCollections()
         rows << trash;
     }
     {
-        const QSignalBlocker quiet(FPage.FColls->selectionModel());
-        FPage.ShowRows(FPage.FColls, *FPage.FCollModel, rows, dvDetails, 48);
-        FPage.FColls->clearSelection();
+        const QSignalBlocker quiet(FPage.FUi.Colls->selectionModel());
+        FPage.ShowRows(FPage.FUi.Colls, *FPage.FUi.CollModel, rows, dvDetails, 48);
+        FPage.FUi.Colls->clearSelection();
     }
     qint32 select = -1;
     if (FPage.FTrashShown && !FPage.Profile().Trash.isEmpty())
-        select = FPage.FCollModel->Count() - 1;
+        select = FPage.FUi.CollModel->Count() - 1;
     if (shown >= 0 && shown < colls.size())
-        select = FPage.FCollModel->RowOfTag(kCollTag + shown);
+        select = FPage.FUi.CollModel->RowOfTag(kCollTag + shown);
     if (select >= 0) {
-        const QModelIndex index = FPage.FCollModel->index(select);
-        FPage.FColls->setCurrentIndex(index);
-        FPage.FColls->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect);
+        const QModelIndex index = FPage.FUi.CollModel->index(select);
+        FPage.FUi.Colls->setCurrentIndex(index);
+        FPage.FUi.Colls->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect);
     }
 }
 
@@ -268,12 +268,12 @@ bool TDocsCollList::CollectionsKey(QWidget* focused, const QPoint& mouse, int& k
     in.Key = key;
     in.Text = text;
     in.Modifiers = shift;
-    if (FPage.FColls && FPage.FColls->isVisible()) {
-        const QRect area(FPage.FColls->mapTo(FPage.FColls->window(), QPoint(0, 0)), FPage.FColls->size());
+    if (FPage.FUi.Colls && FPage.FUi.Colls->isVisible()) {
+        const QRect area(FPage.FUi.Colls->mapTo(FPage.FUi.Colls->window(), QPoint(0, 0)), FPage.FUi.Colls->size());
         in.OverList = area.contains(mouse);
     }
-    if (focused == FPage.FSearch)
-        in.EditWantsKeys = !FPage.FSearch->text().isEmpty();
+    if (focused == FPage.FUi.SearchBox)
+        in.EditWantsKeys = !FPage.FUi.SearchBox->text().isEmpty();
     else
         in.EditWantsKeys = qobject_cast<QLineEdit*>(focused) || qobject_cast<QTextEdit*>(focused) ||
                            qobject_cast<QPlainTextEdit*>(focused) || qobject_cast<QAbstractSpinBox*>(focused);
@@ -338,18 +338,18 @@ qint32 TDocsCollList::CollDropSpot(qint32 dragged, const QPoint& global, bool& a
 {
     after = false;
     y = 0;
-    if (!FPage.FColls || !FPage.FColls->isVisible())
+    if (!FPage.FUi.Colls || !FPage.FUi.Colls->isVisible())
         return -1;
-    QWidget* port = FPage.FColls->viewport();
+    QWidget* port = FPage.FUi.Colls->viewport();
     const QPoint origin = port->mapToGlobal(QPoint(0, 0));
-    if (!QRect(FPage.FColls->mapToGlobal(QPoint(0, 0)), FPage.FColls->size()).contains(global))
+    if (!QRect(FPage.FUi.Colls->mapToGlobal(QPoint(0, 0)), FPage.FUi.Colls->size()).contains(global))
         return -1;
     QList<TCollDropRow> rows;
-    for (qint32 r = 0; r < FPage.FCollModel->Count(); ++r) {
-        const qint32 tag = FPage.FCollModel->TagAt(r);
+    for (qint32 r = 0; r < FPage.FUi.CollModel->Count(); ++r) {
+        const qint32 tag = FPage.FUi.CollModel->TagAt(r);
         if (tag < kCollTag)
             continue;
-        const QRect cell = FPage.FColls->visualRect(FPage.FCollModel->index(r));
+        const QRect cell = FPage.FUi.Colls->visualRect(FPage.FUi.CollModel->index(r));
         if (!cell.isValid())
             continue;
         rows << TCollDropRow{tag - kCollTag, double(origin.y() + cell.top()), double(origin.y() + cell.bottom() + 1)};
@@ -359,18 +359,18 @@ qint32 TDocsCollList::CollDropSpot(qint32 dragged, const QPoint& global, bool& a
 
 QString TDocsCollList::CollHintAt(const QPoint& at) const
 {
-    const QModelIndex index = FPage.FColls->indexAt(at);
+    const QModelIndex index = FPage.FUi.Colls->indexAt(at);
     if (!index.isValid())
         return {};
-    const TDocRow row = FPage.FCollModel->Row(index.row());
+    const TDocRow row = FPage.FUi.CollModel->Row(index.row());
     if (row.Tag == -4)
         return row.Hint;
     if (row.Tag < kCollTag || row.Coll.Share.isEmpty())
         return {};
     const double zoom = ContentZoomScale();
-    const QRect cell = FPage.FColls->visualRect(index);
+    const QRect cell = FPage.FUi.Colls->visualRect(index);
     const TRowParts parts = RowLayout(row, dvDetails, QRectF(0, 0, cell.width() / zoom, cell.height() / zoom), 48,
-                                      FPage.FCollModel->Scale());
+                                      FPage.FUi.CollModel->Scale());
     return parts.value(QStringLiteral("share")).contains(QPointF(at - cell.topLeft()) / zoom) ? row.Hint : QString();
 }
 
@@ -378,7 +378,7 @@ QString TDocsCollList::CollHintAt(const QPoint& at) const
 
 const TDocRowModel& TDocsCollList::CollectionsModel() const
 {
-    return *FPage.FCollModel;
+    return *FPage.FUi.CollModel;
 }
 
 }  // namespace pelidor

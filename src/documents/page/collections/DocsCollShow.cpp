@@ -47,7 +47,7 @@ void TDocsCollShow::ShowCollectionItems()
     const qint32 shown = FPage.ShownCollIndex();
     FPage.Search().HideSortBox();
     FPage.SetListKind(QStringLiteral("Collection"));
-    static_cast<docs::TFitLabel*>(FPage.FListTitle)->SetFullText(CollectionTitle(FPage.Profile(), shown,
+    static_cast<docs::TFitLabel*>(FPage.FUi.ListTitle)->SetFullText(CollectionTitle(FPage.Profile(), shown,
         FPage.Sharing().ShareLine(shown)));
     ClearCollectionRows();
     FPage.Pointer().SetMarksRow(nullptr, -1);
@@ -101,10 +101,10 @@ void TDocsCollShow::ShowCollectionItems()
     FPage.FCollSheet = std::move(built.Sheet);
     FPage.FCollCell = std::move(built.Cell);
     FCollTables = std::move(built.Tables);
-    FPage.ShowRows(FPage.FList, *FPage.FListModel, std::move(built.Rows), FPage.FListView, FPage.TileSizeOf(false));
+    FPage.ShowRows(FPage.FUi.List, *FPage.FUi.ListModel, std::move(built.Rows), FPage.FListView, FPage.TileSizeOf(false));
     FPage.StartRowStats(false, built.StatTags, built.StatPaths);
 
-    FPage.FList->clearSelection();
+    FPage.FUi.List->clearSelection();
     if (!FPage.Moving().RestoreRowSelection())
         FPage.StepSelection(1);
     FPage.Picking().PrunePicks();
@@ -114,12 +114,12 @@ void TDocsCollShow::ShowCollectionItems()
 bool TDocsCollShow::CollectionShown()
 {
     const qint32 shown = FPage.ShownCollIndex();
-    return shown >= 0 && shown < FPage.Profile().Collections.size() && FPage.FSearch->text().trimmed().isEmpty();
+    return shown >= 0 && shown < FPage.Profile().Collections.size() && FPage.FUi.SearchBox->text().trimmed().isEmpty();
 }
 
 bool TDocsCollShow::IsFolderItem(qint32 row) const
 {
-    const qint32 tag = row >= 0 && row < FPage.FListModel->Count() ? FPage.FListModel->TagAt(row) : -1;
+    const qint32 tag = row >= 0 && row < FPage.FUi.ListModel->Count() ? FPage.FUi.ListModel->TagAt(row) : -1;
     return tag >= 0 && tag < FPage.FShown.size() && IsFolderItem(FPage.FShown[tag]);
 }
 
@@ -128,7 +128,7 @@ bool TDocsCollShow::IsFolderItem(const QString& path) const
     // Only a shown collection has folder items (its tables are emptied with every fill
     // of the main list, but the search box may hold text over them).
     const qint32 shown = FPage.FCollNo;
-    return !path.isEmpty() && shown >= 0 && FPage.FSearch->text().trimmed().isEmpty() &&
+    return !path.isEmpty() && shown >= 0 && FPage.FUi.SearchBox->text().trimmed().isEmpty() &&
            FCollTables.FolderRows.contains(path.toLower());
 }
 

@@ -51,11 +51,11 @@ bool TDocsMoving::ItemOfRow(qint32 row, qint32& coll, qint32& item) const
 {
     coll = item = -1;
     const qint32 shown = FPage.FCollNo;
-    if (shown < 0 || shown >= FPage.Profile().Collections.size() || !FPage.FSearch->text().trimmed().isEmpty() ||
+    if (shown < 0 || shown >= FPage.Profile().Collections.size() || !FPage.FUi.SearchBox->text().trimmed().isEmpty() ||
         row < 0 ||
-        row >= FPage.FListModel->Count())
+        row >= FPage.FUi.ListModel->Count())
         return false;
-    ItemOfTag(FPage.CollShow().CollTables(), FPage.FListModel->TagAt(row), coll, item);
+    ItemOfTag(FPage.CollShow().CollTables(), FPage.FUi.ListModel->TagAt(row), coll, item);
     return coll >= 0 && coll < FPage.Profile().Collections.size() && item >= 0 &&
            item < FPage.Profile().Collections[coll].Items.size() && !FPage.Profile().IsLocked(coll);
 }
@@ -64,10 +64,10 @@ qint32 TDocsMoving::RowOfItem(qint32 coll, qint32 item) const
 {
     if (coll < 0 || item < 0)
         return -1;
-    for (qint32 row = 0; row < FPage.FListModel->Count(); ++row) {
+    for (qint32 row = 0; row < FPage.FUi.ListModel->Count(); ++row) {
         qint32 c = -1;
         qint32 i = -1;
-        if (ItemOfTag(FPage.CollShow().CollTables(), FPage.FListModel->TagAt(row), c, i) && c == coll && i == item)
+        if (ItemOfTag(FPage.CollShow().CollTables(), FPage.FUi.ListModel->TagAt(row), c, i) && c == coll && i == item)
             return row;
     }
     return -1;
@@ -94,16 +94,16 @@ bool TDocsMoving::RestoreRowSelection()
         return false;
     FSelPending = false;
     qint32 chosen = FSelColl >= 0 ? RowOfItem(FSelColl, FSelItem) : -1;
-    if (chosen < 0 && FSelRow >= 0 && FPage.FListModel->Count() > 0) {
+    if (chosen < 0 && FSelRow >= 0 && FPage.FUi.ListModel->Count() > 0) {
         QList<qint32> tags;
-        tags.reserve(FPage.FListModel->Count());
-        for (qint32 row = 0; row < FPage.FListModel->Count(); ++row)
-            tags << FPage.FListModel->TagAt(row);
+        tags.reserve(FPage.FUi.ListModel->Count());
+        for (qint32 row = 0; row < FPage.FUi.ListModel->Count(); ++row)
+            tags << FPage.FUi.ListModel->TagAt(row);
         chosen = RowTakingPlace(tags, FSelRow);
     }
-    if (chosen < 0 || chosen >= FPage.FListModel->Count() || !IsItemTag(FPage.FListModel->TagAt(chosen)))
+    if (chosen < 0 || chosen >= FPage.FUi.ListModel->Count() || !IsItemTag(FPage.FUi.ListModel->TagAt(chosen)))
         return false;
-    SelectListRow(FPage.FList, chosen);
+    SelectListRow(FPage.FUi.List, chosen);
     return true;
 }
 
@@ -204,8 +204,8 @@ void TDocsMoving::MoveInOrder(TOrderList list, qint32 from, qint32 to, qint32 co
         FPage.Profile().Favorites.move(from, to);
         FPage.SaveProfile();
         FPage.FillFavorites();
-        if (to < FPage.FFavModel->Count())
-            SelectListRow(FPage.FFavList, to);
+        if (to < FPage.FUi.FavModel->Count())
+            SelectListRow(FPage.FUi.FavList, to);
         return;
     }
     const qint32 c = CollOrShown(coll);

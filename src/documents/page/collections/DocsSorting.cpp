@@ -21,17 +21,17 @@ namespace pelidor {
 
 void TDocsCollSort::ShowCollSort(bool show)
 {
-    FPage.FCollSortBtn->setVisible(show);
+    FPage.FUi.CollSortBtn->setVisible(show);
 }
 
 QPushButton* TDocsCollSort::CollSortButton() const
 {
-    return FPage.FCollSortBtn;
+    return FPage.FUi.CollSortBtn;
 }
 
 void TDocsCollSort::SortButtonClick()
 {
-    ShowSortMenu(FPage.FCollSortBtn->mapToGlobal(QPoint(0, FPage.FCollSortBtn->height())));
+    ShowSortMenu(FPage.FUi.CollSortBtn->mapToGlobal(QPoint(0, FPage.FUi.CollSortBtn->height())));
 }
 
 std::function<void()> TDocsCollSort::SortAction(int mode)

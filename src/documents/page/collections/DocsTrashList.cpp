@@ -17,16 +17,16 @@ namespace pelidor {
 void TDocsCollShow::ShowDeletedList()
 {
     FPage.Search().HideSortBox();
-    FPage.FCollSortBtn->hide();
+    FPage.FUi.CollSortBtn->hide();
     FPage.SetListKind(QString());
-    static_cast<docs::TFitLabel*>(FPage.FListTitle)->SetFullText(TrashTitle());
+    static_cast<docs::TFitLabel*>(FPage.FUi.ListTitle)->SetFullText(TrashTitle());
     ClearCollectionRows();
     FPage.FShown.clear();
     FPage.Pointer().SetMarksRow(nullptr, -1);
     KillListJobs();
-    FPage.ShowRows(FPage.FList, *FPage.FListModel, BuildTrashRows(FPage.Profile().Trash), FPage.FListView,
+    FPage.ShowRows(FPage.FUi.List, *FPage.FUi.ListModel, BuildTrashRows(FPage.Profile().Trash), FPage.FListView,
         FPage.TileSizeOf(false));
-    FPage.FList->clearSelection();
+    FPage.FUi.List->clearSelection();
 }
 
 void TDocsCollShow::ShowTrashMenu(qint32 index, const QPoint& at)

@@ -39,13 +39,13 @@ void TDocsChecklists::OpenChecklist(const QString& id)
     const QString found = FPage.Profile().Checklists[index].Id;
     if (CheckViewShownId().compare(found, Qt::CaseInsensitive) != 0)
         FPage.NavChanged();
-    if (!FPage.FSearch->text().isEmpty()) {
-        FPage.FSearchTimer->stop();
-        const QSignalBlocker quiet(FPage.FSearch);
-        FPage.FSearch->clear();
+    if (!FPage.FUi.SearchBox->text().isEmpty()) {
+        FPage.FUi.SearchTimer->stop();
+        const QSignalBlocker quiet(FPage.FUi.SearchBox);
+        FPage.FUi.SearchBox->clear();
     }
-    FPage.FListRow->hide();
-    FPage.FList->hide();
+    FPage.FUi.ListRow->hide();
+    FPage.FUi.List->hide();
     FPage.PreviewPane().SyncPreview();
     CheckViewShow(found);
     WriteLog(QStringLiteral("Documents: a checklist was opened."));
@@ -53,13 +53,13 @@ void TDocsChecklists::OpenChecklist(const QString& id)
 
 void TDocsChecklists::HideChecklist()
 {
-    if (FPage.FCheck->isHidden())
+    if (FPage.FUi.Checklist->isHidden())
         return;
     FPage.FCheckId.clear();
     FCheckRunId.clear();
-    FPage.FCheck->hide();
-    FPage.FListRow->show();
-    FPage.FList->show();
+    FPage.FUi.Checklist->hide();
+    FPage.FUi.ListRow->show();
+    FPage.FUi.List->show();
     FPage.PreviewPane().SyncPreview();
 }
 
@@ -96,7 +96,7 @@ void TDocsChecklists::CheckViewShow(const QString& id)
     if (FPage.FCheckId.compare(found, Qt::CaseInsensitive) != 0)
         FCheckRunId.clear();
     FPage.FCheckId = found;
-    FPage.FCheck->ShowChecklist(found);
+    FPage.FUi.Checklist->ShowChecklist(found);
 }
 
 void TDocsChecklists::CheckViewShowRun(const QString& checklistId, const QString& runId)
@@ -104,12 +104,12 @@ void TDocsChecklists::CheckViewShowRun(const QString& checklistId, const QString
     CheckViewShow(checklistId);
     FCheckRunId = runId;
     if (FPage.Profile().ChecklistIndex(checklistId) >= 0)
-        FPage.FCheck->ShowChecklistRun(FPage.FCheckId, runId);
+        FPage.FUi.Checklist->ShowChecklistRun(FPage.FCheckId, runId);
 }
 
 void TDocsChecklists::RefreshChecklist()
 {
-    FPage.FCheck->Refresh();
+    FPage.FUi.Checklist->Refresh();
 }
 
 // ---- the row's line and search ------------------------------------------------------------------

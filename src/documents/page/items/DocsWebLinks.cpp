@@ -260,7 +260,7 @@ void TDocsWebLinks::LinksResolved(const QList<TDocRoot>& asked, const QList<QPai
     FPage.FLinkPaths = paths;
     FPage.FillFavorites();
     FPage.Reading().MergeRecent();
-    if (FPage.CollShow().CollectionShown() || FPage.FSearch->text().trimmed().isEmpty())
+    if (FPage.CollShow().CollectionShown() || FPage.FUi.SearchBox->text().trimmed().isEmpty())
         FPage.Search().ShowCurrent();
 }
 

@@ -186,7 +186,7 @@ void TDocsOpening::BuildPasswordBar()
 {
     TAskCard* bar = MakeAskPanel(&FPage);
     bar->setObjectName(QStringLiteral("PasswordBar"));
-    FPage.FPwBar = bar;
+    FPage.FUi.PwBar = bar;
     FPwLabel = WrappedLabel(bar, QStringLiteral("PasswordPrompt"), 12, ThemeTextColor(), false);
 
     FPwRow = new QWidget(bar);
@@ -225,9 +225,9 @@ void TDocsOpening::ShowPasswordBar(const QString& path, const QString& prompt, c
     FPwCell = cell;
     FPwLabel->setText(prompt);
     FPwEdit->clear();
-    FPage.FPwBar->raise();
-    ShowAskPanel(FPage.FPwBar, FPwLabel, FPwRow);
-    QPointer<QWidget> bar(FPage.FPwBar);
+    FPage.FUi.PwBar->raise();
+    ShowAskPanel(FPage.FUi.PwBar, FPwLabel, FPwRow);
+    QPointer<QWidget> bar(FPage.FUi.PwBar);
     QPointer<QLineEdit> edit(FPwEdit);
     QMetaObject::invokeMethod(
         &FPage,
@@ -244,7 +244,7 @@ void TDocsOpening::HidePasswordBar()
     FPwPath.clear();
     FPwSheet.clear();
     FPwCell.clear();
-    FPage.FPwBar->hide();
+    FPage.FUi.PwBar->hide();
     FPage.FocusSearch();
 }
 

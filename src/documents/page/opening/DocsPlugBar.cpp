@@ -98,7 +98,7 @@ void TDocsPlugCard::BuildPlugBar()
     auto* shade = new TPlugShade(&FPage);
     shade->setObjectName(QStringLiteral("DiskNeededBar"));
     shade->hide();
-    FPage.FPlugBar = shade;
+    FPage.FUi.PlugBar = shade;
     // Once it lies on the window it is no child of the page: it goes with the page all the same.
     QObject::connect(&FPage, &QObject::destroyed, shade, [shade] { delete shade; });
     FPlugCard = new QFrame(shade);
@@ -161,9 +161,9 @@ void TDocsPlugCard::PlacePlugBar()
     QWidget* host = &FPage;
     if (FPage.window() != &FPage)
         host = ZoomRootOrForm(FPage.window());
-    if (FPage.FPlugBar->parentWidget() != host)
-        FPage.FPlugBar->setParent(host);
-    static_cast<TPlugShade*>(FPage.FPlugBar)->Follow(host);
+    if (FPage.FUi.PlugBar->parentWidget() != host)
+        FPage.FUi.PlugBar->setParent(host);
+    static_cast<TPlugShade*>(FPage.FUi.PlugBar)->Follow(host);
 }
 
 void TDocsPlugCard::AskToPlugIn(const QString& path, qint32 foundIndex)
@@ -184,10 +184,10 @@ void TDocsPlugCard::AskToPlugIn(const QString& path, qint32 foundIndex)
     FPlugNote->setText(texts.Note);
 
     PlacePlugBar();
-    FPage.FPlugBar->show();
-    FPage.FPlugBar->raise();
+    FPage.FUi.PlugBar->show();
+    FPage.FUi.PlugBar->raise();
     FPlugTimer->start();
-    QPointer<QWidget> bar(FPage.FPlugBar);
+    QPointer<QWidget> bar(FPage.FUi.PlugBar);
     QPointer<QPushButton> button(FPlugTry);
     QMetaObject::invokeMethod(
         &FPage,
@@ -232,7 +232,7 @@ void TDocsPlugCard::PlugTimerFired()
 void TDocsPlugCard::PlugLookDone(const QString& file)
 {
     FPlugBusy = false;
-    if (FPage.FPlugBar->isHidden())
+    if (FPage.FUi.PlugBar->isHidden())
         return;
     if (file.isEmpty()) {
         if (FPlugManual)
@@ -241,7 +241,7 @@ void TDocsPlugCard::PlugLookDone(const QString& file)
         return;
     }
     FPlugTimer->stop();
-    FPage.FPlugBar->hide();
+    FPage.FUi.PlugBar->hide();
     FPage.FOfflineTicks = 20;
     FPlugOpening = true;
     try {
@@ -263,7 +263,7 @@ void TDocsPlugCard::PlugTryClick()
 void TDocsPlugCard::PlugCancel()
 {
     FPlugTimer->stop();
-    FPage.FPlugBar->hide();
+    FPage.FUi.PlugBar->hide();
     FPage.FocusSearch();
 }
 

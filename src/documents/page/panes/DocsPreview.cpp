@@ -38,13 +38,13 @@ TDocsPreviewPane::TDocsPreviewPane(TDocsPage& page) : FPage(page) {}
 
 void TDocsPreviewPane::BuildPreviewPane(QSplitter* parent)
 {
-    FPage.FPreview = new TFilePreview(parent);
-    FPage.FPreview->setMinimumHeight(80);
-    FPage.FPreview->hide();  // SyncPreview shows it when the setting is on
-    parent->addWidget(FPage.FPreview);
-    FPage.FPreview->OnPopOut = [this] { PreviewPopOut(); };
-    FPage.FPreview->OnTurnOff = [this] { PreviewTurnedOff(); };
-    QObject::connect(FPage.FPreviewBtn, &QPushButton::clicked, &FPage, [this] { PreviewBtnClick(); });
+    FPage.FUi.Preview = new TFilePreview(parent);
+    FPage.FUi.Preview->setMinimumHeight(80);
+    FPage.FUi.Preview->hide();  // SyncPreview shows it when the setting is on
+    parent->addWidget(FPage.FUi.Preview);
+    FPage.FUi.Preview->OnPopOut = [this] { PreviewPopOut(); };
+    FPage.FUi.Preview->OnTurnOff = [this] { PreviewTurnedOff(); };
+    QObject::connect(FPage.FUi.PreviewBtn, &QPushButton::clicked, &FPage, [this] { PreviewBtnClick(); });
 }
 
 bool TDocsPreviewPane::PreviewSetting()
@@ -66,56 +66,56 @@ void TDocsPreviewPane::SetPreviewSetting(bool on)
 
 void TDocsPreviewPane::SyncPreview()
 {
-    if (!FPage.FPreview || !FPage.FList)
+    if (!FPage.FUi.Preview || !FPage.FUi.List)
         return;
     const bool on = PreviewSetting();
-    FPage.FPreviewBtn->setText(on ? kPreviewOn : kPreviewOff);
+    FPage.FUi.PreviewBtn->setText(on ? kPreviewOn : kPreviewOff);
     // The button keeps the width of its longer caption, so that the row does not move.
-    FPage.FPreviewBtn->setFixedWidth(int(MeasureTextWidth(kPreviewOn, 28, 80, false)));
+    FPage.FUi.PreviewBtn->setFixedWidth(int(MeasureTextWidth(kPreviewOn, 28, 80, false)));
     if (FPage.FSetPreview && FPage.FSetPreview->isChecked() != on) {
         const QScopedValueRollback filling(FPage.FFilling, true);
         FPage.FSetPreview->setChecked(on);
     }
-    const bool shown = on && !FPage.FList->isHidden() && !FollowingPopOut() && PaneHasRoom();
-    if (shown == !FPage.FPreview->isHidden())
+    const bool shown = on && !FPage.FUi.List->isHidden() && !FollowingPopOut() && PaneHasRoom();
+    if (shown == !FPage.FUi.Preview->isHidden())
         return;
     if (!shown)
-        FPage.FPreview->Unload();
-    FPage.FPreview->setVisible(shown);
+        FPage.FUi.Preview->Unload();
+    FPage.FUi.Preview->setVisible(shown);
     if (!shown)
         return;
     const int pane = ToPixels(FPage.FPreviewHeight);
-    const int total = FPage.FMidSplit->height();
+    const int total = FPage.FUi.MidSplit->height();
     if (total > pane)
-        FPage.FMidSplit->setSizes({total - pane - FPage.FMidSplit->handleWidth(), pane});
+        FPage.FUi.MidSplit->setSizes({total - pane - FPage.FUi.MidSplit->handleWidth(), pane});
     FitPreviewPane();
-    ShowPickIn(FPage.FPreview);
+    ShowPickIn(FPage.FUi.Preview);
 }
 
 bool TDocsPreviewPane::PaneHasRoom() const
 {
     // Before the column is shown and laid out there is no height to judge: the pane stands.
-    const int total = FPage.FMidSplit->height();
-    return !FPage.FMidSplit->isVisible() || total <= 0 ||
-           total >= ToPixels(kListLeastHeight + kPaneLeastHeight) + FPage.FMidSplit->handleWidth();
+    const int total = FPage.FUi.MidSplit->height();
+    return !FPage.FUi.MidSplit->isVisible() || total <= 0 ||
+           total >= ToPixels(kListLeastHeight + kPaneLeastHeight) + FPage.FUi.MidSplit->handleWidth();
 }
 
 void TDocsPreviewPane::FitPreviewPane()
 {
     // In a low window the pane gives way to the list: lower first, then folded away until
     // there is room again (the setting stays as it is).
-    if (!FPage.FPreview || !FPage.FMidSplit)
+    if (!FPage.FUi.Preview || !FPage.FUi.MidSplit)
         return;
-    if (FPage.FPreview->isHidden() == PaneHasRoom()) {
+    if (FPage.FUi.Preview->isHidden() == PaneHasRoom()) {
         SyncPreview();
         return;
     }
-    if (FPage.FPreview->isHidden() || FPage.FMidSplit->count() < 2)
+    if (FPage.FUi.Preview->isHidden() || FPage.FUi.MidSplit->count() < 2)
         return;
-    const QList<int> sizes = FPage.FMidSplit->sizes();
+    const QList<int> sizes = FPage.FUi.MidSplit->sizes();
     const int least = ToPixels(kListLeastHeight);
     if (sizes.value(0) < least && sizes.value(0) + sizes.value(1) > least)
-        FPage.FMidSplit->setSizes({least, sizes.value(0) + sizes.value(1) - least});
+        FPage.FUi.MidSplit->setSizes({least, sizes.value(0) + sizes.value(1) - least});
 }
 
 void TDocsPreviewPane::PreviewBtnClick()
@@ -161,16 +161,16 @@ void TDocsPreviewPane::SetPreviewChanged()
 
 void TDocsPreviewPane::PreviewRow(qint32 row)
 {
-    if (!FPage.FPreview || row < 0 || row >= FPage.FListModel->rowCount() || (FPage.FPreview->isHidden() && !FollowingPopOut()))
+    if (!FPage.FUi.Preview || row < 0 || row >= FPage.FUi.ListModel->rowCount() || (FPage.FUi.Preview->isHidden() && !FollowingPopOut()))
         return;
     TPreviewRowInput input;
-    input.Tag = FPage.FListModel->TagAt(row);
+    input.Tag = FPage.FUi.ListModel->TagAt(row);
     input.ShownCount = qint32(FPage.FShown.size());
     if (input.Tag >= 0 && input.Tag < input.ShownCount) {
         input.Path = FPage.FShown[input.Tag];
         // The row knows a folder hit: no look at the disk on this thread.
         input.Folder = FPage.Browsing().IsBrowsedFolder(input.Path) || FPage.CollShow().IsFolderItem(row) ||
-                       FPage.FListModel->Row(row).Ext == QLatin1String("<folder>");
+                       FPage.FUi.ListModel->Row(row).Ext == QLatin1String("<folder>");
     }
     const TPreviewPick pick = PreviewOfRow(input);
     if (pick.Change)
@@ -182,8 +182,8 @@ void TDocsPreviewPane::SetPick(const QString& path, const QString& title, const 
     FPickPath = path;
     FPickTitle = title;
     FPickNote = note;
-    if (FPage.FPreview && !FPage.FPreview->isHidden())
-        ShowPickIn(FPage.FPreview);
+    if (FPage.FUi.Preview && !FPage.FUi.Preview->isHidden())
+        ShowPickIn(FPage.FUi.Preview);
     for (TPreviewWindow* window : PreviewWindows())
         if (window->Following())
             ShowPickIn(window->Preview());
@@ -201,8 +201,8 @@ void TDocsPreviewPane::ShowPickIn(TFilePreview* preview)
 
 void TDocsPreviewPane::ReleasePreviews(const QString& path)
 {
-    if (FPage.FPreview)
-        FPage.FPreview->ReleaseFile(path);
+    if (FPage.FUi.Preview)
+        FPage.FUi.Preview->ReleaseFile(path);
     for (TPreviewWindow* window : PreviewWindows())
         window->Preview()->ReleaseFile(path);
 }
@@ -235,7 +235,7 @@ void TDocsPreviewPane::PreviewPopOut()
 
 QPushButton* TDocsPreviewPane::PreviewButton() const
 {
-    return FPage.FPreviewBtn;
+    return FPage.FUi.PreviewBtn;
 }
 
 bool TDocsPreviewPane::FollowingPopOut() const

@@ -62,11 +62,11 @@ QSplitter* TDocsPage::SideSplitter(TSideSplit split) const
 {
     switch (split) {
     case TSideSplit::Collections:
-        return FCollSplit;
+        return FUi.CollSplit;
     case TSideSplit::Preview:
-        return FMidSplit;
+        return FUi.MidSplit;
     default:
-        return FBody;
+        return FUi.Body;
     }
 }
 
@@ -99,21 +99,21 @@ void TDocsPage::WatchSplitters()
         if (QSplitter* splitter = SideSplitter(split))
             if (QSplitterHandle* handle = splitter->handle(SplitHandle(split)))
                 handle->installEventFilter(FSplitWatch);
-    FMidSplit->installEventFilter(FSplitWatch);
+    FUi.MidSplit->installEventFilter(FSplitWatch);
 }
 
 void TDocsPage::SplitMouseUp(TSideSplit split)
 {
     const double zoom = ContentZoomScale();
     const auto units = [zoom](const QWidget* widget) { return int(std::lround(widget->width() / zoom)); };
-    if (split == TSideSplit::Tree && FTree) {
-        FTreeWant = units(FTree);
+    if (split == TSideSplit::Tree && FUi.Tree) {
+        FTreeWant = units(FUi.Tree);
         FSizeFirst = 0;
-    } else if (split == TSideSplit::Places && FPlacesSide) {
-        FPlacesWant = units(FPlacesSide);
+    } else if (split == TSideSplit::Places && FUi.PlacesSide) {
+        FPlacesWant = units(FUi.PlacesSide);
         FSizeFirst = 1;
-    } else if (split == TSideSplit::Favorites && FFavSide) {
-        FFavWant = units(FFavSide);
+    } else if (split == TSideSplit::Favorites && FUi.FavSide) {
+        FFavWant = units(FUi.FavSide);
         FSizeFirst = 2;
     }
     FitSides();
@@ -126,18 +126,18 @@ void TDocsPage::SaveSideSizes()
     const auto write = [](const char* key, double value) {
         WriteComputerValue(kSection, QLatin1String(key), QString::number(std::lround(value)));
     };
-    if (FPlacesSide && FPlacesWant > 0)
+    if (FUi.PlacesSide && FPlacesWant > 0)
         write("PlacesWidth", FPlacesWant);
-    if (FFavSide && FFavWant > 0)
+    if (FUi.FavSide && FFavWant > 0)
         write("FavoritesWidth", FFavWant);
-    if (FColls) {
-        FCollHeight = int(std::lround(FColls->height() / zoom));
+    if (FUi.Colls) {
+        FCollHeight = int(std::lround(FUi.Colls->height() / zoom));
         write("CollectionsHeight", FCollHeight);
     }
-    if (FTree && FTree->isVisible() && FTreeWant > 0)
+    if (FUi.Tree && FUi.Tree->isVisible() && FTreeWant > 0)
         write("TreeWidth", FTreeWant);
-    if (FPreview && FPreview->isVisible()) {
-        FPreviewHeight = int(std::lround(FPreview->height() / zoom));
+    if (FUi.Preview && FUi.Preview->isVisible()) {
+        FPreviewHeight = int(std::lround(FUi.Preview->height() / zoom));
         write("PreviewHeight", FPreviewHeight);
     }
 }
@@ -155,13 +155,13 @@ void TDocsPage::FitSidesSafely()
 
 int TDocsPage::ListLeast() const
 {
-    const int tileButtons = FTileMinus->isHidden() ? 0 : FTileMinus->width() + FTilePlus->width();
-    return FMid->layout()->minimumSize().width() - tileButtons;
+    const int tileButtons = FUi.TileMinus->isHidden() ? 0 : FUi.TileMinus->width() + FUi.TilePlus->width();
+    return FUi.Mid->layout()->minimumSize().width() - tileButtons;
 }
 
 int TDocsPage::ColumnsLeast() const
 {
-    if (!FBody || !FMid || !FTileMinus)
+    if (!FUi.Body || !FUi.Mid || !FUi.TileMinus)
         return 0;
     // The tree, Favorites and at last Places fold away where the row is too narrow for them.
     return ToPixels(kStripRoom) + ListLeast();
@@ -169,21 +169,21 @@ int TDocsPage::ColumnsLeast() const
 
 void TDocsPage::FitSides()
 {
-    if (!FBody || FBody->count() < 4)
+    if (!FUi.Body || FUi.Body->count() < 4)
         return;
     // The page's least width follows the list's header buttons and the tree's strip.
     const auto announceLeast = [this] {
         const int least = ColumnsLeast();
         if (least != FColumnsLeast) {
             FColumnsLeast = least;
-            FBody->updateGeometry();
+            FUi.Body->updateGeometry();
         }
     };
     announceLeast();
-    if (FBody->width() <= 0 || !isVisible())
+    if (FUi.Body->width() <= 0 || !isVisible())
         return;
     const double zoom = ContentZoomScale();
-    const double handle = FBody->handleWidth() / zoom;
+    const double handle = FUi.Body->handleWidth() / zoom;
     auto buttonRoom = [zoom](QWidget* button, int margin) {
         return button && !button->isHidden() ? button->width() / zoom + margin : 0.0;
     };
@@ -191,17 +191,17 @@ void TDocsPage::FitSides()
     // The list keeps its header buttons whole and room for readable names.
     const double least = ListLeast() / zoom;
     fit.MiddleRoom =
-        std::max(MiddleRoom(buttonRoom(FViewBtn, 6), buttonRoom(FPreviewBtn, 6), FSortWanted), least);
+        std::max(MiddleRoom(buttonRoom(FUi.ViewBtn, 6), buttonRoom(FUi.PreviewBtn, 6), FSortWanted), least);
     // Where the list would get less than that room, the tree folds into its strip first
     // (the setting stays as it is), then Favorites fold away, until the room is back;
     // then the Places column gives way, down to its narrowest.
     // The strip counts with the room it keeps (its box's width is not settled while it is
     // being shown, and a width taken from it then would fold and unfold the tree by turns).
-    const double row = FBody->width() / zoom + (FTreeStripBox->isHidden() ? 0 : kStripRoom);
+    const double row = FUi.Body->width() / zoom + (FUi.TreeStripBox->isHidden() ? 0 : kStripRoom);
     const bool tree = FTreeShown && row >= 3 * handle + fit.MiddleRoom + 120 + 160 + 160;
     const bool favs = row >= (tree ? 3 * handle : 2 * handle + kStripRoom) + fit.MiddleRoom + 160 + 160;
-    FTree->setVisible(tree);
-    FTreeStripBox->setVisible(!tree);
+    FUi.Tree->setVisible(tree);
+    FUi.TreeStripBox->setVisible(!tree);
     // A folder listed beside the tree leaves its sub-folders to the tree: when the tree folds
     // away (or comes back), the folder is listed again with (or without) them.
     if (!FShownFolder.isEmpty() && FListedBesideTree != (FTreeShown && tree && Browsing().TreeHasSelection())) {
@@ -214,17 +214,17 @@ void TDocsPage::FitSides()
     // Last, where even its narrowest width would leave the list less than its least room,
     // the Places column folds away too; it comes back when the page is wide enough again.
     const bool places = tree || favs || row >= kStripRoom + handle + kPlacesLeast + least;
-    FFavSide->setVisible(favs);
-    FPlacesSide->setVisible(places);
+    FUi.FavSide->setVisible(favs);
+    FUi.PlacesSide->setVisible(places);
     fit.RowWidth = row - (tree ? 0 : kStripRoom);
     const int handles = (tree ? 1 : 0) + (places ? 1 : 0) + (favs ? 1 : 0);
     fit.Fixed = handles * handle;
     const double placesLeast = std::clamp(
         fit.RowWidth - fit.Fixed - fit.MiddleRoom - (tree ? 120 : 0) - (favs ? 160 : 0), kPlacesLeast, 160.0);
     const int placesUnits = int(std::floor(placesLeast));
-    if (MinimumSizeUnits(FPlacesSide).width() != placesUnits) {
-        const QSize max = MaximumSizeUnits(FPlacesSide);
-        SetSizeUnits(FPlacesSide, placesUnits, MinimumSizeUnits(FPlacesSide).height(), max.width(), max.height());
+    if (MinimumSizeUnits(FUi.PlacesSide).width() != placesUnits) {
+        const QSize max = MaximumSizeUnits(FUi.PlacesSide);
+        SetSizeUnits(FUi.PlacesSide, placesUnits, MinimumSizeUnits(FUi.PlacesSide).height(), max.width(), max.height());
     }
     fit.Columns[0] = {tree, double(FTreeWant), 120};
     fit.Columns[1] = {places, double(FPlacesWant), double(placesUnits)};
@@ -239,13 +239,13 @@ void TDocsPage::FitSides()
         sides += pixels;
     }
     const int body = int(std::lround(fit.RowWidth * zoom));
-    const int middle = std::max(0, body - sides - handles * FBody->handleWidth());
-    FBody->setSizes({sizes[0], sizes[1], middle, sizes[2]});
-    FListTileRoom = middle >= ListLeast() + FTileMinus->width() + FTilePlus->width();
+    const int middle = std::max(0, body - sides - handles * FUi.Body->handleWidth());
+    FUi.Body->setSizes({sizes[0], sizes[1], middle, sizes[2]});
+    FListTileRoom = middle >= ListLeast() + FUi.TileMinus->width() + FUi.TilePlus->width();
     const bool tileButtons = FListTileRoom && !FListKind.isEmpty() && IsTileView(FListView);
-    if (FTileMinus->isHidden() == tileButtons) {
-        FTileMinus->setVisible(tileButtons);
-        FTilePlus->setVisible(tileButtons);
+    if (FUi.TileMinus->isHidden() == tileButtons) {
+        FUi.TileMinus->setVisible(tileButtons);
+        FUi.TilePlus->setVisible(tileButtons);
     }
     announceLeast();
 }
@@ -254,24 +254,24 @@ void TDocsPage::FitSides()
 
 void TDocsPage::FitSortButtons()
 {
-    if (!FListRow || FSortBtns.size() != 4)
+    if (!FUi.ListRow || FUi.SortBtns.size() != 4)
         return;
     try {
-        if (!FSortWanted || !FListRow->isVisible()) {
-            FSortBox->setVisible(FSortWanted);
+        if (!FSortWanted || !FUi.ListRow->isVisible()) {
+            FUi.SortBox->setVisible(FSortWanted);
             return;
         }
         const double zoom = ContentZoomScale();
-        double left = FListRow->width() / zoom;
-        for (QWidget* other : {static_cast<QWidget*>(FViewBtn), static_cast<QWidget*>(FPreviewBtn),
-                               static_cast<QWidget*>(FTileMinus), static_cast<QWidget*>(FTilePlus),
-                               static_cast<QWidget*>(FCollSortBtn)})
+        double left = FUi.ListRow->width() / zoom;
+        for (QWidget* other : {static_cast<QWidget*>(FUi.ViewBtn), static_cast<QWidget*>(FUi.PreviewBtn),
+                               static_cast<QWidget*>(FUi.TileMinus), static_cast<QWidget*>(FUi.TilePlus),
+                               static_cast<QWidget*>(FUi.CollSortBtn)})
             if (other && !other->isHidden())
                 left -= other->width() / zoom + 6;
         // The widths the captions need: "Name", "Date" or "Size" with its arrow, and all four.
         int need = 0, needAll = 0;
         for (int i = 0; i < 4; ++i) {
-            QPushButton* button = FSortBtns[i];
+            QPushButton* button = FUi.SortBtns[i];
             const QFontMetrics metrics = button->fontMetrics();
             const int padding = ButtonTextWidth(button) - metrics.horizontalAdvance(button->text());
             const QString caption = SortKeys()[i].Caption + (i > 0 ? QStringLiteral(" \u2193") : QString());
@@ -286,14 +286,14 @@ void TDocsPage::FitSortButtons()
         // "Size" with its arrow would not fit, the buttons give way altogether.
         const int width = SortButtonWidth(left, std::clamp(int(std::ceil(needAll / zoom)), 64, 94));
         const bool room = width * zoom >= need;
-        FSortBox->setVisible(room);
+        FUi.SortBox->setVisible(room);
         if (!room)
             return;
         const auto fix = [](QWidget* widget, int units) {
             SetSizeUnits(widget, units, MinimumSizeUnits(widget).height(), units, MaximumSizeUnits(widget).height());
         };
-        fix(FSortBox, (width + 2) * 4);
-        for (QPushButton* button : FSortBtns)
+        fix(FUi.SortBox, (width + 2) * 4);
+        for (QPushButton* button : FUi.SortBtns)
             fix(button, width);
         FSearchPart->UpdateSortButtons();
     } catch (const std::exception& e) {

@@ -61,13 +61,13 @@ void TDocsDragDrop::ListMouseDown(QListView* list, Qt::MouseButton button, Qt::K
     FDragIndex = FDragColl = -1;
     FDragPath.clear();
     const qint32 tag = ModelOf(list)->TagAt(row);
-    if (list == FPage.FFavList) {
+    if (list == FPage.FUi.FavList) {
         if (tag < 0 || tag >= FPage.FFavShown.size() || tag >= FPage.FProfile->Favorites.size())
             return;
         FDragKind = olFavorites;
         FDragIndex = tag;
         FDragPath = FPage.FFavShown[tag];
-    } else if (list == FPage.FList) {
+    } else if (list == FPage.FUi.List) {
         qint32 coll = -1;
         qint32 item = -1;
         if (tag <= -1000 && FPage.CollShow().CollectionShown()) {
@@ -87,7 +87,7 @@ void TDocsDragDrop::ListMouseDown(QListView* list, Qt::MouseButton button, Qt::K
         }
         FDragMulti = DragCarriesPicks(FDragKind == olCollection, FPage.Picking().PickedCount(),
                                       FPage.Picking().PickedKey(FPage.Picking().PickKey(coll, item)), shift.testFlag(Qt::ShiftModifier));
-    } else if (list == FPage.FColls) {
+    } else if (list == FPage.FUi.Colls) {
         if (tag < 100000 || tag >= 100000 + FPage.FProfile->Collections.size())
             return;
         if (doubleClick) {
@@ -131,7 +131,7 @@ QList<TSlotRow> TDocsDragDrop::SlotRows(QListView* list) const
     QList<TSlotRow> rows;
     TDocRowModel* model = ModelOf(list);
     const QPoint origin = list->viewport()->mapToGlobal(QPoint(0, 0));
-    const bool favorites = list == FPage.FFavList && FDragKind == olFavorites;
+    const bool favorites = list == FPage.FUi.FavList && FDragKind == olFavorites;
     rows.reserve(model->Count());
     for (qint32 r = 0; r < model->Count(); ++r) {
         TSlotRow slot;
@@ -178,7 +178,7 @@ bool TDocsDragDrop::CanDropOnCollection(qint32 coll)
     const auto valid = [&colls](qint32 c) { return c >= 0 && c < colls.size(); };
     if (FDragMulti)
         return FPage.CollShow().CollectionShown() && valid(coll) && !FPage.FProfile->IsLocked(coll);
-    if (FDragKind != olCollection || FDragList != FPage.FList || FDragIndex < 0 || !FPage.CollShow().CollectionShown())
+    if (FDragKind != olCollection || FDragList != FPage.FUi.List || FDragIndex < 0 || !FPage.CollShow().CollectionShown())
         return false;
     if (!valid(FDragColl) || FPage.FProfile->IsLocked(FDragColl) || FDragIndex >= colls[FDragColl].Items.size())
         return false;
@@ -205,40 +205,40 @@ void TDocsDragDrop::ShowDropMarks(const QPoint& global, bool ctrl)
 {
     HideDropMarks();
     const auto line = [this](const QRect& bounds) {
-        FPage.FDropLine->setFixedSize(bounds.size());
-        FPage.FDropLine->move(bounds.topLeft());
-        FPage.FDropLine->show();
-        FPage.FDropLine->raise();
+        FPage.FUi.DropLine->setFixedSize(bounds.size());
+        FPage.FUi.DropLine->move(bounds.topLeft());
+        FPage.FUi.DropLine->show();
+        FPage.FUi.DropLine->raise();
     };
     if (FDragKind == olCollections) {
         bool after = false;
         double y = 0;
         if (FPage.CollList().CollDropSpot(FDragIndex, global, after, y) < 0)
             return;
-        const QPoint left = FPage.mapFromGlobal(QPoint(FPage.FColls->mapToGlobal(QPoint(0, 0)).x(), int(y) - 1));
-        line(QRect(left, QSize(FPage.FColls->width(), 3)));
+        const QPoint left = FPage.mapFromGlobal(QPoint(FPage.FUi.Colls->mapToGlobal(QPoint(0, 0)).x(), int(y) - 1));
+        line(QRect(left, QSize(FPage.FUi.Colls->width(), 3)));
         return;
     }
-    const qint32 c = CollUnder(FPage.FColls, *FPage.FCollModel, FPage.Pointer().ItemAt(FPage.FColls, global),
+    const qint32 c = CollUnder(FPage.FUi.Colls, *FPage.FUi.CollModel, FPage.Pointer().ItemAt(FPage.FUi.Colls, global),
                                FPage.FProfile->Collections.size());
     if (c >= 0) {
         const bool can = CanDropOnCollection(c);
         if (!FDragPath.isEmpty() || can) {
             FPage.ShowStatus(DropOnCollText(DragWhat(), FPage.FProfile->Collections[c].Name, can, ctrl, FDragMulti),
                              false);
-            const QRect cell = FPage.FColls->visualRect(FPage.FCollModel->index(FPage.Pointer().ItemAt(FPage.FColls, global)));
-            FPage.FDropBox->setGeometry(
-                QRect(FPage.mapFromGlobal(FPage.FColls->viewport()->mapToGlobal(cell.topLeft())), cell.size()));
-            FPage.FDropBox->show();
-            FPage.FDropBox->raise();
+            const QRect cell = FPage.FUi.Colls->visualRect(FPage.FUi.CollModel->index(FPage.Pointer().ItemAt(FPage.FUi.Colls, global)));
+            FPage.FUi.DropBox->setGeometry(
+                QRect(FPage.mapFromGlobal(FPage.FUi.Colls->viewport()->mapToGlobal(cell.topLeft())), cell.size()));
+            FPage.FUi.DropBox->show();
+            FPage.FUi.DropBox->raise();
             return;
         }
     }
-    if (!FDragPath.isEmpty() && FDragList != FPage.FFavList && Over(FPage.FFavList, global)) {
-        FPage.FDropBox->setGeometry(
-            QRect(FPage.mapFromGlobal(FPage.FFavList->mapToGlobal(QPoint(0, 0))), FPage.FFavList->size()));
-        FPage.FDropBox->show();
-        FPage.FDropBox->raise();
+    if (!FDragPath.isEmpty() && FDragList != FPage.FUi.FavList && Over(FPage.FUi.FavList, global)) {
+        FPage.FUi.DropBox->setGeometry(
+            QRect(FPage.mapFromGlobal(FPage.FUi.FavList->mapToGlobal(QPoint(0, 0))), FPage.FUi.FavList->size()));
+        FPage.FUi.DropBox->show();
+        FPage.FUi.DropBox->raise();
         return;
     }
     double y = 0;
@@ -264,10 +264,10 @@ void TDocsDragDrop::ShowDropMarks(const QPoint& global, bool ctrl)
 
 void TDocsDragDrop::HideDropMarks()
 {
-    if (!FPage.FDropBox->isHidden() || !FPage.FDropLine->isHidden())
+    if (!FPage.FUi.DropBox->isHidden() || !FPage.FUi.DropLine->isHidden())
         FPage.ShowStatus({}, false);
-    FPage.FDropBox->hide();
-    FPage.FDropLine->hide();
+    FPage.FUi.DropBox->hide();
+    FPage.FUi.DropLine->hide();
 }
 
 // ---- letting go -------------------------------------------------------------------------------
@@ -289,7 +289,7 @@ void TDocsDragDrop::FinishDrag(const QPoint& global, bool copy)
         return;
     }
     const QString path = FDragPath;
-    const qint32 c = CollUnder(FPage.FColls, *FPage.FCollModel, FPage.Pointer().ItemAt(FPage.FColls, global),
+    const qint32 c = CollUnder(FPage.FUi.Colls, *FPage.FUi.CollModel, FPage.Pointer().ItemAt(FPage.FUi.Colls, global),
                                FPage.FProfile->Collections.size());
     if (c >= 0 && CanDropOnCollection(c)) {
         const QString id = FPage.FProfile->Collections[c].Id;
@@ -321,7 +321,7 @@ void TDocsDragDrop::FinishDrag(const QPoint& global, bool copy)
         }
         return;
     }
-    if (!path.isEmpty() && FDragList != FPage.FFavList && Over(FPage.FFavList, global)) {
+    if (!path.isEmpty() && FDragList != FPage.FUi.FavList && Over(FPage.FUi.FavList, global)) {
         if (FPage.CollShow().IsFolderItem(path) || FPage.Browsing().IsBrowsedFolder(path) || IsChecklistKey(path) || IsComputersRef(path) ||
             IsWebLinkRef(path))
             FPage.ShowStatus(QStringLiteral("Favorites are for documents; folders, checklists, Computers shortcuts and "
@@ -348,13 +348,13 @@ void TDocsDragDrop::FinishDrag(const QPoint& global, bool copy)
 
 void TDocsDragDrop::DropPicked(const QPoint& global, bool keep)
 {
-    const qint32 c = CollUnder(FPage.FColls, *FPage.FCollModel, FPage.Pointer().ItemAt(FPage.FColls, global),
+    const qint32 c = CollUnder(FPage.FUi.Colls, *FPage.FUi.CollModel, FPage.Pointer().ItemAt(FPage.FUi.Colls, global),
                                FPage.FProfile->Collections.size());
     if (c >= 0) {
         FPage.Picking().MovePicked(c, -1, keep);
         return;
     }
-    if (Over(FPage.FFavList, global)) {
+    if (Over(FPage.FUi.FavList, global)) {
         FPage.Picking().PickedToFavorites(false);
         return;
     }

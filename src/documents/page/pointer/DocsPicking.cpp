@@ -65,16 +65,16 @@ QString TDocsPicking::PickKeyOfRow(qint32 row) const
 QStringList TDocsPicking::RowPickKeys() const
 {
     // As PickKeyOfRow for every row, with each collection's id and lock looked at once.
-    const qint32 count = FPage.FListModel->Count();
+    const qint32 count = FPage.FUi.ListModel->Count();
     QStringList keys(count);
     const qint32 shown = FPage.FCollNo;
-    if (shown < 0 || shown >= FPage.Profile().Collections.size() || !FPage.FSearch->text().trimmed().isEmpty())
+    if (shown < 0 || shown >= FPage.Profile().Collections.size() || !FPage.FUi.SearchBox->text().trimmed().isEmpty())
         return keys;
     QHash<qint32, QString> prefixes;  // empty for a locked collection
     for (qint32 row = 0; row < count; ++row) {
         qint32 coll = -1;
         qint32 item = -1;
-        if (!ItemOfTag(FPage.CollShow().CollTables(), FPage.FListModel->TagAt(row), coll, item) ||
+        if (!ItemOfTag(FPage.CollShow().CollTables(), FPage.FUi.ListModel->TagAt(row), coll, item) ||
             coll >= FPage.Profile().Collections.size() ||
             item >= FPage.Profile().Collections[coll].Items.size())
             continue;
@@ -106,7 +106,7 @@ bool TDocsPicking::PickedKey(const QString& key) const
 
 void TDocsPicking::ShowPickMarks()
 {
-    MarkRows(*FPage.FListModel, RowPickKeys(), FPicks.Keys);
+    MarkRows(*FPage.FUi.ListModel, RowPickKeys(), FPicks.Keys);
 }
 
 // ---- picking ----------------------------------------------------------------------------------
@@ -124,11 +124,11 @@ void TDocsPicking::PickWithKeys(qint32 row, Qt::KeyboardModifiers shift)
         return;
     const bool picked = PickRowWithKeys(FPicks, keys, row, shift.testFlag(Qt::ShiftModifier),
                                         shift.testFlag(Qt::ControlModifier), FPage.SelectedRow());
-    MarkRows(*FPage.FListModel, keys, FPicks.Keys);
+    MarkRows(*FPage.FUi.ListModel, keys, FPicks.Keys);
     if (picked)
-        SelectRow(FPage.FList, row);
+        SelectRow(FPage.FUi.List, row);
     else
-        FPage.FList->clearSelection();
+        FPage.FUi.List->clearSelection();
     FPage.ShowStatus(PickedText(PickedCount()), false);
     FPage.FocusSearch();
 }
@@ -143,7 +143,7 @@ void TDocsPicking::PickAll()
 {
     const QStringList keys = RowPickKeys();
     const qint32 n = PickAllKeys(FPicks, keys);
-    MarkRows(*FPage.FListModel, keys, FPicks.Keys);
+    MarkRows(*FPage.FUi.ListModel, keys, FPicks.Keys);
     FPage.ShowStatus(n < 2 ? OnlyOwnPickText() : PickedText(n), false);
 }
 
@@ -161,13 +161,13 @@ void TDocsPicking::PrunePicks()
     const QStringList keys = RowPickKeys();
     if (!PruneKeys(FPicks, keys))
         return;
-    MarkRows(*FPage.FListModel, keys, FPicks.Keys);
+    MarkRows(*FPage.FUi.ListModel, keys, FPicks.Keys);
     const qint32 selected = FPage.SelectedRow();
     if (selected >= 0 && selected < keys.size() && FPicks.Keys.contains(keys[selected]))
         return;
     for (qint32 row = 0; row < keys.size(); ++row) {
         if (!keys[row].isEmpty() && FPicks.Keys.contains(keys[row])) {
-            SelectRow(FPage.FList, row);
+            SelectRow(FPage.FUi.List, row);
             return;
         }
     }
@@ -179,7 +179,7 @@ void TDocsPicking::PickedItems(QList<qint32>& colls, QList<qint32>& items) const
     items.clear();
     if (FPicks.Keys.isEmpty() || !FPage.CollShow().CollectionShown())
         return;
-    for (qint32 row = 0; row < FPage.FListModel->Count(); ++row) {
+    for (qint32 row = 0; row < FPage.FUi.ListModel->Count(); ++row) {
         qint32 coll = -1;
         qint32 item = -1;
         if (FPage.Moving().ItemOfRow(row, coll, item) && FPicks.Keys.contains(PickKey(coll, item))) {

@@ -86,14 +86,14 @@ TDocsPointer::TDocsPointer(TDocsPage& page) : FPage(page) {}
 void TDocsPointer::HookPointer()
 {
     FFilter = new TPointerFilter(&FPage, [this](QObject* watched, QEvent* event) {
-        if (watched == FPage.FSearch) {
+        if (watched == FPage.FUi.SearchBox) {
             if (event->type() != QEvent::KeyPress)
                 return false;
             const auto* key = static_cast<QKeyEvent*>(event);
             return SearchKeyDown(key->key(), key->modifiers());
         }
         QListView* list = nullptr;
-        for (QListView* each : {FPage.FList, FPage.FFavList, FPage.FPlaces, FPage.FColls})
+        for (QListView* each : {FPage.FUi.List, FPage.FUi.FavList, FPage.FUi.Places, FPage.FUi.Colls})
             if (each && watched == each->viewport())
                 list = each;
         if (!list)
@@ -117,8 +117,8 @@ void TDocsPointer::HookPointer()
         // starting its own drags) stays out.
         return true;
     });
-    FPage.FSearch->installEventFilter(FFilter);
-    for (QListView* list : {FPage.FList, FPage.FFavList, FPage.FPlaces, FPage.FColls})
+    FPage.FUi.SearchBox->installEventFilter(FFilter);
+    for (QListView* list : {FPage.FUi.List, FPage.FUi.FavList, FPage.FUi.Places, FPage.FUi.Colls})
         list->viewport()->installEventFilter(FFilter);
 }
 
@@ -181,7 +181,7 @@ void TDocsPointer::HoverRow(const QPoint& global)
 {
     QListView* list = nullptr;
     qint32 row = -1;
-    for (QListView* each : {FPage.FList, FPage.FFavList}) {
+    for (QListView* each : {FPage.FUi.List, FPage.FUi.FavList}) {
         const qint32 found = ItemAt(each, global);
         if (found >= 0 && ModelOf(each)->TagAt(found) >= 0) {
             list = each;
@@ -201,7 +201,7 @@ void TDocsPointer::TrackStarRows(THoverHelper& hover)
         if (!self)
             return;
         try {
-            const bool over = control && (self->FList->isAncestorOf(control) || self->FFavList->isAncestorOf(control));
+            const bool over = control && (self->FUi.List->isAncestorOf(control) || self->FUi.FavList->isAncestorOf(control));
             self->Pointer().HoverRow(over ? self->window()->mapToGlobal(windowPoint) : kFarAway);
         } catch (const std::exception& e) {
             WriteLog(QStringLiteral("Documents: showing a row's marks: ") + QString::fromUtf8(e.what()));
@@ -237,9 +237,9 @@ void TDocsPointer::ListMouseUp(QListView* list, Qt::MouseButton button, Qt::Keyb
     WriteLog(QStringLiteral("Documents: click at %1, row %2 (tag %3).").arg(PointText(list, global)).arg(row).arg(tag));
     const QRect cell = list->visualRect(ModelOf(list)->index(row));
     const QPointF at = QPointF(list->viewport()->mapFromGlobal(global) - cell.topLeft()) / ContentZoomScale();
-    if (list == FPage.FList)
+    if (list == FPage.FUi.List)
         ListRowMouseUp(row, button, shift, at, global);
-    else if (list == FPage.FFavList)
+    else if (list == FPage.FUi.FavList)
         FavRowMouseUp(row, button, at, global);
     else
         PlaceRowMouseUp(list, row, button, at, global);
@@ -249,10 +249,10 @@ bool TDocsPointer::RightClickAt(const QPoint& global)
 {
     if (FPage.Browsing().TreeRightClickAt(global))
         return true;
-    if (FPage.FCheck && FPage.FCheck->RightClickAt(QPointF(FPage.window()->mapFromGlobal(global))))
+    if (FPage.FUi.Checklist && FPage.FUi.Checklist->RightClickAt(QPointF(FPage.window()->mapFromGlobal(global))))
         return true;
     const std::pair<QListView*, const char*> lists[] = {
-        {FPage.FList, "documents"}, {FPage.FFavList, "favorites"}, {FPage.FPlaces, "places"}, {FPage.FColls, "collections"}};
+        {FPage.FUi.List, "documents"}, {FPage.FUi.FavList, "favorites"}, {FPage.FUi.Places, "places"}, {FPage.FUi.Colls, "collections"}};
     for (const auto& [list, name] : lists) {
         if (!list || !list->isVisible() || !QRect(list->mapToGlobal(QPoint(0, 0)), list->size()).contains(global))
             continue;
@@ -268,9 +268,9 @@ bool TDocsPointer::RightClickAt(const QPoint& global)
                      .arg(ModelOf(list)->TagAt(row)));
         const QRect cell = list->visualRect(ModelOf(list)->index(row));
         const QPointF at = QPointF(list->viewport()->mapFromGlobal(global) - cell.topLeft()) / ContentZoomScale();
-        if (list == FPage.FList)
+        if (list == FPage.FUi.List)
             ListRowMouseUp(row, Qt::RightButton, Qt::NoModifier, at, global);
-        else if (list == FPage.FFavList)
+        else if (list == FPage.FUi.FavList)
             FavRowMouseUp(row, Qt::RightButton, at, global);
         else
             PlaceRowMouseUp(list, row, Qt::RightButton, at, global);
@@ -282,13 +282,13 @@ bool TDocsPointer::RightClickAt(const QPoint& global)
 void TDocsPointer::ListRowMouseUp(qint32 row, Qt::MouseButton button, Qt::KeyboardModifiers shift, const QPointF& at,
                                const QPoint& global)
 {
-    const qint32 tag = FPage.FListModel->TagAt(row);
+    const qint32 tag = FPage.FUi.ListModel->TagAt(row);
     if (tag >= 200000) {
         FPage.Later([this, tag, global] { FPage.CollShow().ShowTrashMenu(tag - 200000, global); });
         return;
     }
     const bool left = button == Qt::LeftButton;
-    const TRowZones zones = ZonesAt(FPage.FList, row, at);
+    const TRowZones zones = ZonesAt(FPage.FUi.List, row, at);
     const bool menu = button == Qt::RightButton || (left && zones.OnMore);
     const bool coll = FPage.CollShow().CollectionShown();
     const QString pickKey = FPage.Picking().PickKeyOfRow(row);
@@ -325,14 +325,14 @@ void TDocsPointer::ListRowMouseUp(qint32 row, Qt::MouseButton button, Qt::Keyboa
     action.Index = inColl ? item : -1;
     action.Coll = inColl ? itemColl : -1;
     action.Sheet = FPage.Opening().RowSheetCell(tag, action.Cell);
-    const QModelIndex index = FPage.FListModel->index(row);
-    FPage.FList->setCurrentIndex(index);
-    FPage.FList->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect);
+    const QModelIndex index = FPage.FUi.ListModel->index(row);
+    FPage.FUi.List->setCurrentIndex(index);
+    FPage.FUi.List->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect);
     TRowClick click;
     click.Kind = RowKindOf(action.Path, FPage.Browsing().IsBrowsedFolder(action.Path), coll, FPage.CollShow().IsFolderItem(row));
     click.Button = button;
     click.Zones = zones;
-    click.HasMore = FPage.FListModel->Row(row).More;
+    click.HasMore = FPage.FUi.ListModel->Row(row).More;
     const QString path = action.Path;
     action.Do = ListRowAction(click, [this, path] { return IsSecondClick(path); });
     if (action.Do == TRowDo::FolderMenu && click.Kind == TRowKind::BrowsedFolder) {
@@ -345,13 +345,13 @@ void TDocsPointer::ListRowMouseUp(qint32 row, Qt::MouseButton button, Qt::Keyboa
 
 void TDocsPointer::FavRowMouseUp(qint32 row, Qt::MouseButton button, const QPointF& at, const QPoint& global)
 {
-    const qint32 tag = FPage.FFavModel->TagAt(row);
+    const qint32 tag = FPage.FUi.FavModel->TagAt(row);
     if (tag < 0 || tag >= FPage.FFavShown.size() || tag >= FPage.FProfile->Favorites.size())
         return;
     const QString path = FPage.FFavShown[tag];
     const QString rel = FPage.FProfile->Favorites[tag].RelPath;
     const qint32 index = tag;
-    const TRowZones zones = ZonesAt(FPage.FFavList, row, at);
+    const TRowZones zones = ZonesAt(FPage.FUi.FavList, row, at);
     if (button == Qt::LeftButton && zones.OnMore) {
         button = Qt::RightButton;
     } else if (button == Qt::LeftButton && zones.OnStar) {
@@ -374,7 +374,7 @@ void TDocsPointer::FavRowMouseUp(qint32 row, Qt::MouseButton button, const QPoin
     action.List = olFavorites;
     action.Index = index;
     if (button == Qt::LeftButton) {
-        if (!path.isEmpty() && (FPage.FPreview->isVisible() || FPage.PreviewPane().FollowingPopOut()))
+        if (!path.isEmpty() && (FPage.FUi.Preview->isVisible() || FPage.PreviewPane().FollowingPopOut()))
             FPage.PreviewPane().SetPick(path);
         if (path.isEmpty()) {
             FPage.ShowStatus(QFileInfo(rel).fileName() + QStringLiteral(" was not found on this computer."), true);
@@ -417,9 +417,9 @@ void TDocsPointer::PlaceRowMouseUp(QListView* list, qint32 row, Qt::MouseButton 
     const qint32 tag = ModelOf(list)->TagAt(row);
     const bool left = button == Qt::LeftButton;
     const auto emptySearch = [this] {
-        FPage.FSearchTimer->stop();
-        const QSignalBlocker quiet(FPage.FSearch);
-        FPage.FSearch->clear();
+        FPage.FUi.SearchTimer->stop();
+        const QSignalBlocker quiet(FPage.FUi.SearchBox);
+        FPage.FUi.SearchBox->clear();
     };
     const auto refill = [this] {
         FPage.Later([this] {
@@ -536,7 +536,7 @@ void TDocsPointer::RunRowAction(const TRowAction& a)
 
 void TDocsPointer::OpenSelectedRow(qint32 row)
 {
-    const qint32 tag = row >= 0 && row < FPage.FListModel->Count() ? FPage.FListModel->TagAt(row) : -1;
+    const qint32 tag = row >= 0 && row < FPage.FUi.ListModel->Count() ? FPage.FUi.ListModel->TagAt(row) : -1;
     if (tag < 0 || tag >= FPage.FShown.size())
         return;
     if (OnRowAction) {
@@ -554,7 +554,7 @@ void TDocsPointer::OpenSelectedRow(qint32 row)
 bool TDocsPointer::SearchKeyDown(int key, Qt::KeyboardModifiers shift)
 {
     const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
-    const bool checklist = FPage.FCheck && !FPage.FCheck->isHidden();
+    const bool checklist = FPage.FUi.Checklist && !FPage.FUi.Checklist->isHidden();
     if (checklist && (enter || key == Qt::Key_Up || key == Qt::Key_Down))
         return true;
     if (key == Qt::Key_A && shift.testFlag(Qt::ControlModifier) && !shift.testFlag(Qt::AltModifier) &&
@@ -563,9 +563,9 @@ bool TDocsPointer::SearchKeyDown(int key, Qt::KeyboardModifiers shift)
         return true;
     }
     if (enter) {
-        if (FPage.FSearchTimer->isActive()) {
+        if (FPage.FUi.SearchTimer->isActive()) {
             // A search is due: it runs now, and its fill opens the row it selects.
-            FPage.FSearchTimer->stop();
+            FPage.FUi.SearchTimer->stop();
             FPage.FOpenWhenFilled = true;
             FPage.Search().ShowCurrent();
         } else {
@@ -574,11 +574,11 @@ bool TDocsPointer::SearchKeyDown(int key, Qt::KeyboardModifiers shift)
         return true;
     }
     if (key == Qt::Key_Escape) {
-        if (!FPage.FSearch->text().isEmpty()) {
-            FPage.FSearchTimer->stop();
+        if (!FPage.FUi.SearchBox->text().isEmpty()) {
+            FPage.FUi.SearchTimer->stop();
             {
-                const QSignalBlocker quiet(FPage.FSearch);
-                FPage.FSearch->clear();
+                const QSignalBlocker quiet(FPage.FUi.SearchBox);
+                FPage.FUi.SearchBox->clear();
             }
             FPage.Search().ShowCurrent();
             return true;
@@ -596,7 +596,7 @@ bool TDocsPointer::SearchKeyDown(int key, Qt::KeyboardModifiers shift)
             FPage.Picking().AnchorPicks(FPage.Picking().PickKeyOfRow(FPage.SelectedRow()));
         int step = 1;
         if (FPage.FListView == dvTiles || FPage.FListView == dvPictures)
-            step = TileColumns(FPage.FList->viewport()->width(), FPage.FList->gridSize().width());
+            step = TileColumns(FPage.FUi.List->viewport()->width(), FPage.FUi.List->gridSize().width());
         FPage.StepSelection(key == Qt::Key_Down ? step : -step);
         if (coll) {
             if (withShift)
@@ -612,8 +612,8 @@ bool TDocsPointer::SearchKeyDown(int key, Qt::KeyboardModifiers shift)
 void TDocsPointer::SearchTyping()
 {
     FPage.FLastKeyTick = TickCount();
-    FPage.FSearchTimer->stop();
-    FPage.FSearchTimer->start();
+    FPage.FUi.SearchTimer->stop();
+    FPage.FUi.SearchTimer->start();
 }
 
 }  // namespace pelidor

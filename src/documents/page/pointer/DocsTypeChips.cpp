@@ -98,16 +98,16 @@ TAlphaColor FamilyColor(int family)
 
 void TDocsTypeChips::BuildTypeRow()
 {
-    FPage.FTypeRow = new TChipRow(&FPage, [this] { TypeRowResize(); });
-    FPage.FTypeRow->setObjectName(QStringLiteral("FileTypeRow"));
-    FPage.FTypeRow->setFixedHeight(int(kChipHeight));
+    FPage.FUi.TypeRow = new TChipRow(&FPage, [this] { TypeRowResize(); });
+    FPage.FUi.TypeRow->setObjectName(QStringLiteral("FileTypeRow"));
+    FPage.FUi.TypeRow->setFixedHeight(int(kChipHeight));
     for (int family = 0; family < DocTypeCount; ++family) {
-        auto* chip = new TChip(FPage.FTypeRow, DocTypeNames(family), 44, [this, family] { TypeChipClick(family); });
+        auto* chip = new TChip(FPage.FUi.TypeRow, DocTypeNames(family), 44, [this, family] { TypeChipClick(family); });
         chip->setProperty("family", family);
         chip->setToolTip(TypeChipHint(family));
         FTypeChips.push_back(chip);
     }
-    FTypeAll = new QPushButton(FPage.FTypeRow);
+    FTypeAll = new QPushButton(FPage.FUi.TypeRow);
     FTypeAll->setObjectName(QStringLiteral("AllTypes"));
     FTypeAll->setFocusPolicy(Qt::NoFocus);
     // As wide as the wider caption, so that the chips stay where they are when it changes.
@@ -115,7 +115,7 @@ void TDocsTypeChips::BuildTypeRow()
                                         MeasureTextWidth(QStringLiteral("No types"), 24, 70, false))),
                            int(kChipHeight));
     QObject::connect(FTypeAll, &QPushButton::clicked, &FPage, [this] { AllTypesClick(); });
-    auto* folders = new TChip(FPage.FTypeRow, QStringLiteral("Folder names too"), 60, [this] { FolderChipClick(); });
+    auto* folders = new TChip(FPage.FUi.TypeRow, QStringLiteral("Folder names too"), 60, [this] { FolderChipClick(); });
     folders->setToolTip(
         QStringLiteral("Off (grey): the words typed are looked for in file names "
                        "only, so a word in a folder name does not bring "
@@ -128,7 +128,7 @@ void TDocsTypeChips::BuildTypeRow()
 
 void TDocsTypeChips::TypeRowResize()
 {
-    if (!FPage.FTypeRow || !FFolderChip)
+    if (!FPage.FUi.TypeRow || !FFolderChip)
         return;
     QList<QWidget*> controls;
     for (QWidget* chip : FTypeChips)
@@ -142,12 +142,12 @@ void TDocsTypeChips::TypeRowResize()
         widths << MinimumSizeUnits(control).width();
         gaps << (control == FFolderChip ? 18 : 6);
     }
-    const TChipFlow flow = FlowChipRow(widths, gaps, FPage.FTypeRow->width() / zoom, kLineStep, kChipHeight);
+    const TChipFlow flow = FlowChipRow(widths, gaps, FPage.FUi.TypeRow->width() / zoom, kLineStep, kChipHeight);
     for (qsizetype i = 0; i < controls.size(); ++i)
         controls[i]->move(ToPixels(flow.Places[i].x()), ToPixels(flow.Places[i].y()));
     const int height = int(std::lround(flow.Height));
-    if (MinimumSizeUnits(FPage.FTypeRow).height() != height)
-        SetSizeUnits(FPage.FTypeRow, 0, height, QWIDGETSIZE_MAX, height);
+    if (MinimumSizeUnits(FPage.FUi.TypeRow).height() != height)
+        SetSizeUnits(FPage.FUi.TypeRow, 0, height, QWIDGETSIZE_MAX, height);
 }
 
 void TDocsTypeChips::UpdateTypeChips()

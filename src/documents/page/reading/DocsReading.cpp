@@ -213,12 +213,12 @@ QString TDocsReading::IndexSummary(bool reading) const
 
 void TDocsReading::ShowIndexInfo()
 {
-    static_cast<TFitLabel*>(FPage.FInfo)->SetFullText(IndexInfoText(IndexState()));
+    static_cast<TFitLabel*>(FPage.FUi.Info)->SetFullText(IndexInfoText(IndexState()));
 }
 
 QString TDocsReading::InfoText() const
 {
-    return static_cast<TFitLabel*>(FPage.FInfo)->FullText();
+    return static_cast<TFitLabel*>(FPage.FUi.Info)->FullText();
 }
 
 // ---- Recent ---------------------------------------------------------------------------------
@@ -230,7 +230,7 @@ void TDocsReading::StartRecent()
     StartReadRecent(FPage.FAlive, FPage.Profile().ExtList(), kMaxRecent, [this](const QList<TDocHit>& hits) {
         FWinRecent = hits;
         MergeRecent();
-        if (FPage.FSearch->text().trimmed().isEmpty() && FPage.ShownPlaceIndex() < 0)
+        if (FPage.FUi.SearchBox->text().trimmed().isEmpty() && FPage.ShownPlaceIndex() < 0)
             FPage.Search().ShowCurrent();
     });
 }
@@ -277,7 +277,7 @@ void TDocsReading::CheckRecent()
             return;
         WriteLog(QStringLiteral("Documents: %1 recent file(s) are gone; left out of Recent.").arg(gone));
         MergeRecent();
-        if (FPage.FSearch->text().trimmed().isEmpty() && FPage.ShownPlaceIndex() < 0 && FPage.ShownCollIndex() < 0)
+        if (FPage.FUi.SearchBox->text().trimmed().isEmpty() && FPage.ShownPlaceIndex() < 0 && FPage.ShownCollIndex() < 0)
             FPage.Search().ShowCurrent();
     });
 }
@@ -316,10 +316,10 @@ void TDocsReading::CheckShownHits(const QString& title, const QList<TDocHit>& hi
                 FPage.FillList(title, FPage.Search().SortHits(DropGoneHits(hits, true)), false, emptyText);
         });
     };
-    FPage.FCheckTimer->stop();
+    FPage.FUi.CheckTimer->stop();
     const int wait = ShownCheckDelay(quint32(TickCount()), quint32(FPage.FLastKeyTick));
     if (wait > 0) {
-        FPage.FCheckTimer->start(wait);
+        FPage.FUi.CheckTimer->start(wait);
     } else {
         CheckTimerFired();
     }
@@ -327,7 +327,7 @@ void TDocsReading::CheckShownHits(const QString& title, const QList<TDocHit>& hi
 
 void TDocsReading::CheckTimerFired()
 {
-    FPage.FCheckTimer->stop();
+    FPage.FUi.CheckTimer->stop();
     const std::function<void()> check = std::move(FPendingCheck);
     FPendingCheck = nullptr;
     if (check)

@@ -186,7 +186,7 @@ QList<TDocHit> TDocsSearch::RecentMatches(const QString& text) const
 
 void TDocsSearch::SearchTimerFired()
 {
-    FPage.FSearchTimer->stop();
+    FPage.FUi.SearchTimer->stop();
     ShowCurrent();
 }
 
@@ -194,8 +194,8 @@ void TDocsSearch::ShowCurrent()
 {
     // The sort buttons stay while a search or listing replaces the list (its answer shows
     // them again), so that the list is not laid out and painted once more in between.
-    FPage.FCollSortBtn->hide();
-    const QString text = FPage.FSearch->text().trimmed();
+    FPage.FUi.CollSortBtn->hide();
+    const QString text = FPage.FUi.SearchBox->text().trimmed();
     const QString typed = FPage.TypedPath(text);
     if (typed.isEmpty()) {
         FPage.FShownFolder.clear();
@@ -282,7 +282,7 @@ void TDocsSearch::ShowPath(const QString& path)
             case TListingKind::Folder: {
                 FPage.FShownFolder = listing.Path;
                 FPage.Browsing().TreeSelectPath(listing.Path);
-                const bool treeShows = FPage.FTreeShown && FPage.FTree->isVisible() && FPage.Browsing().TreeHasSelection();
+                const bool treeShows = FPage.FTreeShown && FPage.FUi.Tree->isVisible() && FPage.Browsing().TreeHasSelection();
                 FPage.FListedBesideTree = treeShows;
                 QList<TDocHit> files = SortHits(listing.Files);
                 const qint64 found = files.size();
@@ -324,7 +324,7 @@ void TDocsSearch::ShowPath(const QString& path)
 
 void TDocsSearch::RunSearch(const QString& query, qint32 rootIndex, const QString& title)
 {
-    FPage.FCollSortBtn->hide();
+    FPage.FUi.CollSortBtn->hide();
     if (FSearchToken)
         FSearchToken->Kill();
     FSearchToken = NewAlive();
@@ -376,30 +376,30 @@ QList<TDocHit> TDocsSearch::SortHits(const QList<TDocHit>& hits) const
 
 void TDocsSearch::BuildSortBox(QWidget* parent)
 {
-    FPage.FSortBox = new QWidget(parent);
-    FPage.FSortBox->setObjectName(QStringLiteral("SortButtons"));
-    auto* row = new QHBoxLayout(FPage.FSortBox);
+    FPage.FUi.SortBox = new QWidget(parent);
+    FPage.FUi.SortBox->setObjectName(QStringLiteral("SortButtons"));
+    auto* row = new QHBoxLayout(FPage.FUi.SortBox);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     row->addStretch(1);
     for (int i = 0; i < SortKeys().size(); ++i) {
         const TSortKey& key = SortKeys()[i];
-        QPushButton* button = MakeButton(FPage.FSortBox, key.Caption, key.Hint, 0, 94);
+        QPushButton* button = MakeButton(FPage.FUi.SortBox, key.Caption, key.Hint, 0, 94);
         button->setCheckable(true);
         button->setProperty("tag", i);
         row->addSpacing(2);
         row->addWidget(button);
         QObject::connect(button, &QPushButton::clicked, &FPage, [this, i] { HitSortClick(i); });
-        FPage.FSortBtns << button;
+        FPage.FUi.SortBtns << button;
     }
-    FPage.FSortBox->setFixedWidth(4 * (94 + 2));
-    FPage.FSortBox->hide();
+    FPage.FUi.SortBox->setFixedWidth(4 * (94 + 2));
+    FPage.FUi.SortBox->hide();
 }
 
 void TDocsSearch::HideSortBox()
 {
     FPage.FSortWanted = false;
-    FPage.FSortBox->hide();
+    FPage.FUi.SortBox->hide();
 }
 
 void TDocsSearch::ShowSortBox()
@@ -407,7 +407,7 @@ void TDocsSearch::ShowSortBox()
     // The row's resizes, and those of the buttons beside the sort buttons (they settle
     // their widths after a zoom), fit the sort buttons again.
     for (QWidget* watched :
-         {FPage.FListRow, static_cast<QWidget*>(FPage.FViewBtn), static_cast<QWidget*>(FPage.FPreviewBtn)})
+         {FPage.FUi.ListRow, static_cast<QWidget*>(FPage.FUi.ViewBtn), static_cast<QWidget*>(FPage.FUi.PreviewBtn)})
         watched->installEventFilter(&FPage);
     FPage.FSortWanted = true;
     UpdateSortButtons();
@@ -418,8 +418,8 @@ void TDocsSearch::ShowSortBox()
 void TDocsSearch::UpdateSortButtons()
 {
     // A caption longer than its button ends with "..." (the button cannot grow in its row).
-    for (int i = 0; i < FPage.FSortBtns.size(); ++i) {
-        QPushButton* button = FPage.FSortBtns[i];
+    for (int i = 0; i < FPage.FUi.SortBtns.size(); ++i) {
+        QPushButton* button = FPage.FUi.SortBtns[i];
         const QString caption = SortButtonCaption(i, FPage.Profile().SortBy, FPage.Profile().SortDesc);
         button->setText(caption);
         const int room = ToPixels(MinimumSizeUnits(button).width());
@@ -439,7 +439,7 @@ void TDocsSearch::HitSortClick(int index)
     UpdateSortButtons();
     FPage.SaveProfile();
     ShowCurrent();
-    FPage.FSearch->setFocus();
+    FPage.FUi.SearchBox->setFocus();
 }
 
 }  // namespace pelidor

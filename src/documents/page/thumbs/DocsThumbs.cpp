@@ -115,7 +115,7 @@ QPixmap TDocsTilePictures::TileThumb(bool favorites, const TDocRow& row)
 
 void TDocsTilePictures::AddWantedThumbs(QListView* list, bool favorites, std::vector<TThumbWant>& wanted)
 {
-    const TDocRowModel& model = favorites ? *FPage.FFavModel : *FPage.FListModel;
+    const TDocRowModel& model = favorites ? *FPage.FUi.FavModel : *FPage.FUi.ListModel;
     const TDocView view = favorites ? FPage.FFavView : FPage.FListView;
     const int pixels = ThumbPixels(favorites);
     if (!ViewWantsPictures(view, pixels))
@@ -170,9 +170,9 @@ void TDocsTilePictures::ThumbTimerFired()
             }
         };
         if (listTiles)
-            scrolled(FPage.FList, FThumbY);
+            scrolled(FPage.FUi.List, FThumbY);
         if (favTiles)
-            scrolled(FPage.FFavList, FFavThumbY);
+            scrolled(FPage.FUi.FavList, FFavThumbY);
         if (!listTiles && !favTiles) {
             if (FThumbTimer)
                 FThumbTimer->stop();
@@ -186,11 +186,11 @@ void TDocsTilePictures::ThumbTimerFired()
         FThumbDirty = false;
         std::vector<TThumbWant> wanted;
         FThumbAsked.clear();
-        FThumbAsked.reserve(FPage.FListModel->Count() + FPage.FFavModel->Count());
-        if (listTiles && FPage.FList->isVisible())
-            AddWantedThumbs(FPage.FList, false, wanted);
-        if (favTiles && FPage.FFavList->isVisible())
-            AddWantedThumbs(FPage.FFavList, true, wanted);
+        FThumbAsked.reserve(FPage.FUi.ListModel->Count() + FPage.FUi.FavModel->Count());
+        if (listTiles && FPage.FUi.List->isVisible())
+            AddWantedThumbs(FPage.FUi.List, false, wanted);
+        if (favTiles && FPage.FUi.FavList->isVisible())
+            AddWantedThumbs(FPage.FUi.FavList, true, wanted);
         Thumbs().Want(wanted);
     } catch (const std::exception& e) {
         if (FThumbTimer)
@@ -205,9 +205,9 @@ void TDocsTilePictures::ThumbReady(const QString&)
         return;
     // The waiting tiles look their pictures up when they are drawn again.
     if (IsTileView(FPage.FListView))
-        FPage.FList->viewport()->update();
+        FPage.FUi.List->viewport()->update();
     if (IsTileView(FPage.FFavView))
-        FPage.FFavList->viewport()->update();
+        FPage.FUi.FavList->viewport()->update();
 }
 
 }  // namespace pelidor

@@ -54,12 +54,12 @@ std::function<QString(QWidget*, bool, const QString&, const QString&)>& TDocsBro
 
 QPushButton* TDocsBrowsing::BrowseButton() const
 {
-    return FPage.FBrowseBtn;
+    return FPage.FUi.BrowseBtn;
 }
 
 QPoint TDocsBrowsing::BrowseMenuPoint() const
 {
-    return FPage.FBrowseBtn->mapToGlobal(QPoint(0, FPage.FBrowseBtn->height()));
+    return FPage.FUi.BrowseBtn->mapToGlobal(QPoint(0, FPage.FUi.BrowseBtn->height()));
 }
 
 void TDocsBrowsing::BrowseClick()
@@ -70,7 +70,7 @@ void TDocsBrowsing::BrowseClick()
     }
     QStringList captions;
     TPageActions actions;
-    for (const TBrowseMenuEntry& entry : BrowseMenu(FPage.FTree && FPage.FTree->isVisible())) {
+    for (const TBrowseMenuEntry& entry : BrowseMenu(FPage.FUi.Tree && FPage.FUi.Tree->isVisible())) {
         captions << entry.Caption;
         switch (entry.Do) {
         case TBrowseDo::BrowseFolder: actions << [this] { BrowseFolder(); }; break;
@@ -111,12 +111,12 @@ QString TDocsBrowsing::DialogPath(const QString& caption, const std::function<QS
 
 void TDocsBrowsing::BrowseFolder()
 {
-    const QString start = BrowseStartFolder(FPage.TypedPath(FPage.FSearch->text().trimmed()), FBrowseBase);
+    const QString start = BrowseStartFolder(FPage.TypedPath(FPage.FUi.SearchBox->text().trimmed()), FBrowseBase);
     const QString folder =
         AskBrowsePath(true, QStringLiteral("Pick a folder to look through (it is not added to your Documents folders)"),
                       start);
     if (folder.isEmpty()) {
-        FPage.FSearch->setFocus();
+        FPage.FUi.SearchBox->setFocus();
         return;
     }
     BrowseTo(folder, true, {}, true);
@@ -124,11 +124,11 @@ void TDocsBrowsing::BrowseFolder()
 
 void TDocsBrowsing::PickAnyFile()
 {
-    const QString start = BrowseStartFolder(FPage.TypedPath(FPage.FSearch->text().trimmed()), FBrowseBase);
+    const QString start = BrowseStartFolder(FPage.TypedPath(FPage.FUi.SearchBox->text().trimmed()), FBrowseBase);
     const QString file = AskBrowsePath(
         false, QStringLiteral("Pick a file (anywhere; it is not added to your Documents folders)"), start);
     if (file.isEmpty()) {
-        FPage.FSearch->setFocus();
+        FPage.FUi.SearchBox->setFocus();
         return;
     }
     BrowseTo(file, true, {}, true);
@@ -152,7 +152,7 @@ void TDocsBrowsing::BrowseTo(const QString& rawPath, bool newBase, const QString
     const QString path = NormalFolderPath(rawPath);
     if (path.isEmpty() || FPage.Opening().GuardOpen(path))
         return;
-    FPage.FCollSortBtn->hide();
+    FPage.FUi.CollSortBtn->hide();
     const QFileInfo info(path);
     const bool isFile = info.isFile();
     const QString folder = isFile ? info.path() : path;
@@ -169,16 +169,16 @@ void TDocsBrowsing::BrowseTo(const QString& rawPath, bool newBase, const QString
     WriteComputerValue(kSection, QStringLiteral("LastBrowse"), folder);
 
     // The text is set without starting a search: the listing below shows it at once.
-    FPage.FSearchTimer->stop();
+    FPage.FUi.SearchTimer->stop();
     const quint64 lastKey = FPage.FLastKeyTick;
-    FPage.FSearch->setText(BrowseSearchText(path, isFile, filter));
-    FPage.FSearchTimer->stop();
+    FPage.FUi.SearchBox->setText(BrowseSearchText(path, isFile, filter));
+    FPage.FUi.SearchTimer->stop();
     FPage.FLastKeyTick = lastKey;
 
     FPage.FillPlaces();
     FPage.Search().ShowCurrent();
-    FPage.FSearch->setFocus();
-    FPage.FSearch->end(false);
+    FPage.FUi.SearchBox->setFocus();
+    FPage.FUi.SearchBox->end(false);
 
     if (!newBase || !explain || isFile)
         return;
@@ -215,7 +215,7 @@ void TDocsBrowsing::TreePicked(const QString& path)
 {
     if (path.isEmpty())
         return;
-    const QString text = FPage.FSearch->text().trimmed();
+    const QString text = FPage.FUi.SearchBox->text().trimmed();
     BrowseTo(path, true, TreePickWords(text, FPage.FShownFolder, !FPage.TypedPath(text).isEmpty()), false);
 }
 
@@ -283,11 +283,11 @@ bool TDocsBrowsing::TreeHasSelection() const
 
 void TDocsBrowsing::SetTreeShown(bool shown)
 {
-    if (!FPage.FTree)
+    if (!FPage.FUi.Tree)
         return;
     FPage.FTreeShown = shown;
-    FPage.FTree->setVisible(shown);
-    FPage.FTreeStripBox->setVisible(!shown);
+    FPage.FUi.Tree->setVisible(shown);
+    FPage.FUi.TreeStripBox->setVisible(!shown);
     OrderLeftSide();
     FPage.FitSides();
     WriteComputerValue(kSection, QStringLiteral("TreeShown"), shown ? QStringLiteral("1") : QStringLiteral("0"));
@@ -315,8 +315,8 @@ void TDocsBrowsing::OrderLeftSide()
 {
     // The strip stands left of the row of columns; in the row the tree comes first, then
     // Places (its splitter handle sits between them).
-    if (FPage.FTree && FPage.FBody && FPage.FBody->indexOf(FPage.FTree) > 0)
-        FPage.FBody->insertWidget(0, FPage.FTree);
+    if (FPage.FUi.Tree && FPage.FUi.Body && FPage.FUi.Body->indexOf(FPage.FUi.Tree) > 0)
+        FPage.FUi.Body->insertWidget(0, FPage.FUi.Tree);
 }
 
 }  // namespace pelidor
