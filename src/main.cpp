@@ -17,7 +17,7 @@
 #include "apps/page/AppsInstall.h"
 #include "apps/speed/SpeedPanel.h"
 #include "apps/tools/ToolWindow.h"
-#include "documents/page/DocsPage.h"
+#include "documents/page/DocsPageInstall.h"
 #include "platform/HeapTrim.h"
 #include "workbench/Workbench.h"
 

@@ -11,6 +11,7 @@
 #include "computers/ComputerStore.h"
 #include "core/Basics.h"
 #include "documents/page/DocsPage.h"
+#include "documents/page/DocsPageInstall.h"
 #include "core/LookServices.h"
 #include "core/Settings.h"
 #include "look/Gloss.h"

@@ -27,11 +27,6 @@ IDocSnapshot TDocsFollowing::OwnSnapshot() const
     return FPage.FOwnSnap;
 }
 
-int TDocsPage::StartTimerInterval() const { return FUi.StartTimer->interval(); }
-int TDocsPage::ChangeTimerInterval() const { return FUi.ChangeTimer->interval(); }
-bool TDocsPage::ReindexTimerActive() const { return FUi.ReindexTimer->isActive(); }
-bool TDocsPage::WatchTimerActive() const { return FUi.WatchTimer->isActive(); }
-
 void TDocsFollowing::StartTimerFired()
 {
     if (!FPage.IsFollower()) {

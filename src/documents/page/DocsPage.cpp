@@ -1,4 +1,5 @@
 #include "documents/page/DocsPage.h"
+#include "documents/page/DocsPageInstall.h"
 
 #include "app/PageWindow.h"
 #include "app/shell/Desktop.h"
@@ -205,11 +206,6 @@ TDocsPage::~TDocsPage()
 int TDocsPage::WatchIntervalMinutes() const
 {
     return FUi.WatchTimer->interval() / 60000;
-}
-
-bool TDocsPage::SearchTimerActive() const
-{
-    return FUi.SearchTimer->isActive();
 }
 
 void TDocsPage::ShowStatus(const QString& text, bool problem)

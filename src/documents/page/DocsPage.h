@@ -9,9 +9,9 @@
 // A failed read of the stored profile never leads to a save over it: the page goes on
 // with what it has, says so once, and holds every save until a read succeeds.
 //
-// The rules live in DocsPageRules.h; this widget draws them and forwards events. What the
-// page does for folders, search, collections, previews and opening comes through the
-// seams in TDocsSeams, each with a plain behaviour until its part of the page is built.
+// This class is the page's skeleton: it builds the controls (DocsControls.h), holds the
+// profile and the lists, and owns one object per feature (the parts, each in the folder of
+// its feature), which it wires together; the rules live beside them in *Rules.h files.
 
 #include "app/EmbeddedPages.h"
 #include "app/ShortcutTargets.h"
@@ -19,70 +19,22 @@
 #include "core/ProfileStores.h"
 #include "documents/page/DocsControls.h"
 #include "documents/page/DocsPageRules.h"
+#include "documents/page/DocsParts.h"
 #include "documents/page/panes/DocsSidesRules.h"
 
 #include <QPointer>
 #include <QSet>
 #include <memory>
 
-class QLabel;
-class QLineEdit;
 class QListView;
-class QProgressBar;
 class QPushButton;
-class QScrollArea;
 class QSplitter;
-class QTimer;
-class QFrame;
 class QCheckBox;
 class QVBoxLayout;
 
 namespace pelidor {
 
-class TChecklistView;
-class TDocsAskBar;
-class TDocsBrowsing;
-class TDocsChecklists;
-class TDocsCollAdd;
-class TDocsCollList;
-class TDocsCollShow;
-class TDocsCollSort;
-class TDocsDocMenu;
-class TDocsDragDrop;
-class TDocsFollowing;
-class TDocsMoving;
-class TDocsNotes;
-class TDocsOpening;
-class TDocsPicking;
-class TDocsPlugCard;
-class TDocsPointer;
-class TDocsPreviewPane;
-class TDocsReading;
-class TDocsSearch;
-class TDocsSettingsSection;
-class TDocsSharing;
-class TDocsShortcuts;
-class TDocsTileColors;
-class TDocsTilePictures;
-class TDocsTypeChips;
-class TDocsWebLinks;
 class TDocRowModel;
-class TFilePreview;
-class TFolderTree;
-class TPreviewWindow;
-class TSettingsColumns;
-
-// What other parts of the Documents page add later; each empty one does the plain thing.
-struct TDocsSeams {
-    // The store of the profile in a folder (plain: MakeProfileStore("documents", folder, ...)).
-    std::function<IProfileStorePtr(const QString& folder)> MakeStore;
-    // The folder tree beside Places (plain, or when it answers null: the folder tree).
-    std::function<QWidget*(QWidget* parent)> MakeTree;
-};
-TDocsSeams& DocsSeams();
-
-// Registers the Documents page with the main window. Once, before the first window.
-void InstallDocuments();
 
 class TDocsPage final : public TEmbeddedPage, public IDocsShortcuts {
 public:
@@ -143,6 +95,21 @@ public:
     double TileSizeOf(bool favorites) const;
     QString StatText(const QString& path) const;
 
+    // The folder dialog: answers the picked folder, empty when none (tests replace it).
+    static std::function<QString(QWidget* parent, const QString& caption)>& PickFolderSeam();
+    // While Settings > Documents is filled (its change handlers and the Preview box stay silent).
+    bool Filling() const { return FFilling; }
+    // A pop-out's page, also once the main window's page has gone.
+    bool IsFollower() const { return FFollower; }
+
+    // ---- the side columns: a splitter handle released (queued after the splitter's own
+    // handling), the sizes saved, the columns fitted (with any failure logged) -----------------
+    void SplitMouseUp(TSideSplit split);
+    void SaveSideSizes();
+    void FitSidesSafely();
+    QSplitter* SideSplitter(TSideSplit split) const;
+    int SplitHandle(TSideSplit split) const;
+
     // ---- what tests look at --------------------------------------------------------------
     const TDocsControls& Ui() const { return FUi; }
     const TDocRowModel& ListModel() const { return *FUi.ListModel; }
@@ -155,13 +122,11 @@ public:
     qint32 SelectedPlaceRow() const;
     int OpenGuardMs() const { return FOpenGuardMs; }
     int WatchIntervalMinutes() const;
-    int TreeWidth() const { return FTreeWant; }
-    int CollectionsHeight() const { return FCollHeight; }
+    const TSideSizes& Sizes() const { return FSizes; }
     bool TreeShown() const { return FTreeShown; }
     // The password bar, the ask bar, the Disk needed bar and the file-type chip row.
     QList<QWidget*> Bars() const { return {FUi.PwBar, FUi.AskBar, FUi.PlugBar, FUi.TypeRow}; }
     QList<QWidget*> DropMarkers() const;
-    bool SearchTimerActive() const;
     int ToolbarBottomMargin() const { return FToolbarBottom; }
     QPushButton* TilePlus(bool favorites) const { return favorites ? FUi.FavTilePlus : FUi.TilePlus; }
     QPushButton* ViewButton(bool favorites) const { return favorites ? FUi.FavViewBtn : FUi.ViewBtn; }
@@ -262,6 +227,8 @@ public:
     QString TypedPath(const QString& text) const;
     bool IsFavorite(const QString& path) const;
     QString ShownFolder() const { return FShownFolder; }
+    bool DragArmed() const { return FDragDown; }
+    bool DragRunning() const { return FDragging; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -296,9 +263,16 @@ private:
     void ShowViewMenu(bool favorites, QPushButton* at);
     void StartRowStats(bool favorites, const QList<qint32>& tags, const QStringList& paths);
     QPixmap RowIcon(const TDocRow& row, int size);
+    void Later(std::function<void()> action);
+    void JoinSettings();
+    // Takes the Settings section's hook away when no leader page is left (the page's end).
+    void ForgetSettingsHook();
+    void FitSortButtons();
+    void WatchSplitters();
 
     TPageHost FHost;
     TDocsControls FUi;
+    TSideSizes FSizes;
     QPointer<TDocsPage> FLeader;
     QString FPendingNav;
     IAlivePtr FAlive;
@@ -318,11 +292,6 @@ private:
     bool FTrashShown = false;
     QSet<QString> FCollapsed;
     int FOpenGuardMs = 3000;
-    int FTreeWant = 220;
-    int FPlacesWant = 240;
-    int FFavWant = 300;
-    int FCollHeight = 260;
-    int FPreviewHeight = 260;
     bool FTreeShown = true;
     QStringList FWatched;
 
@@ -343,11 +312,9 @@ private:
     bool FOpenWhenFilled = false;
 
     int FToolbarBottom = 4;
-    int FSizeFirst = -1;
     int FColumnsLeast = -1;      // as the row of columns last announced it
     bool FListTileRoom = true;   // the list's column has room for its tile-size buttons
     QString FCheckId;
-
 
     // Shared by the page's parts.
     int FOfflineTicks = 0;        // change-timer ticks since offline folders were last checked
@@ -395,46 +362,18 @@ private:
     // What several parts share: the pointer's press on the lists, the sheet and cell of each
     // row of a shown collection, the listed folder and its sort buttons, the places of the
     // linked folders here, the side columns' splitters, and whether this page follows another.
-    void Later(std::function<void()> action);
     bool FDragDown = false;
     bool FDragging = false;
     qint32 FCollDblTag = -1;  // the collections row that got a double-click press
     QStringList FCollSheet, FCollCell;   // per row of a shown collection (the opening reads them)
-    void JoinSettings();
-    // Takes the Settings section's hook away when no leader page is left (the page's end).
-    void ForgetSettingsHook();
     bool FFilling = false;    // Settings > Documents is being filled
-    void FitSortButtons();
     QString FShownFolder;     // the folder the main list lists; empty for none
     QHash<QString, QString> FLinkPaths;     // lower-case linked folder id -> its path here
     bool FSortWanted = false;     // the list shown has the sort buttons (when they have room)
     bool FListedBesideTree = false;  // the shown folder was listed without its sub-folders
-    void WatchSplitters();
     QPointer<QCheckBox> FSetPreview;
     QObject* FSplitWatch = nullptr;
     bool FFollower = false;   // made for a pop-out: never loads, saves or reads itself
-
-public:
-    // The folder dialog: answers the picked folder, empty when none (tests replace it).
-    static std::function<QString(QWidget* parent, const QString& caption)>& PickFolderSeam();
-    // While Settings > Documents is filled (its change handlers and the Preview box stay silent).
-    bool Filling() const { return FFilling; }
-    // A splitter handle was released (queued after the splitter's own handling).
-    void SplitMouseUp(TSideSplit split);
-    void SaveSideSizes();
-    // FitSides with any failure logged.
-    void FitSidesSafely();
-    QSplitter* SideSplitter(TSideSplit split) const;
-    int SplitHandle(TSideSplit split) const;
-    bool DragArmed() const { return FDragDown; }
-    bool DragRunning() const { return FDragging; }
-    // A pop-out's page, also once the main window's page has gone.
-    bool IsFollower() const { return FFollower; }
-    // The timers as they run (tests drive the ticks themselves).
-    int StartTimerInterval() const;
-    int ChangeTimerInterval() const;
-    bool ReindexTimerActive() const;
-    bool WatchTimerActive() const;
 };
 
 }  // namespace pelidor

@@ -2,6 +2,7 @@
 
 #include "app/PageWindow.h"
 #include "documents/page/DocsPage.h"
+#include "documents/page/DocsPageInstall.h"
 
 namespace pelidor {
 

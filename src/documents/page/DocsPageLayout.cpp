@@ -1,4 +1,5 @@
 #include "documents/page/DocsPage.h"
+#include "documents/page/DocsPageInstall.h"
 
 #include "core/Basics.h"
 #include "documents/page/DocsPageWidgets.h"
@@ -103,11 +104,11 @@ QSplitter* MakeSplitter(Qt::Orientation orientation, QWidget* parent)
 
 void TDocsPage::BuildControls()
 {
-    FTreeWant = ReadSizeSetting(Stored(QStringLiteral("TreeWidth")), 220, 120, 800);
-    FPlacesWant = ReadSizeSetting(Stored(QStringLiteral("PlacesWidth")), 240, 160, 800);
-    FCollHeight = ReadSizeSetting(Stored(QStringLiteral("CollectionsHeight")), 260, 60, 1200);
-    FFavWant = ReadSizeSetting(Stored(QStringLiteral("FavoritesWidth")), 300, 160, 900);
-    FPreviewHeight = ReadSizeSetting(Stored(QStringLiteral("PreviewHeight")), 260, 80, 1500);
+    FSizes.Tree = ReadSizeSetting(Stored(QStringLiteral("TreeWidth")), 220, 120, 800);
+    FSizes.Places = ReadSizeSetting(Stored(QStringLiteral("PlacesWidth")), 240, 160, 800);
+    FSizes.Collections = ReadSizeSetting(Stored(QStringLiteral("CollectionsHeight")), 260, 60, 1200);
+    FSizes.Favorites = ReadSizeSetting(Stored(QStringLiteral("FavoritesWidth")), 300, 160, 900);
+    FSizes.Preview = ReadSizeSetting(Stored(QStringLiteral("PreviewHeight")), 260, 80, 1500);
     const bool treeShown = TreeShownValue(Stored(QStringLiteral("TreeShown")));
 
     auto* outer = Bare(new QVBoxLayout(this));
@@ -370,7 +371,7 @@ QWidget* TDocsPage::BuildPlacesSide()
     placesColumn->addWidget(FUi.Places, 1);
     FUi.CollSplit->addWidget(placesBlock);
     FUi.CollSplit->setStretchFactor(1, 1);
-    FUi.CollSplit->setSizes({FCollHeight, 10000});
+    FUi.CollSplit->setSizes({FSizes.Collections, 10000});
     FUi.CollSplit->handle(1)->setToolTip(QStringLiteral("Drag to give Collections or Places more room"));
     AddGrip(FUi.CollSplit);
     column->addWidget(FUi.CollSplit, 1);
@@ -502,7 +503,7 @@ QWidget* TDocsPage::BuildMiddle()
     FUi.MidSplit->addWidget(listArea);
     PreviewPane().BuildPreviewPane(FUi.MidSplit);
     FUi.MidSplit->setStretchFactor(0, 1);
-    FUi.MidSplit->setSizes({10000, FPreviewHeight});
+    FUi.MidSplit->setSizes({10000, FSizes.Preview});
     FUi.MidSplit->handle(1)->setToolTip(QStringLiteral("Drag to give the list or the preview more room"));
     AddGrip(FUi.MidSplit);
     column->addWidget(FUi.MidSplit, 1);

@@ -9,6 +9,7 @@
 #include "documents/page/tree/DocsBrowsing.h"
 #include "documents/page/reading/DocsSearch.h"
 
+#include <QTimer>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -198,7 +199,7 @@ TEST_F(DocsBrowseTest, BrowsingListsTheFolderWithItsSubFoldersAndLeavesACollecti
     WaitShown(page, Outside);
     EXPECT_EQ(page.ShownCollIndex(), -1);
     EXPECT_EQ(page.Ui().SearchBox->text(), Outside + QStringLiteral(" price"));
-    EXPECT_FALSE(page.SearchTimerActive());
+    EXPECT_FALSE(page.Ui().SearchTimer->isActive());
     page.Browsing().BrowseTo(Outside, true, {}, false);  // the words would leave the sub-folder out
     WaitShown(page, Outside);
     EXPECT_TRUE(page.Browsing().BrowsedFolder(Outside + QStringLiteral("/Sub")));

@@ -12,6 +12,7 @@
 #include "checklists/ChecklistView.h"
 #include "documents/page/reading/DocsSearch.h"
 
+#include <QTimer>
 #include <QListView>
 
 using namespace pelidor;
@@ -81,10 +82,10 @@ TEST_F(DocsChecklistTest, OpeningEmptiesTheSearchWithoutSearchingAndStepsHistory
     TDocsPage& page = PageWith({}, {Checklist("{R}", "Router", {"Reset it", "Set the & password"}),
                                     Checklist("{P}", "Printer", {"Load paper"})});
     page.Ui().SearchBox->setText(QStringLiteral("rou"));
-    ASSERT_TRUE(page.SearchTimerActive());
+    ASSERT_TRUE(page.Ui().SearchTimer->isActive());
     page.Checklists().OpenChecklist(QStringLiteral("{r}"));
     EXPECT_EQ(page.Ui().SearchBox->text(), QString());
-    EXPECT_FALSE(page.SearchTimerActive());
+    EXPECT_FALSE(page.Ui().SearchTimer->isActive());
     EXPECT_TRUE(page.ChecklistShown());
     EXPECT_TRUE(page.Ui().List->isHidden());
     EXPECT_FALSE(page.Ui().Checklist->isHidden());

@@ -8,6 +8,7 @@
 #include "documents/page/DocsFollowing.h"
 #include "documents/page/reading/DocsReading.h"
 
+#include <QTimer>
 #include <memory>
 
 using namespace pelidor;
@@ -84,14 +85,14 @@ TEST_F(DocsFollowTest, AFollowerWaitsForTheLoadingLeaderAndJoinsAtItsNextTick)
 
     // Its timers: the start timer looks every 300 ms, the change timer follows every second,
     // and it never reads or watches folders itself.
-    EXPECT_EQ(follower->StartTimerInterval(), 300);
-    EXPECT_EQ(follower->ChangeTimerInterval(), 1000);
-    EXPECT_FALSE(follower->ReindexTimerActive());
-    EXPECT_FALSE(follower->WatchTimerActive());
-    EXPECT_EQ(leader.StartTimerInterval(), 2000);
-    EXPECT_EQ(leader.ChangeTimerInterval(), 3000);
-    EXPECT_TRUE(leader.ReindexTimerActive());
-    EXPECT_TRUE(leader.WatchTimerActive());
+    EXPECT_EQ(follower->Ui().StartTimer->interval(), 300);
+    EXPECT_EQ(follower->Ui().ChangeTimer->interval(), 1000);
+    EXPECT_FALSE(follower->Ui().ReindexTimer->isActive());
+    EXPECT_FALSE(follower->Ui().WatchTimer->isActive());
+    EXPECT_EQ(leader.Ui().StartTimer->interval(), 2000);
+    EXPECT_EQ(leader.Ui().ChangeTimer->interval(), 3000);
+    EXPECT_TRUE(leader.Ui().ReindexTimer->isActive());
+    EXPECT_TRUE(leader.Ui().WatchTimer->isActive());
 
     follower->Following().StartTimerFired();
     EXPECT_FALSE(follower->ProfileLoaded());

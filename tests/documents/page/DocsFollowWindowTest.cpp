@@ -2,6 +2,7 @@
 // window's page, opens where the window it came from was, and goes before the main page.
 
 #include "documents/page/DocsPage.h"
+#include "documents/page/DocsPageInstall.h"
 #include "documents/page/DocsPageSupport.h"
 
 #include "app/EmbeddedPages.h"

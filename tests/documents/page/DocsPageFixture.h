@@ -2,6 +2,7 @@
 // A fixture that makes a Documents page over a profile store in memory, in temporary folders.
 
 #include "documents/page/DocsPage.h"
+#include "documents/page/DocsPageInstall.h"
 #include "documents/page/DocsPageSupport.h"
 #include "support/TestEnv.h"
 #include "documents/page/DocsFollowing.h"

@@ -1,4 +1,5 @@
 #include "documents/page/DocsPage.h"
+#include "documents/page/DocsPageInstall.h"
 
 #include "core/ComputerSettings.h"
 #include "core/Basics.h"
@@ -14,6 +15,7 @@
 #include "DocsPageFixture.h"
 #include "documents/preview/FilePreview.h"
 
+#include <QTimer>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFrame>
@@ -80,8 +82,8 @@ TEST_F(DocsPageTest, StoredValuesAtConstruction)
         TDocsPage& page = Make();
         EXPECT_EQ(page.OpenGuardMs(), c.GuardMs) << c.Guard;
         EXPECT_EQ(page.WatchIntervalMinutes(), c.WatchMin) << c.Watch;
-        EXPECT_EQ(page.TreeWidth(), c.TreeWidth) << c.Tree;
-        EXPECT_EQ(page.CollectionsHeight(), c.CollHeight) << c.Colls;
+        EXPECT_EQ(page.Sizes().Tree, c.TreeWidth) << c.Tree;
+        EXPECT_EQ(page.Sizes().Collections, c.CollHeight) << c.Colls;
         // The tree with its splitter, or the strip with "\u00BB" in their place.
         EXPECT_EQ(page.TreeShown(), c.Shown);
         EXPECT_EQ(page.Ui().Tree->isHidden(), !c.Shown);
@@ -168,7 +170,7 @@ TEST_F(DocsPageTest, NavStateAndRestoreWithoutSearchOrHistory)
     EXPECT_EQ(page.NavState(), QStringLiteral("place=\ncoll=\ntrash=0\ncheck=\nquery="));
 
     page.RestoreNav(QStringLiteral("place={r1}\ncoll=\ntrash=0\ncheck=\nquery=plan"));
-    EXPECT_FALSE(page.SearchTimerActive());
+    EXPECT_FALSE(page.Ui().SearchTimer->isActive());
     EXPECT_EQ(navigations, 0);
     EXPECT_EQ(page.Ui().SearchBox->text(), QStringLiteral("plan"));
     EXPECT_EQ(page.ShownPlaceIndex(), 0);
@@ -182,7 +184,7 @@ TEST_F(DocsPageTest, NavStateAndRestoreWithoutSearchOrHistory)
 
     // Typing does start the search timer.
     page.Ui().SearchBox->setText(QStringLiteral("x"));
-    EXPECT_TRUE(page.SearchTimerActive());
+    EXPECT_TRUE(page.Ui().SearchTimer->isActive());
     EXPECT_FALSE(page.StepBack(true));
     EXPECT_FALSE(page.ChecklistShown());
     // An open bar closes first, the ask bar before the password bar.

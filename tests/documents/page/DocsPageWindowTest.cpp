@@ -2,6 +2,7 @@
 // window's Back stepping inside the page first, and the page fitting a small zoomed window.
 
 #include "documents/page/DocsPage.h"
+#include "documents/page/DocsPageInstall.h"
 
 #include "app/LookPass.h"
 #include "app/MainForm.h"
@@ -11,6 +12,7 @@
 #include "workbench/SampleWindow.h"
 #include "documents/page/settings/DocsSettingsSection.h"
 
+#include <QTimer>
 #include <QApplication>
 #include <QLayout>
 #include <QLineEdit>
@@ -57,7 +59,7 @@ TEST_F(DocsWindowTest, BackRestoresTheDocumentsPlaceAndRecordsNoNewOne)
     page.RestoreNav(QStringLiteral("query=second"));
     Form->HistoryStep(true);
     EXPECT_EQ(page.Ui().SearchBox->text(), QStringLiteral("first"));
-    EXPECT_FALSE(page.SearchTimerActive());
+    EXPECT_FALSE(page.Ui().SearchTimer->isActive());
     Form->HistoryStep(false);
     EXPECT_EQ(page.Ui().SearchBox->text(), QStringLiteral("second"));
 }

@@ -9,6 +9,7 @@
 #include "documents/page/DocsRowModel.h"
 #include "look/Zoom.h"
 
+#include <QTimer>
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
@@ -268,9 +269,9 @@ TEST_F(DocsPointerTest, EnterBeforeTheTimerRunsTheSearchAndOpensTheRowTheFillSel
     Store->Has = true;
     TDocsPage& page = Shown({});
     page.Ui().SearchBox->setText(QStringLiteral("plan"));
-    ASSERT_TRUE(page.SearchTimerActive());
+    ASSERT_TRUE(page.Ui().SearchTimer->isActive());
     EXPECT_TRUE(Key(page, Qt::Key_Return));
-    EXPECT_FALSE(page.SearchTimerActive());
+    EXPECT_FALSE(page.Ui().SearchTimer->isActive());
     // The fill that answers the search opens the row it selects, once.
     ASSERT_TRUE(WaitFor([&] { return !Actions.isEmpty(); }));
     Settle();
@@ -291,7 +292,7 @@ TEST_F(DocsPointerTest, EscEmptiesTheBoxFirstThenPassesOn)
     page.Ui().SearchBox->setText(QStringLiteral("plan"));
     EXPECT_TRUE(Key(page, Qt::Key_Escape));
     EXPECT_TRUE(page.Ui().SearchBox->text().isEmpty());
-    EXPECT_FALSE(page.SearchTimerActive());
+    EXPECT_FALSE(page.Ui().SearchTimer->isActive());
     EXPECT_TRUE(page.ListTitle().startsWith(QStringLiteral("Recent"))) << page.ListTitle().toStdString();
     EXPECT_FALSE(page.Pointer().SearchKeyDown(Qt::Key_Escape, Qt::NoModifier));
 }

@@ -1,4 +1,5 @@
 #include "documents/page/DocsPage.h"
+#include "documents/page/DocsPageInstall.h"
 
 #include "core/Basics.h"
 #include "core/ComputerSettings.h"

@@ -84,7 +84,7 @@ void TDocsPreviewPane::SyncPreview()
     FPage.FUi.Preview->setVisible(shown);
     if (!shown)
         return;
-    const int pane = ToPixels(FPage.FPreviewHeight);
+    const int pane = ToPixels(FPage.FSizes.Preview);
     const int total = FPage.FUi.MidSplit->height();
     if (total > pane)
         FPage.FUi.MidSplit->setSizes({total - pane - FPage.FUi.MidSplit->handleWidth(), pane});

@@ -107,14 +107,14 @@ void TDocsPage::SplitMouseUp(TSideSplit split)
     const double zoom = ContentZoomScale();
     const auto units = [zoom](const QWidget* widget) { return int(std::lround(widget->width() / zoom)); };
     if (split == TSideSplit::Tree && FUi.Tree) {
-        FTreeWant = units(FUi.Tree);
-        FSizeFirst = 0;
+        FSizes.Tree = units(FUi.Tree);
+        FSizes.SizedFirst = 0;
     } else if (split == TSideSplit::Places && FUi.PlacesSide) {
-        FPlacesWant = units(FUi.PlacesSide);
-        FSizeFirst = 1;
+        FSizes.Places = units(FUi.PlacesSide);
+        FSizes.SizedFirst = 1;
     } else if (split == TSideSplit::Favorites && FUi.FavSide) {
-        FFavWant = units(FUi.FavSide);
-        FSizeFirst = 2;
+        FSizes.Favorites = units(FUi.FavSide);
+        FSizes.SizedFirst = 2;
     }
     FitSides();
     SaveSideSizes();
@@ -126,19 +126,19 @@ void TDocsPage::SaveSideSizes()
     const auto write = [](const char* key, double value) {
         WriteComputerValue(kSection, QLatin1String(key), QString::number(std::lround(value)));
     };
-    if (FUi.PlacesSide && FPlacesWant > 0)
-        write("PlacesWidth", FPlacesWant);
-    if (FUi.FavSide && FFavWant > 0)
-        write("FavoritesWidth", FFavWant);
+    if (FUi.PlacesSide && FSizes.Places > 0)
+        write("PlacesWidth", FSizes.Places);
+    if (FUi.FavSide && FSizes.Favorites > 0)
+        write("FavoritesWidth", FSizes.Favorites);
     if (FUi.Colls) {
-        FCollHeight = int(std::lround(FUi.Colls->height() / zoom));
-        write("CollectionsHeight", FCollHeight);
+        FSizes.Collections = int(std::lround(FUi.Colls->height() / zoom));
+        write("CollectionsHeight", FSizes.Collections);
     }
-    if (FUi.Tree && FUi.Tree->isVisible() && FTreeWant > 0)
-        write("TreeWidth", FTreeWant);
+    if (FUi.Tree && FUi.Tree->isVisible() && FSizes.Tree > 0)
+        write("TreeWidth", FSizes.Tree);
     if (FUi.Preview && FUi.Preview->isVisible()) {
-        FPreviewHeight = int(std::lround(FUi.Preview->height() / zoom));
-        write("PreviewHeight", FPreviewHeight);
+        FSizes.Preview = int(std::lround(FUi.Preview->height() / zoom));
+        write("PreviewHeight", FSizes.Preview);
     }
 }
 
@@ -226,10 +226,10 @@ void TDocsPage::FitSides()
         const QSize max = MaximumSizeUnits(FUi.PlacesSide);
         SetSizeUnits(FUi.PlacesSide, placesUnits, MinimumSizeUnits(FUi.PlacesSide).height(), max.width(), max.height());
     }
-    fit.Columns[0] = {tree, double(FTreeWant), 120};
-    fit.Columns[1] = {places, double(FPlacesWant), double(placesUnits)};
-    fit.Columns[2] = {favs, double(FFavWant), 160};
-    fit.SizedFirst = FSizeFirst;
+    fit.Columns[0] = {tree, double(FSizes.Tree), 120};
+    fit.Columns[1] = {places, double(FSizes.Places), double(placesUnits)};
+    fit.Columns[2] = {favs, double(FSizes.Favorites), 160};
+    fit.SizedFirst = FSizes.SizedFirst;
     const std::vector<int> widths = FitSideWidths(fit);
     QList<int> sizes;
     int sides = 0;

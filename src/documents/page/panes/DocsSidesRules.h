@@ -11,6 +11,17 @@ namespace pelidor {
 // collections list and over the preview pane.
 enum class TSideSplit { Tree, Places, Favorites, Collections, Preview };
 
+// The sizes the user gave the side columns, in units (read from and saved to the settings),
+// and which of the three columns was sized last (-1: none yet; FitSideWidths keeps it).
+struct TSideSizes {
+    int Tree = 220;
+    int Places = 240;
+    int Favorites = 300;
+    int Collections = 260;
+    int Preview = 260;
+    int SizedFirst = -1;
+};
+
 // A row of the main list as the preview sees it.
 struct TPreviewRowInput {
     qint32 Tag = -1;
