@@ -420,7 +420,7 @@ void TChecklistView::Rebuild()
     FScroll->setWidget(FContent);
     FContent->setAutoFillBackground(false);  // the body shows the scroll box's own colour
     FContent->show();
-    if (ServerActive() && !FRunId.isEmpty() && !FHistory)
+    if (PollWanted())
         FPollTimer->start();
     else
         FPollTimer->stop();
@@ -521,12 +521,32 @@ void TChecklistView::DoneClick()
         UpdateInfo();
 }
 
+bool TChecklistView::PollWanted() const
+{
+    return ServerActive() && !FRunId.isEmpty() && !FHistory && Shown() && isVisible();
+}
+
 void TChecklistView::PollTimerFired()
 {
-    if (!isHidden() && !FRunId.isEmpty() && !FHistory && FPick->isHidden())
+    if (PollWanted() && FPick->isHidden())
         LoadCompRuns(true);
     else
         FPollTimer->stop();
+}
+
+void TChecklistView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (FPollTimer->isActive() || !PollWanted() || !FPick->isHidden())
+        return;
+    FPollTimer->start();
+    LoadCompRuns(true);
+}
+
+void TChecklistView::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    FPollTimer->stop();
 }
 
 void TChecklistView::resizeEvent(QResizeEvent* event)

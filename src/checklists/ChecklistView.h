@@ -159,6 +159,10 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    // The poll of the shown run stops while the view is hidden (with its page or on its own)
+    // and, once it is shown again, reads at once and goes on.
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     // ---- frame (ChecklistView.cpp) ---------------------------------------------------------
@@ -185,6 +189,8 @@ private:
     void UpdateInfo();
     void BackClick();
     void PollTimerFired();
+    // A run is shown, with the server, outside the history, and the view can be seen.
+    bool PollWanted() const;
     double BodyScale() const;
     int Px(double units) const;
 

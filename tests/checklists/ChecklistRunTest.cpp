@@ -572,6 +572,37 @@ TEST_F(ChecklistRunServerTest, ARunIsWorkedAndCompletedByTheStepsTheServerHolds)
         << BodyOf("POST", "/api/v1/checklist-runs/r1/complete").toStdString();
 }
 
+// The runs are read every 20 s only while the view can be seen: hidden with its page, the
+// poll stops; shown again, it reads at once and goes on.
+TEST_F(ChecklistRunServerTest, TheRunsAreNotPolledWhileThePageIsHidden)
+{
+    QWidget page;
+    page.resize(700, 700);
+    View->setParent(&page);
+    const std::unique_ptr<TChecklistView, void (*)(TChecklistView*)> unparent(View.get(), [](TChecklistView* view) {
+        view->setParent(nullptr);
+    });
+    page.show();
+    ShowRun();
+    ASSERT_TRUE(View->PollTimer()->isActive());
+    const int reads = Count("GET", "/api/v1/checklists/a/computer-runs");
+
+    page.hide();
+    EXPECT_FALSE(View->PollTimer()->isActive());
+    QMetaObject::invokeMethod(View->PollTimer(), "timeout");  // a tick already on its way
+    View->Refresh();                                          // and a rebuild while hidden
+    Settle();
+    EXPECT_FALSE(View->PollTimer()->isActive());
+    EXPECT_EQ(Count("GET", "/api/v1/checklists/a/computer-runs"), reads);
+
+    page.show();
+    EXPECT_TRUE(View->PollTimer()->isActive());
+    ASSERT_TRUE(WaitUntil([&] {
+        QCoreApplication::processEvents();
+        return Count("GET", "/api/v1/checklists/a/computer-runs") == reads + 1;
+    }));
+}
+
 TEST_F(ChecklistRunTest, ClickingARunButtonShowsThatRunAndMyTicksGoesBack)
 {
     Profile.CompRuns = {CompRun("r1", "id:1", "Reception"), CompRun("r2", "id:2", "Till")};
