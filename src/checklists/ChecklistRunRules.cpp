@@ -71,6 +71,30 @@ qint32 TickedStepsOf(const TChecklist& checklist, const TCompRun& run)
 
 namespace {
 
+bool InChecklist(const TChecklist& checklist, const QString& stepId)
+{
+    return std::any_of(checklist.Steps.begin(), checklist.Steps.end(),
+                       [&](const TCheckStep& s) { return s.Id.compare(stepId, Qt::CaseInsensitive) == 0; });
+}
+
+}  // namespace
+
+TChecklist RunChecklist(const TChecklist& checklist, const TCompRun& run)
+{
+    TChecklist out = checklist;
+    for (const TRunStep& runStep : run.Steps) {
+        if (runStep.StepId.isEmpty() || InChecklist(checklist, runStep.StepId))
+            continue;
+        TCheckStep step;
+        step.Id = runStep.StepId;
+        step.Text = runStep.Text.isEmpty() ? kStepTakenOut : runStep.Text;
+        out.Steps << step;
+    }
+    return out;
+}
+
+namespace {
+
 // A JSON string literal with every character below 32 or above 127 as \uXXXX.
 QString JsonText(const QString& text)
 {
@@ -132,7 +156,8 @@ QString CompSignature(const QList<TCompRun>& runs)
 
 // ---- the runs row -------------------------------------------------------------------------------
 
-QList<TRunButton> RunButtons(const TChecklist& checklist, const QList<TCompRun>& runs, const QString& shownId)
+QList<TRunButton> RunButtons(const TChecklist& checklist, const QList<TCompRun>& runs, const QString& shownId,
+                             bool runSteps)
 {
     const qint32 shown = shownId.isEmpty() ? -1 : FindCompRun(runs, shownId);
     qint32 open = 0;
@@ -143,13 +168,13 @@ QList<TRunButton> RunButtons(const TChecklist& checklist, const QList<TCompRun>&
         return buttons;
     buttons << TRunButton{QString(), QStringLiteral("My ticks"),
                           QStringLiteral("The checklist with your own ticks (not for a computer)"), shownId.isEmpty()};
-    const qint32 total = qint32(checklist.Steps.size());
     for (qint32 i = 0; i < runs.size(); ++i) {
         const TCompRun& run = runs[i];
         if (!run.Done) {
+            const TChecklist steps = runSteps ? RunChecklist(checklist, run) : checklist;
             buttons << TRunButton{run.Id,
                                   DoubleAmps(QString::asprintf("%s  %d/%d", qUtf8Printable(run.ComputerName),
-                                                               TickedStepsOf(checklist, run), total)),
+                                                               TickedStepsOf(steps, run), qint32(steps.Steps.size()))),
                                   QStringLiteral("The run for ") + run.ComputerName + QStringLiteral(", started ") +
                                       RunDateText(run.StartedAt) + QStringLiteral(" by ") + run.StartedBy +
                                       QStringLiteral(". Click to work on it."),
@@ -180,13 +205,9 @@ QList<TRunStep> ReportSteps(const TChecklist& checklist, const TCompRun& run, bo
             steps << empty;
         }
     }
-    for (const TRunStep& step : run.Steps) {
-        const bool inChecklist = std::any_of(checklist.Steps.begin(), checklist.Steps.end(), [&](const TCheckStep& s) {
-            return s.Id.compare(step.StepId, Qt::CaseInsensitive) == 0;
-        });
-        if (!inChecklist)
+    for (const TRunStep& step : run.Steps)
+        if (!InChecklist(checklist, step.StepId))
             steps << step;
-    }
     return steps;
 }
 

@@ -52,6 +52,12 @@ qint32 EnsureRunStep(TCompRun& run, const TCheckStep& step);
 QString NewResult(const QString& present, const QString& text, bool append);
 // The number of the checklist's steps whose run step is ticked.
 qint32 TickedStepsOf(const TChecklist& checklist, const TCompRun& run);
+// The steps a run is worked by when it lives on the server: the checklist's steps, then one
+// for each run step this copy of the checklist lacks (added by a colleague after the copy
+// was read, or taken out after the run started), in the run's order, with the run step's
+// text (kStepTakenOut when it has none). The server's run is complete only when all of
+// these are ticked.
+TChecklist RunChecklist(const TChecklist& checklist, const TCompRun& run);
 // The compact bodies of a change of one run step.
 QString RunTickBody(bool ticked, const QString& stepText, qint32 position);
 QString RunResultBody(const QString& result, const QString& stepText, qint32 position);
@@ -68,8 +74,9 @@ struct TRunButton {
     bool Pressed = false;
 };
 // Empty when no run is open and none is shown; else "My ticks", the open runs and the shown
-// completed run.
-QList<TRunButton> RunButtons(const TChecklist& checklist, const QList<TCompRun>& runs, const QString& shownId);
+// completed run. With runSteps, each open run counts its steps by RunChecklist.
+QList<TRunButton> RunButtons(const TChecklist& checklist, const QList<TCompRun>& runs, const QString& shownId,
+                             bool runSteps = false);
 
 // ---- the report ------------------------------------------------------------------------------
 

@@ -175,7 +175,7 @@ void TChecklistView::BuildRunsRow()
         return;
     }
     int x = 0;
-    for (const TRunButton& run : RunButtons(*checklist, ShownCompRuns(), FRunId)) {
+    for (const TRunButton& run : RunButtons(*checklist, ShownCompRuns(), FRunId, ServerActive())) {
         auto* button = RowButton(content, run.Caption, run.Hint, 24, 60);
         button->setCheckable(true);
         button->setChecked(run.Pressed);
@@ -217,7 +217,8 @@ void TChecklistView::ShowChecklistRun(const QString& checklistId, const QString&
 void TChecklistView::ChangeRunStep(qint32 step, const std::function<QString(TRunStep&, const TCheckStep&)>& change,
                                    const QString& failed, bool atOnce)
 {
-    const TChecklist* checklist = Shown();
+    TChecklist steps;
+    const TChecklist* checklist = StepsShown(steps);
     TCompRun run;
     if (!checklist || step < 0 || step >= checklist->Steps.size() || !CurrentRun(run) || run.Done)
         return;
@@ -266,7 +267,8 @@ void TChecklistView::SetRunResult(qint32 step, const QString& text, bool append)
 
 void TChecklistView::EditResult(qint32 step)
 {
-    const TChecklist* checklist = Shown();
+    TChecklist steps;
+    const TChecklist* checklist = StepsShown(steps);
     TCompRun run;
     if (!checklist || step < 0 || step >= checklist->Steps.size() || !CurrentRun(run) || run.Done || !OnAskLines)
         return;
@@ -295,7 +297,8 @@ void TChecklistView::PasteResult(qint32 step)
 
 void TChecklistView::CopyResult(qint32 step)
 {
-    const TChecklist* checklist = Shown();
+    TChecklist steps;
+    const TChecklist* checklist = StepsShown(steps);
     TCompRun run;
     if (!checklist || step < 0 || step >= checklist->Steps.size() || !CurrentRun(run))
         return;
@@ -336,7 +339,8 @@ void TChecklistView::RunStepButton(qint32 tag)
 
 int TChecklistView::BuildResultRows(QWidget* card, const TCompRun& run, qint32 step, int width, int y)
 {
-    const TChecklist* checklist = Shown();
+    TChecklist steps;
+    const TChecklist* checklist = StepsShown(steps);
     if (!checklist || step < 0 || step >= checklist->Steps.size())
         return y;
     const double scale = BodyScale();
@@ -399,7 +403,8 @@ int TChecklistView::BuildResultRows(QWidget* card, const TCompRun& run, qint32 s
 
 void TChecklistView::CompleteRun()
 {
-    const TChecklist* checklist = Shown();
+    TChecklist steps;
+    const TChecklist* checklist = StepsShown(steps);
     TCompRun run;
     if (!checklist || !CurrentRun(run) || run.Done)
         return;

@@ -123,7 +123,9 @@ double TChecklistView::BuildCard(const TChecklist& checklist, qint32 i, double w
     Place(text, 66, 10, B, textHeight, scale);
     int y = 10 + textHeight + 2;
 
-    if (!checklist::IsReadOnly(&checklist)) {
+    // A step only the run holds is ticked and given results, not edited.
+    const TChecklist* shown = Shown();
+    if (!checklist::IsReadOnly(&checklist) && shown && i < shown->Steps.size()) {
         auto* more = CardButton(card, QStringLiteral("..."),
                                 QStringLiteral("Change this step: text, note, script, links, pictures, order (or "
                                                "right-click the step)"),
@@ -269,12 +271,14 @@ void TChecklistView::TickChanged(qint32 step, bool ticked)
 void TChecklistView::SetTick(qint32 step, bool ticked)
 {
     const TChecklist* checklist = Shown();
-    if (!checklist || step < 0 || step >= checklist->Steps.size())
+    if (!checklist)
         return;
     if (!FRunId.isEmpty()) {
-        SetRunTick(step, ticked);
+        SetRunTick(step, ticked);  // by the run's own steps
         return;
     }
+    if (step < 0 || step >= checklist->Steps.size())
+        return;
     const QString id = checklist->Steps[step].Id;
     QStringList ticks = FProfile->TicksOf(FId);
     ticks.removeIf([&](const QString& t) { return t.compare(id, Qt::CaseInsensitive) == 0; });

@@ -4,6 +4,7 @@
 #include "checklists/ChecklistView.h"
 
 #include "checklists/ChecklistRules.h"
+#include "checklists/ChecklistRunRules.h"
 #include "checklists/ChecklistWidgets.h"
 #include "checklists/server/ChecklistPictures.h"
 #include "core/LookServices.h"
@@ -267,6 +268,16 @@ const TChecklist* TChecklistView::Shown() const
     return index < 0 ? nullptr : &FProfile->Checklists[index];
 }
 
+const TChecklist* TChecklistView::StepsShown(TChecklist& keep) const
+{
+    const TChecklist* checklist = Shown();
+    TCompRun run;
+    if (!checklist || !ServerActive() || !CurrentRun(run))
+        return checklist;
+    keep = RunChecklist(*checklist, run);
+    return &keep;
+}
+
 bool TChecklistView::IsReadOnly() const
 {
     return checklist::IsReadOnly(Shown());
@@ -395,7 +406,8 @@ void TChecklistView::Rebuild()
     if (width < 200)
         width = std::max(this->width() / scale - 24, 200.0);
     BuildRunsRow();
-    const TChecklist copy = *checklist;  // the body's builders may change the profile
+    TChecklist steps;
+    const TChecklist copy = *StepsShown(steps);  // the body's builders may change the profile
     const TCompRun* run = CurrentRun(keep);
     if (FHistory) {
         BuildHistory(width);
@@ -408,7 +420,7 @@ void TChecklistView::Rebuild()
     FScroll->setWidget(FContent);
     FContent->setAutoFillBackground(false);  // the body shows the scroll box's own colour
     FContent->show();
-    if (ServerActive() && !FRunId.isEmpty() && !FHistory)
+    if (PollWanted())
         FPollTimer->start();
     else
         FPollTimer->stop();
@@ -436,7 +448,8 @@ void TChecklistView::QueueRebuild()
 
 void TChecklistView::UpdateInfo()
 {
-    const TChecklist* checklist = Shown();
+    TChecklist steps;
+    const TChecklist* checklist = StepsShown(steps);
     TInfoFacts facts;
     facts.Checklist = checklist;
     TCompRun keep;
@@ -493,18 +506,47 @@ void TChecklistView::BackClick()
 
 void TChecklistView::DoneClick()
 {
-    if (!FRunId.isEmpty())
+    if (FRunId.isEmpty()) {
+        RecordCompletion();
+        return;
+    }
+    // "Completed" means every step of the run is ticked: one the server holds counts too.
+    TChecklist steps;
+    const TChecklist* checklist = StepsShown(steps);
+    TCompRun run;
+    if (checklist && CurrentRun(run) && !checklist->Steps.isEmpty() &&
+        TickedStepsOf(*checklist, run) == checklist->Steps.size())
         CompleteRun();
     else
-        RecordCompletion();
+        UpdateInfo();
+}
+
+bool TChecklistView::PollWanted() const
+{
+    return ServerActive() && !FRunId.isEmpty() && !FHistory && Shown() && isVisible();
 }
 
 void TChecklistView::PollTimerFired()
 {
-    if (!isHidden() && !FRunId.isEmpty() && !FHistory && FPick->isHidden())
+    if (PollWanted() && FPick->isHidden())
         LoadCompRuns(true);
     else
         FPollTimer->stop();
+}
+
+void TChecklistView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (FPollTimer->isActive() || !PollWanted() || !FPick->isHidden())
+        return;
+    FPollTimer->start();
+    LoadCompRuns(true);
+}
+
+void TChecklistView::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    FPollTimer->stop();
 }
 
 void TChecklistView::resizeEvent(QResizeEvent* event)

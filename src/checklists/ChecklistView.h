@@ -2,7 +2,9 @@
 // The checklist view: one checklist inside the Documents page, with a header (Back, the
 // title, "...", History, Add step), an info line (ticks counted, the last completion and
 // "Completed" once every step is ticked) and a body that is thrown away and built again
-// whenever something changes: one card per step, or the history of completions.
+// whenever something changes: one card per step, or the history of completions. A run for
+// a computer kept on the server is worked by the steps the run holds as well: a colleague's
+// copy of a shared checklist may lack one, and "Completed" waits until every one is ticked.
 //
 // The view builds no menu, question or picker of its own: it hands captions, actions and
 // prompts to its host through the events below, each of which may be unset (the action
@@ -157,6 +159,10 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    // The poll of the shown run stops while the view is hidden (with its page or on its own)
+    // and, once it is shown again, reads at once and goes on.
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     // ---- frame (ChecklistView.cpp) ---------------------------------------------------------
@@ -167,6 +173,10 @@ private:
     QPushButton* MakeHeadButton(QWidget* parent, const QString& caption, const QString& hint);
     qint32 ShownIndex() const;
     const TChecklist* Shown() const;
+    // The steps the cards, the counts and "Completed" go by: with the server and a run
+    // shown, the shown checklist with the run's own steps it lacks (RunChecklist), kept in
+    // keep; else the shown checklist. Null when the checklist is missing.
+    const TChecklist* StepsShown(TChecklist& keep) const;
     bool IsReadOnly() const;
     void StoreChecklist(const TChecklist& checklist);
     void NotifyChanged();
@@ -179,6 +189,8 @@ private:
     void UpdateInfo();
     void BackClick();
     void PollTimerFired();
+    // A run is shown, with the server, outside the history, and the view can be seen.
+    bool PollWanted() const;
     double BodyScale() const;
     int Px(double units) const;
 

@@ -74,7 +74,8 @@ QString UserDomain()
 
 QString ComputerName()
 {
-    return QSysInfo::machineHostName();
+    const QString named = Variable("HOSTNAME");
+    return named.isEmpty() ? QSysInfo::machineHostName() : named;
 }
 
 }  // namespace pelidor::Env

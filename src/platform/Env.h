@@ -20,6 +20,8 @@ QString SystemRoot();
 QString MachineConfigFolder();             // SystemRoot/etc/xdg/Quorvane/Pelidor (HKEY_LOCAL_MACHINE)
 QString UserName();                        // $USER (USERNAME), else the login name
 QString UserDomain();                      // the NIS domain, else empty (USERDOMAIN)
-QString ComputerName();                    // the host name (COMPUTERNAME)
+// This computer's name (COMPUTERNAME) wherever the program names it (the server's user
+// header, completions, the local speed test): $HOSTNAME, else the system's host name.
+QString ComputerName();
 
 }  // namespace pelidor::Env

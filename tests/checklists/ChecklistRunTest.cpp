@@ -533,6 +533,76 @@ TEST_F(ChecklistRunServerTest, CompletingTakingAwayAndStartingGoToTheServer)
     EXPECT_TRUE(Profile.CompRuns.isEmpty());
 }
 
+// A colleague's copy of the checklist lags behind: the owner added "Install printer" before
+// starting the run, so the server's run holds three steps while this copy has two.
+TEST_F(ChecklistRunServerTest, ARunIsWorkedAndCompletedByTheStepsTheServerHolds)
+{
+    Server.On("GET", "/api/v1/checklists/a/computer-runs",
+              FixtureAnswer::Json(200, R"({"runs":[{"id":"r1","checklist_id":"a","computer_name":"Reception",)"
+                                       R"("instance_key":"id:1","status":"open","steps":[)"
+                                       R"({"step_id":"s1","text":"Reset","ticked":false},)"
+                                       R"({"step_id":"s2","text":"Update","ticked":false},)"
+                                       R"({"step_id":"s3","text":"Install printer","ticked":false}]},)"
+                                       R"({"id":"r2","checklist_id":"a","computer_name":"Till","status":"open"}]})"));
+    ShowRun();
+    const QString info = static_cast<TCheckLabel*>(View->InfoLabel())->FullText();
+    EXPECT_TRUE(info.startsWith("Reception: 0 of 3 steps ticked")) << info.toStdString();
+    EXPECT_TRUE(BodyTexts().contains("Install printer")) << BodyTexts().join('|').toStdString();
+    EXPECT_EQ(RowCaptions(), (QStringList{"My ticks", "Reception  0/3*", "Till  0/2", "Start for computers..."}));
+
+    // Both steps of the copy ticked: the run is not complete, and "Completed" does nothing.
+    View->TickChanged(0, true);
+    View->TickChanged(1, true);
+    Settle();
+    EXPECT_TRUE(View->DoneButton()->isHidden());
+    View->DoneClick();
+    Settle();
+    EXPECT_EQ(Count("POST", "/api/v1/checklist-runs/r1/complete"), 0);
+
+    // The run's own step is ticked like any other; then the run completes with its three steps.
+    View->TickChanged(2, true);
+    Settle();
+    ASSERT_TRUE(WaitUntil([&] { return Count("POST", "/api/v1/checklist-runs/r1/steps/s3") == 1; }));
+    EXPECT_EQ(BodyOf("POST", "/api/v1/checklist-runs/r1/steps/s3"),
+              R"({"ticked":true,"text":"Install printer","position":2})");
+    EXPECT_FALSE(View->DoneButton()->isHidden());
+    View->DoneClick();
+    ASSERT_TRUE(WaitUntil([&] { return Count("POST", "/api/v1/checklist-runs/r1/complete") == 1; }));
+    EXPECT_TRUE(BodyOf("POST", "/api/v1/checklist-runs/r1/complete").endsWith(R"("steps_total":3})"))
+        << BodyOf("POST", "/api/v1/checklist-runs/r1/complete").toStdString();
+}
+
+// The runs are read every 20 s only while the view can be seen: hidden with its page, the
+// poll stops; shown again, it reads at once and goes on.
+TEST_F(ChecklistRunServerTest, TheRunsAreNotPolledWhileThePageIsHidden)
+{
+    QWidget page;
+    page.resize(700, 700);
+    View->setParent(&page);
+    const std::unique_ptr<TChecklistView, void (*)(TChecklistView*)> unparent(View.get(), [](TChecklistView* view) {
+        view->setParent(nullptr);
+    });
+    page.show();
+    ShowRun();
+    ASSERT_TRUE(View->PollTimer()->isActive());
+    const int reads = Count("GET", "/api/v1/checklists/a/computer-runs");
+
+    page.hide();
+    EXPECT_FALSE(View->PollTimer()->isActive());
+    QMetaObject::invokeMethod(View->PollTimer(), "timeout");  // a tick already on its way
+    View->Refresh();                                          // and a rebuild while hidden
+    Settle();
+    EXPECT_FALSE(View->PollTimer()->isActive());
+    EXPECT_EQ(Count("GET", "/api/v1/checklists/a/computer-runs"), reads);
+
+    page.show();
+    EXPECT_TRUE(View->PollTimer()->isActive());
+    ASSERT_TRUE(WaitUntil([&] {
+        QCoreApplication::processEvents();
+        return Count("GET", "/api/v1/checklists/a/computer-runs") == reads + 1;
+    }));
+}
+
 TEST_F(ChecklistRunTest, ClickingARunButtonShowsThatRunAndMyTicksGoesBack)
 {
     Profile.CompRuns = {CompRun("r1", "id:1", "Reception"), CompRun("r2", "id:2", "Till")};

@@ -7,9 +7,11 @@
 #include "fixtures/FixtureServer.h"
 #include "platform/DateTime.h"
 #include "platform/Env.h"
+#include "support/EnvVar.h"
 #include "support/TestEnv.h"
 
 #include <QCoreApplication>
+#include <QSysInfo>
 #include <QThread>
 #include <atomic>
 #include <semaphore>
@@ -295,6 +297,28 @@ TEST_F(ChecklistRunServer, StartTickCompleteAndTakeAway)
     EXPECT_EQ(r.Path, "/api/v1/checklist-runs/r-1");
     EXPECT_EQ(r.Body, QByteArray());
     EXPECT_EQ(Changes, 5);
+}
+
+// The server's user header and a completion's "computer" carry the name the program uses
+// for this computer: HOSTNAME where it is set, else the system's host name.
+TEST_F(ChecklistRunServer, TheHeaderAndACompletionNameThisComputerAsTheProgramDoes)
+{
+    const struct {
+        const char* HostName;
+        QString Expected;
+    } cases[] = {{"Desk-07", QStringLiteral("Desk-07")}, {nullptr, QSysInfo::machineHostName()}};
+    for (const auto& c : cases) {
+        const EnvVar hostName("HOSTNAME", c.HostName);
+        EXPECT_EQ(Env::ComputerName(), c.Expected);
+        Outcome completed;
+        StartCompleteCompRun(nullptr, QStringLiteral("r-1"), 3, completed.Runs_());
+        ASSERT_TRUE(completed.Wait());
+        const FixtureRequest r = Server.LastRequest();
+        const JsonValue body = JsonValue::Parse(r.Body);
+        EXPECT_EQ(JStr(body, u"computer"), c.Expected) << r.BodyText().toStdString();
+        EXPECT_TRUE(r.Header(u"X-Pelidor-User").endsWith(UrlEncode(QStringLiteral(" on ") + c.Expected)))
+            << r.Header(u"X-Pelidor-User").toStdString();
+    }
 }
 
 TEST_F(ChecklistRunServer, LoadsAskWithoutTellingTheListeners)
