@@ -3,7 +3,6 @@
 #include "core/Profile.h"
 
 #include <QHash>
-#include <algorithm>
 
 namespace pelidor {
 
@@ -30,9 +29,11 @@ T JoinRecord(const T* base, const T& mine, const T& theirs)
 }
 
 // The list in this computer's order, then what only the other side has, in its order.
+// For a list kept newest first (`when` given), each of those goes before the first older
+// record instead.
 template <class T>
 QList<T> MergeList(const QList<T>& base, const QList<T>& mine, const QList<T>& theirs, TKeyOf<T> key,
-                   T (*join)(const T*, const T&, const T&) = JoinRecord<T>)
+                   T (*join)(const T*, const T&, const T&) = JoinRecord<T>, double (*when)(const T&) = nullptr)
 {
     const QHash<QString, const T*> inBase = IndexOf(base, key);
     const QHash<QString, const T*> inTheirs = IndexOf(theirs, key);
@@ -53,8 +54,16 @@ QList<T> MergeList(const QList<T>& base, const QList<T>& mine, const QList<T>& t
             continue;
         taken.insert(k, true);
         const T* b = inBase.value(k);
-        if (!b || !(*b == t))
-            out.append(t);  // added there, or changed there while removed here
+        if (b && *b == t)
+            continue;  // removed here
+        // Added there, or changed there while removed here.
+        qsizetype at = out.size();
+        if (when) {
+            at = 0;
+            while (at < out.size() && when(out[at]) >= when(t))
+                ++at;
+        }
+        out.insert(at, t);
     }
     return out;
 }
@@ -94,6 +103,8 @@ QString CompRunKey(const TCompRun& r) { return IdKey(r.Id); }
 QString TrashKey(const TTrashEntry& e) { return IdKey(e.Id); }
 QString OpenWithKey(const TOpenWithApp& a) { return AsciiLower(a.Ext); }
 QString NoteKey(const TDocNote& n) { return docprofile::DocKey(n.Ref.RootId, n.Ref.RelPath); }
+double RefTime(const TDocRef& r) { return r.At; }
+double TrashTime(const TTrashEntry& e) { return e.DeletedAt; }
 
 // What a reference opens: a saved search, a web link, a checklist, else a document.
 QString RefKey(const TDocRef& r)
@@ -134,9 +145,7 @@ QString MergeProfileTexts(const QString& base, const QString& mine, const QStrin
     TDocProfile out = m;
     out.Roots = MergeList(b.Roots, m.Roots, t.Roots, RootKey);
     out.Favorites = MergeList(b.Favorites, m.Favorites, t.Favorites, RefKey);
-    out.Recent = MergeList(b.Recent, m.Recent, t.Recent, RefKey);
-    std::stable_sort(out.Recent.begin(), out.Recent.end(),
-                     [](const TDocRef& x, const TDocRef& y) { return x.At > y.At; });
+    out.Recent = MergeList(b.Recent, m.Recent, t.Recent, RefKey, JoinRecord<TDocRef>, RefTime);
     while (out.Recent.size() > 100)
         out.Recent.removeLast();
     out.OpenWith = MergeList(b.OpenWith, m.OpenWith, t.OpenWith, OpenWithKey);
@@ -146,9 +155,7 @@ QString MergeProfileTexts(const QString& base, const QString& mine, const QStrin
     out.Ticks = MergeMap(b.Ticks, m.Ticks, t.Ticks);
     out.Runs = MergeList(b.Runs, m.Runs, t.Runs, RunKey);
     out.CompRuns = MergeList(b.CompRuns, m.CompRuns, t.CompRuns, CompRunKey);
-    out.Trash = MergeList(b.Trash, m.Trash, t.Trash, TrashKey);
-    std::stable_sort(out.Trash.begin(), out.Trash.end(),
-                     [](const TTrashEntry& x, const TTrashEntry& y) { return x.DeletedAt > y.DeletedAt; });
+    out.Trash = MergeList(b.Trash, m.Trash, t.Trash, TrashKey, JoinRecord<TTrashEntry>, TrashTime);
     out.ShareSync = MergeMap(b.ShareSync, m.ShareSync, t.ShareSync);
     out.Notes = MergeList(b.Notes, m.Notes, t.Notes, NoteKey);
 
