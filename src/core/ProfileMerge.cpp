@@ -3,6 +3,7 @@
 #include "core/Profile.h"
 
 #include <QHash>
+#include <QSet>
 
 namespace pelidor {
 
@@ -47,12 +48,12 @@ QList<T> MergeList(const QList<T>& base, const QList<T>& mine, const QList<T>& t
         else if (!b || !(*b == m))
             out.append(m);  // added here, or changed here while removed there
     }
-    QHash<QString, bool> taken;
+    QSet<QString> taken;
     for (const T& t : theirs) {
         const QString k = key(t);
         if (inMine.contains(k) || taken.contains(k))
             continue;
-        taken.insert(k, true);
+        taken.insert(k);
         const T* b = inBase.value(k);
         if (b && *b == t)
             continue;  // removed here
