@@ -4,6 +4,8 @@
 #include "core/Basics.h"
 #include "core/ComputerSettings.h"
 #include "core/DocPlaces.h"
+#include "core/ProfileMerge.h"
+#include "core/ProfileText.h"
 #include "core/Settings.h"
 #include "platform/DateTime.h"
 #include "platform/Files.h"
@@ -127,6 +129,36 @@ double TMockBackendStore::ChangedAt()
 
 // ---- server store ------------------------------------------------------------------------
 
+namespace {
+
+// The server holds another version than the one the change was built on.
+bool IsConflict(int status)
+{
+    return status == 409 || status == 412;
+}
+
+// The server refused the change itself, not this computer's key, the moment or the base.
+bool RefusesTheChange(int status)
+{
+    return status >= 400 && status < 500 && status != 401 && status != 403 && status != 408 && !IsConflict(status) &&
+           status != 429;
+}
+
+// The two texts joined, for a setting whose content this module knows; none otherwise,
+// or when a text is no such content.
+std::optional<QString> JoinTexts(const QString& name, const QString& base, const QString& mine, const QString& theirs)
+{
+    if (!SameTextAscii(name, u"documents"))
+        return std::nullopt;
+    try {
+        return MergeProfileTexts(base, mine, theirs);
+    } catch (const EProfileText&) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
 TServerStore::TServerStore(const TServerLink& link, const QString& name, const QString& localFolder,
                            const QString& localFile)
     : FLink(link), FName(name), FLocalFolder(localFolder), FLocalFile(localFile)
@@ -136,12 +168,6 @@ TServerStore::TServerStore(const TServerLink& link, const QString& name, const Q
 QString TServerStore::CopyPath() const
 {
     return LocalDataFolder() + QStringLiteral("/server/") + FName + QStringLiteral(".json");
-}
-
-QString TServerStore::Refusal() const
-{
-    std::lock_guard guard(FRefusalLock);
-    return FRefusal;
 }
 
 TLocalCopy TServerStore::ReadLocalCopy() const
@@ -158,7 +184,6 @@ TLocalCopy TServerStore::ReadLocalCopy() const
         copy.Version = JsonInt64(object, u"version");
         copy.UpdatedAt = ServerTime(JStr(object, u"updated_at"));
         copy.NotUploaded = JBool(object, u"not_uploaded");
-        copy.Refused = JStr(object, u"refused");
         copy.Found = true;
     } catch (const std::exception&) {
         return TLocalCopy();
@@ -166,8 +191,7 @@ TLocalCopy TServerStore::ReadLocalCopy() const
     return copy;
 }
 
-void TServerStore::WriteLocalCopy(const QString& text, qint64 version, double updatedAt, bool notUploaded,
-                                  const QString& refused)
+void TServerStore::WriteLocalCopy(const QString& text, qint64 version, double updatedAt, bool notUploaded)
 {
     const QString path = CopyPath();
     MakeFolder(QFileInfo(path).path());
@@ -202,18 +226,16 @@ void TServerStore::WriteLocalCopy(const QString& text, qint64 version, double up
                JsonValue::String(updatedAt == 0 ? QString() : IsoLocalText(DateTimeFromDays(updatedAt))));
     object.Add(QStringLiteral("not_uploaded"), JsonValue::Bool(notUploaded));
     object.Add(QStringLiteral("text"), JsonValue::String(text));
-    if (!refused.isEmpty())
-        object.Add(QStringLiteral("refused"), JsonValue::String(refused));
     WriteBytes(path, kBom + object.ToCompact());
 }
 
-bool TServerStore::PutToServer(const QString& text, qint64& version, double& updatedAt)
+bool TServerStore::PutToServer(const QString& text, qint64 baseVersion, qint64& version, double& updatedAt)
 {
     version = -1;
     updatedAt = 0;
     try {
         TPelidorApi api(FLink.Url, FLink.Token);
-        const JsonValue answer = api.PutSetting(FName, text, -1);
+        const JsonValue answer = api.PutSetting(FName, text, baseVersion);
         version = JsonInt64(answer, u"version");
         updatedAt = ServerTime(JStr(answer, u"updated_at"));
     } catch (const EPelidorApi& e) {
@@ -226,24 +248,76 @@ bool TServerStore::PutToServer(const QString& text, qint64& version, double& upd
     return true;
 }
 
-bool TServerStore::Upload(const QString& text, const TLocalCopy& known, double& updatedAt)
+TServerStore::TSent TServerStore::Send(const QString& mine, qint64 base, std::optional<TServerText> server,
+                                       TServerText& kept)
 {
-    qint64 version = -1;
-    try {
-        if (!PutToServer(text, version, updatedAt))
-            return false;
-    } catch (const EPelidorApi& e) {
-        // The server refused the text itself: keep it pending with the reason, so that
-        // it is not sent again until the next save.
-        WriteLocalCopy(text, known.Version, known.UpdatedAt, true, e.Message());
-        std::lock_guard guard(FRefusalLock);
-        FRefusal = e.Message();
-        throw;
+    for (int round = 0;; ++round) {
+        QString text = mine;
+        qint64 sendBase = base;
+        if (server && !server->Found) {
+            sendBase = -1;  // nothing there to write over
+        } else if (server && server->Version != base) {
+            const std::optional<QString> joined =
+                JoinTexts(FName, FBase.TextKnown && FBase.Version == base ? FBase.Text : QString(), mine, server->Text);
+            if (!joined) {
+                // Both are kept: the server's text here, this computer's change beside it.
+                const QString aside = QFileInfo(CopyPath()).fileName() + QStringLiteral(".bad");
+                if (!CopyAside(CopyPath()))
+                    throw EFileError(QStringLiteral("your %1 settings were changed on another computer, and the change "
+                                                    "made here could not be kept aside")
+                                         .arg(FName));
+                WriteLocalCopy(server->Text, server->Version, server->UpdatedAt, false);
+                WriteLog(QStringLiteral("Server: the %1 settings were changed on another computer; the change made "
+                                        "here was not uploaded and was kept as %2.")
+                             .arg(FName, aside));
+                kept = *server;
+                return TSent::KeptAside;
+            }
+            text = *joined;
+            sendBase = server->Version;
+        }
+        kept = TServerText{true, text, -1, 0};
+        try {
+            if (!PutToServer(text, sendBase, kept.Version, kept.UpdatedAt))
+                return TSent::Unreachable;
+            WriteLocalCopy(text, kept.Version, kept.UpdatedAt, false);
+            return text == mine ? TSent::Accepted : TSent::Joined;
+        } catch (const EPelidorApi& e) {
+            if (!IsConflict(e.StatusCode) || round >= 2)
+                throw;
+        }
+        // Changed elsewhere meanwhile: read what the server holds now and join again.
+        try {
+            TPelidorApi api(FLink.Url, FLink.Token);
+            const std::optional<JsonValue> setting = api.GetSetting(FName);
+            server = TServerText();
+            if (setting)
+                server = TServerText{true, JStr(*setting, u"text"), JsonInt64(*setting, u"version"),
+                                     ServerTime(JStr(*setting, u"updated_at"))};
+        } catch (const EPelidorApi& e) {
+            if (e.StatusCode != 0)
+                throw;
+            FOffline = true;
+            return TSent::Unreachable;
+        }
     }
-    WriteLocalCopy(text, version, updatedAt, false);
-    std::lock_guard guard(FRefusalLock);
-    FRefusal.clear();
-    return true;
+}
+
+void TServerStore::Took(TSent sent, const QString& mine, const TServerText& kept)
+{
+    if (sent == TSent::Accepted)
+        FBase = TBase{kept.Version, kept.UpdatedAt, mine, true};
+    else if (sent != TSent::Unreachable)
+        FReload = true;  // the caller's text stays on its old base until it loads again
+}
+
+void TServerStore::Failed(const QString& text, const std::exception& e)
+{
+    WriteLog(QStringLiteral("Server: could not upload the ") + FName + QStringLiteral(" settings: ") +
+             ExceptionMessage(e));
+    const auto* api = dynamic_cast<const EPelidorApi*>(&e);
+    if (api && RefusesTheChange(api->StatusCode))
+        FRefusedText = text;
 }
 
 QString TServerStore::Where()
@@ -274,44 +348,54 @@ bool TServerStore::Load(QString& text)
         reached = false;
     }
     FOffline = !reached;
+    FReload = false;
 
-    if (reached) {
-        if (copy.Found && copy.NotUploaded) {
-            text = copy.Text;
-            if (copy.Refused.isEmpty()) {
-                double updatedAt = 0;
-                Upload(copy.Text, copy, updatedAt);
-            } else {
-                std::lock_guard guard(FRefusalLock);
-                FRefusal = copy.Refused;
-            }
-        } else if (setting) {
-            text = JStr(*setting, u"text");
-            WriteLocalCopy(text, JsonInt64(*setting, u"version"), ServerTime(JStr(*setting, u"updated_at")), false);
-        } else if (!FLocalFolder.isEmpty() && !FLocalFile.isEmpty()) {
-            const std::optional<QByteArray> bytes = ReadBytes(JoinSub(FLocalFolder, FLocalFile));
-            if (bytes) {
-                text = DecodeFileText(*bytes);
-                qint64 version = -1;
-                double updatedAt = 0;
-                if (!TrimText(text).isEmpty() && PutToServer(text, version, updatedAt)) {
-                    WriteLocalCopy(text, version, updatedAt, false);
-                    WriteLog(QStringLiteral("Server: uploaded this computer's ") + FName + QStringLiteral(" settings once."));
-                }
-            }
-        }
-        FLoaded = true;
-    } else {
+    if (!reached) {
         if (!copy.Found)
             throw EProfileStore(
                 QStringLiteral("the Pelidorion server cannot be reached and this computer has no copy of your settings yet"));
         text = copy.Text;
-        if (copy.NotUploaded && !copy.Refused.isEmpty()) {
-            std::lock_guard guard(FRefusalLock);
-            FRefusal = copy.Refused;
-        }
+        FBase = TBase{copy.Version, copy.UpdatedAt, copy.Text, !copy.NotUploaded};
         FLoaded = true;
+        return !TrimText(text).isEmpty();
     }
+
+    TServerText server;
+    if (setting)
+        server = TServerText{true, JStr(*setting, u"text"), JsonInt64(*setting, u"version"),
+                             ServerTime(JStr(*setting, u"updated_at"))};
+    FBase = TBase();
+    if (copy.Found && copy.NotUploaded) {
+        // The change made here goes up, joined with what was saved elsewhere meanwhile.
+        text = copy.Text;
+        FBase = TBase{copy.Version, copy.UpdatedAt, QString(), false};
+        try {
+            TServerText kept;
+            if (Send(copy.Text, copy.Version, server, kept) != TSent::Unreachable) {
+                text = kept.Text;
+                FBase = TBase{kept.Version, kept.UpdatedAt, kept.Text, true};
+            }
+        } catch (const EPelidorApi& e) {
+            Failed(copy.Text, e);
+        }
+    } else if (server.Found) {
+        text = server.Text;
+        WriteLocalCopy(text, server.Version, server.UpdatedAt, false);
+        FBase = TBase{server.Version, server.UpdatedAt, text, true};
+    } else if (!FLocalFolder.isEmpty() && !FLocalFile.isEmpty()) {
+        const std::optional<QByteArray> bytes = ReadBytes(JoinSub(FLocalFolder, FLocalFile));
+        if (bytes) {
+            text = DecodeFileText(*bytes);
+            qint64 version = -1;
+            double updatedAt = 0;
+            if (!TrimText(text).isEmpty() && PutToServer(text, -1, version, updatedAt)) {
+                WriteLocalCopy(text, version, updatedAt, false);
+                FBase = TBase{version, updatedAt, text, true};
+                WriteLog(QStringLiteral("Server: uploaded this computer's ") + FName + QStringLiteral(" settings once."));
+            }
+        }
+    }
+    FLoaded = true;
     return !TrimText(text).isEmpty();
 }
 
@@ -321,9 +405,29 @@ void TServerStore::Save(const QString& text)
     if (!FLoaded)
         throw EProfileStore(QStringLiteral("your settings have not been read from the server yet"));
     const TLocalCopy known = ReadLocalCopy();
-    WriteLocalCopy(text, known.Version, known.UpdatedAt, true);
-    double updatedAt = 0;
-    Upload(text, known, updatedAt);
+    if (known.Found && !known.NotUploaded && known.Version == FBase.Version && known.Text == text)
+        return;  // the server holds this text already
+
+    // The server's text as last read here, when the caller's text is built on an older one.
+    std::optional<TServerText> server;
+    if (known.Found && !known.NotUploaded && known.Version != FBase.Version)
+        server = TServerText{true, known.Text, known.Version, known.UpdatedAt};
+    WriteLocalCopy(text, FBase.Version, FBase.UpdatedAt, true);
+    FRefusedText.clear();
+
+    TServerText kept;
+    TSent sent = TSent::Unreachable;
+    try {
+        sent = Send(text, FBase.Version, server, kept);
+    } catch (const EPelidorApi& e) {
+        Failed(text, e);
+        throw;
+    }
+    Took(sent, text, kept);
+    if (sent == TSent::KeptAside)
+        throw EProfileStore(QStringLiteral("your %1 settings were changed on another computer meanwhile; the change "
+                                           "made here was not uploaded and was kept as %2")
+                                .arg(FName, QFileInfo(CopyPath()).fileName() + QStringLiteral(".bad")));
 }
 
 double TServerStore::ChangedAt()
@@ -332,24 +436,9 @@ double TServerStore::ChangedAt()
     const TLocalCopy copy = ReadLocalCopy();
     double result = copy.UpdatedAt;
 
-    if (copy.Found && copy.NotUploaded && FLoaded) {
-        if (!copy.Refused.isEmpty()) {
-            // Refused by the server: it waits for the next save.
-            std::lock_guard guard(FRefusalLock);
-            FRefusal = copy.Refused;
-            return result;
-        }
-        try {
-            double updatedAt = 0;
-            if (Upload(copy.Text, copy, updatedAt))
-                result = updatedAt;
-        } catch (const std::exception& e) {
-            WriteLog(QStringLiteral("Server: could not upload the ") + FName + QStringLiteral(" settings: ")
-                     + ExceptionMessage(e));
-        }
-        return result;
-    }
-
+    // The list comes first: it also tells whether the server takes this computer's key
+    // now, so that a change not accepted yet is sent only when it can be.
+    std::optional<double> listed;
     try {
         TPelidorApi api(FLink.Url, FLink.Token);
         const JsonValue list = api.ListSettings();
@@ -358,13 +447,29 @@ double TServerStore::ChangedAt()
             for (int i = 0; i < settings->Count(); ++i) {
                 const JsonValue& entry = settings->At(i);
                 if (entry.IsObject() && SameTextAscii(JStr(entry, u"name"), FName))
-                    result = ServerTime(JStr(entry, u"updated_at"));
+                    listed = ServerTime(JStr(entry, u"updated_at"));
             }
         }
     } catch (const EPelidorApi& e) {
         FOffline = e.StatusCode == 0;
+        return result;
     }
-    return result;
+
+    if (copy.Found && copy.NotUploaded && FLoaded) {
+        if (copy.Text == FRefusedText)
+            return result;
+        try {
+            TServerText kept;
+            const TSent sent = Send(copy.Text, copy.Version, std::nullopt, kept);
+            Took(sent, copy.Text, kept);
+            if (sent != TSent::Unreachable)
+                result = kept.UpdatedAt;
+        } catch (const std::exception& e) {
+            Failed(copy.Text, e);
+        }
+        return result;
+    }
+    return listed.value_or(result);
 }
 
 bool TServerStore::UploadLocal(QString& text)
@@ -379,16 +484,16 @@ bool TServerStore::UploadLocal(QString& text)
     if (TrimText(text).isEmpty())
         return false;
 
+    // This computer's file replaces what the server holds, as asked.
     std::lock_guard monitor(FMonitor);
     qint64 version = -1;
     double updatedAt = 0;
-    if (!PutToServer(text, version, updatedAt))
+    if (!PutToServer(text, -1, version, updatedAt))
         throw EProfileStore(QStringLiteral("the Pelidorion server cannot be reached"));
     WriteLocalCopy(text, version, updatedAt, false);
-    {
-        std::lock_guard guard(FRefusalLock);
-        FRefusal.clear();
-    }
+    FBase = TBase{version, updatedAt, text, true};
+    FRefusedText.clear();
+    FReload = false;
     FLoaded = true;
     return true;
 }

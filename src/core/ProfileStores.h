@@ -7,10 +7,20 @@
 //
 // The local copy of a server store is "<name>.json" in the folder "server" of the local
 // data folder: one compact JSON object with "server", "version", "updated_at",
-// "not_uploaded" and "text", and "refused" (the server's reason) while the server
-// refuses the pending change. Every file is written under a temporary name and renamed
-// into place. A copy that cannot be read, or that holds changes not yet accepted by
-// another server, is kept as "<name>.json.bad" before a new copy takes its place.
+// "not_uploaded" and "text". While "not_uploaded" is true the text is a change the server
+// has not accepted yet and "version" is the version it was built on. Every file is
+// written under a temporary name and renamed into place. A copy that cannot be read, or
+// that holds changes not yet accepted by another server, is kept as "<name>.json.bad"
+// before a new copy takes its place.
+//
+// A change is sent with the version it was built on. When the server holds a newer one
+// (saved from another computer meanwhile), the two are joined (core/ProfileMerge.h for
+// the Documents profile) and the joined text is sent; ReloadNeeded tells the caller to
+// load it again. A setting that cannot be joined keeps the server's text, and this
+// computer's change is kept aside as "<name>.json.bad", logged and told. A change not accepted yet (server unreachable, API
+// key refused) is sent again by the next load, and by ChangedAt once the server answers;
+// one the server refused outright is logged, told, and not sent again by this store
+// until the next save.
 //
 // Error texts of the stores begin in lower case: callers put them inside their own
 // sentences ("Documents: could not read your settings: ...").
@@ -22,6 +32,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace pelidor {
 
@@ -46,6 +57,10 @@ public:
     // Day count (local time) of the last change of the kept text; 0 when unknown.
     virtual double ChangedAt() = 0;
     virtual bool OnServer() const = 0;
+    // True when the text kept differs from the one the caller last gave, because changes
+    // made elsewhere were joined into it (or kept instead of it): the caller loads it
+    // again. A load clears it.
+    virtual bool ReloadNeeded() const { return false; }
 };
 using IProfileStorePtr = std::shared_ptr<IProfileStore>;
 
@@ -80,7 +95,6 @@ struct TLocalCopy {
     qint64 Version = -1;
     double UpdatedAt = 0;    // day count, 0 = unknown
     bool NotUploaded = false;
-    QString Refused;         // the server's refusal of the pending change; empty otherwise
 };
 
 class TServerStore final : public IProfileStore {
@@ -90,30 +104,50 @@ public:
 
     QString Where() override;
     bool Load(QString& text) override;
+    // Raises the server's refusal (EPelidorApi) after logging it; the change stays in the
+    // copy, not uploaded.
     void Save(const QString& text) override;
     double ChangedAt() override;
     bool OnServer() const override { return true; }
+    bool ReloadNeeded() const override { return FReload.load(); }
 
     // Puts this computer's profile file on the server; false when there is no file or it
     // is empty.
     bool UploadLocal(QString& text);
 
     bool Offline() const { return FOffline.load(); }
-    // Why the server refused the change the copy still holds (empty when it did not).
-    // Such a change is sent again only with the next Save.
-    QString Refusal() const;
     QString CopyPath() const;
     // The copy for this store's server; Found is false for a missing, unreadable or
     // foreign copy.
     TLocalCopy ReadLocalCopy() const;
 
 private:
-    void WriteLocalCopy(const QString& text, qint64 version, double updatedAt, bool notUploaded,
-                        const QString& refused = {});
-    bool PutToServer(const QString& text, qint64& version, double& updatedAt);
-    // PutToServer, then the copy: accepted (not_uploaded false) or refused (the reason
-    // recorded, the error raised). False when the server cannot be reached.
-    bool Upload(const QString& text, const TLocalCopy& known, double& updatedAt);
+    // A text as the server holds it (or as this store last knew it).
+    struct TServerText {
+        bool Found = false;
+        QString Text;
+        qint64 Version = -1;
+        double UpdatedAt = 0;
+    };
+    // What the caller's texts are built on: the text it last loaded or saved as it was.
+    struct TBase {
+        qint64 Version = -1;
+        double UpdatedAt = 0;
+        QString Text;
+        bool TextKnown = false;
+    };
+    enum class TSent { Unreachable, Accepted, Joined, KeptAside };
+
+    void WriteLocalCopy(const QString& text, qint64 version, double updatedAt, bool notUploaded);
+    bool PutToServer(const QString& text, qint64 baseVersion, qint64& version, double& updatedAt);
+    // Sends the change `mine`, built on version `base`; `server` is the server's text when
+    // already known. A server holding another version gets the two joined; one that
+    // cannot be joined keeps its text while `mine` is kept aside. Writes the copy for
+    // every outcome but Unreachable; the server's other errors go to the caller.
+    TSent Send(const QString& mine, qint64 base, std::optional<TServerText> server, TServerText& kept);
+    // The caller's base after `sent`: the text it gave now stands on the kept version.
+    void Took(TSent sent, const QString& mine, const TServerText& kept);
+    void Failed(const QString& text, const std::exception& e);
 
     TServerLink FLink;
     QString FName;
@@ -121,9 +155,10 @@ private:
     QString FLocalFile;
     bool FLoaded = false;
     std::atomic<bool> FOffline{false};
+    std::atomic<bool> FReload{false};
+    TBase FBase;
+    QString FRefusedText;  // the text the server refused outright; not sent again until the next save
     mutable std::mutex FMonitor;
-    mutable std::mutex FRefusalLock;
-    QString FRefusal;
 };
 
 // A server store when the current link is active, else a local store over the file.

@@ -4,12 +4,14 @@
 #include "core/Basics.h"
 #include "core/ComputerSettings.h"
 #include "core/ServerState.h"
-#include "fixtures/FixtureServer.h"
+#include "core/Profile.h"
+#include "fixtures/SettingsFixture.h"
 #include "platform/DateTime.h"
 #include "platform/Json.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <map>
 #include <mutex>
@@ -20,112 +22,30 @@ using namespace pelidor::test;
 
 namespace {
 
-// The settings endpoints of the server: one text per name with a version and a time,
-// and switches for being unreachable or refusing every change.
-class SettingsServer {
-public:
-    SettingsServer()
-    {
-        Server.SetDefault([this](const FixtureRequest& r) { return Answer(r); });
-    }
+const QString kKey = QStringLiteral("key-7f3a9c41");
 
-    struct Entry {
-        QString Text;
-        qint64 Version = 0;
-        QString UpdatedAt;
-    };
-
-    void Put(const QString& name, const QString& text)
-    {
-        std::lock_guard guard(FLock);
-        Store(name, text);
+// A Documents profile text with these collections, each named and keyed by its text.
+QString Profile(const QStringList& collections)
+{
+    TDocProfile profile;
+    for (const QString& name : collections) {
+        TDocCollection c;
+        c.Id = QStringLiteral("{%1}").arg(name);
+        c.Name = name;
+        profile.Collections.append(c);
     }
-    Entry Get(const QString& name)
-    {
-        std::lock_guard guard(FLock);
-        return FSettings[name];
-    }
-    int Count(const QString& method, const QString& path) const
-    {
-        int n = 0;
-        for (const FixtureRequest& r : Server.Requests())
-            n += r.Method == method && r.PathOnly() == path ? 1 : 0;
-        return n;
-    }
-    int Puts(const QString& name) const { return Count(QStringLiteral("PUT"), QStringLiteral("/api/v1/me/settings/") + name); }
+    return profile.ToText();
+}
 
-    FixtureServer Server;
-    std::atomic<bool> Offline{false};
-    std::atomic<int> Refuse{0};  // an HTTP status for every PUT; 0 accepts
-
-private:
-    static QString TimeOf(qint64 version)
-    {
-        return IsoUtcText(QDateTime(QDate(2026, 3, 14), QTime(10, 0), Qt::UTC).addSecs(version * 60));
-    }
-
-    void Store(const QString& name, const QString& text)
-    {
-        Entry& e = FSettings[name];
-        e.Text = text;
-        e.Version = ++FVersion;
-        e.UpdatedAt = TimeOf(e.Version);
-    }
-
-    FixtureAnswer Answer(const FixtureRequest& r)
-    {
-        if (Offline)
-            return FixtureAnswer::Dropped();
-        std::lock_guard guard(FLock);
-        const QString prefix = QStringLiteral("/api/v1/me/settings/");
-        const QString path = r.PathOnly();
-        if (path == QLatin1String("/api/v1/me/settings") && r.Method == QLatin1String("GET")) {
-            JsonValue list = JsonValue::Array();
-            for (const auto& [name, e] : FSettings) {
-                JsonValue item = JsonValue::Object();
-                item.Add(QStringLiteral("name"), JsonValue::String(name.toUpper()));
-                item.Add(QStringLiteral("updated_at"), JsonValue::String(e.UpdatedAt));
-                list.Append(std::move(item));
-            }
-            JsonValue answer = JsonValue::Object();
-            answer.Add(QStringLiteral("settings"), std::move(list));
-            return FixtureAnswer::Json(200, answer.ToCompact());
-        }
-        if (!path.startsWith(prefix))
-            return FixtureAnswer::Json(404, R"({"detail":"Not Found"})");
-        const QString name = path.mid(prefix.size());
-        if (r.Method == QLatin1String("GET")) {
-            const auto it = FSettings.find(name);
-            if (it == FSettings.end())
-                return FixtureAnswer::Json(404, R"({"detail":"Setting not found"})");
-            return FixtureAnswer::Json(200, EntryJson(name, it->second));
-        }
-        if (r.Method == QLatin1String("PUT")) {
-            if (Refuse)
-                return FixtureAnswer::Json(Refuse, R"({"detail":"The settings text is too large."})");
-            const JsonValue body = JsonValue::Parse(r.Body);
-            if (!body.Find(u"base_version") || !body.Find(u"base_version")->IsNull())
-                return FixtureAnswer::Json(400, R"({"detail":"base_version must be null"})");
-            Store(name, JStr(body, u"text"));
-            return FixtureAnswer::Json(200, EntryJson(name, FSettings[name]));
-        }
-        return FixtureAnswer::Json(405, "{}");
-    }
-
-    static QByteArray EntryJson(const QString& name, const Entry& e)
-    {
-        JsonValue o = JsonValue::Object();
-        o.Add(QStringLiteral("name"), JsonValue::String(name));
-        o.Add(QStringLiteral("text"), JsonValue::String(e.Text));
-        o.Add(QStringLiteral("version"), JsonValue::Number(e.Version));
-        o.Add(QStringLiteral("updated_at"), JsonValue::String(e.UpdatedAt));
-        return o.ToCompact();
-    }
-
-    std::mutex FLock;
-    std::map<QString, Entry> FSettings;
-    qint64 FVersion = 0;
-};
+QStringList Collections(const QString& text)
+{
+    TDocProfile profile;
+    profile.FromText(text);
+    QStringList names;
+    for (const TDocCollection& c : profile.Collections)
+        names << c.Name;
+    return names;
+}
 
 class ProfileStoreTest : public EnvTest {
 protected:
@@ -135,8 +55,8 @@ protected:
         SetSignedInName(QString());
         SetLogPath(Env.Path(QStringLiteral("pelidor.log")));
         Link.Active = true;
-        Link.Url = Fake.Server.BaseUrl();
-        Link.Token = QStringLiteral("tok");
+        Link.Url = Server.BaseUrl();
+        Link.Token = kKey;
         LocalFolder = Env.Path(QStringLiteral("profiles"));
     }
     void TearDown() override
@@ -184,7 +104,8 @@ protected:
         return {};
     }
 
-    SettingsServer Fake;
+    FixtureServer Server;
+    SettingsFixture Fake{Server};
     TServerLink Link;
     QString LocalFolder;
 };
@@ -238,7 +159,7 @@ TEST_F(ProfileStoreTest, FactoryFollowsTheServerLink)
     EXPECT_FALSE(store->OnServer());
     EXPECT_EQ(store->Where(), LocalFolder + QStringLiteral("/pelidor-profile.json"));
 
-    SetServerLink(true, QStringLiteral(" ") + Fake.Server.BaseUrl() + QStringLiteral(" "), QStringLiteral(" tok "));
+    SetServerLink(true, QStringLiteral(" ") + Server.BaseUrl() + QStringLiteral(" "), QStringLiteral(" tok "));
     store = MakeProfileStore(QStringLiteral("documents"), LocalFolder, kProfileFileName);
     EXPECT_TRUE(store->OnServer());
     SetSignedInName(QStringLiteral("Ann Tech"));
@@ -265,7 +186,7 @@ TEST_F(ProfileStoreTest, LoadTakesTheServerTextAndKeepsACopy)
                             QStringLiteral("not_uploaded"), QStringLiteral("text")};
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(copy.NameAt(i), names[i]);
-    EXPECT_EQ(JStr(copy, u"server"), Fake.Server.BaseUrl());
+    EXPECT_EQ(JStr(copy, u"server"), Server.BaseUrl());
     EXPECT_EQ(JInt(copy, u"version"), 1);
     EXPECT_EQ(Days(JStr(copy, u"updated_at").toLatin1().constData()), Days("2026-03-14T10:01:00Z"));
     EXPECT_FALSE(JBool(copy, u"not_uploaded"));
@@ -335,17 +256,16 @@ TEST_F(ProfileStoreTest, OfflineThenBackOnline)
     EXPECT_EQ(NotUploadedText(), QStringLiteral("Documents"));
     EXPECT_EQ(store->ChangedAt(), Days("2026-03-14T10:01:00Z"));  // the push fails: the copy's time
 
-    // Meanwhile another computer changed the server's text; back online, the change made
-    // here wins and is uploaded.
+    // Back online: the change made here goes up on the version it was built on.
     Fake.Offline = false;
-    Fake.Put(QStringLiteral("documents"), QStringLiteral("{\"v\":\"other computer\"}"));
     auto later = Store();
     ASSERT_TRUE(later->Load(text));
     EXPECT_EQ(text, QStringLiteral("{\"v\":\"offline\"}"));
     EXPECT_EQ(Fake.Get(QStringLiteral("documents")).Text, QStringLiteral("{\"v\":\"offline\"}"));
+    EXPECT_EQ(Fake.PutBases(QStringLiteral("documents")), QList<qint64>{1});
     copy = Copy();
     EXPECT_FALSE(JBool(copy, u"not_uploaded"));
-    EXPECT_EQ(JInt(copy, u"version"), 3);
+    EXPECT_EQ(JInt(copy, u"version"), 2);
     EXPECT_FALSE(later->Offline());
     EXPECT_EQ(NotUploadedText(), QString());
 }
@@ -357,9 +277,11 @@ TEST_F(ProfileStoreTest, ChangedAtUploadsPendingChangesOrAsksTheList)
     QString text;
     ASSERT_TRUE(store->Load(text));
 
-    // Another computer saves: the list reports the newer time (name in other case).
+    // Another computer saves: the list reports the newer time (name in other case), and
+    // the caller reads it.
     Fake.Put(QStringLiteral("documents"), QStringLiteral("{\"v\":2}"));
     EXPECT_EQ(store->ChangedAt(), Days("2026-03-14T10:02:00Z"));
+    ASSERT_TRUE(store->Load(text));
 
     // A pending change is uploaded by the check.
     Fake.Offline = true;
@@ -415,7 +337,7 @@ TEST_F(ProfileStoreTest, ACopyForAnotherServer)
     EXPECT_EQ(ReadFileBytes(CopyPath() + QStringLiteral(".bad")), QByteArray("{broken"));
 }
 
-TEST_F(ProfileStoreTest, ARefusedSaveIsNotPushedAgainAndAgain)
+TEST_F(ProfileStoreTest, ARefusedSaveIsLoggedToldAndNotPushedAgainAndAgain)
 {
     Fake.Put(QStringLiteral("documents"), QStringLiteral("{\"v\":1}"));
     auto store = Store();
@@ -430,31 +352,199 @@ TEST_F(ProfileStoreTest, ARefusedSaveIsNotPushedAgainAndAgain)
         EXPECT_EQ(e.StatusCode, 413);
     }
     const JsonValue copy = Copy();
+    EXPECT_EQ(copy.Count(), 5);  // the copy's own members only
     EXPECT_TRUE(JBool(copy, u"not_uploaded"));
     EXPECT_EQ(JStr(copy, u"text"), QStringLiteral("{\"v\":\"huge\"}"));
-    EXPECT_TRUE(JStr(copy, u"refused").contains(QStringLiteral("413")));
-    EXPECT_EQ(store->Refusal(), JStr(copy, u"refused"));
+    const QStringList logged = Log().split(QStringLiteral("\r\n")).filter(QStringLiteral("could not upload"));
+    ASSERT_EQ(logged.size(), 1) << Log().toStdString();
+    EXPECT_TRUE(logged[0].contains(QStringLiteral("Server: could not upload the documents settings: ")));
+    EXPECT_TRUE(logged[0].contains(QStringLiteral("413")));
+    EXPECT_FALSE(Log().contains(kKey));
     EXPECT_EQ(Fake.Puts(QStringLiteral("documents")), 1);
 
-    // The periodic check and later loads keep the change here without sending it again.
+    // The periodic check keeps the change here without sending it again.
     EXPECT_EQ(store->ChangedAt(), Days("2026-03-14T10:01:00Z"));
     EXPECT_EQ(store->ChangedAt(), Days("2026-03-14T10:01:00Z"));
-    auto again = Store();
-    ASSERT_TRUE(again->Load(text));
-    EXPECT_EQ(text, QStringLiteral("{\"v\":\"huge\"}"));
-    EXPECT_FALSE(again->Refusal().isEmpty());
     EXPECT_EQ(Fake.Puts(QStringLiteral("documents")), 1);
     EXPECT_EQ(NotUploadedText(), QString());
     SetServerLink(true, Link.Url, Link.Token);
     EXPECT_EQ(NotUploadedText(), QStringLiteral("Documents"));
 
-    // The next save tries again; once accepted the refusal is gone.
+    // The next start tries once more, keeps the change here and logs the refusal again.
+    auto again = Store();
+    ASSERT_TRUE(again->Load(text));
+    EXPECT_EQ(text, QStringLiteral("{\"v\":\"huge\"}"));
+    again->ChangedAt();
+    EXPECT_EQ(Fake.Puts(QStringLiteral("documents")), 2);
+    EXPECT_EQ(Log().count(QStringLiteral("could not upload the documents settings")), 2);
+
+    // The next save tries again.
     Fake.Refuse = 0;
     again->Save(QStringLiteral("{\"v\":\"smaller\"}"));
     EXPECT_EQ(Fake.Get(QStringLiteral("documents")).Text, QStringLiteral("{\"v\":\"smaller\"}"));
-    EXPECT_EQ(Copy().Find(u"refused"), nullptr);
     EXPECT_FALSE(JBool(Copy(), u"not_uploaded"));
-    EXPECT_TRUE(again->Refusal().isEmpty());
+}
+
+// The API key was replaced (or turned away) while a change waited: the change goes up once
+// the server takes a key again, joined with what the other computer saved meanwhile.
+TEST_F(ProfileStoreTest, AChangeRefusedForTheKeyIsSentOnceTheKeyIsTaken)
+{
+    struct Case {
+        const char* Name;
+        int Refusal;
+        bool Connect;  // a new store with the new key; else the same store, its key taken again
+        QList<qint64> Bases;
+    };
+    const Case cases[] = {
+        {"key replaced, Connect with the new one", 401, true, {1, 2}},
+        {"key turned away, then taken again", 403, false, {1, 1, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        FixtureServer server;
+        SettingsFixture settings(server);
+        const TServerLink link{true, server.BaseUrl(), kKey};
+        const QString documents = QStringLiteral("documents");
+        QFile::remove(CopyPath());
+        QFile::remove(Env.Path(QStringLiteral("pelidor.log")));
+
+        settings.Put(documents, Profile({QStringLiteral("Shared")}));
+        auto store = std::make_unique<TServerStore>(link, documents, LocalFolder, kProfileFileName);
+        QString text;
+        ASSERT_TRUE(store->Load(text));
+
+        settings.SetKey(QStringLiteral("new-key-55d0e2"), c.Refusal);
+        try {
+            store->Save(Profile({QStringLiteral("Shared"), QStringLiteral("Mine")}));
+            ADD_FAILURE() << "the save was not refused";
+        } catch (const EPelidorApi& e) {
+            EXPECT_EQ(e.StatusCode, c.Refusal);
+        }
+        EXPECT_TRUE(JBool(Copy(), u"not_uploaded"));
+        EXPECT_EQ(Copy().Count(), 5);
+        EXPECT_TRUE(Log().contains(QStringLiteral("Server: could not upload the documents settings: ")));
+        EXPECT_FALSE(Log().contains(kKey));
+        EXPECT_FALSE(Log().contains(QStringLiteral("new-key-55d0e2")));
+
+        // Meanwhile the other computer saves a collection; checks with a refused key send nothing.
+        settings.Put(documents, Profile({QStringLiteral("Shared"), QStringLiteral("FromOtherPC")}));
+        store->ChangedAt();
+        EXPECT_EQ(settings.Puts(documents), 1);
+
+        if (c.Connect) {
+            const TServerLink connected{true, server.BaseUrl(), QStringLiteral("new-key-55d0e2")};
+            store = std::make_unique<TServerStore>(connected, documents, LocalFolder, kProfileFileName);
+        } else {
+            settings.SetKey(kKey);
+            EXPECT_GT(store->ChangedAt(), 0);
+        }
+        ASSERT_TRUE(store->Load(text));
+        const QStringList all{QStringLiteral("Shared"), QStringLiteral("Mine"), QStringLiteral("FromOtherPC")};
+        EXPECT_EQ(Collections(settings.Get(documents).Text), all);
+        EXPECT_EQ(Collections(text), all);
+        EXPECT_FALSE(JBool(Copy(), u"not_uploaded"));
+        EXPECT_EQ(settings.PutBases(documents), c.Bases);
+    }
+}
+
+// A save on an older version than the server's joins the two by their ids: what the other
+// computer added stays, what it removed stays removed, and what was changed here goes up.
+TEST_F(ProfileStoreTest, ANewerVersionOnTheServerIsJoinedNotWrittenOver)
+{
+    const QString documents = QStringLiteral("documents");
+    Fake.Put(documents, Profile({QStringLiteral("Shared"), QStringLiteral("Old")}));
+    auto store = Store();
+    QString text;
+    ASSERT_TRUE(store->Load(text));
+    EXPECT_FALSE(store->ReloadNeeded());
+
+    Fake.Put(documents, Profile({QStringLiteral("Shared"), QStringLiteral("FromOtherPC")}));
+    store->Save(Profile({QStringLiteral("Shared"), QStringLiteral("Old"), QStringLiteral("Mine")}));
+    EXPECT_EQ(Collections(Fake.Get(documents).Text),
+              (QStringList{QStringLiteral("Shared"), QStringLiteral("Mine"), QStringLiteral("FromOtherPC")}));
+    EXPECT_TRUE(store->ReloadNeeded());
+    EXPECT_EQ(Fake.PutBases(documents), (QList<qint64>{1, 2}));
+
+    // A save built on the same older text before the caller read the joined one: joined
+    // again, with the server asked once.
+    store->Save(Profile({QStringLiteral("Shared"), QStringLiteral("Old"), QStringLiteral("Mine"),
+                         QStringLiteral("Later")}));
+    EXPECT_EQ(Collections(Fake.Get(documents).Text),
+              (QStringList{QStringLiteral("Shared"), QStringLiteral("Mine"), QStringLiteral("Later"),
+                           QStringLiteral("FromOtherPC")}));
+    EXPECT_EQ(Fake.PutBases(documents), (QList<qint64>{1, 2, 3}));
+
+    // Loading hands the joined text over; the next save stands on it.
+    ASSERT_TRUE(store->Load(text));
+    EXPECT_FALSE(store->ReloadNeeded());
+    store->Save(Profile(Collections(text) << QStringLiteral("Last")));
+    EXPECT_EQ(Fake.PutBases(documents), (QList<qint64>{1, 2, 3, 4}));
+    EXPECT_FALSE(store->ReloadNeeded());
+
+    // A change made offline meets a newer version at the next start: joined as well.
+    Fake.Offline = true;
+    store->Save(Profile({QStringLiteral("Offline")}));
+    Fake.Offline = false;
+    Fake.Put(documents, Profile({QStringLiteral("Other")}));
+    ASSERT_TRUE(Store()->Load(text));
+    EXPECT_EQ(Collections(text), (QStringList{QStringLiteral("Offline"), QStringLiteral("Other")}));
+    EXPECT_EQ(Fake.Get(documents).Text, text);
+    EXPECT_EQ(Fake.PutBases(documents).last(), 6);
+}
+
+// The apps list is no profile this store can join: the server's newer list is kept, the
+// change made here is kept beside it, and the caller is told.
+TEST_F(ProfileStoreTest, AListThatCannotBeJoinedKeepsBothAndTells)
+{
+    const QString apps = QStringLiteral("apps");
+    Fake.Put(apps, QStringLiteral("{\"apps\":[\"one\"]}"));
+    auto store = Store(apps);
+    QString text;
+    ASSERT_TRUE(store->Load(text));
+    Fake.Put(apps, QStringLiteral("{\"apps\":[\"other\"]}"));
+
+    EXPECT_EQ(Raised<EProfileStore>([&] { store->Save(QStringLiteral("{\"apps\":[\"mine\"]}")); }),
+              QStringLiteral("your apps settings were changed on another computer meanwhile; the change made here was "
+                             "not uploaded and was kept as apps.json.bad"));
+    EXPECT_EQ(Fake.Get(apps).Text, QStringLiteral("{\"apps\":[\"other\"]}"));
+    EXPECT_EQ(JStr(JsonValue::Parse(ReadFileBytes(CopyPath(apps) + QStringLiteral(".bad"))), u"text"),
+              QStringLiteral("{\"apps\":[\"mine\"]}"));
+    EXPECT_EQ(JStr(Copy(apps), u"text"), QStringLiteral("{\"apps\":[\"other\"]}"));
+    EXPECT_FALSE(JBool(Copy(apps), u"not_uploaded"));
+    EXPECT_TRUE(store->ReloadNeeded());
+    EXPECT_TRUE(Log().contains(QStringLiteral("the change made here was not uploaded and was kept as apps.json.bad")));
+}
+
+// One change, one PUT: not again by the check that follows a save the server did not take,
+// nor for a text the server already holds.
+TEST_F(ProfileStoreTest, OnePutPerChange)
+{
+    const QString documents = QStringLiteral("documents");
+    Fake.Put(documents, Profile({QStringLiteral("A")}));
+    auto store = Store();
+    QString text;
+    ASSERT_TRUE(store->Load(text));
+    const auto puts = [&] {
+        int n = 0;
+        for (const FixtureRequest& r : Server.Requests())
+            n += r.Method == QLatin1String("PUT") ? 1 : 0;
+        return n;
+    };
+
+    Fake.Offline = true;
+    store->Save(Profile({QStringLiteral("A"), QStringLiteral("B")}));
+    store->ChangedAt();
+    store->ChangedAt();
+    EXPECT_EQ(puts(), 1);
+
+    Fake.Offline = false;
+    store->ChangedAt();
+    store->ChangedAt();
+    EXPECT_EQ(puts(), 2);
+    EXPECT_EQ(Collections(Fake.Get(documents).Text), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+
+    store->Save(Profile({QStringLiteral("A"), QStringLiteral("B")}));
+    EXPECT_EQ(puts(), 2);
 }
 
 TEST_F(ProfileStoreTest, UploadLocalAndTheProfileFolder)

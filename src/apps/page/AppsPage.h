@@ -231,7 +231,7 @@ private:
     void ArrangeTiles();
     void ClearTiles();
     void StartSave(const QString& text);
-    void SaveEnded(const QString& error, double at);
+    void SaveEnded(const QString& error, double at, bool reload);
     void StartLaunchOf(const TShownApp& app, const TLaunchPlan& plan);
     void ConfirmSharedStart(int index);
     void GroupClicked(int row);

@@ -127,24 +127,30 @@ void TAppsPage::StartSave(const QString& text)
         } catch (const std::exception& e) {
             error = ExceptionMessage(e);
         }
-        DeliverToUi(alive, [self, error, at] {
+        const bool reload = store->ReloadNeeded();
+        DeliverToUi(alive, [self, error, at, reload] {
             if (self)
-                self->SaveEnded(error, at);
+                self->SaveEnded(error, at, reload);
         });
     });
 }
 
-void TAppsPage::SaveEnded(const QString& error, double at)
+void TAppsPage::SaveEnded(const QString& error, double at, bool reload)
 {
     FSaveRunning = false;
     if (!error.isEmpty())
         ShowStatus(QStringLiteral("Apps: could not save your list: ") + error, true);
-    else
+    // The list kept is not the one given (changed on another computer): it is read again.
+    if (reload)
+        FProfileAt = 0;
+    else if (error.isEmpty())
         FProfileAt = at;
     if (FSavePending) {
         const QString next = *FSavePending;
         FSavePending.reset();
         StartSave(next);
+    } else if (reload && !FLoading) {
+        LoadProfile();
     }
 }
 

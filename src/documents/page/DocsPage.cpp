@@ -628,14 +628,20 @@ void TDocsPage::WriteProfile()
         } catch (const std::exception& e) {
             error = QString::fromUtf8(e.what());
         }
+        // Changes made on another computer were joined in: the page takes the joined text.
+        const bool reload = store->ReloadNeeded();
         DeliverToUi(alive, [=, this] {
             const bool again = FSaves.Done();
-            if (at > 0)
+            if (reload)
+                FProfileAt = 0;
+            else if (at > 0)
                 FProfileAt = at;
             if (!error.isEmpty())
                 ShowStatus(QStringLiteral("Documents: could not save your settings: ") + error, true);
             if (again)
                 WriteProfile();
+            else if (reload)
+                CheckProfileChanged();
         });
     });
 }
