@@ -471,18 +471,22 @@ QWidget* TDocsPage::BuildMiddle()
         if (FHost.TextMenu)
             FHost.TextMenu(captions, actions, at);
     };
-    FUi.Checklist->OnAsk = [this](const QString& prompt, const QString& text, std::function<void(const QString&)> answer,
-                           bool emptyOk) { FAskBarPart->ShowAsk(prompt, text, std::move(answer), emptyOk); };
+    FUi.Checklist->OnAsk = [this](const QString& prompt, const QString& text,
+                                  std::function<void(const QString&)> answer,
+                                  bool emptyOk) { FAskBarPart->ShowAsk(prompt, text, std::move(answer), emptyOk); };
     FUi.Checklist->OnAskLines = [this](const QString& prompt, const QString& text,
-                                std::function<void(const QString&)> answer, bool emptyOk,
-                                bool code) { FAskBarPart->ShowAskLines(prompt, text, std::move(answer), emptyOk, code); };
+                                       std::function<void(const QString&)> answer, bool emptyOk, bool code) {
+        FAskBarPart->ShowAskLines(prompt, text, std::move(answer), emptyOk, code);
+    };
     FUi.Checklist->OnPick = [this](bool folder, TRefPicked picked) { FCollAdd->PickLink(folder, std::move(picked)); };
     FUi.Checklist->OnOpenRef = [this](const TDocRef& ref) { FCollAdd->OpenRef(ref); };
     FUi.Checklist->OnPickSheet = [this](const TDocRef& link, const QPointF& at,
                                  std::function<void(const QString&, const QString&)> chosen) {
         FDocMenu->PickSheetForLink(link, at.toPoint(), std::move(chosen));
     };
-    FUi.Checklist->OnMakeRef = [this](const QString& path, TRefPicked made) { FCollAdd->MakeLinkRef(path, std::move(made)); };
+    FUi.Checklist->OnMakeRef = [this](const QString& path, TRefPicked made) {
+        FCollAdd->MakeLinkRef(path, std::move(made));
+    };
     FUi.Checklist->OnRefName = [this](const TDocRef& ref) { return FCollAdd->LinkCaption(ref); };
     FUi.Checklist->OnRefPath = [this](const TDocRef& ref) { return FSearchPart->RefPath(ref); };
     FUi.Checklist->OnStatus = [this](const QString& text, bool problem) { ShowStatus(text, problem); };
@@ -516,7 +520,8 @@ bool TDocsPage::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == FUi.Body && event->type() == QEvent::Resize)
         FitSidesSafely();
-    else if ((watched == FUi.ListRow || watched == FUi.ViewBtn || watched == FUi.PreviewBtn) && event->type() == QEvent::Resize)
+    else if ((watched == FUi.ListRow || watched == FUi.ViewBtn || watched == FUi.PreviewBtn) &&
+             event->type() == QEvent::Resize)
         FitSortButtons();
     else if (watched == FUi.TreeStrip && event->type() == QEvent::MouseButtonRelease)
         Browsing().ShowTree();

@@ -418,7 +418,8 @@ TEST_F(DocsShareMenuTest, AColleaguesDescriptionSaysWhetherEverybodyMayChangeIt)
     p.Collections << Coll(kTheirs, QStringLiteral("Team"), {}, QStringLiteral("Ann"), true);
     p.Collections[0].Items << Doc(QStringLiteral("a.pdf"));
     Page->Notes().ForgetNoteIndex();
-    EXPECT_TRUE(Page->Notes().NoteHintOf(row).contains(QStringLiteral("'s shared collection; everybody can change it.")))
+    EXPECT_TRUE(
+        Page->Notes().NoteHintOf(row).contains(QStringLiteral("'s shared collection; everybody can change it.")))
         << Page->Notes().NoteHintOf(row).toStdString();
     p.Collections[0].CanEdit = false;
     EXPECT_TRUE(Page->Notes().NoteHintOf(row).contains(QStringLiteral("only Ann can change it.")));

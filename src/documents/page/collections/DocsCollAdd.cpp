@@ -227,7 +227,8 @@ void TDocsCollAdd::ToggleFavorite(const QString& path)
     FPage.Search().PathToRef(path, rootId, rel, true);
     const QString name = FileNameOf(path);
     if (FPage.Search().FavoriteIndexOf(path) >= 0) {
-        for (qint32 index = FPage.Search().FavoriteIndexOf(path); index >= 0; index = FPage.Search().FavoriteIndexOf(path))
+        for (qint32 index = FPage.Search().FavoriteIndexOf(path); index >= 0;
+             index = FPage.Search().FavoriteIndexOf(path))
             FPage.Profile().Favorites.removeAt(index);
         FPage.ShowStatus(FavoriteRemovedText(name), false);
     } else if (rootId.isEmpty() && QFileInfo(path).isFile()) {

@@ -97,7 +97,8 @@ std::function<void()> TDocsCollAdd::CollMenuAction(const TCollMenuEntry& entry, 
     case TCollDo::NewChecklist: return [this, id] { NewChecklist(id); };
     case TCollDo::NewInside: return [this, id] { NewCollection(id); };
     case TCollDo::Rename: return [this, id, name] { AskRenameCollection(id, name); };
-    case TCollDo::Colour: return [this, id, at] { FPage.Later([this, id, at] { FPage.TileColors().ShowCollColorMenu(id, at); }); };
+    case TCollDo::Colour:
+        return [this, id, at] { FPage.Later([this, id, at] { FPage.TileColors().ShowCollColorMenu(id, at); }); };
     case TCollDo::MakeReadOnly: return [this, id] { FPage.Sharing().SetShareEdit(id, false); };
     case TCollDo::LetAllEdit: return [this, id] { FPage.Sharing().SetShareEdit(id, true); };
     case TCollDo::StopSharing: return [this, id] { FPage.Sharing().SetCollectionShared(id, false, false); };

@@ -94,21 +94,25 @@ void TDocsCollShow::ShowCollectionItems()
     in.IsFavorite = [&favorites](const QString& path) { return favorites.contains(path); };
     in.ChecklistLine = [this](const TChecklist& checklist) { return FPage.Checklists().ChecklistLine(checklist); };
     in.WebLinkLine = [this](const TDocRef& ref) { return FPage.WebLinks().WebLinkLine(ref); };
-    in.NoteLine = [this](TDocRow& row, const QString& rootId, const QString& rel) { FPage.Notes().NoteLine(row, rootId, rel); };
+    in.NoteLine = [this](TDocRow& row, const QString& rootId, const QString& rel) {
+        FPage.Notes().NoteLine(row, rootId, rel);
+    };
     TCollShowRows built = BuildCollectionRows(in);
 
     FPage.FShown = std::move(built.Shown);
     FPage.FCollSheet = std::move(built.Sheet);
     FPage.FCollCell = std::move(built.Cell);
     FCollTables = std::move(built.Tables);
-    FPage.ShowRows(FPage.FUi.List, *FPage.FUi.ListModel, std::move(built.Rows), FPage.FListView, FPage.TileSizeOf(false));
+    FPage.ShowRows(FPage.FUi.List, *FPage.FUi.ListModel, std::move(built.Rows), FPage.FListView,
+                   FPage.TileSizeOf(false));
     FPage.StartRowStats(false, built.StatTags, built.StatPaths);
 
     FPage.FUi.List->clearSelection();
     if (!FPage.Moving().RestoreRowSelection())
         FPage.StepSelection(1);
     FPage.Picking().PrunePicks();
-    FPage.CollSort().ShowCollSort(shown >= 0 && shown < FPage.Profile().Collections.size() && !FPage.Profile().IsLocked(shown));
+    FPage.CollSort().ShowCollSort(shown >= 0 && shown < FPage.Profile().Collections.size() &&
+                                  !FPage.Profile().IsLocked(shown));
 }
 
 bool TDocsCollShow::CollectionShown()

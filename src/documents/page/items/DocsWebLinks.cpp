@@ -213,7 +213,8 @@ void TDocsWebLinks::ShowWebLinkPicker(const TDocRef& ref, const QPoint& at)
         return;
     QStringList captions{PutWebLinkHeading()};
     TPageActions actions{nullptr};
-    FPage.CollAdd().AddPickerCollections(captions, actions, [&](const QString& id) { return FPage.CollAdd().PickAction(id, ref); });
+    FPage.CollAdd().AddPickerCollections(captions, actions,
+                                         [&](const QString& id) { return FPage.CollAdd().PickAction(id, ref); });
     FPage.FHost.TextMenu(captions, actions, QPointF(FPage.window()->mapFromGlobal(at)));
 }
 

@@ -126,7 +126,8 @@ QString TDocsNotes::NoteHintOf(const TDocRow& row) const
     if (row.Note.isEmpty())
         return {};
     const TDocNote* note = FindNote(FPage.Profile(), NoteIndex(), row.NoteRootId, row.NoteRelPath);
-    return note ? NoteHintText(*note, !note->Owner.isEmpty() && FPage.Sharing().InEditableShare(row.NoteRootId, row.NoteRelPath))
+    return note ? NoteHintText(
+                      *note, !note->Owner.isEmpty() && FPage.Sharing().InEditableShare(row.NoteRootId, row.NoteRelPath))
                 : QString();
 }
 

@@ -299,8 +299,9 @@ void TDocsDocMenu::FillAppDrop()
     };
     if (!IsWebAddress(path)) {
         const QString folder = QFileInfo(path).path();
-        add(kOpenFileLocation, AppIcon(QStringLiteral("<folder>"), folder), [this, path] { FPage.Reading().ShowInFolder(path); },
-            false);
+        add(
+            kOpenFileLocation, AppIcon(QStringLiteral("<folder>"), folder),
+            [this, path] { FPage.Reading().ShowInFolder(path); }, false);
         AddDropLine();
         ++lines;
     }

@@ -86,11 +86,12 @@ void TDocsDocMenu::PickSheet(const QString& path, const QPoint& at, const QStrin
             case TSheetDo::Sheet: actions << SheetAction(entry.Sheet, entry.Cell, done); break;
             case TSheetDo::TypeName:
                 actions << [this, name, curSheet, curCell, done] {
-                    FPage.AskBar().ShowAsk(SheetNameQuestion(name), curSheet, [this, curCell, done](const QString& answer) {
-                        const QString sheet = answer.trimmed();
-                        if (!sheet.isEmpty())
-                            AskCell(sheet, curCell, done);
-                    });
+                    FPage.AskBar().ShowAsk(SheetNameQuestion(name), curSheet,
+                                           [this, curCell, done](const QString& answer) {
+                                               const QString sheet = answer.trimmed();
+                                               if (!sheet.isEmpty())
+                                                   AskCell(sheet, curCell, done);
+                                           });
                 };
                 break;
             case TSheetDo::AtStart: actions << [done] { done({}, {}); }; break;
@@ -115,8 +116,8 @@ void TDocsDocMenu::SetItemSheet(const QString& collId, const TDocRef& item, qint
                              const QString& cell)
 {
     const qint32 coll = FPage.FProfile->CollectionIndex(collId);
-    if (!FPage.CollShow().CollectionShown() || collId.isEmpty() || coll < 0 || coll >= FPage.FProfile->Collections.size()
-        || FPage.CollAdd().CollLocked(coll))
+    if (!FPage.CollShow().CollectionShown() || collId.isEmpty() || coll < 0 ||
+        coll >= FPage.FProfile->Collections.size() || FPage.CollAdd().CollLocked(coll))
         return;
     const qint32 at = FindItemAgain(FPage.FProfile->Collections[coll].Items, item, index);
     if (at < 0)

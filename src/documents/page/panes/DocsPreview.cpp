@@ -161,7 +161,8 @@ void TDocsPreviewPane::SetPreviewChanged()
 
 void TDocsPreviewPane::PreviewRow(qint32 row)
 {
-    if (!FPage.FUi.Preview || row < 0 || row >= FPage.FUi.ListModel->rowCount() || (FPage.FUi.Preview->isHidden() && !FollowingPopOut()))
+    if (!FPage.FUi.Preview || row < 0 || row >= FPage.FUi.ListModel->rowCount() ||
+        (FPage.FUi.Preview->isHidden() && !FollowingPopOut()))
         return;
     TPreviewRowInput input;
     input.Tag = FPage.FUi.ListModel->TagAt(row);

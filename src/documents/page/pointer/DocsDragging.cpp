@@ -86,7 +86,8 @@ void TDocsDragDrop::ListMouseDown(QListView* list, Qt::MouseButton button, Qt::K
             FDragIndex = item;
         }
         FDragMulti = DragCarriesPicks(FDragKind == olCollection, FPage.Picking().PickedCount(),
-                                      FPage.Picking().PickedKey(FPage.Picking().PickKey(coll, item)), shift.testFlag(Qt::ShiftModifier));
+                                      FPage.Picking().PickedKey(FPage.Picking().PickKey(coll, item)),
+                                      shift.testFlag(Qt::ShiftModifier));
     } else if (list == FPage.FUi.Colls) {
         if (tag < 100000 || tag >= 100000 + FPage.FProfile->Collections.size())
             return;
@@ -178,7 +179,8 @@ bool TDocsDragDrop::CanDropOnCollection(qint32 coll)
     const auto valid = [&colls](qint32 c) { return c >= 0 && c < colls.size(); };
     if (FDragMulti)
         return FPage.CollShow().CollectionShown() && valid(coll) && !FPage.FProfile->IsLocked(coll);
-    if (FDragKind != olCollection || FDragList != FPage.FUi.List || FDragIndex < 0 || !FPage.CollShow().CollectionShown())
+    if (FDragKind != olCollection || FDragList != FPage.FUi.List || FDragIndex < 0 ||
+        !FPage.CollShow().CollectionShown())
         return false;
     if (!valid(FDragColl) || FPage.FProfile->IsLocked(FDragColl) || FDragIndex >= colls[FDragColl].Items.size())
         return false;
@@ -226,7 +228,8 @@ void TDocsDragDrop::ShowDropMarks(const QPoint& global, bool ctrl)
         if (!FDragPath.isEmpty() || can) {
             FPage.ShowStatus(DropOnCollText(DragWhat(), FPage.FProfile->Collections[c].Name, can, ctrl, FDragMulti),
                              false);
-            const QRect cell = FPage.FUi.Colls->visualRect(FPage.FUi.CollModel->index(FPage.Pointer().ItemAt(FPage.FUi.Colls, global)));
+            const QRect cell = FPage.FUi.Colls->visualRect(
+                FPage.FUi.CollModel->index(FPage.Pointer().ItemAt(FPage.FUi.Colls, global)));
             FPage.FUi.DropBox->setGeometry(
                 QRect(FPage.mapFromGlobal(FPage.FUi.Colls->viewport()->mapToGlobal(cell.topLeft())), cell.size()));
             FPage.FUi.DropBox->show();
@@ -322,8 +325,8 @@ void TDocsDragDrop::FinishDrag(const QPoint& global, bool copy)
         return;
     }
     if (!path.isEmpty() && FDragList != FPage.FUi.FavList && Over(FPage.FUi.FavList, global)) {
-        if (FPage.CollShow().IsFolderItem(path) || FPage.Browsing().IsBrowsedFolder(path) || IsChecklistKey(path) || IsComputersRef(path) ||
-            IsWebLinkRef(path))
+        if (FPage.CollShow().IsFolderItem(path) || FPage.Browsing().IsBrowsedFolder(path) || IsChecklistKey(path) ||
+            IsComputersRef(path) || IsWebLinkRef(path))
             FPage.ShowStatus(QStringLiteral("Favorites are for documents; folders, checklists, Computers shortcuts and "
                                             "web links go in collections."),
                              false);

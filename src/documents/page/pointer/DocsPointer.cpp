@@ -101,7 +101,8 @@ void TDocsPointer::HookPointer()
         const QEvent::Type type = event->type();
         if (type == QEvent::MouseMove) {
             const auto* mouse = static_cast<QMouseEvent*>(event);
-            FPage.DragDrop().ListMouseMove(list, mouse->buttons(), mouse->modifiers(), mouse->globalPosition().toPoint());
+            FPage.DragDrop().ListMouseMove(list, mouse->buttons(), mouse->modifiers(),
+                                           mouse->globalPosition().toPoint());
             return mouse->buttons() != Qt::NoButton;  // the list's own drag selection stays out
         }
         if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick &&
@@ -112,7 +113,8 @@ void TDocsPointer::HookPointer()
         if (type == QEvent::MouseButtonRelease)
             ListMouseUp(list, mouse->button(), mouse->modifiers(), global);
         else  // the second press of a double click on a collection is recorded: its release folds it
-            FPage.DragDrop().ListMouseDown(list, mouse->button(), mouse->modifiers(), global, type == QEvent::MouseButtonDblClick);
+            FPage.DragDrop().ListMouseDown(list, mouse->button(), mouse->modifiers(), global,
+                                           type == QEvent::MouseButtonDblClick);
         // The page picks and opens on the release; the list's own press handling (picking at once,
         // starting its own drags) stays out.
         return true;
@@ -201,7 +203,8 @@ void TDocsPointer::TrackStarRows(THoverHelper& hover)
         if (!self)
             return;
         try {
-            const bool over = control && (self->FUi.List->isAncestorOf(control) || self->FUi.FavList->isAncestorOf(control));
+            const bool over =
+                control && (self->FUi.List->isAncestorOf(control) || self->FUi.FavList->isAncestorOf(control));
             self->Pointer().HoverRow(over ? self->window()->mapToGlobal(windowPoint) : kFarAway);
         } catch (const std::exception& e) {
             WriteLog(QStringLiteral("Documents: showing a row's marks: ") + QString::fromUtf8(e.what()));
@@ -251,8 +254,10 @@ bool TDocsPointer::RightClickAt(const QPoint& global)
         return true;
     if (FPage.FUi.Checklist && FPage.FUi.Checklist->RightClickAt(QPointF(FPage.window()->mapFromGlobal(global))))
         return true;
-    const std::pair<QListView*, const char*> lists[] = {
-        {FPage.FUi.List, "documents"}, {FPage.FUi.FavList, "favorites"}, {FPage.FUi.Places, "places"}, {FPage.FUi.Colls, "collections"}};
+    const std::pair<QListView*, const char*> lists[] = {{FPage.FUi.List, "documents"},
+                                                        {FPage.FUi.FavList, "favorites"},
+                                                        {FPage.FUi.Places, "places"},
+                                                        {FPage.FUi.Colls, "collections"}};
     for (const auto& [list, name] : lists) {
         if (!list || !list->isVisible() || !QRect(list->mapToGlobal(QPoint(0, 0)), list->size()).contains(global))
             continue;
@@ -329,7 +334,8 @@ void TDocsPointer::ListRowMouseUp(qint32 row, Qt::MouseButton button, Qt::Keyboa
     FPage.FUi.List->setCurrentIndex(index);
     FPage.FUi.List->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect);
     TRowClick click;
-    click.Kind = RowKindOf(action.Path, FPage.Browsing().IsBrowsedFolder(action.Path), coll, FPage.CollShow().IsFolderItem(row));
+    click.Kind =
+        RowKindOf(action.Path, FPage.Browsing().IsBrowsedFolder(action.Path), coll, FPage.CollShow().IsFolderItem(row));
     click.Button = button;
     click.Zones = zones;
     click.HasMore = FPage.FUi.ListModel->Row(row).More;
@@ -480,7 +486,8 @@ void TDocsPointer::PlaceRowMouseUp(QListView* list, qint32 row, Qt::MouseButton 
         refill();
     } else if (tag >= 1 && button == Qt::RightButton && FPage.FHost.TextMenu) {
         const qint32 root = tag - 1;
-        const QString folder = root < FPage.FProfile->Roots.size() ? FPage.Search().RootPath(FPage.FProfile->Roots[root].Id) : QString();
+        const QString folder =
+            root < FPage.FProfile->Roots.size() ? FPage.Search().RootPath(FPage.FProfile->Roots[root].Id) : QString();
         const IAlivePtr alive = FPage.FAlive;
         const QStringList items{QStringLiteral("Open folder (in Explorer)"), QStringLiteral("Add to a collection..."),
                                 QStringLiteral("Change folders in Settings...")};

@@ -277,7 +277,8 @@ void TDocsReading::CheckRecent()
             return;
         WriteLog(QStringLiteral("Documents: %1 recent file(s) are gone; left out of Recent.").arg(gone));
         MergeRecent();
-        if (FPage.FUi.SearchBox->text().trimmed().isEmpty() && FPage.ShownPlaceIndex() < 0 && FPage.ShownCollIndex() < 0)
+        if (FPage.FUi.SearchBox->text().trimmed().isEmpty() && FPage.ShownPlaceIndex() < 0 &&
+            FPage.ShownCollIndex() < 0)
             FPage.Search().ShowCurrent();
     });
 }

@@ -228,9 +228,10 @@ void TDocsSearch::ShowCurrent()
             RunSearch(text, -1, QString());
         } else if (!text.isEmpty()) {
             HideSortBox();
-            FPage.FillList(QStringLiteral("Recent documents with \"") + text + QLatin1Char('"'),
-                           FPage.TypeChips().FilterHits(JoinHitLists(FPage.Notes().SearchNotes(text), RecentMatches(text))),
-                           false, QStringLiteral("No recent document matches."));
+            FPage.FillList(
+                QStringLiteral("Recent documents with \"") + text + QLatin1Char('"'),
+                FPage.TypeChips().FilterHits(JoinHitLists(FPage.Notes().SearchNotes(text), RecentMatches(text))), false,
+                QStringLiteral("No recent document matches."));
         } else {
             HideSortBox();
             FPage.FillList(QStringLiteral("Recent (the times are when you opened the files)"),
@@ -282,7 +283,8 @@ void TDocsSearch::ShowPath(const QString& path)
             case TListingKind::Folder: {
                 FPage.FShownFolder = listing.Path;
                 FPage.Browsing().TreeSelectPath(listing.Path);
-                const bool treeShows = FPage.FTreeShown && FPage.FUi.Tree->isVisible() && FPage.Browsing().TreeHasSelection();
+                const bool treeShows =
+                    FPage.FTreeShown && FPage.FUi.Tree->isVisible() && FPage.Browsing().TreeHasSelection();
                 FPage.FListedBesideTree = treeShows;
                 QList<TDocHit> files = SortHits(listing.Files);
                 const qint64 found = files.size();
