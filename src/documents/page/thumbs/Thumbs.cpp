@@ -1,10 +1,10 @@
 #include "documents/page/thumbs/Thumbs.h"
 
+#include "core/Async.h"
 #include "core/Basics.h"
 #include "documents/page/thumbs/ThumbRender.h"
 #include "platform/Clock.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
 #include <atomic>
@@ -158,16 +158,10 @@ private:
 
     void Deliver(const QString& key, const QImage& image)
     {
-        QCoreApplication* app = QCoreApplication::instance();
-        if (!app)
-            return;
-        QMetaObject::invokeMethod(
-            app,
-            [link = FLink, key, image] {
-                if (link->Owner && !ShuttingDown())
-                    link->Owner->Receive(key, image);
-            },
-            Qt::QueuedConnection);
+        DeliverToUi({}, [link = FLink, key, image] {
+            if (link->Owner)
+                link->Owner->Receive(key, image);
+        });
     }
 
     const std::shared_ptr<TThumbLink> FLink;

@@ -1,5 +1,6 @@
 #include "documents/page/tree/FolderTree.h"
 
+
 #include "core/Basics.h"
 #include "core/ComputerSettings.h"
 #include "core/LookServices.h"
@@ -11,7 +12,6 @@
 #include "look/Zoom.h"
 
 #include <QAbstractListModel>
-#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
@@ -24,7 +24,6 @@
 
 #include <cmath>
 #include <exception>
-#include <thread>
 #include <typeinfo>
 
 namespace pelidor {
@@ -43,38 +42,7 @@ double RowUnits()
     return 26 * UiFontRatio(upTree);
 }
 
-// Hands an answer to the UI thread, taken only while the token lives.
-void ToUi(const IAlivePtr& alive, std::function<void()> call)
-{
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app)
-        return;
-    QMetaObject::invokeMethod(
-        app,
-        [alive, call = std::move(call)] {
-            if (!ShuttingDown() && alive->IsAlive())
-                call();
-        },
-        Qt::QueuedConnection);
-}
-
 }  // namespace
-
-void RunTreeThread(std::function<void()> work)
-{
-    BeginBackgroundWork();  // counted before the thread starts
-    std::thread([work = std::move(work)] {
-        try {
-            work();
-        } catch (const std::exception& e) {
-            WriteLog(QStringLiteral("Folder tree: ") + QString::fromUtf8(typeid(e).name()) + QStringLiteral(": ") +
-                     QString::fromUtf8(e.what()));
-        } catch (...) {
-            WriteLog(QStringLiteral("Folder tree: an unknown failure."));
-        }
-        EndBackgroundWork();
-    }).detach();
-}
 
 bool ShowShellMenu(const QString&, const QStringList&, int& picked)
 {
@@ -257,7 +225,7 @@ void TFolderTree::Reload()
         FList->setToolTip(kTreeHint);
     const IAlivePtr alive = FAlive;
     const auto tops = Reader().Tops;
-    RunTreeThread([this, alive, gen, tops] {
+    RunOnThread(QStringLiteral("Folder tree"), [this, alive, gen, tops] {
         QList<TTreeEntry> entries;
         if (tops) {
             entries = tops();
@@ -270,7 +238,7 @@ void TFolderTree::Reload()
             }
             entries = BuildTopEntries(sources);
         }
-        ToUi(alive, [this, gen, entries] {
+        DeliverToUi(alive, [this, gen, entries] {
             if (gen != FGen)
                 return;
             QStringList loads;
@@ -291,9 +259,9 @@ void TFolderTree::Load(const QStringList& keys)
         if (!node)
             continue;
         const QString path = node->Path;
-        RunTreeThread([this, alive, gen, key, path, kids] {
+        RunOnThread(QStringLiteral("Folder tree"), [this, alive, gen, key, path, kids] {
             const QStringList folders = kids ? kids(path) : SubFolders(path);
-            ToUi(alive, [this, gen, key, folders] {
+            DeliverToUi(alive, [this, gen, key, folders] {
                 if (gen != FGen)
                     return;
                 QStringList loads;

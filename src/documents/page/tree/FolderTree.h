@@ -4,8 +4,8 @@
 // each folder opening into its sub-folders. A click on a folder hands its path to the
 // page (OnPick); a right click asks the page for a menu (OnMenu).
 //
-// The top entries and each folder's sub-folders are read on threads of the tree's own
-// (RunTreeThread); their answers are taken on the UI thread only while the tree lives and
+// The top entries and each folder's sub-folders are read on threads of their own
+// (RunOnThread, "Folder tree" in the log); their answers are taken on the UI thread only while the tree lives and
 // only for the generation they were asked in, so a Reload drops every read still under
 // way. The rules (nodes, rows, clicks, "TreeOpen") live in FolderTreeRules.h.
 
@@ -23,10 +23,6 @@ class QPushButton;
 namespace pelidor {
 
 class TFolderTreeModel;
-
-// Runs the work on a new thread, counted as background work while it runs; an exception
-// is logged as "Folder tree: " + its class + ": " + its message.
-void RunTreeThread(std::function<void()> work);
 
 // The desktop's own context menu of a folder with the caller's items on top. There is
 // none on this system: the answer is always "not shown" (picked -1), and the caller shows
