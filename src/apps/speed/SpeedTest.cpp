@@ -4,10 +4,10 @@
 #include "apps/speed/SpeedRules.h"
 #include "apps/speed/SpeedRun.h"
 #include "apps/tools/ToolWindow.h"
+#include "core/Async.h"
 #include "core/Basics.h"
 #include "platform/Http.h"
 
-#include <QCoreApplication>
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -106,16 +106,10 @@ void TSpeedRun::Post(TSpeedNoteKind kind, TSpeedStage stage, double value, doubl
                      const QString& text)
 {
     TSpeedNote note{kind, stage, value, value2, seconds, text};
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app)
-        return;
-    QMetaObject::invokeMethod(
-        app,
-        [notify = FNotify, flag = FFlag, note] {
-            if (!flag->Stopped() && notify)
-                notify(note);
-        },
-        Qt::QueuedConnection);
+    DeliverToUi({}, [notify = FNotify, flag = FFlag, note] {
+        if (!flag->Stopped() && notify)
+            notify(note);
+    });
 }
 
 void TSpeedRun::NoteWorkerError(const QString& message)

@@ -1,11 +1,11 @@
 #include "documents/index/IndexBuilder.h"
 
+#include "core/Async.h"
 #include "core/Basics.h"
 #include "core/ComputerSettings.h"
 #include "platform/Clock.h"
 #include "platform/DateTime.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QLocale>
 #include <QPointer>
@@ -783,21 +783,14 @@ void TIndexBuilder::Report(qint32 dir, bool force)
     if (!force && now - FLastProgress < 500)
         return;
     FLastProgress = now;
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app)
-        return;
     const qint32 files = FSnap->Count;
     const qint32 folders = FSnap->DirCount;
     const qint32 done = FRootsDone;
     const qint32 toDo = FRootsToDo;
     const QString folder = dir >= 0 && dir < FSnap->DirCount ? FSnap->Dir(dir) : QString();
-    QMetaObject::invokeMethod(
-        app,
-        [progress = FProgress, token = FToken, files, folders, done, toDo, folder] {
-            if ((!token || token->IsAlive()) && !ShuttingDown())
-                progress(files, folders, done, toDo, folder);
-        },
-        Qt::QueuedConnection);
+    DeliverToUi(FToken, [progress = FProgress, files, folders, done, toDo, folder] {
+        progress(files, folders, done, toDo, folder);
+    });
 }
 
 void TIndexBuilder::Pause(qint64 elapsedMs)

@@ -11,7 +11,6 @@
 #include "look/Palette.h"
 #include "platform/Errors.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QEvent>
 #include <QFileInfo>
@@ -624,18 +623,12 @@ void TFilePreview::RunLoad(std::function<TAnswer()> work, std::function<void(con
             BackgroundWorkScope counted;
             answer = work();
         }
-        QCoreApplication* app = QCoreApplication::instance();
-        if (ShuttingDown() || !app || !alive->IsAlive())
-            return;
-        QMetaObject::invokeMethod(
-            app,
-            [this, serial, alive, answer = std::move(answer), done = std::move(done)]() {
-                if (ShuttingDown() || !alive->IsAlive() || serial != FLoadSerial)
-                    return;
-                FLoading = false;
-                done(answer);
-            },
-            Qt::QueuedConnection);
+        DeliverToUi(alive, [this, serial, answer = std::move(answer), done = std::move(done)]() {
+            if (serial != FLoadSerial)
+                return;
+            FLoading = false;
+            done(answer);
+        });
     }).detach();
 }
 
