@@ -243,6 +243,7 @@ TEST_F(UpdateTest, UpdateNowDownloadsOnceChecksAndStartsTheSignedRelease)
     ASSERT_TRUE(WaitUntil([this] { return !Starts.empty(); })) << Status().toStdString();
     SettleWindows();
     EXPECT_EQ(RequestsTo(QStringLiteral("/api/v1/app/download/")), 1);
+    EXPECT_EQ(RequestsTo(QStringLiteral("/api/v1/app/download/0.2.0")), 1) << "the version's dots as they are";
     ASSERT_EQ(Starts.size(), 1u);
     EXPECT_EQ(Starts[0].File, UpdateFilePath(QStringLiteral("0.2.0")));
     EXPECT_EQ(ReadFileBytes(Starts[0].File), release);
@@ -369,7 +370,7 @@ protected:
         UpdateTest::SetUp();
         Server.On(QStringLiteral("GET"), QStringLiteral("/api/v1/me"),
                   FixtureAnswer::Json(200, R"({"name":"Ana","can_publish":true})"));
-        Server.On(QStringLiteral("PUT"), QStringLiteral("/api/v1/app/releases/0%2E1%2E255"), [](const FixtureRequest& r) {
+        Server.On(QStringLiteral("PUT"), QStringLiteral("/api/v1/app/releases/0.1.255"), [](const FixtureRequest& r) {
             return FixtureAnswer::Json(200, R"({"version":"0.1.255","sha256":"ab","size":)" +
                                                 QByteArray::number(r.Body.size()) +
                                                 R"(,"notes":"n","published_by":"Ana","published_at":"2026-03-01T10:20:30Z"})");
@@ -512,7 +513,7 @@ namespace {
 TEST_F(PublishTest, ARefusedUploadChangesNothingAndEnablesTheControlsAgain)
 {
     WriteFileBytes(Program, Signed(QStringLiteral("0.1.255")));
-    Server.On(QStringLiteral("PUT"), QStringLiteral("/api/v1/app/releases/0%2E1%2E255"),
+    Server.On(QStringLiteral("PUT"), QStringLiteral("/api/v1/app/releases/0.1.255"),
               FixtureAnswer::Text(403, "not allowed"));
     OpenPublishing();
     Press();
