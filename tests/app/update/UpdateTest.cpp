@@ -1,9 +1,11 @@
 #include "UpdateFixture.h"
 
+#include "app/menus/QuickBar.h"
 #include "app/settings/SettingsPage.h"
 #include "core/ServerState.h"
 #include "look/Zoom.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
@@ -227,6 +229,108 @@ TEST_F(UpdateTest, ANewerReleaseShowsTheBarAndTheSectionOthersShowNothing)
         EXPECT_FALSE(State().SettingsNowBtn->isVisibleTo(State().Section)) << version;
         EXPECT_EQ(Status(), kUpToDate) << version;
     }
+}
+
+// A few favourite apps, so that the quick bar lies across the top as it does in the program.
+class FavouriteApps : public IQuickBarApps {
+public:
+    QList<TQuickApp> QuickApps() override
+    {
+        QList<TQuickApp> apps;
+        for (int i = 0; i < 3; ++i)
+            apps << TQuickApp{QStringLiteral("app%1").arg(i), QStringLiteral("App %1").arg(i), {}, QStringLiteral("A"),
+                              QColor(Qt::darkBlue)};
+        return apps;
+    }
+    void LaunchById(const QString&, bool) override {}
+    void MoveFavoriteById(const QString&, int) override {}
+    void RemoveFavoriteById(const QString&) override {}
+    void ShowFavoritesGroup() override {}
+};
+
+// The controls shown in the window's top strip, the band that the window's own top bar
+// treats as the place to drag the window: buttons, the caption buttons and the quick bar's
+// pieces.
+QList<QWidget*> TopStripControls(TMainForm& form)
+{
+    const TTopBarWidgets& bar = TopBarOf(form);
+    const TQuickBarState quick = QuickBarState(form);
+    const int band = int(64 * ContentZoomScale());
+    QList<QWidget*> controls;
+    for (QWidget* w : form.findChildren<QWidget*>()) {
+        const bool control = qobject_cast<QAbstractButton*>(w) || w == bar.CapMin || w == bar.CapMax ||
+                             w == bar.CapClose || w == quick.More || quick.Cells.contains(w);
+        if (control && w->isVisibleTo(&form) && w->mapTo(&form, QPoint(0, 0)).y() < band)
+            controls << w;
+    }
+    return controls;
+}
+
+// Whether a click at the middle of the control, coming through the window, reaches it (or
+// a part of it). It is taken there, so that no control acts on it.
+bool ClickReaches(TMainForm& form, QWidget* control)
+{
+    class TTaker : public QObject {
+    public:
+        int Presses = 0, Releases = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            Presses += event->type() == QEvent::MouseButtonPress;
+            Releases += event->type() == QEvent::MouseButtonRelease;
+            return event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease;
+        }
+    } taker;
+    QList<QWidget*> parts = control->findChildren<QWidget*>();
+    parts << control;
+    for (QWidget* part : parts)
+        part->installEventFilter(&taker);
+    ClickThrough(&form, control->mapTo(&form, control->rect().center()));
+    for (QWidget* part : parts)
+        part->removeEventFilter(&taker);
+    return taker.Presses == 1 && taker.Releases == 1;
+}
+
+TEST_F(UpdateTest, EveryControlInTheTopStripTakesItsClicksAndTheBarsButtonsAct)
+{
+    FavouriteApps apps;
+    InstallQuickBar();
+    QuickBarHooks().Apps = [&apps](TMainForm&) -> IQuickBarApps* { return &apps; };
+    struct TQuickBarOff {
+        ~TQuickBarOff()
+        {
+            QuickBarHooks() = TQuickBarHooks();
+            RemoveQuickBar();
+        }
+    } off;
+    OpenServerWindow();
+    const QByteArray release = Signed(QStringLiteral("0.2.0"));
+    SetLatest(Record(QStringLiteral("0.2.0"), release));
+    ServeDownload(QStringLiteral("0.2.0"), release);
+    Check(false);
+    ASSERT_TRUE(State().Bar->isVisible());
+
+    for (const int page : {int(piSettings), int(piDocuments), int(piToday)}) {
+        Form->ShowPage(page);
+        SettleWindows();
+        const QList<QWidget*> controls = TopStripControls(*Form);
+        EXPECT_TRUE(controls.contains(State().NowBtn) && controls.contains(State().LaterBtn)) << page;
+        EXPECT_TRUE(controls.contains(QuickBarState(*Form).More)) << page;
+        for (QWidget* control : controls) {
+            const QString name = control->objectName().isEmpty() ? QString::fromLatin1(control->metaObject()->className())
+                                                                  : control->objectName();
+            EXPECT_TRUE(ClickReaches(*Form, control)) << "page " << page << ": " << name.toStdString();
+        }
+    }
+
+    // Clicked there, the bar's buttons do what they say.
+    ClickThrough(Form.get(), State().LaterBtn->mapTo(Form.get(), State().LaterBtn->rect().center()));
+    EXPECT_FALSE(State().Bar->isVisible());
+    EXPECT_TRUE(MainLog().contains(QLatin1String("Update 0.2.0: Later.")));
+    Check(true);
+    ASSERT_TRUE(State().Bar->isVisible());
+    ClickThrough(Form.get(), State().NowBtn->mapTo(Form.get(), State().NowBtn->rect().center()));
+    EXPECT_TRUE(MainLog().contains(QLatin1String("Update now pressed: downloading 0.2.0.")));
+    ASSERT_TRUE(WaitUntil([this] { return !Starts.empty(); })) << Status().toStdString();
 }
 
 TEST_F(UpdateTest, UpdateNowDownloadsOnceChecksAndStartsTheSignedRelease)
