@@ -366,7 +366,7 @@ void TMainForm::RefreshToday()
                if (sync && status != QLatin1String("ok") && status != QLatin1String("running"))
                    ShowStatus(QStringLiteral("Last sync failed: ") + JStr(sync, u"error"), true);
                if (!ComputerStore().HasData())
-                   RefreshComputers();
+                   RefreshComputersUnlessReading();
            });
 }
 
