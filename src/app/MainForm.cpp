@@ -792,7 +792,9 @@ void TMainForm::HandOverList(quint64 serial, const std::shared_ptr<TListAnswer>&
     if (!answer->Raw)
         return;
     // A branch tag, note, favourite or ScreenConnect machine changed while the list was
-    // prepared, or it was not prepared: prepare it (again) with what holds now.
+    // prepared, or it was not prepared: prepare it (again) with what holds now. Until it is
+    // shown it counts as a reading, so that a page that wants a list waits for this one.
+    ++FListReadings;
     RunInBackground(
         FAlive,
         [answer, snapshot = std::make_shared<TListSnapshot>(ListSnapshot()),
@@ -803,7 +805,12 @@ void TMainForm::HandOverList(quint64 serial, const std::shared_ptr<TListAnswer>&
             MakeListParts(*answer, works);
             return JsonValue();
         },
-        [this, serial, answer, logSlow](JsonValue*) { HandOverList(serial, answer, logSlow); }, {});
+        [this, serial, answer, logSlow](JsonValue*) {
+            if (--FListReadings == 0)
+                FListWantedAgain = false;
+            HandOverList(serial, answer, logSlow);
+        },
+        {});
 }
 
 namespace {

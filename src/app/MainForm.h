@@ -423,7 +423,7 @@ private:
     bool FReplacingStore = false;
     quint64 FListAsked = 0;  // the number of the latest list asked for
     quint64 FListShown = 0;  // the number of the list in the store
-    int FListReadings = 0;   // readings of RefreshComputers under way
+    int FListReadings = 0;   // lists read (RefreshComputers) or prepared again, not yet shown
     bool FListWantedAgain = false;  // asked for during one of them
     // The pages' parts of the shown list (its records: FShownPartsOf), kept while the store
     // does not change; a list being adopted keeps them.

@@ -672,7 +672,7 @@ void TMainForm::ShowPage(int index)
         case piComputers:
         case piAlerts:
             if (!ComputerStore().HasData())
-                RefreshComputers();
+                RefreshComputersUnlessReading();
             else if (index == piAlerts)
                 RunPart(MainFormParts().FillAlerts);
             break;

@@ -66,6 +66,10 @@ void TMainForm::ShowConnState()
     if (conn.State != ssUnknown)
         LogLine(QStringLiteral("Server connection: ") + view.Text);
     FConnState = conn.State;
+    // Back online: a Next visit list that could not be read is read again now, so that its
+    // pages do not go on showing the failure until the list's own timer reads it.
+    if (conn.State == ssOnline && !IsPopOut() && !VisitItemsError().isEmpty() && GetServerLink().Active)
+        ReloadVisitItems();
     if (conn.LastOk > 0 && !IsPopOut() && !FSettingsUnread) {
         try {
             FSettings->SaveLastOnline(conn.Url, conn.LastOk);
@@ -366,7 +370,7 @@ void TMainForm::RefreshToday()
                if (sync && status != QLatin1String("ok") && status != QLatin1String("running"))
                    ShowStatus(QStringLiteral("Last sync failed: ") + JStr(sync, u"error"), true);
                if (!ComputerStore().HasData())
-                   RefreshComputers();
+                   RefreshComputersUnlessReading();
            });
 }
 

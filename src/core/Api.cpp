@@ -162,7 +162,10 @@ QString UrlEncode(const QString& text)
 
 QString UrlPathPart(const QString& id)
 {
-    return UrlEncode(id).replace(QLatin1Char('.'), QLatin1String("%2E"));
+    const QString part = UrlEncode(id);
+    if (part == QLatin1String(".") || part == QLatin1String(".."))
+        return QString(part).replace(QLatin1Char('.'), QLatin1String("%2E"));
+    return part;
 }
 
 // ---- the client ----------------------------------------------------------------

@@ -50,8 +50,9 @@ QString UserHeaderTextOf(const QString& user, const QString& domain, const QStri
 // Letters, digits and ! $ ' ( ) * - . @ _ stay; a blank becomes "+"; everything else is
 // "%XX" per UTF-8 byte (upper-case hexadecimal).
 QString UrlEncode(const QString& text);
-// An id as one part of a request path: UrlEncode, with every "." written as "%2E" too, so
-// that an id "." or ".." never becomes a dot segment that points the request elsewhere.
+// An id as one part of a request path: UrlEncode, except that an id "." or ".." has its
+// dots written as "%2E", so that it never becomes a dot segment that points the request
+// elsewhere. Dots inside any other id (a version, a file name) stay as they are.
 QString UrlPathPart(const QString& id);
 
 // The largest answer of each kind of request, counted after decoding.

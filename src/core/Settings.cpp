@@ -305,6 +305,57 @@ void TAppSettings::ReadFrom(const IniFile& ini)
     Filters = ReadFilters(ini);
 }
 
+TAppSettings::TPlannedSecret TAppSettings::PlanSecret(TSecret which)
+{
+    const int i = int(which);
+    const QString& value = SecretField(which);
+    if (!value.isEmpty()) {
+        if (!CanProtect())
+            return {};
+        const QString text = Protect(value);
+        if (text.isEmpty())
+            throw Exception(QStringLiteral("The %1 could not be protected, so the settings were not saved.")
+                                .arg(QLatin1String(kSecretNames[i])));
+        return {true, text};
+    }
+    // The stored text of a credential that could not be read is written back while the
+    // field stays empty.
+    if (FSecrets[i].Unreadable)
+        return {true, FSecrets[i].Stored};
+    return {};
+}
+
+void TAppSettings::WritePlannedSecret(IniFile& ini, const TPlannedSecret& planned, const QString& section,
+                                      const QString& key)
+{
+    if (planned.Write)
+        ini.WriteString(section, key, planned.Text);
+    else
+        ini.DeleteKey(section, key);
+}
+
+void TAppSettings::WriteServerKeys(IniFile& ini, const TPlannedSecret& token) const
+{
+    ini.WriteString(kServer, QStringLiteral("Mode"), Mode);
+    ini.WriteString(kServer, QStringLiteral("Url"), ServerUrl);
+    ini.WriteString(kServer, QStringLiteral("StandaloneData"), StandaloneData);
+    WritePlannedSecret(ini, token, kServer, QStringLiteral("Token"));
+}
+
+void TAppSettings::MigrateOlderBackend(IniFile& ini)
+{
+    if (!ini.SectionExists(kBackend))
+        return;
+    // The older section counts only while [Server] has no mode; it is then carried over as
+    // Load read it, the key protected (or left out where nothing can protect it).
+    if (ini.ReadString(kServer, QStringLiteral("Mode"), QString()).isEmpty()) {
+        TAppSettings older;
+        older.ReadFrom(ini);
+        older.WriteServerKeys(ini, older.PlanSecret(TSecret::ServerToken));
+    }
+    ini.EraseSection(kBackend);
+}
+
 void TAppSettings::Save()
 {
     if (ReadOnly) {
@@ -316,39 +367,15 @@ void TAppSettings::Save()
     ApplyMode();
 
     // Every credential is protected before anything is written, so a failed protection
-    // leaves the file as it was. The stored text of a credential that could not be read
-    // is written back while the field stays empty.
-    struct Planned {
-        bool Write = false;
-        QString Text;
-    };
-    Planned secrets[3];
-    for (int i = 0; i < 3; ++i) {
-        const QString& value = SecretField(TSecret(i));
-        if (!value.isEmpty()) {
-            if (!CanProtect())
-                continue;
-            secrets[i].Text = Protect(value);
-            if (secrets[i].Text.isEmpty())
-                throw Exception(QStringLiteral("The %1 could not be protected, so the settings were not saved.")
-                                    .arg(QLatin1String(kSecretNames[i])));
-            secrets[i].Write = true;
-        } else if (FSecrets[i].Unreadable) {
-            secrets[i] = Planned{true, FSecrets[i].Stored};
-        }
-    }
+    // leaves the file as it was.
+    TPlannedSecret secrets[3];
+    for (int i = 0; i < 3; ++i)
+        secrets[i] = PlanSecret(TSecret(i));
     auto writeSecret = [&](TSecret which, const QString& section, const QString& key) {
-        const Planned& p = secrets[int(which)];
-        if (p.Write)
-            ini.WriteString(section, key, p.Text);
-        else
-            ini.DeleteKey(section, key);
+        WritePlannedSecret(ini, secrets[int(which)], section, key);
     };
 
-    ini.WriteString(kServer, QStringLiteral("Mode"), Mode);
-    ini.WriteString(kServer, QStringLiteral("Url"), ServerUrl);
-    ini.WriteString(kServer, QStringLiteral("StandaloneData"), StandaloneData);
-    writeSecret(TSecret::ServerToken, kServer, QStringLiteral("Token"));
+    WriteServerKeys(ini, secrets[int(TSecret::ServerToken)]);
     ini.EraseSection(kBackend);
 
     ini.WriteString(kRemote, QStringLiteral("SyncroSubdomain"), SyncroSubdomain);
@@ -437,6 +464,7 @@ void TAppSettings::SaveAreas(const QString& areas, bool admin)
         return;
     CreateFolderOf(FileName());
     IniFile ini(FileName());
+    MigrateOlderBackend(ini);
     ini.WriteString(kServer, QStringLiteral("Areas"), ServerAreas);
     ini.WriteBool(kServer, QStringLiteral("Admin"), ServerAdmin);
     ini.UpdateFile();
@@ -450,6 +478,7 @@ void TAppSettings::SaveLastOnline(const QString& serverUrl, double when)
         return;
     CreateFolderOf(FileName());
     IniFile ini(FileName());
+    MigrateOlderBackend(ini);
     const QDateTime moment = DateTimeFromDays(when);
     ini.WriteString(kServer, QStringLiteral("LastOnlineUrl"), LastOnlineUrl);
     ini.WriteString(kServer, QStringLiteral("LastOnline"), moment.isValid() ? IsoLocalText(moment) : QString());

@@ -115,6 +115,13 @@ public:
     // True when the stored value of the last Load could not be unprotected and is kept.
     bool SecretUnreadable(TSecret which) const;
 
+    // Every writer of the file calls this on it before writing it back: an older [Backend]
+    // section is carried into [Server] as Load reads it, its key protected (or left out
+    // where nothing can protect it), and erased, so that the older key never stays in the
+    // file past its first write. Raises, before changing the file, when the key cannot be
+    // protected.
+    static void MigrateOlderBackend(IniFile& ini);
+
 private:
     void ReadFrom(const IniFile& ini);
     struct TStoredSecret {
@@ -123,6 +130,17 @@ private:
     };
     TStoredSecret FSecrets[3];
     QString& SecretField(TSecret which);
+    // What a save writes for a credential: its protected text, the stored text that could
+    // not be read, or nothing (the key is removed).
+    struct TPlannedSecret {
+        bool Write = false;
+        QString Text;
+    };
+    TPlannedSecret PlanSecret(TSecret which);
+    static void WritePlannedSecret(IniFile& ini, const TPlannedSecret& planned, const QString& section,
+                                   const QString& key);
+    // [Server] "Mode", "Url", "StandaloneData" and "Token".
+    void WriteServerKeys(IniFile& ini, const TPlannedSecret& token) const;
 };
 
 namespace testing {

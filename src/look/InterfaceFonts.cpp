@@ -469,6 +469,7 @@ void SaveUiFonts()
         const QString fileName = TAppSettings::FileName();
         QDir().mkpath(QFileInfo(fileName).absolutePath());
         IniFile ini(fileName);
+        TAppSettings::MigrateOlderBackend(ini);
         for (int i = 0; i < upPartCount; ++i) {
             if (IsDefaultUiFont(TUiPart(i)))
                 ini.DeleteKey(kSection, Infos()[i].Key);

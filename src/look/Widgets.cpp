@@ -2,11 +2,13 @@
 
 #include "look/TextFit.h"
 
+#include <QChildEvent>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>
 #include <QPalette>
+#include <QRegion>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <algorithm>
@@ -91,7 +93,62 @@ private:
     bool FCheckQueued = false;
 };
 
+// Keeps a box's mask to its shown parts (NewPassThroughBox).
+class TPassThroughBox final : public QObject {
+public:
+    explicit TPassThroughBox(QWidget* box) : QObject(box), FBox(box) { box->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::ChildAdded:
+        case QEvent::ChildRemoved:
+            if (watched == FBox) {
+                QObject* child = static_cast<QChildEvent*>(event)->child();
+                if (child->isWidgetType()) {
+                    if (event->type() == QEvent::ChildAdded)
+                        child->installEventFilter(this);
+                    else
+                        child->removeEventFilter(this);
+                    FitMask();
+                }
+            }
+            break;
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::Hide:
+            if (watched != FBox)
+                FitMask();
+            break;
+        default: break;
+        }
+        return false;
+    }
+
+private:
+    void FitMask()
+    {
+        QRegion parts;
+        for (QObject* child : FBox->children())
+            if (child->isWidgetType() && !static_cast<QWidget*>(child)->isHidden())
+                parts += static_cast<QWidget*>(child)->geometry();
+        // An empty mask would mean no mask at all: a pixel outside the box takes nothing.
+        FBox->setMask(parts.isEmpty() ? QRegion(-1, -1, 1, 1) : parts);
+    }
+
+    QWidget* FBox;
+};
+
 }  // namespace
+
+QWidget* NewPassThroughBox(QWidget* parent)
+{
+    auto* box = new QWidget(parent);
+    new TPassThroughBox(box);
+    return box;
+}
 
 QLabel* NewLabel(QWidget* parent, const QString& text, int size, TAlphaColor colour, bool bold, const TLabelForm& form)
 {

@@ -68,6 +68,12 @@ struct TFixedRow {
 };
 TFixedRow NewFixedRow(QWidget* parent, int height, int spacing = 0);
 
+// A box for parts placed by hand over other controls (as the favourite apps lie over the
+// top of the window): only its shown parts take the pointer, so that between them clicks
+// and hints reach what lies under the box. It follows its parts as they come, go, move,
+// change size, show and hide.
+QWidget* NewPassThroughBox(QWidget* parent);
+
 // A scroll area without a frame through which the page's colour shows: a page that may
 // need more room than the window has (zoomed in) scrolls in it instead of laying its parts
 // over one another. Its widget takes the viewport's width (and scrolls sideways only with

@@ -2,6 +2,7 @@
 #include "app/PopOutWindow.h"
 #include "app/ServerConnection.h"
 
+#include "computers/BranchDb.h"
 #include "computers/ComputerStore.h"
 #include "core/Basics.h"
 #include "core/ProfileStores.h"
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QThread>
 #include <QTimer>
 #include <atomic>
 
@@ -117,7 +119,9 @@ protected:
         });
         Server.On(QStringLiteral("GET"), QStringLiteral("/api/v1/computers"), [this](const FixtureRequest&) {
             std::lock_guard<std::mutex> lock(Lock);
-            return FixtureAnswer::Json(ListStatus, List);
+            FixtureAnswer answer = FixtureAnswer::Json(ListStatus, List);
+            answer.DelayMs = ListDelayMs;
+            return answer;
         });
         Server.On(QStringLiteral("GET"), QStringLiteral("/api/v1/summary"),
                   FixtureAnswer::Json(200, R"({"computers":2,"last_sync":{"status":"ok"}})"));
@@ -156,6 +160,13 @@ protected:
         settings.Save();
     }
     static void Settle() { pelidor::test::SettleWindows(); }
+    int ListRequests() const
+    {
+        int count = 0;
+        for (const FixtureRequest& r : Server.Requests())
+            count += r.Method == QLatin1String("GET") && r.PathOnly() == QLatin1String("/api/v1/computers");
+        return count;
+    }
     QStringList LogText() const
     {
         return QString::fromUtf8(ReadFileBytes(Env.ConfigFolder() + QStringLiteral("/pelidor.log")))
@@ -166,6 +177,7 @@ protected:
     std::mutex Lock;
     FixtureAnswer MeAnswer = FixtureAnswer::Json(200, R"({"name":"Ana","areas":["msp","office"]})");
     int ListStatus = 200;
+    int ListDelayMs = 0;
     QByteArray List = R"({"computers":[{"id":1,"name":"PC-1"}]})";
     std::atomic<int> MeCalls{0};
 };
@@ -385,6 +397,58 @@ TEST_F(ServerTest, AListNestedDeepIsShownAndOneNestedTooDeepIsRefusedWithItsErro
     ASSERT_TRUE(WaitUntil([&] { return form.StatusText() == QStringLiteral("The backend answer was not JSON."); }));
     Settle();
     EXPECT_EQ(ComputerStore().Computers()->Count(), 2);
+}
+
+// Pages that want the list while one is on its way, or while it is prepared again because
+// a tag changed meanwhile, wait for that one: one request per change.
+TEST_F(ServerTest, OneListRequestServesEveryPageThatAsksUntilTheListIsShown)
+{
+    UseServer();
+    {
+        std::lock_guard<std::mutex> lock(Lock);
+        ListDelayMs = 300;
+    }
+    // A preparation of a list waits until the test lets that many through.
+    std::atomic<int> preparations{0};
+    std::atomic<int> letThrough{1000};
+    const auto holdPreparations = [&] {
+        MainFormParts().ListParts[QStringLiteral("hold")] = [&](TPageWindow&) -> TListPartWork {
+            return [&](const JsonValue*, const TListSortKeys&) -> std::shared_ptr<const TListPart> {
+                const int n = ++preparations;
+                for (int i = 0; i < 500 && letThrough.load() < n; ++i)
+                    QThread::msleep(10);
+                return nullptr;
+            };
+        };
+    };
+    holdPreparations();
+    {
+        TMainForm form;  // the start asks for the list, and Today for its counts
+        form.ShowPage(piComputers);  // opened while the list is on its way
+        form.ShowPage(piAlerts);
+        ASSERT_TRUE(WaitUntil([] { return ComputerStore().HasData(); }));
+        Settle();
+        EXPECT_EQ(ListRequests(), 1);
+    }
+
+    // Another start: a tag changes while the list is prepared, so it is prepared again; the
+    // pages shown meanwhile ask for no other.
+    Reset();
+    holdPreparations();
+    preparations = 0;
+    letThrough = 0;
+    TMainForm form;
+    ASSERT_TRUE(WaitUntil([&] { return preparations.load() == 1; }));
+    BranchDb().SetTags(QStringLiteral("asset:1"), QStringLiteral("changed"));
+    letThrough = 1;
+    ASSERT_TRUE(WaitUntil([&] { return preparations.load() == 2; }));
+    EXPECT_FALSE(ComputerStore().HasData());
+    form.ShowPage(piComputers);
+    form.ShowPage(piAlerts);
+    letThrough = 1000;
+    ASSERT_TRUE(WaitUntil([] { return ComputerStore().HasData(); }));
+    Settle();
+    EXPECT_EQ(ListRequests(), 2);
 }
 
 TEST_F(ServerTest, QuietRefreshReplacesTheStoreOnlyWhenTheAnswerChanged)

@@ -92,13 +92,16 @@ TEST(ApiTexts, UrlEncode)
         EXPECT_EQ(UrlEncode(in), QString::fromLatin1(out)) << in.toStdString();
 }
 
-TEST(ApiTexts, UrlPathPartLeavesNoDot)
+TEST(ApiTexts, UrlPathPartLeavesNoDotSegment)
 {
     const std::pair<QString, const char*> cases[] = {
         {QStringLiteral("."), "%2E"},
         {QStringLiteral(".."), "%2E%2E"},
-        {QStringLiteral("pic 1.png"), "pic+1%2Epng"},
-        {QStringLiteral("../x"), "%2E%2E%2Fx"},
+        {QStringLiteral("0.1.300"), "0.1.300"},
+        {QStringLiteral("pic 1.png"), "pic+1.png"},
+        {QStringLiteral("..."), "..."},
+        {QStringLiteral(".hidden"), ".hidden"},
+        {QStringLiteral("../x"), "..%2Fx"},
         {QStringLiteral("%2E"), "%252E"},
         {QStringLiteral("ab-c_9"), "ab-c_9"},
     };
@@ -481,7 +484,7 @@ TEST_F(ApiTest, UploadsAndPublishing)
     api.UploadChecklistFile(QStringLiteral("pic 1.png"), file);
     FixtureRequest request = Server.LastRequest();
     EXPECT_EQ(request.Method, QStringLiteral("PUT"));
-    EXPECT_EQ(request.Path, QStringLiteral("/api/v1/checklist-files/pic+1%2Epng"));
+    EXPECT_EQ(request.Path, QStringLiteral("/api/v1/checklist-files/pic+1.png"));
     EXPECT_EQ(request.Body, bytes);
     EXPECT_EQ(request.Header(u"Content-Type"), QStringLiteral("application/octet-stream"));
     EXPECT_EQ(request.Header(u"Accept"), QStringLiteral("application/json"));
@@ -506,7 +509,7 @@ TEST_F(ApiTest, UploadsAndPublishing)
     const JsonValue release = api.PublishRelease(file, QStringLiteral("1.2 beta"), QStringLiteral("Fixes & more\nK\u00F6"));
     EXPECT_EQ(JsonStr(release, u"sha256"), QStringLiteral("ab"));
     request = Server.LastRequest();
-    EXPECT_EQ(request.Path, QStringLiteral("/api/v1/app/releases/1%2E2+beta"));
+    EXPECT_EQ(request.Path, QStringLiteral("/api/v1/app/releases/1.2+beta"));
     EXPECT_EQ(request.Header(u"X-Release-Notes"), QStringLiteral("Fixes+%26+more%0AK%C3%B6"));
     EXPECT_EQ(request.Body, bytes);
     for (const QByteArray& body : {QByteArray("[]"), QByteArray(""), QByteArray("nope")}) {
@@ -538,7 +541,7 @@ TEST_F(ApiTest, Downloads)
     // Received: the new picture replaces the old one and the part file is gone.
     Server.SetDefault(FixtureAnswer::Text(200, "new picture", QStringLiteral("image/png")));
     api.DownloadChecklistFile(QStringLiteral("a/b.png"), target);
-    EXPECT_EQ(Server.LastRequest().Path, QStringLiteral("/api/v1/checklist-files/a%2Fb%2Epng"));
+    EXPECT_EQ(Server.LastRequest().Path, QStringLiteral("/api/v1/checklist-files/a%2Fb.png"));
     EXPECT_EQ(ReadFileBytes(target), QByteArray("new picture"));
     EXPECT_FALSE(QFile::exists(part));
 
@@ -573,7 +576,7 @@ TEST_F(ApiTest, Downloads)
     const QString setup = Env.Path(QStringLiteral("setup.bin"));
     Server.SetDefault(FixtureAnswer::Text(200, "release bytes", QStringLiteral("application/octet-stream")));
     api.DownloadRelease(QStringLiteral("1.2 beta"), setup);
-    EXPECT_EQ(Server.LastRequest().Path, QStringLiteral("/api/v1/app/download/1%2E2+beta"));
+    EXPECT_EQ(Server.LastRequest().Path, QStringLiteral("/api/v1/app/download/1.2+beta"));
     EXPECT_EQ(Server.LastRequest().Header(u"Authorization"), QStringLiteral("Bearer t"));
     EXPECT_EQ(ReadFileBytes(setup), QByteArray("release bytes"));
     Server.SetDefault(FixtureAnswer::Json(403, R"({"detail":"no"})"));

@@ -262,6 +262,49 @@ TEST_F(SettingsTest, OlderBackendIsMigratedOnSave)
     EXPECT_EQ(again.ApiToken, QStringLiteral("plain-token"));
 }
 
+// The own writers run at start, well before the first full save: whichever writes the
+// file first carries an older key over protected and leaves no plain copy behind.
+TEST_F(SettingsTest, OwnWritersMigrateTheOlderBackendToo)
+{
+    const struct {
+        const char* Name;
+        std::function<void(TAppSettings&)> Write;
+    } writers[] = {
+        {"SaveAreas", [](TAppSettings& s) { s.SaveAreas(QStringLiteral("msp"), false); }},
+        {"SaveLastOnline", [](TAppSettings& s) { s.SaveLastOnline(QStringLiteral("https://srv.example"), 46000); }},
+    };
+    for (const auto& w : writers) {
+        SCOPED_TRACE(w.Name);
+        TAppSettings s = Loaded("[Backend]\nUrl=https://srv.example\nToken=plain-token\n[View]\nZoom=125\n");
+        w.Write(s);
+        const QByteArray bytes = FileBytes();
+        EXPECT_FALSE(bytes.contains("plain-token"));
+        EXPECT_FALSE(bytes.contains("[Backend]"));
+        EXPECT_EQ(Stored("Server", "Mode"), QStringLiteral("server"));
+        EXPECT_EQ(Stored("Server", "Url"), QStringLiteral("https://srv.example"));
+        EXPECT_EQ(UnprotectText(Stored("Server", "Token")), QStringLiteral("plain-token"));
+        EXPECT_EQ(Stored("View", "Zoom"), QStringLiteral("125"));
+        TAppSettings again;
+        again.Load();
+        EXPECT_EQ(again.ApiToken, QStringLiteral("plain-token"));
+        EXPECT_EQ(again.BackendUrl, QStringLiteral("https://srv.example"));
+    }
+
+    // Beside a [Server] mode the older section was never read: it goes, [Server] stays.
+    TAppSettings beside = Loaded("[Server]\nMode=standalone\nStandaloneData=demo\n[Backend]\nUrl=https://old\nToken=old\n");
+    beside.SaveAreas(QString(), false);
+    EXPECT_FALSE(FileBytes().contains("[Backend]"));
+    EXPECT_EQ(Stored("Server", "StandaloneData"), QStringLiteral("demo"));
+    EXPECT_EQ(Stored("Server", "Token"), QStringLiteral("<none>"));
+
+    // A key that cannot be protected stops the write: the file stays as it was.
+    const QByteArray older = "[Backend]\nUrl=https://srv.example\nToken=plain-token\n";
+    TAppSettings failing = Loaded(older);
+    pelidor::testing::SetSettingsProtect([](const QString&) { return QString(); });
+    EXPECT_THROW(failing.SaveLastOnline(QStringLiteral("https://srv.example"), 46000), Exception);
+    EXPECT_EQ(FileBytes(), older);
+}
+
 TEST_F(SettingsTest, FreshSaveWritesEveryKeyInOrder)
 {
     TAppSettings s;

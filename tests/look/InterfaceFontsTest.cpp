@@ -101,6 +101,18 @@ TEST_F(InterfaceFonts, SavingWritesOnlyChangedPartsAndKeepsOtherSections)
     EXPECT_TRUE(SameUiFont(CurrentUiFont(upDetails), Font(QStringLiteral("Consolas"), 13, true, 0xFF1F8A4C)));
 }
 
+TEST_F(InterfaceFonts, SavingCarriesAnOlderServerKeyOverProtected)
+{
+    WriteSettings(QStringLiteral("[Backend]\nUrl=https://srv.example\nToken=plain-token\n"));
+    SetUiFont(upTable, Font(QStringLiteral("Arial"), 13));
+    EXPECT_FALSE(Settings().contains(QStringLiteral("plain-token")));
+    EXPECT_FALSE(Settings().contains(QStringLiteral("[Backend]")));
+    TAppSettings settings;
+    settings.Load();
+    EXPECT_EQ(settings.ServerToken, QStringLiteral("plain-token"));
+    EXPECT_EQ(settings.ServerUrl, QStringLiteral("https://srv.example"));
+}
+
 TEST_F(InterfaceFonts, SettingAppliesTheNoStyleAndNoColorRulesAndAnUnchangedFontSaysNothing)
 {
     TChangeCount changed;

@@ -48,4 +48,17 @@ void ClickMiddle(QWidget* widget)
     QApplication::sendEvent(widget, &release);
 }
 
+void ClickThrough(QWidget* window, const QPoint& at)
+{
+    QWidget* receiver = window->childAt(at);
+    if (!receiver)
+        receiver = window;
+    const QPointF local = receiver->mapFrom(window, QPointF(at));
+    const QPointF global = window->mapToGlobal(QPointF(at));
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(receiver, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(receiver, &release);
+}
+
 }  // namespace pelidor::test

@@ -3,6 +3,7 @@
 // process-wide flags, the computer store, the server state, the Next-visit list and
 // the log path.
 
+class QPoint;
 class QWidget;
 
 namespace pelidor::test {
@@ -12,5 +13,10 @@ void ResetWindowState();
 void SettleWindows();
 // A left-button press and release in the middle of the widget.
 void ClickMiddle(QWidget* widget);
+// A left-button press and release at a point of the window (in its own pixels), delivered
+// as the window system delivers them: to the topmost widget under the point, through the
+// application's filters, and on to its parents until one takes them. So whatever lies
+// over a control, and the window's own handling of its top, take part as for a user.
+void ClickThrough(QWidget* window, const QPoint& at);
 
 }  // namespace pelidor::test

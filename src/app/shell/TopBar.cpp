@@ -690,7 +690,9 @@ void BuildTopBar(TMainForm& form)
             GripTimer(*guard);
     });
 
-    bar.QuickBox = new QWidget(root);
+    // The favourite apps lie over the update bar's buttons: between its own pieces the box
+    // lets the pointer through.
+    bar.QuickBox = NewPassThroughBox(root);
     bar.QuickBox->setObjectName(QStringLiteral("FavoriteApps"));
     bar.QuickBox->setFixedHeight(32);
     bar.QuickBox->hide();

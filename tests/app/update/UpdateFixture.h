@@ -73,8 +73,8 @@ protected:
     }
     void ServeDownload(const QString& version, const QByteArray& bytes)
     {
-        // The client sends the dots of a version encoded.
-        Server.On(QStringLiteral("GET"), QStringLiteral("/api/v1/app/download/") + QString(version).replace(u'.', QStringLiteral("%2E")),
+        // The dots of a version stay as they are in the path.
+        Server.On(QStringLiteral("GET"), QStringLiteral("/api/v1/app/download/") + version,
                   FixtureAnswer::Text(200, bytes, QStringLiteral("application/octet-stream")));
     }
     int RequestsTo(const QString& pathStart) const

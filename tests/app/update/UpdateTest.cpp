@@ -1,9 +1,11 @@
 #include "UpdateFixture.h"
 
+#include "app/menus/QuickBar.h"
 #include "app/settings/SettingsPage.h"
 #include "core/ServerState.h"
 #include "look/Zoom.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
@@ -229,6 +231,108 @@ TEST_F(UpdateTest, ANewerReleaseShowsTheBarAndTheSectionOthersShowNothing)
     }
 }
 
+// A few favourite apps, so that the quick bar lies across the top as it does in the program.
+class FavouriteApps : public IQuickBarApps {
+public:
+    QList<TQuickApp> QuickApps() override
+    {
+        QList<TQuickApp> apps;
+        for (int i = 0; i < 3; ++i)
+            apps << TQuickApp{QStringLiteral("app%1").arg(i), QStringLiteral("App %1").arg(i), {}, QStringLiteral("A"),
+                              QColor(Qt::darkBlue)};
+        return apps;
+    }
+    void LaunchById(const QString&, bool) override {}
+    void MoveFavoriteById(const QString&, int) override {}
+    void RemoveFavoriteById(const QString&) override {}
+    void ShowFavoritesGroup() override {}
+};
+
+// The controls shown in the window's top strip, the band that the window's own top bar
+// treats as the place to drag the window: buttons, the caption buttons and the quick bar's
+// pieces.
+QList<QWidget*> TopStripControls(TMainForm& form)
+{
+    const TTopBarWidgets& bar = TopBarOf(form);
+    const TQuickBarState quick = QuickBarState(form);
+    const int band = int(64 * ContentZoomScale());
+    QList<QWidget*> controls;
+    for (QWidget* w : form.findChildren<QWidget*>()) {
+        const bool control = qobject_cast<QAbstractButton*>(w) || w == bar.CapMin || w == bar.CapMax ||
+                             w == bar.CapClose || w == quick.More || quick.Cells.contains(w);
+        if (control && w->isVisibleTo(&form) && w->mapTo(&form, QPoint(0, 0)).y() < band)
+            controls << w;
+    }
+    return controls;
+}
+
+// Whether a click at the middle of the control, coming through the window, reaches it (or
+// a part of it). It is taken there, so that no control acts on it.
+bool ClickReaches(TMainForm& form, QWidget* control)
+{
+    class TTaker : public QObject {
+    public:
+        int Presses = 0, Releases = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            Presses += event->type() == QEvent::MouseButtonPress;
+            Releases += event->type() == QEvent::MouseButtonRelease;
+            return event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease;
+        }
+    } taker;
+    QList<QWidget*> parts = control->findChildren<QWidget*>();
+    parts << control;
+    for (QWidget* part : parts)
+        part->installEventFilter(&taker);
+    ClickThrough(&form, control->mapTo(&form, control->rect().center()));
+    for (QWidget* part : parts)
+        part->removeEventFilter(&taker);
+    return taker.Presses == 1 && taker.Releases == 1;
+}
+
+TEST_F(UpdateTest, EveryControlInTheTopStripTakesItsClicksAndTheBarsButtonsAct)
+{
+    FavouriteApps apps;
+    InstallQuickBar();
+    QuickBarHooks().Apps = [&apps](TMainForm&) -> IQuickBarApps* { return &apps; };
+    struct TQuickBarOff {
+        ~TQuickBarOff()
+        {
+            QuickBarHooks() = TQuickBarHooks();
+            RemoveQuickBar();
+        }
+    } off;
+    OpenServerWindow();
+    const QByteArray release = Signed(QStringLiteral("0.2.0"));
+    SetLatest(Record(QStringLiteral("0.2.0"), release));
+    ServeDownload(QStringLiteral("0.2.0"), release);
+    Check(false);
+    ASSERT_TRUE(State().Bar->isVisible());
+
+    for (const int page : {int(piSettings), int(piDocuments), int(piToday)}) {
+        Form->ShowPage(page);
+        SettleWindows();
+        const QList<QWidget*> controls = TopStripControls(*Form);
+        EXPECT_TRUE(controls.contains(State().NowBtn) && controls.contains(State().LaterBtn)) << page;
+        EXPECT_TRUE(controls.contains(QuickBarState(*Form).More)) << page;
+        for (QWidget* control : controls) {
+            const QString name = control->objectName().isEmpty() ? QString::fromLatin1(control->metaObject()->className())
+                                                                  : control->objectName();
+            EXPECT_TRUE(ClickReaches(*Form, control)) << "page " << page << ": " << name.toStdString();
+        }
+    }
+
+    // Clicked there, the bar's buttons do what they say.
+    ClickThrough(Form.get(), State().LaterBtn->mapTo(Form.get(), State().LaterBtn->rect().center()));
+    EXPECT_FALSE(State().Bar->isVisible());
+    EXPECT_TRUE(MainLog().contains(QLatin1String("Update 0.2.0: Later.")));
+    Check(true);
+    ASSERT_TRUE(State().Bar->isVisible());
+    ClickThrough(Form.get(), State().NowBtn->mapTo(Form.get(), State().NowBtn->rect().center()));
+    EXPECT_TRUE(MainLog().contains(QLatin1String("Update now pressed: downloading 0.2.0.")));
+    ASSERT_TRUE(WaitUntil([this] { return !Starts.empty(); })) << Status().toStdString();
+}
+
 TEST_F(UpdateTest, UpdateNowDownloadsOnceChecksAndStartsTheSignedRelease)
 {
     OpenServerWindow();
@@ -243,6 +347,7 @@ TEST_F(UpdateTest, UpdateNowDownloadsOnceChecksAndStartsTheSignedRelease)
     ASSERT_TRUE(WaitUntil([this] { return !Starts.empty(); })) << Status().toStdString();
     SettleWindows();
     EXPECT_EQ(RequestsTo(QStringLiteral("/api/v1/app/download/")), 1);
+    EXPECT_EQ(RequestsTo(QStringLiteral("/api/v1/app/download/0.2.0")), 1) << "the version's dots as they are";
     ASSERT_EQ(Starts.size(), 1u);
     EXPECT_EQ(Starts[0].File, UpdateFilePath(QStringLiteral("0.2.0")));
     EXPECT_EQ(ReadFileBytes(Starts[0].File), release);
@@ -369,7 +474,7 @@ protected:
         UpdateTest::SetUp();
         Server.On(QStringLiteral("GET"), QStringLiteral("/api/v1/me"),
                   FixtureAnswer::Json(200, R"({"name":"Ana","can_publish":true})"));
-        Server.On(QStringLiteral("PUT"), QStringLiteral("/api/v1/app/releases/0%2E1%2E255"), [](const FixtureRequest& r) {
+        Server.On(QStringLiteral("PUT"), QStringLiteral("/api/v1/app/releases/0.1.255"), [](const FixtureRequest& r) {
             return FixtureAnswer::Json(200, R"({"version":"0.1.255","sha256":"ab","size":)" +
                                                 QByteArray::number(r.Body.size()) +
                                                 R"(,"notes":"n","published_by":"Ana","published_at":"2026-03-01T10:20:30Z"})");
@@ -512,7 +617,7 @@ namespace {
 TEST_F(PublishTest, ARefusedUploadChangesNothingAndEnablesTheControlsAgain)
 {
     WriteFileBytes(Program, Signed(QStringLiteral("0.1.255")));
-    Server.On(QStringLiteral("PUT"), QStringLiteral("/api/v1/app/releases/0%2E1%2E255"),
+    Server.On(QStringLiteral("PUT"), QStringLiteral("/api/v1/app/releases/0.1.255"),
               FixtureAnswer::Text(403, "not allowed"));
     OpenPublishing();
     Press();

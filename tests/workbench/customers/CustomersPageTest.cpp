@@ -1,5 +1,8 @@
 #include "workbench/customers/CustomersPage.h"
 
+#include "app/EmbeddedPages.h"
+#include "app/ErrorReports.h"
+#include "app/MainForm.h"
 #include "computers/ComputerStore.h"
 #include "core/Basics.h"
 #include "core/Remote.h"
@@ -7,8 +10,10 @@
 #include "core/Settings.h"
 #include "fixtures/FixtureServer.h"
 #include "support/TestEnv.h"
+#include "sources/LocalBackend.h"
 #include "support/WindowState.h"
 #include "workbench/VisitTestKit.h"
+#include "workbench/Workbench.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -575,6 +580,55 @@ TEST_F(CustomersPageTest, DayTextsReadStrictIsoOrTheLocaleShortForm)
     EXPECT_EQ(FormatVisitDay(Day(2026, 4, 2)), QStringLiteral("2 Apr"));
     EXPECT_EQ(FormatVisitDay(Day(2027, 4, 2)), QStringLiteral("2 Apr 2027"));
     EXPECT_EQ(FormatVisitDay(0), QString());
+}
+
+// ---- in the window: the Next visit list when the server comes back -----------------------------
+
+class CustomersWindowTest : public EnvTest {
+protected:
+    void SetUp() override
+    {
+        ResetWindowState();
+        InstallLocalBackend();
+        InstallWorkbench();
+        InstallEmbeddedPages();
+        pelidor::testing::SetErrorBoxHook([](const QString&) {});
+    }
+    void TearDown() override
+    {
+        Form.reset();
+        SettleWindows();
+        ResetWindowState();
+        pelidor::testing::SetErrorBoxHook({});
+    }
+    std::unique_ptr<TMainForm> Form;
+};
+
+TEST_F(CustomersWindowTest, TheListsErrorGoesOnceTheServerAnswersAgain)
+{
+    FixtureServer server;
+    server.SetDefault(FixtureAnswer::Dropped());  // no answer at all
+    TAppSettings settings;
+    settings.Load();
+    settings.Mode = QStringLiteral("server");
+    settings.ServerUrl = server.BaseUrl();
+    settings.ServerToken = QStringLiteral("tech-key");
+    settings.Save();
+    Form = std::make_unique<TMainForm>();
+    Form->ShowPage(piCustomers);
+    auto* note = Form->findChild<QLabel*>(QStringLiteral("VisitNote"));
+    ASSERT_NE(note, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return note->text().startsWith(QLatin1String("Cannot reach the backend at ")); }));
+    SettleWindows();
+    EXPECT_FALSE(note->isHidden());
+
+    server.SetDefault(FixtureAnswer::Json(200, "{}"));
+    server.On(QStringLiteral("GET"), QStringLiteral("/api/v1/customer-items"), FixtureAnswer::Json(200, R"({"items":[]})"));
+    server.On(QStringLiteral("GET"), QStringLiteral("/api/v1/me"), FixtureAnswer::Json(200, R"({"name":"Ana"})"));
+    Form->ConnCheckNow();
+    ASSERT_TRUE(WaitUntil([] { return GetServerConn().State == ssOnline; }));
+    EXPECT_TRUE(WaitUntil([&] { return note->isHidden(); }));
+    EXPECT_EQ(VisitItemsError(), QString());
 }
 
 }  // namespace
