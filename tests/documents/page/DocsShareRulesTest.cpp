@@ -268,6 +268,41 @@ TEST_F(ShareRules, OnlyPublishedIdsNoOwnTreeHoldsAreWithdrawn)
     EXPECT_FALSE(P.ShareSync.contains("a9"));
 }
 
+TEST(ShareRulesWithdraw, WhatIsReadBeforeAShareIsWithdrawn)
+{
+    const QString body = QStringLiteral("{\"collections\":[1]}");
+    const QString changed = QStringLiteral("{\"collections\":[1,2]}");
+    const TShareSync atFive{5, body, {}};
+    struct Case {
+        const char* name;
+        bool held;      // the server holds the share
+        bool mine;
+        bool edit;
+        int version;    // the server's
+        bool entry;     // the profile has a ShareSync entry (version 5)
+        QString now;    // the tree's body now
+        TWithdrawRead want;
+    };
+    const Case cases[] = {
+        {"not on the server", false, true, true, 6, true, body, TWithdrawRead::Nothing},
+        {"somebody else's item under the id", true, false, true, 6, true, body, TWithdrawRead::Nothing},
+        {"the server has what the page has", true, true, true, 5, true, body, TWithdrawRead::Nothing},
+        {"own changes on the latest version", true, true, true, 5, true, changed, TWithdrawRead::Nothing},
+        {"a newer version, nothing of the owner's unsent", true, true, true, 6, true, body,
+         TWithdrawRead::TakeServers},
+        {"a newer version, read only for others", true, true, false, 6, true, body, TWithdrawRead::TakeServers},
+        {"a newer version and changes of the owner's unsent", true, true, true, 6, true, changed,
+         TWithdrawRead::SendFirst},
+        {"never in step, everybody edits", true, true, true, 3, false, changed, TWithdrawRead::TakeServers},
+        {"never in step, read only for others", true, true, false, 3, false, changed, TWithdrawRead::Nothing},
+    };
+    for (const Case& c : cases) {
+        TSharedItem item = Item(kMine, c.mine, c.edit, c.version, QStringLiteral("{}"));
+        EXPECT_EQ(ReadBeforeWithdraw(c.held ? &item : nullptr, c.entry ? &atFive : nullptr, c.now), c.want)
+            << c.name;
+    }
+}
+
 TEST_F(ShareRules, AnswersMergeReportAndResend)
 {
     P.Collections << SharedColl(kMine, QStringLiteral("Mine"), true)

@@ -257,15 +257,96 @@ TEST_F(DocsShareTest, StoppingToShareWithdrawsAtTheNextSaveAndAnItemAlreadyGoneC
     EXPECT_FALSE(Page->Profile().ShareSync.contains("a1"));
 
     // Taken away on the server meanwhile: the 404 is no failure.
-    FixtureServer other;  // nothing on it: every request answers 404
-    SetServerLink(true, other.BaseUrl(), QStringLiteral("tok"));
+    Server.On(QStringLiteral("DELETE"), QStringLiteral("/api/v1/shared/a2"),
+              FixtureAnswer::Json(404, R"({"detail":"Not Found"})"));
     Choose(QStringLiteral("{A2}"), QStringLiteral("Stop sharing"));
-    ASSERT_TRUE(WaitFor([&] { return other.RequestCount() == 1; }));
+    ASSERT_TRUE(WaitFor([&] { return Server.LastRequest().Method == QStringLiteral("DELETE"); }));
     Settle();
-    EXPECT_EQ(other.LastRequest().Method, QStringLiteral("DELETE"));
+    EXPECT_EQ(Server.LastRequest().Path, QStringLiteral("/api/v1/shared/a2"));
     for (const QString& status : Statuses)
         EXPECT_FALSE(status.startsWith('!')) << status.toStdString();
     EXPECT_TRUE(Page->Sharing().PublishedIds().isEmpty());
+}
+
+// The owner's page last read the tree at version 5; a colleague added to it since (version 6).
+TEST_F(DocsShareTest, StoppingToShareKeepsWhatAColleagueAddedSinceTheLastLoad)
+{
+    const TDocRef a = Doc(QStringLiteral("a.pdf")), offline = Doc(QStringLiteral("offline.pdf")),
+                  theirs = Doc(QStringLiteral("colleague.pdf"));
+    struct Case {
+        const char* name;
+        bool unsent;  // the owner's tree also holds a change the server has not had
+        QList<TDocRef> after;
+    };
+    const Case cases[] = {
+        {"nothing of the owner's unsent", false, {a, theirs}},
+        {"a change of the owner's unsent", true, {a, offline, theirs}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Page.reset();
+        Settle();
+        Statuses.clear();
+        TDocProfile stored;
+        stored.Collections << Shared(kMine, QStringLiteral("Projects"), true, {a});
+        stored.ShareSync.insert("a1", TShareSync{5, stored.CollectionShareBody(kMine, {}), {}});
+        Shares.Put(Own(stored.Collections[0], 5));
+        if (c.unsent) {  // the publication at the start does not get through
+            stored.Collections[0].Items << offline;
+            Server.On(QStringLiteral("PUT"), QStringLiteral("/api/v1/shared/a1"), FixtureAnswer::Dropped());
+        }
+        TDocsPage& page = Start(stored);
+        Server.RemoveRoutes();
+        Shares.Put(Own(Shared(kMine, QStringLiteral("Projects"), true, {a, theirs}), 6));
+        Shares.Merged = [&](const ShareFixtureItem&, const QString&) {
+            return BodyOf(Shared(kMine, QStringLiteral("Projects"), true, {a, offline, theirs}));
+        };
+
+        Choose(kMine, QStringLiteral("Stop sharing"));
+        ASSERT_TRUE(WaitFor([&] { return !Shares.Has("a1"); }));
+        Settle();
+        EXPECT_EQ(C(kMine).Items, c.after);
+        EXPECT_FALSE(C(kMine).Shared);
+        EXPECT_TRUE(Said(QStringLiteral("Stopped sharing Projects. It stays in your collections.")))
+            << Statuses.join('\n').toStdString();
+        EXPECT_FALSE(page.Profile().ShareSync.contains("a1"));
+        if (c.unsent)  // sent on the version it was based on, so that the server merged
+            EXPECT_EQ(Shares.PutBases().last(), 5);
+        EXPECT_TRUE(WaitFor([&] { return Store->Text.contains(QStringLiteral("colleague.pdf")); }));
+    }
+}
+
+TEST_F(DocsShareTest, StoppingToShareWhileTheServerCannotBeReadLosesNothing)
+{
+    const TDocRef a = Doc(QStringLiteral("a.pdf")), theirs = Doc(QStringLiteral("colleague.pdf"));
+    TDocProfile stored;
+    stored.Collections << Shared(kMine, QStringLiteral("Projects"), true, {a});
+    stored.ShareSync.insert("a1", TShareSync{5, stored.CollectionShareBody(kMine, {}), {}});
+    Shares.Put(Own(stored.Collections[0], 5));
+    TDocsPage& page = Start(stored);
+    Shares.Put(Own(Shared(kMine, QStringLiteral("Projects"), true, {a, theirs}), 6));
+
+    Server.On(QStringLiteral("GET"), QStringLiteral("/api/v1/shared"), FixtureAnswer::Dropped());
+    Choose(kMine, QStringLiteral("Stop sharing"));
+    ASSERT_TRUE(WaitFor([&] {
+        return !Statuses.isEmpty() && Statuses.last().startsWith(QStringLiteral("!Could not stop sharing Projects: "));
+    })) << Statuses.join('\n').toStdString();
+    Settle();
+    EXPECT_FALSE(Said(QStringLiteral("Stopped sharing Projects. It stays in your collections.")));
+    EXPECT_TRUE(C(kMine).Shared);
+    EXPECT_EQ(C(kMine).Items, QList<TDocRef>{a});
+    EXPECT_TRUE(Shares.Deleted().isEmpty());
+    EXPECT_TRUE(Shares.Has("a1"));
+    EXPECT_TRUE(page.Sharing().PublishedIds().contains("a1"));
+    EXPECT_EQ(page.Profile().ShareSync.value("a1").Version, 5);
+
+    // Once the server answers again, the same choice stops it with the colleague's item kept.
+    Server.RemoveRoutes();
+    Choose(kMine, QStringLiteral("Stop sharing"));
+    ASSERT_TRUE(WaitFor([&] { return !Shares.Has("a1"); }));
+    Settle();
+    EXPECT_EQ(C(kMine).Items, (QList<TDocRef>{a, theirs}));
+    EXPECT_FALSE(C(kMine).Shared);
 }
 
 TEST_F(DocsShareTest, AProfileWithoutTheTreeWithdrawsNothing)

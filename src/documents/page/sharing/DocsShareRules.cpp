@@ -287,6 +287,18 @@ bool MarkCollectionShared(TDocProfile& profile, const QString& collId, bool shar
     return true;
 }
 
+TWithdrawRead ReadBeforeWithdraw(const TSharedItem* item, const TShareSync* entry, const QString& body)
+{
+    if (!item || !item->Mine)
+        return TWithdrawRead::Nothing;
+    // Never in step with the server: the first load would take the server's tree.
+    if (!entry)
+        return item->CanEdit ? TWithdrawRead::TakeServers : TWithdrawRead::Nothing;
+    if (item->Version <= entry->Version)
+        return TWithdrawRead::Nothing;
+    return body == entry->Base ? TWithdrawRead::TakeServers : TWithdrawRead::SendFirst;
+}
+
 QString CopyTreeToMine(TDocProfile& profile, const QString& collId, const QList<TDocRoot>& foreignDefs,
                        const TCopyPaths& paths, double now, QList<QPair<QString, QString>>& linkPaths)
 {
@@ -438,6 +450,14 @@ QString MadeReadOnlyText(const QString& name)
 QString SharingFailedText(const QString& error)
 {
     return QStringLiteral("Documents: could not update the shared collections on the server: ") + error;
+}
+
+QString StopSharingFailedText(const QString& name, const QString& error)
+{
+    return QStringLiteral("Could not stop sharing ") + name +
+           QStringLiteral(": its latest version could not be read from the server, so it is still shared and "
+                          "nothing was changed. ") +
+           error;
 }
 
 QString CopiedToMineText()

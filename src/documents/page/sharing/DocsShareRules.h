@@ -115,6 +115,16 @@ TShareOutcome TakeShareAnswers(TDocProfile& profile, const QList<TShareJob>& job
 // below it. False when the id is no own collection.
 bool MarkCollectionShared(TDocProfile& profile, const QString& collId, bool share, bool everybodyEdits);
 
+// What stopping to share a tree must first take from the server, so that nothing that is
+// only there (a colleague's change the page has not loaded yet) is lost with the share:
+// nothing; the server's body; or, when the tree also holds changes of the user's that the
+// server has not had, the tree sent on its base version first and the merged answer.
+enum class TWithdrawRead { Nothing, TakeServers, SendFirst };
+
+// item: what the server holds under the tree's share id (nullptr when nothing); entry: the
+// tree's ShareSync entry (nullptr when none); body: the tree's share body now.
+TWithdrawRead ReadBeforeWithdraw(const TSharedItem* item, const TShareSync* entry, const QString& body);
+
 // What CopyToMine needs of the page: a path for a reference, a reference through the own
 // document folders for a path (false when none holds it), and the path of a folder id.
 struct TCopyPaths {
@@ -143,6 +153,7 @@ QString SharedStatusText(const QString& name, bool share, bool everybodyEdits);
 QString ShareEditText(const QString& name, bool everybodyEdits);
 QString MadeReadOnlyText(const QString& name);
 QString SharingFailedText(const QString& error);
+QString StopSharingFailedText(const QString& name, const QString& error);
 QString CopiedToMineText();
 QString DeletedFromSharedText(const QString& name, const QString& owner);
 QString LauncherNotStartedText(const QString& fileName, const QString& owner);

@@ -341,13 +341,98 @@ void TDocsSharing::SetCollectionShared(const QString& collId, bool share, bool e
     const qint32 coll = FPage.Profile().CollectionIndex(collId);
     if (coll < 0 || FPage.Profile().IsForeign(coll))
         return;
+    if (!share && FPage.Profile().Collections[coll].Shared) {
+        StopSharingRead(FPage.Profile().Collections[coll].Id);
+        return;
+    }
+    MarkShared(collId, share, everybodyEdits, false);
+}
+
+void TDocsSharing::MarkShared(const QString& collId, bool share, bool everybodyEdits, bool taken)
+{
+    const qint32 coll = FPage.Profile().CollectionIndex(collId);
+    if (coll < 0)
+        return;
     const QString name = FPage.Profile().Collections[coll].Name;
     if (!MarkCollectionShared(FPage.Profile(), collId, share, everybodyEdits))
         return;
     FPage.ShowStatus(SharedStatusText(name, share, everybodyEdits), false);
     FPage.SaveProfile();
-    FPage.CollList().FillCollections();
+    if (taken) {  // the server's tree came in: the lists and the shown collection show it
+        FPage.FillPlaces();
+        if (FPage.CollShow().CollectionShown())
+            FPage.Search().ShowCurrent();
+    } else {
+        FPage.CollList().FillCollections();
+    }
     FPage.FocusSearch();
+}
+
+// Reads what the server holds of the tree (and, when the tree has changes the server has
+// not had, sends them on their base version so that the server merges) before the share
+// is withdrawn; the withdrawal itself is the next save's publication.
+void TDocsSharing::StopSharingRead(const QString& collId)
+{
+    const qint32 coll = FPage.Profile().CollectionIndex(collId);
+    const TDocCollection& top = FPage.Profile().Collections[coll];
+    const QString id = NormalShareId(top.Id);
+    if (FWithdrawing.contains(id))
+        return;
+    FWithdrawing.insert(id);
+    const QString name = top.Name;
+    const bool edit = top.ShareEdit;
+    const QString body = ShareBodyOf(collId);
+    const auto found = FPage.Profile().ShareSync.constFind(id);
+    const bool hasEntry = found != FPage.Profile().ShareSync.constEnd();
+    const TShareSync entry = hasEntry ? *found : TShareSync();
+
+    const IAlivePtr alive = FPage.FAlive;
+    RunOnThread(QStringLiteral("Documents"), [this, alive, collId, id, name, edit, body, hasEntry, entry] {
+        QString latest, error;
+        try {
+            const QList<TSharedItem> items = ListSharedItems(QStringLiteral("collection"));
+            const TSharedItem* item = nullptr;
+            for (const TSharedItem& one : items)
+                if (one.Id == id && one.Mine)
+                    item = &one;
+            switch (ReadBeforeWithdraw(item, hasEntry ? &entry : nullptr, body)) {
+            case TWithdrawRead::Nothing: break;
+            case TWithdrawRead::TakeServers: latest = item->Body; break;
+            case TWithdrawRead::SendFirst:
+                latest = ShareItemVersioned(id, QStringLiteral("collection"), name, body, edit, entry.Version).Body;
+                break;
+            }
+        } catch (const std::exception& e) {
+            error = ErrorText(e);
+            if (error.isEmpty())
+                error = QStringLiteral("The server's answer could not be read.");
+        }
+        DeliverToUi(alive, [=, this] {
+            FWithdrawing.remove(id);
+            StopSharingDone(collId, body, latest, error);
+        });
+    });
+}
+
+void TDocsSharing::StopSharingDone(const QString& collId, const QString& body, const QString& latest,
+                                   const QString& error)
+{
+    const qint32 coll = FPage.Profile().CollectionIndex(collId);
+    if (coll < 0 || FPage.Profile().IsForeign(coll) || !FPage.Profile().Collections[coll].Shared)
+        return;  // taken away or stopped meanwhile
+    if (!error.isEmpty()) {
+        WriteLog(QStringLiteral("Documents: shared collections: ") + error);
+        FPage.ShowStatus(StopSharingFailedText(FPage.Profile().Collections[coll].Name, error), true);
+        FPage.FocusSearch();
+        return;
+    }
+    if (ShareBodyOf(collId) != body) {  // changed while the server was asked: ask again
+        StopSharingRead(collId);
+        return;
+    }
+    if (!latest.isEmpty())
+        ApplyReceivedBody(collId, latest);
+    MarkShared(collId, false, false, !latest.isEmpty());
 }
 
 void TDocsSharing::SetShareEdit(const QString& collId, bool everybodyEdits)

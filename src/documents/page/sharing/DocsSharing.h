@@ -45,7 +45,9 @@ public:
     // A program or launcher that a colleague's collection holds is shown in its folder
     // instead of started; true when the path was such a file.
     bool GuardForeignLauncher(const QString& path);
-    // The collection menu's sharing operations.
+    // The collection menu's sharing operations. Stopping first reads the share's latest
+    // version from the server into the tree (a colleague's change not loaded yet stays);
+    // when that read fails the tree stays shared and unchanged, and the status says so.
     void SetCollectionShared(const QString& collId, bool share, bool everybodyEdits);
     void SetShareEdit(const QString& collId, bool everybodyEdits);
     void CopyToMine(const QString& collId);
@@ -65,6 +67,9 @@ private:
     void SharedLoadDone(const QList<TSharedItem>& items, const QList<TDocCollection>& colls,
                         const QList<TDocRoot>& roots, const QList<TChecklist>& checklists,
                         const QList<TDocNote>& notes, const QList<QPair<QString, QString>>& found);
+    void StopSharingRead(const QString& collId);
+    void StopSharingDone(const QString& collId, const QString& body, const QString& latest, const QString& error);
+    void MarkShared(const QString& collId, bool share, bool everybodyEdits, bool taken);
     void ShareRunDone(const QList<TShareJob>& jobs, const QList<TShareAnswer>& answers, const QStringList& withdrawn,
                       const QString& withdrawError);
 
@@ -78,6 +83,7 @@ private:
     QSet<QString> FPublished;   // own share ids known to be on the server
     QSet<QString> FShareKnown;  // own share ids this page published or withdrew
     QSet<QString> FSharing;     // share ids whose publication runs
+    QSet<QString> FWithdrawing; // share ids whose latest version is read before they stop
     bool FShareAgain = false;
     bool FSharedLoaded = false;
     bool FSharedLoading = false;
