@@ -116,7 +116,7 @@ QStringList GtkBookmarkFolders(const QByteArray& text, int most, const std::func
         const QUrl url = QUrl::fromEncoded(blank < 0 ? line : line.left(blank), QUrl::StrictMode);
         if (!url.isValid() || !url.isLocalFile() || !url.host().isEmpty())
             continue;
-        const QString path = NormalFolder(WithoutDotSteps(url.toLocalFile()));
+        const QString path = WithoutDotSteps(NormalFolder(url.toLocalFile()));
         if (!path.startsWith(QLatin1Char('/')) || out.contains(path) || !exists(path))
             continue;
         out << path;
