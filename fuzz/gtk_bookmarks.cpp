@@ -1,6 +1,6 @@
 // A GTK bookmarks file (written by any file manager): any bytes give at most the asked
-// number of folders, each an absolute path without a trailing "/" (but "/" itself), each
-// once and each one the check said exists; never a crash.
+// number of folders, each an absolute path without a trailing "/" (but "/" itself) and
+// without "." or ".." steps, each once and each one the check said exists; never a crash.
 
 #include "documents/page/tree/FolderTreeRules.h"
 #include "fuzz/FuzzSupport.h"
@@ -25,6 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const QString& path : folders) {
         fuzz::Require(path.startsWith(u'/'), "absolute paths", path);
         fuzz::Require(path == QStringLiteral("/") || !path.endsWith(u'/'), "no trailing slash", path);
+        const QStringList steps = path.split(u'/');
+        fuzz::Require(!steps.contains(QStringLiteral(".")) && !steps.contains(QStringLiteral("..")), "no dot steps",
+                      path);
         fuzz::Require(path.size() % 3 != 0, "only folders that exist", path);
     }
     fuzz::Require(asked >= folders.size(), "every folder was checked", QString::number(asked));

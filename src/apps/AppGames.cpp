@@ -5,11 +5,11 @@
 #include "core/Basics.h"
 #include "documents/open/OpenWith.h"
 #include "platform/Errors.h"
+#include "platform/Files.h"
 #include "platform/Json.h"
 #include "platform/Text.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 
@@ -56,9 +56,9 @@ void RunFinder(const char* name, F&& finder)
 
 QString ReadUtf8(const QString& path, bool& ok)
 {
-    QFile file(path);
-    ok = file.open(QIODevice::ReadOnly) && file.size() <= kMaxLauncherFile;
-    return ok ? QString::fromUtf8(file.readAll()) : QString();
+    QByteArray bytes;
+    ok = ReadRegularFile(path, kMaxLauncherFile, bytes);
+    return QString::fromUtf8(bytes);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "platform/Clock.h"
 #include "platform/DateTime.h"
 #include "platform/Env.h"
+#include "platform/Files.h"
 #include "platform/IniFile.h"
 #include "platform/Json.h"
 #include "platform/Text.h"
@@ -35,6 +36,9 @@ std::mutex gIniLock;
 std::mutex gProbeLock;
 std::function<void(const QString&)> gProbe;
 
+
+// A marker holds an id and a name; anything larger is no marker of ours.
+constexpr qint64 kMaxMarkerFile = 1024 * 1024;
 
 QString MarkerPath(const QString& folder)
 {
@@ -174,11 +178,12 @@ QString ReadFolderMarker(const QString& folder)
 {
     if (folder.isEmpty())
         return {};
-    QFile file(MarkerPath(folder));
-    if (!file.exists() || !file.open(QIODevice::ReadOnly))
+    // The search reads markers on any volume: a FIFO or a device there is no marker.
+    QByteArray bytes;
+    if (!ReadRegularFile(MarkerPath(folder), kMaxMarkerFile, bytes))
         return {};
     try {
-        const JsonValue marker = JsonValue::Parse(DecodeFileText(file.readAll()));
+        const JsonValue marker = JsonValue::Parse(DecodeFileText(bytes));
         if (!marker.IsObject())
             return {};
         const JsonValue* id = marker.Find(u"id");

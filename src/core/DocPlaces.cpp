@@ -2,6 +2,7 @@
 
 #include "core/Basics.h"
 #include "platform/Env.h"
+#include "platform/Files.h"
 #include "platform/Json.h"
 #include "platform/Text.h"
 
@@ -19,6 +20,9 @@ namespace pelidor {
 
 namespace {
 
+// The system's tables and the launchers' small files; a mount table of several thousand
+// mounts still fits.
+constexpr qint64 kMaxPlaceFile = 4 * 1024 * 1024;
 
 bool IsFolder(const QString& path)
 {
@@ -27,10 +31,7 @@ bool IsFolder(const QString& path)
 
 QByteArray ReadSmallFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
+    return ReadRegularFile(path, kMaxPlaceFile);
 }
 
 // ---- the system's volumes ------------------------------------------------------

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -14,6 +15,80 @@
 #include <unistd.h>
 
 namespace pelidor {
+
+namespace {
+
+// Reads at most maxBytes of a regular file; with `whole` a file that holds more is refused.
+bool ReadOpenedFile(const QString& path, qint64 maxBytes, bool whole, QByteArray& bytes, QString* error)
+{
+    bytes.clear();
+    const auto fail = [&](const QString& why) {
+        bytes.clear();
+        if (error)
+            *error = QStringLiteral("Could not read %1: %2.").arg(path, why);
+        return false;
+    };
+    const auto failErrno = [&](int code) { return fail(QString::fromLocal8Bit(std::strerror(code))); };
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return failErrno(errno);
+    struct Closer {
+        int Fd;
+        ~Closer() { ::close(Fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return failErrno(errno);
+    if (!S_ISREG(st.st_mode))
+        return fail(QStringLiteral("it is not a regular file"));
+    const QString tooLarge = QStringLiteral("it is larger than %1 bytes").arg(maxBytes);
+    if (whole && st.st_size > maxBytes)
+        return fail(tooLarge);
+    // One byte past the limit is asked for, so that a file that grew since is still refused.
+    const qint64 most = whole ? maxBytes + 1 : maxBytes;
+    bytes.resize(qsizetype(std::min<qint64>(std::max<qint64>(st.st_size, 4096), most)));
+    qint64 got = 0;
+    for (;;) {
+        if (got == bytes.size()) {
+            if (got >= most)
+                break;
+            bytes.resize(qsizetype(std::min<qint64>(got * 2, most)));
+        }
+        const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return failErrno(errno);
+        if (n == 0)
+            break;
+        got += n;
+    }
+    if (got > maxBytes)
+        return fail(tooLarge);
+    bytes.resize(qsizetype(got));
+    return true;
+}
+
+}  // namespace
+
+bool ReadRegularFile(const QString& path, qint64 maxBytes, QByteArray& bytes, QString* error)
+{
+    return ReadOpenedFile(path, maxBytes, true, bytes, error);
+}
+
+QByteArray ReadRegularFile(const QString& path, qint64 maxBytes)
+{
+    QByteArray bytes;
+    ReadOpenedFile(path, maxBytes, true, bytes, nullptr);
+    return bytes;
+}
+
+QByteArray ReadRegularFileStart(const QString& path, qint64 count)
+{
+    QByteArray bytes;
+    ReadOpenedFile(path, count, false, bytes, nullptr);
+    return bytes;
+}
 
 bool RenameReplacing(const QString& from, const QString& to)
 {

@@ -1,12 +1,26 @@
 #pragma once
-// File steps shared by the modules that keep files of their own.
+// File steps shared by the modules that keep files of their own, and the one way to read
+// a file that another program or a person put there.
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <functional>
 
 namespace pelidor {
+
+// Reads a file from outside: opened without blocking (a FIFO or a device never stalls the
+// caller), read only when the opened file is a regular file, and only when it holds at
+// most maxBytes (a file of /proc, whose size reads 0, is read to its end). False with a
+// full sentence in `error` otherwise (missing, not a regular file, larger than the limit,
+// a read error); `bytes` is then empty.
+bool ReadRegularFile(const QString& path, qint64 maxBytes, QByteArray& bytes, QString* error = nullptr);
+// The same, empty when the file cannot be read so.
+QByteArray ReadRegularFile(const QString& path, qint64 maxBytes);
+// The first `count` bytes of a regular file (all of a shorter one), opened the same way;
+// empty when it cannot be read so.
+QByteArray ReadRegularFileStart(const QString& path, qint64 count);
 
 // rename(2): replaces the target in one step, so there is always either the old or the
 // new file under the target's name.

@@ -1,10 +1,9 @@
 #include "sources/ScreenConnectReport.h"
+#include "platform/Files.h"
 #include "platform/Text.h"
 
 #include "core/Basics.h"
 
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QtNumeric>
@@ -30,18 +29,19 @@ bool IsHex(QChar c)
 
 
 
+// A report exported from the remote-support console; a very large one still fits.
+constexpr qint64 kMaxReportFile = 256 * 1024 * 1024;
+
 }  // namespace
 
 // ---- files and CSV ----------------------------------------------------------
 
 QString ReadUtf8File(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw EFileError(QStringLiteral("Could not read %1 (%2).").arg(QDir::toNativeSeparators(path), file.errorString()));
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw EFileError(QStringLiteral("Could not read %1 (%2).").arg(QDir::toNativeSeparators(path), file.errorString()));
+    QByteArray bytes;
+    QString error;
+    if (!ReadRegularFile(path, kMaxReportFile, bytes, &error))
+        throw EFileError(error);
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes.remove(0, 3);
     QString text = QString::fromUtf8(bytes);

@@ -405,6 +405,26 @@ TEST_F(AppScanTreeTest, AFailureEndsTheScanEarlyWithWhatItGathered)
     EXPECT_TRUE(data.Found.isEmpty());
 }
 
+TEST_F(AppScanTreeTest, AFifoOrALinkToADeviceIsSkippedAndTheScanFinishes)
+{
+    for (const THostileFile kind : {THostileFile::Fifo, THostileFile::LinkToZero}) {
+        SCOPED_TRACE(kind == THostileFile::Fifo ? "a FIFO" : "a link to /dev/zero");
+        for (const char* rel : {"steam/steamapps/libraryfolders.vdf", "lib/steamapps/appmanifest_9.acf",
+                                "apps/hostile.desktop", "desk/hostile.desktop"}) {
+            QFile::remove(P(rel));
+            MakeHostileFile(P(rel), kind);
+        }
+        // The library list is skipped: the Steam folder is its only library.
+        EXPECT_EQ(SteamLibraries(setup.SteamFolders), QStringList{P("steam")});
+        TAppScanData data;
+        RunAppScan(data, setup, nullptr);
+        EXPECT_GT(data.At, 0);
+        EXPECT_EQ(data.SourceOf(P("path/putty")), kSourceProgramPath);
+        EXPECT_EQ(data.Shortcuts.size(), 2);
+        EXPECT_EQ(data.Found.size(), qsizetype(CatalogApps().size()));
+    }
+}
+
 TEST_F(AppScanTreeTest, StartAppScanDeliversOnTheUiThreadOnlyWhileTheTokenLives)
 {
     const TScanSetup s = setup;

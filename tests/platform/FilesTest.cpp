@@ -99,3 +99,52 @@ TEST_F(SaveLeftovers, NothingGoesFromAFolderThatIsALinkOrAnotherUsers)
     EXPECT_EQ(RemoveSaveLeftovers(Folder, Stores, Start), QStringList());
     EXPECT_EQ(Names(), QStringList({"settings.ini.VbdiOE"}));
 }
+
+// ---- reading files from outside ---------------------------------------------------------------
+
+TEST_F(EnvTest, ReadRegularFileReadsOnlyRegularFilesUpToTheLimit)
+{
+    const QString folder = Env.Path(QStringLiteral("outside"));
+    WriteFileBytes(folder + "/ten", "0123456789");
+    ASSERT_TRUE(QFile::link(folder + "/ten", folder + "/link-to-ten"));
+    MakeHostileFile(folder + "/fifo", THostileFile::Fifo);
+    MakeHostileFile(folder + "/zero", THostileFile::LinkToZero);
+
+    struct Case {
+        QString Path;
+        qint64 Limit;
+        QByteArray Bytes;   // what is read
+        QString Error;      // or the end of the sentence that says why not
+    };
+    const QList<Case> cases = {
+        {folder + "/ten", 10, "0123456789", {}},
+        {folder + "/link-to-ten", 100, "0123456789", {}},  // a link to a regular file is read
+        {folder + "/ten", 9, {}, "it is larger than 9 bytes."},
+        {folder + "/fifo", 100, {}, "it is not a regular file."},
+        {folder + "/zero", 100, {}, "it is not a regular file."},
+        {folder, 100, {}, "it is not a regular file."},
+        {folder + "/missing", 100, {}, "No such file or directory."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Path.toStdString());
+        QByteArray bytes = "old";
+        QString error;
+        EXPECT_EQ(ReadRegularFile(c.Path, c.Limit, bytes, &error), c.Error.isEmpty());
+        EXPECT_EQ(bytes, c.Bytes);
+        if (!c.Error.isEmpty()) {
+            EXPECT_EQ(error, QStringLiteral("Could not read %1: %2").arg(c.Path, c.Error));
+        }
+        EXPECT_EQ(ReadRegularFile(c.Path, c.Limit), c.Bytes);
+    }
+
+    // The start of a file: at most the bytes asked for, only of a regular file.
+    EXPECT_EQ(ReadRegularFileStart(folder + "/ten", 2), QByteArray("01"));
+    EXPECT_EQ(ReadRegularFileStart(folder + "/ten", 100), QByteArray("0123456789"));
+    EXPECT_TRUE(ReadRegularFileStart(folder + "/fifo", 2).isEmpty());
+    EXPECT_TRUE(ReadRegularFileStart(folder + "/zero", 2).isEmpty());
+
+    // A file of /proc says its size is 0 and is still read to its end, within the limit.
+    const QByteArray status = ReadRegularFile(QStringLiteral("/proc/self/status"), 1 << 20);
+    EXPECT_TRUE(status.startsWith("Name:")) << status.left(40).toStdString();
+    EXPECT_TRUE(ReadRegularFile(QStringLiteral("/proc/self/status"), 10).isEmpty());
+}

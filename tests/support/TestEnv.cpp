@@ -12,6 +12,8 @@
 #include <ctime>
 
 #include <ftw.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace pelidor::test {
 
@@ -121,6 +123,16 @@ void WriteFileBytes(const QString& path, const QByteArray& bytes)
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw std::runtime_error("cannot write fixture file");
     file.write(bytes);
+}
+
+void MakeHostileFile(const QString& path, THostileFile kind)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    const QByteArray name = QFile::encodeName(path);
+    const bool made = kind == THostileFile::Fifo ? ::mkfifo(name.constData(), 0600) == 0
+                                                 : ::symlink("/dev/zero", name.constData()) == 0;
+    if (!made)
+        throw std::runtime_error("cannot make the hostile fixture file");
 }
 
 bool WaitUntil(const std::function<bool()>& condition, int timeoutMs)

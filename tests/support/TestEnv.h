@@ -89,6 +89,10 @@ private:
 // Reads and writes whole files for fixtures.
 QByteArray ReadFileBytes(const QString& path);
 void WriteFileBytes(const QString& path, const QByteArray& bytes);
+// A file that must never be read as one (folders made): a FIFO without a writer, where
+// a blocking open waits forever, or a link to /dev/zero, which never ends.
+enum class THostileFile { Fifo, LinkToZero };
+void MakeHostileFile(const QString& path, THostileFile kind);
 
 // Runs the Qt event loop until the condition holds or the time is up (real time, for
 // queued deliveries only). Returns the condition's last value.

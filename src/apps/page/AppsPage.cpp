@@ -22,10 +22,10 @@
 #include "platform/Clock.h"
 #include "platform/DateTime.h"
 #include "platform/Errors.h"
+#include "platform/Files.h"
 
 #include <QApplication>
 #include <QEvent>
-#include <QFile>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QKeyEvent>
@@ -51,9 +51,9 @@ const QString kAppsSection = QStringLiteral("Apps");
 QPixmap SystemIcon(const QString& path)
 {
     if (path.endsWith(QStringLiteral(".desktop"), Qt::CaseInsensitive)) {
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly)) {
-            const TDesktopEntry entry = ParseDesktopEntry(file.read(256 * 1024));
+        const QByteArray bytes = ReadRegularFileStart(path, 256 * 1024);
+        if (!bytes.isEmpty()) {
+            const TDesktopEntry entry = ParseDesktopEntry(bytes);
             const QString icon = entry.Icon.trimmed();
             if (!icon.isEmpty()) {
                 const QIcon themed = icon.startsWith(QLatin1Char('/')) ? QIcon(icon) : QIcon::fromTheme(icon);

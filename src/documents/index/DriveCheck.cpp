@@ -1,6 +1,7 @@
 #include "documents/index/DriveCheck.h"
 
 #include "core/DocPlaces.h"
+#include "platform/Files.h"
 
 #include <QDir>
 #include <QFile>
@@ -36,10 +37,7 @@ QString Unescape(const QByteArray& field)
 
 QByteArray ReadSmall(const QString& path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return f.read(4 << 20);
+    return ReadRegularFileStart(path, 4 << 20);
 }
 
 void AddChildren(const QString& folder, QStringList& out)

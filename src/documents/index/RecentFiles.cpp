@@ -8,8 +8,8 @@
 #include "platform/DateTime.h"
 #include "platform/Env.h"
 #include "platform/Errors.h"
+#include "platform/Files.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 #include <QTimeZone>
@@ -23,6 +23,9 @@ namespace pelidor {
 namespace {
 
 constexpr qint32 kMostLinks = 601;
+// The desktop's list of recently used files, written by every program; a list of many
+// thousand entries still fits.
+constexpr qint64 kMaxRecentList = 32 * 1024 * 1024;
 
 class TNoOfficeSource final : public IOfficeRecentSource {
 public:
@@ -101,10 +104,7 @@ QList<TRecentLink> ParseRecentList(const QByteArray& xml)
 
 QList<TDocHit> ReadRecentLinks(const IAlivePtr& token, const QStringList& exts, qint32 max)
 {
-    QFile file(RecentListPath());
-    if (!file.exists() || !file.open(QIODevice::ReadOnly))
-        return {};
-    QList<TRecentLink> links = ParseRecentList(file.readAll());
+    QList<TRecentLink> links = ParseRecentList(ReadRegularFile(RecentListPath(), kMaxRecentList));
     std::stable_sort(links.begin(), links.end(), [](const TRecentLink& a, const TRecentLink& b) { return a.At > b.At; });
     QList<TDocHit> hits;
     QSet<QString> taken;

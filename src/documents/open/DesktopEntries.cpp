@@ -1,12 +1,12 @@
 #include "documents/open/DesktopEntries.h"
 
 #include "platform/Env.h"
+#include "platform/Files.h"
 #include "platform/IniFile.h"
 #include "platform/Text.h"
 
 #include <QDir>
 #include <QDirIterator>
-#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 #include <QStandardPaths>
@@ -404,10 +404,7 @@ QList<TDesktopFile> DesktopEntryFiles()
 
 QByteArray ReadSmallFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxDatabaseFile)
-        return {};
-    return file.read(kMaxDatabaseFile);
+    return ReadRegularFile(path, kMaxDatabaseFile);
 }
 
 }  // namespace pelidor

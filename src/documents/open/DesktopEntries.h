@@ -97,7 +97,7 @@ struct TDesktopFile {
 };
 QList<TDesktopFile> DesktopEntryFiles();
 
-// The file's bytes; empty when it cannot be read or is larger than 1 MiB.
+// The file's bytes; empty when it cannot be read, is no regular file or is larger than 1 MiB.
 QByteArray ReadSmallFile(const QString& path);
 
 }  // namespace pelidor

@@ -1,11 +1,11 @@
 #include "documents/page/DocsRowIcons.h"
 
 #include "documents/open/DesktopEntries.h"
+#include "platform/Files.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QIcon>
 #include <QImage>
@@ -80,10 +80,7 @@ QPixmap DesktopOwnIcon(const QString& path, int pixels)
         return {};
     const QString ext = QLatin1Char('.') + QFileInfo(path).suffix();
     if (ext.compare(QLatin1String(".desktop"), Qt::CaseInsensitive) == 0) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        const QString icon = ParseDesktopEntry(file.read(1 << 20)).Icon.trimmed();
+        const QString icon = ParseDesktopEntry(ReadRegularFileStart(path, 1 << 20)).Icon.trimmed();
         if (icon.isEmpty())
             return {};
         if (QDir::isAbsolutePath(icon))

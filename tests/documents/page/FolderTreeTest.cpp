@@ -156,6 +156,21 @@ TEST(FolderTreeRulesTest, GtkBookmarksGiveLocalFoldersThatExistEachOnceUpToTheLi
     EXPECT_EQ(GtkBookmarkFolders("file:///a\nfile:///b\nfile:///c\n", 2, exists), (QStringList{"/a", "/b"}));
 }
 
+TEST(FolderTreeRulesTest, GtkBookmarksResolveDotStepsBeforeComparing)
+{
+    const QSet<QString> there = {"/home/ann/.config/gtk/My Docs", "/home/ann/Work", "/home/ann/Trimmed", "/srv", "/"};
+    const auto exists = [&](const QString& path) { return there.contains(path); };
+    const QByteArray text = "file:///home/ann/.config/gtk/My%20Docs My Docs\n"
+                            "file:///home/ann/.config/gtk/../gtk/My%20Docs\n"
+                            "file:///home/ann/./Work/.\n"
+                            "file:///home/ann/Trimmed/.%20\n"
+                            "file:///home/ann/Gone/../Work\n"
+                            "file:///../srv\n"
+                            "file:///srv/x/../..\n";
+    EXPECT_EQ(GtkBookmarkFolders(text, 60, exists),
+              (QStringList{"/home/ann/.config/gtk/My Docs", "/home/ann/Work", "/home/ann/Trimmed", "/srv", "/"}));
+}
+
 TEST(FolderTreeRulesTest, SubFoldersLeaveOutHiddenOnesAndSortWithoutCase)
 {
     QTemporaryDir dir;

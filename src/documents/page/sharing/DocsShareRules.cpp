@@ -1,9 +1,9 @@
 #include "documents/page/sharing/DocsShareRules.h"
 
 #include "platform/DateTime.h"
+#include "platform/Files.h"
 #include "platform/Text.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 
@@ -495,10 +495,7 @@ bool IsLauncherFile(const QString& path)
         return true;
     if (info.isExecutable())
         return true;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    return file.read(2) == "#!";
+    return ReadRegularFileStart(path, 2) == "#!";
 }
 
 }  // namespace pelidor

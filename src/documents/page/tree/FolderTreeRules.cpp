@@ -1,10 +1,10 @@
 #include "documents/page/tree/FolderTreeRules.h"
 
 #include "platform/Env.h"
+#include "platform/Files.h"
 
 #include <QDir>
 #include <QDirIterator>
-#include <QFile>
 #include <QFileInfo>
 #include <QUrl>
 
@@ -85,6 +85,16 @@ void AddRows(const std::vector<std::unique_ptr<TFolderNode>>& nodes, QList<TTree
     }
 }
 
+// An absolute path with its "." and ".." steps resolved ("/.." is "/"), so that two
+// spellings of one folder compare equal.
+QString WithoutDotSteps(const QString& path)
+{
+    QString clean = QDir::cleanPath(path);
+    while (clean == QStringLiteral("/..") || clean.startsWith(QStringLiteral("/../")))
+        clean = clean.size() == 3 ? QStringLiteral("/") : clean.mid(3);
+    return clean;
+}
+
 }  // namespace
 
 QString TreePathKey(const QString& path)
@@ -106,7 +116,7 @@ QStringList GtkBookmarkFolders(const QByteArray& text, int most, const std::func
         const QUrl url = QUrl::fromEncoded(blank < 0 ? line : line.left(blank), QUrl::StrictMode);
         if (!url.isValid() || !url.isLocalFile() || !url.host().isEmpty())
             continue;
-        const QString path = NormalFolder(url.toLocalFile());
+        const QString path = WithoutDotSteps(NormalFolder(url.toLocalFile()));
         if (!path.startsWith(QLatin1Char('/')) || out.contains(path) || !exists(path))
             continue;
         out << path;
@@ -136,10 +146,7 @@ bool DriveEntry(const TVolumeEntry& volume, TTreeEntry& entry)
 TTreeTopSources TreeTopSources()
 {
     TTreeTopSources sources;
-    const QByteArray bookmarks = [] {
-        QFile file(Env::ConfigRoot() + QStringLiteral("/gtk-3.0/bookmarks"));
-        return file.open(QIODevice::ReadOnly) ? file.read(1 << 20) : QByteArray();
-    }();
+    const QByteArray bookmarks = ReadRegularFileStart(Env::ConfigRoot() + QStringLiteral("/gtk-3.0/bookmarks"), 1 << 20);
     sources.Quick = GtkBookmarkFolders(bookmarks, kQuickMost, IsDir);
     for (TRootKind kind : {rkDropbox, rkDropboxBusiness, rkOneDrive, rkOneDriveWork})
         sources.Clouds << TFoundKind{kind, KnownPlacePath(kind)};

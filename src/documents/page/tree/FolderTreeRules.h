@@ -70,7 +70,8 @@ TTreeTopSources TreeTopSources();
 QList<TTreeEntry> BuildTopEntries(const TTreeTopSources& sources);
 
 // The local folders of a GTK bookmarks file ("file://" addresses, each with an optional
-// name after a blank), in order, each once, at most `most`; exists says which are folders.
+// name after a blank), their "." and ".." steps resolved, in order, each once, at most
+// `most`; exists says which are folders.
 QStringList GtkBookmarkFolders(const QByteArray& text, int most,
                                const std::function<bool(const QString&)>& exists);
 // The row of a drive: its label or the name of its kind, and its mount point in brackets;
