@@ -12,7 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -24,8 +23,6 @@ namespace pelidor {
 namespace {
 
 const QString kPasswordsName = QStringLiteral("file-passwords.json");
-// Temporary files of saves older than this are what a run that ended mid-save left.
-const QDateTime gThisRunStarted = QDateTime::currentDateTimeUtc();
 constexpr unsigned char kCompoundSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
 
 QString LowerExtension(const QString& path)
@@ -220,25 +217,9 @@ bool SavePasswords(const JsonValue& passwords)
 {
     const QString name = PasswordsFileName();
     QDir().mkpath(LocalDataFolder());
-    RemoveSaveLeftovers(LocalDataFolder(), {kPasswordsName}, gThisRunStarted);
-    // A new file of this user alone (0600, made exclusively, so no link is followed),
-    // written, synced and renamed into place.
-    QTemporaryFile file(name + QStringLiteral(".XXXXXX"));
+    // A file of this user alone.
     QString failure;
-    if (!file.open())
-        failure = file.errorString();
-    else if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        failure = QStringLiteral("its permissions could not be set");
-    else if (const QByteArray bytes = PasswordsBytes(passwords); file.write(bytes) != bytes.size() || !file.flush())
-        failure = file.errorString();
-    else {
-        file.close();
-        if (SyncAndRename(file.fileName(), name))
-            file.setAutoRemove(false);
-        else
-            failure = QString::fromLocal8Bit(std::strerror(errno));
-    }
-    if (!failure.isEmpty()) {
+    if (!SaveFileSafely(name, PasswordsBytes(passwords), &failure, 0600)) {
         WriteLog(QStringLiteral("Documents: the saved file passwords could not be written (") + failure
                  + QStringLiteral(")."));
         return false;
