@@ -299,6 +299,11 @@ void ClearModule()
 
 }  // namespace
 
+QString NextVisitFileName()
+{
+    return FilePath();
+}
+
 // ---- record --------------------------------------------------------------------------
 
 bool TVisitItem::IsOpen() const

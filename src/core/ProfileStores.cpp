@@ -164,9 +164,14 @@ TServerStore::TServerStore(const TServerLink& link, const QString& name, const Q
 {
 }
 
+QString ServerCopyPath(const QString& name)
+{
+    return LocalDataFolder() + QStringLiteral("/server/") + name + QStringLiteral(".json");
+}
+
 QString TServerStore::CopyPath() const
 {
-    return LocalDataFolder() + QStringLiteral("/server/") + FName + QStringLiteral(".json");
+    return ServerCopyPath(FName);
 }
 
 TLocalCopy TServerStore::ReadLocalCopy() const

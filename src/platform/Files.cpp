@@ -65,10 +65,28 @@ void TSafeSave::Cancel()
     FTemp.clear();
 }
 
+namespace {
+std::mutex gFailingSaveLock;
+QString gFailingSave;
+}  // namespace
+
+void SetFailingSave(const QString& path)
+{
+    std::lock_guard guard(gFailingSaveLock);
+    gFailingSave = path;
+}
+
 bool TSafeSave::Open()
 {
     Cancel();
     FError.clear();
+    {
+        std::lock_guard guard(gFailingSaveLock);
+        if (!gFailingSave.isEmpty() && gFailingSave == FPath) {
+            errno = ENOSPC;
+            return Fail(QStringLiteral("a temporary file beside it could not be made"));
+        }
+    }
     mode_t mode = FMode;
     struct stat old {};
     if (::lstat(QFile::encodeName(FPath).constData(), &old) == 0 && S_ISREG(old.st_mode))

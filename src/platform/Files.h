@@ -67,6 +67,9 @@ private:
     int FFd = -1;
 };
 
+// For tests: saves of this path fail as on a full disk, until it is set again (empty: none).
+void SetFailingSave(const QString& path);
+
 // Opens, writes and commits in one; false with the reason in `error` (where given).
 bool SaveFileSafely(const QString& path, const QByteArray& bytes, QString* error = nullptr, mode_t mode = 0666);
 

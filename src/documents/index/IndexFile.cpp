@@ -29,6 +29,10 @@ constexpr qint32 kMaxFolders = 6000000;
 constexpr qint32 kMaxEntries = 6000000;
 constexpr qsizetype kBufferSize = 1 << 20;
 
+// What a save of an earlier run left is removed before the next save; this run's own
+// temporary files are removed by the save that made them.
+const QDateTime gLoaded = QDateTime::currentDateTimeUtc();
+
 QString ErrnoText()
 {
     return QString::fromLocal8Bit(std::strerror(errno));
@@ -264,6 +268,7 @@ void WriteIndexFile(TDocSnapshot& snapshot, const QList<TDocRoot>& places, const
         const QString folder = QFileInfo(path).absolutePath();
         if (!QDir().mkpath(folder))
             throw EFileError(QStringLiteral("Cannot create the folder %1.").arg(folder));
+        RemoveSaveLeftovers(folder, {QFileInfo(path).fileName()}, gLoaded);
         bool stopped = false;
         TWriter w(path);
         w.Text(std::string_view(kHeader.constData(), size_t(kHeader.size())));

@@ -23,6 +23,8 @@ namespace pelidor {
 namespace {
 
 const QString kPasswordsName = QStringLiteral("file-passwords.json");
+// Temporary files of saves older than this are what a run that ended mid-save left.
+const QDateTime gThisRunStarted = QDateTime::currentDateTimeUtc();
 constexpr unsigned char kCompoundSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
 
 QString LowerExtension(const QString& path)
@@ -217,6 +219,7 @@ bool SavePasswords(const JsonValue& passwords)
 {
     const QString name = PasswordsFileName();
     QDir().mkpath(LocalDataFolder());
+    RemoveSaveLeftovers(LocalDataFolder(), {kPasswordsName}, gThisRunStarted);
     // A file of this user alone.
     QString failure;
     if (!SaveFileSafely(name, PasswordsBytes(passwords), &failure, 0600)) {
