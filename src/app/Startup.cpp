@@ -9,7 +9,19 @@
 #include "look/Palette.h"
 #include "platform/DateTime.h"
 #include "computers/ComputerFacts.h"
+#include "computers/BranchDb.h"
 #include "computers/ComputerStore.h"
+#include "computers/NextVisit.h"
+#include "core/ComputerSettings.h"
+#include "core/ProfileStores.h"
+#include "documents/index/IndexFile.h"
+#include "documents/open/OfficeFiles.h"
+#include "look/LookStyles.h"
+#include "platform/Registry.h"
+#include "sources/BitLockerStatus.h"
+#include "sources/ScreenConnectStore.h"
+#include "sources/SyncroCache.h"
+#include "sources/SyncroDownload.h"
 #include "platform/Files.h"
 #include "platform/HeapTrim.h"
 #include "platform/Protect.h"
@@ -23,6 +35,7 @@
 #include <QMap>
 #include <dlfcn.h>
 #include <thread>
+#include <vector>
 #include <type_traits>
 
 namespace pelidor {
@@ -56,13 +69,49 @@ TApplicationSlot& ApplicationSlot()
 // Taken when the program is loaded: what a save left before it is no save of this copy.
 const QDateTime gProcessStart = QDateTime::currentDateTimeUtc();
 
-// Removes the temporary files that saves of settings.ini, the notes files and
-// favorites.json left when the program was ended in the middle of them.
+std::vector<std::function<QStringList()>>& UpperStoreFiles()
+{
+    static std::vector<std::function<QStringList()>> lists;
+    return lists;
+}
+
+// Every file the program keeps and saves whole.
+QStringList StoreFiles()
+{
+    QStringList paths = {TAppSettings::FileName(),
+                         TComputerStore::FavoritesFileName(),
+                         NotesFilePath(true),
+                         NotesFilePath(false),
+                         TBranchDb::FileName(),
+                         NextVisitFileName(),
+                         ScreenConnectMachinesFileName(),
+                         ScreenConnectLinksFileName(),
+                         SyncroCacheFileName(),
+                         SyncroFieldsFileName(),
+                         BitLockerStatusFileName(),
+                         LocalDataFolder() + QLatin1Char('/') + kComputerIniName,
+                         Registry::FileOf(Registry::TRoot::CurrentUser),
+                         ProfileFolder() + QLatin1Char('/') + kProfileFileName,
+                         ProfileFolder() + QLatin1Char('/') + kAppsFileName,
+                         ServerCopyPath(QStringLiteral("documents")),
+                         ServerCopyPath(QStringLiteral("apps")),
+                         PasswordsFileName(),
+                         IndexFilePath()};
+    // The made looks: their names carry the source's stamp, so those on the disk are taken.
+    const QDir styles(LookStyleFolder());
+    for (const QString& name : styles.entryList({QStringLiteral("*.style")}, QDir::Files))
+        paths << styles.filePath(name);
+    for (const auto& list : UpperStoreFiles())
+        paths << list();
+    return paths;
+}
+
+// Removes the temporary files that saves of the stores left when the program was ended
+// in the middle of them.
 void RemoveStaleSaveLeftovers()
 {
     QMap<QString, QStringList> byFolder;
-    for (const QString& path : {TAppSettings::FileName(), TComputerStore::FavoritesFileName(), NotesFilePath(true),
-                                NotesFilePath(false)}) {
+    for (const QString& path : StoreFiles()) {
         const QFileInfo file(path);
         byFolder[file.absolutePath()] << file.fileName();
     }
@@ -218,6 +267,11 @@ QStringList CompressedTwinFontFiles(const QStringList& files)
 bool RunInstallStep()
 {
     return InstallStepHook() ? InstallStepHook()() : false;
+}
+
+void AddStoreFiles(std::function<QStringList()> paths)
+{
+    UpperStoreFiles().push_back(std::move(paths));
 }
 
 void SetInstallStep(std::function<bool()> step)

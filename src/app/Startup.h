@@ -30,6 +30,11 @@ void SetInstallStep(std::function<bool()> step);
 bool CheckSingleInstance();
 void SetSingleInstanceCheck(std::function<bool()> check);
 
+// The files that modules above the window keep (their paths are asked for at start-up,
+// once the folders are known): start-up removes what interrupted saves of them left, as
+// it does for every store below the window.
+void AddStoreFiles(std::function<QStringList()> paths);
+
 // The stages of start-up, in their order. main() uses DefaultStartupStages; tests
 // put their own in.
 struct TStartupStages {

@@ -326,26 +326,16 @@ void TBranchDb::Save()
     if (!QDir().mkpath(folder))
         throw EFileError(QStringLiteral("Could not create the folder %1.").arg(NativePath(folder)));
 
-    const QString fresh = path + QStringLiteral(".new");
     const QByteArray bytes = QByteArrayLiteral("\xEF\xBB\xBF") + root.ToIndented(false);
-    {
-        QFile file(fresh);
-        bool ok = file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size()
-                  && file.flush();
-        ok = ok && ::fsync(file.handle()) == 0;
-        const QString error = file.errorString();
-        file.close();
-        if (!ok) {
-            QFile::remove(fresh);
-            throw EFileError(QStringLiteral("Could not write %1 (%2).").arg(NativePath(fresh), error));
-        }
-    }
+    TSafeSave file(path);
+    if (!file.Open() || !file.Write(bytes))
+        throw EFileError(QStringLiteral("Could not write %1 (%2).").arg(NativePath(path), file.ErrorString()));
 
     // The old file could not be read when the database was loaded and no copy of it
     // could be made then: move it aside before it is replaced, or keep it.
     if (FLoadFailed && !FSetAside && QFileInfo::exists(path)) {
         if (!RenameReplacing(path, path + QStringLiteral(".bad"))) {
-            QFile::remove(fresh);
+            file.Cancel();
             throw EFileError(QStringLiteral("The branch database %1 could not be read and could not be set aside "
                                             "as %2, so it was not replaced. Move it away and try again.")
                                  .arg(NativePath(path), NativePath(path + QStringLiteral(".bad"))));
@@ -353,11 +343,8 @@ void TBranchDb::Save()
         FSetAside = true;
     }
 
-    if (!RenameReplacing(fresh, path)) {
-        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
-        QFile::remove(fresh);
-        throw EFileError(QStringLiteral("Could not replace %1 (%2).").arg(NativePath(path), reason));
-    }
+    if (!file.Commit())
+        throw EFileError(QStringLiteral("Could not replace %1 (%2).").arg(NativePath(path), file.ErrorString()));
     FLoadFailed = false;
     FSetAside = false;
 }

@@ -21,7 +21,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cstdio>
@@ -585,10 +584,9 @@ void TComputerStore::SaveFavorites()
                                  .arg(QDir::toNativeSeparators(path)));
         FFavoritesSetAside = true;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw EFileError(QStringLiteral("Could not write %1 (%2).").arg(QDir::toNativeSeparators(path),
-                                                                        file.errorString()));
+    QString reason;
+    if (!SaveFileSafely(path, bytes, &reason))
+        throw EFileError(QStringLiteral("Could not write %1 (%2).").arg(QDir::toNativeSeparators(path), reason));
     FFavoritesUnread = false;
     FFavoritesSetAside = false;
 }

@@ -14,7 +14,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSet>
 #include <QTimer>
 #include <QUuid>
@@ -217,10 +216,9 @@ void WriteVisitFile()
                                  .arg(QDir::toNativeSeparators(path)));
         s.FileSetAside = true;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw EFileError(QStringLiteral("%1 could not be written (%2).")
-                             .arg(QDir::toNativeSeparators(path), file.errorString()));
+    QString reason;
+    if (!SaveFileSafely(path, bytes, &reason))
+        throw EFileError(QStringLiteral("%1 could not be written (%2).").arg(QDir::toNativeSeparators(path), reason));
     s.FileUnread = false;
     s.FileSetAside = false;
 }
@@ -300,6 +298,11 @@ void ClearModule()
 }
 
 }  // namespace
+
+QString NextVisitFileName()
+{
+    return FilePath();
+}
 
 // ---- record --------------------------------------------------------------------------
 

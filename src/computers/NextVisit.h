@@ -71,6 +71,9 @@ extern TVisitOpenComputerHook OnVisitOpenComputer;
 
 // "customer:<id>" for an id above 0, else "name:" + the trimmed name with a-z made upper
 // case, else empty.
+// The list's file, "next-visit.json" beside settings.ini.
+QString NextVisitFileName();
+
 QString MakeCustomerKey(qint64 customerId, const QString& customerName);
 // MakeCustomerKey of a computer record's "customer_id" (0 when no number) and "customer".
 QString CustomerKeyOf(const JsonValue& computer);

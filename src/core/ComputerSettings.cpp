@@ -13,7 +13,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSet>
 #include <algorithm>
 #include <mutex>
@@ -159,10 +158,10 @@ bool WriteFolderMarker(const QString& folder, const QString& id, const QString& 
     const bool existed = QFileInfo::exists(path);
     if (existed)
         QFile::setPermissions(path, kWritable);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    QString reason;
+    if (!SaveFileSafely(path, bytes, &reason)) {
         error = QStringLiteral("Could not write the folder marker in %1 (%2).")
-                    .arg(QDir::toNativeSeparators(folder), file.errorString());
+                    .arg(QDir::toNativeSeparators(folder), reason);
         if (existed)
             QFile::setPermissions(path, kReadOnly);
         return false;

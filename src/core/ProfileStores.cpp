@@ -15,7 +15,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace pelidor {
 
@@ -69,9 +68,9 @@ void MakeFolder(const QString& folder)
 // Writes under a temporary name and renames it into place.
 void WriteBytes(const QString& path, const QByteArray& bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw EFileError(QStringLiteral("could not write %1 (%2)").arg(QDir::toNativeSeparators(path), file.errorString()));
+    QString reason;
+    if (!SaveFileSafely(path, bytes, &reason))
+        throw EFileError(QStringLiteral("could not write %1 (%2)").arg(QDir::toNativeSeparators(path), reason));
 }
 
 }  // namespace
@@ -165,9 +164,14 @@ TServerStore::TServerStore(const TServerLink& link, const QString& name, const Q
 {
 }
 
+QString ServerCopyPath(const QString& name)
+{
+    return LocalDataFolder() + QStringLiteral("/server/") + name + QStringLiteral(".json");
+}
+
 QString TServerStore::CopyPath() const
 {
-    return LocalDataFolder() + QStringLiteral("/server/") + FName + QStringLiteral(".json");
+    return ServerCopyPath(FName);
 }
 
 TLocalCopy TServerStore::ReadLocalCopy() const

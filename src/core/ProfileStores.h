@@ -161,6 +161,8 @@ private:
     mutable std::mutex FMonitor;
 };
 
+// The local copy of the server's profile of that name ("documents", "apps").
+QString ServerCopyPath(const QString& name);
 // A server store when the current link is active, else a local store over the file.
 IProfileStorePtr MakeProfileStore(const QString& name, const QString& localFolder, const QString& localFile);
 // The folder of this computer's profile files: "ProfileFolder" of [Documents] in

@@ -3,13 +3,13 @@
 #include "core/Basics.h"
 #include "core/Settings.h"
 #include "platform/Errors.h"
+#include "platform/Files.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 namespace pelidor {
 
@@ -314,12 +314,9 @@ QString MakeLookStyle(const QString& source, const TLookDef& look)
 
         if (!QDir().mkpath(LookStyleFolder()))
             throw EFileError(QStringLiteral("The folder \"%1\" could not be created.").arg(LookStyleFolder()));
-        QSaveFile out(target);
-        if (!out.open(QIODevice::WriteOnly))
-            throw EFileError(QStringLiteral("The file \"%1\" could not be written: %2").arg(target, out.errorString()));
-        out.write(text.toUtf8());
-        if (!out.commit())
-            throw EFileError(QStringLiteral("The file \"%1\" could not be written: %2").arg(target, out.errorString()));
+        QString reason;
+        if (!SaveFileSafely(target, text.toUtf8(), &reason))
+            throw EFileError(QStringLiteral("The file \"%1\" could not be written: %2").arg(target, reason));
         WriteLog(QStringLiteral("Look: made ") + target + QStringLiteral("."));
         return target;
     } catch (const std::exception& e) {

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -113,6 +114,121 @@ bool SyncAndRename(const QString& from, const QString& to)
     return true;
 }
 
+TSafeSave::TSafeSave(const QString& path, mode_t mode) : FPath(path), FMode(mode) {}
+
+TSafeSave::~TSafeSave()
+{
+    Cancel();
+}
+
+bool TSafeSave::Fail(const QString& step)
+{
+    if (FError.isEmpty())
+        FError = step + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
+    Cancel();
+    return false;
+}
+
+void TSafeSave::Cancel()
+{
+    if (FFd >= 0)
+        ::close(FFd);
+    FFd = -1;
+    if (!FTemp.isEmpty())
+        ::unlink(QFile::encodeName(FTemp).constData());
+    FTemp.clear();
+}
+
+namespace {
+std::mutex gFailingSaveLock;
+QString gFailingSave;
+}  // namespace
+
+void SetFailingSave(const QString& path)
+{
+    std::lock_guard guard(gFailingSaveLock);
+    gFailingSave = path;
+}
+
+bool TSafeSave::Open()
+{
+    Cancel();
+    FError.clear();
+    {
+        std::lock_guard guard(gFailingSaveLock);
+        if (!gFailingSave.isEmpty() && gFailingSave == FPath) {
+            errno = ENOSPC;
+            return Fail(QStringLiteral("a temporary file beside it could not be made"));
+        }
+    }
+    mode_t mode = FMode;
+    struct stat old {};
+    if (::lstat(QFile::encodeName(FPath).constData(), &old) == 0 && S_ISREG(old.st_mode))
+        mode &= old.st_mode & 0777;
+    QRandomGenerator* random = QRandomGenerator::system();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QString suffix;
+        for (int i = 0; i < 6; ++i) {
+            const int k = int(random->bounded(52));
+            suffix += QChar(k < 26 ? u'A' + k : u'a' + (k - 26));
+        }
+        // One upper-case letter at least, so the start-up sweep knows the name as ours.
+        suffix[int(random->bounded(6))] = QChar(u'A' + int(random->bounded(26)));
+        const QString temp = FPath + u'.' + suffix;
+        FFd = ::open(QFile::encodeName(temp).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (FFd >= 0) {
+            FTemp = temp;
+            return true;
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    return Fail(QStringLiteral("a temporary file beside it could not be made"));
+}
+
+bool TSafeSave::Write(const char* data, size_t size)
+{
+    if (FFd < 0)
+        return false;
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(FFd, data + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return Fail(QStringLiteral("the bytes could not be written"));
+        done += size_t(n);
+    }
+    return true;
+}
+
+bool TSafeSave::Commit()
+{
+    if (FFd < 0)
+        return false;
+    if (::fsync(FFd) != 0)
+        return Fail(QStringLiteral("the bytes could not be synced"));
+    const int fd = FFd;
+    FFd = -1;
+    if (::close(fd) != 0)
+        return Fail(QStringLiteral("the file could not be closed"));
+    if (!RenameReplacing(FTemp, FPath))
+        return Fail(QStringLiteral("the new file could not take its name"));
+    FTemp.clear();
+    SyncFolder(QFileInfo(FPath).absolutePath());  // the rename is done; a folder that cannot be synced only loses durability
+    return true;
+}
+
+bool SaveFileSafely(const QString& path, const QByteArray& bytes, QString* error, mode_t mode)
+{
+    TSafeSave file(path, mode);
+    if (file.Open() && file.Write(bytes) && file.Commit())
+        return true;
+    if (error)
+        *error = file.ErrorString();
+    return false;
+}
+
 bool CopyAside(const QString& path)
 {
     const QString bad = path + QStringLiteral(".bad");
@@ -148,7 +264,7 @@ namespace {
 std::mutex gProbeLock;
 std::function<void(const QString&)> gSyncFolderProbe;
 
-// QSaveFile's six random letters, or CopyAside's "bad.part". Six lower-case letters are
+// TSafeSave's (and QSaveFile's) six random letters, or CopyAside's "bad.part". Six lower-case letters are
 // more likely a suffix that a person chose ("backup") than chance (1 in 64), so they stay.
 bool IsLeftoverSuffix(const QByteArray& suffix)
 {

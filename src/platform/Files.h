@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <functional>
 
+#include <sys/types.h>
+
 namespace pelidor {
 
 // Reads a file from outside: opened without blocking (a FIFO or a device never stalls the
@@ -43,7 +45,49 @@ bool SyncFolder(const QString& folder);
 // For tests: called with each folder that SyncFolder has synced (nullptr: none).
 void SetSyncFolderProbe(std::function<void(const QString& folder)> probe);
 
-// Removes what interrupted saves of the named files left in the folder: QSaveFile's
+// The save of every stored file: the bytes go to a new temporary file "<name>.XXXXXX" in
+// the same folder (six ASCII letters, at least one upper case; made with O_EXCL and
+// O_NOFOLLOW, so no link or older file is ever opened), are synced, and the file is
+// renamed over the name, then the folder is synced: a crash leaves the old file or the
+// new one. A symbolic link at the name is replaced by the new regular file; its target is
+// never written. The new file gets `mode`, narrowed to the permission bits of a regular
+// file it replaces (a file the user made private stays private). The temporary file goes
+// again when the save fails or is dropped before Commit.
+class TSafeSave {
+public:
+    explicit TSafeSave(const QString& path, mode_t mode = 0666);
+    ~TSafeSave();
+    TSafeSave(const TSafeSave&) = delete;
+    TSafeSave& operator=(const TSafeSave&) = delete;
+
+    // Each step answers false once a step failed; ErrorString() then says why.
+    bool Open();
+    bool Write(const char* data, size_t size);
+    bool Write(const QByteArray& bytes) { return Write(bytes.constData(), size_t(bytes.size())); }
+    bool Commit();
+    // Removes the temporary file; the file at the name stays as it was.
+    void Cancel();
+    QString ErrorString() const { return FError; }
+    const QString& Path() const { return FPath; }
+    const QString& TemporaryPath() const { return FTemp; }
+
+private:
+    bool Fail(const QString& step);
+
+    QString FPath;
+    QString FTemp;
+    QString FError;
+    mode_t FMode;
+    int FFd = -1;
+};
+
+// For tests: saves of this path fail as on a full disk, until it is set again (empty: none).
+void SetFailingSave(const QString& path);
+
+// Opens, writes and commits in one; false with the reason in `error` (where given).
+bool SaveFileSafely(const QString& path, const QByteArray& bytes, QString* error = nullptr, mode_t mode = 0666);
+
+// Removes what interrupted saves of the named files left in the folder: TSafeSave's
 // temporary "<name>.XXXXXX" (six ASCII letters; all lower case is taken for a name that
 // a person gave, such as "settings.ini.backup", and stays) and CopyAside's
 // "<name>.bad.part". Only regular files of this user last changed before `before` go;

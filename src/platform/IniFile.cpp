@@ -2,10 +2,10 @@
 #include "platform/Text.h"
 
 #include "platform/Errors.h"
+#include "platform/Files.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cerrno>
 #include <cstring>
@@ -149,17 +149,9 @@ void IniFile::UpdateFile() const
 {
     if (FFileName.isEmpty())
         throw EFileError(QStringLiteral("The settings text has no file to be written to."));
-    QSaveFile file(FFileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw EFileError(QStringLiteral("The file \"%1\" could not be written: %2.").arg(FFileName, file.errorString()));
-    const QByteArray bytes = Text().toUtf8();
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
+    QString reason;
+    if (!SaveFileSafely(FFileName, Text().toUtf8(), &reason))
         throw EFileError(QStringLiteral("The file \"%1\" could not be written: %2.").arg(FFileName, reason));
-    }
-    if (!file.commit())
-        throw EFileError(QStringLiteral("The file \"%1\" could not be written: %2.").arg(FFileName, file.errorString()));
 }
 
 const IniFile::Section* IniFile::FindSection(const QString& name) const

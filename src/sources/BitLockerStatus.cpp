@@ -16,7 +16,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSet>
 #include <algorithm>
 #include <cmath>
@@ -250,12 +249,7 @@ void SaveBitLockerStatus(const JsonValue& status)
     const QString fileName = BitLockerStatusFileName();
     if (!QDir().mkpath(QFileInfo(fileName).absolutePath()))
         return;
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    file.write("\xEF\xBB\xBF");
-    file.write(status.ToCompact());
-    file.commit();
+    SaveFileSafely(fileName, QByteArrayLiteral("\xEF\xBB\xBF") + status.ToCompact());
 }
 
 void StoreBitLockerStatus(const QString& assetId, const QString& state, const QString& drives,

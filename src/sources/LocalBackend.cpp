@@ -6,6 +6,7 @@
 #include "platform/DateTime.h"
 #include "platform/Env.h"
 #include "platform/Errors.h"
+#include "platform/Files.h"
 #include "platform/HeapTrim.h"
 #include "platform/IniFile.h"
 #include "sources/ComputerRecord.h"
@@ -16,7 +17,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSet>
 #include <QStringDecoder>
 
@@ -114,10 +114,9 @@ void WriteNotesFile(const QString& fileName, const JsonValue& notes)
     if (!QDir().mkpath(folder))
         throw EFileError(QStringLiteral("Could not create the folder %1.").arg(QDir::toNativeSeparators(folder)));
     const QByteArray bytes = QByteArrayLiteral("\xEF\xBB\xBF") + notes.ToCompact();
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw EFileError(QStringLiteral("Could not write %1 (%2).")
-                             .arg(QDir::toNativeSeparators(fileName), file.errorString()));
+    QString reason;
+    if (!SaveFileSafely(fileName, bytes, &reason))
+        throw EFileError(QStringLiteral("Could not write %1 (%2).").arg(QDir::toNativeSeparators(fileName), reason));
 }
 
 // Parses a notes file: UTF-8 unless a byte-order mark names another encoding.

@@ -11,7 +11,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
 #include <QSet>
 #include <optional>
 
@@ -108,9 +107,9 @@ void WriteStoreFile(const QString& fileName, const TStoreFile& store, const Json
     if (!QDir().mkpath(folder))
         throw EFileError(QStringLiteral("Could not create the folder %1.").arg(QDir::toNativeSeparators(folder)));
     const QByteArray bytes = QByteArrayLiteral("\xEF\xBB\xBF") + content.ToCompact();
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw EFileError(QStringLiteral("Could not write %1 (%2).").arg(QDir::toNativeSeparators(fileName), file.errorString()));
+    QString reason;
+    if (!SaveFileSafely(fileName, bytes, &reason))
+        throw EFileError(QStringLiteral("Could not write %1 (%2).").arg(QDir::toNativeSeparators(fileName), reason));
 }
 
 }  // namespace

@@ -2,11 +2,11 @@
 
 #include "core/Secrets.h"
 #include "platform/Env.h"
+#include "platform/Files.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <sys/stat.h>
 
@@ -58,12 +58,11 @@ void WriteSealed(const QByteArray& sealed)
     const QString folder = QFileInfo(fileName).absolutePath();
     if (!QDir().mkpath(folder))
         throw EFileError(QStringLiteral("Could not create the folder %1.").arg(QDir::toNativeSeparators(folder)));
-    QSaveFile file(fileName);
-    const bool written = file.open(QIODevice::WriteOnly) && file.write(sealed) == sealed.size() && file.commit();
+    QString reason;
+    const bool written = SaveFileSafely(fileName, sealed, &reason);
     ++gWrites;  // a failed commit may still have replaced the file
     if (!written)
-        throw EFileError(QStringLiteral("Could not write %1 (%2).")
-                             .arg(QDir::toNativeSeparators(fileName), file.errorString()));
+        throw EFileError(QStringLiteral("Could not write %1 (%2).").arg(QDir::toNativeSeparators(fileName), reason));
 }
 
 // False when there is no file. stamp, where given, is that of the file read.

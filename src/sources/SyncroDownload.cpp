@@ -2,6 +2,7 @@
 
 #include "core/Basics.h"
 #include "platform/Env.h"
+#include "platform/Files.h"
 #include "sources/SyncroAsset.h"
 #include "sources/SyncroCache.h"
 #include "sources/SyncroClient.h"
@@ -10,7 +11,6 @@
 #include <QCollatorSortKey>
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -174,9 +174,9 @@ void WriteFieldCatalogue(const TFieldCatalogue& catalogue, int assetCount)
     const QString folder = QFileInfo(fileName).absolutePath();
     if (!QDir().mkpath(folder))
         throw EFileError(QStringLiteral("Could not create the folder %1.").arg(QDir::toNativeSeparators(folder)));
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw EFileError(QStringLiteral("Could not write %1 (%2).").arg(QDir::toNativeSeparators(fileName), file.errorString()));
+    QString reason;
+    if (!SaveFileSafely(fileName, bytes, &reason))
+        throw EFileError(QStringLiteral("Could not write %1 (%2).").arg(QDir::toNativeSeparators(fileName), reason));
 }
 
 JsonValue DownloadSyncroData(const QString& configuredSubdomain, const QString& token, const SyncroProgress& progress)

@@ -2,6 +2,7 @@
 
 #include "app/EmbeddedPages.h"
 #include "app/MainFormParts.h"
+#include "app/Startup.h"
 #include "app/shell/MainFormShell.h"
 #include "app/settings/SettingsPage.h"
 #include "app/shell/TopBar.h"
@@ -49,6 +50,7 @@ TWorkbench& WorkbenchOf(TPageWindow& form)
 void InstallWorkbench()
 {
     TMainFormParts& parts = MainFormParts();
+    AddStoreFiles([] { return QStringList{ComputerWindowsFileName()}; });
     // The pages are made by their page factories, at the window's build step of each.
     RegisterPageFactory(piToday, [](TPageHost& host, QWidget*) -> TEmbeddedPage* {
         TPageWindow& form = *host.Window;

@@ -278,23 +278,49 @@ TEST_F(StartupTest, TheProgramStartsInTheConfiguredLookAndKeepsAnUnreadableSetti
     EXPECT_TRUE(QFileInfo(Env.ConfigFolder() + QStringLiteral("/settings.ini")).isDir());
 }
 
-TEST_F(StartupTest, TheProgramRemovesWhatCutSavesLeftAndKeepsOtherFiles)
+TEST_F(StartupTest, TheProgramRemovesWhatCutSavesOfEveryStoreLeftAndKeepsOtherFiles)
 {
-    QDir().mkpath(Env.ConfigFolder());
-    const QStringList leftovers = {"favorites.json.bad.part", "settings.ini.QsfTmp", "syncro-notes.json.XyZabC"};
-    for (const QString& name : leftovers + QStringList{"settings.ini.backup", "next-visit.json.QsfTmp"})
-        WriteFileBytes(Env.ConfigFolder() + QLatin1Char('/') + name, "half");
+    // Each store's file, below the roaming ("config/") or the local ("data/") folder.
+    const QStringList stores = {
+        "config/settings.ini", "config/favorites.json", "config/syncro-notes.json", "config/demo-notes.json",
+        "config/pelidor-db.json", "config/next-visit.json", "config/screenconnect.json",
+        "config/screenconnect-links.json", "config/syncro-cache.bin", "config/syncro-fields.txt",
+        "config/bitlocker-status.json", "config/registry.ini", "config/pelidor-profile.json",
+        "config/pelidor-apps.json", "config/computer-windows.ini", "config/tools.ini",
+        "config/Styles/Classic-1-pelidor4.style", "data/this-computer.ini", "data/file-passwords.json",
+        "data/file-index.dat", "data/watched-folders.txt", "data/server/documents.json", "data/server/apps.json"};
+    const auto place = [&](const QString& store) {
+        return (store.startsWith(QLatin1String("config/")) ? Env.ConfigFolder() : Env.DataFolder()) +
+               store.mid(store.indexOf(u'/'));
+    };
+    QStringList leftovers;
+    for (const QString& store : stores)
+        leftovers << place(store) + QStringLiteral(".XyZabC");
+    leftovers << place(QStringLiteral("config/favorites.json.bad.part"));
+    const QStringList kept = {place(QStringLiteral("config/settings.ini.backup")),
+                              place(QStringLiteral("config/other.json.QsfTmp")),
+                              place(QStringLiteral("data/server/documents.json"))};
+    for (const QString& path : leftovers + kept) {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        WriteFileBytes(path, "half");
+    }
+    WriteFileBytes(place(QStringLiteral("config/Styles/Classic-1-pelidor4.style")), "");
+
     QString error;
     const QStringList lines = RunProgramUntil(LogFile(), QStringLiteral("Window shown."), &error);
     ASSERT_TRUE(error.isEmpty()) << error.toStdString();
     QStringList removed = lines.filter(QStringLiteral("Start: removed "));
     removed.sort();
     QStringList expected;
-    for (const QString& name : leftovers)
-        expected << QStringLiteral("Start: removed %1, left over from a save that was cut short.").arg(name);
+    for (const QString& path : leftovers)
+        expected << QStringLiteral("Start: removed %1, left over from a save that was cut short.")
+                        .arg(QFileInfo(path).fileName());
+    expected.sort();
     EXPECT_EQ(removed, expected);
-    EXPECT_EQ(QDir(Env.ConfigFolder()).entryList({QStringLiteral("*.*.*")}, QDir::Files),
-              QStringList({"next-visit.json.QsfTmp", "settings.ini.backup"}));
+    for (const QString& path : leftovers)
+        EXPECT_FALSE(QFileInfo::exists(path)) << path.toStdString();
+    for (const QString& path : kept)
+        EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
 }
 
 namespace {

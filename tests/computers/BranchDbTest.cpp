@@ -1,6 +1,7 @@
 #include "computers/BranchDb.h"
 
 #include "platform/Errors.h"
+#include "platform/Files.h"
 #include "platform/Json.h"
 #include "support/TestEnv.h"
 
@@ -31,6 +32,11 @@ protected:
     }
     static QString Path() { return TBranchDb::FileName(); }
     static QString BadPath() { return Path() + QStringLiteral(".bad"); }
+    // The temporary files of saves beside the database.
+    static QStringList Temporary()
+    {
+        return QDir(QFileInfo(Path()).absolutePath()).entryList({QStringLiteral("pelidor-db.json.??????")}, QDir::AllEntries);
+    }
     // A fresh database object that reads the file again, as the next run would.
     static TBranchDb& Reopen()
     {
@@ -168,7 +174,7 @@ TEST_F(BranchDbTest, SaveWritesTheWholeDatabaseAndReadsBackTheSame)
     const QByteArray bytes = ReadFileBytes(Path());
     ASSERT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
     EXPECT_TRUE(bytes.contains("\n  \"version\": 1")) << bytes.constData();
-    EXPECT_FALSE(QFileInfo::exists(Path() + QStringLiteral(".new")));
+    EXPECT_EQ(Temporary(), QStringList());
     const JsonValue root = FileJson();
     QStringList members;
     for (int i = 0; i < root.Count(); ++i)
@@ -252,7 +258,7 @@ TEST_F(BranchDbTest, AnUnreadableFileThatCannotBeSetAsideIsNeverReplaced)
     EXPECT_THROW(db.AddBranch(0, QStringLiteral("Fresh")), EFileError);
     EXPECT_EQ(db.Count(), 1);  // the change stays in memory
     EXPECT_EQ(ReadFileBytes(Path() + QStringLiteral("/inside.txt")), QByteArray("kept"));
-    EXPECT_FALSE(QFileInfo::exists(Path() + QStringLiteral(".new")));
+    EXPECT_EQ(Temporary(), QStringList());
 }
 
 TEST_F(BranchDbTest, AFailedWriteKeepsTheOldFileAndTheChangeInMemory)
@@ -260,16 +266,16 @@ TEST_F(BranchDbTest, AFailedWriteKeepsTheOldFileAndTheChangeInMemory)
     TBranchDb& db = BranchDb();
     db.SetTags(QStringLiteral("id:1"), QStringLiteral("Old"));
     const QByteArray before = ReadFileBytes(Path());
-    ASSERT_TRUE(QDir().mkpath(Path() + QStringLiteral(".new")));  // ".new" cannot be written
+    SetFailingSave(Path());
     try {
         db.SetTags(QStringLiteral("id:1"), QStringLiteral("New"));
         FAIL() << "no error";
     } catch (const EFileError& e) {
-        EXPECT_TRUE(e.Message().contains(QStringLiteral("pelidor-db.json.new"))) << e.what();
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("pelidor-db.json"))) << e.what();
     }
     EXPECT_EQ(db.TagsOf(QStringLiteral("id:1")), QStringLiteral("New"));
     EXPECT_EQ(ReadFileBytes(Path()), before);
-    QDir(Path() + QStringLiteral(".new")).removeRecursively();
+    SetFailingSave(QString());
     db.SetTags(QStringLiteral("id:2"), QStringLiteral("Other"));
     EXPECT_EQ(Reopen().TagsOf(QStringLiteral("id:1")), QStringLiteral("New"));
 }

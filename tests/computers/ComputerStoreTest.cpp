@@ -3,6 +3,7 @@
 #include "fixtures/SyntheticComputers.h"
 
 #include "computers/AssetKey.h"
+#include "platform/Files.h"
 #include "computers/BranchDb.h"
 #include "core/Basics.h"
 #include "platform/Errors.h"
@@ -329,7 +330,7 @@ TEST_F(ComputerStoreTest, AFailureWithOneRecordIsLoggedAndTheOthersGoOn)
 {
     BranchDb().SetTags(QStringLiteral("screenconnect:k"), QStringLiteral("Old place"));
     BranchDb().SetTags(QStringLiteral("id:2"), QStringLiteral("Two"));
-    ASSERT_TRUE(QDir().mkpath(TBranchDb::FileName() + QStringLiteral(".new")));  // saving fails
+    SetFailingSave(TBranchDb::FileName());
     TComputerStore& store = ComputerStore();
     TRecorder recorder(store);
     store.Replace(List(R"([{"id":1,"syncro_id":1,"screenconnect_keys":"k"},{"id":2}])"));

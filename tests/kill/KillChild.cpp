@@ -6,6 +6,11 @@
 //                                   prints "ready <microseconds per save>" and saves
 //                                   B, A, B, ... for ever
 //   pelidor_killchild STORE check   reads and prints "read ...", then ends
+//   pelidor_killchild STORE link    makes content A, moves the file out of the program's
+//                                   folders and puts a symbolic link to it at the store's
+//                                   name, saves B, prints "link kept out" when the outside
+//                                   file is unchanged and the name is a regular file, else
+//                                   "link bad <what>"
 //
 // A store that reads as neither A nor B prints "read bad <what was read>". HOME and the
 // XDG folders are the parent's temporary ones.
@@ -861,6 +866,34 @@ private:
     }
 };
 
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+int SaveOverLink(TStore& store)
+{
+    store.Prime();
+    const QString name = store.FileName();
+    const QString outside = Env::HomeFolder() + QStringLiteral("/outside-") + QFileInfo(name).fileName();
+    if (!QFile::rename(name, outside) || !QFile::link(outside, name)) {
+        Say("link bad: the link could not be made");
+        return 0;
+    }
+    const QByteArray before = ReadAll(outside);
+    store.Start();
+    store.Save(true);
+    const QFileInfo after(name);
+    if (ReadAll(outside) != before)
+        Say("link bad: the file outside was written");
+    else if (after.isSymLink() || !after.isFile())
+        Say("link bad: the name is no regular file after the save");
+    else
+        Say("link kept out");
+    return 0;
+}
+
 std::unique_ptr<TStore> MakeStore(const QString& name)
 {
     static const std::map<QString, std::function<std::unique_ptr<TStore>()>> stores = {
@@ -896,12 +929,15 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     std::unique_ptr<TStore> store = args.size() == 3 ? MakeStore(args[1]) : nullptr;
-    if (!store || (args[2] != QLatin1String("loop") && args[2] != QLatin1String("check"))) {
-        std::fprintf(stderr, "usage: pelidor_killchild STORE loop|check\n");
+    if (!store || (args[2] != QLatin1String("loop") && args[2] != QLatin1String("check") &&
+                   args[2] != QLatin1String("link"))) {
+        std::fprintf(stderr, "usage: pelidor_killchild STORE loop|check|link\n");
         return 2;
     }
     try {
         store->Prepare();
+        if (args[2] == QLatin1String("link"))
+            return SaveOverLink(*store);
         int read = kNone;
         if (QFileInfo::exists(store->FileName())) {
             try {

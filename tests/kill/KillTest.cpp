@@ -125,6 +125,19 @@ TEST_P(KillTest, EveryKillLeavesTheOldOrTheNewContent)
               << " B, " << left.size() << " temporary files left\n";
 }
 
+// A symbolic link at the store's name, to a file outside the program's folders: the save
+// puts a regular file with the new content at the name and leaves the outside file alone.
+TEST_P(KillTest, ASaveReplacesALinkAtTheNameAndNeverWritesThroughIt)
+{
+    Start("link");
+    const QByteArray linked = Line();
+    ASSERT_EQ(linked.toStdString(), "link kept out") << Failure().toStdString();
+    ASSERT_TRUE(Child.waitForFinished(10000));
+    Start("check");
+    EXPECT_EQ(Line().toStdString(), "read B") << Failure().toStdString();
+    ASSERT_TRUE(Child.state() == QProcess::NotRunning || Child.waitForFinished(10000));
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, KillTest,
                          ::testing::Values(KillCase{"settings", "settings.ini"}, KillCase{"favorites", "favorites.json"},
                                            KillCase{"branch-db", "pelidor-db.json"}, KillCase{"notes", "demo-notes.json"},

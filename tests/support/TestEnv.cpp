@@ -1,6 +1,7 @@
 #include "support/TestEnv.h"
 
 #include "platform/Env.h"
+#include "platform/Files.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -37,6 +38,7 @@ TempEnv::TempEnv()
 
 TempEnv::~TempEnv()
 {
+    SetFailingSave(QString());
     // Removed by the bytes of each name: tests make names that are not UTF-8, which the
     // temporary folder's own clean-up cannot name and would leave behind.
     const auto removeOne = [](const char* path, const struct stat*, int, FTW*) {

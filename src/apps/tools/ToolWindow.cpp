@@ -1,6 +1,7 @@
 #include "apps/tools/ToolWindow.h"
 
 #include "app/PageWindow.h"
+#include "app/Startup.h"
 #include "app/menus/WindowHover.h"
 #include "app/shell/Desktop.h"
 #include "app/shell/MainFormShell.h"
@@ -263,6 +264,7 @@ void CloseAllToolWindows()
 void InstallToolWindows()
 {
     CloseAllToolWindowsHook() = [] { CloseAllToolWindows(); };
+    AddStoreFiles([] { return QStringList{ToolsIniPath()}; });
 }
 
 // ---- the window ----------------------------------------------------------------------------

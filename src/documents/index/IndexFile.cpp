@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -41,36 +40,15 @@ QString ErrnoText()
 
 // ---- writing ---------------------------------------------------------------------
 
-// A new file beside the target, "<target>.XXXXXX" with six random letters (never all
-// lower case, so that a start-up sweep knows it for a save's leftover). The file must
-// not exist yet and a link in its place is refused, so nothing is written through a
-// name that someone else put there.
+// The index file's bytes, buffered, into the program's safe save of a file (this user's
+// alone, as it names the customers' files).
 class TWriter {
 public:
-    explicit TWriter(const QString& target)
+    explicit TWriter(const QString& target) : FSave(target, 0600)
     {
-        QRandomGenerator* random = QRandomGenerator::system();
-        for (int attempt = 0; attempt < 100 && FFd < 0; ++attempt) {
-            QString suffix;
-            for (int i = 0; i < 6; ++i) {
-                const int k = int(random->bounded(52));
-                suffix += QChar(k < 26 ? u'A' + k : u'a' + (k - 26));
-            }
-            suffix[int(random->bounded(6))] = QChar(u'A' + int(random->bounded(26)));
-            FPath = target + u'.' + suffix;
-            FFd = ::open(QFile::encodeName(FPath).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-            if (FFd < 0 && errno != EEXIST)
-                break;
-        }
-        if (FFd < 0)
-            throw EFileError(QStringLiteral("Cannot create the file %1: %2.").arg(FPath, ErrnoText()));
+        if (!FSave.Open())
+            throw EFileError(QStringLiteral("Cannot create the file %1: %2.").arg(target, FSave.ErrorString()));
         FBuffer.reserve(kBufferSize);
-    }
-    const QString& Path() const { return FPath; }
-    ~TWriter()
-    {
-        if (FFd >= 0)
-            ::close(FFd);
     }
 
     void Bytes(const char* data, size_t size)
@@ -110,13 +88,12 @@ public:
         const QByteArray utf8 = text.toUtf8();
         Text(std::string_view(utf8.constData(), size_t(utf8.size())));
     }
-    void Close()
+    // Puts the file in place of the old one.
+    void Commit()
     {
         Flush();
-        const int fd = FFd;
-        FFd = -1;
-        if (::close(fd) != 0)
-            throw EFileError(QStringLiteral("Cannot write the file %1: %2.").arg(FPath, ErrnoText()));
+        if (!FSave.Commit())
+            throw EFileError(QStringLiteral("Cannot replace the file %1: %2.").arg(FSave.Path(), FSave.ErrorString()));
     }
 
 private:
@@ -127,19 +104,11 @@ private:
     }
     void WriteAll(const char* data, size_t size)
     {
-        while (size > 0) {
-            const ssize_t n = ::write(FFd, data, size);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                throw EFileError(QStringLiteral("Cannot write the file %1: %2.").arg(FPath, ErrnoText()));
-            data += n;
-            size -= size_t(n);
-        }
+        if (!FSave.Write(data, size))
+            throw EFileError(QStringLiteral("Cannot write the file %1: %2.").arg(FSave.Path(), FSave.ErrorString()));
     }
 
-    QString FPath;
-    int FFd = -1;
+    TSafeSave FSave;
     std::string FBuffer;
 };
 
@@ -294,7 +263,6 @@ QByteArray EncodeIndexText(const QString& text)
 void WriteIndexFile(TDocSnapshot& snapshot, const QList<TDocRoot>& places, const QStringList& extensions, bool force)
 {
     const QString path = IndexFilePath();
-    QString temp;
     try {
         FixRootPaths(snapshot, places);
         const QString folder = QFileInfo(path).absolutePath();
@@ -302,55 +270,45 @@ void WriteIndexFile(TDocSnapshot& snapshot, const QList<TDocRoot>& places, const
             throw EFileError(QStringLiteral("Cannot create the folder %1.").arg(folder));
         RemoveSaveLeftovers(folder, {QFileInfo(path).fileName()}, gLoaded);
         bool stopped = false;
-        {
-            TWriter w(path);
-            temp = w.Path();
-            w.Text(std::string_view(kHeader.constData(), size_t(kHeader.size())));
-            w.Plain<qint32>(kVersion);
-            w.Text(IndexSignature(places, extensions));
-            w.Plain<double>(snapshot.BuiltAt);
-            w.Plain<double>(snapshot.Seconds);
-            w.Bool(snapshot.Truncated);
-            w.Bool(snapshot.Partial);
-            w.Plain<qint32>(qint32(snapshot.Roots.size()));
-            for (const TFoundRoot& r : snapshot.Roots) {
-                w.Text(r.Id);
-                w.Text(r.Name);
-                const QByteArray rootPath = EncodeFileName(r.Path);
-                w.Text(std::string_view(rootPath.constData(), size_t(rootPath.size())));
-                w.Plain<qint32>(r.Files);
-            }
-            w.Plain<qint32>(snapshot.DirCount);
-            for (qint32 d = 0; d < snapshot.DirCount; ++d) {
-                w.Text(snapshot.DirBytes(d));
-                w.Plain<qint32>(snapshot.DirRoot[size_t(d)]);
-            }
-            w.Plain<qint32>(snapshot.Count);
-            for (qint32 i = 0; i < snapshot.Count; ++i) {
-                if (i % 4096 == 0 && !force && ShuttingDown()) {
-                    stopped = true;
-                    break;
-                }
-                const TDocEntry& e = snapshot.Entries[size_t(i)];
-                w.Text(snapshot.NameBytes(e));
-                w.Plain<qint32>(e.Dir);
-                w.Plain<double>(e.Modified);
-                w.Plain<qint64>(e.Size);
-            }
-            if (!stopped)
-                w.Text(std::string_view(kTrailer.constData(), size_t(kTrailer.size())));
-            w.Close();
+        TWriter w(path);
+        w.Text(std::string_view(kHeader.constData(), size_t(kHeader.size())));
+        w.Plain<qint32>(kVersion);
+        w.Text(IndexSignature(places, extensions));
+        w.Plain<double>(snapshot.BuiltAt);
+        w.Plain<double>(snapshot.Seconds);
+        w.Bool(snapshot.Truncated);
+        w.Bool(snapshot.Partial);
+        w.Plain<qint32>(qint32(snapshot.Roots.size()));
+        for (const TFoundRoot& r : snapshot.Roots) {
+            w.Text(r.Id);
+            w.Text(r.Name);
+            const QByteArray rootPath = EncodeFileName(r.Path);
+            w.Text(std::string_view(rootPath.constData(), size_t(rootPath.size())));
+            w.Plain<qint32>(r.Files);
         }
-        if (stopped) {
-            QFile::remove(temp);
-            return;
+        w.Plain<qint32>(snapshot.DirCount);
+        for (qint32 d = 0; d < snapshot.DirCount; ++d) {
+            w.Text(snapshot.DirBytes(d));
+            w.Plain<qint32>(snapshot.DirRoot[size_t(d)]);
         }
-        if (!SyncAndRename(temp, path))
-            throw EFileError(QStringLiteral("Cannot replace the file %1: %2.").arg(path, ErrnoText()));
+        w.Plain<qint32>(snapshot.Count);
+        for (qint32 i = 0; i < snapshot.Count; ++i) {
+            if (i % 4096 == 0 && !force && ShuttingDown()) {
+                stopped = true;
+                break;
+            }
+            const TDocEntry& e = snapshot.Entries[size_t(i)];
+            w.Text(snapshot.NameBytes(e));
+            w.Plain<qint32>(e.Dir);
+            w.Plain<double>(e.Modified);
+            w.Plain<qint64>(e.Size);
+        }
+        if (!stopped)
+            w.Text(std::string_view(kTrailer.constData(), size_t(kTrailer.size())));
+        if (!stopped)  // a stopped save leaves the old file; the writer removes its own
+            w.Commit();
     } catch (const std::exception& e) {
         WriteLog(QStringLiteral("Documents: could not save the file list: %1: %2").arg(ExceptionClassName(e), ExceptionMessage(e)));
-        if (!temp.isEmpty())
-            QFile::remove(temp);
     }
 }
 

@@ -12,7 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -221,24 +220,9 @@ bool SavePasswords(const JsonValue& passwords)
     const QString name = PasswordsFileName();
     QDir().mkpath(LocalDataFolder());
     RemoveSaveLeftovers(LocalDataFolder(), {kPasswordsName}, gThisRunStarted);
-    // A new file of this user alone (0600, made exclusively, so no link is followed),
-    // written, synced and renamed into place.
-    QTemporaryFile file(name + QStringLiteral(".XXXXXX"));
+    // A file of this user alone.
     QString failure;
-    if (!file.open())
-        failure = file.errorString();
-    else if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        failure = QStringLiteral("its permissions could not be set");
-    else if (const QByteArray bytes = PasswordsBytes(passwords); file.write(bytes) != bytes.size() || !file.flush())
-        failure = file.errorString();
-    else {
-        file.close();
-        if (SyncAndRename(file.fileName(), name))
-            file.setAutoRemove(false);
-        else
-            failure = QString::fromLocal8Bit(std::strerror(errno));
-    }
-    if (!failure.isEmpty()) {
+    if (!SaveFileSafely(name, PasswordsBytes(passwords), &failure, 0600)) {
         WriteLog(QStringLiteral("Documents: the saved file passwords could not be written (") + failure
                  + QStringLiteral(")."));
         return false;

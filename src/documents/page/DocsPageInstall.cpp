@@ -1,6 +1,8 @@
 // The Documents page joins the main window through the embedded-page factories.
 
 #include "app/PageWindow.h"
+#include "app/Startup.h"
+#include "documents/page/reading/DocsReading.h"
 #include "documents/page/DocsPage.h"
 #include "documents/page/DocsPageInstall.h"
 
@@ -8,6 +10,7 @@ namespace pelidor {
 
 void InstallDocuments()
 {
+    AddStoreFiles([] { return QStringList{TDocsReading::WatchedFoldersPath()}; });
     // The main window's page leads; a pop-out's page follows it (reads and writes the
     // profile through it).
     RegisterPageFactory(piDocuments,

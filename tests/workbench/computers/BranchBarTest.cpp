@@ -2,6 +2,7 @@
 
 #include "app/ErrorReports.h"
 #include "app/MainForm.h"
+#include "platform/Files.h"
 #include "computers/BranchDb.h"
 #include "computers/ComputerStore.h"
 #include "core/Async.h"
@@ -100,8 +101,8 @@ protected:
         return names;
     }
     void Type(const QString& text) { Bar->NameEdit()->setText(text); }
-    // A branch database whose next save fails: a folder stands where its new file goes.
-    static void BreakSaving() { ASSERT_TRUE(QDir().mkpath(TBranchDb::FileName() + QStringLiteral(".new"))); }
+    // A branch database whose next save fails.
+    static void BreakSaving() { SetFailingSave(TBranchDb::FileName()); }
 
     TAppSettings Settings;
     TTreeState Tree;

@@ -2,6 +2,7 @@
 
 #include "computers/AssetKey.h"
 #include "computers/BranchDb.h"
+#include "platform/Files.h"
 #include "computers/ComputerStore.h"
 #include "core/Async.h"
 #include "core/Basics.h"
@@ -119,7 +120,7 @@ protected:
             count += request.Method == QStringLiteral("PUT") ? 1 : 0;
         return count;
     }
-    static void BreakSaving() { ASSERT_TRUE(QDir().mkpath(TBranchDb::FileName() + QStringLiteral(".new"))); }
+    static void BreakSaving() { SetFailingSave(TBranchDb::FileName()); }
 
     qint32 Customers = 0;
     qint32 Acme = 0;

@@ -3,12 +3,12 @@
 #include "core/DocPlaces.h"
 #include "documents/index/DriveCheck.h"
 #include "platform/DateTime.h"
+#include "platform/Files.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QSaveFile>
 #include <algorithm>
 #include <cmath>
 
@@ -289,15 +289,7 @@ bool SaveWatchedFolders(const QString& fileName, const QStringList& folders)
 {
     if (!QDir().mkpath(QFileInfo(fileName).absolutePath()))
         return false;
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray bytes = WatchedFoldersBytes(folders);
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return SaveFileSafely(fileName, WatchedFoldersBytes(folders));
 }
 
 bool PutWatchedFirst(QStringList& folders, const QString& folder)
