@@ -15,7 +15,6 @@
 #include "core/ComputerSettings.h"
 #include "core/ProfileStores.h"
 #include "documents/index/IndexFile.h"
-#include "documents/open/OfficeFiles.h"
 #include "look/LookStyles.h"
 #include "platform/Registry.h"
 #include "sources/BitLockerStatus.h"
@@ -95,7 +94,6 @@ QStringList StoreFiles()
                          ProfileFolder() + QLatin1Char('/') + kAppsFileName,
                          ServerCopyPath(QStringLiteral("documents")),
                          ServerCopyPath(QStringLiteral("apps")),
-                         PasswordsFileName(),
                          IndexFilePath()};
     // The made looks: their names carry the source's stamp, so those on the disk are taken.
     const QDir styles(LookStyleFolder());

@@ -3,6 +3,7 @@
 #include "app/PageWindow.h"
 #include "app/Startup.h"
 #include "documents/page/reading/DocsReading.h"
+#include "documents/open/OfficeFiles.h"
 #include "documents/page/DocsPage.h"
 #include "documents/page/DocsPageInstall.h"
 
@@ -10,7 +11,7 @@ namespace pelidor {
 
 void InstallDocuments()
 {
-    AddStoreFiles([] { return QStringList{TDocsReading::WatchedFoldersPath()}; });
+    AddStoreFiles([] { return QStringList{TDocsReading::WatchedFoldersPath(), PasswordsFileName()}; });
     // The main window's page leads; a pop-out's page follows it (reads and writes the
     // profile through it).
     RegisterPageFactory(piDocuments,
