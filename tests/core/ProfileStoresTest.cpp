@@ -24,27 +24,11 @@ namespace {
 
 const QString kKey = QStringLiteral("key-7f3a9c41");
 
-// A Documents profile text with these collections, each named and keyed by its text.
-QString Profile(const QStringList& collections)
-{
-    TDocProfile profile;
-    for (const QString& name : collections) {
-        TDocCollection c;
-        c.Id = QStringLiteral("{%1}").arg(name);
-        c.Name = name;
-        profile.Collections.append(c);
-    }
-    return profile.ToText();
-}
-
 QStringList Collections(const QString& text)
 {
     TDocProfile profile;
     profile.FromText(text);
-    QStringList names;
-    for (const TDocCollection& c : profile.Collections)
-        names << c.Name;
-    return names;
+    return CollectionNames(profile);
 }
 
 class ProfileStoreTest : public EnvTest {
@@ -408,14 +392,14 @@ TEST_F(ProfileStoreTest, AChangeRefusedForTheKeyIsSentOnceTheKeyIsTaken)
         QFile::remove(CopyPath());
         QFile::remove(Env.Path(QStringLiteral("pelidor.log")));
 
-        settings.Put(documents, Profile({QStringLiteral("Shared")}));
+        settings.Put(documents, ProfileWithCollections({QStringLiteral("Shared")}));
         auto store = std::make_unique<TServerStore>(link, documents, LocalFolder, kProfileFileName);
         QString text;
         ASSERT_TRUE(store->Load(text));
 
         settings.SetKey(QStringLiteral("new-key-55d0e2"), c.Refusal);
         try {
-            store->Save(Profile({QStringLiteral("Shared"), QStringLiteral("Mine")}));
+            store->Save(ProfileWithCollections({QStringLiteral("Shared"), QStringLiteral("Mine")}));
             ADD_FAILURE() << "the save was not refused";
         } catch (const EPelidorApi& e) {
             EXPECT_EQ(e.StatusCode, c.Refusal);
@@ -427,7 +411,7 @@ TEST_F(ProfileStoreTest, AChangeRefusedForTheKeyIsSentOnceTheKeyIsTaken)
         EXPECT_FALSE(Log().contains(QStringLiteral("new-key-55d0e2")));
 
         // Meanwhile the other computer saves a collection; checks with a refused key send nothing.
-        settings.Put(documents, Profile({QStringLiteral("Shared"), QStringLiteral("FromOtherPC")}));
+        settings.Put(documents, ProfileWithCollections({QStringLiteral("Shared"), QStringLiteral("FromOtherPC")}));
         store->ChangedAt();
         EXPECT_EQ(settings.Puts(documents), 1);
 
@@ -452,14 +436,14 @@ TEST_F(ProfileStoreTest, AChangeRefusedForTheKeyIsSentOnceTheKeyIsTaken)
 TEST_F(ProfileStoreTest, ANewerVersionOnTheServerIsJoinedNotWrittenOver)
 {
     const QString documents = QStringLiteral("documents");
-    Fake.Put(documents, Profile({QStringLiteral("Shared"), QStringLiteral("Old")}));
+    Fake.Put(documents, ProfileWithCollections({QStringLiteral("Shared"), QStringLiteral("Old")}));
     auto store = Store();
     QString text;
     ASSERT_TRUE(store->Load(text));
     EXPECT_FALSE(store->ReloadNeeded());
 
-    Fake.Put(documents, Profile({QStringLiteral("Shared"), QStringLiteral("FromOtherPC")}));
-    store->Save(Profile({QStringLiteral("Shared"), QStringLiteral("Old"), QStringLiteral("Mine")}));
+    Fake.Put(documents, ProfileWithCollections({QStringLiteral("Shared"), QStringLiteral("FromOtherPC")}));
+    store->Save(ProfileWithCollections({QStringLiteral("Shared"), QStringLiteral("Old"), QStringLiteral("Mine")}));
     EXPECT_EQ(Collections(Fake.Get(documents).Text),
               (QStringList{QStringLiteral("Shared"), QStringLiteral("Mine"), QStringLiteral("FromOtherPC")}));
     EXPECT_TRUE(store->ReloadNeeded());
@@ -467,7 +451,7 @@ TEST_F(ProfileStoreTest, ANewerVersionOnTheServerIsJoinedNotWrittenOver)
 
     // A save built on the same older text before the caller read the joined one: joined
     // again, with the server asked once.
-    store->Save(Profile({QStringLiteral("Shared"), QStringLiteral("Old"), QStringLiteral("Mine"),
+    store->Save(ProfileWithCollections({QStringLiteral("Shared"), QStringLiteral("Old"), QStringLiteral("Mine"),
                          QStringLiteral("Later")}));
     EXPECT_EQ(Collections(Fake.Get(documents).Text),
               (QStringList{QStringLiteral("Shared"), QStringLiteral("Mine"), QStringLiteral("Later"),
@@ -477,15 +461,15 @@ TEST_F(ProfileStoreTest, ANewerVersionOnTheServerIsJoinedNotWrittenOver)
     // Loading hands the joined text over; the next save stands on it.
     ASSERT_TRUE(store->Load(text));
     EXPECT_FALSE(store->ReloadNeeded());
-    store->Save(Profile(Collections(text) << QStringLiteral("Last")));
+    store->Save(ProfileWithCollections(Collections(text) << QStringLiteral("Last")));
     EXPECT_EQ(Fake.PutBases(documents), (QList<qint64>{1, 2, 3, 4}));
     EXPECT_FALSE(store->ReloadNeeded());
 
     // A change made offline meets a newer version at the next start: joined as well.
     Fake.Offline = true;
-    store->Save(Profile({QStringLiteral("Offline")}));
+    store->Save(ProfileWithCollections({QStringLiteral("Offline")}));
     Fake.Offline = false;
-    Fake.Put(documents, Profile({QStringLiteral("Other")}));
+    Fake.Put(documents, ProfileWithCollections({QStringLiteral("Other")}));
     ASSERT_TRUE(Store()->Load(text));
     EXPECT_EQ(Collections(text), (QStringList{QStringLiteral("Offline"), QStringLiteral("Other")}));
     EXPECT_EQ(Fake.Get(documents).Text, text);
@@ -520,7 +504,7 @@ TEST_F(ProfileStoreTest, AListThatCannotBeJoinedKeepsBothAndTells)
 TEST_F(ProfileStoreTest, OnePutPerChange)
 {
     const QString documents = QStringLiteral("documents");
-    Fake.Put(documents, Profile({QStringLiteral("A")}));
+    Fake.Put(documents, ProfileWithCollections({QStringLiteral("A")}));
     auto store = Store();
     QString text;
     ASSERT_TRUE(store->Load(text));
@@ -532,7 +516,7 @@ TEST_F(ProfileStoreTest, OnePutPerChange)
     };
 
     Fake.Offline = true;
-    store->Save(Profile({QStringLiteral("A"), QStringLiteral("B")}));
+    store->Save(ProfileWithCollections({QStringLiteral("A"), QStringLiteral("B")}));
     store->ChangedAt();
     store->ChangedAt();
     EXPECT_EQ(puts(), 1);
@@ -543,7 +527,7 @@ TEST_F(ProfileStoreTest, OnePutPerChange)
     EXPECT_EQ(puts(), 2);
     EXPECT_EQ(Collections(Fake.Get(documents).Text), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
 
-    store->Save(Profile({QStringLiteral("A"), QStringLiteral("B")}));
+    store->Save(ProfileWithCollections({QStringLiteral("A"), QStringLiteral("B")}));
     EXPECT_EQ(puts(), 2);
 }
 

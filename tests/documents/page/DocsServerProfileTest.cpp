@@ -11,26 +11,6 @@ using namespace pelidor::test;
 
 namespace {
 
-QString WithCollections(const QStringList& names)
-{
-    TDocProfile profile;
-    for (const QString& name : names) {
-        TDocCollection c;
-        c.Id = QStringLiteral("{%1}").arg(name);
-        c.Name = name;
-        profile.Collections.append(c);
-    }
-    return profile.ToText();
-}
-
-QStringList CollectionsOf(const TDocProfile& profile)
-{
-    QStringList names;
-    for (const TDocCollection& c : profile.Collections)
-        names << c.Name;
-    return names;
-}
-
 class DocsServerProfileTest : public DocsPageFixture {
 protected:
     void SetUp() override
@@ -41,7 +21,7 @@ protected:
         DocsSeams().MakeStore = [link](const QString& folder) {
             return std::make_shared<TServerStore>(link, QStringLiteral("documents"), folder, kProfileFileName);
         };
-        Settings.Put(Name, WithCollections({QStringLiteral("Shared")}));
+        Settings.Put(Name, ProfileWithCollections({QStringLiteral("Shared")}));
     }
     void TearDown() override
     {
@@ -71,7 +51,7 @@ TEST_F(DocsServerProfileTest, OneChangeIsOneUpload)
     page.CheckProfileChanged();
     Settle();
     EXPECT_EQ(Settings.PutBases(Name), QList<qint64>{1});
-    EXPECT_EQ(CollectionsOf(page.Profile()), (QStringList{QStringLiteral("Shared"), QStringLiteral("Mine")}));
+    EXPECT_EQ(CollectionNames(page.Profile()), (QStringList{QStringLiteral("Shared"), QStringLiteral("Mine")}));
 }
 
 TEST_F(DocsServerProfileTest, ACollectionSavedOnTheOtherComputerSurvivesAndIsShown)
@@ -79,15 +59,15 @@ TEST_F(DocsServerProfileTest, ACollectionSavedOnTheOtherComputerSurvivesAndIsSho
     QStringList statuses;
     Host.Status = [&](const QString& text, bool) { statuses << text; };
     TDocsPage& page = Loaded();
-    Settings.Put(Name, WithCollections({QStringLiteral("Shared"), QStringLiteral("FromOtherPC")}));
+    Settings.Put(Name, ProfileWithCollections({QStringLiteral("Shared"), QStringLiteral("FromOtherPC")}));
 
     AddCollection(page, QStringLiteral("Mine"));
     const QStringList all{QStringLiteral("Shared"), QStringLiteral("Mine"), QStringLiteral("FromOtherPC")};
-    ASSERT_TRUE(WaitFor([&] { return CollectionsOf(page.Profile()) == all; }))
-        << CollectionsOf(page.Profile()).join(QLatin1Char(',')).toStdString();
+    ASSERT_TRUE(WaitFor([&] { return CollectionNames(page.Profile()) == all; }))
+        << CollectionNames(page.Profile()).join(QLatin1Char(',')).toStdString();
     TDocProfile stored;
     stored.FromText(Settings.Get(Name).Text);
-    EXPECT_EQ(CollectionsOf(stored), all);
+    EXPECT_EQ(CollectionNames(stored), all);
     EXPECT_TRUE(statuses.contains(
         QStringLiteral("Documents: your settings were changed on another computer; using them now.")));
 
@@ -97,6 +77,6 @@ TEST_F(DocsServerProfileTest, ACollectionSavedOnTheOtherComputerSurvivesAndIsSho
     ASSERT_TRUE(WaitFor([&] { return Settings.Puts(Name) == before + 1 && !page.Saving(); }));
     Settle();
     stored.FromText(Settings.Get(Name).Text);
-    EXPECT_EQ(CollectionsOf(stored), QStringList(all) << QStringLiteral("Later"));
+    EXPECT_EQ(CollectionNames(stored), QStringList(all) << QStringLiteral("Later"));
     EXPECT_EQ(Settings.Puts(Name), before + 1);
 }
