@@ -1,5 +1,6 @@
 #include "support/TestEnv.h"
 
+#include "core/Basics.h"
 #include "platform/Env.h"
 #include "platform/Files.h"
 
@@ -9,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
+#include <QThreadPool>
 #include <cstdio>
 #include <ctime>
 
@@ -145,6 +147,25 @@ bool WaitUntil(const std::function<bool()>& condition, int timeoutMs)
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QThread::msleep(1);
+    }
+    return true;
+}
+
+bool WaitForBackgroundQuiet(int timeoutMs)
+{
+    // A task queued on the pool is not yet counted as background work, and an answer posted
+    // by one is handed over only by the event loop: quiet means both idle twice running,
+    // with the posted events handled in between.
+    auto idle = [] { return BackgroundWorkCount() == 0 && QThreadPool::globalInstance()->activeThreadCount() == 0; };
+    QDeadlineTimer deadline(timeoutMs);
+    int quietRounds = 0;
+    while (quietRounds < 2) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        quietRounds = idle() ? quietRounds + 1 : 0;
+        if (quietRounds < 2)
+            QThread::msleep(1);
     }
     return true;
 }

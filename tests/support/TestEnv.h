@@ -98,4 +98,9 @@ void MakeHostileFile(const QString& path, THostileFile kind);
 // queued deliveries only). Returns the condition's last value.
 bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
 
+// Runs the event loop until no work is queued or running on the shared thread pool or a
+// background thread and every answer they posted has been handed over. A test that checks
+// what the last of several reads left (a status text) waits for this, not for the first.
+bool WaitForBackgroundQuiet(int timeoutMs = 20000);
+
 }  // namespace pelidor::test

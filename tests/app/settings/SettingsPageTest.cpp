@@ -499,8 +499,9 @@ TEST_F(SettingsSyncroTest, AQuietDownloadMovesOnlyTheBarAndAFailedFirstOneStillR
     EXPECT_FALSE(Form->StatusText().startsWith(QLatin1String("Syncro")));
     EXPECT_FALSE(percents.empty());
     EXPECT_FALSE(SyncroFirstLoadPending());
-    // The list read that the first download started ends before the next download.
+    // The list and Today reads that the first download started end before the next download.
     ASSERT_TRUE(WaitUntil([&] { return Form->StatusText().startsWith(QLatin1String("Updated")); }, 10000));
+    ASSERT_TRUE(pelidor::test::WaitForBackgroundQuiet());
 
     // A wrong token: the failure shows and the list stays as it is...
     Form->Settings().SyncroToken = QStringLiteral("wrong");
