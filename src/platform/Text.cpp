@@ -1,5 +1,7 @@
 #include "platform/Text.h"
 
+#include <QLocale>
+
 #include <algorithm>
 
 namespace pelidor {
@@ -90,6 +92,14 @@ bool TextToInt32(QStringView text, qint32& value)
         return false;
     value = qint32(result);
     return true;
+}
+
+QString CountOf(qint64 count, QStringView one, QStringView many)
+{
+    QString text = QLocale().toString(qlonglong(count));
+    text += QLatin1Char(' ');
+    text += count == 1 ? one : many;
+    return text;
 }
 
 }  // namespace pelidor

@@ -22,4 +22,8 @@ int CompareTextAscii(QStringView a, QStringView b);
 // The text as a signed 32-bit integer (optional sign and decimal digits only); false otherwise.
 bool TextToInt32(QStringView text, qint32& value);
 
+// A count and its noun in the form that fits it: "1 folder", "2 folders", "1,204 files"
+// (the number as the locale writes it).
+QString CountOf(qint64 count, QStringView one, QStringView many);
+
 }  // namespace pelidor

@@ -7,6 +7,7 @@
 #include "core/Basics.h"
 #include "documents/open/DocOpen.h"
 #include "platform/DateTime.h"
+#include "platform/Text.h"
 
 #include <QCryptographicHash>
 #include <QFileInfo>
@@ -463,17 +464,17 @@ QString SummaryText(const QList<TShownApp>& apps, bool loaded, bool scanning, do
         else
             ++here;
     }
-    QString text = QStringLiteral("%1 apps on this computer").arg(here);
+    QString text = CountOf(here, u"app", u"apps") + QStringLiteral(" on this computer");
     if (games > 0)
-        text += QStringLiteral(", %1 games").arg(games);
+        text += QStringLiteral(", ") + CountOf(games, u"game", u"games");
     if (websites > 0)
-        text += QStringLiteral(", %1 websites").arg(websites);
+        text += QStringLiteral(", ") + CountOf(websites, u"website", u"websites");
     if (tools > 0)
-        text += QStringLiteral(", %1 built-in tools").arg(tools);
+        text += QStringLiteral(", ") + CountOf(tools, u"built-in tool", u"built-in tools");
     if (missing > 0)
         text += QStringLiteral(", %1 of your apps not found here").arg(missing);
     if (greyed > 0)
-        text += QStringLiteral(", %1 missing apps shown greyed").arg(greyed);
+        text += QStringLiteral(", ") + CountOf(greyed, u"missing app", u"missing apps") + QStringLiteral(" shown greyed");
     text += QLatin1Char('.');
     if (scanning)
         text += QStringLiteral(" Looking for apps on this computer...");

@@ -216,8 +216,10 @@ TEST(AppsPageRules, SummaryLine)
     apps[0].Missing = true;
     apps << App("w", "Site", "Websites", TAppKind::akWebsite) << App("g", "Game", "Games", TAppKind::akGame);
     EXPECT_EQ(SummaryText(apps, true, true, 0, 0),
-              "4 apps on this computer, 1 games, 1 websites, 1 built-in tools, 1 of your apps not found here, 1 "
-              "missing apps shown greyed. Looking for apps on this computer...");
+              "4 apps on this computer, 1 game, 1 website, 1 built-in tool, 1 of your apps not found here, 1 "
+              "missing app shown greyed. Looking for apps on this computer...");
+    // One and many take their own forms.
+    EXPECT_EQ(SummaryText({App("p.one", "One", "Network")}, true, false, 0, 0), "1 app on this computer.");
     const double at = 46000.5;  // noon
     EXPECT_EQ(SummaryText({}, true, false, at, 2.345).toStdString(),
               "0 apps on this computer. Looked for apps at " +

@@ -86,7 +86,26 @@ TEST_F(DocsReadingRulesTest, ProgressTextsNameTheKindOfReading)
               QStringLiteral("Reading the new folder or disk: 1,000 files in 20 folders so far. Now in /srv/R&&D"));
     EXPECT_EQ(ReadRowText(true, true, 0, 0, QString()),
               QStringLiteral("Checking the folders again quietly: 0 files in 0 folders so far"));
-    EXPECT_EQ(ReadRowText(false, false, 3, 1, QString()), QStringLiteral("Reading the folders: 3 files in 1 folders so far"));
+    // One and many take their own forms.
+    EXPECT_EQ(ReadRowText(false, false, 3, 1, QString()), QStringLiteral("Reading the folders: 3 files in 1 folder so far"));
+    EXPECT_EQ(ScanProgressText(true, 1, 0, 1),
+              QStringLiteral("Checking the document folders again quietly: 1 folder, 1 file so far"));
+    EXPECT_EQ(ScanProgressText(false, 1, 1, 0),
+              QStringLiteral("Reading the file names in your document folders: 1 of about 1 folder, 0 files so far"));
+    TDocSnapshot one;
+    one.Roots << Found(QStringLiteral("a"), QStringLiteral("/srv/a"));
+    one.Count = 312;
+    TIndexState state;
+    state.ProfileLoaded = state.HasFolders = true;
+    state.Snapshot = &one;
+    EXPECT_TRUE(IndexInfoText(state).startsWith(QStringLiteral("312 files in 1 folder, read at "))) << IndexInfoText(state).toStdString();
+    TFoundRoot root = Found(QStringLiteral("a"), QStringLiteral("/srv/a"));
+    root.Files = root.AllFiles = root.Folders = root.FailedFolders = 1;
+    root.Counted = true;
+    EXPECT_EQ(RootCountText(root).section(QStringLiteral("\r\n"), 0, 2).toStdString(),
+              QStringLiteral("1 file of the types chosen in Settings > Documents is in the list.\r\n"
+                             "The last reading saw 1 file in 1 folder:\r\n"
+                             "- 1 folder could not be read").toStdString());
 }
 
 // ---- the info line ---------------------------------------------------------------------------

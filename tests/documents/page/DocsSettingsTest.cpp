@@ -308,7 +308,7 @@ TEST(DocsSettingsRules, TheReadingRow)
     EXPECT_EQ(full.Text, QStringLiteral("Reading the folders: 12,345 files in 1,200 folders so far. Now in /srv/R&D"));
     mode.Only = true;
     EXPECT_EQ(ReadRowOf(mode, 3, 1, QString(), step).Text,
-              QStringLiteral("Reading the new folder or disk: 3 files in 1 folders so far"));
+              QStringLiteral("Reading the new folder or disk: 3 files in 1 folder so far"));
     mode.Quiet = true;
     EXPECT_TRUE(ReadRowOf(mode, 3, 1, QString(), step).Text.startsWith(QStringLiteral("Checking the folders again quietly: ")));
 }

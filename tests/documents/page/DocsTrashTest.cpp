@@ -71,7 +71,8 @@ TEST_F(DocsTrashTest, EntriesSayWhatTheyHeldAndUntilWhenTheyAreKept)
     const QString sep = QStringLiteral(" \u00BB ");
     const QStringList parts = rows[0].Detail.split(sep);
     ASSERT_EQ(parts.size(), 7) << rows[0].Detail.toStdString();
-    EXPECT_EQ(parts.mid(0, 5), QStringList({"Collection", "0 items", "2 collections inside", "1 checklists",
+    // One and many take their own forms.
+    EXPECT_EQ(parts.mid(0, 5), QStringList({"Collection", "0 items", "2 collections inside", "1 checklist",
                                             "was shared"}));
     EXPECT_TRUE(parts[5].startsWith(QStringLiteral("deleted 20 Jan 2026 ")));
     EXPECT_TRUE(parts[5].contains(QStringLiteral("05")));

@@ -5,6 +5,7 @@
 #include "documents/open/SheetLinks.h"
 #include "documents/page/items/DocsShortcutRules.h"
 #include "platform/DateTime.h"
+#include "platform/Text.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -294,12 +295,11 @@ QString TrashEntryLine(const TTrashEntry& entry)
         parts << QStringLiteral("Checklist");
     } else {
         parts << QStringLiteral("Collection");
-        parts << QString::number(entry.Collections.isEmpty() ? 0 : entry.Collections.first().Items.size()) +
-                     QStringLiteral(" items");
+        parts << CountOf(entry.Collections.isEmpty() ? 0 : entry.Collections.first().Items.size(), u"item", u"items");
         if (entry.Collections.size() > 1)
-            parts << QString::number(entry.Collections.size() - 1) + QStringLiteral(" collections inside");
+            parts << CountOf(entry.Collections.size() - 1, u"collection", u"collections") + QStringLiteral(" inside");
         if (!entry.Checklists.isEmpty())
-            parts << QString::number(entry.Checklists.size()) + QStringLiteral(" checklists");
+            parts << CountOf(entry.Checklists.size(), u"checklist", u"checklists");
         if (entry.WasShared)
             parts << QStringLiteral("was shared");
     }

@@ -4,6 +4,7 @@
 #include "documents/index/DriveCheck.h"
 #include "platform/DateTime.h"
 #include "platform/Files.h"
+#include "platform/Text.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,6 +22,16 @@ QString CountText(qint64 n)
     return QLocale().toString(n);
 }
 
+QString FilesText(qint64 n)
+{
+    return CountOf(n, u"file", u"files");
+}
+
+QString FoldersText(qint64 n)
+{
+    return CountOf(n, u"folder", u"folders");
+}
+
 double ScanFraction(qint64 folders, qint64 expected, qint64 done, qint64 toDo)
 {
     double fraction = 0;
@@ -36,10 +47,10 @@ QString ScanProgressText(bool quiet, qint64 folders, qint64 expected, qint64 fil
     QString text = quiet ? QStringLiteral("Checking the document folders again quietly: ")
                          : QStringLiteral("Reading the file names in your document folders: ");
     if (expected > 0)
-        text += QStringLiteral("%1 of about %2 folders, %3 files so far")
-                    .arg(CountText(folders), CountText(expected), CountText(files));
+        text += QStringLiteral("%1 of about %2, %3 so far")
+                    .arg(CountText(folders), FoldersText(expected), FilesText(files));
     else
-        text += QStringLiteral("%1 folders, %2 files so far").arg(CountText(folders), CountText(files));
+        text += QStringLiteral("%1, %2 so far").arg(FoldersText(folders), FilesText(files));
     return text;
 }
 
@@ -55,7 +66,7 @@ QString ReadRowText(bool quiet, bool only, qint64 files, qint64 folders, const Q
     QString text = quiet  ? QStringLiteral("Checking the folders again quietly: ")
                    : only ? QStringLiteral("Reading the new folder or disk: ")
                           : QStringLiteral("Reading the folders: ");
-    text += QStringLiteral("%1 files in %2 folders so far").arg(CountText(files), CountText(folders));
+    text += QStringLiteral("%1 in %2 so far").arg(FilesText(files), FoldersText(folders));
     if (!folder.isEmpty())
         text += QStringLiteral(". Now in ") + folder;
     return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
@@ -72,10 +83,9 @@ qint32 FoundCount(const TDocSnapshot& snap)
 
 QString ReadAtText(const TDocSnapshot& snap)
 {
-    return QStringLiteral("%1 files in %2 folders, read at %3.")
-        .arg(CountText(snap.Count))
-        .arg(FoundCount(snap))
-        .arg(QLocale().toString(DateTimeFromDays(snap.BuiltAt).time(), QLocale::ShortFormat));
+    return QStringLiteral("%1 in %2, read at %3.")
+        .arg(FilesText(snap.Count), FoldersText(FoundCount(snap)),
+             QLocale().toString(DateTimeFromDays(snap.BuiltAt).time(), QLocale::ShortFormat));
 }
 
 QString HourText(double days)
@@ -96,7 +106,7 @@ QString IndexInfoText(const TIndexState& state)
     if (state.Reading && state.Quiet && snap)
         return ReadAtText(*snap) + QStringLiteral(" Checking the folders again quietly in the background...");
     if (state.Reading) {
-        QString text = QStringLiteral("Reading your folders... %1 files so far.").arg(CountText(state.Files));
+        QString text = QStringLiteral("Reading your folders... %1 so far.").arg(FilesText(state.Files));
         if (snap)
             text += QStringLiteral(" The search uses the previous list meanwhile.");
         return text;
@@ -119,8 +129,8 @@ QString IndexSummaryText(const TIndexState& state)
 {
     const TDocSnapshot* snap = state.Snapshot;
     if (state.Reading) {
-        QString text = QStringLiteral("Reading files: %1 folders, %2 files so far")
-                           .arg(CountText(state.Folders), CountText(state.Files));
+        QString text = QStringLiteral("Reading files: %1, %2 so far")
+                           .arg(FoldersText(state.Folders), FilesText(state.Files));
         if (snap)
             text += QStringLiteral(" (last done ") + HourText(snap->BuiltAt) + QLatin1Char(')');
         return text;
@@ -136,32 +146,33 @@ QString IndexSummaryText(const TIndexState& state)
         all += root.AllFiles;
     }
     if (allCounted && snap->Count < all)
-        return QStringLiteral("Files read %1: %2 folders, %3 files of your types (%4 in all)")
-            .arg(HourText(snap->BuiltAt), CountText(snap->DirCount), CountText(snap->Count), CountText(all));
-    return QStringLiteral("Files read %1: %2 folders, %3 files")
-        .arg(HourText(snap->BuiltAt), CountText(snap->DirCount), CountText(snap->Count));
+        return QStringLiteral("Files read %1: %2, %3 of your types (%4 in all)")
+            .arg(HourText(snap->BuiltAt), FoldersText(snap->DirCount), FilesText(snap->Count), CountText(all));
+    return QStringLiteral("Files read %1: %2, %3")
+        .arg(HourText(snap->BuiltAt), FoldersText(snap->DirCount), FilesText(snap->Count));
 }
 
 QString RootCountText(const TFoundRoot& root)
 {
     QString text =
-        QStringLiteral("%1 files of the types chosen in Settings > Documents are in the list.").arg(CountText(root.Files));
+        QStringLiteral("%1 of the types chosen in Settings > Documents %2 in the list.")
+            .arg(FilesText(root.Files), root.Files == 1 ? QStringLiteral("is") : QStringLiteral("are"));
     if (!root.Counted)
         return text + QStringLiteral(" The full count follows when the next reading of the folders finishes.");
     QStringList lines{text};
-    lines << QStringLiteral("The last reading saw %1 files in %2 folders:")
-                 .arg(CountText(root.AllFiles), CountText(root.Folders));
+    lines << QStringLiteral("The last reading saw %1 in %2:").arg(FilesText(root.AllFiles), FoldersText(root.Folders));
     if (root.OtherTypes > 0) {
         lines << QStringLiteral("- %1 of other types (not chosen)").arg(CountText(root.OtherTypes));
         if (!root.TopOther.isEmpty())
             lines << QStringLiteral("  most: ") + root.TopOther;
     }
     if (root.HiddenFiles > 0)
-        lines << QStringLiteral("- %1 hidden or system files left out").arg(CountText(root.HiddenFiles));
+        lines << QStringLiteral("- %1 left out").arg(CountOf(root.HiddenFiles, u"hidden or system file",
+                                                             u"hidden or system files"));
     if (root.SkippedFolders > 0)
-        lines << QStringLiteral("- %1 folders skipped (hidden, system, links)").arg(CountText(root.SkippedFolders));
+        lines << QStringLiteral("- %1 skipped (hidden, system, links)").arg(FoldersText(root.SkippedFolders));
     if (root.FailedFolders > 0)
-        lines << QStringLiteral("- %1 folders could not be read").arg(CountText(root.FailedFolders));
+        lines << QStringLiteral("- %1 could not be read").arg(FoldersText(root.FailedFolders));
     if (root.SkippedFolders > 0 || root.FailedFolders > 0)
         lines << QStringLiteral("Which ones: see pelidor.log in the settings folder (shown at the bottom of Settings).");
     return lines.join(QStringLiteral("\r\n"));

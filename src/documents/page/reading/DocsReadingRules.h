@@ -33,6 +33,9 @@ namespace pelidor {
 
 // "#,##0" in the user's format.
 QString CountText(qint64 n);
+// "1 file", "1,204 files"; "1 folder", "3 folders".
+QString FilesText(qint64 n);
+QString FoldersText(qint64 n);
 // The fraction the window's scan box shows: folders / expected when a count is expected,
 // else done / toDo when toDo is above 0, else 0; never above 0.99.
 double ScanFraction(qint64 folders, qint64 expected, qint64 done, qint64 toDo);

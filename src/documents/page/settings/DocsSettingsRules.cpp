@@ -206,7 +206,8 @@ TReadRow ReadRowOf(const TReadRowMode& mode, qint64 files, qint64 folders, const
     row.Text = mode.Quiet  ? QStringLiteral("Checking the folders again quietly: ")
                : mode.Only ? QStringLiteral("Reading the new folder or disk: ")
                            : QStringLiteral("Reading the folders: ");
-    row.Text += QStringLiteral("%1 files in %2 folders so far").arg(Thousands(files), Thousands(folders));
+    row.Text += QStringLiteral("%1 in %2 so far").arg(CountOf(files, u"file", u"files"),
+                                                      CountOf(folders, u"folder", u"folders"));
     if (!folder.isEmpty())
         row.Text += QStringLiteral(". Now in ") + folder;
     return row;
