@@ -88,6 +88,8 @@ void QuitSignalArrived()
     SetSessionEnding(true);
     if (gLoopRunning)
         QuitForSignal();
+    else if (QWidget* box = QApplication::activeModalWidget())
+        box->close();  // a box of the start: the start goes on, and its loop quits at once
 }
 
 TColorDialogRunner& ColorDialogRunner()

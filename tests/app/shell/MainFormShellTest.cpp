@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QLabel>
+#include <QMessageBox>
 #include <QTimer>
 #include <csignal>
 #include <unistd.h>
@@ -306,16 +307,18 @@ TEST_F(ProgramEndTest, ClosingTheLastOtherWindowKeepsTheProgramInTheTray)
 
 TEST_F(ProgramEndTest, QuitSignalsEndTheProgramWithAPreviewOpen)
 {
+    enum TWhen { InTheLoop, Starting, StartBoxOpen };
     struct Case {
         const char* Name;
         int Signal;
         bool InTray;  // the main window was closed to the tray before
-        bool BeforeTheLoop;  // the signal came while the program was starting
+        TWhen When;
     } cases[] = {
-        {"SIGTERM", SIGTERM, false, false},
-        {"SIGTERM, window in the tray", SIGTERM, true, false},
-        {"SIGINT, window in the tray", SIGINT, true, false},
-        {"SIGTERM while starting", SIGTERM, false, true},
+        {"SIGTERM", SIGTERM, false, InTheLoop},
+        {"SIGTERM, window in the tray", SIGTERM, true, InTheLoop},
+        {"SIGINT, window in the tray", SIGINT, true, InTheLoop},
+        {"SIGTERM while starting", SIGTERM, false, Starting},
+        {"SIGTERM while a box of the start is open", SIGTERM, false, StartBoxOpen},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -328,11 +331,16 @@ TEST_F(ProgramEndTest, QuitSignalsEndTheProgramWithAPreviewOpen)
             if (c.InTray)
                 ASSERT_FALSE(form.close());
             const auto send = [&c] { ::kill(::getpid(), c.Signal); };
-            if (c.BeforeTheLoop) {
+            if (c.When == Starting) {
                 send();
                 WaitUntil([] { return false; }, 50);  // the notice waits for the loop
+            } else if (c.When == StartBoxOpen) {
+                QMessageBox box(QMessageBox::Information, QStringLiteral("Pelidorion"), QStringLiteral("Starting"));
+                QTimer::singleShot(0, send);
+                QTimer::singleShot(10000, &box, [&box] { box.done(-1); });
+                EXPECT_NE(box.exec(), -1);  // closed by the signal
             }
-            EXPECT_EQ(RunLoop(form, c.BeforeTheLoop ? std::function<void()>([] {}) : send), 0);
+            EXPECT_EQ(RunLoop(form, c.When == InTheLoop ? send : std::function<void()>([] {})), 0);
             EXPECT_TRUE(preview.isNull());
             EXPECT_TRUE(ShuttingDown());
             EXPECT_TRUE(Log().contains(line));
