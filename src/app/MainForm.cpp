@@ -1207,11 +1207,8 @@ void TMainForm::closeEvent(QCloseEvent* event)
             event->ignore();
             return;
         }
-        event->accept();
-        return;
-    }
-    // Plain form: without a tray icon every close is a real quit.
-    if (!IsPopOut()) {
+    } else if (!IsPopOut()) {
+        // Plain form: without a tray icon every close is a real quit.
         if (FRefreshTimer)
             FRefreshTimer->stop();
         FAlive->Kill();
@@ -1219,6 +1216,9 @@ void TMainForm::closeEvent(QCloseEvent* event)
         WaitForBackgroundWork(5000);
     }
     event->accept();
+    // The real quit ends the program, whatever other windows are still open.
+    if (!IsPopOut())
+        EndMainLoop(this);
 }
 
 }  // namespace pelidor

@@ -2,6 +2,7 @@
 
 #include "app/ErrorReports.h"
 #include "app/MainForm.h"
+#include "app/shell/Desktop.h"
 #include "core/Basics.h"
 #include "core/Settings.h"
 #include "look/IconGlyphs.h"
@@ -358,7 +359,7 @@ TStartupStages DefaultStartupStages(int& argc, char** argv)
     stages.InitApplication = [bus] {
         if (EnsureApplication())
             *bus = std::jthread([] { QDBusConnection::sessionBus(); });
-        QApplication::setQuitOnLastWindowClosed(true);
+        WatchQuitSignals();
         InstallLocalBackend();
         SetSyncroBytesFormatter([](qint64 count) { return FormatBytes(count); });
         Protect::SetLogHook([](const QString& line) { WriteLog(line); });
@@ -380,7 +381,7 @@ TStartupStages DefaultStartupStages(int& argc, char** argv)
         window.show();
         if (bus->joinable())
             bus->join();
-        return QApplication::exec();
+        return RunMainLoop(window);
     };
     stages.ShowErrorBox = [](const QString& text) { ShowErrorBox(text); };
     return stages;

@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QWidget>
 #include <functional>
+#include <csignal>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -147,11 +148,10 @@ TEST_F(StartupTest, StartsWhenTheSettingsFolderCannotBeWritten)
 
 namespace {
 
-// Runs the built program with this test's folders until its log holds the text.
-// Runs the program until its log shows the text; whileRunning, when given, is called then
-// with the process id, before the program is ended.
+// Runs the built program with this test's folders until its log shows the text;
+// whileRunning, when given, is called then with the process, before the program is killed.
 QStringList RunProgramUntil(const QString& logFile, const QString& text, QString* error,
-                            const std::function<void(qint64 pid)>& whileRunning = {})
+                            const std::function<void(QProcess& process)>& whileRunning = {})
 {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -172,7 +172,7 @@ QStringList RunProgramUntil(const QString& logFile, const QString& text, QString
     else if (!reached)
         *error = QStringLiteral("the log never showed ") + text;
     else if (whileRunning)
-        whileRunning(process.processId());
+        whileRunning(process);
     process.kill();
     process.waitForFinished(5000);
     QStringList lines;
@@ -236,7 +236,9 @@ TEST_F(StartupTest, TheProgramLoadsTheHttpLibraryOnlyForItsFirstRequest)
     QString error;
     QByteArray maps;
     RunProgramUntil(LogFile(), QStringLiteral("Window built."), &error,
-                    [&](qint64 pid) { maps = ReadFileBytes(QStringLiteral("/proc/%1/maps").arg(pid)); });
+                    [&](QProcess& process) {
+                        maps = ReadFileBytes(QStringLiteral("/proc/%1/maps").arg(process.processId()));
+                    });
     ASSERT_TRUE(error.isEmpty()) << error.toStdString();
     ASSERT_TRUE(maps.contains("libQt6Widgets"));
     EXPECT_FALSE(maps.contains("libcurl"));
@@ -245,6 +247,34 @@ TEST_F(StartupTest, TheProgramLoadsTheHttpLibraryOnlyForItsFirstRequest)
     // Kerberos libraries it brings are not loaded either.
     EXPECT_FALSE(maps.contains("libQt6Network"));
     EXPECT_FALSE(maps.contains("libgssapi"));
+}
+
+TEST_F(StartupTest, TheProgramQuitsOnSigtermAndSigintAsOnARealQuit)
+{
+    for (const int signal : {SIGTERM, SIGINT}) {
+        const QString name = QLatin1String(signal == SIGTERM ? "SIGTERM" : "SIGINT");
+        SCOPED_TRACE(name.toStdString());
+        QFile::remove(LogFile());
+        QString error;
+        bool ended = false;
+        QProcess::ExitStatus status = QProcess::CrashExit;
+        int code = -1;
+        const QStringList lines =
+            RunProgramUntil(LogFile(), QStringLiteral("Window built."), &error, [&](QProcess& process) {
+                ::kill(pid_t(process.processId()), signal);
+                ended = process.waitForFinished(20000);
+                status = process.exitStatus();
+                code = process.exitCode();
+            });
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+        EXPECT_TRUE(ended);
+        EXPECT_EQ(status, QProcess::NormalExit);
+        EXPECT_EQ(code, 0);
+        EXPECT_TRUE(lines.contains(QStringLiteral("Stop: %1 received; quitting.").arg(name)));
+        // The close saved the window's place.
+        EXPECT_TRUE(ReadFileBytes(Env.ConfigFolder() + QStringLiteral("/settings.ini")).contains("[Window]"));
+        QFile::remove(Env.ConfigFolder() + QStringLiteral("/settings.ini"));
+    }
 }
 
 TEST_F(StartupTest, TheProgramStartsInTheConfiguredLookAndKeepsAnUnreadableSettingsFile)

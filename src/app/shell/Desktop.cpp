@@ -1,6 +1,7 @@
 #include "app/shell/Desktop.h"
 
 #include "app/shell/WindowPlacement.h"
+#include "core/Basics.h"
 
 #include <QAbstractFileIconProvider>
 #include <QApplication>
@@ -45,12 +46,50 @@ Qt::KeyboardModifiers KeyState()
 }
 
 std::atomic<bool> gSessionEnding{false};
-int gTermPipe[2] = {-1, -1};
+int gQuitPipe[2] = {-1, -1};
+QPointer<QSocketNotifier> gQuitNotifier;
+bool gQuitAsked = false;  // a quit signal came and the main window is to close
+bool gLoopRunning = false;
+bool gLoopEnding = false;
 
-void OnTerm(int)
+// The signal's number goes through the pipe to the UI thread; nothing else is safe here.
+void OnQuitSignal(int signal)
 {
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t written = ::write(gTermPipe[1], &byte, 1);
+    const char byte = char(signal);
+    [[maybe_unused]] const ssize_t written = ::write(gQuitPipe[1], &byte, 1);
+}
+
+QPointer<QWidget>& MainWindow()
+{
+    static QPointer<QWidget> window;
+    return window;
+}
+
+// Closes the main window as a real quit, and ends the loop also when the window is gone
+// or its close did not end it.
+void QuitForSignal()
+{
+    const QPointer<QWidget> window = MainWindow();
+    if (window)
+        window->close();
+    EndMainLoop(window);
+}
+
+void QuitSignalArrived()
+{
+    char byte = 0;
+    int signal = 0;
+    while (::read(gQuitPipe[0], &byte, 1) > 0)
+        signal = byte;
+    if (signal == 0)
+        return;
+    WriteLog(QStringLiteral("Stop: %1 received; quitting.").arg(QLatin1String(signal == SIGINT ? "SIGINT" : "SIGTERM")));
+    gQuitAsked = true;
+    SetSessionEnding(true);
+    if (gLoopRunning)
+        QuitForSignal();
+    else if (QWidget* box = QApplication::activeModalWidget())
+        box->close();  // a box of the start: the start goes on, and its loop quits at once
 }
 
 TColorDialogRunner& ColorDialogRunner()
@@ -222,31 +261,77 @@ void SetSessionEnding(bool ending)
 
 void WatchSessionEnd(QWidget* mainWindow)
 {
+    MainWindow() = mainWindow;
     static bool watching = false;
     if (watching || !qApp)
         return;
     watching = true;
-    QPointer<QWidget> window(mainWindow);
-    auto endSession = [window] {
+    QObject::connect(qApp, &QGuiApplication::commitDataRequest, qApp, [](QSessionManager&) {
         SetSessionEnding(true);
-        if (window)
-            window->close();
-    };
-    QObject::connect(qApp, &QGuiApplication::commitDataRequest, qApp, [endSession](QSessionManager&) { endSession(); });
-    if (::pipe2(gTermPipe, O_CLOEXEC | O_NONBLOCK) != 0)
-        return;
-    auto* notifier = new QSocketNotifier(gTermPipe[0], QSocketNotifier::Read, qApp);
-    QObject::connect(notifier, &QSocketNotifier::activated, qApp, [endSession] {
-        char byte;
-        while (::read(gTermPipe[0], &byte, 1) > 0) {
-        }
-        endSession();
+        if (MainWindow())
+            MainWindow()->close();
     });
+}
+
+void WatchQuitSignals()
+{
+    if (gQuitNotifier || !qApp)
+        return;
+    if (gQuitPipe[0] < 0 && ::pipe2(gQuitPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    gQuitNotifier = new QSocketNotifier(gQuitPipe[0], QSocketNotifier::Read, qApp);
+    QObject::connect(gQuitNotifier, &QSocketNotifier::activated, qApp, [] { QuitSignalArrived(); });
     struct sigaction action = {};
-    action.sa_handler = OnTerm;
+    action.sa_handler = OnQuitSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
+}
+
+void StopWatchingQuitSignals()
+{
+    ::signal(SIGTERM, SIG_DFL);
+    ::signal(SIGINT, SIG_DFL);
+    delete gQuitNotifier.data();
+    char byte;
+    while (gQuitPipe[0] >= 0 && ::read(gQuitPipe[0], &byte, 1) > 0) {
+    }
+    gQuitAsked = false;
+}
+
+int RunMainLoop(QWidget& mainWindow)
+{
+    MainWindow() = &mainWindow;
+    gLoopRunning = true;
+    gLoopEnding = false;
+    if (gQuitAsked)  // a quit signal came while the program was starting
+        QMetaObject::invokeMethod(qApp, [] { QuitForSignal(); }, Qt::QueuedConnection);
+    // The program ends by its main window's real quit only: closing the last other window
+    // while the main window waits in the tray does not end it.
+    const bool quitOnLast = QGuiApplication::quitOnLastWindowClosed();
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    const int code = QApplication::exec();
+    QGuiApplication::setQuitOnLastWindowClosed(quitOnLast);
+    gLoopRunning = false;
+    return code;
+}
+
+void EndMainLoop(QWidget* mainWindow)
+{
+    if (!gLoopRunning || gLoopEnding)
+        return;
+    gLoopEnding = true;
+    // Windows of other parts of the program (previews, notes, dialogs) would keep the
+    // loop running once the main window is gone: they close as the user would close them.
+    QList<QPointer<QWidget>> others;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window != mainWindow && window->isVisible())
+            others << window;
+    for (const QPointer<QWidget>& window : others)
+        if (window)
+            window->close();
+    QCoreApplication::exit(0);
 }
 
 int ShellIconListSize(int size)

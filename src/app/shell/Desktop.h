@@ -7,7 +7,8 @@
 //
 // Other programs' windows are reached through the window manager's lists (EWMH) on X11;
 // elsewhere there are none. The session ends through the session manager's request to
-// save or SIGTERM; both close the main window as a real quit.
+// save, SIGTERM or SIGINT; each closes the main window as a real quit, and the main
+// window's real quit closes the program's other windows and ends the message loop.
 
 #include <QIcon>
 #include <QList>
@@ -35,12 +36,24 @@ bool IsCtrlOrShiftDown();
 // Tests put their own key state in (null brings the real one back).
 void SetKeyStateReader(std::function<Qt::KeyboardModifiers()> reader);
 
-// True once the session manager or SIGTERM asked the program to end.
+// True once the session manager, SIGTERM or SIGINT asked the program to end.
 bool IsWindowsShuttingDown();
 void SetSessionEnding(bool ending);
 // Closes the window (as a real quit, since the session is ending) when the session
-// manager asks to save or SIGTERM arrives. Once per process.
+// manager asks to save; the window becomes the one that the quit signals close.
 void WatchSessionEnd(QWidget* mainWindow);
+// From now on SIGTERM and SIGINT are logged and close the main window as a real quit: at
+// once while the message loop runs, else as soon as it starts. Once per process; the
+// application object must exist. StopWatchingQuitSignals gives both signals their
+// default action back and forgets a signal not yet acted on (tests).
+void WatchQuitSignals();
+void StopWatchingQuitSignals();
+// Runs the application's message loop for the main window until the program ends (by the
+// main window's real quit, not by the last visible window closing) and gives the loop's code.
+int RunMainLoop(QWidget& mainWindow);
+// The main window's real quit: every other visible window of the program is closed and
+// the message loop ends. Outside RunMainLoop it does nothing.
+void EndMainLoop(QWidget* mainWindow);
 
 // A square picture of the file's icon (of the generic folder with folder set); null for
 // a size under 1 or without a path and without folder.

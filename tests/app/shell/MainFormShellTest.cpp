@@ -11,6 +11,10 @@
 
 #include <QCoreApplication>
 #include <QLabel>
+#include <QMessageBox>
+#include <QTimer>
+#include <csignal>
+#include <unistd.h>
 #include <future>
 
 using namespace pelidor;
@@ -224,6 +228,130 @@ TEST_F(MainFormShellTest, AQuitClosesPopOutsAndTheOtherWindowsThroughTheirHooks)
     EXPECT_TRUE(watch.isNull());
     EXPECT_TRUE(PopOutWindows().isEmpty());
     EXPECT_EQ(closed, QStringList({"computer windows", "tool windows"}));
+}
+
+// ---- the end of the program: the message loop runs as in the program ----------------------
+
+class ProgramEndTest : public MainFormShellTest {
+protected:
+    void SetUp() override
+    {
+        MainFormShellTest::SetUp();
+        SetLogPath(Env.ConfigFolder() + QStringLiteral("/pelidor.log"));
+    }
+    void TearDown() override
+    {
+        StopWatchingQuitSignals();
+        SetLogPath(QString());
+        MainFormShellTest::TearDown();
+    }
+    // Runs the loop for the window, with what starts it queued; a loop that never ends is
+    // ended after a while and answers -1.
+    int RunLoop(TMainForm& form, const std::function<void()>& start)
+    {
+        QTimer::singleShot(0, &form, start);
+        QTimer stuck;
+        stuck.setSingleShot(true);
+        QObject::connect(&stuck, &QTimer::timeout, [] { QCoreApplication::exit(-1); });
+        stuck.start(10000);
+        return RunMainLoop(form);
+    }
+    // A window of another part of the program: a preview popped out of the Documents page.
+    static QPointer<QWidget> OpenPreviewWindow()
+    {
+        auto* window = new QLabel(QStringLiteral("preview"));
+        window->setAttribute(Qt::WA_DeleteOnClose, true);
+        window->show();
+        return window;
+    }
+    QString Log() const { return QString::fromUtf8(ReadFileBytes(Env.ConfigFolder() + QStringLiteral("/pelidor.log"))); }
+};
+
+TEST_F(ProgramEndTest, ClosingTheMainWindowWithoutATrayEndsTheProgramWithItsWindows)
+{
+    TrayAccepts = false;
+    QStringList closed;
+    CloseAllToolWindowsHook() = [&] { closed << "tool windows"; };
+    TMainForm form;
+    form.show();
+    QPointer<QWidget> popOut(new QLabel(QStringLiteral("pop-out")));
+    popOut->show();
+    PopOutWindows() << popOut;
+    const QPointer<QWidget> preview = OpenPreviewWindow();
+
+    EXPECT_EQ(RunLoop(form, [&] { form.close(); }), 0);
+    EXPECT_TRUE(popOut.isNull());
+    EXPECT_TRUE(preview.isNull());
+    EXPECT_EQ(closed, QStringList{"tool windows"});
+    EXPECT_TRUE(ShuttingDown());
+}
+
+TEST_F(ProgramEndTest, ClosingTheLastOtherWindowKeepsTheProgramInTheTray)
+{
+    TMainForm form;
+    form.show();
+    const QPointer<QWidget> preview = OpenPreviewWindow();
+    bool stillRunning = false;
+    const int code = RunLoop(form, [&] {
+        ASSERT_FALSE(form.close());  // to the tray
+        preview->close();
+        QTimer::singleShot(100, [&] {
+            stillRunning = true;
+            QCoreApplication::exit(5);
+        });
+    });
+    EXPECT_TRUE(stillRunning);
+    EXPECT_EQ(code, 5);
+    EXPECT_FALSE(ShuttingDown());
+}
+
+TEST_F(ProgramEndTest, QuitSignalsEndTheProgramWithAPreviewOpen)
+{
+    enum TWhen { InTheLoop, Starting, StartBoxOpen };
+    struct Case {
+        const char* Name;
+        int Signal;
+        bool InTray;  // the main window was closed to the tray before
+        TWhen When;
+    } cases[] = {
+        {"SIGTERM", SIGTERM, false, InTheLoop},
+        {"SIGTERM, window in the tray", SIGTERM, true, InTheLoop},
+        {"SIGINT, window in the tray", SIGINT, true, InTheLoop},
+        {"SIGTERM while starting", SIGTERM, false, Starting},
+        {"SIGTERM while a box of the start is open", SIGTERM, false, StartBoxOpen},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        WatchQuitSignals();
+        const QString line = QStringLiteral("Stop: %1 received; quitting.").arg(QLatin1String(c.Signal == SIGINT ? "SIGINT" : "SIGTERM"));
+        {
+            TMainForm form;
+            form.show();
+            const QPointer<QWidget> preview = OpenPreviewWindow();
+            if (c.InTray)
+                ASSERT_FALSE(form.close());
+            const auto send = [&c] { ::kill(::getpid(), c.Signal); };
+            if (c.When == Starting) {
+                send();
+                WaitUntil([] { return false; }, 50);  // the notice waits for the loop
+            } else if (c.When == StartBoxOpen) {
+                QMessageBox box(QMessageBox::Information, QStringLiteral("Pelidorion"), QStringLiteral("Starting"));
+                QTimer::singleShot(0, send);
+                QTimer::singleShot(10000, &box, [&box] { box.done(-1); });
+                EXPECT_NE(box.exec(), -1);  // closed by the signal
+            }
+            EXPECT_EQ(RunLoop(form, c.When == InTheLoop ? send : std::function<void()>([] {})), 0);
+            EXPECT_TRUE(preview.isNull());
+            EXPECT_TRUE(ShuttingDown());
+            EXPECT_TRUE(Log().contains(line));
+            // The close was the real quit: the window's place was kept in the settings.
+            EXPECT_TRUE(StoredSettings().contains(QLatin1String("[Window]")));
+        }
+        StopWatchingQuitSignals();
+        SetSessionEnding(false);
+        QFile::remove(Env.ConfigFolder() + QStringLiteral("/settings.ini"));
+        pelidor::testing::ResetProcessState();
+    }
 }
 
 TEST_F(MainFormShellTest, TheWindowComesBackWhereItWas)

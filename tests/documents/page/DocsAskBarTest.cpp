@@ -1,7 +1,9 @@
 // The ask bar: one question at a time, answers trimmed, empty answers refused unless
 // allowed, Enter and Ctrl+Enter, Esc and the page's step back, and the fixed-width memo.
 
+#include <QFontDatabase>
 #include <QFontInfo>
+#include <QFontMetricsF>
 
 #include "DocsCollAskFixture.h"
 #include "documents/page/collections/DocsAskBar.h"
@@ -9,6 +11,24 @@
 using namespace pelidor;
 
 namespace {
+
+// What a reader sees of a fixed-width font: narrow and wide letters take the same room.
+// QFontInfo::fixedPitch() reads what the font database records about the font instead,
+// which is false for some fonts of one width (Noto Sans Mono on some computers).
+bool ShowsOneWidth(const QFont& font)
+{
+    const QFontMetricsF metrics(font);
+    const qreal wide = metrics.horizontalAdvance(QStringLiteral("M"));
+    for (const char* letter : {"i", "l", ".", "W", "0"})
+        if (!qFuzzyCompare(metrics.horizontalAdvance(QLatin1String(letter)), wide))
+            return false;
+    return true;
+}
+
+QFont SystemFixedFont()
+{
+    return QFontDatabase::systemFont(QFontDatabase::FixedFont);
+}
 
 class DocsAskBarTest : public DocsCollAskFixture {
 protected:
@@ -82,7 +102,9 @@ TEST_F(DocsAskBarTest, MemoTakesEnterAsANewLineAndConfirmsWithCtrlEnter)
                       Record(QStringLiteral("memo")), false, true);
     EXPECT_TRUE(AskMemo()->isVisible());
     EXPECT_FALSE(AskEdit()->isVisible());
-    EXPECT_TRUE(QFontInfo(AskMemo()->font()).fixedPitch());
+    // The memo takes the system's fixed font, whatever font that is on this computer.
+    EXPECT_EQ(QFontInfo(AskMemo()->font()).family(), QFontInfo(SystemFixedFont()).family());
+    EXPECT_EQ(ShowsOneWidth(AskMemo()->font()), ShowsOneWidth(SystemFixedFont()));
     EXPECT_EQ(AskMemo()->lineWrapMode(), QPlainTextEdit::NoWrap);
     ASSERT_TRUE(WaitFor([&] { return page.focusWidget() == AskMemo(); }));
 
@@ -124,6 +146,27 @@ TEST_F(DocsAskBarTest, OnANarrowPageTheBoxGivesWayToItsButtons)
         EXPECT_LT(box->mapTo(&page, QPoint(box->width(), 0)).x(), ok->mapTo(&page, QPoint(0, 0)).x()) << lines;
         EXPECT_LE(ok->mapTo(&page, QPoint(ok->width(), 0)).x(), bar.right()) << lines;
     }
+}
+
+TEST(FixedWidthFontTest, FontsOfOneWidthShowOneWidthWhatTheFontDatabaseSays)
+{
+    // The system's fixed font where the computer has one, and Noto Sans Mono where it is
+    // installed, which the font database may not count as fixed pitch.
+    QStringList families;
+    const QString system = QFontInfo(SystemFixedFont()).family();
+    if (QFontDatabase::isFixedPitch(system))
+        families << system;
+    if (QFontDatabase::families().contains(QStringLiteral("Noto Sans Mono")))
+        families << QStringLiteral("Noto Sans Mono");
+    for (const QString& family : families) {
+        const QFont font(family, 10);
+        SCOPED_TRACE(family.toStdString() + (QFontInfo(font).fixedPitch() ? " (fixed pitch)" : " (not fixed pitch)"));
+        EXPECT_TRUE(ShowsOneWidth(font));
+    }
+    // A font of letters of their own widths is no fixed-width font.
+    const QFont proportional = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    if (!QFontDatabase::isFixedPitch(QFontInfo(proportional).family()))
+        EXPECT_FALSE(ShowsOneWidth(proportional));
 }
 
 }  // namespace
