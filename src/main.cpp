@@ -18,6 +18,7 @@
 #include "apps/speed/SpeedPanel.h"
 #include "apps/tools/ToolWindow.h"
 #include "documents/page/DocsPageInstall.h"
+#include "documents/preview/PdfPreview.h"
 #include "documents/preview/PdfWorker.h"
 #include "platform/HeapTrim.h"
 #include "workbench/Workbench.h"
@@ -31,6 +32,7 @@ int main(int argc, char** argv)
     // Started by the program to draw PDFs: no window, no settings, no other copy's check.
     if (pelidor::IsPdfProcessStart(argc, argv))
         return pelidor::RunPdfProcess(QByteArrayView(PelidorPdfModule, PelidorPdfModuleEnd - PelidorPdfModule));
+    pelidor::DrawPdfsWithThisProgramFile();
     pelidor::BoundHeaps();
     pelidor::AskLargePagesForThisHeap();
     pelidor::RememberArguments(argc, argv);

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -327,6 +328,10 @@ private:
         if (spare && spare->Running())
             return spare;
         spare.reset();
+        if (FProgram.isEmpty()) {
+            why = QStringLiteral("this program has no PDF drawing process");
+            return nullptr;
+        }
         if (QDir::isRelativePath(FProgram)) {
             why = QStringLiteral("the program file \"%1\" is not a full path").arg(FProgram);
             return nullptr;
@@ -378,9 +383,21 @@ THResult TPdfProcessHandler::Call(const TPdfRequest& request, const TCancelToken
 
 }  // namespace
 
+namespace {
+
+std::atomic<bool> gThisProgramDraws{false};
+
+}  // namespace
+
+void DrawPdfsWithThisProgramFile()
+{
+    gThisProgramDraws.store(true);
+}
+
 std::shared_ptr<IPreviewHandlerFactory> SystemHandlerFactory()
 {
-    static const auto factory = std::make_shared<TPdfProcessFactory>(QStringLiteral("/proc/self/exe"));
+    static const auto factory = std::make_shared<TPdfProcessFactory>(
+        gThisProgramDraws.load() ? QStringLiteral("/proc/self/exe") : QString());
     return factory;
 }
 

@@ -32,9 +32,15 @@ using TMakePdfPreview = IPreviewHandler* (*)(int interfaceVersion);
 // The switch that starts the program file as a drawing process (its one argument).
 inline constexpr char PdfProcessSwitch[] = "--pdf-drawing-process";
 
+// Called by the program's entry before anything else: this program file runs the drawing
+// process. Other programs that link the preview (tests, benches) do not, so their own file is
+// never started as one.
+void DrawPdfsWithThisProgramFile();
+
 // This system's programs: the PDF preview under its CLSID, drawn by processes of this very
 // program file (/proc/self/exe, which stays this copy's file even after an update replaced
-// it); any other CLSID has none.
+// it; nothing is drawn when the entry did not call the function above); any other CLSID has
+// none.
 std::shared_ptr<IPreviewHandlerFactory> SystemHandlerFactory();
 // The same with the processes started from the given program file (tests and benches name
 // the built or installed program); a relative path is refused.

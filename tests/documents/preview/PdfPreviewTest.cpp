@@ -165,6 +165,7 @@ TEST_F(PdfPaneTest, ADamagedPdfGivesTheReasonToThePane)
 // A drawing process that cannot be started: the pane gets the reason in a sentence, the log
 // says in words what failed; a second PDF tries again and gets the same reason. A program
 // file that is not a full path is refused, even where the working folder holds the program.
+// A program other than Pelidorion's (this test program) has none.
 TEST_F(PdfPaneTest, ADrawingProcessThatCannotStartGivesTheReason)
 {
     QTemporaryDir dir;
@@ -179,6 +180,8 @@ TEST_F(PdfPaneTest, ADrawingProcessThatCannotStartGivesTheReason)
         {text, text + " would not run: Permission denied"},
         {"/bin/true", "the PDF drawing process ended unexpectedly"},
         {"pelidor", "the program file \"pelidor\" is not a full path"},
+        // This test program's own file is not the program: it never starts itself.
+        {QString(), "this program has no PDF drawing process"},
     };
     const QString cwd = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(QFileInfo(QStringLiteral(PELIDOR_PROGRAM)).absolutePath()));
@@ -187,7 +190,7 @@ TEST_F(PdfPaneTest, ADrawingProcessThatCannotStartGivesTheReason)
         const QString log = dir.filePath("pelidor.log");
         QFile::remove(log);
         SetLogPath(log);
-        SetHandlerFactory(SystemHandlerFactory(c.Program));
+        SetHandlerFactory(c.Program.isNull() ? SystemHandlerFactory() : SystemHandlerFactory(c.Program));
         TPaneWindow pane;
         for (int pick = 0; pick < 2; ++pick) {
             QString why;
