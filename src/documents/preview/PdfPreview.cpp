@@ -304,6 +304,13 @@ public:
         return created;
     }
 
+    // A PDF is about to be shown: a spare starts now, so that it is ready when asked for.
+    void Warm(const QString& ext) override
+    {
+        if (ext.compare(QLatin1String(".pdf"), Qt::CaseInsensitive) == 0)
+            GiveBack(nullptr);
+    }
+
     // A process whose file was let go of cleanly waits for the next file, unless one
     // already waits; a process that was ended is replaced by a fresh spare.
     void GiveBack(std::unique_ptr<TPdfProcess> process)
@@ -315,6 +322,8 @@ public:
             FSpare = std::move(process);
             return;
         }
+        if (FProgram.isEmpty() || QDir::isRelativePath(FProgram))
+            return;
         QString why;
         FSpare = TPdfProcess::Start(FProgram, why);
     }

@@ -212,8 +212,7 @@ TEST_F(PdfPaneTest, ADrawingProcessThatCannotStartGivesTheReason)
 }
 
 // A PDF whose reading never ends costs its drawing process, ended when the limit passes, and
-// a note in the pane; the next PDF draws at once in a fresh one. The pane and the thumbnails
-// alike, each time.
+// a note in the pane; the next PDF draws at once in a fresh one, and so again.
 TEST_F(PdfPaneTest, APdfThatNeverLoadsIsEndedAndTheNextOneDraws)
 {
     QTemporaryDir dir;
