@@ -123,8 +123,9 @@ TEST_F(PdfPreviewTest, UnreadableFilesFailWithTheirReason)
     EXPECT_TRUE(Pictures.empty());
 }
 
-// The whole road on this system's own associations: pick, worker, the PDF preview's module,
-// Qt's PDF module, host; under the real time limits, since the module is opened on the way.
+// The whole road on this system's own associations: pick, worker, a drawing process of the
+// built program with the PDF preview's module and Qt's PDF module in it, host; under the
+// real time limits, since the drawing process starts on the way.
 class PdfPaneTest : public NativePreviewTest {
 protected:
     void SetUp() override { SetHandlerFactory(BuiltFactory()); }
