@@ -1,16 +1,18 @@
 // Picking a PDF of 200 pages in the Documents page's preview: from the start of the preview
 // (the pick's last step) to the first page painted in the preview's host. The preview runs
-// on its worker: the PDF module opens the file and draws the first page there, and the
-// picture comes back through the UI thread's queue. Meanwhile a 5 ms timer on the UI thread
-// measures the longest pause the window would have shown (the list stays responsive).
+// on its worker, which hands the file to a PDF drawing process of the built program: the
+// process opens the file with the PDF module and draws the first page, the picture comes
+// back over the process's socket and then through the UI thread's queue. Meanwhile a 5 ms
+// timer on the UI thread measures the longest pause the window would have shown (the list
+// stays responsive).
 //
-// The preview opens the PDF preview's module from the build's folder, on the first pick as
-// in the program; the first run's time includes loading it.
+// The first pick starts a drawing process, as the program's first PDF does; a process that
+// finished its file waits for the next one, so later picks find one running.
 //
 // The anchor: the PDF module alone opening the same file and drawing its first page at the
-// same size on the calling thread; the ratio shows what the worker, the guards and the queue
-// add to it. Each runs 5 times (PELIDOR_BENCH_RUNS changes it); the medians, the ratio and
-// the 300 ms a pick may take are printed at the end.
+// same size on the calling thread; the ratio shows what the worker, the guards, the process
+// and the queue add to it. Each runs 5 times (PELIDOR_BENCH_RUNS changes it); the medians,
+// the ratio and the 300 ms a pick may take are printed at the end.
 
 #include "documents/preview/NativePreview.h"
 #include "documents/preview/PdfPreview.h"
@@ -91,7 +93,7 @@ TPane& Pane()
 {
     static TPane* pane = nullptr;
     if (!pane) {
-        SetHandlerFactory(SystemHandlerFactory(QStringLiteral(PELIDOR_PREVIEW_MODULES)));
+        SetHandlerFactory(SystemHandlerFactory(QStringLiteral(PELIDOR_PROGRAM)));
         pane = new TPane;
         bench::AtEnd([] {
             pane->Native->Stop();
@@ -197,7 +199,7 @@ void PrintSummary()
                 kBody.width(), kBody.height());
     std::printf("  %-22s %7.2f ms\n  %-22s %7.2f ms\n  %-22s %7.2f\n  %-22s %7lld ms\n", "pick to first page", ours,
                 "anchor", anchor, "ratio", anchor > 0 ? ours / anchor : 0.0, "longest UI pause", qint64(pause));
-    std::printf("  (anchor: the PDF module alone, on the calling thread; a pick may take 300 ms: %s)\n",
+    std::printf("  (anchor: the PDF module alone, in this process on the calling thread; a pick may take 300 ms: %s)\n",
                 ours <= 300 ? "within it" : "NOT within it");
 }
 

@@ -18,11 +18,21 @@
 #include "apps/speed/SpeedPanel.h"
 #include "apps/tools/ToolWindow.h"
 #include "documents/page/DocsPageInstall.h"
+#include "documents/preview/PdfPreview.h"
+#include "documents/preview/PdfWorker.h"
 #include "platform/HeapTrim.h"
 #include "workbench/Workbench.h"
 
+// The PDF preview's module that this file carries (PdfModuleBytes.cpp, made by the build).
+extern "C" const char PelidorPdfModule[];
+extern "C" const char PelidorPdfModuleEnd[];
+
 int main(int argc, char** argv)
 {
+    // Started by the program to draw PDFs: no window, no settings, no other copy's check.
+    if (pelidor::IsPdfProcessStart(argc, argv))
+        return pelidor::RunPdfProcess(QByteArrayView(PelidorPdfModule, PelidorPdfModuleEnd - PelidorPdfModule));
+    pelidor::DrawPdfsWithThisProgramFile();
     pelidor::BoundHeaps();
     pelidor::AskLargePagesForThisHeap();
     pelidor::RememberArguments(argc, argv);

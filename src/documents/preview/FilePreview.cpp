@@ -580,6 +580,8 @@ void TFilePreview::ShowFile(const QString& path)
     SetHead(path, QFileInfo(path).fileName(), FileTypeText(path));
     SetNoteText(kLoadingNote);
     RestartLoadTimer(kLoadMs);  // a retry's longer wait was for the file before
+    // A preview program that is slow to start starts while the timer runs.
+    CurrentHandlerFactory()->Warm(QLatin1Char('.') + QFileInfo(path).suffix());
 }
 
 void TFilePreview::ReleaseFile(const QString& path)

@@ -17,14 +17,25 @@
 
 namespace pelidor {
 
-QString HResultText(const THResult& result)
+namespace {
+
+// The program's words for a result, trimmed, without one final ".".
+QString TrimmedMessage(const THResult& result)
 {
     QString text = result.Message.trimmed();
     if (text.endsWith(QLatin1Char('.')))
         text.chop(1);
-    if (text.isEmpty())
-        text = QStringLiteral("error");
-    return QStringLiteral("%1 (code %2)").arg(text).arg(result.Code, 8, 16, QLatin1Char('0'));
+    return text;
+}
+
+}  // namespace
+
+QString HResultText(const THResult& result)
+{
+    const QString text = TrimmedMessage(result);
+    return QStringLiteral("%1 (code %2)")
+        .arg(text.isEmpty() ? QStringLiteral("error") : text)
+        .arg(result.Code, 8, 16, QLatin1Char('0'));
 }
 
 // ---- time ------------------------------------------------------------------
@@ -140,6 +151,13 @@ std::condition_variable& CountChanged()
 }
 int gWorkers = 0;
 
+// A result in words alone, for the log: "the reason", or "it failed" when the program gave none.
+QString ResultWords(const THResult& result)
+{
+    const QString text = TrimmedMessage(result);
+    return text.isEmpty() ? QStringLiteral("it failed") : text;
+}
+
 QString TimedOut(bool fired)
 {
     return fired ? QStringLiteral(", timed out") : QString();
@@ -205,8 +223,8 @@ private:
             reason = made.Fired ? name + QStringLiteral(" did not start in time.")
                                 : name + QStringLiteral(" could not be started: ") + HResultText(made.Result) +
                                       QLatin1Char('.');
-            WriteLog(QStringLiteral("Preview: %1 for %2: CoCreateInstance(%3, LOCAL_SERVER) failed: %4%5")
-                         .arg(name, FExt, clsid, HResultText(made.Result), TimedOut(made.Fired)));
+            WriteLog(QStringLiteral("Preview: %1 for %2 could not be started: %3%4")
+                         .arg(name, FExt, ResultWords(made.Result), TimedOut(made.Fired)));
             return false;
         }
         if (!created.Handler) {

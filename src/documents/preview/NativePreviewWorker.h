@@ -165,6 +165,9 @@ class IPreviewHandlerFactory {
 public:
     virtual ~IPreviewHandlerFactory() = default;
     virtual TCreated Create(const QString& clsid, const TCancelToken& cancel) = 0;
+    // A file of the given type is about to be shown: a program that is slow to start may
+    // start now, on the calling thread, without waiting for it.
+    virtual void Warm(const QString& ext) {}
 };
 
 // The factory in force; never null. Replaced only while no preview runs.

@@ -132,13 +132,21 @@ TEST_F(ThumbRenderTest, AnOfficeFileShowsThePictureItCarriesBeforeTheCache)
     EXPECT_EQ(QColor(made.pixel(5, 5)), QColor(Qt::yellow));
 }
 
-TEST_F(ThumbRenderTest, APdfShowsItsFirstPage)
+// A PDF whose reading never ends gives no picture once the limit passes (its drawing process
+// ended), and the next PDF still gets its first page.
+TEST_F(ThumbRenderTest, APdfShowsItsFirstPageAndOneThatNeverLoadsNothing)
 {
-    SetHandlerFactory(SystemHandlerFactory(QStringLiteral(PELIDOR_PREVIEW_MODULES)));
+    SetHandlerFactory(SystemHandlerFactory(QStringLiteral(PELIDOR_PROGRAM)));
+    SetNativeTimeScale(0.1);
+    const QString looping = Docs(QStringLiteral("loop.pdf"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(PELIDOR_TEST_FIXTURES "/pdf/page-tree-loop.pdf"), looping));
     const QString pdf = Docs(QStringLiteral("manual.pdf"));
     test::WritePdf(pdf, 3);
+    const QImage none = RenderThumb({looping, 160, false, {}}, NoIcons);
     const QImage made = RenderThumb({pdf, 160, false, {}}, NoIcons);
+    SetNativeTimeScale(1);
     SetHandlerFactory(nullptr);
+    EXPECT_TRUE(none.isNull());
     ASSERT_FALSE(made.isNull());
     EXPECT_EQ(made.height(), 160);  // an A4 page stands upright
     EXPECT_LT(made.width(), 160);

@@ -12,11 +12,14 @@ using namespace pelidor::test;
 
 namespace {
 
-// The PDF preview's module as the build puts it beside the program.
+// The PDF preview drawn by processes of the built program.
 std::shared_ptr<IPreviewHandlerFactory> BuiltFactory()
 {
-    return SystemHandlerFactory(QStringLiteral(PELIDOR_PREVIEW_MODULES));
+    return SystemHandlerFactory(QStringLiteral(PELIDOR_PROGRAM));
 }
+
+// The file whose page tree holds itself: reading it never ends.
+const QString LoopingPdf = QStringLiteral(PELIDOR_TEST_FIXTURES "/pdf/page-tree-loop.pdf");
 
 std::unique_ptr<IPreviewHandler> MakePdfHandler()
 {
@@ -120,8 +123,9 @@ TEST_F(PdfPreviewTest, UnreadableFilesFailWithTheirReason)
     EXPECT_TRUE(Pictures.empty());
 }
 
-// The whole road on this system's own associations: pick, worker, the PDF preview's module,
-// Qt's PDF module, host; under the real time limits, since the module is opened on the way.
+// The whole road on this system's own associations: pick, worker, a drawing process of the
+// built program with the PDF preview's module and Qt's PDF module in it, host; under the
+// real time limits, since the drawing process starts on the way.
 class PdfPaneTest : public NativePreviewTest {
 protected:
     void SetUp() override { SetHandlerFactory(BuiltFactory()); }
@@ -159,35 +163,35 @@ TEST_F(PdfPaneTest, ADamagedPdfGivesTheReasonToThePane)
                           "(code 80004005)."});
 }
 
-// A module that cannot be opened: the pane gets the reason in a sentence, the log a line
-// with the loader's words; a second PDF gets the same reason without another try. A folder
-// that is not a full path is refused, even where the working folder holds the module.
-TEST_F(PdfPaneTest, AModuleThatCannotBeOpenedGivesTheReason)
+// A drawing process that cannot be started: the pane gets the reason in a sentence, the log
+// says in words what failed; a second PDF tries again and gets the same reason. A program
+// file that is not a full path is refused, even where the working folder holds the program.
+// A program other than Pelidorion's (this test program) has none.
+TEST_F(PdfPaneTest, ADrawingProcessThatCannotStartGivesTheReason)
 {
     QTemporaryDir dir;
     const QString pdf = dir.filePath("manual.pdf");
     WritePdf(pdf, 1);
-    ASSERT_TRUE(QDir(dir.path()).mkpath("missing") && QDir(dir.path()).mkpath("damaged"));
-    WriteBytes(dir.filePath("damaged/") + PdfModuleFileName(), "not a module");
-    const QString module = PdfModuleFileName();
+    const QString text = dir.filePath("notes.txt");
+    WriteBytes(text, "not a program");
     const struct {
-        QString Folder, Reason, Logged;
+        QString Program, Reason;
     } cases[] = {
-        {dir.filePath("missing"), "its module " + module + " is missing from " + dir.filePath("missing"),
-         dir.filePath("missing/") + module + " was not found"},
-        {dir.filePath("damaged"), "its module " + dir.filePath("damaged/") + module + " could not be loaded",
-         dir.filePath("damaged/") + module + ": "},
-        {".", "the program's folder is not known, so its module " + module + " was not opened",
-         "the folder \".\" is not a full path"},
+        {dir.filePath("gone"), dir.filePath("gone") + " would not run: No such file or directory"},
+        {text, text + " would not run: Permission denied"},
+        {"/bin/true", "the PDF drawing process ended unexpectedly"},
+        {"pelidor", "the program file \"pelidor\" is not a full path"},
+        // This test program's own file is not the program: it never starts itself.
+        {QString(), "this program has no PDF drawing process"},
     };
     const QString cwd = QDir::currentPath();
-    ASSERT_TRUE(QDir::setCurrent(QStringLiteral(PELIDOR_PREVIEW_MODULES)));
+    ASSERT_TRUE(QDir::setCurrent(QFileInfo(QStringLiteral(PELIDOR_PROGRAM)).absolutePath()));
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.Folder.toStdString());
+        SCOPED_TRACE(c.Program.toStdString());
         const QString log = dir.filePath("pelidor.log");
         QFile::remove(log);
         SetLogPath(log);
-        SetHandlerFactory(SystemHandlerFactory(c.Folder));
+        SetHandlerFactory(c.Program.isNull() ? SystemHandlerFactory() : SystemHandlerFactory(c.Program));
         TPaneWindow pane;
         for (int pick = 0; pick < 2; ++pick) {
             QString why;
@@ -195,14 +199,50 @@ TEST_F(PdfPaneTest, AModuleThatCannotBeOpenedGivesTheReason)
             ASSERT_TRUE(WaitFor([&] { return pane.Results.size() == pick + 1; }));
             pane.Native->Stop();
         }
-        const QString reason = "manual.pdf failed Qt PDF could not be started: " + c.Reason + " (code 8007007e).";
+        const QString reason = "manual.pdf failed Qt PDF could not be started: " + c.Reason + " (code 80004005).";
         EXPECT_EQ(pane.Results, QStringList({reason, reason}));
         ASSERT_TRUE(WaitForNativeWorkers(10000));
         const QString written = QString::fromUtf8(ReadFileBytes(log));
-        EXPECT_EQ(written.count("Preview: the PDF module could not be opened: " + c.Logged), 1) << written.toStdString();
+        EXPECT_EQ(written.count("Preview: Qt PDF for .pdf could not be started: " + c.Reason + "\r\n"), 2)
+            << written.toStdString();
+        EXPECT_FALSE(written.contains("CoCreateInstance") || written.contains("code ") || written.contains(PdfPreviewClsid()))
+            << written.toStdString();
     }
     SetLogPath(QString());
     QDir::setCurrent(cwd);
+}
+
+// A PDF whose reading never ends costs its drawing process, ended when the limit passes, and
+// a note in the pane; the next PDF draws at once in a fresh one, and so again.
+TEST_F(PdfPaneTest, APdfThatNeverLoadsIsEndedAndTheNextOneDraws)
+{
+    QTemporaryDir dir;
+    const QString good = dir.filePath("manual.pdf");
+    WritePdf(good, 2);
+    const QString log = dir.filePath("pelidor.log");
+    SetLogPath(log);
+    // Limits of a tenth: 1 s to start and show.
+    SetNativeTimeScale(0.1);
+    TPaneWindow pane;
+    for (int round = 0; round < 2; ++round) {
+        for (const QString& path : {LoopingPdf, good}) {
+            QString why;
+            const qsizetype before = pane.Results.size();
+            ASSERT_TRUE(pane.Native->Start(path, why)) << why.toStdString();
+            ASSERT_TRUE(WaitFor([&] { return pane.Results.size() > before; }, 10000));
+        }
+    }
+    pane.Native->Stop();
+    const QString stopped = "page-tree-loop.pdf failed Qt PDF took too long and was stopped.";
+    EXPECT_EQ(pane.Results, QStringList({stopped, "manual.pdf ok", stopped, "manual.pdf ok"}));
+    ASSERT_TRUE(WaitForNativeWorkers(10000));
+    SetLogPath(QString());
+    const QString written = QString::fromUtf8(ReadFileBytes(log));
+    EXPECT_EQ(written.count("Preview: the PDF drawing process for " + LoopingPdf + " was ended: it took longer than "
+                            "1000 ms."),
+              2)
+        << written.toStdString();
+    EXPECT_EQ(written.count("Preview: .pdf shown by Qt PDF (file, "), 2) << written.toStdString();
 }
 
 }  // namespace

@@ -80,28 +80,38 @@ QImage ReadPicture(const QString& path, int edge, bool upscale = false)
     return image;
 }
 
-// The PDF module draws its page to a host; this host keeps the picture on the worker.
+// The PDF preview draws its page to a host; this host keeps the picture on the worker.
 class TPictureHost final : public THostLink {
 public:
     void Show(const QImage& picture, const QString&) override { Picture = picture; }
     QImage Picture;
 };
 
+// Every step under the preview's time limits, so that a PDF that never finishes costs its
+// drawing process and this one picture, not the thumbnail worker.
 QImage PdfFirstPage(const QString& path, int edge)
 {
-    const TCancelToken token(NativeStartLimitMs);
-    TCreated created = CurrentHandlerFactory()->Create(PdfPreviewClsid(), token);
-    if (!created.Handler || !created.Handler->Offers(TInitWay::File))
+    std::unique_ptr<IPreviewHandler> handler;
+    const TGuarded made = GuardedCall(NativeStartLimitMs, [&](const TCancelToken& cancel) {
+        TCreated created = CurrentHandlerFactory()->Create(PdfPreviewClsid(), cancel);
+        handler = std::move(created.Handler);
+        return created.Result;
+    });
+    if (made.Fired || made.Result.Failed() || !handler || !handler->Offers(TInitWay::File))
         return {};
-    IPreviewHandler& handler = *created.Handler;
     auto host = std::make_shared<TPictureHost>();
-    // The module keeps a small margin inside the size it is given.
-    if (handler.Initialize(TInitWay::File, path, token).Failed() ||
-        handler.SetWindow(host, QSize(edge + 8, edge + 8), token).Failed() || handler.DoPreview(token).Failed()) {
-        handler.Unload(token);
+    // The preview keeps a small margin inside the size it is given.
+    const TGuarded shown = GuardedCall(NativeStartLimitMs, [&](const TCancelToken& cancel) {
+        THResult result = handler->Initialize(TInitWay::File, path, cancel);
+        if (!result.Failed())
+            result = handler->SetWindow(host, QSize(edge + 8, edge + 8), cancel);
+        if (!result.Failed())
+            result = handler->DoPreview(cancel);
+        return result;
+    });
+    GuardedCall(NativeCallLimitMs, [&](const TCancelToken& cancel) { return handler->Unload(cancel); });
+    if (shown.Fired || shown.Result.Failed())
         return {};
-    }
-    handler.Unload(token);
     return host->Picture;
 }
 
