@@ -1,17 +1,52 @@
 #include "platform/Pictures.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImageReader>
+#include <QtEndian>
 
 namespace pelidor {
 
-QImage ReadPictureWithin(QImageReader& reader, QSize box, QString* error, bool enlarge)
+namespace {
+
+QImage Fail(QString* error, const QString& text)
 {
-    const auto fail = [error](const QString& text) {
-        if (error)
-            *error = text;
-        return QImage();
-    };
+    if (error)
+        *error = text;
+    return QImage();
+}
+
+// False for a PNG with a chunk that claims more bytes than the device holds: the PNG
+// library allocates and clears what a chunk claims before reading it, so a few hundred
+// bytes that claim a gigabyte would hold the thread for seconds. True for anything else.
+bool PngChunksFit(QIODevice& device)
+{
+    if (device.peek(8) != QByteArray("\x89PNG\r\n\x1a\n", 8))
+        return true;
+    const qint64 size = device.size();
+    for (qint64 at = 8; at + 8 <= size;) {
+        if (!device.seek(at))
+            return false;
+        const QByteArray head = device.read(8);
+        if (head.size() < 8)
+            return false;
+        const qint64 length = qFromBigEndian<quint32>(head.constData());
+        if (length + 12 > size - at)
+            return false;
+        if (head.endsWith("IEND"))
+            break;
+        at += length + 12;
+    }
+    return device.seek(0);
+}
+
+// Reads from the open device (a QFile keeps its name, which tells its format too).
+QImage ReadFrom(QIODevice& device, QSize box, QString* error, bool enlarge)
+{
+    const auto fail = [error](const QString& text) { return Fail(error, text); };
+    if (!PngChunksFit(device))
+        return fail(QStringLiteral("The picture is damaged: a part of it claims more bytes than it holds."));
+    QImageReader reader(&device);
     reader.setAutoTransform(true);
     if (!reader.canRead())
         return fail(QStringLiteral("The picture could not be read: %1.").arg(reader.errorString()));
@@ -42,10 +77,14 @@ QImage ReadPictureWithin(QImageReader& reader, QSize box, QString* error, bool e
     return image;
 }
 
+}  // namespace
+
 QImage ReadPictureFile(const QString& path, QSize box, QString* error, bool enlarge)
 {
-    QImageReader reader(path);
-    return ReadPictureWithin(reader, box, error, enlarge);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return Fail(error, QStringLiteral("The picture could not be read: %1.").arg(file.errorString()));
+    return ReadFrom(file, box, error, enlarge);
 }
 
 QImage ReadPictureBytes(const QByteArray& bytes, QSize box, QString* error, bool enlarge)
@@ -53,8 +92,7 @@ QImage ReadPictureBytes(const QByteArray& bytes, QSize box, QString* error, bool
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    return ReadPictureWithin(reader, box, error, enlarge);
+    return ReadFrom(buffer, box, error, enlarge);
 }
 
 }  // namespace pelidor

@@ -49,7 +49,7 @@ TEST(PicturesTest, APictureIsDecodedToFitItsBoxAndEnlargedOnlyWhenAsked)
     }
 }
 
-TEST(PicturesTest, APictureAboveThePixelLimitOrNoPictureIsRefusedWithASentence)
+TEST(PicturesTest, APictureAboveThePixelLimitADamagedPngOrNoPictureIsRefusedWithASentence)
 {
     // Each would decode at a reduced scale within Qt's own allocation limit.
     for (const QByteArray& huge : {test::LargeJpeg(10000, 6000), test::LargeJpeg(6000, 10000)}) {
@@ -61,7 +61,14 @@ TEST(PicturesTest, APictureAboveThePixelLimitOrNoPictureIsRefusedWithASentence)
     }
     // Within the limit the same kind of picture reads, at the box's size.
     EXPECT_EQ(ReadPictureBytes(test::LargeJpeg(4000, 2000), {100, 100}).size(), QSize(100, 50));
+    // A small PNG with a part that claims a gigabyte, which the PNG library would first
+    // allocate and clear.
+    QByteArray claims = test::LargePng(8, 8);
+    claims.insert(8 + 25, QByteArray("\x3A\x00\x00\x00tEXtThumb", 13));
     QString error;
+    EXPECT_TRUE(ReadPictureBytes(claims, {100, 100}, &error).isNull());
+    EXPECT_EQ(error, QStringLiteral("The picture is damaged: a part of it claims more bytes than it holds."));
+    EXPECT_EQ(ReadPictureBytes(test::LargePng(8, 8), {100, 100}).size(), QSize(8, 8));
     EXPECT_TRUE(ReadPictureBytes("not a picture at all", {100, 100}, &error).isNull());
     EXPECT_TRUE(error.startsWith(QStringLiteral("The picture could not be read: ")));
 }
