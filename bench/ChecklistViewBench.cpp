@@ -2,12 +2,20 @@
 // script, two links and a website: every card made again, its texts measured and placed.
 // The anchor: the same number of bare widgets (labels with the same texts, a tick box and
 // the buttons) made in a plain column layout and thrown away, the least a rebuild costs.
+// The same rebuild over a checklist of eight steps with a 5600 x 5600 picture each (PNG,
+// about 120 KB): the pictures arrive before the first rebuild, so each rebuild only places
+// them; "keptMB" counts what the view keeps of them.
 
 #include "checklists/ChecklistView.h"
+#include "checklists/server/ChecklistPictures.h"
+#include "core/Basics.h"
 
 #include "BenchMain.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -67,6 +75,52 @@ void BM_ChecklistRebuild(benchmark::State& state)
     state.counters["cards"] = double(profile.Checklists[0].Steps.size());
 }
 BENCHMARK(BM_ChecklistRebuild)->Unit(benchmark::kMillisecond);
+
+void BM_ChecklistRebuildWithPictures(benchmark::State& state)
+{
+    const QString folder = ChecklistPicturesDir(nullptr);
+    QDir().mkpath(folder);
+    const QString first = folder + QStringLiteral("/00000000-1111-2222-3333-444444444444.png");
+    {
+        QImage picture(5600, 5600, QImage::Format_RGB32);
+        picture.fill(Qt::white);
+        for (int y = 0; y < picture.height(); y += 400)
+            for (int x = 0; x < picture.width(); ++x)
+                picture.setPixel(x, y, qRgb(200, 0, 0));
+        picture.save(first);
+    }
+    TChecklist checklist;
+    checklist.Id = QStringLiteral("{PICTURES}");
+    for (int i = 0; i < 8; ++i) {
+        const QString name = QStringLiteral("0000000%1-1111-2222-3333-444444444444.png").arg(i);
+        if (i > 0)
+            QFile::copy(first, folder + QLatin1Char('/') + name);
+        TCheckStep step;
+        step.Id = QString::number(i);
+        step.Text = QStringLiteral("Step %1: compare the rack with the picture").arg(i);
+        step.Images = {name};
+        checklist.Steps << step;
+    }
+    TDocProfile profile;
+    profile.Checklists = {checklist};
+    TChecklistView view(nullptr, &profile);
+    view.resize(900, 700);
+    view.show();
+    view.ShowChecklist(checklist.Id);
+    WaitForBackgroundWork(60000);
+    Settle();
+    Settle();
+    for (auto _ : state) {
+        view.Refresh();
+        Settle();
+    }
+    qint64 kept = 0;
+    for (const QImage& picture : view.Pictures())
+        kept += picture.sizeInBytes();
+    state.counters["pictures"] = double(view.Pictures().size());
+    state.counters["keptMB"] = double(kept) / (1 << 20);
+}
+BENCHMARK(BM_ChecklistRebuildWithPictures)->Unit(benchmark::kMillisecond);
 
 void AnchorBareWidgets(benchmark::State& state)
 {

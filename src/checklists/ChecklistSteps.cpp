@@ -21,7 +21,7 @@
 #include "platform/DateTime.h"
 
 #include <QCheckBox>
-#include <QImageReader>
+#include <QScreen>
 #include <QPushButton>
 #include <algorithm>
 #include <cmath>
@@ -237,11 +237,7 @@ double TChecklistView::BuildCard(const TChecklist& checklist, qint32 i, double w
             Place(picture, places[m].x(), places[m].y(), 150, 96, scale);
             const auto loaded = FPictures.constFind(name);
             if (loaded != FPictures.constEnd()) {
-                const QSize room = picture->size();
-                picture->setPixmap(QPixmap::fromImage(
-                    loaded->size().boundedTo(room) == loaded->size()
-                        ? *loaded
-                        : loaded->scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+                picture->setPixmap(CardPicture(name, *loaded, picture->size()));
             } else {
                 auto* frame = new TCardBox(picture, 0, 0, ThemeLineColor());
                 frame->setGeometry(picture->rect());
@@ -367,22 +363,32 @@ void TChecklistView::AskPicture(const QString& name)
     if (FAsked.contains(name))
         return;
     FAsked.insert(name, QString());
-    StartEnsureImage(FAlive, FStore.get(), name, [this, name](const QString& path, const QString& error) {
-        if (!error.isEmpty() || path.isEmpty()) {
-            const QString why = error.isEmpty() ? QStringLiteral("the picture could not be read") : error;
-            FAsked.insert(name, why);
-            WriteLog(QStringLiteral("Checklists: picture ") + name + QStringLiteral(": ") + why);
+    // The overlay fills the view, which the screen holds: no picture is shown larger.
+    const QSize box = screen() ? screen()->size() : QSize();
+    StartLoadImage(FAlive, FStore.get(), name, box, [this, name](const TPictureLoaded& loaded) {
+        if (!loaded.FetchError.isEmpty()) {
+            FAsked.insert(name, loaded.FetchError);
+            WriteLog(QStringLiteral("Checklists: picture ") + name + QStringLiteral(": ") + loaded.FetchError);
+        } else if (loaded.Picture.isNull()) {
+            FAsked.insert(name, loaded.ReadError);
         } else {
-            QImageReader reader(path);
-            reader.setAutoTransform(true);
-            const QImage image = reader.read();
-            if (image.isNull())
-                FAsked.insert(name, reader.errorString());
-            else
-                FPictures.insert(name, image);
+            FPictures.insert(name, loaded.Picture);
+            FCardPictures.remove(name);
         }
         QueueRebuild();
     });
+}
+
+const QPixmap& TChecklistView::CardPicture(const QString& name, const QImage& picture, QSize room)
+{
+    TCardPicture& card = FCardPictures[name];
+    if (card.Picture.isNull() || card.Room != room) {
+        card.Room = room;
+        card.Picture = QPixmap::fromImage(picture.size().boundedTo(room) == picture.size()
+                                              ? picture
+                                              : picture.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    }
+    return card.Picture;
 }
 
 void TChecklistView::PictureClick(qint32 tag)

@@ -187,6 +187,7 @@ void TChecklistView::SetStore(IProfileStorePtr store)
     if (FStore && ChecklistPicturesDir(FStore.get()) != ChecklistPicturesDir(store.get())) {
         FAsked.clear();
         FPictures.clear();
+        FCardPictures.clear();
     }
     FStore = std::move(store);
 }

@@ -16,6 +16,10 @@
 // checklist-run and picture services and come back only while the view lives. Rebuilds
 // asked for by ticks, pictures, fonts and resizes are queued and coalesced.
 //
+// A step picture is fetched and decoded off the UI thread, scaled down to the screen's
+// size (the largest the picture overlay can show it) and kept so; its card picture is
+// scaled once for the card's size and kept too, so a rebuild only places it again.
+//
 // Sizes are units: positions in the body are converted with the window's zoom, fonts and
 // fixed sizes are scaled by the zoom keeper; a settled zoom change builds the body again.
 
@@ -25,6 +29,7 @@
 
 #include <QHash>
 #include <QImage>
+#include <QPixmap>
 #include <QPointF>
 #include <QWidget>
 #include <functional>
@@ -200,6 +205,8 @@ private:
                      const TCompRun* run);
     void RecordCompletion();
     void AskPicture(const QString& name);
+    // The picture scaled to fit the card's room, made once per picture and room.
+    const QPixmap& CardPicture(const QString& name, const QImage& picture, QSize room);
     void OpenWeb(qint32 step, qint32 web);
 
     // ---- editing (ChecklistEditing.cpp) --------------------------------------------------------
@@ -246,6 +253,12 @@ private:
     QString FRunsError;
     bool FSending = false;
     QHash<QString, QImage> FPictures;
+    // The card-sized picture of each loaded picture and the size it was made for.
+    struct TCardPicture {
+        QSize Room;
+        QPixmap Picture;
+    };
+    QHash<QString, TCardPicture> FCardPictures;
     QHash<QString, QString> FAsked;
     int FLastWidth = 0;
     bool FRebuildQueued = false;

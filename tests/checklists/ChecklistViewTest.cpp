@@ -10,6 +10,7 @@
 #include "fixtures/FixtureServer.h"
 #include "look/Zoom.h"
 #include "platform/DateTime.h"
+#include "support/LargePicture.h"
 #include "support/TestEnv.h"
 #include "checklists/ChecklistTestSupport.h"
 
@@ -18,6 +19,8 @@
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
 
@@ -421,6 +424,61 @@ TEST_F(ChecklistViewTest, APictureThatCannotBeFetchedStaysMissingUntilThePicture
     View->SetStore(std::make_shared<TMockBackendStore>(Env.Path(QStringLiteral("elsewhere"))));
     EXPECT_TRUE(View->Pictures().isEmpty());
     EXPECT_TRUE(View->Asked().isEmpty());
+}
+
+TEST_F(ChecklistViewTest, ABigPictureIsDecodedOffTheUiThreadAtTheSizeShownAndScaledOnce)
+{
+    TCheckStep step = Step("s1", "Look");
+    step.Images = {PictureName(1)};
+    Profile.Checklists = {List("{A}", "Router", {step})};
+    const QString folder = ChecklistPicturesDir(Store.get());
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QSize screen = View->screen()->size();
+    QImage big(screen * 2, QImage::Format_RGB32);
+    big.fill(Qt::red);
+    ASSERT_TRUE(big.save(folder + QLatin1Char('/') + PictureName(1)));
+    QList<QThread*> readers;
+    SetPictureReadWatch([&readers](const QString&) { readers << QThread::currentThread(); });
+
+    View->ShowChecklist(QStringLiteral("{A}"));
+    Settle();
+    SetPictureReadWatch(nullptr);
+    ASSERT_EQ(readers.size(), 1);
+    EXPECT_NE(readers[0], qApp->thread());
+    // Kept at the largest size the overlay can show, not at its own.
+    ASSERT_TRUE(View->Pictures().contains(PictureName(1)));
+    EXPECT_EQ(View->Pictures()[PictureName(1)].size(), screen);
+
+    // The card's picture fits the card and is made once: a rebuild shows the same one.
+    const auto cardPicture = [this] {
+        const QList<QWidget*> pictures = Parts(QStringLiteral("picture"));
+        return pictures.size() == 1 ? static_cast<QLabel*>(pictures[0])->pixmap() : QPixmap();
+    };
+    const QPixmap first = cardPicture();
+    ASSERT_FALSE(first.isNull());
+    const QSize room = Parts(QStringLiteral("picture"))[0]->size();
+    EXPECT_EQ(first.size(), screen.scaled(room, Qt::KeepAspectRatio));
+    View->Refresh();
+    Settle();
+    EXPECT_EQ(cardPicture().cacheKey(), first.cacheKey());
+}
+
+TEST_F(ChecklistViewTest, APictureAboveThePixelLimitShowsAsMissingUndecoded)
+{
+    const QString name = PictureName(1).replace(QStringLiteral(".png"), QStringLiteral(".jpg"));
+    TCheckStep step = Step("s1", "Look");
+    step.Images = {name};
+    Profile.Checklists = {List("{A}", "Router", {step})};
+    const QString folder = ChecklistPicturesDir(Store.get());
+    ASSERT_TRUE(QDir().mkpath(folder));
+    WriteFileBytes(folder + QLatin1Char('/') + name, LargeJpeg(10000, 6000));
+
+    View->ShowChecklist(QStringLiteral("{A}"));
+    Settle();
+    EXPECT_TRUE(View->Pictures().isEmpty());
+    EXPECT_EQ(BodyTexts().count(kPictureMissing), 1);
+    EXPECT_TRUE(View->Asked().value(name).contains(QStringLiteral("10000 × 6000")));
+    EXPECT_FALSE(Log().contains("Checklists: picture "));  // a picture that is here but not shown is no fetch failure
 }
 
 TEST_F(ChecklistViewTest, AWebsiteOfAnotherSchemeIsRefused)

@@ -5,6 +5,7 @@
 #include "core/Basics.h"
 #include "core/ComputerSettings.h"
 #include "core/ProfileStores.h"
+#include "platform/Pictures.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
@@ -16,6 +17,7 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QUuid>
+#include <mutex>
 
 namespace pelidor {
 
@@ -102,6 +104,44 @@ QString UploadIfServer(bool serverStore, const QString& name, const QString& fil
     } catch (...) {
         return QStringLiteral("The picture could not be sent for an unknown reason.");
     }
+}
+
+QString RefusedNameText(const QString& name)
+{
+    return QStringLiteral("the picture name \"%1\" is not one this program gives pictures, so it is not used").arg(name);
+}
+
+// Makes sure the picture's file is in the folder, fetching it for a server store; the
+// error, or empty when the file is there. On the job's thread.
+QString EnsureHere(bool serverStore, const QString& folder, const QString& path, const QString& name)
+{
+    if (QFileInfo::exists(path))
+        return {};
+    if (!serverStore)
+        return QStringLiteral("the picture is not in ") + Native(folder) + QStringLiteral(" (not synced here yet?)");
+    QString error;
+    try {
+        MakeFolder(folder);
+        const auto api = ServerApi();
+        api->DownloadChecklistFile(name, path);
+    } catch (const std::exception& e) {
+        error = ErrorText(e);
+    } catch (...) {
+        error = QStringLiteral("The picture could not be loaded for an unknown reason.");
+    }
+    if (!error.isEmpty())
+        QFile::remove(path + QStringLiteral(".part"));  // nothing of a failed download stays
+    return error;
+}
+
+std::mutex gWatchLock;
+std::function<void(const QString&)> gReadWatch;
+
+void WatchRead(const QString& path)
+{
+    std::lock_guard lock(gWatchLock);
+    if (gReadWatch)
+        gReadWatch(path);
 }
 
 }  // namespace
@@ -204,9 +244,7 @@ void StartAddImageBitmap(IAlivePtr token, IProfileStore* store, const QImage& bi
 void StartEnsureImage(IAlivePtr token, IProfileStore* store, const QString& name, TImageDone done)
 {
     if (!IsPictureName(name)) {
-        Answer(token, done, QString(),
-               QStringLiteral("the picture name \"%1\" is not one this program gives pictures, so it is not used")
-                   .arg(name));
+        Answer(token, done, QString(), RefusedNameText(name));
         return;
     }
     const bool serverStore = IsServerStore(store);
@@ -214,31 +252,41 @@ void StartEnsureImage(IAlivePtr token, IProfileStore* store, const QString& name
     const QString path = PicturePath(store, name);
     RunOnThread(QStringLiteral("Checklists"), [token = std::move(token), done = std::move(done), serverStore, folder,
                                                path, name]() {
-        if (QFileInfo::exists(path)) {
-            Answer(token, done, path, QString());
-            return;
-        }
-        QString error;
-        if (serverStore) {
-            try {
-                MakeFolder(folder);
-                const auto api = ServerApi();
-                api->DownloadChecklistFile(name, path);
-            } catch (const std::exception& e) {
-                error = ErrorText(e);
-            } catch (...) {
-                error = QStringLiteral("The picture could not be loaded for an unknown reason.");
-            }
-            if (!error.isEmpty())
-                QFile::remove(path + QStringLiteral(".part"));  // nothing of a failed download stays
-        } else {
-            error = QStringLiteral("the picture is not in ") + Native(folder) + QStringLiteral(" (not synced here yet?)");
-        }
-        if (!error.isEmpty())
-            Answer(token, done, QString(), error);
-        else
-            Answer(token, done, path, QString());
+        const QString error = EnsureHere(serverStore, folder, path, name);
+        Answer(token, done, error.isEmpty() ? path : QString(), error);
     });
+}
+
+void StartLoadImage(IAlivePtr token, IProfileStore* store, const QString& name, QSize box, TPictureDone done)
+{
+    const auto answer = [token, done](const TPictureLoaded& loaded) {
+        DeliverToUi(token, [done, loaded]() {
+            if (done)
+                done(loaded);
+        });
+    };
+    if (!IsPictureName(name)) {
+        answer({QImage(), RefusedNameText(name), QString()});
+        return;
+    }
+    const bool serverStore = IsServerStore(store);
+    const QString folder = ChecklistPicturesDir(store);
+    const QString path = PicturePath(store, name);
+    RunOnThread(QStringLiteral("Checklists"), [answer, serverStore, folder, path, name, box]() {
+        TPictureLoaded loaded;
+        loaded.FetchError = EnsureHere(serverStore, folder, path, name);
+        if (loaded.FetchError.isEmpty()) {
+            WatchRead(path);
+            loaded.Picture = ReadPictureFile(path, box, &loaded.ReadError);
+        }
+        answer(loaded);
+    });
+}
+
+void SetPictureReadWatch(std::function<void(const QString& path)> watch)
+{
+    std::lock_guard lock(gWatchLock);
+    gReadWatch = std::move(watch);
 }
 
 std::optional<QImage> ClipboardBitmap()

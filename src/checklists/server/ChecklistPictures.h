@@ -11,13 +11,14 @@
 // extension) is refused and never becomes a path.
 //
 // The jobs run on threads of their own (counted as background work) and hand their
-// outcome to the UI thread through TImageDone unless the caller's alive token has been
+// outcome to the UI thread through TImageDone or TPictureDone unless the caller's alive token has been
 // killed meanwhile (no token: always delivered). Every file is written under a temporary
 // name and renamed into place; a download arrives as "<picture>.part" first.
 
 #include "core/Async.h"
 
 #include <QImage>
+#include <QSize>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -52,6 +53,22 @@ void StartAddImageBitmap(IAlivePtr token, IProfileStore* store, const QImage& bi
 // Makes sure the picture is in the pictures folder, fetching it from the server for a
 // server store.
 void StartEnsureImage(IAlivePtr token, IProfileStore* store, const QString& name, TImageDone done);
+
+// A picture as a view shows it. FetchError: it could not be had (StartEnsureImage's
+// errors); ReadError: its file is here but it did not decode or is above the pixel limit
+// (platform/Pictures.h). Both empty: Picture holds it.
+struct TPictureLoaded {
+    QImage Picture;
+    QString FetchError;
+    QString ReadError;
+};
+using TPictureDone = std::function<void(const TPictureLoaded& loaded)>;
+// As StartEnsureImage, then decodes the picture on the same thread scaled down to fit the
+// box (the largest size it is shown at), so that no picture is decoded on the UI thread or
+// kept larger than it is ever shown.
+void StartLoadImage(IAlivePtr token, IProfileStore* store, const QString& name, QSize box, TPictureDone done);
+// Tests: called on the thread that decodes a picture, with its path; empty: none.
+void SetPictureReadWatch(std::function<void(const QString& path)> watch);
 
 // The picture on the clipboard, or none. UI thread.
 std::optional<QImage> ClipboardBitmap();

@@ -1,5 +1,6 @@
 #include "documents/preview/OfficeThumbnail.h"
 
+#include "platform/Pictures.h"
 #include "platform/Zip.h"
 
 #include <QCryptographicHash>
@@ -58,7 +59,7 @@ bool IsOfficeDocument(const QString& path)
     return false;
 }
 
-QImage EmbeddedThumbnail(const QString& path)
+QImage EmbeddedThumbnail(const QString& path, QSize box)
 {
     const TZipCalls* zip = ZipCalls();
     if (!zip)
@@ -72,7 +73,7 @@ QImage EmbeddedThumbnail(const QString& path)
         const QByteArray bytes = ReadEntry(*zip, archive.get(), name);
         if (bytes.isEmpty())
             continue;
-        const QImage picture = QImage::fromData(bytes);
+        const QImage picture = ReadPictureBytes(bytes, box);
         if (!picture.isNull())
             return picture;
     }
@@ -94,7 +95,7 @@ QImage DesktopThumbnail(const QString& path)
             CacheHome() + QStringLiteral("/thumbnails/") + QLatin1String(folder) + QLatin1Char('/') + name;
         if (!QFileInfo(candidate).isFile())
             continue;
-        const QImage picture(candidate);
+        const QImage picture = ReadPictureFile(candidate, QSize());
         if (!picture.isNull() && picture.text(QStringLiteral("Thumb::MTime")) == mtime)
             return picture;
     }

@@ -6,15 +6,19 @@
 // modification time is the file's.
 
 #include <QImage>
+#include <QSize>
 #include <QString>
 
 namespace pelidor {
 
 // Office and OpenDocument extensions (".docx", ".ods" ...), compared without regard to case.
 bool IsOfficeDocument(const QString& path);
-// The picture stored inside a ZIP package, null when there is none or it does not decode.
-QImage EmbeddedThumbnail(const QString& path);
-// The desktop's cached thumbnail of the file, null when none is current.
+// The picture stored inside a ZIP package, scaled down to fit the box when one is given;
+// null when there is none, it does not decode or it is above the pixel limit
+// (platform/Pictures.h).
+QImage EmbeddedThumbnail(const QString& path, QSize box = QSize());
+// The desktop's cached thumbnail of the file, null when none is current (or it is above
+// the pixel limit).
 QImage DesktopThumbnail(const QString& path);
 // The first of the two; null for other files.
 QImage OfficeThumbnail(const QString& path);

@@ -5,6 +5,7 @@
 #include "documents/preview/FileChecks.h"
 #include "documents/preview/NativePreviewSupport.h"
 #include "documents/preview/PdfPreview.h"
+#include "support/LargePicture.h"
 #include "support/TestEnv.h"
 #include "support/ZipPackage.h"
 
@@ -151,6 +152,31 @@ TEST_F(ThumbRenderTest, APdfShowsItsFirstPageAndOneThatNeverLoadsNothing)
     EXPECT_EQ(made.height(), 160);  // an A4 page stands upright
     EXPECT_LT(made.width(), 160);
     EXPECT_FALSE(QImage(CacheFile(QStringLiteral("large"), pdf)).isNull());
+}
+
+TEST_F(ThumbRenderTest, APictureAboveThePixelLimitGivesNoThumbnailWhereverItComesFrom)
+{
+    // 60 megapixels in a few kilobytes: even at a reduced scale each would hold the worker.
+    const QByteArray huge = test::LargeJpeg(10000, 6000);
+    const QString photo = Docs(QStringLiteral("photo.jpg"));
+    WriteText(photo, huge);
+    const QString doc = Docs(QStringLiteral("offer.docx"));
+    test::WritePackage(doc, {{"word/document.xml", QByteArray("<w/>")}, {"docProps/thumbnail.jpeg", huge}});
+    const QString plan = Docs(QStringLiteral("plan.xyz"));
+    WriteText(plan, "not a picture");
+    const QString cacheFolder = ThumbnailCacheFolder() + QStringLiteral("/large");
+    QDir().mkpath(cacheFolder);
+    WriteText(CacheFile(QStringLiteral("large"), plan),
+              test::LargePng(10000, 6000, {{"Thumb::URI", UriOf(plan).toUtf8()}, {"Thumb::MTime", MTimeOf(plan).toUtf8()}}));
+
+    for (const QString& path : {photo, doc, plan}) {
+        SCOPED_TRACE(path.toStdString());
+        EXPECT_TRUE(RenderThumb({path, 96, false, {}}, NoIcons).isNull());
+    }
+    EXPECT_TRUE(DesktopThumbnailFile(plan, 96).isEmpty());
+    // Nothing was made, so nothing was written back.
+    EXPECT_EQ(QDir(cacheFolder).entryList(QDir::Files).size(), 1);
+    EXPECT_FALSE(QDir(ThumbnailCacheFolder() + QStringLiteral("/normal")).exists());
 }
 
 TEST_F(ThumbRenderTest, NothingForFoldersMissingFilesAndUnknownTypes)

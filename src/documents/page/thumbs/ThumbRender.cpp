@@ -4,52 +4,18 @@
 #include "documents/preview/NativePreviewWorker.h"
 #include "documents/preview/OfficeThumbnail.h"
 #include "documents/preview/PdfPreview.h"
-#include "platform/Files.h"
+#include "platform/Pictures.h"
 
-#include <QBuffer>
-#include <QCoreApplication>
-#include <QCryptographicHash>
-#include <QDateTime>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QIcon>
 #include <QImageReader>
 #include <QMimeDatabase>
-#include <QUrl>
 #include <algorithm>
-#include <atomic>
-#include <unistd.h>
 
 namespace pelidor {
 
 namespace {
-
-struct TCacheSize {
-    const char* Name;
-    int Edge;
-};
-constexpr TCacheSize kCacheSizes[] = {{"normal", 128}, {"large", 256}, {"x-large", 512}, {"xx-large", 1024}};
-
-QByteArray FileUri(const QFileInfo& file)
-{
-    return QUrl::fromLocalFile(file.absoluteFilePath()).toEncoded();
-}
-
-QString CacheName(const QByteArray& uri)
-{
-    return QString::fromLatin1(QCryptographicHash::hash(uri, QCryptographicHash::Md5).toHex()) +
-           QStringLiteral(".png");
-}
-
-// The cache size a picture of that edge is kept in.
-const TCacheSize& CacheSizeFor(int edge)
-{
-    for (const TCacheSize& size : kCacheSizes)
-        if (size.Edge >= edge)
-            return size;
-    return kCacheSizes[std::size(kCacheSizes) - 1];
-}
 
 QImage FitTo(QImage image, int px)
 {
@@ -60,24 +26,11 @@ QImage FitTo(QImage image, int px)
     return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
-// Reads a picture file scaled to fit the edge (never larger than it is), turned as its
-// orientation says; null when it does not decode.
+// Reads a picture file scaled to fit the edge (never larger than it is, unless upscale),
+// turned as its orientation says; null when it does not decode or is above the pixel limit.
 QImage ReadPicture(const QString& path, int edge, bool upscale = false)
 {
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    QSize size = reader.size();
-    if (reader.transformation() & QImageIOHandler::TransformationRotate90)
-        size.transpose();
-    if (size.isValid() && (upscale || size.width() > edge || size.height() > edge)) {
-        const QSize fitted = size.scaled(edge, edge, Qt::KeepAspectRatio);
-        reader.setScaledSize(reader.transformation() & QImageIOHandler::TransformationRotate90 ? fitted.transposed()
-                                                                                                 : fitted);
-    }
-    QImage image = reader.read();
-    if (!image.isNull() && (image.width() > edge || image.height() > edge))
-        image = image.scaled(edge, edge, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    return image;
+    return ReadPictureFile(path, QSize(edge, edge), nullptr, upscale);
 }
 
 // The PDF preview draws its page to a host; this host keeps the picture on the worker.
@@ -118,11 +71,6 @@ QImage PdfFirstPage(const QString& path, int edge)
 bool IsPdf(const QString& path)
 {
     return QFileInfo(path).suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0;
-}
-
-bool InsideCache(const QFileInfo& file)
-{
-    return file.absoluteFilePath().startsWith(ThumbnailCacheFolder() + QLatin1Char('/'));
 }
 
 // The theme icon file of the first name found, as close to the edge as the theme has.
@@ -179,78 +127,6 @@ QImage TypeIcon(const QString& path, int px, const TIconThemeFolders& icons)
 
 }  // namespace
 
-QString ThumbnailCacheFolder()
-{
-    const QString own = qEnvironmentVariable("XDG_CACHE_HOME");
-    const QString root = !own.isEmpty() && QDir::isAbsolutePath(own) ? own : QDir::homePath() + QStringLiteral("/.cache");
-    return QDir::cleanPath(root + QStringLiteral("/thumbnails"));
-}
-
-QString DesktopThumbnailFile(const QString& path, int px)
-{
-    const QFileInfo file(path);
-    if (!file.isFile())
-        return {};
-    const QByteArray uri = FileUri(file);
-    const QString name = CacheName(uri);
-    const QString mtime = QString::number(file.lastModified().toSecsSinceEpoch());
-    QString best;
-    for (const TCacheSize& size : kCacheSizes) {
-        const QString candidate = ThumbnailCacheFolder() + QLatin1Char('/') + QLatin1String(size.Name) +
-                                  QLatin1Char('/') + name;
-        if (!QFileInfo(candidate).isFile())
-            continue;
-        // (QImageReader cuts text keys at the first colon, so the picture is read whole.)
-        const QImage picture(candidate);
-        if (picture.isNull() || picture.text(QStringLiteral("Thumb::URI")).toUtf8() != uri ||
-            picture.text(QStringLiteral("Thumb::MTime")) != mtime)
-            continue;
-        best = candidate;
-        if (size.Edge >= px)
-            break;
-    }
-    return best;
-}
-
-bool WriteDesktopThumbnail(const QString& path, const QImage& picture)
-{
-    const QFileInfo file(path);
-    if (picture.isNull() || !file.isFile() || InsideCache(file))
-        return false;
-    const QByteArray uri = FileUri(file);
-    const TCacheSize& size = CacheSizeFor(std::max(picture.width(), picture.height()));
-    const QString folder = ThumbnailCacheFolder() + QLatin1Char('/') + QLatin1String(size.Name);
-    if (!QDir().mkpath(folder))
-        return false;
-    QFile::setPermissions(ThumbnailCacheFolder(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    QImage stamped = picture.convertToFormat(QImage::Format_ARGB32);
-    stamped.setText(QStringLiteral("Thumb::URI"), QString::fromUtf8(uri));
-    stamped.setText(QStringLiteral("Thumb::MTime"), QString::number(file.lastModified().toSecsSinceEpoch()));
-    stamped.setText(QStringLiteral("Thumb::Size"), QString::number(file.size()));
-    stamped.setText(QStringLiteral("Software"), QStringLiteral("Pelidorion"));
-    QByteArray bytes;
-    {
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        if (!stamped.save(&buffer, "PNG"))
-            return false;
-    }
-    static std::atomic<int> serial{0};
-    const QString target = folder + QLatin1Char('/') + CacheName(uri);
-    const QString temp = target + QStringLiteral(".%1-%2.tmp").arg(::getpid()).arg(++serial);
-    QFile out(temp);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        return false;
-    const bool written = out.write(bytes) == bytes.size();
-    out.close();
-    if (!written || out.error() != QFileDevice::NoError || !RenameReplacing(temp, target)) {
-        QFile::remove(temp);
-        return false;
-    }
-    return true;
-}
-
 TIconThemeFolders CurrentIconThemeFolders()
 {
     TIconThemeFolders icons;
@@ -280,7 +156,7 @@ QImage RenderThumb(const TThumbJob& job, const TIconThemeFolders& icons)
         return away ? QImage() : FitTo(TypeIcon(job.Path, job.Px, icons), job.Px);
     // The picture the file carries comes before the desktop's.
     if (!away && IsOfficeDocument(job.Path)) {
-        const QImage embedded = EmbeddedThumbnail(job.Path);
+        const QImage embedded = EmbeddedThumbnail(job.Path, QSize(job.Px, job.Px));
         if (!embedded.isNull())
             return FitTo(embedded, job.Px);
     }
@@ -293,7 +169,7 @@ QImage RenderThumb(const TThumbJob& job, const TIconThemeFolders& icons)
     if (away)
         return {};
     // Made here at the cache's size, kept there, and handed on at the edge.
-    const int edge = CacheSizeFor(job.Px).Edge;
+    const int edge = DesktopCacheEdge(job.Px);
     QImage made;
     if (IsPdf(job.Path))
         made = PdfFirstPage(job.Path, edge);
