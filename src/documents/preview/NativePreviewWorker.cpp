@@ -22,9 +22,7 @@ QString HResultText(const THResult& result)
     QString text = result.Message.trimmed();
     if (text.endsWith(QLatin1Char('.')))
         text.chop(1);
-    if (text.isEmpty())
-        text = QStringLiteral("error");
-    return QStringLiteral("%1 (code %2)").arg(text).arg(result.Code, 8, 16, QLatin1Char('0'));
+    return text.isEmpty() ? QStringLiteral("no reason given") : text;
 }
 
 // ---- time ------------------------------------------------------------------
@@ -193,7 +191,7 @@ private:
         started.start();
         if (QUuid::fromString(clsid).isNull()) {
             reason = name + QStringLiteral(" is registered wrongly (") + clsid + QStringLiteral(").");
-            WriteLog(QStringLiteral("Preview: bad CLSID for ") + FExt + QStringLiteral(": ") + clsid);
+            WriteLog(QStringLiteral("Preview: bad program id for ") + FExt + QStringLiteral(": ") + clsid);
             return false;
         }
         TCreated created;
@@ -205,13 +203,13 @@ private:
             reason = made.Fired ? name + QStringLiteral(" did not start in time.")
                                 : name + QStringLiteral(" could not be started: ") + HResultText(made.Result) +
                                       QLatin1Char('.');
-            WriteLog(QStringLiteral("Preview: %1 for %2: CoCreateInstance(%3, LOCAL_SERVER) failed: %4%5")
+            WriteLog(QStringLiteral("Preview: %1 for %2 (program id %3) could not be started: %4%5")
                          .arg(name, FExt, clsid, HResultText(made.Result), TimedOut(made.Fired)));
             return false;
         }
         if (!created.Handler) {
             reason = name + QStringLiteral(" is not a preview program Pelidorion can use.");
-            WriteLog(QStringLiteral("Preview: %1 for %2 has no IPreviewHandler.").arg(name, FExt));
+            WriteLog(QStringLiteral("Preview: %1 for %2 is not a preview program.").arg(name, FExt));
             return false;
         }
         FHandler = std::move(created.Handler);
@@ -220,7 +218,7 @@ private:
         QString way;
         const std::pair<TInitWay, const char*> ways[] = {
             {TInitWay::Stream, "stream"}, {TInitWay::File, "file"}, {TInitWay::Item, "item"}};
-        const char* interfaces[] = {"IInitializeWithStream", "IInitializeWithFile", "IInitializeWithItem"};
+        const char* interfaces[] = {"reading the file as a stream", "reading the file by its path", "reading the file as an item"};
         for (int i = 0; i < 3 && way.isEmpty() && !Cancelled(); ++i) {
             if (!FHandler->Offers(ways[i].first))
                 continue;
@@ -254,7 +252,7 @@ private:
             reason = shown.Fired ? name + QStringLiteral(" took too long and was stopped.")
                                  : name + QStringLiteral(" could not show this file: ") + HResultText(shown.Result) +
                                        QLatin1Char('.');
-            WriteLog(QStringLiteral("Preview: %1 for %2: DoPreview failed: %3%4")
+            WriteLog(QStringLiteral("Preview: %1 for %2 could not show the file: %3%4")
                          .arg(name, FExt, HResultText(shown.Result), TimedOut(shown.Fired)));
             return false;
         }

@@ -94,7 +94,7 @@ TEST_F(InstallTest, AFreshInstallCopiesWritesTheEntriesAndStartsTheCopy)
     EXPECT_FALSE(Starts[0].Elevated);
     EXPECT_EQ(LogLines().join(u'\n').toStdString(), QStringList({
         QStringLiteral("Install: for you in %1 (from %2)...").arg(InstallFolder(ikForYou), Self),
-        QStringLiteral("Install: Start Menu shortcut renamed to com.quorvane.Pelidorion.desktop."),
+        QStringLiteral("Install: application menu entry renamed to com.quorvane.Pelidorion.desktop."),
         QStringLiteral("Install: copied, version 0.1.255."),
         QStringLiteral("Install: the installed copy deletes %1 when it starts.").arg(Self),
     }).join(u'\n').toStdString());
@@ -118,8 +118,8 @@ TEST_F(InstallTest, AReplacingInstallWithUpdateAsksNothingAndLeavesNoAutoStartQu
     EXPECT_EQ(UserValue("AskAutoStart"), QStringLiteral("<none>"));
     EXPECT_EQ(UserValue("RemoveFile"), Self);  // noted without asking
     EXPECT_EQ(InstalledVersion(ikForYou), QStringLiteral("0.1.255"));
-    EXPECT_EQ(Boxes, QStringList{"info:Pelidorion is installed. Start it from the Start menu (Pelidorion under QVN "
-                                 "Tools)."});
+    EXPECT_EQ(Boxes, QStringList{"info:Pelidorion is installed. Start it from the application menu (its entry is "
+                                 "Pelidorion)."});
 }
 
 TEST_F(InstallTest, AnInstallStopsBeforeCopyingWhenLibrariesOrTheFolderAreMissing)
