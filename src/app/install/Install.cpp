@@ -723,8 +723,8 @@ void RenameOldNames(int kind)
             renamed = true;
         }
         if (renamed)
-            WriteLog(QStringLiteral("Install: application menu entry renamed to ") + QFileInfo(ShortcutPath(kind)).fileName() +
-                     QStringLiteral("."));
+            WriteLog(QStringLiteral("Install: application menu entry renamed to ") +
+                     QFileInfo(ShortcutPath(kind)).fileName() + QStringLiteral("."));
     } catch (const std::exception& e) {
         WriteLog(QStringLiteral("Install: could not rename the application menu entry yet (") + ExceptionMessage(e) +
                  QStringLiteral(")."));

@@ -173,8 +173,9 @@ void TWindowGuard::SwitchOnIfDisabled(const QString& when)
     if (FForm.ModalDialog())
         return;
     if (ReenableWindow(MainHandle()))
-        FForm.LogLine(QStringLiteral("The window system had the main window switched off (no clicks); switched it back on ") + when +
-                      QLatin1Char('.'));
+        FForm.LogLine(QStringLiteral("The window system had the main window switched off (no clicks); switched it "
+                                     "back on ") +
+                      when + QLatin1Char('.'));
 }
 
 // ---- the self-check ------------------------------------------------------------------
@@ -192,7 +193,8 @@ bool TWindowGuard::MappingMismatch(QString& reason)
     if (ClientOriginOnScreen(handle, native)) {
         const QPointF framework = FForm.mapToGlobal(QPointF(0, 0));
         if (std::abs(framework.x() - native.x() / s) > 2 || std::abs(framework.y() - native.y() / s) > 2)
-            reason = kFramework + QStringLiteral(" has the inside of the window starting at %1,%2, the window system at %3,%4.")
+            reason = kFramework + QStringLiteral(" has the inside of the window starting at %1,%2, the window system "
+                                                 "at %3,%4.")
                                       .arg(framework.x(), 0, 'f', 0)
                                       .arg(framework.y(), 0, 'f', 0)
                                       .arg(native.x())

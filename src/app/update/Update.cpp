@@ -398,8 +398,8 @@ void DownloadPageClick(TMainForm& form)
     const QString page = WebsiteAddress() + QStringLiteral("/#download");
     form.LogLine(QStringLiteral("Download the new version pressed: opening ") + page + QStringLiteral("."));
     if (OpenUrl(page))
-        form.ShowStatus(QStringLiteral("Download the pelidor program file from the website and start it once: it replaces this "
-                                       "version and keeps your settings."),
+        form.ShowStatus(QStringLiteral("Download the pelidor program file from the website and start it once: it "
+                                       "replaces this version and keeps your settings."),
                         false);
     else
         form.ShowStatus(QStringLiteral("Could not open the web browser. Download the new version from ") +

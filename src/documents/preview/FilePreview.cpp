@@ -801,8 +801,10 @@ void TFilePreview::AskYesClicked()
     const QString ext = ExtOf(FPath);
     const QString failure = FileChecks()->RemoveMarkOfTheWeb(FPath);
     if (!failure.isEmpty()) {
-        WriteLog(QStringLiteral("Preview: could not remove the download mark of a ") + ext + QStringLiteral(": ") + failure);
-        SetNoteText(QStringLiteral("Pelidorion could not remove the mark from this file (") + failure + QStringLiteral(")."));
+        WriteLog(QStringLiteral("Preview: could not remove the download mark of a ") + ext + QStringLiteral(": ") +
+                 failure);
+        SetNoteText(QStringLiteral("Pelidorion could not remove the mark from this file (") + failure +
+                    QStringLiteral(")."));
         return;
     }
     WriteLog(QStringLiteral("Preview: removed the download mark of a ") + ext + QStringLiteral(" file."));

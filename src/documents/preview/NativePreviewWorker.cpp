@@ -218,7 +218,8 @@ private:
         QString way;
         const std::pair<TInitWay, const char*> ways[] = {
             {TInitWay::Stream, "stream"}, {TInitWay::File, "file"}, {TInitWay::Item, "item"}};
-        const char* interfaces[] = {"reading the file as a stream", "reading the file by its path", "reading the file as an item"};
+        const char* interfaces[] = {"reading the file as a stream", "reading the file by its path",
+                                    "reading the file as an item"};
         for (int i = 0; i < 3 && way.isEmpty() && !Cancelled(); ++i) {
             if (!FHandler->Offers(ways[i].first))
                 continue;

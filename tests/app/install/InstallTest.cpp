@@ -412,8 +412,8 @@ TEST_F(InstallTest, TheFirstStartOfAFreshCopyAsksOnceAboutAutoStart)
     Answers = {true};
     AfterInstallStart();
     ASSERT_EQ(Asked.size(), 1);
-    EXPECT_EQ(Asked[0], QStringLiteral("Pelidorion is installed for you.\r\n\r\nStart Pelidorion by itself when you sign in "
-                                       "to Windows?\r\n\r\n(You can change this later in Settings > Install and updates.)"));
+    EXPECT_EQ(Asked[0], QStringLiteral("Pelidorion is installed for you.\r\n\r\nStart Pelidorion by itself when you log "
+                                       "in?\r\n\r\n(You can change this later in Settings > Install and updates.)"));
     EXPECT_FALSE(NoPreselected[0]);
     EXPECT_TRUE(RunValueMentions(Self));
     EXPECT_FALSE(GetInstallFlag(QStringLiteral("AskAutoStart")));
