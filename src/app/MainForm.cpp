@@ -1156,7 +1156,7 @@ void TMainForm::CheckWindowHandle(const QString& when)
 {
     const quint64 current = quint64(internalWinId());
     if (FMainWnd != 0 && current != 0 && FMainWnd != current) {
-        LogLine(QStringLiteral("The main window got a new Windows handle (%1, was %2), noticed %3.")
+        LogLine(QStringLiteral("The main window got a new window handle (%1, was %2), noticed %3.")
                     .arg(current, 0, 16)
                     .arg(FMainWnd, 0, 16)
                     .arg(when));

@@ -4,9 +4,9 @@
 // result (IAppScan). Its sources run in a fixed order, and the first source that finds a
 // program file keeps it: the programs on PATH that the catalogue names ("Program path"),
 // the installed packages of dpkg, flatpak and snap ("Installed programs"), the desktop
-// entries of the application and desktop folders ("Start menu"), the games of the game
+// entries of the application and desktop folders ("Application menu"), the games of the game
 // launchers (AppGames.h), the program folders /opt, /usr/local and ~/.local/bin
-// ("Program Files"), the tops of the fixed volumes ("Local drive") and the program files
+// ("Program folders"), the tops of the fixed volumes ("Local drive") and the program files
 // the document index knows ("Documents folders"). From what it gathered it then works
 // out, for every catalogue row, where that app's program files are (FindCatalogApp).
 //
@@ -41,8 +41,8 @@ namespace pelidor {
 // The labels of the sources, in the order they run.
 inline const QString kSourceProgramPath = QStringLiteral("Program path");
 inline const QString kSourceInstalled = QStringLiteral("Installed programs");
-inline const QString kSourceStartMenu = QStringLiteral("Start menu");
-inline const QString kSourceProgramFiles = QStringLiteral("Program Files");
+inline const QString kSourceStartMenu = QStringLiteral("Application menu");
+inline const QString kSourceProgramFiles = QStringLiteral("Program folders");
 inline const QString kSourceLocalDrive = QStringLiteral("Local drive");
 inline const QString kSourceDocuments = QStringLiteral("Documents folders");
 

@@ -263,8 +263,8 @@ QString LinkLineText(const TDocRef& link, const QString& name)
 QString LinkHint(const TDocRef& link)
 {
     if (link.IsFolder)
-        return QStringLiteral(
-            "Click to open the folder in Explorer (right-click to copy its path or the link, or to take the link out)");
+        return QStringLiteral("Click to open the folder in the file manager (right-click to copy its path or the link, "
+                              "or to take the link out)");
     if (IsWorkbookFile(link.RelPath))
         return QStringLiteral("Click to open the workbook in Excel (right-click to pick the sheet and cell it opens "
                               "at, copy its path or the link, or take the link out)");

@@ -290,7 +290,7 @@ QString MakeLookStyle(const QString& source, const TLookDef& look)
         QString text;
         if (embedded) {
             WriteLog(QStringLiteral("Look: making the ") + look.Caption +
-                     QStringLiteral(" theme from the style built into Pelidor.exe..."));
+                     QStringLiteral(" theme from the style built into the program file pelidor..."));
             if (!ReadBuiltInStyle(text)) {
                 WriteLog(QStringLiteral("Look: could not read the built-in style (it is empty)."));
                 return QString();

@@ -83,9 +83,9 @@ const QString kClassicCaption = QStringLiteral("Classic");
 const QString kClassicDescription =
     QStringLiteral("The window toolkit's own look, the one Pelidorion had at first.");
 const QString kSystemKey = QStringLiteral("system");
-const QString kSystemCaption = QStringLiteral("Follow Windows");
+const QString kSystemCaption = QStringLiteral("Follow the system");
 const QString kSystemDescription =
-    QStringLiteral("Clean Light or Graphite, the same as Windows (Settings > Personalization > Colors)");
+    QStringLiteral("Clean Light or Graphite, the same as the system's light or dark setting");
 
 const TLookPalette kClassic = {
     OpaqueColor(0xF1F3F6), OpaqueColor(0xFAFBFC), OpaqueColor(0xFFFFFF), OpaqueColor(0xE5E7EB),

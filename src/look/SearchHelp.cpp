@@ -260,8 +260,8 @@ THelpText SearchHelpText(TSearchHelpTopic topic)
                  {QStringLiteral("\"!folder name\""),
                   QStringLiteral("text in quotes is taken as it is, even with ! or spaces")},
                  {QStringLiteral("clients\\acme"), QStringLiteral("a word with \\ is a piece of a path: acme inside clients")},
-                 {QStringLiteral("C:\\Work\\Budget.xlsx"), QStringLiteral("a pasted full path shows that file or folder")},
-                 {QStringLiteral("C:\\Work 2024 !draft"), QStringLiteral("words after a folder path search only that folder")}},
+                 {QStringLiteral("/srv/work/Budget.xlsx"), QStringLiteral("a pasted full path shows that file or folder")},
+                 {QStringLiteral("/srv/work 2024 !draft"), QStringLiteral("words after a folder path search only that folder")}},
                 {QStringLiteral("Up and Down pick a document, Enter opens it, Esc empties the box."),
                  QStringLiteral("F1 or the ? button shows this help again.")}};
     return {QStringLiteral("How to search computers"),

@@ -44,10 +44,11 @@ QByteArray StampOf(const QString& fileName, const struct stat& info)
 QByteArray SealDownload(const JsonValue& download)
 {
     if (!CanProtect())
-        throw ESyncroPoc(QStringLiteral("The Syncro test sync can only save its data on Windows for now."));
+        throw ESyncroPoc(
+            QStringLiteral("The Syncro test sync cannot save its data: encryption for this user account is not available."));
     const QByteArray sealed = ProtectBytes(download.ToCompact());
     if (sealed.isEmpty())
-        throw ESyncroPoc(QStringLiteral("Could not encrypt the Syncro data with Windows DPAPI."));
+        throw ESyncroPoc(QStringLiteral("Could not encrypt the Syncro data for this user account."));
     return sealed;
 }
 

@@ -288,7 +288,7 @@ TEST_F(StartupTest, TheProgramStartsInTheConfiguredLookAndKeepsAnUnreadableSetti
     const qsizetype look = lines.indexOf(QStringLiteral("Start: setting the look..."));
     ASSERT_GE(look, 0);
     EXPECT_EQ(lines.mid(look + 1, 4),
-              QStringList({"Look: making the Midnight Blue theme from the style built into Pelidor.exe...",
+              QStringList({"Look: making the Midnight Blue theme from the style built into the program file pelidor...",
                            "Look: made " + style + ".", "Look: Midnight Blue from " + style + ".",
                            "Start: building the window, version 0.1.255-R..."}));
 

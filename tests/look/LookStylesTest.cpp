@@ -122,7 +122,7 @@ TEST_F(LookStyleFileTest, MadeOnceThenReusedUntilTheSourceIsNewer)
     // Older than the program file: made again.
     SetAge(path, QDateTime(QDate(2001, 1, 1), QTime(0, 0)));
     EXPECT_EQ(MakeLookStyle(QLatin1String(EmbeddedStyleSource), forest), path);
-    EXPECT_TRUE(LogText().contains(QLatin1String("Look: making the Forest theme from the style built into Pelidor.exe...")));
+    EXPECT_TRUE(LogText().contains(QLatin1String("Look: making the Forest theme from the style built into the program file pelidor...")));
     EXPECT_GT(QFileInfo(path).lastModified(), QDateTime(QDate(2020, 1, 1), QTime(0, 0)));
 }
 

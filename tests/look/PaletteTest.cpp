@@ -128,11 +128,11 @@ TEST(PaletteTable, LookEntries)
     for (int n : {0, 17, -1})
         EXPECT_EQ(LookKey(n), QLatin1String("classic")) << n;
     EXPECT_EQ(LookKey(16), QLatin1String("system"));
-    EXPECT_EQ(LookCaption(16), QLatin1String("Follow Windows"));
+    EXPECT_EQ(LookCaption(16), QLatin1String("Follow the system"));
     EXPECT_EQ(LookCaption(1), QLatin1String("Clean Light"));
     EXPECT_EQ(LookDescription(15), QLatin1String("Black and white with a yellow accent, the easiest to read"));
     EXPECT_EQ(LookCaptionOf(QStringLiteral("MIDNIGHT")), QLatin1String("Midnight Blue"));
-    EXPECT_EQ(LookCaptionOf(QStringLiteral("System")), QLatin1String("Follow Windows"));
+    EXPECT_EQ(LookCaptionOf(QStringLiteral("System")), QLatin1String("Follow the system"));
     EXPECT_EQ(LookCaptionOf(QStringLiteral("neon")), QLatin1String("Classic"));
     EXPECT_EQ(LookIndex(QStringLiteral("Contrast")), 14);
     EXPECT_EQ(LookIndex(QStringLiteral("classic")), -1);
@@ -292,7 +292,7 @@ TEST_F(LookTest, NamedLookIsMadeAppliedAndLogged)
     const QString path = LookStyleFolder() + QStringLiteral("/graphite-FB14A448-pelidor4.style");
     EXPECT_TRUE(QFileInfo::exists(path));
     EXPECT_FALSE(qApp->styleSheet().isEmpty());
-    EXPECT_EQ(LogLines(), QStringList({QStringLiteral("Look: making the Graphite theme from the style built into Pelidor.exe..."),
+    EXPECT_EQ(LogLines(), QStringList({QStringLiteral("Look: making the Graphite theme from the style built into the program file pelidor..."),
                                        QStringLiteral("Look: made ") + path + QStringLiteral("."),
                                        QStringLiteral("Look: Graphite from ") + path + QStringLiteral(".")}));
 

@@ -299,7 +299,7 @@ void AskToDeleteSource(int kind)
 void StartInstalled(int kind)
 {
     if (!StartAsUser(InstalledExe(kind)))
-        ShowBox(QStringLiteral("Pelidorion is installed. Start it from the Start menu (Pelidorion under QVN Tools)."),
+        ShowBox(QStringLiteral("Pelidorion is installed. Start it from the application menu (its entry is Pelidorion)."),
                 false);
 }
 
@@ -329,7 +329,7 @@ bool AskDeleteData()
 {
     return AskYesNo(QStringLiteral("Also delete your own Pelidorion settings and saved data on this computer?") + Blank +
                         QStringLiteral("No keeps them, so a new install starts as you left it. Yes deletes your "
-                                       "settings, saved lists, file passwords and log for this Windows user."),
+                                       "settings, saved lists, file passwords and log for this user account."),
                     true);
 }
 
@@ -614,7 +614,7 @@ bool DoInstall(int kind, bool replacing)
         WriteLog(QStringLiteral("Install: copy failed (") + failure + QStringLiteral(")."));
         ShowBox(QStringLiteral("Pelidorion could not be copied to ") + folder + QStringLiteral(".") + Blank + failure +
                     Blank +
-                    QStringLiteral("If Pelidorion is open for another Windows user on this computer, close it there "
+                    QStringLiteral("If Pelidorion is open for another user account on this computer, close it there "
                                    "and try again. This copy now runs from where it is."),
                 true);
         return false;
@@ -627,7 +627,7 @@ bool DoInstall(int kind, bool replacing)
     try {
         CreateShortcut(ShortcutPath(kind), target);
     } catch (const std::exception& e) {
-        WriteLog(QStringLiteral("Install: could not make the Start Menu shortcut (") + ExceptionMessage(e) +
+        WriteLog(QStringLiteral("Install: could not make the application menu entry (") + ExceptionMessage(e) +
                  QStringLiteral(")."));
     }
     RenameOldNames(kind);
@@ -649,7 +649,7 @@ void WriteAppsEntry(int kind)
     try {
         Registry::CreateKey(root, key);
     } catch (const std::exception&) {
-        throw Exception(QStringLiteral("the Windows Apps list could not be opened"));
+        throw Exception(QStringLiteral("the uninstall entry could not be written"));
     }
     const qint64 size = QFileInfo(exe).size();
     Registry::WriteText(root, key, QStringLiteral("DisplayName"), QStringLiteral("Pelidorion"));
@@ -723,10 +723,10 @@ void RenameOldNames(int kind)
             renamed = true;
         }
         if (renamed)
-            WriteLog(QStringLiteral("Install: Start Menu shortcut renamed to ") + QFileInfo(ShortcutPath(kind)).fileName() +
-                     QStringLiteral("."));
+            WriteLog(QStringLiteral("Install: application menu entry renamed to ") +
+                     QFileInfo(ShortcutPath(kind)).fileName() + QStringLiteral("."));
     } catch (const std::exception& e) {
-        WriteLog(QStringLiteral("Install: could not rename the Start Menu shortcut yet (") + ExceptionMessage(e) +
+        WriteLog(QStringLiteral("Install: could not rename the application menu entry yet (") + ExceptionMessage(e) +
                  QStringLiteral(")."));
     }
     try {
@@ -822,7 +822,7 @@ void AfterInstallStart()
         SetInstallFlag(QStringLiteral("AskAutoStart"), false);
         if (!IsAutoStartOn() &&
             AskYesNo(QStringLiteral("Pelidorion is installed ") + KindText(InstallKind()) + QStringLiteral(".") + Blank +
-                         QStringLiteral("Start Pelidorion by itself when you sign in to Windows?") + Blank +
+                         QStringLiteral("Start Pelidorion by itself when you log in?") + Blank +
                          QStringLiteral("(You can change this later in Settings > Install and updates.)"),
                      false))
             SetAutoStart(true);
@@ -1020,7 +1020,7 @@ std::pair<bool, QString> SetAutoStart(bool on)
 {
     const QString folder = QFileInfo(AutoStartEntryPath()).absolutePath();
     if (!QDir().mkpath(folder))
-        return {false, QStringLiteral("The Windows auto start list could not be opened.")};
+        return {false, QStringLiteral("The autostart folder could not be made.")};
     try {
         const QString target = AutoStartTarget();
         // A new entry has no switch-off in it; off removes the entry with its switch-off.

@@ -53,9 +53,9 @@ void BuildInstallSection(TMainForm& form, QWidget* parent)
     state->setToolTip(QStringLiteral("The version of this Pelidorion and the folder it runs from"));
     state->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
-    auto* autoStart = new QCheckBox(QStringLiteral("Auto start: start Pelidorion when I sign in to Windows"), parent);
+    auto* autoStart = new QCheckBox(QStringLiteral("Auto start: start Pelidorion when I log in"), parent);
     autoStart->setObjectName(QStringLiteral("AutoStartBox"));
-    autoStart->setToolTip(QStringLiteral("For this Windows user only. Starts the installed Pelidorion (or this copy "
+    autoStart->setToolTip(QStringLiteral("For this user account only. Starts the installed Pelidorion (or this copy "
                                          "when it is not installed)."));
     autoStart->setChecked(IsAutoStartOn());
     MakeWrappingCheckBox(autoStart);
@@ -73,7 +73,7 @@ void BuildInstallSection(TMainForm& form, QWidget* parent)
             forMe ? QStringLiteral("Copies Pelidorion to your own programs folder (no administrator rights needed)")
             : forAll ? QStringLiteral("Copies Pelidorion to ") + InstallFolder(ikAllUsers) +
                            QStringLiteral(" (asks for administrator rights)")
-                     : QStringLiteral("Removes the installed Pelidorion, its Start Menu shortcut and auto start. Asks "
+                     : QStringLiteral("Removes the installed Pelidorion, its application menu entry and auto start. Asks "
                                       "whether to keep your settings.");
         const int width = int(std::ceil(MeasureTextWidth(caption, 28, minimum, false)));
         QPushButton* button = SettingsButton(row, caption, width, hint);
@@ -97,8 +97,8 @@ void AutoStartBoxChange(TMainForm& form, bool on)
         form.LogLine(text);
         return;
     }
-    form.ShowStatus(on ? QStringLiteral("Pelidorion now starts when you sign in to Windows.")
-                       : QStringLiteral("Pelidorion no longer starts when you sign in to Windows."),
+    form.ShowStatus(on ? QStringLiteral("Pelidorion now starts when you log in.")
+                       : QStringLiteral("Pelidorion no longer starts when you log in."),
                     false);
 }
 

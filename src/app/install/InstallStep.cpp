@@ -78,8 +78,8 @@ bool FromOutside()
         return false;
     if (AskYesNo(QStringLiteral("Install Pelidorion ") + kindText + QStringLiteral("?") + Blank +
                      QStringLiteral("It is copied to ") + InstallFolder(target) +
-                     QStringLiteral(", with a Start Menu shortcut and an entry in Windows Settings > Apps to uninstall "
-                                    "it.") +
+                     QStringLiteral(", with an entry in the application menu. Settings > Install and updates can "
+                                    "uninstall it.") +
                      Blank +
                      QStringLiteral("No runs it from where it is and does not ask again for this folder (Settings can "
                                     "install it later)."),

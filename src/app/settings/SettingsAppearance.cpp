@@ -290,7 +290,7 @@ QString LookNoteText(const TLookNoteInput& in)
 {
     QString note = QStringLiteral("In use now: ") + in.CurrentCaption;
     if (in.CurrentKey == QLatin1String("system"))
-        note += QStringLiteral(" (following Windows)");
+        note += QStringLiteral(" (following the system)");
     note += QLatin1Char('.');
     if (in.Theme.compare(in.CurrentKey, Qt::CaseInsensitive) != 0)
         note += QLatin1Char(' ') + LookCaptionOf(in.Theme) + QStringLiteral(" is used after a restart.");

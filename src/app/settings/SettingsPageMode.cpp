@@ -127,7 +127,7 @@ void TSettingsPage::BuildModeSection(QWidget* head, QWidget* tab)
         tab, QStringLiteral("Your personal key for the server (whoever runs the server makes it for you)"), QString());
     FTokenEdit->setObjectName(QStringLiteral("ServerKey"));
     FTokenEdit->setEchoMode(QLineEdit::Password);
-    FTokenEdit->setToolTip(QStringLiteral("Your own sign-in key. It is saved encrypted for your Windows user only."));
+    FTokenEdit->setToolTip(QStringLiteral("Your own sign-in key. It is saved encrypted for this user account only."));
     FServerCtrls << FLastSettingLabel << FTokenEdit;
     QWidget* connectRow = SettingsWrapRow(tab, 36, 0, 8);
     QPushButton* connectButton =

@@ -118,9 +118,9 @@ void TSettingsPage::BuildStartTab(TSettingsColumns* columns)
     FHotkeyEdit->setObjectName(QStringLiteral("Hotkey"));
     AddCheck(left, QStringLiteral("Hide from the taskbar when minimized (the tray icon brings it back)"),
              s.HideOnMinimize, QString(), [this](bool on) { FForm.SaveHideOnMinimize(on); });
-    AddCheck(left, QStringLiteral("Use the Windows title bar (instead of Pelidorion's own top bar)"), s.WindowsTitleBar,
+    AddCheck(left, QStringLiteral("Use the desktop's title bar (instead of Pelidorion's own top bar)"), s.WindowsTitleBar,
              QStringLiteral("Off: the page reaches the top of the window, with Pelidorion's own Minimize, Maximize and "
-                            "Close buttons. On: the usual Windows title bar comes back, in case the own top bar gives "
+                            "Close buttons. On: the desktop's usual title bar comes back, in case the own top bar gives "
                             "trouble on this computer. Changes at once."),
              [this](bool on) {
                  FForm.Settings().WindowsTitleBar = on;
@@ -351,7 +351,7 @@ void TSettingsPage::BuildSyncroTab(QWidget* stack)
                        "Syncro subdomain on the Computers tab. Sync now loads them and sets the backend address to "
                        "syncro. The token only needs Customers List/Search and View Detail, and Assets List/Search and "
                        "View Details (plus View BitLocker Recovery Key for the BitLocker key). It is saved encrypted "
-                       "for your Windows user only."),
+                       "for this user account only."),
         QString());
     SetStackMargins(note, 0, 0, 300, 0);
     FSyncroTokenEdit = AddSettingEdit(stack, QStringLiteral("Syncro API token"), QString());

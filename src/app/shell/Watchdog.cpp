@@ -90,7 +90,7 @@ void TWindowGuard::StartWatchdog()
     QPointer<TWindowGuard> guard(this);
     SetDisplayChangeHandler([guard] {
         if (guard)
-            guard->CheckWindowMapping(QStringLiteral("after Windows reported a monitor change"));
+            guard->CheckWindowMapping(QStringLiteral("after the window system reported a monitor change"));
     });
     BeginBackgroundWork();
     std::thread([alive, guard] {
@@ -173,8 +173,9 @@ void TWindowGuard::SwitchOnIfDisabled(const QString& when)
     if (FForm.ModalDialog())
         return;
     if (ReenableWindow(MainHandle()))
-        FForm.LogLine(QStringLiteral("Windows had the main window switched off (no clicks); switched it back on ") + when +
-                      QLatin1Char('.'));
+        FForm.LogLine(QStringLiteral("The window system had the main window switched off (no clicks); switched it "
+                                     "back on ") +
+                      when + QLatin1Char('.'));
 }
 
 // ---- the self-check ------------------------------------------------------------------
@@ -192,7 +193,8 @@ bool TWindowGuard::MappingMismatch(QString& reason)
     if (ClientOriginOnScreen(handle, native)) {
         const QPointF framework = FForm.mapToGlobal(QPointF(0, 0));
         if (std::abs(framework.x() - native.x() / s) > 2 || std::abs(framework.y() - native.y() / s) > 2)
-            reason = kFramework + QStringLiteral(" has the inside of the window starting at %1,%2, Windows at %3,%4.")
+            reason = kFramework + QStringLiteral(" has the inside of the window starting at %1,%2, the window system "
+                                                 "at %3,%4.")
                                       .arg(framework.x(), 0, 'f', 0)
                                       .arg(framework.y(), 0, 'f', 0)
                                       .arg(native.x())
@@ -202,7 +204,7 @@ bool TWindowGuard::MappingMismatch(QString& reason)
         const QPointF framework = FForm.mapFromGlobal(QPointF(QCursor::pos()));
         if (std::abs(framework.x() - native.x() / s) > 40 || std::abs(framework.y() - native.y() / s) > 40)
             reason = (reason + QLatin1Char(' ') + kFramework +
-                      QStringLiteral(" has the mouse pointer at %1,%2 in the window, Windows at %3,%4.")
+                      QStringLiteral(" has the mouse pointer at %1,%2 in the window, the window system at %3,%4.")
                           .arg(framework.x(), 0, 'f', 0)
                           .arg(framework.y(), 0, 'f', 0)
                           .arg(native.x())
@@ -214,7 +216,7 @@ bool TWindowGuard::MappingMismatch(QString& reason)
 
 QString TWindowGuard::PlaceReport()
 {
-    return QStringLiteral("Windows: ") + WindowReport(MainHandle()) + kBreak + kFramework +
+    return QStringLiteral("Window system: ") + WindowReport(MainHandle()) + kBreak + kFramework +
            QStringLiteral(": at %1,%2 size %3x%4").arg(FForm.x()).arg(FForm.y()).arg(FForm.width()).arg(FForm.height());
 }
 
@@ -249,7 +251,7 @@ void TWindowGuard::CheckWindowMapping(const QString& when)
             if (FMappingBad) {
                 FMappingBad = false;
                 FForm.LogLine(QStringLiteral("Self-check: ") + kFramework +
-                              QStringLiteral(" and Windows agree on the window place again (") + when +
+                              QStringLiteral(" and the window system agree on the window place again (") + when +
                               QStringLiteral(")."));
             }
             return;

@@ -530,9 +530,9 @@ QString FocusReport(quint64 mainWindow)
     QStringList lines;
     const std::optional<TWinFacts> main = mainWindow ? view->Facts(mainWindow) : std::nullopt;
     if (main) {
-        lines << QStringLiteral("Windows main window: ") + Line(*view, mainWindow);
+        lines << QStringLiteral("Main window: ") + Line(*view, mainWindow);
         lines << (main->Enabled ? QStringLiteral("   switched on (takes clicks)")
-                                : QStringLiteral("   SWITCHED OFF by Windows (takes no clicks)"));
+                                : QStringLiteral("   SWITCHED OFF by the window system (takes no clicks)"));
         lines << QStringLiteral("   inside area %1x%2").arg(main->Client.width()).arg(main->Client.height());
         if (main->LastPopup != 0 && main->LastPopup != mainWindow)
             lines << QStringLiteral("   last popup of it: ") + Line(*view, main->LastPopup);
@@ -543,7 +543,7 @@ QString FocusReport(quint64 mainWindow)
             owner = f ? f->Owner : 0;
         }
     } else {
-        lines << QStringLiteral("Windows main window: not found");
+        lines << QStringLiteral("Main window: not found");
     }
     lines << QStringLiteral("Window in use (foreground): ") + Line(*view, view->Foreground());
     lines << QStringLiteral("Window holding the mouse (capture): ") + Line(*view, view->Capture());
@@ -554,7 +554,7 @@ QString FocusReport(quint64 mainWindow)
 QString MonitorsReport(quint64 mainWindow)
 {
     const std::shared_ptr<IWindowView> view = View();
-    QStringList lines{QStringLiteral("Monitors as Windows sees them:")};
+    QStringList lines{QStringLiteral("Monitors as the window system sees them:")};
     for (const TMonitorFacts& m : view->Monitors())
         lines << QStringLiteral("   monitor at %1,%2 size %3x%4, work area at %5,%6 size %7x%8, scaling %9%10")
                      .arg(m.Bounds.left())

@@ -118,7 +118,7 @@ void BuildPublishControls(TMainForm& form, QWidget* section)
     QWidget* row = SettingsWrapRow(box, 30, 0, 8);
     state.PublishBtn = SettingsButton(row, kPublishCaption,
                                       int(std::ceil(MeasureTextWidth(kPublishCaption, 28, 190, false))),
-                                      QStringLiteral("Uploads this exe (") + PublishedProgram() +
+                                      QStringLiteral("Uploads this program file (") + PublishedProgram() +
                                           QStringLiteral(") to the server as version ") + kVersion);
     state.PublishBtn->setObjectName(QStringLiteral("PublishBtn"));
     state.PublishBtn->setEnabled(false);
@@ -149,9 +149,10 @@ void PublishClick(TMainForm& form)
     const QString exe = PublishedProgram();
     if (!IsTrustedSignature(exe) && !state.PublishUnsignedOk) {
         state.PublishUnsignedOk = true;
-        form.LogLine(QStringLiteral("Publish ") + kVersion + QStringLiteral(": this exe is not signed; asked to press again."));
-        form.ShowStatus(QStringLiteral("This Pelidor.exe is not signed, so antivirus programs may delete it on other "
-                                       "computers. Sign it first (") +
+        form.LogLine(QStringLiteral("Publish ") + kVersion +
+                     QStringLiteral(": this program file is not signed; asked to press again."));
+        form.ShowStatus(QStringLiteral("This program file is not signed, so other computers will not start it as an "
+                                       "update. Sign it first (") +
                             QString::fromLatin1(kSigningToolPath) +
                             QStringLiteral(", then start the signed copy), or press Publish again to publish it "
                                            "unsigned."),

@@ -398,8 +398,8 @@ void DownloadPageClick(TMainForm& form)
     const QString page = WebsiteAddress() + QStringLiteral("/#download");
     form.LogLine(QStringLiteral("Download the new version pressed: opening ") + page + QStringLiteral("."));
     if (OpenUrl(page))
-        form.ShowStatus(QStringLiteral("Download Pelidor.exe from the website and start it once: it replaces this "
-                                       "version and keeps your settings."),
+        form.ShowStatus(QStringLiteral("Download the pelidor program file from the website and start it once: it "
+                                       "replaces this version and keeps your settings."),
                         false);
     else
         form.ShowStatus(QStringLiteral("Could not open the web browser. Download the new version from ") +
@@ -453,7 +453,7 @@ QString StandaloneNoteText(const TUpdateState& state, bool showServerFields)
         return QStringLiteral("This is version ") + kThis + QStringLiteral(". Pelidorion ") + state.WebVersion +
                QStringLiteral(" is on the website. ");
     return QStringLiteral("Updates: new versions come from the Pelidorion server, so they show here in Server mode. "
-                          "In Standalone mode, install a newer Pelidor.exe by starting it once.");
+                          "In Standalone mode, install a newer pelidor program file by starting it once.");
 }
 
 QString AboutVersionText()

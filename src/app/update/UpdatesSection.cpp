@@ -69,8 +69,8 @@ void BuildUpdatesSection(TMainForm& form, QWidget* parent)
     state.WebBtn = SettingsButton(state.WebRow, QStringLiteral("Download the new version"),
                                   ButtonWidth(QStringLiteral("Download the new version"), 190),
                                   QStringLiteral("Opens the Pelidorion website (") + WebsiteAddress() +
-                                      QStringLiteral("). Start the downloaded Pelidor.exe once: it replaces this one "
-                                                     "and keeps your settings."));
+                                      QStringLiteral("). Start the downloaded pelidor program file once: it "
+                                                     "replaces this one and keeps your settings."));
     QPushButton* again = SettingsButton(state.WebRow, QStringLiteral("Check again"),
                                         ButtonWidth(QStringLiteral("Check again"), 100),
                                         QStringLiteral("Asks the Pelidorion website again for the newest version"));

@@ -42,7 +42,7 @@ TAppEntry NewEntry(TAppKind kind, const QString& name, const std::function<QStri
 QString AddAppQuestion()
 {
     return QStringLiteral("Add a program: type part of its name or its file name (for example totalcmd or putty), then "
-                          "press Enter. Or click Browse to pick the .exe file yourself.");
+                          "press Enter. Or click Browse to pick the program file yourself.");
 }
 
 QString AddWebQuestion()

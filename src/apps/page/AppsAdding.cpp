@@ -174,7 +174,7 @@ void TAppsPage::BuildAskBar()
     ok->setFixedWidth(int(MeasureTextWidth(QStringLiteral("OK"), 28, 70, false)));
     FAskBrowse = new QPushButton(QStringLiteral("Browse..."), FAskRow);
     FAskBrowse->setFixedWidth(int(MeasureTextWidth(QStringLiteral("Browse..."), 28, 90, false)));
-    FAskBrowse->setToolTip(QStringLiteral("Pick the program's .exe file yourself"));
+    FAskBrowse->setToolTip(QStringLiteral("Pick the program file yourself"));
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), FAskRow);
     cancel->setFixedWidth(int(MeasureTextWidth(QStringLiteral("Cancel"), 28, 80, false)));
     // The edit and the buttons from the left; FitAskRow places them for each question.

@@ -308,11 +308,11 @@ void TAppsPage::BuildLayout()
     FMissingBtn = SpeedButton(
         bar, QStringLiteral("Show missing"), MeasureTextWidth(QStringLiteral("Show missing"), 28, 100, false),
         QStringLiteral("Also shows the well-known apps that are not on this computer, greyed out in their groups. "
-                       "Click one to open its download page or to install it with winget. Click again to hide "
-                       "them."));
+                       "Click one to open its download page, to find it on this computer or to browse for it. Click "
+                       "again to hide them."));
     auto* addApp = ToolbarButton(
         bar, QStringLiteral("+ Add app"), 90,
-        QStringLiteral("Adds a program that is not in the list: find it by part of its name, or browse to its .exe "
+        QStringLiteral("Adds a program that is not in the list: find it by part of its name, or browse to its program "
                        "file"));
     auto* addSite = ToolbarButton(
         bar, QStringLiteral("+ Add website"), 100,

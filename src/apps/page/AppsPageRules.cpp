@@ -518,17 +518,10 @@ QStringList TileHintLines(const TShownApp& app, bool favorite)
                      QStringLiteral("). Right-click it to find it here or to browse for it.");
     } else if (app.NotInstalled) {
         lines << (app.Note.isEmpty() ? app.Name : app.Name + QStringLiteral(": ") + app.Note);
-        QString get = QStringLiteral("Not on this computer. Click to get it");
         const int k = app.CatIndex >= 0 ? InstallIndex(CatalogApps()[size_t(app.CatIndex)].Key) : -1;
         const bool page = k >= 0 && !CatalogInstalls()[size_t(k)].Url.isEmpty();
-        const bool winget = k >= 0 && !CatalogInstalls()[size_t(k)].Winget.isEmpty();
-        if (page && winget)
-            get += QStringLiteral(": its download page or install it with winget");
-        else if (page)
-            get += QStringLiteral(" from its download page");
-        else if (winget)
-            get += QStringLiteral(" with winget");
-        lines << get + QLatin1Char('.');
+        lines << (page ? QStringLiteral("Not on this computer. Click to get it from its download page.")
+                       : QStringLiteral("Not on this computer. Click to find it here or to browse for it."));
     } else {
         QString first = app.Name;
         if (app.Kind == TAppKind::akCatalog && app.CatIndex >= 0 &&

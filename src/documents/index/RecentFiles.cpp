@@ -240,7 +240,7 @@ void StartReadRecent(IAlivePtr token, const QStringList& exts, qint32 max, TRece
             hits = ReadRecentLinks(token, exts, max);
         } catch (const std::exception& e) {
             hits.clear();
-            WriteLog(QStringLiteral("Documents: reading Windows recent files failed: ") + ExceptionMessage(e));
+            WriteLog(QStringLiteral("Documents: reading the desktop's recent files failed: ") + ExceptionMessage(e));
         }
         try {
             hits = MergeHits(ReadOfficeRecent(exts), hits, max);

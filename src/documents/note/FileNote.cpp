@@ -168,13 +168,13 @@ TCommentResult WriteFileComment(const QString& path, const QString& note, const 
 QString FileCommentResultText(TCommentResult result)
 {
     switch (result) {
-    case crWritten: return QStringLiteral("written into the file's Comments");
-    case crRemoved: return QStringLiteral("taken out of the file's Comments");
+    case crWritten: return QStringLiteral("written into the file's comment");
+    case crRemoved: return QStringLiteral("taken out of the file's comment");
     case crAlreadyThere: return QStringLiteral("already in the file");
     case crReadOnly: return QStringLiteral("not written into the file: it is read-only");
     case crInUse: return QStringLiteral("not written into the file: it is open in a program");
     case crCloudOnly: return QStringLiteral("not written into the file: it is only in the cloud, not on this computer");
-    case crNoField: return QStringLiteral("not written into the file: this file type has no Comments field");
+    case crNoField: return QStringLiteral("not written into the file: its drive cannot hold a comment");
     case crOwnComment: return QStringLiteral("not written into the file: it already has its own comment");
     case crMissing: return QStringLiteral("not written into the file: it is not there");
     case crFailed: break;

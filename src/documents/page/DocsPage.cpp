@@ -392,7 +392,7 @@ QString TDocsPage::HintAt(QWidget* control, const QPoint& windowPoint)
             const qint32 tag = index.data(TDocRowModel::TagRole).toInt();
             if (tag >= 0 && tag < FShown.size() && FUi.ListModel->Row(index.row()).Ext == QLatin1String("<folder>"))
                 return QStringLiteral("Click to see what is in ") + FShown[tag] +
-                       QStringLiteral(" here. Right-click or ... to open it in Explorer, put it in a collection or "
+                       QStringLiteral(" here. Right-click or ... to open it in the file manager, put it in a collection or "
                                       "copy its path.");
         }
         return {};

@@ -135,7 +135,8 @@ void TDocsPage::BuildControls()
     FUi.TreeStrip->setObjectName(QStringLiteral("TreeStrip"));
     FUi.TreeStrip->setFixedWidth(18);
     FUi.TreeStrip->setCursor(Qt::PointingHandCursor);
-    FUi.TreeStrip->setToolTip(QStringLiteral("Show the folder tree (every folder on this computer, like Explorer)"));
+    FUi.TreeStrip->setToolTip(
+        QStringLiteral("Show the folder tree (every folder on this computer, as in the file manager)"));
     FUi.TreeStrip->setStyleSheet(QStringLiteral("QFrame#TreeStrip { background: %1; border: 1px solid %2; "
                                              "border-radius: 3px; }")
                                   .arg(ColorToHex(ThemeChipColor()), ColorToHex(ThemeLineColor())));

@@ -771,18 +771,18 @@ void TFilePreview::ShowUnblockAsk(int step)
 {
     FAskStep = step;
     if (step == 1) {
-        SetNoteText(QStringLiteral("No preview: this file was downloaded from the internet (or saved from an email), "
-                                   "and Windows blocks the preview of such files. Open it (it opens in Protected View), "
-                                   "or unblock it in the file's Properties in Explorer, or here with Unblock and "
+        SetNoteText(QStringLiteral("No preview: this file carries the mark of a download from the internet (or of a "
+                                   "file saved from an email), which blocks its preview. Open it, or take the mark "
+                                   "off here with Remove the mark and "
                                    "preview."));
-        FAskYes->setText(QStringLiteral("Unblock and preview"));
+        FAskYes->setText(QStringLiteral("Remove the mark and preview"));
         FAskYes->setToolTip(QStringLiteral("Takes the \"downloaded from the internet\" mark off this file, so it can be "
-                                           "previewed and opens without Protected View. You are asked once more first."));
+                                           "previewed. You are asked once more first."));
         FAskNo->hide();
     } else {
-        SetNoteText(QStringLiteral("Unblock this file? Only do this if you trust where it came from: Windows will then "
-                                   "treat it like your own files (no Protected View when it opens)."));
-        FAskYes->setText(QStringLiteral("Yes, unblock it"));
+        SetNoteText(QStringLiteral("Remove the mark from this file? Only do this if you trust where it came from: it is "
+                                   "then treated like your own files."));
+        FAskYes->setText(QStringLiteral("Yes, remove the mark"));
         FAskYes->setToolTip(QStringLiteral("Takes the \"downloaded from the internet\" mark off this file and shows the "
                                            "preview"));
         FAskNo->show();
@@ -803,12 +803,13 @@ void TFilePreview::AskYesClicked()
     const QString ext = ExtOf(FPath);
     const QString failure = FileChecks()->RemoveMarkOfTheWeb(FPath);
     if (!failure.isEmpty()) {
-        WriteLog(QStringLiteral("Preview: could not unblock ") + ext + QStringLiteral(": ") + failure);
-        SetNoteText(QStringLiteral("Pelidorion could not unblock this file (") + failure + QStringLiteral("). ") +
-                    QStringLiteral("Try it in Explorer: right-click the file, Properties, tick Unblock."));
+        WriteLog(QStringLiteral("Preview: could not remove the download mark of a ") + ext + QStringLiteral(": ") +
+                 failure);
+        SetNoteText(QStringLiteral("Pelidorion could not remove the mark from this file (") + failure +
+                    QStringLiteral(")."));
         return;
     }
-    WriteLog(QStringLiteral("Preview: unblocked a ") + ext + QStringLiteral(" file (mark of the web removed)."));
+    WriteLog(QStringLiteral("Preview: removed the download mark of a ") + ext + QStringLiteral(" file."));
     FRetried.clear();
     SetNoteText(kLoadingNote);
     RestartLoadTimer(kLoadMs);

@@ -33,9 +33,7 @@ QString TrimmedMessage(const THResult& result)
 QString HResultText(const THResult& result)
 {
     const QString text = TrimmedMessage(result);
-    return QStringLiteral("%1 (code %2)")
-        .arg(text.isEmpty() ? QStringLiteral("error") : text)
-        .arg(result.Code, 8, 16, QLatin1Char('0'));
+    return text.isEmpty() ? QStringLiteral("no reason given") : text;
 }
 
 // ---- time ------------------------------------------------------------------
@@ -211,7 +209,7 @@ private:
         started.start();
         if (QUuid::fromString(clsid).isNull()) {
             reason = name + QStringLiteral(" is registered wrongly (") + clsid + QStringLiteral(").");
-            WriteLog(QStringLiteral("Preview: bad CLSID for ") + FExt + QStringLiteral(": ") + clsid);
+            WriteLog(QStringLiteral("Preview: bad program id for ") + FExt + QStringLiteral(": ") + clsid);
             return false;
         }
         TCreated created;
@@ -229,7 +227,7 @@ private:
         }
         if (!created.Handler) {
             reason = name + QStringLiteral(" is not a preview program Pelidorion can use.");
-            WriteLog(QStringLiteral("Preview: %1 for %2 has no IPreviewHandler.").arg(name, FExt));
+            WriteLog(QStringLiteral("Preview: %1 for %2 is not a preview program.").arg(name, FExt));
             return false;
         }
         FHandler = std::move(created.Handler);
@@ -238,7 +236,8 @@ private:
         QString way;
         const std::pair<TInitWay, const char*> ways[] = {
             {TInitWay::Stream, "stream"}, {TInitWay::File, "file"}, {TInitWay::Item, "item"}};
-        const char* interfaces[] = {"IInitializeWithStream", "IInitializeWithFile", "IInitializeWithItem"};
+        const char* interfaces[] = {"reading the file as a stream", "reading the file by its path",
+                                    "reading the file as an item"};
         for (int i = 0; i < 3 && way.isEmpty() && !Cancelled(); ++i) {
             if (!FHandler->Offers(ways[i].first))
                 continue;
@@ -272,7 +271,7 @@ private:
             reason = shown.Fired ? name + QStringLiteral(" took too long and was stopped.")
                                  : name + QStringLiteral(" could not show this file: ") + HResultText(shown.Result) +
                                        QLatin1Char('.');
-            WriteLog(QStringLiteral("Preview: %1 for %2: DoPreview failed: %3%4")
+            WriteLog(QStringLiteral("Preview: %1 for %2 could not show the file: %3%4")
                          .arg(name, FExt, HResultText(shown.Result), TimedOut(shown.Fired)));
             return false;
         }

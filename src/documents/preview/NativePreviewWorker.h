@@ -44,7 +44,7 @@ inline constexpr quint32 HrFail = 0x80004005u;         // unspecified failure
 inline constexpr quint32 HrNoInterface = 0x80004002u;  // the way is not offered
 inline constexpr quint32 HrCancelled = 0x8001011Fu;    // the call was cancelled
 
-// "text (code 80004005)": the message trimmed, one final "." removed, "error" when empty.
+// The message in words: trimmed, one final "." removed, "no reason given" when empty.
 QString HResultText(const THResult& result);
 
 // ---- time limits -----------------------------------------------------------

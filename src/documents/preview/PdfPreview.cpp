@@ -278,7 +278,7 @@ public:
     {
         TCreated created;
         if (clsid.compare(PdfPreviewClsid(), Qt::CaseInsensitive) != 0) {
-            created.Result = {HrClassNotRegistered, QStringLiteral("Class not registered")};
+            created.Result = {HrClassNotRegistered, QStringLiteral("no preview program is known by this id")};
             return created;
         }
         QString why;

@@ -76,10 +76,10 @@ TEST_F(InstallSectionTest, AnInstalledCopyShowsOnlyUninstallAndTheAutoStartBoxWr
     EXPECT_FALSE(box->isChecked());
     box->setChecked(true);
     EXPECT_EQ(RunValue(), QStringLiteral("\"%1\" --autostart").arg(Self));
-    EXPECT_EQ(Form->StatusText(), QStringLiteral("Pelidorion now starts when you sign in to Windows."));
+    EXPECT_EQ(Form->StatusText(), QStringLiteral("Pelidorion now starts when you log in."));
     box->setChecked(false);
     EXPECT_FALSE(IsAutoStartOn());
-    EXPECT_EQ(Form->StatusText(), QStringLiteral("Pelidorion no longer starts when you sign in to Windows."));
+    EXPECT_EQ(Form->StatusText(), QStringLiteral("Pelidorion no longer starts when you log in."));
 }
 
 }  // namespace

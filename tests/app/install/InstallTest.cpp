@@ -94,7 +94,7 @@ TEST_F(InstallTest, AFreshInstallCopiesWritesTheEntriesAndStartsTheCopy)
     EXPECT_FALSE(Starts[0].Elevated);
     EXPECT_EQ(LogLines().join(u'\n').toStdString(), QStringList({
         QStringLiteral("Install: for you in %1 (from %2)...").arg(InstallFolder(ikForYou), Self),
-        QStringLiteral("Install: Start Menu shortcut renamed to com.quorvane.Pelidorion.desktop."),
+        QStringLiteral("Install: application menu entry renamed to com.quorvane.Pelidorion.desktop."),
         QStringLiteral("Install: copied, version 0.1.255."),
         QStringLiteral("Install: the installed copy deletes %1 when it starts.").arg(Self),
     }).join(u'\n').toStdString());
@@ -118,8 +118,8 @@ TEST_F(InstallTest, AReplacingInstallWithUpdateAsksNothingAndLeavesNoAutoStartQu
     EXPECT_EQ(UserValue("AskAutoStart"), QStringLiteral("<none>"));
     EXPECT_EQ(UserValue("RemoveFile"), Self);  // noted without asking
     EXPECT_EQ(InstalledVersion(ikForYou), QStringLiteral("0.1.255"));
-    EXPECT_EQ(Boxes, QStringList{"info:Pelidorion is installed. Start it from the Start menu (Pelidorion under QVN "
-                                 "Tools)."});
+    EXPECT_EQ(Boxes, QStringList{"info:Pelidorion is installed. Start it from the application menu (its entry is "
+                                 "Pelidorion)."});
 }
 
 TEST_F(InstallTest, AnInstallStopsBeforeCopyingWhenLibrariesOrTheFolderAreMissing)
@@ -412,8 +412,8 @@ TEST_F(InstallTest, TheFirstStartOfAFreshCopyAsksOnceAboutAutoStart)
     Answers = {true};
     AfterInstallStart();
     ASSERT_EQ(Asked.size(), 1);
-    EXPECT_EQ(Asked[0], QStringLiteral("Pelidorion is installed for you.\r\n\r\nStart Pelidorion by itself when you sign in "
-                                       "to Windows?\r\n\r\n(You can change this later in Settings > Install and updates.)"));
+    EXPECT_EQ(Asked[0], QStringLiteral("Pelidorion is installed for you.\r\n\r\nStart Pelidorion by itself when you log "
+                                       "in?\r\n\r\n(You can change this later in Settings > Install and updates.)"));
     EXPECT_FALSE(NoPreselected[0]);
     EXPECT_TRUE(RunValueMentions(Self));
     EXPECT_FALSE(GetInstallFlag(QStringLiteral("AskAutoStart")));

@@ -134,8 +134,8 @@ TEST(SettingsAppearanceRules, TheNoteSaysWhatIsInUseAndWhatChangesAfterARestart)
         EXPECT_EQ(LookNoteText(in), c.Text) << c.Name;
         EXPECT_EQ(LookNoteIsBad(in), c.Bad) << c.Name;
     }
-    const TLookNoteInput system = InUse(QStringLiteral("system"), QStringLiteral("Follow Windows"));
-    EXPECT_EQ(LookNoteText(system), QStringLiteral("In use now: Follow Windows (following Windows)."));
+    const TLookNoteInput system = InUse(QStringLiteral("system"), QStringLiteral("Follow the system"));
+    EXPECT_EQ(LookNoteText(system), QStringLiteral("In use now: Follow the system (following the system)."));
 }
 
 TEST_F(SettingsAppearanceTest, CardsMarkTheChosenThemeAndTheNoteFollowsTheChoice)

@@ -66,7 +66,7 @@ protected:
         for (const QString& line : text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
             if (line.size() > 21 && line.at(0).isDigit() && line.at(13) == QLatin1Char(':'))
                 entries << line.mid(21);
-        return entries.filter(QRegularExpression(QStringLiteral("^(Watchdog|Self-check|Windows had)")));
+        return entries.filter(QRegularExpression(QStringLiteral("^(Watchdog|Self-check|The window system had)")));
     }
     // A window that lies over the left half of the main window.
     TWinFacts& Cover(quint64 handle, const QString& kind, bool framework)
@@ -141,7 +141,7 @@ TEST_F(WatchdogTest, ASwitchedOffWindowIsSwitchedBackOnUnlessADialogIsOpen)
     Guard->WatchdogRound();
     EXPECT_TRUE(View->Find(Main)->Enabled);
     EXPECT_EQ(LogEntries(), QStringList{QStringLiteral(
-                                "Windows had the main window switched off (no clicks); switched it back on by the watchdog.")});
+                                "The window system had the main window switched off (no clicks); switched it back on by the watchdog.")});
 }
 
 TEST_F(WatchdogTest, TheSelfCheckRepairsByReadingTheScreensAgain)
@@ -157,7 +157,7 @@ TEST_F(WatchdogTest, TheSelfCheckRepairsByReadingTheScreensAgain)
         "Self-check (version 0.1.255-R, when the window was shown): Qt had the window in the wrong place, so clicks "
         "missed part of it. Qt has the inside of the window starting at ")));
     const QString log = QString::fromUtf8(ReadFileBytes(Env.ConfigFolder() + QStringLiteral("/pelidor.log")));
-    EXPECT_TRUE(log.contains(QStringLiteral("\r\nFixed by reading the monitor list again.\r\nWindows: ")));
+    EXPECT_TRUE(log.contains(QStringLiteral("\r\nFixed by reading the monitor list again.\r\nWindow system: ")));
     EXPECT_TRUE(log.contains(QStringLiteral("Monitors as Qt remembers them: ")));
     EXPECT_FALSE(Guard->MappingBad());
 }
@@ -222,5 +222,5 @@ TEST_F(WatchdogTest, NoRelaunchWhenSwitchedOffAndNoCheckWhileADialogIsOpen)
     Guard->CheckWindowMapping(QStringLiteral("by the watchdog"));
     EXPECT_FALSE(Guard->MappingBad());
     EXPECT_EQ(LogEntries().last(),
-              QStringLiteral("Self-check: Qt and Windows agree on the window place again (by the watchdog)."));
+              QStringLiteral("Self-check: Qt and the window system agree on the window place again (by the watchdog)."));
 }

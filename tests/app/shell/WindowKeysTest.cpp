@@ -268,8 +268,8 @@ TEST_F(WindowKeysTest, CtrlShiftF12WritesOneDiagnosticsEntry)
     // The blocks in their order, in one entry (only its first line carries a time).
     const char* const blocks[] = {"Keyboard focus: QLineEdit \"box\" [", "Mouse held by: nothing",
                                   "A click here would land on: ", "Every shown control of the main window",
-                                  "Forms of the app:", "Main form: at ", "Windows main window: ", "Self-check: ",
-                                  "Monitors as Windows sees them:", "Monitors as Qt remembers them: ",
+                                  "Forms of the app:", "Main form: at ", "Main window: ", "Self-check: ",
+                                  "Monitors as the window system sees them:", "Monitors as Qt remembers them: ",
                                   "Grid test over the main window", "Mouse pointer at screen ",
                                   "Leftover windows the watchdog would hide: "};
     qsizetype at = 0;

@@ -91,7 +91,7 @@ TEST_F(WindowPadTest, TheButtonsCarryTheirTargetsAtTheirPlaces)
         EXPECT_EQ(buttons[i]->geometry(), QRect((b.Screen ? 96 : 0) + b.Column * 31, b.Row * 31 + 22, 28, 28)) << i;
     }
     EXPECT_EQ(table[4].Caption, QChar(0x25A1));
-    EXPECT_EQ(table[4].Hint, QLatin1String("Fill the whole screen, or give the window back its size (Windows key + "
+    EXPECT_EQ(table[4].Hint, QLatin1String("Fill the whole screen, or give the window back its size (Super key + "
                                            "Up arrow fills it)"));
 
     // The places follow the zoom.

@@ -114,12 +114,12 @@ TEST_F(WindowReportsTest, FocusAndMonitorReports)
     View->Find(0x100)->LastPopup = 0x5;
     View->FocusWindow = 0x5;
     const QStringList focus = FocusReport(0x100).split(QStringLiteral("\r\n"));
-    EXPECT_EQ(focus.at(1), QStringLiteral("   SWITCHED OFF by Windows (takes no clicks)"));
+    EXPECT_EQ(focus.at(1), QStringLiteral("   SWITCHED OFF by the window system (takes no clicks)"));
     EXPECT_EQ(focus.at(2), QStringLiteral("   inside area 800x600"));
     EXPECT_TRUE(focus.at(3).startsWith(QStringLiteral("   last popup of it: 5 class TDialog")));
     EXPECT_EQ(focus.at(5), QStringLiteral("Window holding the mouse (capture): none"));
     EXPECT_TRUE(focus.at(6).startsWith(QStringLiteral("Window with the keyboard: 5 class")));
-    EXPECT_EQ(FocusReport(0).split(QStringLiteral("\r\n")).first(), QStringLiteral("Windows main window: not found"));
+    EXPECT_EQ(FocusReport(0).split(QStringLiteral("\r\n")).first(), QStringLiteral("Main window: not found"));
 
     // A visible, enabled popup of its own keeps the window switched off.
     EXPECT_FALSE(ReenableWindow(0x100));
@@ -131,7 +131,7 @@ TEST_F(WindowReportsTest, FocusAndMonitorReports)
     View->MonitorList << TMonitorFacts{QRect(1920, 0, 1280, 1024), QRect(1920, 0, 1280, 1024), 0, false};
     View->Find(0x100)->Dpi = 144;
     EXPECT_EQ(MonitorsReport(0x100),
-              QStringLiteral("Monitors as Windows sees them:\r\n"
+              QStringLiteral("Monitors as the window system sees them:\r\n"
                              "   monitor at 0,0 size 1920x1080, work area at 0,0 size 1920x1040, scaling 100%, main monitor\r\n"
                              "   monitor at 1920,0 size 1280x1024, work area at 1920,0 size 1280x1024, scaling unknown\r\n"
                              "Scaling of the main window: 150%"));

@@ -510,7 +510,7 @@ TEST_F(PublishTest, AnUnsignedFileWarnsOnceAndTheSecondPressUploads)
     Press();
     SettleWindows();
     EXPECT_EQ(RequestsTo(QStringLiteral("/api/v1/app/releases/")), 0);
-    EXPECT_TRUE(Status().startsWith(QLatin1String("This Pelidor.exe is not signed")));
+    EXPECT_TRUE(Status().startsWith(QLatin1String("This program file is not signed")));
     EXPECT_TRUE(Status().contains(QLatin1String("pelidor-sign-release")));
     State().PublishNotes->setText(QStringLiteral("   "));
     State().PublishBtn->click();

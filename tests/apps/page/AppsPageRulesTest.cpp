@@ -182,10 +182,15 @@ TEST(AppsPageRules, TooltipLinesByKind)
     TShownApp greyed = App("cat.x", CatalogApps()[size_t(row)].Name, "G", TAppKind::akCatalog);
     greyed.CatIndex = row;
     greyed.NotInstalled = true;
-    const QStringList lines = TileHintLines(greyed, false);
-    ASSERT_EQ(lines.size(), 2);
-    EXPECT_TRUE(lines[1].startsWith("Not on this computer. Click to get it")) << lines[1].toStdString();
-    EXPECT_TRUE(lines[1].endsWith(".")) << lines[1].toStdString();
+    EXPECT_EQ(TileHintLines(greyed, false).value(1), "Not on this computer. Click to get it from its download page.");
+    // One without a download page is found on this computer or browsed for (there is no winget here).
+    for (int i = 0; i < int(CatalogApps().size()); ++i)
+        if (InstallIndex(CatalogApps()[size_t(i)].Key) < 0) {
+            greyed.CatIndex = i;
+            break;
+        }
+    ASSERT_NE(greyed.CatIndex, row);
+    EXPECT_EQ(TileHintLines(greyed, false).value(1), "Not on this computer. Click to find it here or to browse for it.");
 }
 
 TEST(AppsPageRules, ArrangingTiles)

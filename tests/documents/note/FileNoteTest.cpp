@@ -168,13 +168,13 @@ TEST(FileNoteTexts, EachResultHasItsFragment)
         TCommentResult Result;
         const char* Text;
     } cases[] = {
-        {crWritten, "written into the file's Comments"},
-        {crRemoved, "taken out of the file's Comments"},
+        {crWritten, "written into the file's comment"},
+        {crRemoved, "taken out of the file's comment"},
         {crAlreadyThere, "already in the file"},
         {crReadOnly, "not written into the file: it is read-only"},
         {crInUse, "not written into the file: it is open in a program"},
         {crCloudOnly, "not written into the file: it is only in the cloud, not on this computer"},
-        {crNoField, "not written into the file: this file type has no Comments field"},
+        {crNoField, "not written into the file: its drive cannot hold a comment"},
         {crOwnComment, "not written into the file: it already has its own comment"},
         {crMissing, "not written into the file: it is not there"},
         {crFailed, "not written into the file"},

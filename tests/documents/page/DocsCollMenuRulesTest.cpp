@@ -157,14 +157,14 @@ TEST(DocsCollMenuRulesTest, FolderMenuEntries)
     browsed.OfferPlaces = true;
     browsed.BrowsedFolder = true;
     EXPECT_EQ(captions(browsed),
-              (QStringList{QStringLiteral("Add to Places"), QStringLiteral("Open in Explorer"),
+              (QStringList{QStringLiteral("Add to Places"), QStringLiteral("Open in the file manager"),
                            QStringLiteral("Add to a collection..."), QStringLiteral("<moves>"),
                            QStringLiteral("Copy folder path"), QStringLiteral("Copy as a link for a checklist step")}));
     TFolderMenuFacts item;
     item.CollectionShown = true;
     item.InCollection = true;
     EXPECT_EQ(captions(item),
-              (QStringList{QStringLiteral("Browse its files here"), QStringLiteral("Open in Explorer"),
+              (QStringList{QStringLiteral("Browse its files here"), QStringLiteral("Open in the file manager"),
                            QStringLiteral("Add to another collection..."), QStringLiteral("Remove from this collection"),
                            QStringLiteral("<moves>"), QStringLiteral("Copy folder path"),
                            QStringLiteral("Copy as a link for a checklist step")}));

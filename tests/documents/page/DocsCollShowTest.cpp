@@ -211,7 +211,7 @@ TEST_F(DocsCollShowTest, FolderItemsAreKnownInAnyCaseWhileTheCollectionIsShown)
     QDir().mkpath(team);
     Page->Opening().OpenPath(team);
     EXPECT_TRUE(WaitFor([&] { return !Statuses.isEmpty(); }));
-    EXPECT_EQ(Statuses, QStringList({"Opened the folder Team in Explorer."}));
+    EXPECT_EQ(Statuses, QStringList({"Opened the folder Team in the file manager."}));
     // Text in the search box: the list shows results, not the collection.
     Page->Ui().SearchBox->setText(QStringLiteral("plan"));
     EXPECT_FALSE(Page->CollShow().CollectionShown());
@@ -228,7 +228,7 @@ TEST_F(DocsCollShowTest, OpeningAFolderNamesItByItsLastPart)
     QDir().mkpath(team);
     Page->CollShow().OpenFolder(team);
     EXPECT_TRUE(WaitFor([&] { return !Statuses.isEmpty(); }));
-    EXPECT_EQ(Statuses, QStringList({"Opened the folder Team in Explorer."}));
+    EXPECT_EQ(Statuses, QStringList({"Opened the folder Team in the file manager."}));
     EXPECT_EQ(Shell->OpenedCopy(), QStringList({team}));
 
     Statuses.clear();

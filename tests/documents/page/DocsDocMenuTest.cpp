@@ -37,7 +37,7 @@ TEST(DocsDocMenuRules, APdfOutsideCollectionsGetsTheRowsOfAnyDocumentInOrder)
     facts.Ext = QStringLiteral(".pdf");
     const QStringList plain{QStringLiteral("Open"),
                             QStringLiteral("Open with another app..."),
-                            QStringLiteral("Open folder (in Explorer)"),
+                            QStringLiteral("Open folder (in the file manager)"),
                             QStringLiteral("Add to a collection..."),
                             QStringLiteral("Add its folder to a collection..."),
                             QStringLiteral("Add a description..."),

@@ -271,8 +271,8 @@ TEST_F(DocsNoteTest, TheSettingWritesEveryDescriptionIntoItsFileAndReportsTheCou
     box->setChecked(true);
     EXPECT_TRUE(WaitFor([&] { return LastStatus().startsWith(QStringLiteral("Descriptions in the files:")); }));
     EXPECT_EQ(LastStatus(), QStringLiteral("Descriptions in the files: 1 written or already there, 2 left alone (open "
-                                           "in a program, read-only, only in the cloud, own comment, or no Comments "
-                                           "field for that file type)."));
+                                           "in a program, read-only, only in the cloud, own comment, or on a drive "
+                                           "that cannot hold a comment)."));
     EXPECT_TRUE(Stored().NotesInFiles);
     char buffer[64] = {};
     const ssize_t size =
@@ -282,7 +282,7 @@ TEST_F(DocsNoteTest, TheSettingWritesEveryDescriptionIntoItsFileAndReportsTheCou
     // A changed description goes into its file; switching off leaves the files alone.
     Describe(offer, QStringLiteral("the new offer"));
     EXPECT_TRUE(WaitFor([&] { return LastStatus().startsWith(QStringLiteral("Description of Offer.docx")); }));
-    EXPECT_EQ(LastStatus(), QStringLiteral("Description of Offer.docx: written into the file's Comments."));
+    EXPECT_EQ(LastStatus(), QStringLiteral("Description of Offer.docx: written into the file's comment."));
     box->setChecked(false);
     EXPECT_EQ(LastStatus(), QStringLiteral("Descriptions are no longer written into files. What was written stays in them."));
     const ssize_t after = ::getxattr(QFile::encodeName(offer).constData(), kCommentAttribute, buffer, sizeof buffer);

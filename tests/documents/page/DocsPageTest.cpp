@@ -697,7 +697,7 @@ TEST_F(DocsPageTest, HintsOfRows)
     // Rows: "Folders (1)", "sub", "Files", "a.pdf".
     EXPECT_TRUE(hintOfRow(list, 0).isEmpty());
     EXPECT_EQ(hintOfRow(list, 1), QStringLiteral("Click to see what is in ") + folder +
-                                      QStringLiteral(" here. Right-click or ... to open it in Explorer, put it in a "
+                                      QStringLiteral(" here. Right-click or ... to open it in the file manager, put it in a "
                                                      "collection or copy its path."));
     EXPECT_TRUE(hintOfRow(list, 3).isEmpty());  // Details: the row shows its lines itself
     EXPECT_TRUE(page.HintAt(page.Ui().SearchBox, QPoint(5, 5)).isEmpty());

@@ -415,7 +415,7 @@ TEST_F(DocsPointerTest, PlacesShowTheirFolderAndOfferTheirMenu)
     EXPECT_EQ(settings, 1);
     EXPECT_TRUE(page.RightClickAt(RowPoint(places, 1)));
     QCoreApplication::processEvents();
-    EXPECT_EQ(menu, (QStringList{QStringLiteral("Open folder (in Explorer)"), QStringLiteral("Add to a collection..."),
+    EXPECT_EQ(menu, (QStringList{QStringLiteral("Open folder (in the file manager)"), QStringLiteral("Add to a collection..."),
                                  QStringLiteral("Change folders in Settings...")}));
 }
 

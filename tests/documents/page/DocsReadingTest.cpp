@@ -531,7 +531,7 @@ TEST_F(DocsReadingTest, ASavedFileHasItsFolderAloneReadAgainAtTheNextTick)
     EXPECT_EQ(page.Reading().LastRefresh(), (QList<TRefreshFolder>{{Env.Path(QStringLiteral("a/sub")), false}}));
     EXPECT_FALSE(page.Reading().LastRefreshGentle());
     EXPECT_EQ(TakeListed(), QStringList{Env.Path(QStringLiteral("a/sub"))});
-    EXPECT_TRUE(LogText().contains(QStringLiteral("Documents: changes reported by Windows: 1 file(s) new, gone or changed.")));
+    EXPECT_TRUE(LogText().contains(QStringLiteral("Documents: changes reported by the system: 1 file(s) new, gone or changed.")));
 }
 
 TEST_F(DocsReadingTest, ANewSubFolderIsReadWithItsTreeGently)

@@ -265,12 +265,12 @@ TEST_F(FilePreviewTest, AFileFromTheInternetIsUnblockedInTwoStepsAndLoadedAgain)
     const QString path = Write(QStringLiteral("invoice.vsdx"), Binary(2000));
     Load(path);
     ASSERT_EQ(Pane->AskStep(), 1);
-    EXPECT_TRUE(Pane->NoteText().startsWith(QStringLiteral("No preview: this file was downloaded from the internet")));
+    EXPECT_TRUE(Pane->NoteText().startsWith(QStringLiteral("No preview: this file carries the mark of a download")));
     // The bar does not widen the pane beyond its head's buttons and icon.
     EXPECT_LE(Pane->minimumSizeHint().width(), 160);
     Pane->AskYesClicked();
     EXPECT_EQ(Pane->AskStep(), 2);
-    EXPECT_TRUE(Pane->NoteText().startsWith(QStringLiteral("Unblock this file?")));
+    EXPECT_TRUE(Pane->NoteText().startsWith(QStringLiteral("Remove the mark from this file?")));
     Pane->AskNoClicked();
     EXPECT_EQ(Pane->AskStep(), 1);
     EXPECT_TRUE(Checks->Unblocked.isEmpty());
@@ -279,8 +279,7 @@ TEST_F(FilePreviewTest, AFileFromTheInternetIsUnblockedInTwoStepsAndLoadedAgain)
     Pane->AskYesClicked();
     Pane->AskYesClicked();
     EXPECT_EQ(Pane->AskStep(), 0);
-    EXPECT_EQ(Pane->NoteText(), QStringLiteral("Pelidorion could not unblock this file (Permission denied). Try it in "
-                                               "Explorer: right-click the file, Properties, tick Unblock."));
+    EXPECT_EQ(Pane->NoteText(), QStringLiteral("Pelidorion could not remove the mark from this file (Permission denied)."));
     EXPECT_FALSE(Pane->LoadTimerActive());
 
     Checks->UnblockError.clear();

@@ -17,9 +17,9 @@ namespace {
 
 TEST(NativePreviewCalls, ResultTextsNameTheCode)
 {
-    EXPECT_EQ(HResultText({HrFail, "  The file is damaged.  "}), "The file is damaged (code 80004005)");
-    EXPECT_EQ(HResultText({HrNoInterface, "."}), "error (code 80004002)");
-    EXPECT_EQ(HResultText({0x1, "Done"}), "Done (code 00000001)");
+    EXPECT_EQ(HResultText({HrFail, "  The file is damaged.  "}), "The file is damaged");
+    EXPECT_EQ(HResultText({HrNoInterface, "."}), "no reason given");
+    EXPECT_EQ(HResultText({0x1, "Done"}), "Done");
 }
 
 TEST(NativePreviewCalls, TheGuardCancelsOnlyACallThatOutlivesItsLimit)
@@ -81,12 +81,12 @@ TEST_F(NativePreviewTest, EachFailureGivesItsReason)
     hangShow.Show = TStep::Hang;
     throws.Throws = true;
     const std::pair<TScript, QString> cases[] = {
-        {failCreate, "Viewer B1 could not be started: The file is not what it should be (code 80004005)."},
+        {failCreate, "Viewer B1 could not be started: The file is not what it should be."},
         {hangCreate, "Viewer B1 did not start in time."},
         {notHandler, "Viewer B1 is not a preview program Pelidorion can use."},
-        {noWay, "Viewer B1 would not read the file: error (code 80004002)."},
-        {failInit, "Viewer B1 would not read the file: The file is not what it should be (code 80004005)."},
-        {failShow, "Viewer B1 could not show this file: The file is not what it should be (code 80004005)."},
+        {noWay, "Viewer B1 would not read the file: no reason given."},
+        {failInit, "Viewer B1 would not read the file: The file is not what it should be."},
+        {failShow, "Viewer B1 could not show this file: The file is not what it should be."},
         {throws, "the preview program failed: The program's answer made no sense."},
         {hangShow, "Viewer B1 took too long and was stopped."},
     };

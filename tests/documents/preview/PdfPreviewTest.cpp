@@ -159,8 +159,8 @@ TEST_F(PdfPaneTest, ADamagedPdfGivesTheReasonToThePane)
     ASSERT_TRUE(pane.Native->Start(path, why));
     ASSERT_TRUE(WaitFor([&] { return !pane.Results.isEmpty(); }));
     EXPECT_EQ(pane.Results,
-              QStringList{"broken.pdf failed Qt PDF could not show this file: the file is damaged or is not a PDF "
-                          "(code 80004005)."});
+              QStringList{"broken.pdf failed Qt PDF could not show this file: the file is damaged or is not a "
+                          "PDF."});
 }
 
 // A drawing process that cannot be started: the pane gets the reason in a sentence, the log
@@ -199,7 +199,7 @@ TEST_F(PdfPaneTest, ADrawingProcessThatCannotStartGivesTheReason)
             ASSERT_TRUE(WaitFor([&] { return pane.Results.size() == pick + 1; }));
             pane.Native->Stop();
         }
-        const QString reason = "manual.pdf failed Qt PDF could not be started: " + c.Reason + " (code 80004005).";
+        const QString reason = "manual.pdf failed Qt PDF could not be started: " + c.Reason + ".";
         EXPECT_EQ(pane.Results, QStringList({reason, reason}));
         ASSERT_TRUE(WaitForNativeWorkers(10000));
         const QString written = QString::fromUtf8(ReadFileBytes(log));

@@ -139,7 +139,7 @@ QList<TFolderMenuEntry> FolderMenuEntries(const TFolderMenuFacts& facts)
         menu.append({QStringLiteral("Add to Places"), TFolderDo::AddToPlaces});
     if (!facts.BrowsedFolder)
         menu.append({QStringLiteral("Browse its files here"), TFolderDo::Browse});
-    menu.append({QStringLiteral("Open in Explorer"), TFolderDo::OpenFolder});
+    menu.append({QStringLiteral("Open in the file manager"), TFolderDo::OpenFolder});
     menu.append({facts.CollectionShown ? QStringLiteral("Add to another collection...")
                                        : QStringLiteral("Add to a collection..."),
                  TFolderDo::AddToCollection});

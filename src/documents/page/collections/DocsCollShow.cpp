@@ -143,10 +143,10 @@ void TDocsCollShow::OpenFolder(const QString& path)
     QString name = LastPathPart(path);
     if (name.isEmpty())
         name = path;
-    WriteLog(QStringLiteral("Documents: open the folder ") + name + QStringLiteral(" in Explorer."));
+    WriteLog(QStringLiteral("Documents: open the folder ") + name + QStringLiteral(" in the file manager."));
     OpenDocument(FPage.FAlive, path, [this, name](const QString& outcome) {
         if (outcome.isEmpty()) {
-            FPage.ShowStatus(QStringLiteral("Opened the folder ") + name + QStringLiteral(" in Explorer."), false);
+            FPage.ShowStatus(QStringLiteral("Opened the folder ") + name + QStringLiteral(" in the file manager."), false);
             return;
         }
         WriteLog(QStringLiteral("Documents: could not open the folder ") + name + QStringLiteral(": ") + outcome);

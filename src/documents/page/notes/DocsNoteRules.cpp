@@ -187,7 +187,7 @@ QString NoteWriteStatus(const QStringList& paths, const TNoteWriteResult& result
         return QStringLiteral("Description of ") + NameOf(paths[0]) + QStringLiteral(": ") + result.LastMessage +
                QStringLiteral(".");
     return QStringLiteral("Descriptions in the files: %1 written or already there, %2 left alone (open in a program, "
-                          "read-only, only in the cloud, own comment, or no Comments field for that file type).")
+                          "read-only, only in the cloud, own comment, or on a drive that cannot hold a comment).")
         .arg(result.Written)
         .arg(result.LeftAlone);
 }

@@ -308,12 +308,12 @@ void TDocsNotes::FollowRenamedNotes(const TNoteCheckResult& result)
 void TDocsNotes::BuildNotesBox(QWidget* parent)
 {
     FSetNotesInFiles = new QCheckBox(QStringLiteral("Also write my document descriptions into the files themselves "
-                                                    "(Comments under Properties > Details)"),
+                                                    "(the comment that file managers show)"),
                                      parent);
     FSetNotesInFiles->setObjectName(QStringLiteral("SettingsNotesInFiles"));
     FSetNotesInFiles->setToolTip(QStringLiteral(
-        "Pelidorion keeps the descriptions anyway; this is only an extra copy in the file, for example for Explorer. "
-        "Works for Office files, pictures, music and other types with a Comments field (not PDF or text files). Files "
+        "Pelidorion keeps the descriptions anyway; this is only an extra copy in the file, for example for the file "
+        "manager. Works for every kind of file on a drive that can hold a comment. Files "
         "open in a program, read-only, only in the cloud, or with their own comment are left alone. Writing changes "
         "the file's change time."));
     MakeWrappingCheckBox(FSetNotesInFiles);
@@ -353,8 +353,8 @@ void TDocsNotes::NotesInFilesChanged()
         texts << note.Text;
     }
     if (paths.isEmpty()) {
-        FPage.ShowStatus(QStringLiteral("Descriptions you write from now on also go into the files (where the file "
-                                        "type has a Comments field)."),
+        FPage.ShowStatus(QStringLiteral("Descriptions you write from now on also go into the files (where the drive "
+                                        "can hold a comment)."),
                          false);
         return;
     }

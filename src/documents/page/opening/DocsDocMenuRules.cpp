@@ -43,7 +43,7 @@ QList<TDocMenuEntry> DocMenuEntries(const TDocMenuFacts& f)
         if (f.OpenWith[i].Ext == f.Ext)
             entries << Entry(QStringLiteral("Open with ") + f.OpenWith[i].Name, TDocDo::OpenWithPicked, qint32(i));
     entries << Entry(QStringLiteral("Open with another app..."), TDocDo::OpenWithAnother)
-            << Entry(QStringLiteral("Open folder (in Explorer)"), TDocDo::OpenFolder)
+            << Entry(QStringLiteral("Open folder (in the file manager)"), TDocDo::OpenFolder)
             << Entry(QStringLiteral("Add to a collection..."), TDocDo::AddToCollection);
     if (f.Workbook)
         entries << Entry(QStringLiteral("Add to a collection at a sheet and cell..."), TDocDo::AddAtSheet);

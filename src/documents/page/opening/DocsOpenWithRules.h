@@ -53,7 +53,7 @@ QList<TAppChoice> OtherPrograms(const QList<TAppChoice>& listed, const QList<TAp
 // is listed), and the entry that picks any program.
 QStringList AppsMenuCaptions(const QString& name, const QList<TAppChoice>& apps);
 inline const QString kFindTheApp = QStringLiteral("Find the app... (remembered for this file type)");
-inline const QString kNoOtherPrograms = QStringLiteral("   (Windows lists no other programs)");
+inline const QString kNoOtherPrograms = QStringLiteral("   (the system lists no other programs)");
 inline const QString kBrowseProgram = QStringLiteral("Browse for a program file...");
 
 // ---- the drop panel ------------------------------------------------------------------------------

@@ -489,8 +489,8 @@ void TDocsPointer::PlaceRowMouseUp(QListView* list, qint32 row, Qt::MouseButton 
         const QString folder =
             root < FPage.FProfile->Roots.size() ? FPage.Search().RootPath(FPage.FProfile->Roots[root].Id) : QString();
         const IAlivePtr alive = FPage.FAlive;
-        const QStringList items{QStringLiteral("Open folder (in Explorer)"), QStringLiteral("Add to a collection..."),
-                                QStringLiteral("Change folders in Settings...")};
+        const QStringList items{QStringLiteral("Open folder (in the file manager)"),
+                                QStringLiteral("Add to a collection..."), QStringLiteral("Change folders in Settings...")};
         TPageActions actions;
         if (folder.isEmpty()) {
             actions << nullptr << nullptr;

@@ -106,7 +106,7 @@ void TDocsReading::ChangeTimerFired()
     const QList<TRefreshFolder> folders =
         RefreshFromChanges(FDirty, [this](const QString& folder) { return IsIndexedDir(folder); }, gentle);
     FDirty.clear();
-    RunRefresh(folders, gentle, QStringLiteral("changes reported by Windows"));
+    RunRefresh(folders, gentle, QStringLiteral("changes reported by the system"));
 }
 
 // ---- watched folders and the watcher ------------------------------------------------------------

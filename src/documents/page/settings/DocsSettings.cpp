@@ -670,8 +670,8 @@ void TDocsSettingsSection::BuildOptions(QWidget* right)
     SetStackMargins(FPage.Notes().SettingsNotesBox(), 0, 0, 0, 2);
     FPage.PreviewPane().AttachPreviewBox(OptionBox(
         right, "SettingsPreview", QStringLiteral("Show a preview of the picked file under the list"),
-        QStringLiteral("Pictures and text are shown by Pelidorion itself; Word, Excel, PowerPoint, PDF and others by the "
-                       "preview Windows Explorer uses, when one is installed. Files only in the cloud are not "
+        QStringLiteral("Pictures, text and PDF files are shown by Pelidorion itself; other kinds of file have no "
+                       "preview on this system. Files only in the cloud are not "
                        "downloaded for it. The same as the Preview button above the list. This computer only."),
         2));
     FSetPatrol = OptionBox(right, "SettingsPatrol",

@@ -228,15 +228,13 @@ void TDocsBrowsing::ShowTreeMenu(const QString& path, const QPoint& at)
             shown = ShowShellMenu(path, {QStringLiteral("Add to Places"), QStringLiteral("Add to a collection...")},
                                   picked);
         } catch (const std::exception& e) {
-            WriteLog(QStringLiteral("Documents: the Windows menu for ") + path + QStringLiteral(" failed: ") +
+            WriteLog(QStringLiteral("Documents: the folder menu for ") + path + QStringLiteral(" failed: ") +
                      QString::fromUtf8(e.what()));
             shown = false;
         }
         if (!FPage.FAlive->IsAlive())
             return;
         if (!shown) {
-            WriteLog(QStringLiteral("Documents: the Windows menu could not be shown for ") + path +
-                     QStringLiteral("; the app menu instead."));
             FPage.CollAdd().ShowFolderMenu(path, at, olNone, -1, -1, true);
         } else if (picked == 0) {
             AddToPlaces(path);

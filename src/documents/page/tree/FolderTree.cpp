@@ -33,9 +33,9 @@ using docs::kSection;
 namespace {
 
 const QString kTreeHint = QStringLiteral(
-    "Every folder on this computer, like the left side of Explorer. Click a folder to see its files in the middle "
+    "Every folder on this computer, like the side panel of the file manager. Click a folder to see its files in the middle "
     "(read straight from the disk; the file type buttons and words typed after the path filter them). Click the "
-    "small arrow or double-click to open or close a folder. Right-click for the Windows menu.");
+    "small arrow or double-click to open or close a folder. Right-click for the folder menu.");
 
 double RowUnits()
 {
