@@ -23,6 +23,9 @@
 
 int main(int argc, char** argv)
 {
+    // The release check that an elevated update asks of the installed copy: nothing else runs.
+    if (const int code = pelidor::RunReleaseCheck(argc, argv); code >= 0)
+        return code;
     pelidor::BoundHeaps();
     pelidor::AskLargePagesForThisHeap();
     pelidor::RememberArguments(argc, argv);
