@@ -7,14 +7,14 @@
 // sh are called by their absolute paths in the system folders, and unless the file and
 // every folder above it belong to root alone (the copy installed for all users, which
 // must run where it is to know itself), the root shell copies the file into a new folder
-// of its own under /root (mktemp -d: mode 0700, in a home only
-// root may enter, and on the root file system, which unlike /tmp is not mounted noexec),
-// checks the copy against the SHA-256 the user's side took when it asked, and only then
-// runs the copy and removes its folder. An update is also checked for its release
-// signature and version on the copy, as root, by the copy installed for all users, which
-// runs only when it and every folder above it belong to root and nobody else may write
-// them. A file swapped while the administrator types the password is refused; one swapped
-// after the copy is not what runs.
+// of its own under /root (mktemp -d: mode 0700, in a home only root may enter, and on the
+// root file system, not mounted noexec as /tmp often is), checks the copy
+// against the SHA-256 the user's side took when it asked, and only then runs the copy and
+// removes its folder. An update is also checked for its release signature and version on
+// the copy, as root, by the copy installed for all users, which runs only when it and
+// every folder above it belong to root and nobody else may write them. A file swapped
+// while the administrator types the password is refused; one swapped after the copy is
+// not what runs.
 
 #include <QString>
 #include <QStringList>
