@@ -32,6 +32,9 @@ int main(int argc, char** argv)
     // Started by the program to draw PDFs: no window, no settings, no other copy's check.
     if (pelidor::IsPdfProcessStart(argc, argv))
         return pelidor::RunPdfProcess(QByteArrayView(PelidorPdfModule, PelidorPdfModuleEnd - PelidorPdfModule));
+    // The release check that an elevated update asks of the installed copy: nothing else runs.
+    if (const int code = pelidor::RunReleaseCheck(argc, argv); code >= 0)
+        return code;
     pelidor::DrawPdfsWithThisProgramFile();
     pelidor::BoundHeaps();
     pelidor::AskLargePagesForThisHeap();

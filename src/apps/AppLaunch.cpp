@@ -6,6 +6,7 @@
 #include "documents/open/DesktopShell.h"
 #include "documents/open/DocOpen.h"
 #include "documents/open/OpenWith.h"
+#include "platform/Env.h"
 #include "platform/Errors.h"
 #include "platform/Text.h"
 
@@ -68,7 +69,11 @@ QString StartAsUser(const QString& program, const QStringList& arguments, bool a
     const std::shared_ptr<IDesktopShell> shell = DesktopShell();
     if (!admin)
         return shell->Start(program, arguments);
-    const QString outcome = shell->Run(QStringLiteral("pkexec"), QStringList{program} + arguments);
+    // pkexec by its path in the system folders, never one that PATH happens to name first.
+    const QString pkexec = Env::SystemProgram(QStringLiteral("pkexec"));
+    if (pkexec.isEmpty())
+        return QStringLiteral("pkexec is not installed, so administrator rights cannot be asked for");
+    const QString outcome = shell->Run(pkexec, QStringList{program} + arguments);
     return IsRefusedPrompt(outcome) ? QStringLiteral("cancelled") : outcome;
 }
 

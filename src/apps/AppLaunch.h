@@ -8,8 +8,9 @@
 // its whole Exec line with the field codes expanded, documents, folders and addresses
 // through the desktop's opener. Only an existing file starts, and an address opens only
 // when it begins with one of the prefixes its caller allows (the web's for websites, the
-// game launchers' for games). As administrator a program starts through pkexec, whose
-// refused prompt (exit code 126) is "cancelled".
+// game launchers' for games). As administrator a program starts through pkexec (by its
+// path in the system folders, never through PATH), whose refused prompt (exit code 126)
+// is "cancelled".
 //
 // winget and Windows version resources do not exist here: they sit behind interfaces
 // whose system side says so (IPackageInstaller) or finds nothing (IFileVersions); the

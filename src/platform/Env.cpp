@@ -1,8 +1,10 @@
 #include "platform/Env.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSysInfo>
 
+#include <mutex>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -77,5 +79,40 @@ QString ComputerName()
     const QString named = Variable("HOSTNAME");
     return named.isEmpty() ? QSysInfo::machineHostName() : named;
 }
+
+namespace {
+
+std::mutex GProgramFoldersLock;
+QStringList GProgramFolders;
+
+QStringList SystemProgramFolders()
+{
+    std::lock_guard<std::mutex> lock(GProgramFoldersLock);
+    if (!GProgramFolders.isEmpty())
+        return GProgramFolders;
+    return {QStringLiteral("/usr/bin"), QStringLiteral("/bin"), QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")};
+}
+
+}  // namespace
+
+QString SystemProgram(const QString& name)
+{
+    if (name.isEmpty() || name.contains(QLatin1Char('/')))
+        return {};
+    for (const QString& folder : SystemProgramFolders()) {
+        const QFileInfo info(folder + QLatin1Char('/') + name);
+        if (info.isFile() && info.isExecutable())
+            return info.absoluteFilePath();
+    }
+    return {};
+}
+
+namespace testing {
+void SetSystemProgramFolders(const QStringList& folders)
+{
+    std::lock_guard<std::mutex> lock(GProgramFoldersLock);
+    GProgramFolders = folders;
+}
+}  // namespace testing
 
 }  // namespace pelidor::Env

@@ -4,6 +4,7 @@
 // setting XDG_CONFIG_HOME, XDG_DATA_HOME and HOME.
 
 #include <QString>
+#include <QStringList>
 
 namespace pelidor::Env {
 
@@ -23,5 +24,15 @@ QString UserDomain();                      // the NIS domain, else empty (USERDO
 // This computer's name (COMPUTERNAME) wherever the program names it (the server's user
 // header, completions, the local speed test): $HOSTNAME, else the system's host name.
 QString ComputerName();
+
+// A program of the system (pkexec, env, sh) by its absolute path, looked up only in the
+// fixed system folders /usr/bin, /bin, /usr/sbin and /sbin, never through PATH; empty when
+// none of them holds an executable file of that name.
+QString SystemProgram(const QString& name);
+
+namespace testing {
+// Replaces the fixed system folders (an empty list restores them).
+void SetSystemProgramFolders(const QStringList& folders);
+}  // namespace testing
 
 }  // namespace pelidor::Env

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <ifaddrs.h>
@@ -158,6 +159,24 @@ bool TTcpSocket::ReceiveExactly(void* data, qint64 count)
 {
     char* p = static_cast<char*>(data);
     while (count > 0) {
+        const qint64 n = ReceiveSome(p, count);
+        if (n <= 0)
+            return false;
+        p += n;
+        count -= n;
+    }
+    return true;
+}
+
+bool TTcpSocket::ReceiveExactlyWithin(void* data, qint64 count, int totalMs)
+{
+    using namespace std::chrono;
+    const steady_clock::time_point end = steady_clock::now() + milliseconds(totalMs);
+    char* p = static_cast<char*>(data);
+    while (count > 0) {
+        const qint64 left = duration_cast<milliseconds>(end - steady_clock::now()).count();
+        if (left <= 0 || WaitFor(FFd, POLLIN, int(left)) != 1)
+            return false;
         const qint64 n = ReceiveSome(p, count);
         if (n <= 0)
             return false;

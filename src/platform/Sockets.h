@@ -47,6 +47,8 @@ public:
     // All bytes or false.
     bool SendExactly(const void* data, qint64 count);
     bool ReceiveExactly(void* data, qint64 count);
+    // All bytes within totalMs from the call, however the peer spreads them, or false.
+    bool ReceiveExactlyWithin(void* data, qint64 count, int totalMs);
 
 private:
     int FFd = -1;

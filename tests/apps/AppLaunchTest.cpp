@@ -3,6 +3,7 @@
 #include "apps/AppScanSupport.h"
 #include "documents/open/DesktopShell.h"
 #include "documents/open/DocOpen.h"
+#include "platform/Env.h"
 
 #include <gtest/gtest.h>
 #include <mutex>
@@ -237,15 +238,30 @@ TEST_F(AppLaunchTest, AddressesOpenOnlyWithTheCallersPrefixes)
 
 TEST_F(AppLaunchTest, AsAdministratorThroughPkexecAndARefusedPromptIsCancelled)
 {
+    // pkexec is taken from the system folders only: one that PATH names first is never run.
+    const QString system = MakeProgram(P("system/pkexec"));
+    MakeProgram(P("path/pkexec"));
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(P("path")));
+    Env::testing::SetSystemProgramFolders({P("system")});
     const QString program = MakeProgram(P("bin/tool"));
     shell->RunAnswer = QStringLiteral("pkexec ended with code 126");
     EXPECT_EQ(LaunchNow(program, QStringLiteral("--all"), {}, true, WebAddressPrefixes()), QStringLiteral("cancelled"));
     shell->RunAnswer = QStringLiteral("pkexec ended with code 127");
     EXPECT_EQ(LaunchNow(program, {}, {}, true, WebAddressPrefixes()), QStringLiteral("pkexec ended with code 127"));
-    EXPECT_EQ(shell->Calls, (QStringList{"run pkexec|" + program + "|--all", "run pkexec|" + program}));
+    EXPECT_EQ(shell->Calls, (QStringList{"run " + system + "|" + program + "|--all", "run " + system + "|" + program}));
 
     QString outcome = QStringLiteral("none yet");
     StartLaunch(nullptr, program, {}, {}, true, [&](const QString& o) { outcome = o; });
     ASSERT_TRUE(WaitUntil([&] { return outcome != QStringLiteral("none yet"); }));
     EXPECT_EQ(outcome, QStringLiteral("pkexec ended with code 127"));
+
+    // No pkexec in the system folders: a clear sentence, and nothing runs.
+    Env::testing::SetSystemProgramFolders({P("empty")});
+    shell->Calls.clear();
+    EXPECT_EQ(LaunchNow(program, {}, {}, true, WebAddressPrefixes()),
+              QStringLiteral("pkexec is not installed, so administrator rights cannot be asked for"));
+    EXPECT_TRUE(shell->Calls.isEmpty());
+    Env::testing::SetSystemProgramFolders({});
+    qputenv("PATH", oldPath);
 }

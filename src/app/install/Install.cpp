@@ -16,13 +16,11 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QProcess>
 #include <QSaveFile>
-#include <QStandardPaths>
 #include <thread>
 
 #include <cerrno>
@@ -111,53 +109,6 @@ QMessageBox::StandardButton Box(QMessageBox::Icon icon, const QString& text, QMe
 
 }  // namespace
 
-// pkexec, started as a direct child and waited for: its parent must live while it asks.
-bool RunThroughPkexec(const QString& file, const QStringList& arguments, QString* error)
-{
-    const QString pkexec = QStandardPaths::findExecutable(QStringLiteral("pkexec"));
-    if (pkexec.isEmpty()) {
-        if (error)
-            *error = QStringLiteral("pkexec is not installed, so administrator rights cannot be asked for");
-        return false;
-    }
-    QStringList list{QStringLiteral("--disable-internal-agent"), QStringLiteral("env")};
-    for (const char* name : {"DISPLAY", "XAUTHORITY", "WAYLAND_DISPLAY"})
-        if (!Env::Variable(name).isEmpty())
-            list << QLatin1String(name) + QLatin1Char('=') + Env::Variable(name);
-    list << file << arguments;
-    QProcess process;
-    process.setProgram(pkexec);
-    process.setArguments(list);
-    process.setProcessChannelMode(QProcess::ForwardedChannels);
-    process.start();
-    if (!process.waitForStarted(10000)) {
-        if (error)
-            *error = process.errorString();
-        return false;
-    }
-    if (QCoreApplication::instance()) {
-        QEventLoop loop;
-        QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
-        if (process.state() != QProcess::NotRunning)
-            loop.exec(QEventLoop::ExcludeUserInputEvents);
-    }
-    // No event loop, or one that would not run (the application is ending): wait here.
-    if (process.state() != QProcess::NotRunning)
-        process.waitForFinished(-1);
-    const int code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    if (code == 126) {
-        if (error)
-            *error = QStringLiteral("the administrator password was not given");
-        return false;
-    }
-    if (code == 127) {
-        if (error)
-            *error = QStringLiteral("administrator rights were refused, or no program on this desktop can ask for them");
-        return false;
-    }
-    return true;
-}
-
 namespace {
 
 TInstallSystem RealSystem()
@@ -178,9 +129,10 @@ TInstallSystem RealSystem()
         return Box(QMessageBox::Warning, text, QMessageBox::Retry | QMessageBox::Cancel, QMessageBox::Retry) ==
                QMessageBox::Retry;
     };
-    s.Start = [](const QString& file, const QStringList& arguments, bool elevated, QString* error) {
+    s.Start = [](const QString& file, const QStringList& arguments, bool elevated, QString* error,
+                 const TReleaseCheck& check) {
         if (elevated && !IsElevated())
-            return RunThroughPkexec(file, arguments, error);
+            return RunThroughPkexec(file, arguments, error, check);
         QProcess process;
         process.setProgram(file);
         process.setArguments(arguments);
@@ -411,28 +363,6 @@ bool IsInstalled(int kind)
     return kind != ikNotInstalled && QFileInfo(InstalledExe(kind)).isFile();
 }
 
-int CompareVersions(const QString& a, const QString& b)
-{
-    const QStringList left = a.split(u'.'), right = b.split(u'.');
-    const auto part = [](const QStringList& parts, qsizetype i) -> qint64 {
-        if (i >= parts.size())
-            return 0;
-        const QString text = TrimText(parts[i]);
-        bool ok = false;
-        const qint64 number = text.toLongLong(&ok, 10);
-        const bool digits = !text.isEmpty() && std::all_of(text.cbegin(), text.cend(), [](QChar c) {
-            return c >= u'0' && c <= u'9';
-        });
-        return ok && digits ? number : 0;
-    };
-    for (qsizetype i = 0; i < std::max(left.size(), right.size()); ++i) {
-        const qint64 x = part(left, i), y = part(right, i);
-        if (x != y)
-            return x < y ? -1 : 1;
-    }
-    return 0;
-}
-
 QString InstalledVersion(int kind)
 {
     if (!IsInstalled(kind))
@@ -489,7 +419,7 @@ void ShowBox(const QString& text, bool isError)
 
 bool ShellRun(const QString& file, const QStringList& arguments, bool elevated, QString* error)
 {
-    return InstallSystem().Start(file, arguments, elevated, error);
+    return InstallSystem().Start(file, arguments, elevated, error, {});
 }
 
 bool StartAsUser(const QString& file)

@@ -16,6 +16,9 @@
 // Everything that reaches outside (the boxes, starting programs, the other copies, the
 // library check, the clean-up thread) goes through InstallSystem(), which tests replace.
 
+#include "app/install/Elevation.h"
+#include "app/update/VersionText.h"
+
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -41,9 +44,12 @@ struct TInstallSystem {
     std::function<void(const QString& text, bool isError)> ShowBox;
     // Retry/Cancel with the warning icon; true for Retry.
     std::function<bool(const QString& text)> AskRetry;
-    // Starts a program from an argument list. Elevated: through pkexec, waiting for it to
-    // end. False with a sentence when it did not start (or the elevation was refused).
-    std::function<bool(const QString& file, const QStringList& arguments, bool elevated, QString* error)> Start;
+    // Starts a program from an argument list. Elevated: through pkexec (RunThroughPkexec,
+    // with the check of an update), waiting for it to end. False with a sentence when it
+    // did not start (or the elevation was refused).
+    std::function<bool(const QString& file, const QStringList& arguments, bool elevated, QString* error,
+                       const TReleaseCheck& check)>
+        Start;
     std::function<bool()> InstanceRunning;
     std::function<void()> AskInstanceToQuit;
     // Lets go of this copy's instance lock while an elevated copy works, and takes it again.
@@ -68,7 +74,6 @@ QString KindText(int kind);
 int InstallKind();
 bool IsInstalled(int kind);
 bool SameFolder(const QString& a, const QString& b);
-int CompareVersions(const QString& a, const QString& b);
 QString InstalledVersion(int kind);
 int CompareRunningToInstalled(int kind);
 QString InstallStateText();
@@ -78,11 +83,6 @@ bool AskYesNo(const QString& text, bool noPreselected);
 void ShowBox(const QString& text, bool isError);
 bool ShellRun(const QString& file, const QStringList& arguments, bool elevated, QString* error = nullptr);
 bool StartAsUser(const QString& file);
-// The elevated start: "pkexec --disable-internal-agent env DISPLAY=… XAUTHORITY=… file
-// arguments…" as a direct child, waited for (the event loop runs meanwhile where there is
-// one). False with a sentence when pkexec is missing, the password was not given (126) or
-// the rights were refused (127).
-bool RunThroughPkexec(const QString& file, const QStringList& arguments, QString* error);
 std::pair<bool, QString> StartInstall(bool forAllUsers);
 std::pair<bool, QString> StartUninstall();
 

@@ -105,25 +105,6 @@ QString FileSha256(const QString& file)
     return QString::fromLatin1(hash.result().toHex());
 }
 
-bool IsPlainVersion(const QString& text)
-{
-    if (text.isEmpty() || text.size() > 40)
-        return false;
-    const QStringList parts = text.split(u'.');
-    if (parts.size() > 4)
-        return false;
-    for (const QString& part : parts)
-        if (part.isEmpty() || !std::all_of(part.cbegin(), part.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
-            return false;
-    return true;
-}
-
-bool IsNewerVersion(const QString& text)
-{
-    const QString version = text.trimmed();
-    return IsPlainVersion(version) && CompareVersions(version, QString::fromLatin1(ProgramVersion)) > 0;
-}
-
 std::pair<bool, QString> VerifyDownload(const QString& file, const QString& sha, qint64 size, const QString& version)
 {
     const QFileInfo info(file);
@@ -149,7 +130,7 @@ std::pair<bool, QString> VerifyDownload(const QString& file, const QString& sha,
     return {false, message};
 }
 
-std::pair<bool, QString> StartNewVersion(const QString& file)
+std::pair<bool, QString> StartNewVersion(const QString& file, const QString& version)
 {
     const bool elevate = IsInstalled(ikAllUsers) && !InstallSystem().Elevated();
     WriteLog(QStringLiteral("Update: starting ") + file + QStringLiteral(" --update") +
@@ -158,14 +139,16 @@ std::pair<bool, QString> StartNewVersion(const QString& file)
                                     QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
     QString error;
     if (!elevate) {
-        if (InstallSystem().Start(file, {QStringLiteral("--update")}, false, &error))
+        if (InstallSystem().Start(file, {QStringLiteral("--update")}, false, &error, {}))
             return {true, {}};
     } else {
         // The elevated copy replaces the all-users copy and leaves starting it to this
         // one, which waits for it: as for an install for all users, the installed copy
         // takes over and this one quits.
+        // As root, the installed copy checks the release signature of what is started.
         InstallSystem().ReleaseInstance();
-        if (InstallSystem().Start(file, {QStringLiteral("--update")}, true, &error)) {
+        const TReleaseCheck check{InstalledExe(ikAllUsers), version.trimmed()};
+        if (InstallSystem().Start(file, {QStringLiteral("--update")}, true, &error, check)) {
             if (CompareVersions(InstalledVersion(ikAllUsers), QString::fromLatin1(ProgramVersion)) > 0) {
                 InstallSystem().AskInstanceToQuit();
                 StartAsUser(InstalledExe(ikAllUsers));
@@ -380,7 +363,7 @@ void UpdateNowClick(TMainForm& form)
             owner->LogLine(QStringLiteral("Update: ") + version + QStringLiteral(" downloaded and checked (SHA-256 matches)."));
             SetBarText(state, QStringLiteral("Installing Pelidorion ") + version +
                                   QStringLiteral(". Pelidorion closes and opens again in a moment."));
-            const auto [started, message] = StartNewVersion(target);
+            const auto [started, message] = StartNewVersion(target, version);
             if (!started)
                 UpdateFailed(*owner, QStringLiteral("The update did not start: ") + message, message);
         },

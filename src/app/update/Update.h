@@ -12,6 +12,7 @@
 // The state lives with the main window (UpdateState); the module's checks and texts work
 // without widgets so that tests drive them directly.
 
+#include "app/update/VersionText.h"
 #include "platform/Json.h"
 
 #include <QString>
@@ -71,15 +72,13 @@ QString UpdateFilePath(const QString& version);
 void TidyUpdates();
 // 64 lower-case hex digits; raises when the file cannot be read.
 QString FileSha256(const QString& file);
-// Digits and dots, one to four parts, at most 40 characters.
-bool IsPlainVersion(const QString& text);
-bool IsNewerVersion(const QString& text);
 // Checks a download against the record (size 0: no size check) and the release signature,
 // whose version must be the record's; a bad file is deleted.
 std::pair<bool, QString> VerifyDownload(const QString& file, const QString& sha, qint64 size, const QString& version);
-// Starts the verified file with "--update" (mode 0755 first), through pkexec when an
-// all-users copy is installed and this copy is not elevated.
-std::pair<bool, QString> StartNewVersion(const QString& file);
+// Starts the verified file of the version with "--update" (mode 0755 first), through
+// pkexec when an all-users copy is installed and this copy is not elevated; the elevated
+// side then checks the release signature and version again on its own copy of the file.
+std::pair<bool, QString> StartNewVersion(const QString& file, const QString& version);
 // The website's version file; raises with a sentence.
 JsonValue FetchVersionFile();
 bool IsTrustedSignature(const QString& file);

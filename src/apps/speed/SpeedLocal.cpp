@@ -39,7 +39,8 @@ void ServePartner(TTcpSocket socket)
     QByteArray hello(kHelloSize, '\0');
     char mode = 0;
     int seconds = 0;
-    if (!socket.ReceiveExactly(hello.data(), kHelloSize) || !ReadHello(hello, mode, seconds))
+    // The hello as a whole, not each of its bytes: a peer that trickles it ends in time.
+    if (!socket.ReceiveExactlyWithin(hello.data(), kHelloSize, t.HelloMs) || !ReadHello(hello, mode, seconds))
         return;
     const qint64 limit = qint64(seconds) * t.ServeSecondMs;
     const auto start = SteadyClock::now();

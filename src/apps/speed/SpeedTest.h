@@ -66,6 +66,7 @@ struct TSpeedTimings {
     int ConnectMs = 4000;       // testing side: connect
     int TransferMs = 8000;      // testing side: each send and receive
     int ServeTimeoutMs = 5000;  // serving side: each send and receive
+    int HelloMs = 5000;         // serving side: the whole hello, from the connection
     int ServeSecondMs = 1000;   // serving side: one of the hello's seconds
     int UploadGraceMs = 5000;   // serving side: an upload is heard this much longer
     int EchoMs = 60000;         // serving side: a ping connection is echoed this long

@@ -21,6 +21,7 @@ struct TStarted {
     QString File;
     QStringList Arguments;
     bool Elevated = false;
+    TReleaseCheck Check;  // what the elevated side checks the copy for (an update)
 };
 
 template <class Base>
@@ -62,8 +63,9 @@ protected:
                 Retries.pop_front();
             return retry;
         };
-        s.Start = [this](const QString& file, const QStringList& arguments, bool elevated, QString* error) {
-            Starts.push_back({file, arguments, elevated});
+        s.Start = [this](const QString& file, const QStringList& arguments, bool elevated, QString* error,
+                         const TReleaseCheck& check) {
+            Starts.push_back({file, arguments, elevated, check});
             if (OnStart)
                 OnStart(file, arguments, elevated);
             if (!StartsOk && error)

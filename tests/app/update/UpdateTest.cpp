@@ -156,26 +156,30 @@ TEST_F(UpdateTest, TheNewVersionStartsWithUpdateAndAsksForRightsOnlyForAnAllUser
     const QString file = Env.DataFolder() + QStringLiteral("/updates/Pelidor-0.2.0");
     WriteProgram(file, "new");
     QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
-    EXPECT_TRUE(StartNewVersion(file).first);
+    EXPECT_TRUE(StartNewVersion(file, QStringLiteral("0.2.0")).first);
     ASSERT_EQ(Starts.size(), 1u);
     EXPECT_EQ(Starts[0].Arguments, QStringList{QStringLiteral("--update")});
     EXPECT_FALSE(Starts[0].Elevated);
     EXPECT_TRUE(QFileInfo(file).permissions() & QFile::ExeOwner);
 
     PutInstalled(ikAllUsers, QStringLiteral("0.1.255"));
-    InstallSystem().Start = [this](const QString& f, const QStringList& a, bool elevated, QString* error) {
-        Starts.push_back({f, a, elevated});
+    InstallSystem().Start = [this](const QString& f, const QStringList& a, bool elevated, QString* error,
+                                   const TReleaseCheck& check) {
+        Starts.push_back({f, a, elevated, check});
         *error = QStringLiteral("the administrator password was not given");
         return false;
     };
-    const auto [started, message] = StartNewVersion(file);
+    const auto [started, message] = StartNewVersion(file, QStringLiteral("0.2.0"));
     EXPECT_FALSE(started);
     EXPECT_TRUE(Starts.back().Elevated);
+    // The elevated side checks its copy with the installed copy, for the record's version.
+    EXPECT_EQ(Starts.back().Check.Checker, InstalledExe(ikAllUsers));
+    EXPECT_EQ(Starts.back().Check.Version, QStringLiteral("0.2.0"));
     EXPECT_EQ(message, QLatin1String("Pelidorion is installed for all users, so the update needs administrator rights. "
                                      "It was not started."));
     EXPECT_EQ(Events, (QStringList{QStringLiteral("release"), QStringLiteral("take")}));
     Elevated = true;  // an elevated copy starts it as it is
-    StartNewVersion(file);
+    StartNewVersion(file, QStringLiteral("0.2.0"));
     EXPECT_FALSE(Starts.back().Elevated);
 }
 
@@ -188,7 +192,7 @@ TEST_F(UpdateTest, AfterAnElevatedUpdateTheInstalledCopyTakesOver)
         if (elevated)
             PutInstalled(ikAllUsers, QStringLiteral("0.2.0"));
     };
-    EXPECT_TRUE(StartNewVersion(file).first);
+    EXPECT_TRUE(StartNewVersion(file, QStringLiteral("0.2.0")).first);
     ASSERT_EQ(Starts.size(), 2u);
     EXPECT_TRUE(Starts[0].Elevated);
     EXPECT_EQ(Starts[1].File, InstalledExe(ikAllUsers));
@@ -200,7 +204,7 @@ TEST_F(UpdateTest, AfterAnElevatedUpdateTheInstalledCopyTakesOver)
     OnStart = {};
     PutInstalled(ikAllUsers, QStringLiteral("0.1.255"));
     Events.clear();
-    const auto [started, message] = StartNewVersion(file);
+    const auto [started, message] = StartNewVersion(file, QStringLiteral("0.2.0"));
     EXPECT_FALSE(started);
     EXPECT_EQ(message, QLatin1String("The new version could not be started (the installed copy was not replaced)."));
     EXPECT_EQ(Events, (QStringList{QStringLiteral("release"), QStringLiteral("take")}));

@@ -8,6 +8,7 @@
 #include "core/Basics.h"
 
 #include <QElapsedTimer>
+#include <cerrno>
 
 using namespace pelidor;
 using namespace pelidor::test;
@@ -86,6 +87,31 @@ TEST_F(SpeedLocal, ABadHelloIsClosedWithoutAWord)
         char byte;
         EXPECT_EQ(s.ReceiveSome(&byte, 1), 0) << hello.constData();
     }
+}
+
+TEST_F(SpeedLocal, AHelloTrickledByteByByteIsCutOffWhenItsWholeTimeIsOver)
+{
+    // Each byte comes well inside the wait of one receive, but the hello as a whole does not.
+    TSpeedTimings t = ShortTimings();
+    t.ServeTimeoutMs = 5000;
+    t.HelloMs = 300;
+    pelidor::testing::SetSpeedTimings(t);
+    Listen();
+    TTcpSocket s = TTcpSocket::Connect(QStringLiteral("127.0.0.1"), t.Port, 1000);
+    const QByteArray hello = MakeHello('P', 12);
+    // One byte at a time with a pause of 100 ms (a receive that waits) between them: nine
+    // bytes take longer than the whole hello may, and the tenth is never sent.
+    const auto closed = [&s](int waitMs) {
+        s.SetTimeouts(1000, waitMs);
+        char byte;
+        const qint64 n = s.ReceiveSome(&byte, 1);
+        return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+    };
+    bool ended = false;
+    for (int i = 0; i < kHelloSize - 1 && !ended; ++i)
+        ended = s.SendSome(hello.constData() + i, 1) != 1 || closed(100);
+    EXPECT_TRUE(ended || closed(3000));
+    EXPECT_TRUE(PumpUntil([] { return PartnerClientCount() == 0; }, 3000));
 }
 
 TEST_F(SpeedLocal, SecondsOfTheHelloBoundEachMode)

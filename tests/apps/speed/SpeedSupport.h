@@ -39,6 +39,7 @@ inline TSpeedTimings ShortTimings()
     t.ConnectMs = 1000;
     t.TransferMs = 1000;
     t.ServeTimeoutMs = 500;
+    t.HelloMs = 500;
     t.ServeSecondMs = 20;
     t.UploadGraceMs = 200;
     t.EchoMs = 400;
