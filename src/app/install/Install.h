@@ -128,7 +128,7 @@ void NoteUpdateSource();
 // Never raises.
 bool RunSelfInstallStep();
 
-// Puts the step into start-up and the section into the Settings page.
+// Puts the step into start-up (the Settings page builds the section itself).
 void InstallSelfInstall();
 
 }  // namespace pelidor

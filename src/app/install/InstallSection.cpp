@@ -123,7 +123,6 @@ void UninstallClick(TMainForm& form)
 void InstallSelfInstall()
 {
     SetInstallStep([] { return RunSelfInstallStep(); });
-    SettingsHooks().BuildInstallSection = [](TMainForm& form, QWidget* parent) { BuildInstallSection(form, parent); };
 }
 
 }  // namespace pelidor

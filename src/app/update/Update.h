@@ -114,7 +114,7 @@ void PublishClick(TMainForm& form);
 void BuildAboutSection(TMainForm& form, QWidget* parent);
 void WebsiteLinkClick(TMainForm& form);
 
-// Puts the update parts into the window and the Settings page.
+// Puts the update parts into the window (the Settings page builds its sections itself).
 void InstallUpdates();
 
 namespace testing {
