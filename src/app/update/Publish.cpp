@@ -28,7 +28,6 @@
 
 namespace pelidor {
 
-void SetUpdateBarPadding(TMainForm& form, int padding);
 void SetWrappedHeight(QLabel* label);
 
 namespace {
@@ -246,7 +245,6 @@ void InstallUpdates()
     };
     parts.UpdateTimerTick = [](TMainForm& form) { UpdateTimerTick(form); };
     parts.CheckForUpdate = [](TMainForm& form) { CheckForUpdate(form, false); };
-    TopBarSeams().SetUpdateBarPadding = [](TMainForm& form, int padding) { SetUpdateBarPadding(form, padding); };
 }
 
 namespace testing {
