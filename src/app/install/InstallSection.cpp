@@ -123,6 +123,7 @@ void UninstallClick(TMainForm& form)
 void InstallSelfInstall()
 {
     SetInstallStep([] { return RunSelfInstallStep(); });
+    SettingsParts().Install = true;
 }
 
 }  // namespace pelidor

@@ -82,6 +82,12 @@ TSettingsHooks& SettingsHooks()
     return hooks;
 }
 
+TSettingsParts& SettingsParts()
+{
+    static TSettingsParts parts;
+    return parts;
+}
+
 TSettingsPage* SettingsPageOf(TPageWindow& form)
 {
     for (QObject* child : form.children())
@@ -244,9 +250,12 @@ void TSettingsPage::BuildSettings()
     FSetCols[stInstall] = TSettingsColumns::CreateIn(this, FSetPages[stInstall], QStringLiteral("Install"), 50);
     FSetCols[stStart] = TSettingsColumns::CreateIn(this, FSetPages[stStart], QStringLiteral("Start"), 50);
     FSetCols[stComputers] = TSettingsColumns::CreateIn(this, FSetPages[stComputers], QStringLiteral("Computers"), 50);
-    BuildInstallSection(FForm, FSetCols[stInstall]->Left());
-    BuildUpdatesSection(FForm, FSetCols[stInstall]->Right());
-    BuildAboutSection(FForm, FSetCols[stInstall]->Right());
+    if (SettingsParts().Install)
+        BuildInstallSection(FForm, FSetCols[stInstall]->Left());
+    if (SettingsParts().Updates) {
+        BuildUpdatesSection(FForm, FSetCols[stInstall]->Right());
+        BuildAboutSection(FForm, FSetCols[stInstall]->Right());
+    }
     BuildStartTab(FSetCols[stStart]);
     TScrollStack* lookTab = bare(stAppearance);
     if (const auto& buildDocuments = SettingsHooks().BuildDocumentsSection) {

@@ -7,7 +7,8 @@
 //
 // InstallSettingsPage puts the page into the window's seams. The page builds the sections
 // of the app's own parts itself (install and updates, About, appearance, people, text and
-// fonts); what the layers above app answer (the Documents section, the ScreenConnect and
+// fonts; install and updates only where SettingsParts() says the process has them); what
+// the layers above app answer (the Documents section, the ScreenConnect and
 // Syncro-fields buttons) reaches it through SettingsHooks(), and an empty hook leaves its
 // place empty or its button doing nothing.
 
@@ -49,6 +50,15 @@ struct TSettingsHooks {
     std::function<void(TPageWindow&)> ShowSyncroFields;  // filled by none yet: the button only applies the boxes
 };
 TSettingsHooks& SettingsHooks();
+
+// The app's own parts that a process may leave out of the page, as the tests of other parts
+// do: InstallSelfInstall switches the install section on, InstallUpdates the Updates and
+// About sections and their refresh.
+struct TSettingsParts {
+    bool Install = false;  // tab 1, left column
+    bool Updates = false;  // tab 1, right column
+};
+TSettingsParts& SettingsParts();
 
 void InstallSettingsPage();
 

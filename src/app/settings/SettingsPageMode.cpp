@@ -215,8 +215,10 @@ void TSettingsPage::RefreshModeSection()
     FTokenEdit->setPlaceholderText(ServerKeyPrompt(!s.ServerToken.isEmpty()));
     FModeNote->setText(ModeNoteText(s, serverFields, GetSignedInName()));
     FitHead();
-    RefreshUpdatesSection(FForm);
-    RefreshUpdateBar(FForm);
+    if (SettingsParts().Updates) {
+        RefreshUpdatesSection(FForm);
+        RefreshUpdateBar(FForm);
+    }
     ApplySettingsTabs();
 }
 

@@ -245,6 +245,7 @@ void InstallUpdates()
     };
     parts.UpdateTimerTick = [](TMainForm& form) { UpdateTimerTick(form); };
     parts.CheckForUpdate = [](TMainForm& form) { CheckForUpdate(form, false); };
+    SettingsParts().Updates = true;
 }
 
 namespace testing {

@@ -116,7 +116,7 @@ void PublishClick(TMainForm& form);
 void BuildAboutSection(TMainForm& form, QWidget* parent);
 void WebsiteLinkClick(TMainForm& form);
 
-// Puts the update parts into the window (the Settings page builds its sections itself).
+// Puts the update parts into the window and switches the Settings page's update sections on.
 void InstallUpdates();
 
 namespace testing {
