@@ -48,7 +48,6 @@ protected:
         TopBarSeams() = TTopBarSeams();
         for (int page : {int(piApps), int(piCustomers), int(piDocuments)})
             RegisterPageFactory(page, {});
-        PageHooks() = TPageHooks();
     }
     TMainForm& Main()
     {
