@@ -33,6 +33,21 @@ TPageFactory& FactorySlot(int page)
     }
 }
 
+// The main window whose Customers and Documents pages answer the workbench's calls.
+struct TPagesWindows {
+    QPointer<TMainForm> Customers;
+    QPointer<TMainForm> Documents;
+};
+TPagesWindows& PagesWindows()
+{
+    static TPagesWindows windows;
+    return windows;
+}
+void ForgetPagesWindow()
+{
+    PagesWindows() = {};
+}
+
 // The pages of one window, a child of the window.
 class TPagesHolder : public QObject {
 public:
@@ -42,11 +57,11 @@ public:
     }
     ~TPagesHolder() override
     {
-        if (SetHooks)
-            PageHooks() = {};
+        if (AnswersPages)
+            ForgetPagesWindow();
     }
     TEmbeddedPages Pages;
-    bool SetHooks = false;
+    bool AnswersPages = false;
 };
 
 // The host of a window's pages: every callback reaches the window through a guard.
@@ -154,44 +169,6 @@ void BuildApps(TMainForm& form)
         RebuildQuickBarSeam()(form);
 }
 
-void SetCustomerHooks(TMainForm& form)
-{
-    QPointer<TMainForm> guard = &form;
-    TPageHooks& hooks = PageHooks();
-    hooks.OnVisitError = [guard](const QString& text) {
-        if (guard)
-            guard->ShowStatus(text, true);
-    };
-    hooks.OnOpenCustomer = [guard](const QString& key, const QString& name, const JsonValue* computer,
-                                   const QString& itemId) {
-        if (!guard)
-            return;
-        TEmbeddedPage* page = EmbeddedPagesOf(*guard).Customers;
-        if (!page)
-            return;
-        guard->ShowFromTray();
-        guard->ShowPage(piCustomers);
-        page->ShowCustomer(key, name, computer, itemId);
-    };
-    hooks.OnOpenComputer = [guard](const QString& key, const QString& name, bool showInList) {
-        if (!guard)
-            return;
-        const TComputersSeams& seams = ComputersSeams();
-        const int id = seams.FindComputerId ? seams.FindComputerId(key, name) : 0;
-        if (id == 0) {
-            guard->ShowStatus(ComputerNotFoundText(name), true);
-            return;
-        }
-        guard->ShowFromTray();
-        if (showInList) {
-            if (seams.ShowInList)
-                seams.ShowInList(*guard, id);
-        } else if (seams.ShowWindow) {
-            seams.ShowWindow(*guard, id);
-        }
-    };
-}
-
 void BuildCustomers(TMainForm& form)
 {
     TEmbeddedPages& pages = EmbeddedPagesOf(form);
@@ -199,8 +176,8 @@ void BuildCustomers(TMainForm& form)
     if (form.IsPopOut())
         return;
     // The hooks and the badge first: a page that fails to build leaves them working.
-    form.findChild<TPagesHolder*>(QStringLiteral("EmbeddedPages"), Qt::FindDirectChildrenOnly)->SetHooks = true;
-    SetCustomerHooks(form);
+    form.findChild<TPagesHolder*>(QStringLiteral("EmbeddedPages"), Qt::FindDirectChildrenOnly)->AnswersPages = true;
+    PagesWindows().Customers = &form;
     form.SubscribeVisitBadge();
     QueueOnWindow(form, QStringLiteral("Reading the Next visit lists"), [](TMainForm& window) {
         if (window.Settings().HasMsp())
@@ -226,22 +203,8 @@ void BuildDocuments(TMainForm& form)
     ScrollWhenCramped(pages.Docs, pages.DocsTab);
     if (form.IsPopOut() || !pages.Docs)
         return;
-    form.findChild<TPagesHolder*>(QStringLiteral("EmbeddedPages"), Qt::FindDirectChildrenOnly)->SetHooks = true;
-    QPointer<TMainForm> guard = &form;
-    PageHooks().OnOpenChecklistRun = [guard](const QString& checklistId, const QString& runId) {
-        if (!guard)
-            return;
-        TEmbeddedPage* docs = EmbeddedPagesOf(*guard).Docs;
-        if (!docs)
-            return;
-        guard->ShowFromTray();
-        guard->ShowPage(piDocuments);
-        docs->OpenChecklistRun(checklistId, runId);
-    };
-    PageHooks().OnComputerRuns = [guard]() -> QList<TCompRun> {
-        TEmbeddedPage* docs = guard ? EmbeddedPagesOf(*guard).Docs : nullptr;
-        return docs ? docs->ComputerRuns() : QList<TCompRun>();
-    };
+    form.findChild<TPagesHolder*>(QStringLiteral("EmbeddedPages"), Qt::FindDirectChildrenOnly)->AnswersPages = true;
+    PagesWindows().Documents = &form;
 }
 
 // The shown page of the window when it is one of the embedded ones.
@@ -302,10 +265,68 @@ TEmbeddedPage* EmbeddedPage(TPageWindow& window, int page)
     }
 }
 
-TPageHooks& PageHooks()
+TMainForm* PagesWindow(int page)
 {
-    static TPageHooks hooks;
-    return hooks;
+    switch (page) {
+    case piCustomers: return PagesWindows().Customers;
+    case piDocuments: return PagesWindows().Documents;
+    default: return nullptr;
+    }
+}
+
+void ShowVisitError(const QString& text)
+{
+    if (TMainForm* form = PagesWindow(piCustomers))
+        form->ShowStatus(text, true);
+}
+
+void OpenVisitCustomer(const QString& key, const QString& name, const JsonValue* computer, const QString& itemId)
+{
+    TMainForm* form = PagesWindow(piCustomers);
+    TEmbeddedPage* page = form ? EmbeddedPagesOf(*form).Customers : nullptr;
+    if (!page)
+        return;
+    form->ShowFromTray();
+    form->ShowPage(piCustomers);
+    page->ShowCustomer(key, name, computer, itemId);
+}
+
+void OpenVisitComputer(const QString& key, const QString& name, bool showInList)
+{
+    TMainForm* form = PagesWindow(piCustomers);
+    if (!form)
+        return;
+    const TComputersSeams& seams = ComputersSeams();
+    const int id = seams.FindComputerId ? seams.FindComputerId(key, name) : 0;
+    if (id == 0) {
+        form->ShowStatus(ComputerNotFoundText(name), true);
+        return;
+    }
+    form->ShowFromTray();
+    if (showInList) {
+        if (seams.ShowInList)
+            seams.ShowInList(*form, id);
+    } else if (seams.ShowWindow) {
+        seams.ShowWindow(*form, id);
+    }
+}
+
+void OpenComputerRun(const QString& checklistId, const QString& runId)
+{
+    TMainForm* form = PagesWindow(piDocuments);
+    TEmbeddedPage* docs = form ? EmbeddedPagesOf(*form).Docs : nullptr;
+    if (!docs)
+        return;
+    form->ShowFromTray();
+    form->ShowPage(piDocuments);
+    docs->OpenChecklistRun(checklistId, runId);
+}
+
+QList<TCompRun> ComputerRuns()
+{
+    TMainForm* form = PagesWindow(piDocuments);
+    TEmbeddedPage* docs = form ? EmbeddedPagesOf(*form).Docs : nullptr;
+    return docs ? docs->ComputerRuns() : QList<TCompRun>();
 }
 
 TComputersSeams& ComputersSeams()
@@ -392,16 +413,19 @@ void InstallEmbeddedPages()
             if (TEmbeddedPage* made = EmbeddedPage(form, page))
                 made->ReloadProfile();
     };
-    TWindowKeyHooks& keys = WindowKeyHooks();
-    keys.PageRightClickAt = [](TMainForm& form, int page, const QPoint& global) {
-        TEmbeddedPage* shown = ShownPage(form, page);
-        return shown && shown->RightClickAt(global);
-    };
-    keys.CollectionsKey = [](TMainForm& form, QWidget* focused, const QPoint& pointer, int& key, QString& text,
-                             Qt::KeyboardModifiers modifiers) {
-        TEmbeddedPage* docs = ShownPage(form, piDocuments);
-        return docs && docs->CollectionsKey(focused, pointer, key, text, modifiers);
-    };
+}
+
+bool ShownPageRightClickAt(TMainForm& form, int page, const QPoint& global)
+{
+    TEmbeddedPage* shown = ShownPage(form, page);
+    return shown && shown->RightClickAt(global);
+}
+
+bool ShownDocsCollectionsKey(TMainForm& form, QWidget* focused, const QPoint& pointer, int& key, QString& text,
+                             Qt::KeyboardModifiers modifiers)
+{
+    TEmbeddedPage* docs = ShownPage(form, piDocuments);
+    return docs && docs->CollectionsKey(focused, pointer, key, text, modifiers);
 }
 
 }  // namespace pelidor

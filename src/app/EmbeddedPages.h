@@ -11,9 +11,8 @@
 // follower of the main window's page (TPageHost::Leader set, TPageHost::StartNav the
 // place to open at).
 //
-// The process hooks below are how the Next-visit list and a computer's work part reach
-// the Customers and Documents pages; only the main window sets them, and clears them again
-// when it goes.
+// The calls below the factories are how the Next-visit list and a computer's work part
+// reach the Customers and Documents pages of the main window.
 
 #include "app/PageWindow.h"
 #include "core/Profile.h"
@@ -177,31 +176,41 @@ TEmbeddedPages& EmbeddedPagesOf(TMainForm& form);
 // The page at a tab index (piApps, piCustomers, piDocuments), else null.
 TEmbeddedPage* EmbeddedPage(TPageWindow& window, int page);
 
-// ---- process hooks, set by the main window only --------------------------------------------
+// A right press at a global point for the window's page (piApps, piCustomers, piDocuments)
+// while it is shown; true when the page used it.
+bool ShownPageRightClickAt(TMainForm& form, int page, const QPoint& global);
+// A key for the collections of the window's Documents page while it is shown (focused
+// control, pointer in the window); true when taken (key and text may be cleared).
+bool ShownDocsCollectionsKey(TMainForm& form, QWidget* focused, const QPoint& pointer, int& key, QString& text,
+                             Qt::KeyboardModifiers modifiers);
 
-struct TPageHooks {
-    // A failed load or save of the Next-visit list.
-    std::function<void(const QString& text)> OnVisitError;
-    // A Next-visit item chosen in a computer's work part: the customer, the computer (null:
-    // none) and the item.
-    std::function<void(const QString& customerKey, const QString& customerName, const JsonValue* computer,
-                       const QString& itemId)>
-        OnOpenCustomer;
-    // The computer of an item: in the Computers list (showInList) or in its own window.
-    std::function<void(const QString& assetKey, const QString& computerName, bool showInList)> OnOpenComputer;
-    // A checklist run chosen in a computer's work part.
-    std::function<void(const QString& checklistId, const QString& runId)> OnOpenChecklistRun;
-    // The checklist runs for a computer's work part.
-    std::function<QList<TCompRun>()> OnComputerRuns;
-};
-TPageHooks& PageHooks();
+// ---- the main window's Customers and Documents pages, for the workbench ---------------------
+// The Next-visit list and a computer's work part (workbench) reach the Customers and
+// Documents pages of the main window that built them by these calls, until that window
+// goes; while no main window answers, each does nothing (or answers none).
 
-// Opens a saved Computers shortcut (name, view text) in a Computers pop-out; set by the
-// shortcuts' part of the program, empty: nothing.
+// The main window whose Customers page (piCustomers: from the moment its tab is built) or
+// Documents page (piDocuments: once the page was made) answers; null while none.
+TMainForm* PagesWindow(int page);
+// A failed load or save of the Next-visit list: red in the window's status line.
+void ShowVisitError(const QString& text);
+// A Next-visit item chosen in a computer's work part: the customer, the computer (null:
+// none) and the item, on the Customers page.
+void OpenVisitCustomer(const QString& customerKey, const QString& customerName, const JsonValue* computer,
+                       const QString& itemId);
+// The computer of an item: in the Computers list (showInList) or in its own window.
+void OpenVisitComputer(const QString& assetKey, const QString& computerName, bool showInList);
+// A checklist run chosen in a computer's work part, on the Documents page.
+void OpenComputerRun(const QString& checklistId, const QString& runId);
+// The checklist runs for a computer's work part.
+QList<TCompRun> ComputerRuns();
+
+// Opens a saved Computers shortcut (name, view text) in a Computers pop-out. An upward call,
+// so a hook: filled by the workbench (ShortcutOpen.cpp, at InstallWorkbench); empty: nothing.
 std::function<void(TPageWindow& form, const QString& name, const QString& view)>& OpenComputersShortcutSeam();
 
-// The Computers page's part in the hooks, set by the Computers workbench; each left empty
-// does nothing (FindComputerId: 0).
+// The Computers page's answers to the window. Upward calls, so hooks: filled by the workbench
+// (InstallComputersSeams, at InstallWorkbench); each left empty does nothing (FindComputerId: 0).
 struct TComputersSeams {
     // The id of the computer with the asset key, else of the one computer with that name; 0: none.
     std::function<int(const QString& assetKey, const QString& name)> FindComputerId;
@@ -214,7 +223,9 @@ struct TComputersSeams {
 };
 TComputersSeams& ComputersSeams();
 
-// The favourite-apps bar of the window's top bar is built again; set by the quick bar.
+// The favourite-apps bar of the window's top bar is built again. Filled by the quick bar
+// while it is installed (InstallQuickBar, emptied by RemoveQuickBar): the hook is the bar's
+// switch, so that a window without the bar (tests) builds none; empty: nothing.
 std::function<void(TMainForm& form)>& RebuildQuickBarSeam();
 
 // The text for a computer of an item that the list does not hold.
@@ -225,8 +236,7 @@ QString ComputerNotFoundText(const QString& name);
 void QueueOnWindow(TMainForm& form, const QString& what, std::function<void(TMainForm&)> action,
                    std::function<void(TMainForm&, const std::exception&)> failed = {});
 
-// Puts the three builders and the pages' window hooks (profile reload, right press,
-// collection keys) into the window's seams. Once, before the first window. Each page
+// Puts the three builders and the pages' profile reload into the window's seams. Once, before the first window. Each page
 // hears of its showing and of the window's activation through the window's events.
 void InstallEmbeddedPages();
 

@@ -376,13 +376,6 @@ void ToggleSoloMaximized(TMainForm& form)
 void InstallPopOuts()
 {
     MainFormParts().BuildPopOutPage = [](TMainForm& form) { BuildPopOutPage(form); };
-    TTopBarSeams& seams = TopBarSeams();
-    seams.PopOutMaximized = [](TMainForm& form) {
-        TPopOutChrome* chrome = PopOutChromeOf(form);
-        return chrome && chrome->Maxed;
-    };
-    seams.TogglePopOutMaximized = [](TMainForm& form) { ToggleSoloMaximized(form); };
-    seams.PopButtonClick = [](TMainForm& form) { PopButtonClick(form); };
 }
 
 }  // namespace pelidor

@@ -85,8 +85,7 @@ void StayOnTopChanged(TMainForm& form, bool on);
 // The own maximise: fills the work area of the window's screen, or goes back.
 void ToggleSoloMaximized(TMainForm& form);
 
-// Puts the pop-out's build steps and the top bar's pop-out seams into place. Once,
-// before the first window.
+// Puts the pop-out's build step into place. Once, before the first window.
 void InstallPopOuts();
 
 }  // namespace pelidor

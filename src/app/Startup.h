@@ -32,7 +32,8 @@ void SetSingleInstanceCheck(std::function<bool()> check);
 
 // The files that modules above the window keep (their paths are asked for at start-up,
 // once the folders are known): start-up removes what interrupted saves of them left, as
-// it does for every store below the window.
+// it does for every store below the window. An upward call, so a list filled from above:
+// by the workbench, the Documents page and the tool windows at their Install*().
 void AddStoreFiles(std::function<QStringList()> paths);
 
 // The stages of start-up, in their order. main() uses DefaultStartupStages; tests

@@ -95,7 +95,6 @@ void ResetPageState()
 {
     for (int page : {int(piApps), int(piCustomers), int(piDocuments)})
         RegisterPageFactory(page, {});
-    PageHooks() = TPageHooks();
     RebuildQuickBarSeam() = {};
     OpenComputersShortcutSeam() = {};
     WindowKeyHooks() = TWindowKeyHooks();
@@ -249,11 +248,11 @@ TEST_F(EmbeddedPagesTest, OnlyTheShownPageGetsShownRightPressAndCollectionKeys)
     TFakePage* apps = Fake(form, piApps);
     form.ShowPage(piDocuments);
     EXPECT_TRUE(docs->Calls.contains(QStringLiteral("shown")));
-    EXPECT_TRUE(WindowKeyHooks().PageRightClickAt(form, piDocuments, QPoint(5, 5)));
-    EXPECT_FALSE(WindowKeyHooks().PageRightClickAt(form, piApps, QPoint(5, 5)));
+    EXPECT_TRUE(ShownPageRightClickAt(form, piDocuments, QPoint(5, 5)));
+    EXPECT_FALSE(ShownPageRightClickAt(form, piApps, QPoint(5, 5)));
     int key = Qt::Key_F2;
     QString text;
-    EXPECT_TRUE(WindowKeyHooks().CollectionsKey(form, nullptr, QPoint(), key, text, Qt::NoModifier));
+    EXPECT_TRUE(ShownDocsCollectionsKey(form, nullptr, QPoint(), key, text, Qt::NoModifier));
     MainFormParts().ReloadProfilePages(form);
     EXPECT_TRUE(docs->Calls.contains(QStringLiteral("profile")));
     EXPECT_TRUE(apps->Calls.contains(QStringLiteral("profile")));
@@ -265,23 +264,24 @@ TEST_F(EmbeddedPagesTest, AVisitItemOpenedWhileTheWindowIsHiddenBringsItBackOnCu
 {
     TMainForm& form = Open();
     form.hide();
-    ASSERT_TRUE(PageHooks().OnOpenCustomer);
-    PageHooks().OnOpenCustomer(QStringLiteral("c7"), QStringLiteral("Acme"), nullptr, QStringLiteral("i3"));
+    ASSERT_EQ(PagesWindow(piCustomers), &form);
+    OpenVisitCustomer(QStringLiteral("c7"), QStringLiteral("Acme"), nullptr, QStringLiteral("i3"));
     EXPECT_TRUE(form.isVisible());
     EXPECT_EQ(form.Tabs()->currentIndex(), int(piCustomers));
     EXPECT_EQ(Fake(form, piCustomers)->Calls.last(), QStringLiteral("customer c7 Acme none i3"));
 
-    PageHooks().OnVisitError(QStringLiteral("The Next visit list could not be read."));
+    ShowVisitError(QStringLiteral("The Next visit list could not be read."));
     EXPECT_EQ(form.StatusText(), QStringLiteral("The Next visit list could not be read."));
 
-    PageHooks().OnOpenChecklistRun(QStringLiteral("k1"), QStringLiteral("r9"));
+    OpenComputerRun(QStringLiteral("k1"), QStringLiteral("r9"));
     EXPECT_EQ(form.Tabs()->currentIndex(), int(piDocuments));
     EXPECT_EQ(Fake(form, piDocuments)->Calls.last(), QStringLiteral("run k1 r9"));
-    ASSERT_EQ(PageHooks().OnComputerRuns().size(), 1);
+    ASSERT_EQ(ComputerRuns().size(), 1);
 
     Form.reset();
-    EXPECT_FALSE(PageHooks().OnOpenCustomer);
-    EXPECT_FALSE(PageHooks().OnComputerRuns);
+    EXPECT_EQ(PagesWindow(piCustomers), nullptr);
+    EXPECT_EQ(PagesWindow(piDocuments), nullptr);
+    EXPECT_TRUE(ComputerRuns().isEmpty());
 }
 
 TEST_F(EmbeddedPagesTest, HooksWithoutTheirPageDoNothingOrAnswerEmpty)
@@ -289,11 +289,13 @@ TEST_F(EmbeddedPagesTest, HooksWithoutTheirPageDoNothingOrAnswerEmpty)
     RegisterPageFactory(piCustomers, {});
     RegisterPageFactory(piDocuments, {});
     TMainForm& form = Open();
-    ASSERT_TRUE(PageHooks().OnOpenCustomer);
-    PageHooks().OnOpenCustomer(QStringLiteral("c7"), QStringLiteral("Acme"), nullptr, QString());
+    ASSERT_EQ(PagesWindow(piCustomers), &form);
+    OpenVisitCustomer(QStringLiteral("c7"), QStringLiteral("Acme"), nullptr, QString());
     EXPECT_NE(form.Tabs()->currentIndex(), int(piCustomers));
-    EXPECT_FALSE(PageHooks().OnOpenChecklistRun);
-    EXPECT_FALSE(PageHooks().OnComputerRuns);
+    EXPECT_EQ(PagesWindow(piDocuments), nullptr);
+    OpenComputerRun(QStringLiteral("k1"), QStringLiteral("r9"));
+    EXPECT_NE(form.Tabs()->currentIndex(), int(piDocuments));
+    EXPECT_TRUE(ComputerRuns().isEmpty());
 }
 
 TEST_F(EmbeddedPagesTest, TheNextVisitListIsReadOnceAfterStartOnlyWithTheComputerArea)
@@ -340,7 +342,7 @@ TEST_F(EmbeddedPagesTest, APopOutEmbedsOnlyADocumentsFollowerInADocumentsPopOut)
     EXPECT_EQ(EmbeddedPage(*docs, piCustomers), nullptr);
     // The hooks stay the main window's.
     docs->hide();
-    PageHooks().OnVisitError(QStringLiteral("x"));
+    ShowVisitError(QStringLiteral("x"));
     EXPECT_EQ(main.StatusText(), QStringLiteral("x"));
 }
 
@@ -369,12 +371,12 @@ TEST_F(EmbeddedPagesSampleTest, AnItemsComputerOpensInTheListOrSaysItIsNotFound)
     page.Search()->setText(QStringLiteral("zzz"));
     Form->ShowPage(piToday);
 
-    PageHooks().OnOpenComputer(QString(), name, true);
+    OpenVisitComputer(QString(), name, true);
     EXPECT_EQ(Form->Tabs()->currentIndex(), int(piComputers));
     EXPECT_TRUE(page.Search()->text().isEmpty());
     EXPECT_EQ(page.Detail()->ComputerId(), id);
 
-    PageHooks().OnOpenComputer(QStringLiteral("no-such-key"), QStringLiteral("GONE-PC"), true);
+    OpenVisitComputer(QStringLiteral("no-such-key"), QStringLiteral("GONE-PC"), true);
     EXPECT_EQ(Form->StatusText(),
               QStringLiteral("Computer not found in the list: GONE-PC (renamed, removed, or not loaded yet)"));
 }

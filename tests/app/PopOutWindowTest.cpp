@@ -48,7 +48,6 @@ protected:
         TopBarSeams() = TTopBarSeams();
         for (int page : {int(piApps), int(piCustomers), int(piDocuments)})
             RegisterPageFactory(page, {});
-        PageHooks() = TPageHooks();
     }
     TMainForm& Main()
     {
@@ -117,11 +116,12 @@ TEST_F(PopOutTest, TheOwnMaximiseFillsTheWorkAreaAndGoesBack)
     TMainForm* solo = OpenPopOut(main, piComputers, QString());
     solo->setGeometry(150, 120, 900, 650);
     const QRect normal = solo->geometry();
-    TopBarSeams().TogglePopOutMaximized(*solo);
-    EXPECT_TRUE(TopBarSeams().PopOutMaximized(*solo));
+    auto maxed = [&] { return PopOutChromeOf(*solo)->Maxed; };
+    ToggleSoloMaximized(*solo);
+    EXPECT_TRUE(maxed());
     EXPECT_EQ(solo->geometry(), solo->screen()->availableGeometry());
-    TopBarSeams().TogglePopOutMaximized(*solo);
-    EXPECT_FALSE(TopBarSeams().PopOutMaximized(*solo));
+    ToggleSoloMaximized(*solo);
+    EXPECT_FALSE(maxed());
     EXPECT_EQ(solo->geometry(), normal);
 
     // A double click on the move area, where no control is, does the same; one below it does not.
@@ -137,9 +137,9 @@ TEST_F(PopOutTest, TheOwnMaximiseFillsTheWorkAreaAndGoesBack)
     };
     auto free = [&] { return QPoint(PopOutChromeOf(*solo)->MoveArea->width() - 60, 20); };
     doubleClick(QPoint(300, solo->height() - 200));
-    EXPECT_FALSE(TopBarSeams().PopOutMaximized(*solo));
+    EXPECT_FALSE(maxed());
     doubleClick(free());
-    EXPECT_TRUE(TopBarSeams().PopOutMaximized(*solo));
+    EXPECT_TRUE(maxed());
 }
 
 TEST_F(PopOutTest, StayOnTopSetsTheFlagAndSaysSo)

@@ -31,6 +31,7 @@ protected:
         WaitUntil([] { return BackgroundWorkCount() == 0; }, 5000);
         ResetWindowState();
         SettingsHooks() = {};
+        SettingsParts() = {};
         pelidor::testing::SetErrorBoxHook({});
     }
     // Changes the settings file the next window reads.

@@ -128,7 +128,7 @@ void NoteUpdateSource();
 // Never raises.
 bool RunSelfInstallStep();
 
-// Puts the step into start-up and the section into the Settings page.
+// Puts the step into start-up and switches the Settings page's install section on.
 void InstallSelfInstall();
 
 }  // namespace pelidor

@@ -123,7 +123,7 @@ void UninstallClick(TMainForm& form)
 void InstallSelfInstall()
 {
     SetInstallStep([] { return RunSelfInstallStep(); });
-    SettingsHooks().BuildInstallSection = [](TMainForm& form, QWidget* parent) { BuildInstallSection(form, parent); };
+    SettingsParts().Install = true;
 }
 
 }  // namespace pelidor

@@ -608,7 +608,6 @@ void InstallPopupMenus()
                                       const QList<std::function<void()>>& actions, const QPoint& at) {
         ShowTextMenu(form, items, actions, at);
     };
-    TopBarSeams().CloseMenu = [](TMainForm& form) { CloseMenu(form); };
 }
 
 }  // namespace pelidor

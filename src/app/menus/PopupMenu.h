@@ -103,8 +103,8 @@ struct TMenuWidgets {
 };
 TMenuWidgets MenuWidgetsOf(TMainForm& form);
 
-// The window's seams of the menus and of the hover helper: ShowTextMenu, the top bar's
-// CloseMenu and SetUpHover (the window's helper; the registrations of AddHoverRegistration).
+// The window's seams of the menus and of the hover helper: ShowTextMenu and SetUpHover
+// (the window's helper; the registrations of AddHoverRegistration).
 void InstallPopupMenus();
 
 }  // namespace pelidor

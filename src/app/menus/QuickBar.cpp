@@ -680,9 +680,6 @@ void InstallQuickBar()
                                             [](TMainForm* form, int left, int right) {
                                                 SetTopBarExtra(*form, PlaceQuickBar(*form, left, right));
                                             });
-    WindowKeyHooks().QuickRightClickAt = [](TMainForm& form, const QPoint& global) {
-        return QuickRightClickAt(form, global);
-    };
     RebuildQuickBarSeam() = [](TMainForm& form) { RebuildQuickBar(form); };
 }
 
@@ -691,7 +688,6 @@ void RemoveQuickBar()
     for (const QMetaObject::Connection& connection : TopBarConnections())
         QObject::disconnect(connection);
     TopBarConnections().clear();
-    WindowKeyHooks().QuickRightClickAt = {};
     RebuildQuickBarSeam() = {};
 }
 

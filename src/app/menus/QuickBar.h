@@ -53,7 +53,8 @@ public:
     virtual void ShowFavoritesGroup() = 0;
 };
 
-// What the bar asks of the windows; each left empty gives the form beside it.
+// What the bar asks of the windows, for the tests: the program fills none and each left empty
+// gives the form beside it (the tests put fake windows and a fake Apps page in).
 struct TQuickBarHooks {
     // The window whose Apps page feeds the bar; empty: QuickBarOwner (a pop-out's main window).
     std::function<TMainForm*(TMainForm& form)> Owner;

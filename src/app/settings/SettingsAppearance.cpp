@@ -716,30 +716,27 @@ void TLookSection::RestartNowClick()
     QueueRealQuit(FForm);
 }
 
-// ---- the seams -------------------------------------------------------------------------------
+// ---- the Settings page's tabs 3 and 8 -------------------------------------------------------
 
-void InstallLookSettings()
+void BuildLookSettings(TMainForm& form, QWidget* parent)
 {
-    TSettingsHooks& hooks = SettingsHooks();
-    hooks.BuildLookSection = [](TMainForm& form, QWidget* parent) { TLookSection::BuildIn(form, parent); };
-    hooks.FitThemeCards = [](TMainForm& form) {
-        if (TLookSection* section = LookSectionOf(form))
-            section->FitThemeFlow();
-    };
-    hooks.BuildFontSettings = [](TMainForm& form, QWidget* parent) {
-        QPointer<TMainForm> window(&form);
-        TFontSettings::CreateIn(
-            parent, parent,
-            [window](const QStringList& captions, const TMenuActions& actions, const QPointF& at) {
-                if (window)
-                    ShowMenu(*window, captions, actions, at);
-            },
-            [window](const QString& title, const QList<TMenuSwatch>& swatches, const QStringList& captions,
-                     const TMenuActions& actions, const QPointF& at) {
-                if (window)
-                    ShowSwatchMenu(*window, title, swatches, captions, actions, at);
-            });
-    };
+    TLookSection::BuildIn(form, parent);
+}
+
+void BuildFontSettings(TMainForm& form, QWidget* parent)
+{
+    QPointer<TMainForm> window(&form);
+    TFontSettings::CreateIn(
+        parent, parent,
+        [window](const QStringList& captions, const TMenuActions& actions, const QPointF& at) {
+            if (window)
+                ShowMenu(*window, captions, actions, at);
+        },
+        [window](const QString& title, const QList<TMenuSwatch>& swatches, const QStringList& captions,
+                 const TMenuActions& actions, const QPointF& at) {
+            if (window)
+                ShowSwatchMenu(*window, title, swatches, captions, actions, at);
+        });
 }
 
 }  // namespace pelidor

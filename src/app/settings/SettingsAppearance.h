@@ -10,7 +10,7 @@
 // are never both on after a change here. The rules (the wrap's height, the note) are plain
 // functions; TLookSection builds the controls and handles their events.
 //
-// InstallLookSettings fills the Settings page's seams of tab 3 (and its showing) and tab 8.
+// The Settings page builds tab 3 with BuildLookSettings and tab 8 with BuildFontSettings.
 
 #include <QList>
 #include <QObject>
@@ -85,6 +85,8 @@ private:
 // The window's section, once the Settings page built it.
 TLookSection* LookSectionOf(TMainForm& form);
 
-void InstallLookSettings();
+// Tab 3 (the Appearance section) and tab 8 (Text and fonts) of the window's Settings page.
+void BuildLookSettings(TMainForm& form, QWidget* parent);
+void BuildFontSettings(TMainForm& form, QWidget* parent);
 
 }  // namespace pelidor

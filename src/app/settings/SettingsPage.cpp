@@ -1,10 +1,13 @@
 #include "app/settings/SettingsPage.h"
 
 #include "app/MainForm.h"
+#include "app/install/InstallSection.h"
 #include "app/settings/SettingsAppearance.h"
 #include "app/settings/SettingsPeople.h"
+#include "app/update/Update.h"
 #include "core/Api.h"
 #include "core/Basics.h"
+#include "core/ProfileStores.h"
 #include "core/Remote.h"
 #include "core/Secrets.h"
 #include "look/Palette.h"
@@ -79,6 +82,12 @@ TSettingsHooks& SettingsHooks()
     return hooks;
 }
 
+TSettingsParts& SettingsParts()
+{
+    static TSettingsParts parts;
+    return parts;
+}
+
 TSettingsPage* SettingsPageOf(TPageWindow& form)
 {
     for (QObject* child : form.children())
@@ -89,9 +98,7 @@ TSettingsPage* SettingsPageOf(TPageWindow& form)
 
 void InstallSettingsPage()
 {
-    InstallSettingsPeople();
     TMainFormParts& parts = MainFormParts();
-    InstallLookSettings();
     parts.BuildSettings = [](TMainForm& form) { (new TSettingsPage(form))->BuildSettings(); };
     parts.ApplySettingsPage = [](TMainForm& form) {
         if (TSettingsPage* page = SettingsPageOf(form))
@@ -125,6 +132,7 @@ TSettingsPage::TSettingsPage(TMainForm& form) : QObject(&form), FForm(form)
 {
     setObjectName(QStringLiteral("SettingsPage"));
     ReadList = [this] { FForm.RefreshComputers(); };
+    NotUploaded = [] { return NotUploadedText(); };
     RebuildList = [this] {
         if (MainFormParts().HealthColorsChange)
             MainFormParts().HealthColorsChange(FForm, FForm.Settings().HealthColors);
@@ -160,7 +168,6 @@ void TSettingsPage::SaveReported(const QString& what)
 
 void TSettingsPage::BuildSettings()
 {
-    TSettingsHooks& hooks = SettingsHooks();
     QWidget* tab = FForm.AddPage(QStringLiteral("Settings"));
     QWidget* page = FForm.AddPageBody(tab);
     // Where the window is too low for the head, the tab row and a few lines of the tab
@@ -243,17 +250,17 @@ void TSettingsPage::BuildSettings()
     FSetCols[stInstall] = TSettingsColumns::CreateIn(this, FSetPages[stInstall], QStringLiteral("Install"), 50);
     FSetCols[stStart] = TSettingsColumns::CreateIn(this, FSetPages[stStart], QStringLiteral("Start"), 50);
     FSetCols[stComputers] = TSettingsColumns::CreateIn(this, FSetPages[stComputers], QStringLiteral("Computers"), 50);
-    if (hooks.BuildInstallSection)
-        hooks.BuildInstallSection(FForm, FSetCols[stInstall]->Left());
-    if (hooks.BuildUpdatesSection)
-        hooks.BuildUpdatesSection(FForm, FSetCols[stInstall]->Right());
-    if (hooks.BuildAboutSection)
-        hooks.BuildAboutSection(FForm, FSetCols[stInstall]->Right());
+    if (SettingsParts().Install)
+        BuildInstallSection(FForm, FSetCols[stInstall]->Left());
+    if (SettingsParts().Updates) {
+        BuildUpdatesSection(FForm, FSetCols[stInstall]->Right());
+        BuildAboutSection(FForm, FSetCols[stInstall]->Right());
+    }
     BuildStartTab(FSetCols[stStart]);
     TScrollStack* lookTab = bare(stAppearance);
-    if (hooks.BuildDocumentsSection) {
+    if (const auto& buildDocuments = SettingsHooks().BuildDocumentsSection) {
         FSettingsY += 10;
-        FSetCols[stDocuments] = hooks.BuildDocumentsSection(FForm, FSetPages[stDocuments]);
+        FSetCols[stDocuments] = buildDocuments(FForm, FSetPages[stDocuments]);
     } else {
         bare(stDocuments);
     }
@@ -268,13 +275,9 @@ void TSettingsPage::BuildSettings()
                            peopleTab = QPointer<QWidget>(peopleTab), fontsTab = QPointer<QWidget>(fontsTab)] {
                               if (!self || !lookTab || !peopleTab || !fontsTab)
                                   return;  // the page went meanwhile
-                              TSettingsHooks& later = SettingsHooks();
-                              if (later.BuildLookSection)
-                                  later.BuildLookSection(FForm, lookTab);
-                              if (later.BuildPeopleTab)
-                                  later.BuildPeopleTab(FForm, peopleTab);
-                              if (later.BuildFontSettings)
-                                  later.BuildFontSettings(FForm, fontsTab);
+                              BuildLookSettings(FForm, lookTab);
+                              BuildPeopleTab(FForm, peopleTab);
+                              BuildFontSettings(FForm, fontsTab);
                               ApplySettingsTabs();
                           });
     // A rest left for later: the tab row fits the tabs built so far until it comes.
@@ -341,8 +344,9 @@ void TSettingsPage::SettingsTabClick(QPushButton* button)
     if (tag != FSetTab)
         FForm.RememberPlace();
     SelectSettingsTab(tag);
-    if (FSetTab == stPeople && SettingsHooks().LoadPeople)
-        SettingsHooks().LoadPeople(FForm);
+    if (FSetTab == stPeople)
+        if (TPeopleTab* people = PeopleTabOf(FForm))
+            people->LoadPeople();
 }
 
 void TSettingsPage::SelectSettingsTab(int tab)
@@ -358,8 +362,9 @@ void TSettingsPage::SelectSettingsTab(int tab)
         FSetTabBtns[i]->setChecked(i == FSetTab);
     FPagesBox->setCurrentWidget(FSetPages[FSetTab]);
     RelayoutTab(FSetTab);
-    if (FSetTab == stAppearance && SettingsHooks().FitThemeCards)
-        SettingsHooks().FitThemeCards(FForm);
+    if (FSetTab == stAppearance)
+        if (TLookSection* look = LookSectionOf(FForm))
+            look->FitThemeFlow();
 }
 
 void TSettingsPage::RelayoutTab(int tab)

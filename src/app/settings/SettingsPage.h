@@ -5,10 +5,12 @@
 // the text boxes are taken over together by ApplySettingsPage when the page is left, on
 // "Save and test" and before the buttons that use them.
 //
-// InstallSettingsPage puts the page into the window's seams. Sections that other parts
-// of the program build (install and updates, appearance, documents, people, text and
-// fonts) and the handlers they own reach the page through SettingsHooks(); an empty hook
-// leaves its place empty or its button doing nothing.
+// InstallSettingsPage puts the page into the window's seams. The page builds the sections
+// of the app's own parts itself (install and updates, About, appearance, people, text and
+// fonts; install and updates only where SettingsParts() says the process has them); what
+// the layers above app answer (the Documents section, the ScreenConnect and
+// Syncro-fields buttons) reaches it through SettingsHooks(), and an empty hook leaves its
+// place empty or its button doing nothing.
 
 #include "app/settings/SettingsPageRules.h"
 
@@ -35,31 +37,28 @@ class TPageWindow;
 class TSettingsColumns;
 class TStackBox;
 
-// Filled by the parts that own a Settings section or button: the app's own sections, the
-// workbench (the ScreenConnect buttons, which take the window as a TPageWindow) and the
-// Documents page (its section).
+// Upward calls of the page into the layers above app, so hooks: filled by the workbench
+// (InstallWorkbench: the ScreenConnect buttons, which take the window as a TPageWindow) and
+// the Documents page (TDocsPage::JoinSettings: its section, while a Documents page lives).
 struct TSettingsHooks {
-    using TSection = std::function<void(TMainForm&, QWidget* parent)>;
-    TSection BuildInstallSection;     // tab 1, left column
-    TSection BuildUpdatesSection;     // tab 1, right column
-    TSection BuildAboutSection;       // tab 1, right column, under Updates
-    TSection BuildLookSection;        // tab 3
     // Tab 4: the Documents settings in the tab's scroll area; answers the section's
     // columns (may be none). Set only while the Documents page exists.
     std::function<TSettingsColumns*(TPageWindow&, QScrollArea* scroll)> BuildDocumentsSection;
-    TSection BuildPeopleTab;          // tab 7
-    TSection BuildFontSettings;       // tab 8
-    std::function<void(TMainForm&)> LoadPeople;             // tab 7 shown
-    std::function<void(TMainForm&)> FitThemeCards;          // tab 3 shown
-    std::function<void(TMainForm&)> RefreshUpdatesSection;  // the mode section was refreshed
-    // Buttons whose work other parts do.
+    // Buttons whose work the workbench does.
     std::function<void(TPageWindow&)> ReadScreenConnectNow;
     std::function<void(TPageWindow&)> ForgetScSecret;
-    std::function<void(TMainForm&)> ShowSyncroFields;
-    // The Switch to Standalone's question: which stores hold changes not yet uploaded.
-    std::function<QString()> NotUploaded;  // empty: NotUploadedText
+    std::function<void(TPageWindow&)> ShowSyncroFields;  // filled by none yet: the button only applies the boxes
 };
 TSettingsHooks& SettingsHooks();
+
+// The app's own parts that a process may leave out of the page, as the tests of other parts
+// do: InstallSelfInstall switches the install section on, InstallUpdates the Updates and
+// About sections and their refresh.
+struct TSettingsParts {
+    bool Install = false;  // tab 1, left column
+    bool Updates = false;  // tab 1, right column
+};
+TSettingsParts& SettingsParts();
 
 void InstallSettingsPage();
 
@@ -159,9 +158,11 @@ public:
     bool FModeAskToServer = false;
     QString FModeAskUrl;
     QString FModeAskToken;
-    // Seams the tests replace: reading the computer list and rebuilding it.
+    // Seams the tests replace: reading the computer list and rebuilding it, and the Switch
+    // to Standalone's question of which stores hold changes not yet uploaded.
     std::function<void()> ReadList;
     std::function<void()> RebuildList;
+    std::function<QString()> NotUploaded;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -4,6 +4,7 @@
 #include "app/settings/SettingsPage.h"
 
 #include "app/MainForm.h"
+#include "app/update/Update.h"
 #include "core/Basics.h"
 #include "core/ProfileStores.h"
 #include "core/ServerState.h"
@@ -214,8 +215,10 @@ void TSettingsPage::RefreshModeSection()
     FTokenEdit->setPlaceholderText(ServerKeyPrompt(!s.ServerToken.isEmpty()));
     FModeNote->setText(ModeNoteText(s, serverFields, GetSignedInName()));
     FitHead();
-    if (SettingsHooks().RefreshUpdatesSection)
-        SettingsHooks().RefreshUpdatesSection(FForm);
+    if (SettingsParts().Updates) {
+        RefreshUpdatesSection(FForm);
+        RefreshUpdateBar(FForm);
+    }
     ApplySettingsTabs();
 }
 
@@ -275,7 +278,7 @@ void TSettingsPage::ShowModeAsk(bool toServer)
     QString pending;
     if (!toServer) {
         try {
-            pending = SettingsHooks().NotUploaded ? SettingsHooks().NotUploaded() : NotUploadedText();
+            pending = NotUploaded ? NotUploaded() : QString();
         } catch (const std::exception& e) {
             FForm.ReportError(QStringLiteral("Checking for settings not yet on the server"), e);
             pending.clear();

@@ -103,19 +103,12 @@ QListWidget* PeopleListOf(TMainForm& form)
     return tab ? tab->FPeopleList : nullptr;
 }
 
-void InstallSettingsPeople()
+void BuildPeopleTab(TMainForm& form, QWidget* parent)
 {
-    TSettingsHooks& hooks = SettingsHooks();
-    hooks.BuildPeopleTab = [](TMainForm& form, QWidget* parent) {
-        TPeopleTab* tab = PeopleTabOf(form);
-        if (!tab)
-            tab = new TPeopleTab(form);
-        tab->BuildPeopleTab(parent);
-    };
-    hooks.LoadPeople = [](TMainForm& form) {
-        if (TPeopleTab* tab = PeopleTabOf(form))
-            tab->LoadPeople();
-    };
+    TPeopleTab* tab = PeopleTabOf(form);
+    if (!tab)
+        tab = new TPeopleTab(form);
+    tab->BuildPeopleTab(parent);
 }
 
 TPeopleTab::TPeopleTab(TMainForm& form) : QObject(&form), FForm(form)

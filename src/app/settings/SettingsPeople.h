@@ -118,7 +118,7 @@ TPeopleTab* PeopleTabOf(TMainForm& form);
 // before the tab was built.
 QListWidget* PeopleListOf(TMainForm& form);
 
-// Puts the tab into the Settings page's seams (InstallSettingsPage calls it).
-void InstallSettingsPeople();
+// Builds the window's People tab (tab 7 of the Settings page) in parent.
+void BuildPeopleTab(TMainForm& form, QWidget* parent);
 
 }  // namespace pelidor

@@ -2,6 +2,9 @@
 
 #include "app/ErrorReports.h"
 #include "app/MainForm.h"
+#include "app/PopOutWindow.h"
+#include "app/menus/PopupMenu.h"
+#include "app/update/Update.h"
 #include "core/LookServices.h"
 #include "look/IconGlyphs.h"
 #include "look/Palette.h"
@@ -649,8 +652,8 @@ void BuildTopBar(TMainForm& form)
             } else if (command == 0) {
                 guard->showMinimized();
             } else if (command == 1) {
-                if (TopBarSeams().TogglePopOutMaximized)
-                    TopBarSeams().TogglePopOutMaximized(*guard);
+                if (PopOutChromeOf(*guard))
+                    ToggleSoloMaximized(*guard);
                 else
                     PostCaptionCommand(guard, 1);
             } else {
@@ -698,8 +701,8 @@ void BuildTopBar(TMainForm& form)
     bar.QuickBox->hide();
 
     auto* pop = new TCaptionButton(root, QChar(0xE8A7), QStringLiteral("+"), false, [guard] {
-        if (guard && TopBarSeams().PopButtonClick)
-            TopBarSeams().PopButtonClick(*guard);
+        if (guard)
+            PopButtonClick(*guard);
     });
     pop->setObjectName(QStringLiteral("PopOutButton"));
     pop->PressedLook = false;
@@ -734,13 +737,8 @@ void BuildTopBar(TMainForm& form)
     new TResizeWatch(form);
     // The window starts frameless unless the desktop's frame is asked for, so that it
     // is not shown twice.
-    if (!form.IsPopOut()) {
+    if (!form.IsPopOut())
         form.setWindowFlag(Qt::FramelessWindowHint, CanDrawOwnTopBar() && !form.Settings().WindowsTitleBar);
-        SetDisplayChangeHandler([guard] {
-            if (guard && TopBarSeams().DisplayChanged)
-                TopBarSeams().DisplayChanged(*guard);
-        });
-    }
     Q_EMIT TopBarEvents()->Built(&form);
     PlaceTopBar(form);
     ApplyTopBar(form);
@@ -846,8 +844,7 @@ void PlaceTopBar(TMainForm& form)
             take(piece, piece->rect());
     form.KeepPageTitlesClearOf(taken);
     // 7.
-    if (TopBarSeams().SetUpdateBarPadding)
-        TopBarSeams().SetUpdateBarPadding(form, int(reserve) + extra);
+    SetUpdateBarPadding(form, int(reserve) + extra);
 }
 
 void UpdateMaxGlyph(TMainForm& form)
@@ -855,8 +852,8 @@ void UpdateMaxGlyph(TMainForm& form)
     TTopBarWidgets& bar = TopBarOf(form);
     if (!bar.CapMax)
         return;
-    const bool maximized = form.IsPopOut() && TopBarSeams().PopOutMaximized ? TopBarSeams().PopOutMaximized(form)
-                                                                            : IsFormMaximized(&form);
+    const TPopOutChrome* chrome = form.IsPopOut() ? PopOutChromeOf(form) : nullptr;
+    const bool maximized = chrome ? chrome->Maxed : IsFormMaximized(&form);
     if (bar.CapMaxGlyph && IconFontUsable())
         bar.CapMaxGlyph->setText(IconFontText(maximized ? 0xE923 : 0xE922));
     bar.CapMax->setToolTip(maximized
@@ -896,8 +893,7 @@ bool IsCaptionPoint(TMainForm& form, int x, int y)
 void CaptionPressed(TMainForm& form)
 {
     try {
-        if (TopBarSeams().CloseMenu)
-            TopBarSeams().CloseMenu(form);
+        CloseMenu(form);
         if (TopBarSeams().HidePickPanel)
             TopBarSeams().HidePickPanel(form);
     } catch (const std::exception& e) {
@@ -993,8 +989,7 @@ void ZoomChanged(TMainForm& form, bool settled)
     try {
         RefreshZoomLabels(form);
         PlaceTopBar(form);
-        if (TopBarSeams().CloseMenu)
-            TopBarSeams().CloseMenu(form);
+        CloseMenu(form);
         if (!settled || form.IsPopOut())
             return;
         TAppSettings& settings = form.Settings();

@@ -91,18 +91,11 @@ TTopBarEvents* TopBarEvents();
 // The extra width at the right that a listener of Placed takes, in units.
 void SetTopBarExtra(TMainForm& form, int extra);
 
-// What the bar asks of neighbouring parts; each left empty does nothing. Filled by the popup
-// menus, the update bar, the pop-outs and the workbench (HidePickPanel, on a TPageWindow).
+// The bar's one upward call, so a hook: filled by the workbench (InstallWorkbench), whose
+// Computers page hides its pick panel on a press on the bar; left empty it does nothing.
+// The popup menu, the update bar and the pop-out chrome are app's own and called directly.
 struct TTopBarSeams {
-    std::function<void(TMainForm&)> CloseMenu;       // the own popup menu
     std::function<void(TPageWindow&)> HidePickPanel;   // the Computers page's pick panel
-    std::function<void(TMainForm&, int padding)> SetUpdateBarPadding;
-    std::function<void(TMainForm&)> DisplayChanged;  // the self-check
-    // In a pop-out: its own maximise state and toggle.
-    std::function<bool(TMainForm&)> PopOutMaximized;
-    std::function<void(TMainForm&)> TogglePopOutMaximized;
-    // The pop-out button's click.
-    std::function<void(TMainForm&)> PopButtonClick;
 };
 TTopBarSeams& TopBarSeams();
 

@@ -1,7 +1,9 @@
 #include "app/shell/WindowKeys.h"
 
 #include "app/shell/Diagnostics.h"
+#include "app/EmbeddedPages.h"
 #include "app/MainForm.h"
+#include "app/menus/QuickBar.h"
 #include "app/menus/PopupMenu.h"
 #include "app/shell/TabKeys.h"
 #include "app/shell/WindowReports.h"
@@ -166,10 +168,9 @@ bool TWindowKeys::KeyDown(int& key, QString& text, Qt::KeyboardModifiers modifie
         return true;
     }
     // 6. The Documents page's collections.
-    if (FForm.Tabs() && FForm.Tabs()->currentIndex() == piDocuments && !modal && !menu && !SearchHelpShown() &&
-        hooks.CollectionsKey) {
+    if (FForm.Tabs() && FForm.Tabs()->currentIndex() == piDocuments && !modal && !menu && !SearchHelpShown()) {
         const QPoint pointer = FForm.mapFromGlobal(QCursor::pos());
-        if (hooks.CollectionsKey(FForm, FForm.focusWidget(), pointer, key, text, modifiers))
+        if (ShownDocsCollectionsKey(FForm, FForm.focusWidget(), pointer, key, text, modifiers))
             return true;
     }
     // 7. Typing into the Computers search (AltGr arrives as Ctrl+Alt or as the group switch).
@@ -245,11 +246,11 @@ bool TWindowKeys::MouseDown(Qt::MouseButton button, const QPoint& global)
         }
         // 4. Right presses: the quick bar, then the shown page.
         if (button == Qt::RightButton && !menu) {
-            if (hooks.QuickRightClickAt && hooks.QuickRightClickAt(FForm, global))
+            if (QuickRightClickAt(FForm, global))
                 return true;
             const int page = FForm.Tabs() ? FForm.Tabs()->currentIndex() : -1;
-            if ((page == piDocuments || page == piApps || page == piCustomers) && hooks.PageRightClickAt &&
-                hooks.PageRightClickAt(FForm, page, global))
+            if ((page == piDocuments || page == piApps || page == piCustomers) &&
+                ShownPageRightClickAt(FForm, page, global))
                 return true;
         }
         // 5. A left press on a page button of the menu.

@@ -33,18 +33,13 @@ namespace pelidor {
 class TMainForm;
 class TPageWindow;
 
-// Filled by EmbeddedPages.cpp (the pages' keys and right presses), the quick bar (its right press) and the
-// workbench (ComputersGrid, on a TPageWindow).
+// The keys' and presses' upward calls into the workbench, so hooks: filled by the workbench
+// (InstallWorkbench: ComputersGrid, on a TPageWindow); ComputersPanelsPress is filled by none
+// yet. Each left empty does nothing. The embedded pages and the quick bar are app's own and
+// called directly.
 struct TWindowKeyHooks {
-    // The Documents page's keys of its collections (focused control, pointer in the window).
-    std::function<bool(TMainForm&, QWidget* focused, const QPoint& pointer, int& key, QString& text,
-                       Qt::KeyboardModifiers modifiers)>
-        CollectionsKey;
     // The Computers page's pick and Search-in panels: true when the press was used there.
     std::function<bool(TMainForm&, Qt::MouseButton button, const QPoint& global)> ComputersPanelsPress;
-    // Right presses: the quick bar, then the shown page (Documents, Apps, Customers).
-    std::function<bool(TMainForm&, const QPoint& global)> QuickRightClickAt;
-    std::function<bool(TMainForm&, int page, const QPoint& global)> PageRightClickAt;
     // The Computers table, which gets the focus after a press when nothing had it.
     std::function<QWidget*(TPageWindow&)> ComputersGrid;
 };

@@ -1,5 +1,5 @@
 // Publishing this program to the server as the new release for everybody, the About
-// section, and where the update parts join the window and the Settings page.
+// section, and where the update parts join the window.
 
 #include "app/MainForm.h"
 #include "app/Startup.h"
@@ -28,7 +28,6 @@
 
 namespace pelidor {
 
-void SetUpdateBarPadding(TMainForm& form, int padding);
 void SetWrappedHeight(QLabel* label);
 
 namespace {
@@ -247,14 +246,7 @@ void InstallUpdates()
     };
     parts.UpdateTimerTick = [](TMainForm& form) { UpdateTimerTick(form); };
     parts.CheckForUpdate = [](TMainForm& form) { CheckForUpdate(form, false); };
-    TSettingsHooks& hooks = SettingsHooks();
-    hooks.BuildUpdatesSection = [](TMainForm& form, QWidget* parent) { BuildUpdatesSection(form, parent); };
-    hooks.BuildAboutSection = [](TMainForm& form, QWidget* parent) { BuildAboutSection(form, parent); };
-    hooks.RefreshUpdatesSection = [](TMainForm& form) {
-        RefreshUpdatesSection(form);
-        RefreshUpdateBar(form);
-    };
-    TopBarSeams().SetUpdateBarPadding = [](TMainForm& form, int padding) { SetUpdateBarPadding(form, padding); };
+    SettingsParts().Updates = true;
 }
 
 namespace testing {

@@ -104,6 +104,8 @@ void TakeReleaseRecord(TUpdateState& state, const JsonValue& record);
 // ---- the bar, the section, publishing and About -------------------------------------
 void BuildUpdateBar(TMainForm& form);
 void RefreshUpdateBar(TMainForm& form);
+// The room at the bar's right that the top bar's own pieces take (pixels); nothing without a bar.
+void SetUpdateBarPadding(TMainForm& form, int padding);
 void LaterClick(TMainForm& form);
 void BuildUpdatesSection(TMainForm& form, QWidget* parent);
 void RefreshUpdatesSection(TMainForm& form);
@@ -113,7 +115,7 @@ void PublishClick(TMainForm& form);
 void BuildAboutSection(TMainForm& form, QWidget* parent);
 void WebsiteLinkClick(TMainForm& form);
 
-// Puts the update parts into the window and the Settings page.
+// Puts the update parts into the window and switches the Settings page's update sections on.
 void InstallUpdates();
 
 namespace testing {

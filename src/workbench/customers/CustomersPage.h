@@ -210,7 +210,7 @@ private:
 QFont RowFont(const QFont& base, double size, bool bold, bool underline = false);
 
 // Registers the page's factory for the main window's Customers tab and points the
-// Next-visit and work-part hooks at the window's page hooks (CustomersPageHooks.cpp).
+// Next-visit and work-part hooks at the main window's pages (CustomersPageHooks.cpp).
 void InstallCustomersPage();
 
 }  // namespace pelidor

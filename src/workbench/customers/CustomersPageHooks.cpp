@@ -1,6 +1,7 @@
 // The Customers page in the main window: its factory, the window's status line, menus
-// and store changes for it, and the Next-visit and work-part hooks, which reach the window
-// through its page hooks (empty while no main window has them: nothing happens).
+// and store changes for it, and the Next-visit and work-part hooks, which reach the main
+// window's Customers and Documents pages (EmbeddedPages.h; nothing happens while no main
+// window has them).
 
 #include "workbench/customers/CustomersPage.h"
 
@@ -17,21 +18,17 @@ namespace {
 
 void SetVisitHooks()
 {
-    OnVisitStatus = [](const QString& text) {
-        if (PageHooks().OnVisitError)
-            PageHooks().OnVisitError(text);
-    };
+    OnVisitStatus = [](const QString& text) { ShowVisitError(text); };
     OnVisitShowCustomer = [](const QString& key, const QString& name, const JsonValue* computer,
                              const QString& itemId) {
-        if (!PageHooks().OnOpenCustomer)
+        if (!PagesWindow(piCustomers))
             return;
         // The computer may belong to a work part that the page switch redraws: a copy goes on.
         const std::optional<JsonValue> copy = computer ? std::optional<JsonValue>(*computer) : std::nullopt;
-        PageHooks().OnOpenCustomer(key, name, copy ? &*copy : nullptr, itemId);
+        OpenVisitCustomer(key, name, copy ? &*copy : nullptr, itemId);
     };
     OnVisitOpenComputer = [](const QString& assetKey, const QString& assetName, bool onPage) {
-        if (PageHooks().OnOpenComputer)
-            PageHooks().OnOpenComputer(assetKey, assetName, onPage);
+        OpenVisitComputer(assetKey, assetName, onPage);
     };
 }
 
@@ -81,11 +78,8 @@ void InstallCustomersPage()
         SetVisitHooks();
         return page;
     });
-    OpenRunHook = [](const QString& checklistId, const QString& runId) {
-        if (PageHooks().OnOpenChecklistRun)
-            PageHooks().OnOpenChecklistRun(checklistId, runId);
-    };
-    LocalRunsSource = [] { return PageHooks().OnComputerRuns ? PageHooks().OnComputerRuns() : QList<TCompRun>(); };
+    OpenRunHook = [](const QString& checklistId, const QString& runId) { OpenComputerRun(checklistId, runId); };
+    LocalRunsSource = [] { return ComputerRuns(); };
 }
 
 }  // namespace pelidor

@@ -391,8 +391,8 @@ TEST_F(SettingsPageTest, SwitchingToStandaloneAsksNamesPendingChangesAndEmptiesT
         s.Mode = QStringLiteral("server");
         s.ServerUrl = QStringLiteral("https://pelidor.example.com");
     });
-    SettingsHooks().NotUploaded = [] { return QStringLiteral("Documents"); };
     TSettingsPage& page = Open();
+    page.NotUploaded = [] { return QStringLiteral("Documents"); };
     EXPECT_TRUE(page.FUrlEdit->isVisible());
     // Cancel leaves Server mode without a word.
     Form->ShowStatus(QStringLiteral("before"), false);

@@ -38,7 +38,6 @@ protected:
         CloseAllPopOuts();
         SampleWindowTest::TearDown();
         RegisterPageFactory(piDocuments, {});
-        PageHooks() = TPageHooks();
         DocsSeams() = {};
     }
     static TDocsPage* DocsOf(TMainForm& form) { return dynamic_cast<TDocsPage*>(EmbeddedPage(form, piDocuments)); }

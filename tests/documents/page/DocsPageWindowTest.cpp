@@ -37,7 +37,6 @@ protected:
     {
         SampleWindowTest::TearDown();
         RegisterPageFactory(piDocuments, {});
-        PageHooks() = TPageHooks();
     }
     TDocsPage& Docs()
     {
