@@ -41,27 +41,36 @@ bool PngChunksFit(QIODevice& device)
 }
 
 // Reads from the open device (a QFile keeps its name, which tells its format too).
-QImage ReadFrom(QIODevice& device, QSize box, QString* error, bool enlarge)
+QImage ReadFrom(QIODevice& device, QSize box, QString* error, bool enlarge, TPictureFacts* facts)
 {
-    const auto fail = [error](const QString& text) { return Fail(error, text); };
+    TPictureFacts learnt;
+    const auto fail = [error, facts, &learnt](const QString& text) {
+        if (facts)
+            *facts = learnt;
+        return Fail(error, text);
+    };
+    const auto refuse = [&fail, &learnt](const QString& text) {
+        learnt.Refused = true;
+        return fail(text);
+    };
     if (!PngChunksFit(device))
-        return fail(QStringLiteral("The picture is damaged: a part of it claims more bytes than it holds."));
+        return refuse(QStringLiteral("The picture is damaged: a part of it claims more bytes than it holds."));
     QImageReader reader(&device);
     reader.setAutoTransform(true);
     if (!reader.canRead())
         return fail(QStringLiteral("The picture could not be read: %1.").arg(reader.errorString()));
     QSize size = reader.size();
     if (!size.isValid() || size.isEmpty())
-        return fail(QStringLiteral("The picture does not say its size, so it is not read."));
+        return refuse(QStringLiteral("The picture does not say its size, so it is not read."));
+    const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
+    learnt.Own = turned ? size.transposed() : size;
     if (qint64(size.width()) * size.height() > kMostPicturePixels)
-        return fail(QStringLiteral("The picture has %1 × %2 pixels; pictures of more than %3 million pixels are not read.")
+        return refuse(QStringLiteral("The picture has %1 × %2 pixels; pictures of more than %3 million pixels are not read.")
                         .arg(size.width())
                         .arg(size.height())
                         .arg(kMostPicturePixels / 1'000'000));
     // The size as the picture stands once turned.
-    const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
-    if (turned)
-        size.transpose();
+    size = learnt.Own;
     QSize fitted = size;
     if (box.isValid() && !box.isEmpty() &&
         (enlarge || size.width() > box.width() || size.height() > box.height())) {
@@ -74,25 +83,30 @@ QImage ReadFrom(QIODevice& device, QSize box, QString* error, bool enlarge)
     // A reader that ignores the scaled size hands the picture over whole: it is scaled here once.
     if (image.width() > fitted.width() || image.height() > fitted.height())
         image = image.scaled(fitted, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    if (facts)
+        *facts = learnt;
     return image;
 }
 
 }  // namespace
 
-QImage ReadPictureFile(const QString& path, QSize box, QString* error, bool enlarge)
+QImage ReadPictureFile(const QString& path, QSize box, QString* error, bool enlarge, TPictureFacts* facts)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (facts)
+            *facts = {};
         return Fail(error, QStringLiteral("The picture could not be read: %1.").arg(file.errorString()));
-    return ReadFrom(file, box, error, enlarge);
+    }
+    return ReadFrom(file, box, error, enlarge, facts);
 }
 
-QImage ReadPictureBytes(const QByteArray& bytes, QSize box, QString* error, bool enlarge)
+QImage ReadPictureBytes(const QByteArray& bytes, QSize box, QString* error, bool enlarge, TPictureFacts* facts)
 {
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
-    return ReadFrom(buffer, box, error, enlarge);
+    return ReadFrom(buffer, box, error, enlarge, facts);
 }
 
 }  // namespace pelidor

@@ -20,11 +20,23 @@ namespace pelidor {
 // decodes at a reduced scale in under a second, a PNG in one to two.
 inline constexpr qint64 kMostPicturePixels = 50'000'000;
 
+// What a read learnt of a picture besides its pixels.
+struct TPictureFacts {
+    // Its own size as it stands once turned, from its header; invalid when the read did not
+    // get that far.
+    QSize Own;
+    // Refused unread (above the pixel limit, without a size, or with a part that claims more
+    // than it holds), as against not a picture at all or not decodable.
+    bool Refused = false;
+};
+
 // The picture scaled down to fit the box (keeping its proportions; an invalid box keeps
 // its own size), turned as its orientation says; with `enlarge` a smaller one is scaled up
 // to fit too (a scalable picture is then drawn at that size). Null with a full sentence in
-// `error` when it is refused or does not decode.
-QImage ReadPictureFile(const QString& path, QSize box, QString* error = nullptr, bool enlarge = false);
-QImage ReadPictureBytes(const QByteArray& bytes, QSize box, QString* error = nullptr, bool enlarge = false);
+// `error` when it is refused or does not decode; `facts`, when given, says which.
+QImage ReadPictureFile(const QString& path, QSize box, QString* error = nullptr, bool enlarge = false,
+                       TPictureFacts* facts = nullptr);
+QImage ReadPictureBytes(const QByteArray& bytes, QSize box, QString* error = nullptr, bool enlarge = false,
+                        TPictureFacts* facts = nullptr);
 
 }  // namespace pelidor

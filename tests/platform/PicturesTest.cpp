@@ -71,4 +71,17 @@ TEST(PicturesTest, APictureAboveThePixelLimitADamagedPngOrNoPictureIsRefusedWith
     EXPECT_EQ(ReadPictureBytes(test::LargePng(8, 8), {100, 100}).size(), QSize(8, 8));
     EXPECT_TRUE(ReadPictureBytes("not a picture at all", {100, 100}, &error).isNull());
     EXPECT_TRUE(error.startsWith(QStringLiteral("The picture could not be read: ")));
+
+    // What the read learnt: a refusal against no picture at all, and the picture's own size.
+    TPictureFacts facts;
+    ReadPictureBytes(test::LargeJpeg(10000, 6000), {100, 100}, nullptr, false, &facts);
+    EXPECT_TRUE(facts.Refused);
+    EXPECT_EQ(facts.Own, QSize(10000, 6000));
+    ReadPictureBytes(claims, {100, 100}, nullptr, false, &facts);
+    EXPECT_TRUE(facts.Refused);
+    ReadPictureBytes("not a picture at all", {100, 100}, nullptr, false, &facts);
+    EXPECT_FALSE(facts.Refused);
+    EXPECT_EQ(ReadPictureBytes(test::LargeJpeg(4000, 2000), {100, 100}, nullptr, false, &facts).size(), QSize(100, 50));
+    EXPECT_FALSE(facts.Refused);
+    EXPECT_EQ(facts.Own, QSize(4000, 2000));
 }

@@ -9,6 +9,7 @@
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QFile>
 #include <QImage>
 #include <QList>
 #include <QString>
@@ -71,5 +72,17 @@ inline QByteArray LargeJpeg(int width, int height)
     qToBigEndian(quint16(width), jpeg.data() + frame + 7);
     return jpeg;
 }
+
+#ifdef PELIDOR_TEST_FIXTURES  // (the tests' own: the fuzz targets share this file)
+// The fuzz seed of 312 bytes whose text part claims 973 MB: read whole, it held a thread
+// for seconds and took a gigabyte.
+inline QByteArray ClaimsAGigabytePng()
+{
+    QFile seed(QStringLiteral(PELIDOR_TEST_FIXTURES "/fuzz/desktop_thumbnail/claims-a-gigabyte"));
+    if (!seed.open(QIODevice::ReadOnly))
+        return {};
+    return seed.readAll().mid(1);  // the fuzz target's first byte says whether to stamp it
+}
+#endif
 
 }  // namespace pelidor::test

@@ -1008,12 +1008,22 @@ QPixmap TDocsPage::RowIcon(const TDocRow& row, int size)
     const auto found = FRowIcons.constFind(key);
     if (found != FRowIcons.constEnd())
         return *found;
+    if (ownIcon && HasDesktopOwnIcon(ext)) {
+        // Read off the UI thread (a picture from outside may be large or hostile): the
+        // row shows its type's icon until its own comes.
+        TDocRow byType = row;
+        byType.Path.clear();
+        const QPixmap typeIcon = RowIcon(byType, size);
+        if (!FOwnIcons)
+            FOwnIcons = std::make_unique<TOwnIconReader>(
+                FAlive, [this](const QString& key, const QPixmap& icon) { OwnIconRead(key, icon); });
+        FOwnIcons->Ask(key, row.Path, pixels, typeIcon);
+        return typeIcon;
+    }
     QPixmap icon;
     try {
         if (folder)
             icon = ShellListIconBitmap(row.Path, pixels, false, true);
-        else if (ownIcon && HasDesktopOwnIcon(ext))
-            icon = DesktopOwnIcon(row.Path, pixels);
         else if (ownIcon)
             icon = ShellListIconBitmap(row.Path, pixels, false, false);
         if (icon.isNull() && !folder)
@@ -1023,6 +1033,13 @@ QPixmap TDocsPage::RowIcon(const TDocRow& row, int size)
     }
     FRowIcons.insert(key, icon);  // a failure is kept too: it is not asked again
     return icon;
+}
+
+void TDocsPage::OwnIconRead(const QString& key, const QPixmap& icon)
+{
+    FRowIcons.insert(key, icon);
+    FUi.List->viewport()->update();
+    FUi.FavList->viewport()->update();
 }
 
 IDocSnapshot TDocsPage::Snapshot() const

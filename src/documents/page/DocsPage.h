@@ -35,6 +35,7 @@ class QVBoxLayout;
 namespace pelidor {
 
 class TDocRowModel;
+class TOwnIconReader;
 
 class TDocsPage final : public TEmbeddedPage, public IDocsShortcuts {
 public:
@@ -135,6 +136,9 @@ public:
     void SetShownCollIndex(qint32 index);
     qint32 ShownCollIndex();
     static QList<TDocsPage*>& PageRegistry();
+    // The icon of a list row drawn at that size (kept per file type, or per file for files
+    // with icons of their own, which come from a worker: the type's icon stands in until then).
+    QPixmap RowIcon(const TDocRow& row, int size);
 
     // ---- the page's parts: each feature is an object of its own ----------------------------
     // -- tile pictures, sorting and its undo, dragging, tile colours --
@@ -262,7 +266,8 @@ private:
     void TileSaveTimerFired();
     void ShowViewMenu(bool favorites, QPushButton* at);
     void StartRowStats(bool favorites, const QList<qint32>& tags, const QStringList& paths);
-    QPixmap RowIcon(const TDocRow& row, int size);
+    // A file's own icon, read off the UI thread, has come: kept for its key and drawn.
+    void OwnIconRead(const QString& key, const QPixmap& icon);
     void Later(std::function<void()> action);
     void JoinSettings();
     // Takes the Settings section's hook away when no leader page is left (the page's end).
@@ -303,6 +308,7 @@ private:
     QStringList FShown;
     QStringList FFavShown;
     QHash<QString, QPixmap> FRowIcons;
+    std::unique_ptr<TOwnIconReader> FOwnIcons;  // made when a row first wants its own icon
     struct TFileStat {
         double When = 0;
         qint64 Size = -1;

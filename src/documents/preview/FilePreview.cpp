@@ -10,18 +10,21 @@
 #include "look/IconGlyphs.h"
 #include "look/Palette.h"
 #include "platform/Errors.h"
+#include "platform/Pictures.h"
 
 #include <QDateTime>
 #include <QEvent>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <mutex>
@@ -77,23 +80,31 @@ QString ExtOf(const QString& path)
     return suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix;
 }
 
-QString PixelsText(const QImage& picture)
+QString PixelsText(QSize size)
 {
-    return QStringLiteral("   %1 x %2 pixels").arg(picture.width()).arg(picture.height());
+    return QStringLiteral("   %1 x %2 pixels").arg(size.width()).arg(size.height());
 }
 
-bool TryImage(const QString& path, QImage& picture)
+// The picture file read whole (at most 60 MiB) and decoded to fit the box, through the
+// shared reader; a picture it refuses (above the pixel limit, or damaged so that reading it
+// would cost too much) gives its sentence in `refused`. `own` is the picture's own size.
+bool TryImage(const QString& path, QSize box, QImage& picture, QSize& own, QString& refused)
 {
     bool whole = false;
     bool opened = false;
     const QByteArray bytes = ReadFileHead(path, kMostPictureBytes, whole, opened);
     if (!opened || !whole || bytes.isEmpty())
         return false;
+    QString error;
+    TPictureFacts facts;
     try {
-        picture = QImage::fromData(bytes);  // the decoder is picked by the content
+        picture = ReadPictureBytes(bytes, box, &error, false, &facts);  // the decoder is picked by the content
     } catch (...) {
         picture = QImage();
     }
+    if (picture.isNull() && facts.Refused)
+        refused = error;
+    own = facts.Own;
     return !picture.isNull();
 }
 
@@ -187,7 +198,7 @@ void SetPreviewHandlerCheck(std::function<bool(const QString& path)> check)
     HandlerCheck() = std::move(check);
 }
 
-TPreviewLoad LoadPreviewSteps(const QString& path)
+TPreviewLoad LoadPreviewSteps(const QString& path, QSize box)
 {
     const QFileInfo file(path);
     if (!file.exists())
@@ -219,10 +230,17 @@ TPreviewLoad LoadPreviewSteps(const QString& path)
         if (!protectedNote.isEmpty())
             return note(protectedNote,
                         QStringLiteral("Preview: ") + ext + QStringLiteral(" is protected with a password; not previewed."));
-        if (IsPictureExt(path) && TryImage(path, load.Picture)) {
-            load.Kind = TPreviewLoad::TKind::Picture;
-            load.Info += PixelsText(load.Picture);
-            return load;
+        if (IsPictureExt(path)) {
+            QSize own;
+            QString refused;
+            if (TryImage(path, box, load.Picture, own, refused)) {
+                load.Kind = TPreviewLoad::TKind::Picture;
+                load.Info += PixelsText(own);
+                return load;
+            }
+            if (!refused.isEmpty())
+                return note(QStringLiteral("No preview: ") + refused,
+                            QStringLiteral("Preview: ") + ext + QStringLiteral(" was not read as a picture: ") + refused);
         }
         if (IsTextExt(path) && TryText(path, false, load.Text)) {
             load.Kind = TPreviewLoad::TKind::Text;
@@ -232,7 +250,7 @@ TPreviewLoad LoadPreviewSteps(const QString& path)
         load.Picture = OfficeThumbnail(path);
         if (!load.Picture.isNull()) {
             load.Kind = TPreviewLoad::TKind::Picture;
-            load.Info += PixelsText(load.Picture);
+            load.Info += PixelsText(load.Picture.size());
             return load;
         }
     } catch (const Exception& e) {
@@ -646,7 +664,12 @@ void TFilePreview::LoadTimerFired()
 
 void TFilePreview::StartLoad(const QString& path)
 {
-    RunLoad<TPreviewLoad>([path] { return LoadPreviewSteps(path); },
+    // A picture is read at most as large as the largest screen shows it, so the pane can
+    // grow or go to another screen and still show it as sharp as before.
+    QSize box;
+    for (const QScreen* screen : QGuiApplication::screens())
+        box = box.expandedTo(screen->size() * screen->devicePixelRatio());
+    RunLoad<TPreviewLoad>([path, box] { return LoadPreviewSteps(path, box); },
                           [this, path](const TPreviewLoad& load) { TakeLoad(path, load); });
 }
 

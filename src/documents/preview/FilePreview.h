@@ -47,8 +47,10 @@ struct TPreviewForced {
 
 // LoadPreview's file steps, in their order, up to the preview program: not there, the info
 // line, only in the cloud, locked, password, picture, text, a thumbnail of an Office file.
-// Any thread; the program's own errors come back as a note.
-TPreviewLoad LoadPreviewSteps(const QString& path);
+// A picture is read scaled down to fit the box (an invalid box: at its own size), and one
+// the picture reader refuses (platform/Pictures.h) gives a note with its reason. Any
+// thread; the program's own errors come back as a note.
+TPreviewLoad LoadPreviewSteps(const QString& path, QSize box = QSize());
 // The forced text of a file the preview program did not show: at most 20 MiB, read up to
 // 256 KB, and only when it looks like text. Any thread.
 bool TryForcedText(const QString& path, QString& text);

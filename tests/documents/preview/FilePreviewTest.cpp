@@ -5,11 +5,14 @@
 #include "platform/Errors.h"
 #include "documents/preview/FileChecks.h"
 #include "documents/preview/FilePreview.h"
+#include "support/LargePicture.h"
 #include "support/TestEnv.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QImage>
 #include <QPushButton>
 #include <gtest/gtest.h>
@@ -125,6 +128,39 @@ TEST_F(FilePreviewTest, APictureIsShownWithItsSizeAndTheSameFileIsNotLoadedTwice
     Pane->ShowFile(path);
     EXPECT_FALSE(Pane->LoadTimerActive());
     EXPECT_TRUE(Pane->PictureShown());
+}
+
+TEST_F(FilePreviewTest, ALargePictureIsReadNoLargerThanTheScreenAndItsInfoGivesItsOwnSize)
+{
+    Load(Write(QStringLiteral("scan.jpg"), test::LargeJpeg(4000, 3000)));
+    ASSERT_TRUE(Pane->PictureShown());
+    EXPECT_TRUE(Pane->InfoText().endsWith(QStringLiteral("   4000 x 3000 pixels"))) << Pane->InfoText().toStdString();
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QSize room = screen->size() * screen->devicePixelRatio();
+    ASSERT_LT(room.width(), 4000);
+    const QSize kept = Pane->PictureSize();
+    EXPECT_TRUE(kept.width() <= room.width() && kept.height() <= room.height()) << kept.width() << " x " << kept.height();
+    EXPECT_NEAR(kept.width() * 3.0 / 4.0, kept.height(), 1.0);
+}
+
+TEST_F(FilePreviewTest, APictureTheReaderRefusesGivesItsReason)
+{
+    const struct {
+        const char* Name;
+        QByteArray Bytes;
+        const char* Note;
+    } cases[] = {
+        {"huge.jpg", test::LargeJpeg(10000, 6000),
+         "No preview: The picture has 10000 × 6000 pixels; pictures of more than 50 million pixels are not read."},
+        {"claims.png", test::ClaimsAGigabytePng(),
+         "No preview: The picture is damaged: a part of it claims more bytes than it holds."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Load(Write(QLatin1String(c.Name), c.Bytes));
+        EXPECT_FALSE(Pane->PictureShown());
+        EXPECT_EQ(Pane->NoteText(), QString::fromUtf8(c.Note));
+    }
 }
 
 TEST_F(FilePreviewTest, APickWhileLoadingRestartsTheTimerAndAPickAfterUnloadLoadsAgain)
