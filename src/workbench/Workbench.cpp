@@ -109,12 +109,17 @@ void InstallWorkbench()
         return page && page->BranchBar() && page->BranchBar()->isVisible() && page->BranchBar()->CloseAsk();
     };
     RegisterWorkbenchHover();
-    // The Settings page's ScreenConnect buttons act on its secret box.
+    // The Settings page's ScreenConnect buttons act on its secret box, Show Syncro fields on the
+    // computer its box names.
     SettingsHooks().ReadScreenConnectNow = [](TPageWindow& form) {
         ScReadClick(form, form.findChild<QLineEdit*>(QStringLiteral("ScreenConnectSecret")));
     };
     SettingsHooks().ForgetScSecret = [](TPageWindow& form) {
         ForgetScSecretClick(form, form.findChild<QLineEdit*>(QStringLiteral("ScreenConnectSecret")));
+    };
+    SettingsHooks().ShowSyncroFields = [](TPageWindow& form, const QString& computerText) {
+        if (TComputersPage* page = WorkbenchOf(form).Computers)
+            page->ShowSyncroFieldsFor(computerText);
     };
     TopBarSeams().HidePickPanel = [](TPageWindow& form) {
         if (TComputersPage* page = WorkbenchOf(form).Computers)

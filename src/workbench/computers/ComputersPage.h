@@ -81,7 +81,7 @@ public:
     void ShowComputersFor(TTodayGo go, int id);
     void ShowComputerWindow(int id);
     // "Show Syncro fields" of the Settings page for the computer named there (its name,
-    // RMM id or own id); empty text: the detail panel's computer.
+    // RMM id or own id), once the page's boxes are applied; empty text: the detail panel's computer.
     void ShowSyncroFieldsFor(const QString& computerText);
     void UpdateComputersHeader();
     // A pop-out's copy of another page's view (ComputersViewCopy.cpp): chips, toggled groups,
