@@ -1,6 +1,7 @@
 #include "workbench/Workbench.h"
 
 #include "app/EmbeddedPages.h"
+#include "app/MainForm.h"
 #include "app/MainFormParts.h"
 #include "app/Startup.h"
 #include "app/shell/MainFormShell.h"
@@ -128,6 +129,10 @@ void InstallWorkbench()
     parts.KeyDown = [](TPageWindow& form, QKeyEvent* event) {
         TComputersPage* page = WorkbenchOf(form).Computers;
         return page && form.Tabs() && form.Tabs()->currentIndex() == piComputers && page->TypeIntoSearch(event);
+    };
+    WindowKeyHooks().ComputersPanelsPress = [](TMainForm& form, Qt::MouseButton button, const QPoint& global) {
+        TComputersPage* page = WorkbenchOf(form).Computers;
+        return page && page->PanelsPress(button, global);
     };
     WindowKeyHooks().ComputersGrid = [](TPageWindow& form) -> QWidget* {
         TComputersPage* page = WorkbenchOf(form).Computers;
