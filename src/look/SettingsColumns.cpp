@@ -54,8 +54,9 @@ QList<QWidget*> StackChildren(const QWidget* container)
 int FitChild(QWidget* child, int width)
 {
     if (auto* label = qobject_cast<QLabel*>(child); label && label->wordWrap()) {
+        // A label never gets less than its least height, so the next control goes below that.
         const int text = SettingsTextHeight(label->text(), width, label->font());
-        return text > 0 ? std::max(text, ToPixels(20)) : OwnHeight(child);
+        return text > 0 ? std::max({text, ToPixels(20), child->minimumHeight()}) : OwnHeight(child);
     }
     if (auto* box = qobject_cast<QCheckBox*>(child)) {
         MakeWrappingCheckBox(box);

@@ -1,6 +1,7 @@
 #include "workbench/Workbench.h"
 
 #include "app/EmbeddedPages.h"
+#include "app/MainForm.h"
 #include "app/MainFormParts.h"
 #include "app/Startup.h"
 #include "app/shell/MainFormShell.h"
@@ -109,12 +110,17 @@ void InstallWorkbench()
         return page && page->BranchBar() && page->BranchBar()->isVisible() && page->BranchBar()->CloseAsk();
     };
     RegisterWorkbenchHover();
-    // The Settings page's ScreenConnect buttons act on its secret box.
+    // The Settings page's ScreenConnect buttons act on its secret box, Show Syncro fields on the
+    // computer its box names.
     SettingsHooks().ReadScreenConnectNow = [](TPageWindow& form) {
         ScReadClick(form, form.findChild<QLineEdit*>(QStringLiteral("ScreenConnectSecret")));
     };
     SettingsHooks().ForgetScSecret = [](TPageWindow& form) {
         ForgetScSecretClick(form, form.findChild<QLineEdit*>(QStringLiteral("ScreenConnectSecret")));
+    };
+    SettingsHooks().ShowSyncroFields = [](TPageWindow& form, const QString& computerText) {
+        if (TComputersPage* page = WorkbenchOf(form).Computers)
+            page->ShowSyncroFieldsFor(computerText);
     };
     TopBarSeams().HidePickPanel = [](TPageWindow& form) {
         if (TComputersPage* page = WorkbenchOf(form).Computers)
@@ -123,6 +129,10 @@ void InstallWorkbench()
     parts.KeyDown = [](TPageWindow& form, QKeyEvent* event) {
         TComputersPage* page = WorkbenchOf(form).Computers;
         return page && form.Tabs() && form.Tabs()->currentIndex() == piComputers && page->TypeIntoSearch(event);
+    };
+    WindowKeyHooks().ComputersPanelsPress = [](TMainForm& form, Qt::MouseButton button, const QPoint& global) {
+        TComputersPage* page = WorkbenchOf(form).Computers;
+        return page && page->PanelsPress(button, global);
     };
     WindowKeyHooks().ComputersGrid = [](TPageWindow& form) -> QWidget* {
         TComputersPage* page = WorkbenchOf(form).Computers;

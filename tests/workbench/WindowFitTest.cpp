@@ -74,6 +74,7 @@ protected:
         Form.reset();
         WaitUntil([] { return BackgroundWorkCount() == 0; }, 5000);
         Reset();
+        SettingsParts() = {};
         pelidor::testing::ResetLook();
         pelidor::testing::SetSystemDarkReader({});
     }
@@ -88,6 +89,7 @@ protected:
         InstallLocalBackend();
         InstallWorkbench();
         InstallSettingsPage();
+        SettingsParts() = {true, true};  // the install, update and about sections, as in the program
         InstallEmbeddedPages();  // the Customers and Documents pages, as the program's start installs them
         InstallDocuments();
         InstallApps();

@@ -38,7 +38,7 @@ class TSettingsColumns;
 class TStackBox;
 
 // Upward calls of the page into the layers above app, so hooks: filled by the workbench
-// (InstallWorkbench: the ScreenConnect buttons, which take the window as a TPageWindow) and
+// (InstallWorkbench: the ScreenConnect and Syncro fields buttons, which take the window as a TPageWindow) and
 // the Documents page (TDocsPage::JoinSettings: its section, while a Documents page lives).
 struct TSettingsHooks {
     // Tab 4: the Documents settings in the tab's scroll area; answers the section's
@@ -47,7 +47,8 @@ struct TSettingsHooks {
     // Buttons whose work the workbench does.
     std::function<void(TPageWindow&)> ReadScreenConnectNow;
     std::function<void(TPageWindow&)> ForgetScSecret;
-    std::function<void(TPageWindow&)> ShowSyncroFields;  // filled by none yet: the button only applies the boxes
+    // Show Syncro fields, after the boxes are applied: the computer box's text (may be empty).
+    std::function<void(TPageWindow&, const QString& computerText)> ShowSyncroFields;
 };
 TSettingsHooks& SettingsHooks();
 

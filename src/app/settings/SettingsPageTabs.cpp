@@ -393,7 +393,7 @@ void TSettingsPage::BuildSyncroTab(QWidget* stack)
             return;
         }
         if (SettingsHooks().ShowSyncroFields)
-            SettingsHooks().ShowSyncroFields(FForm);
+            SettingsHooks().ShowSyncroFields(FForm, FFieldsComputerEdit->text());
     });
 }
 

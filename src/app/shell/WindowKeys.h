@@ -34,8 +34,8 @@ class TMainForm;
 class TPageWindow;
 
 // The keys' and presses' upward calls into the workbench, so hooks: filled by the workbench
-// (InstallWorkbench: ComputersGrid, on a TPageWindow); ComputersPanelsPress is filled by none
-// yet. Each left empty does nothing. The embedded pages and the quick bar are app's own and
+// (InstallWorkbench: ComputersPanelsPress, and ComputersGrid on a TPageWindow). Each left
+// empty does nothing. The embedded pages and the quick bar are app's own and
 // called directly.
 struct TWindowKeyHooks {
     // The Computers page's pick and Search-in panels: true when the press was used there.

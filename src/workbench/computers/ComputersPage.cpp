@@ -1132,7 +1132,6 @@ void TComputersPage::ShowComputersFor(TTodayGo go, int id)
 
 void TComputersPage::ShowSyncroFieldsFor(const QString& computerText)
 {
-    FForm.ApplySettingsPage();
     const QString text = TrimText(computerText);
     if (text.isEmpty()) {
         FDetail->ShowSyncroFields();

@@ -81,7 +81,7 @@ public:
     void ShowComputersFor(TTodayGo go, int id);
     void ShowComputerWindow(int id);
     // "Show Syncro fields" of the Settings page for the computer named there (its name,
-    // RMM id or own id); empty text: the detail panel's computer.
+    // RMM id or own id), once the page's boxes are applied; empty text: the detail panel's computer.
     void ShowSyncroFieldsFor(const QString& computerText);
     void UpdateComputersHeader();
     // A pop-out's copy of another page's view (ComputersViewCopy.cpp): chips, toggled groups,
@@ -104,6 +104,11 @@ public:
     void HideAreaPanel();
     // A left press at a point of the shown panel (its own coordinates).
     void AreaPanelClickAt(const QPoint& point);
+    // The window's press rules for the pick and Search-in panels (a global point): a press
+    // outside the pick panel and its edits hides it; one inside the Search-in panel is the
+    // panel's own (true; a left one goes to AreaPanelClickAt), one outside it and its
+    // button hides it.
+    bool PanelsPress(Qt::MouseButton button, const QPoint& global);
     // The one way the areas change: stored, the button's caption, the list rebuilt queued.
     void SetSearchAreas(TSearchAreas areas);
     void UpdateAreaButton();

@@ -25,7 +25,7 @@ namespace pelidor {
 
 namespace {
 
-// Watches what the page's drop-downs need: presses anywhere in the window, the pick
+// Watches what the page's drop-downs need: double presses anywhere in the window, the pick
 // edits' focus, clicks and keys, and the sizes of the filter row and the chip box.
 class TFilterWatch : public QObject {
 public:
@@ -44,8 +44,13 @@ public:
             case QEvent::MouseButtonDblClick:
                 if (auto* edit = qobject_cast<QLineEdit*>(watched); edit && FPage.PickEdits().contains(edit))
                     FEditEvent(edit, event);
-                if (watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == &FPage.Form())
-                    return WindowPress(static_cast<QMouseEvent*>(event));
+                // A single press reaches the panels through the window's press rules; the
+                // window leaves the second press of a double click alone.
+                if (event->type() == QEvent::MouseButtonDblClick && watched->isWidgetType() &&
+                    static_cast<QWidget*>(watched)->window() == &FPage.Form()) {
+                    auto* press = static_cast<QMouseEvent*>(event);
+                    return FPage.PanelsPress(press->button(), press->globalPosition().toPoint());
+                }
                 break;
             case QEvent::FocusIn:
             case QEvent::KeyPress:
@@ -61,41 +66,38 @@ public:
     }
 
 private:
-    static bool Inside(QWidget* widget, const QPointF& global)
-    {
-        return widget && !widget->isHidden() &&
-               widget->rect().contains(widget->mapFromGlobal(global.toPoint()));
-    }
-
-    // True when the press was the Search-in panel's own.
-    bool WindowPress(QMouseEvent* event)
-    {
-        const QPointF global = event->globalPosition();
-        if (FPage.PickPanelShown() && !Inside(FPage.PickPanel(), global)) {
-            bool onEdit = false;
-            for (QLineEdit* edit : FPage.PickEdits())
-                onEdit = onEdit || Inside(edit, global);
-            if (!onEdit)
-                FPage.HidePickPanel();
-        }
-        if (!FPage.AreaPanelShown())
-            return false;
-        if (Inside(FPage.AreaPanel(), global)) {
-            if (event->button() == Qt::LeftButton)
-                FPage.AreaPanelClickAt(FPage.AreaPanel()->mapFromGlobal(global.toPoint()));
-            return true;
-        }
-        if (!Inside(FPage.AreaButton(), global))
-            FPage.HideAreaPanel();
-        return false;
-    }
-
     TComputersPage& FPage;
     std::function<void(QObject*, QEvent*)> FSized;
     std::function<bool(QLineEdit*, QEvent*)> FEditEvent;
 };
 
+bool Inside(QWidget* widget, const QPoint& global)
+{
+    return widget && !widget->isHidden() && widget->rect().contains(widget->mapFromGlobal(global));
+}
+
 }  // namespace
+
+bool TComputersPage::PanelsPress(Qt::MouseButton button, const QPoint& global)
+{
+    if (PickPanelShown() && !Inside(FPickPanel, global)) {
+        bool onEdit = false;
+        for (QLineEdit* edit : FPickEdits)
+            onEdit = onEdit || Inside(edit, global);
+        if (!onEdit)
+            HidePickPanel();
+    }
+    if (!AreaPanelShown())
+        return false;
+    if (Inside(FAreaPanel, global)) {
+        if (button == Qt::LeftButton)
+            AreaPanelClickAt(FAreaPanel->mapFromGlobal(global));
+        return true;
+    }
+    if (!Inside(FAreaButton, global))
+        HideAreaPanel();
+    return false;
+}
 
 void TComputersPage::WireFilters()
 {

@@ -8,6 +8,7 @@
 #include "workbench/SampleWindow.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
@@ -322,4 +323,33 @@ TEST_F(WindowKeysTest, ControlDescriptionsAndChains)
     QStringList full(151, QStringLiteral("x"));
     ListControlsAt(Form.get(), editAt, full, 0);
     EXPECT_EQ(full.size(), 151);
+}
+
+// The window's press rules run the Computers page's panels first: a press in the Search-in
+// panel is the panel's own, one outside it and its button closes it and goes on.
+TEST_F(WindowKeysSampleTest, PressesInTheSearchInPanelAreTheWindowsFirstRule)
+{
+    TComputersPage& page = OpenSample();
+    Form->ShowPage(piComputers);
+    MakeActive(Form.get());
+    auto* keys = static_cast<TWindowKeys*>(Form->findChild<QObject*>(QStringLiteral("WindowKeys")));
+    ASSERT_NE(keys, nullptr);
+    page.ShowAreaPanel();
+    ASSERT_TRUE(page.AreaPanelShown());
+    const QList<QCheckBox*> boxes = page.AreaPanel()->findChildren<QCheckBox*>();
+    ASSERT_FALSE(boxes.isEmpty());
+    const QPoint onBox = boxes.first()->mapToGlobal(boxes.first()->rect().center());
+    const TSearchAreas before = page.Areas();
+
+    EXPECT_TRUE(keys->MouseDown(Qt::RightButton, onBox));  // the panel's, but only a left press ticks
+    EXPECT_TRUE(page.Areas() == before);
+    EXPECT_TRUE(keys->MouseDown(Qt::LeftButton, onBox));
+    EXPECT_FALSE(page.Areas() == before);
+    EXPECT_TRUE(page.AreaPanelShown());
+
+    const QPoint onButton = page.AreaButton()->mapToGlobal(page.AreaButton()->rect().center());
+    EXPECT_FALSE(keys->MouseDown(Qt::LeftButton, onButton));  // its button toggles it itself
+    EXPECT_TRUE(page.AreaPanelShown());
+    EXPECT_FALSE(keys->MouseDown(Qt::LeftButton, page.List()->mapToGlobal(QPoint(5, 5))));
+    EXPECT_FALSE(page.AreaPanelShown());
 }

@@ -2,6 +2,7 @@
 
 #include "app/ErrorReports.h"
 #include "app/MainForm.h"
+#include "app/settings/SettingsPage.h"
 #include "computers/ComputerStore.h"
 #include "computers/SortKeys.h"
 #include "core/Async.h"
@@ -323,6 +324,28 @@ TEST_F(ComputersPageTest, ShowSyncroFieldsNamesWhatItCannotFind)
     pelidor::testing::ResetComputerStore();
     page.ShowSyncroFieldsFor(QStringLiteral("nr-sbc"));
     EXPECT_EQ(Form->StatusText(), QStringLiteral("The computer list is not loaded yet. Press Sync now first."));
+}
+
+// The Settings page's button reaches the Computers page with the text of its computer box.
+TEST_F(ComputersPageTest, TheSettingsButtonShowsTheFieldsOfTheComputerItsBoxNames)
+{
+    InstallSettingsPage();
+    TComputersPage& page = Open();
+    Form->ShowPage(piSettings);
+    TSettingsPage* settings = SettingsPageOf(*Form);
+    ASSERT_NE(settings, nullptr);
+    QPushButton* fields = nullptr;
+    for (QPushButton* button : Form->findChildren<QPushButton*>())
+        if (button->text() == QLatin1String("Show Syncro fields"))
+            fields = button;
+    ASSERT_NE(fields, nullptr);
+    settings->FFieldsComputerEdit->setText(QStringLiteral(" nr-sbc "));
+    fields->click();
+    EXPECT_EQ(page.Detail()->ComputerId(), IdNamed(QStringLiteral("NR-SBC")));
+    settings->FFieldsComputerEdit->setText(QStringLiteral("NOBODY-PC"));
+    fields->click();
+    EXPECT_EQ(Form->StatusText(), QStringLiteral("No computer called \"NOBODY-PC\" in the list."));
+    EXPECT_EQ(page.Detail()->ComputerId(), IdNamed(QStringLiteral("NR-SBC")));
 }
 
 TEST_F(ComputersPageTest, LettersTypedInTheListGoToTheSearch)
