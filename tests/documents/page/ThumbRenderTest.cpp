@@ -138,7 +138,8 @@ TEST_F(ThumbRenderTest, AnOfficeFileShowsThePictureItCarriesBeforeTheCache)
 TEST_F(ThumbRenderTest, APdfShowsItsFirstPageAndOneThatNeverLoadsNothing)
 {
     SetHandlerFactory(SystemHandlerFactory(QStringLiteral(PELIDOR_PROGRAM)));
-    SetNativeTimeScale(0.1);
+    // Limits of a half: long enough for a drawing process of a sanitizer build to start.
+    SetNativeTimeScale(0.5);
     const QString looping = Docs(QStringLiteral("loop.pdf"));
     ASSERT_TRUE(QFile::copy(QStringLiteral(PELIDOR_TEST_FIXTURES "/pdf/page-tree-loop.pdf"), looping));
     const QString pdf = Docs(QStringLiteral("manual.pdf"));

@@ -221,15 +221,16 @@ TEST_F(PdfPaneTest, APdfThatNeverLoadsIsEndedAndTheNextOneDraws)
     WritePdf(good, 2);
     const QString log = dir.filePath("pelidor.log");
     SetLogPath(log);
-    // Limits of a tenth: 1 s to start and show.
-    SetNativeTimeScale(0.1);
+    // Limits of a half: 5 s to start and show (a drawing process of a sanitizer build, or one
+    // on a loaded machine, may take more than a second to start).
+    SetNativeTimeScale(0.5);
     TPaneWindow pane;
     for (int round = 0; round < 2; ++round) {
         for (const QString& path : {LoopingPdf, good}) {
             QString why;
             const qsizetype before = pane.Results.size();
             ASSERT_TRUE(pane.Native->Start(path, why)) << why.toStdString();
-            ASSERT_TRUE(WaitFor([&] { return pane.Results.size() > before; }, 10000));
+            ASSERT_TRUE(WaitFor([&] { return pane.Results.size() > before; }, 30000));
         }
     }
     pane.Native->Stop();
@@ -239,7 +240,7 @@ TEST_F(PdfPaneTest, APdfThatNeverLoadsIsEndedAndTheNextOneDraws)
     SetLogPath(QString());
     const QString written = QString::fromUtf8(ReadFileBytes(log));
     EXPECT_EQ(written.count("Preview: the PDF drawing process for " + LoopingPdf + " was ended: it took longer than "
-                            "1000 ms."),
+                            "5000 ms."),
               2)
         << written.toStdString();
     EXPECT_EQ(written.count("Preview: .pdf shown by Qt PDF (file, "), 2) << written.toStdString();
