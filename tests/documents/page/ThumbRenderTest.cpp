@@ -100,6 +100,35 @@ TEST_F(ThumbRenderTest, APictureFitsTheEdgeAndIsWrittenBackToTheDesktopCache)
     EXPECT_EQ(DesktopThumbnailFile(photo, 160), kept);
 }
 
+TEST_F(ThumbRenderTest, TheCacheKeepsAnAlphaChannelOnlyWhereThePictureHasOne)
+{
+    const QString photo = Docs(QStringLiteral("photo.jpg"));
+    ASSERT_TRUE(Filled(600, 300, QColor(200, 40, 10)).convertToFormat(QImage::Format_RGB32).save(photo, "JPEG", 95));
+    QImage clear = Filled(600, 300, Qt::transparent);
+    for (int x = 0; x < 300; ++x)
+        for (int y = 0; y < 300; ++y)
+            clear.setPixelColor(x, y, QColor(0, 0, 255, 128));
+    const QString sticker = Docs(QStringLiteral("sticker.png"));
+    ASSERT_TRUE(clear.save(sticker));
+
+    ASSERT_FALSE(RenderThumb({photo, 256, false, {}}, NoIcons).isNull());
+    ASSERT_FALSE(RenderThumb({sticker, 256, false, {}}, NoIcons).isNull());
+
+    const QImage keptPhoto(CacheFile(QStringLiteral("large"), photo));
+    ASSERT_FALSE(keptPhoto.isNull());
+    EXPECT_FALSE(keptPhoto.hasAlphaChannel());
+    const QColor middle = keptPhoto.pixelColor(keptPhoto.width() / 2, keptPhoto.height() / 2);
+    EXPECT_NEAR(middle.red(), 200, 6);
+    EXPECT_NEAR(middle.green(), 40, 6);
+    EXPECT_EQ(keptPhoto.text(QStringLiteral("Thumb::URI")), UriOf(photo));
+
+    const QImage keptSticker(CacheFile(QStringLiteral("large"), sticker));
+    ASSERT_TRUE(keptSticker.hasAlphaChannel());
+    EXPECT_EQ(keptSticker.pixelColor(keptSticker.width() - 2, 2).alpha(), 0);
+    EXPECT_NEAR(keptSticker.pixelColor(2, 2).alpha(), 128, 2);
+    EXPECT_EQ(DesktopThumbnailFile(sticker, 256), CacheFile(QStringLiteral("large"), sticker));
+}
+
 TEST_F(ThumbRenderTest, ACachedThumbnailCountsOnlyForTheFileAsItIs)
 {
     const QString sheet = Docs(QStringLiteral("plan.xyz"));

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageWriter>
 #include <QUrl>
 #include <atomic>
 #include <unistd.h>
@@ -21,6 +22,10 @@ struct TCacheSize {
     const char* Name;
     int Edge;
 };
+// Qt's PNG writer takes a quality and makes it the compression level (100 - quality) * 9 / 91:
+// 85 gives level 1 (0 would store the pixels uncompressed).
+constexpr int kFastestPngQuality = 85;
+
 constexpr TCacheSize kCacheSizes[] = {{"normal", 128}, {"large", 256}, {"x-large", 512}, {"xx-large", 1024}};
 
 QByteArray FileUri(const QFileInfo& file)
@@ -101,7 +106,9 @@ bool WriteDesktopThumbnail(const QString& path, const QImage& picture)
         return false;
     QFile::setPermissions(ThumbnailCacheFolder(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    QImage stamped = picture.convertToFormat(QImage::Format_ARGB32);
+    // 8 bits a channel as the cache wants, with an alpha channel only where the picture has one
+    // (a photo's thumbnail is a quarter smaller and quicker to write without it).
+    QImage stamped = picture.convertToFormat(picture.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     stamped.setText(QStringLiteral("Thumb::URI"), QString::fromUtf8(uri));
     stamped.setText(QStringLiteral("Thumb::MTime"), QString::number(file.lastModified().toSecsSinceEpoch()));
     stamped.setText(QStringLiteral("Thumb::Size"), QString::number(file.size()));
@@ -110,7 +117,11 @@ bool WriteDesktopThumbnail(const QString& path, const QImage& picture)
     {
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
-        if (!stamped.save(&buffer, "PNG"))
+        // The fastest compression level: the thumbnail is written once and read from a local
+        // disk, where a few more bytes cost less than the default level's three times the time.
+        QImageWriter writer(&buffer, "png");
+        writer.setQuality(kFastestPngQuality);
+        if (!writer.write(stamped))
             return false;
     }
     static std::atomic<int> serial{0};
