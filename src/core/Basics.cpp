@@ -6,6 +6,8 @@
 
 #include <QFileInfo>
 #include <atomic>
+#include <condition_variable>
+#include <typeinfo>
 #include <mutex>
 
 
@@ -228,9 +230,20 @@ bool OpenFileShared(const QString& path, std::unique_ptr<QFile>& stream, bool& i
 namespace {
 std::atomic<bool> gShuttingDown{false};
 std::atomic<int> gBackgroundWork{0};
+// Sleepers on the system's clock wait here, so that the end of the program wakes them at once
+// and a long sleep is one wait instead of a wake-up every tenth of a second.
+std::mutex gShutdownLock;
+std::condition_variable gShutdownWake;
 }  // namespace
 
-void SetShuttingDown() { gShuttingDown.store(true); }
+void SetShuttingDown()
+{
+    {
+        std::lock_guard lock(gShutdownLock);
+        gShuttingDown.store(true);
+    }
+    gShutdownWake.notify_all();
+}
 bool ShuttingDown() { return gShuttingDown.load(); }
 void BeginBackgroundWork() { gBackgroundWork.fetch_add(1); }
 void EndBackgroundWork() { gBackgroundWork.fetch_sub(1); }
@@ -248,11 +261,21 @@ bool WaitForBackgroundWork(int milliseconds)
 
 void SleepUnlessShutdown(int milliseconds)
 {
+    const std::shared_ptr<Clock> clock = CurrentClock();
+    if (typeid(*clock) == typeid(Clock)) {
+        std::unique_lock lock(gShutdownLock);
+        gShutdownWake.wait_for(lock, std::chrono::milliseconds(std::max(milliseconds, 0)),
+                               [] { return gShuttingDown.load(); });
+        if (ShuttingDown())
+            throw EAbort();
+        return;
+    }
+    // A clock of the tests' moves on their word: it is asked in steps.
     int remaining = milliseconds;
     while (remaining > 0) {
         if (ShuttingDown())
             throw EAbort();
-        CurrentClock()->SleepMs(std::min(remaining, 100));
+        clock->SleepMs(std::min(remaining, 100));
         remaining = std::max(remaining - 100, 0);
     }
     if (ShuttingDown())

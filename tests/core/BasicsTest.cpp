@@ -3,7 +3,10 @@
 #include "support/TestEnv.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <chrono>
+#include <thread>
 
 using namespace pelidor;
 using namespace pelidor::test;
@@ -141,6 +144,25 @@ TEST_F(BasicsEnv, SleepUnlessShutdownSleepsInSlicesAndAborts)
     EXPECT_THROW(SleepUnlessShutdown(1000), EAbort);
     EXPECT_EQ(clock->Sleeps().size(), 4u);  // no slice after the flag was set
     EXPECT_THROW(SleepUnlessShutdown(0), EAbort);  // 0 only checks the flag
+}
+
+// On the system's clock a sleep is one wait that the end of the program cuts short at once.
+TEST_F(BasicsEnv, SleepUnlessShutdownOnTheSystemClockEndsWhenTheProgramEnds)
+{
+    QElapsedTimer waited;
+    waited.start();
+    SleepUnlessShutdown(120);
+    EXPECT_GE(waited.elapsed(), 110);
+
+    std::thread ender([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        SetShuttingDown();
+    });
+    waited.restart();
+    EXPECT_THROW(SleepUnlessShutdown(60000), EAbort);
+    EXPECT_LT(waited.elapsed(), 30000);
+    ender.join();
+    EXPECT_THROW(SleepUnlessShutdown(60000), EAbort) << "once ended, a sleep does not start";
 }
 
 TEST_F(BasicsEnv, WaitForBackgroundWork)
