@@ -23,6 +23,7 @@
 #include "core/ServerState.h"
 #include "look/InterfaceFonts.h"
 #include "look/TextFit.h"
+#include "look/WidgetChanges.h"
 #include "look/Widgets.h"
 #include "look/Zoom.h"
 #include "platform/Clock.h"
@@ -376,13 +377,22 @@ void TMainForm::FormCreate()
     connect(FRefreshTimer, &QTimer::timeout, this, [this] { ListRefreshTick(); });
     ArmListRefresh();
 
-    // 22. The icon and look pass, now and every 800 ms. While pages wait for the first
-    // picture, it passes over what that picture shows; the last page built after it runs
-    // the whole pass.
+    // 22. The icon and look pass, now and within 800 ms of every change of a widget while a
+    // window is shown. While pages wait for the first picture, it passes over what that
+    // picture shows; the last page built after it runs the whole pass. A window left alone
+    // costs no processor time: with nothing changing the timer does not run.
     FIconTimer = new QTimer(this);
     FIconTimer->setInterval(800);
+    FIconTimer->setSingleShot(true);
     RefreshButtonIcons(later && !FWaitingPages.isEmpty());
-    connect(FIconTimer, &QTimer::timeout, this, [this] { RefreshButtonIcons(); });
+    connect(FIconTimer, &QTimer::timeout, this, [this] {
+        if (AnyWindowShown())
+            RefreshButtonIcons();
+    });
+    OnWidgetChange(FIconTimer, [timer = FIconTimer] {
+        if (!timer->isActive())
+            timer->start();
+    });
     FIconTimer->start();
 
     // 23. ScreenConnect, first after 20 s, then hourly.

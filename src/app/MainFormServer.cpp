@@ -58,7 +58,8 @@ void TMainForm::ShowConnState()
     FConnSeen = conn.Changes;
     const TConnView view = ConnView(conn, *FSettings, GetSignedInName(), CurrentClock()->Now());
     FConnLabel->setText(view.Text);
-    FConnLabel->setToolTip(view.Hint);
+    if (FConnLabel->toolTip() != view.Hint)  // (Qt tells every setting as a change)
+        FConnLabel->setToolTip(view.Hint);
     SetLabelColor(FConnLabel, view.Colour);
     FConnLabel->setFixedWidth(int(MeasureTextWidth(view.Text, 8, 60, false)));
     if (!FSettings->IsServer() || int(conn.State) == FConnState)

@@ -24,6 +24,9 @@ constexpr int kTickMs = 50;
 constexpr quint64 kRestMs = 150;
 constexpr quint64 kLeaveMs = 500;
 constexpr quint64 kTypingMs = 2000;
+// The timer rests this long after the last input (longer than any wait above but the
+// balloon's, which keeps it going while the balloon is up).
+constexpr quint64 kQuietMs = 3000;
 constexpr quint64 kBalloonWaitMs = 600;
 constexpr quint64 kBalloonShowMs = 10000;
 const QPoint kNowhere(-100000, -100000);
@@ -235,8 +238,52 @@ THoverHelper::THoverHelper(QWidget* form, std::function<bool()> isOn)
     setObjectName(QStringLiteral("HoverHelper"));
     InstallToolTipGate();
     FTimer->setInterval(kTickMs);
-    connect(FTimer, &QTimer::timeout, this, [this] { Tick(); });
+    connect(FTimer, &QTimer::timeout, this, [this] { TimerTick(); });
+    FLastInput = TickCount();
     FTimer->start();
+    qApp->installEventFilter(this);
+}
+
+bool THoverHelper::Ticking() const
+{
+    return FTimer->isActive();
+}
+
+void THoverHelper::TickByHand()
+{
+    FByHand = true;
+    FTimer->stop();
+}
+
+void THoverHelper::TimerTick()
+{
+    Tick();
+    if (!FBalloonShown && TickCount() - FLastInput >= kQuietMs)
+        FTimer->stop();
+}
+
+bool THoverHelper::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::Wheel:
+    case QEvent::Enter:
+    case QEvent::Leave:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::DragMove:
+    case QEvent::WindowActivate:
+    case QEvent::WindowDeactivate:
+        FLastInput = TickCount();
+        if (!FByHand && !FTimer->isActive())
+            FTimer->start();
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 THoverHelper::~THoverHelper()

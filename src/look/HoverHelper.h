@@ -61,9 +61,14 @@ public:
     void AddTracker(TTracker tracker);
     THintProvider HintProvider;
 
-    // One tick (the timer's handler; tests stop the timer and call it).
+    // One tick (the timer's handler). The timer rests once nothing has been typed or
+    // pointed at for a few seconds and no balloon is up, and starts again at the next input
+    // to the program, so that a window left alone costs no processor time.
     void Tick();
     QTimer* Timer() const { return FTimer; }
+    bool Ticking() const;
+    // For tests: the timer stops for good and the test calls Tick itself.
+    void TickByHand();
 
     // What the tick left, for the window and for tests.
     bool BalloonShown() const { return FBalloonShown; }
@@ -75,8 +80,12 @@ public:
     int AutoDrop() const { return FAutoDrop; }
     void HideBalloon();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     THoverHelper(QWidget* form, std::function<bool()> isOn);
+    void TimerTick();
     void Forget(QObject* gone);
     void RowUpdate(QWidget* control, bool active);
     void HintUpdate(QWidget* control, quint64 now);
@@ -94,6 +103,8 @@ private:
     QWidget* FForm;
     std::function<bool()> FIsOn;
     QTimer* FTimer;
+    quint64 FLastInput = 0;
+    bool FByHand = false;
     QList<THoverDropDown> FDrops;
     QPointer<QWidget> FCandidate;
     quint64 FCandidateSince = 0;

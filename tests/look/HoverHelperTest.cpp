@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QElapsedTimer>
+#include <QMouseEvent>
 #include <QTimer>
 #include <QToolTip>
 #include <QHelpEvent>
@@ -18,6 +20,7 @@
 
 using namespace pelidor;
 using pelidor::test::ManualClock;
+using pelidor::test::WaitUntil;
 
 namespace {
 
@@ -69,7 +72,7 @@ protected:
                                          return w ? w : Form.get();
                                      });
         Helper = THoverHelper::CreateFor(Form.get(), [this] { return SwitchOn; });
-        Helper->Timer()->stop();
+        Helper->TickByHand();
     }
     void TearDown() override
     {
@@ -435,3 +438,44 @@ TEST_F(HoverHelperTest, QtsOwnToolTipsStayAwayFromAWindowWithAHelper)
 }
 
 }  // namespace
+
+// Left alone, the helper's timer rests once the quiet time has passed, except while a balloon
+// is up; the next input to the program starts it again.
+TEST_F(HoverHelperTest, TheTimerRestsWhenNothingHappensAndWakesAtTheNextInput)
+{
+    THoverHelper* ticking = THoverHelper::CreateFor(Form.get(), [this] { return SwitchOn; });
+    // Lets the timer run for about the time given (its ticks are 50 ms apart).
+    const auto runFor = [](int ms) {
+        QElapsedTimer waited;
+        waited.start();
+        WaitUntil([&] { return waited.elapsed() >= ms; }, ms + 1000);
+    };
+    const auto timerRuns = [&] { WaitUntil([&] { return !ticking->Ticking(); }, 1000); };
+    ASSERT_TRUE(ticking->Ticking());
+    Clock->Advance(2900);
+    runFor(120);
+    EXPECT_TRUE(ticking->Ticking()) << "still within the quiet time";
+    Clock->Advance(200);
+    timerRuns();
+    EXPECT_FALSE(ticking->Ticking());
+
+    QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), Form->mapToGlobal(QPointF(5, 5)), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(Form.get(), &move);
+    EXPECT_TRUE(ticking->Ticking());
+
+    // A balloon up keeps it going until the balloon goes.
+    PointAt(Save);
+    for (int t = 0; t <= 700 && !ticking->BalloonShown(); t += 50) {
+        Clock->Advance(50);
+        runFor(60);
+    }
+    ASSERT_TRUE(ticking->BalloonShown());
+    Clock->Advance(5000);
+    runFor(150);
+    EXPECT_TRUE(ticking->Ticking());
+    Clock->Advance(6000);
+    timerRuns();
+    EXPECT_FALSE(ticking->BalloonShown());
+    EXPECT_FALSE(ticking->Ticking());
+}

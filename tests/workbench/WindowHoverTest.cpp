@@ -85,7 +85,7 @@ TEST_F(WindowHoverTest, TheWindowsHelperLightsTheNeedsRowsAndShowsMenuHints)
     TMainForm& form = *window;
     THoverHelper* helper = HoverHelperOf(&form);
     ASSERT_TRUE(helper);
-    helper->Timer()->stop();
+    helper->TickByHand();
     QListWidget* needs = WorkbenchOf(form).Today->NeedsList();
     EXPECT_EQ(helper->RowsCount(), 2);  // with the detail panel's pick list
     EXPECT_EQ(helper->HoveredRow(needs), -1);
@@ -128,7 +128,7 @@ TEST_F(WindowHoverTest, WithTheSwitchOffBalloonsShowButNoPickerOpens)
         TMainForm& form = *window;
         THoverHelper* helper = HoverHelperOf(&form);
         ASSERT_TRUE(helper && page);
-        helper->Timer()->stop();
+        helper->TickByHand();
         // Nine pickers, Search in and the branch variables; the detail panel's Pick.
         EXPECT_GE(helper->DropDownCount(), 11);
         Activate(form);
@@ -162,7 +162,7 @@ TEST_F(WindowHoverTest, ATableRowLightsUnderThePointerAndGoesBackWithOneRepaint)
     TMainForm& form = *window;
     THoverHelper* helper = HoverHelperOf(&form);
     ASSERT_TRUE(helper && page);
-    helper->Timer()->stop();
+    helper->TickByHand();
     Activate(form);
     form.ShowPage(piComputers);
     page->ViewButtonClick(cvTable);

@@ -5,7 +5,9 @@
 #include "app/Startup.h"
 #include "app/shell/TopBar.h"
 #include "app/shell/WindowReports.h"
+#include "app/shell/X11.h"
 #include "core/Basics.h"
+#include "look/WidgetChanges.h"
 #include "platform/Clock.h"
 #include "platform/DateTime.h"
 #include "platform/Errors.h"
@@ -103,7 +105,7 @@ void TWindowGuard::StartWatchdog()
                     qApp,
                     [alive, guard] {
                         if (alive->IsAlive() && !ShuttingDown() && guard)
-                            guard->WatchdogRound();
+                            guard->WatchdogTick();
                     },
                     Qt::QueuedConnection);
             }
@@ -112,6 +114,30 @@ void TWindowGuard::StartWatchdog()
         }
         EndBackgroundWork();
     }).detach();
+}
+
+namespace {
+
+quint64 WindowChanges()
+{
+#ifdef PELIDOR_HAVE_XCB
+    return WidgetChangeCount() + x11::TopLevelChanges();
+#else
+    return WidgetChangeCount();
+#endif
+}
+
+}  // namespace
+
+bool TWindowGuard::WatchdogTick()
+{
+    if (!FForm.isVisible() || FForm.isMinimized())
+        return false;
+    if (WindowChanges() == FRoundSeen && FPrevStrays.isEmpty() && !FMappingBad)
+        return false;
+    WatchdogRound();
+    FRoundSeen = WindowChanges();
+    return true;
 }
 
 void TWindowGuard::WatchdogRound()

@@ -35,6 +35,10 @@ public:
     void StartWatchdog();
     // One round of the watchdog, on the UI thread.
     void WatchdogRound();
+    // The thread's wake-up: a round when the main window is on the screen and a window of the
+    // program or of the screen changed since the last round, or that round left something to
+    // look at again (a stray seen once, the window's place found wrong). True when it ran.
+    bool WatchdogTick();
 
     void HideStrays(const QList<quint64>& confirmed);
     void CoverLog(const QString& cover);
@@ -61,6 +65,7 @@ private:
     TMainForm& FForm;
     QList<quint64> FPrevStrays;
     QString FPrevCover;
+    quint64 FRoundSeen = ~quint64(0);
     bool FStarted = false;
     bool FMappingBad = false;
     int FBadChecks = 0;

@@ -1,6 +1,7 @@
 #include "app/shell/X11.h"
 
 #ifdef PELIDOR_HAVE_XCB
+#include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
 #include <cstdlib>
 #include <cstring>
@@ -37,6 +38,96 @@ QByteArray Property(xcb_connection_t* c, xcb_window_t window, xcb_atom_t propert
         bytes = QByteArray(static_cast<const char*>(xcb_get_property_value(reply)), xcb_get_property_value_length(reply));
     free(reply);
     return bytes;
+}
+
+namespace {
+
+// Counts the root window's substructure and property events. Where the program asked for the
+// substructure events itself, they are taken here and not handed on: Qt did not ask for them,
+// and would read another program's moved window as a change of the screens.
+class TRootWatch final : public QAbstractNativeEventFilter {
+public:
+    TRootWatch(xcb_window_t root, bool ownSubstructure) : FRoot(root), FOwnSubstructure(ownSubstructure) {}
+    quint64 Count = 0;
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+    {
+        if (type != "xcb_generic_event_t")
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        xcb_window_t parent = XCB_WINDOW_NONE;
+        switch (event->response_type & 0x7f) {
+        case XCB_PROPERTY_NOTIFY:
+            if (reinterpret_cast<const xcb_property_notify_event_t*>(event)->window == FRoot)
+                ++Count;
+            return false;
+        case XCB_CONFIGURE_NOTIFY: {
+            const auto* configure = reinterpret_cast<const xcb_configure_notify_event_t*>(event);
+            if (configure->window == FRoot)
+                return false;  // the screen itself: Qt's
+            parent = configure->event;
+            break;
+        }
+        case XCB_CREATE_NOTIFY:
+            parent = reinterpret_cast<const xcb_create_notify_event_t*>(event)->parent;
+            break;
+        case XCB_MAP_NOTIFY:
+            parent = reinterpret_cast<const xcb_map_notify_event_t*>(event)->event;
+            break;
+        case XCB_UNMAP_NOTIFY:
+            parent = reinterpret_cast<const xcb_unmap_notify_event_t*>(event)->event;
+            break;
+        case XCB_DESTROY_NOTIFY:
+            parent = reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->event;
+            break;
+        case XCB_REPARENT_NOTIFY:
+            parent = reinterpret_cast<const xcb_reparent_notify_event_t*>(event)->event;
+            break;
+        case XCB_CIRCULATE_NOTIFY:
+            parent = reinterpret_cast<const xcb_circulate_notify_event_t*>(event)->event;
+            break;
+        case XCB_GRAVITY_NOTIFY:
+            parent = reinterpret_cast<const xcb_gravity_notify_event_t*>(event)->event;
+            break;
+        default:
+            return false;
+        }
+        if (parent != FRoot)
+            return false;
+        ++Count;
+        return FOwnSubstructure;
+    }
+
+private:
+    xcb_window_t FRoot;
+    bool FOwnSubstructure;
+};
+
+}  // namespace
+
+quint64 TopLevelChanges()
+{
+    static TRootWatch* watch = []() -> TRootWatch* {
+        xcb_connection_t* c = Connection();
+        if (!c)
+            return nullptr;
+        const xcb_window_t root = RootOf(c);
+        xcb_get_window_attributes_reply_t* attributes =
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, root), nullptr);
+        if (!attributes)
+            return nullptr;
+        const uint32_t had = attributes->your_event_mask;
+        free(attributes);
+        const uint32_t mask = had | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
+        auto* made = new TRootWatch(root, !(had & XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY));
+        qGuiApp->installNativeEventFilter(made);
+        if (mask != had) {
+            xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &mask);
+            xcb_flush(c);
+        }
+        return made;
+    }();
+    return watch ? watch->Count : 0;
 }
 
 }  // namespace pelidor::x11

@@ -17,5 +17,11 @@ xcb_atom_t Atom(xcb_connection_t* c, const char* name);
 QByteArray Property(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property, xcb_atom_t type,
                     uint32_t words = 4096);
 
+// A count of the changes the X server reported of the screen's top-level windows (any
+// program's: created, mapped, unmapped, moved, resized, restacked, destroyed) and of the root
+// window's properties (the window manager's stacking list and active window). Counting starts
+// at the first call; 0 off X11.
+quint64 TopLevelChanges();
+
 }  // namespace pelidor::x11
 #endif

@@ -224,3 +224,47 @@ TEST_F(WatchdogTest, NoRelaunchWhenSwitchedOffAndNoCheckWhileADialogIsOpen)
     EXPECT_EQ(LogEntries().last(),
               QStringLiteral("Self-check: Qt and the window system agree on the window place again (by the watchdog)."));
 }
+
+// The 3-second wake-up runs a round only where there is something new to see: never while the
+// main window is minimized or hidden, and while it is shown only after a window changed or
+// when the last round left a stray to look at again.
+TEST_F(WatchdogTest, AWakeUpRunsARoundOnlyWhenAWindowChangedOrAStrayWaits)
+{
+    // Wake-ups until one finds nothing new (the window's own building and each round's lines
+    // settle within a few).
+    const auto settles = [this] {
+        for (int i = 0; i < 50; ++i) {
+            QApplication::processEvents();
+            if (!Guard->WatchdogTick())
+                return true;
+        }
+        return false;
+    };
+    QApplication::processEvents();
+    EXPECT_TRUE(Guard->WatchdogTick()) << "the first wake-up looks";
+    ASSERT_TRUE(settles());
+    EXPECT_FALSE(Guard->WatchdogTick()) << "nothing changed";
+
+    QWidget other;
+    other.setGeometry(10, 10, 100, 80);
+    other.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(Guard->WatchdogTick()) << "a window of the program was shown";
+    ASSERT_TRUE(settles());
+
+    // A stray seen once is looked at again at the next wake-up, and hidden there.
+    Cover(0x7, QStringLiteral("QWidget"), true);
+    Guard->WatchdogRound();
+    QApplication::processEvents();
+    EXPECT_TRUE(Guard->WatchdogTick());
+    EXPECT_FALSE(View->Find(0x7)->Visible);
+
+    Form->showMinimized();
+    QApplication::processEvents();
+    other.hide();
+    QApplication::processEvents();
+    EXPECT_FALSE(Guard->WatchdogTick()) << "minimized";
+    Form->hide();
+    QApplication::processEvents();
+    EXPECT_FALSE(Guard->WatchdogTick()) << "hidden";
+}
