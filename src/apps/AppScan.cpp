@@ -11,10 +11,14 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
+#include <optional>
+#include <map>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -77,9 +81,10 @@ void WalkExeFolder(TAppScanData& data, const QString& folder, const QString& sou
         WalkExeFolder(data, sub, source, depth - 1, budget, false);
 }
 
-void AddUnique(QStringList& list, const QString& path)
+// Adds an existing program file once; a command-line program is no app.
+void AddUnique(QStringList& list, const QString& path, const TAppScanData& data)
 {
-    if (!path.isEmpty() && !list.contains(path) && IsFile(path))
+    if (!path.isEmpty() && !list.contains(path) && !data.Console.contains(path) && IsFile(path))
         list.append(path);
 }
 
@@ -96,6 +101,37 @@ bool NameMatchesAny(QStringView name, const QStringList& masks)
         if (WildMatch(name, mask))
             return true;
     return false;
+}
+
+// Whether the package belongs to a row of these installed-name masks. A package with a
+// title of its own is matched as an installed program's name is; a package that has only
+// its name must match a mask that ends in "*" up to a word's end: the mask's "*" stands
+// for the rest of a name ("firefox-esr" for "Firefox*"), not for a longer word ("github"
+// for "Git*").
+bool PackageMatches(const TUninstallInfo& u, const QStringList& masks)
+{
+    if (u.App || !u.Launcher)
+        return NameMatchesAny(u.Name, masks) || (u.Launcher && NameMatchesAny(PackageWord(u.Package), masks));
+    for (const QString& mask : masks) {
+        if (!WildMatch(u.Name, mask))
+            continue;
+        if (!mask.endsWith(u'*'))
+            return true;
+        const QString stem = mask.chopped(1);
+        if (WildMatch(u.Name, stem) || WildMatch(u.Name, stem + QStringLiteral("[-._+ ]*")))
+            return true;
+    }
+    return false;
+}
+
+// A file's identity (device and inode), so that a link and its target count as one
+// program; none for a file that cannot be looked at.
+std::optional<std::pair<quint64, quint64>> FileIdentity(const QString& path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return std::nullopt;
+    return std::pair<quint64, quint64>(quint64(st.st_dev), quint64(st.st_ino));
 }
 
 void LowerThreadPriority()
@@ -330,7 +366,7 @@ QStringList FindCatalogApp(const TCatalogApp& row, const TAppScanData& data, con
             masks = row.Uninstall.isEmpty() ? QStringList{row.Name + u'*'} : SplitList(row.Uninstall);
         if (!masks.isEmpty())
             for (const TUninstallInfo& u : data.Uninstalls)
-                if (NameMatchesAny(u.Name, masks) || (u.Launcher && NameMatchesAny(PackageWord(u.Package), masks)))
+                if (PackageMatches(u, masks))
                     packages.append(&u);
         for (const QString& pattern : SplitList(row.Folders))
             folders += ExpandFolders(pattern, programFolders);
@@ -339,28 +375,53 @@ QStringList FindCatalogApp(const TCatalogApp& row, const TAppScanData& data, con
         if (item.startsWith(QStringLiteral("lnk:"), Qt::CaseInsensitive)) {
             const QString mask = item.mid(4);
             for (const TShortcutInfo& s : data.Shortcuts)
-                if (WildMatch(s.Name, mask))
-                    AddUnique(result, s.LinkFile);
+                if (!s.Terminal && WildMatch(s.Name, mask))
+                    AddUnique(result, s.LinkFile, data);
             continue;
         }
         if (!HasWildcards(item))
             for (const TRegApp& r : data.RegApps)
                 if (ExeItemMatches(item, r.Exe))
-                    AddUnique(result, r.Path);
+                    AddUnique(result, r.Path, data);
         for (const TUninstallInfo* u : std::as_const(packages)) {
             if (!u->Icon.isEmpty() && (u->Launcher || ExeItemMatches(item, QFileInfo(u->Icon).fileName())))
-                AddUnique(result, u->Icon);
+                AddUnique(result, u->Icon, data);
             if (!u->Location.isEmpty() && QFileInfo(u->Location).isDir())
                 for (const QString& f : FindInFolder(u->Location, item))
-                    AddUnique(result, f);
+                    AddUnique(result, f, data);
         }
         for (const QString& folder : std::as_const(folders))
             for (const QString& f : FindInFolder(folder, item))
-                AddUnique(result, f);
+                AddUnique(result, f, data);
         for (const QString& path : data.CopiesOfExe(item))
-            AddUnique(result, path);
+            AddUnique(result, path, data);
     }
     return result;
+}
+
+void MarkConsolePrograms(TAppScanData& data)
+{
+    // The programs that entries start in a window, with the icon of the first such entry.
+    std::map<std::pair<quint64, quint64>, QString> windowed;
+    for (const TShortcutInfo& s : data.Shortcuts)
+        if (!s.Terminal)
+            if (const auto id = FileIdentity(s.Target))
+                windowed.emplace(*id, data.Icons.value(s.Target));
+    const auto mark = [&](const QString& path) {
+        if (path.isEmpty() || data.Console.contains(path))
+            return;
+        const auto id = FileIdentity(path);
+        const auto it = id ? windowed.find(*id) : windowed.end();
+        if (it == windowed.end())
+            data.Console.insert(path);
+        else if (!it->second.isEmpty() && !data.Icons.contains(path))
+            data.Icons.insert(path, it->second);  // a link to the entry's program
+    };
+    for (const TRegApp& r : data.RegApps)
+        mark(r.Path);
+    for (const TUninstallInfo& u : data.Uninstalls)
+        if (u.Launcher && !u.App)
+            mark(u.Icon);
 }
 
 // ---- the scan ------------------------------------------------------------------------------
@@ -386,6 +447,7 @@ void RunAppScan(TAppScanData& data, const TScanSetup& setup, const TDocSnapshot*
             ReadDriveTops(data, budget);
         if (snap)
             AddIndexPrograms(data, *snap);
+        MarkConsolePrograms(data);
         for (const TCatalogApp& row : CatalogApps()) {
             if (ShuttingDown())
                 break;

@@ -9,6 +9,9 @@
 // ("Program folders"), the tops of the fixed volumes ("Local drive") and the program files
 // the document index knows ("Documents folders"). From what it gathered it then works
 // out, for every catalogue row, where that app's program files are (FindCatalogApp).
+// A command-line program (one on PATH or of a package that no desktop entry starts in a
+// window, such as git) is never offered as an app: started without a terminal it would
+// show nothing.
 //
 // A program file here is a regular file with an execute bit (shared libraries aside), or
 // a file named "*.exe" or "*.AppImage". A catalogue item "name.exe" (or a mask such as
@@ -78,15 +81,22 @@ void RunAppScan(TAppScanData& data, const TScanSetup& setup, const TDocSnapshot*
 
 // ---- the sources (each fills data; in scan order) ------------------------------------
 
+// Lists each PATH folder once into PathNames, and records the catalogue's programs there.
 void ReadPathPrograms(TAppScanData& data, const TScanSetup& setup);
+// Finds the packages' programs in PathNames: ReadPathPrograms runs first.
 void ReadPackages(TAppScanData& data, const TScanSetup& setup);
+// A program word without "/" is looked up in PathNames.
 void ScanShortcutFolder(TAppScanData& data, const QString& folder, int depth);
 // Walks the folder for program files; budget is shared by every walk of one scan.
 void ScanExeFolder(TAppScanData& data, const QString& folder, const QString& source, int depth, int& budget);
 void ReadDriveTops(TAppScanData& data, int& budget);
 void AddIndexPrograms(TAppScanData& data, const TDocSnapshot& snap);
+// Fills Console: the programs of PATH and the packages' launchers (flatpak's apps aside)
+// that no desktop entry starts in a window (links and their targets count as one file).
+void MarkConsolePrograms(TAppScanData& data);
 
-// The program files of a catalogue row found by the scan (existing files, no path twice).
+// The program files of a catalogue row found by the scan (existing files, no path twice,
+// no command-line program of Console, no desktop entry that runs in a terminal).
 QStringList FindCatalogApp(const TCatalogApp& row, const TAppScanData& data, const QStringList& programFolders);
 
 // ---- the package lists (the tools' output, parsed, never run) -------------------------

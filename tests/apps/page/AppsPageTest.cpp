@@ -408,7 +408,7 @@ TEST_F(AppsPageTest, FavouritesAndTheirOneChangeNotice)
     Page->RemoveFavoriteById("nothing");
     EXPECT_EQ(Statuses.size(), before);
     Page->RemoveFavoriteById("w2");
-    EXPECT_EQ(LastStatus(), "Mail is no longer a favourite.");
+    EXPECT_EQ(LastStatus(), "Mail is no longer a favorite.");
     EXPECT_EQ(FavoriteNotices, 3);
 
     Page->ShowFavoritesGroup();
