@@ -15,7 +15,6 @@
 #include <QProcess>
 #include <QSet>
 #include <QStandardPaths>
-#include <algorithm>
 #include <dirent.h>
 
 namespace pelidor {
@@ -83,25 +82,6 @@ void AddPackage(TAppScanData& data, const TPackage& package, const QString& loca
         if (!package.Version.isEmpty() && !data.Versions.contains(launcher))
             data.Versions.insert(launcher, package.Version);
     }
-}
-
-// The names in the folder (no "." and ".."), folders left out where the listing says so,
-// in name order: one listing, no look at each file.
-QStringList FolderNames(const QString& folder)
-{
-    QStringList names;
-    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
-    if (!dir)
-        return names;
-    while (const dirent* entry = ::readdir(dir)) {
-        const char* name = entry->d_name;
-        if (entry->d_type == DT_DIR || (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))))
-            continue;
-        names.append(QFile::decodeName(name));
-    }
-    ::closedir(dir);
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 // The executable file that a program word names: a word with "/" as it is, else the first
@@ -212,7 +192,10 @@ void ReadPathPrograms(TAppScanData& data, const TScanSetup& setup)
         if (canonical.isEmpty() || seen.contains(canonical))
             continue;
         seen.insert(canonical);
-        for (const QString& name : FolderNames(folder)) {
+        for (const TFolderEntry& entry : ReadFolderEntries(folder)) {
+            if (entry.Type == DT_DIR)
+                continue;
+            const QString& name = entry.Name;
             data.PathNames[name].append(folder);
             if (CatalogIndexOfExe(name) < 0)
                 continue;
