@@ -4,7 +4,10 @@
 // FindProgramsSnapshot: a name search over that scan and a document index of 200,000
 // entries (held to 150 ms); its anchor is one pass over the index's folded names looking
 // for the words, the least any search of the index costs. RealScan: the whole scan of
-// this computer, timed once per repetition (no anchor: it is a figure to report).
+// this computer, timed once per repetition, beside the shell tools that read the same
+// package list, desktop entries and PATH folders (dpkg-query, find and cat, ls): the scan
+// is held to at most their time (ratio <= 1). Run pinned:
+//   taskset -c 6,7 build/bench/AppScanBench --benchmark_filter=RealScan
 
 #include "apps/AppCatalog.h"
 #include "apps/AppLaunch.h"
@@ -15,6 +18,7 @@
 #include "BenchMain.h"
 
 #include <QElapsedTimer>
+#include <QProcess>
 #include <memory>
 
 using namespace pelidor;
@@ -116,14 +120,41 @@ void AnchorIndexPass(benchmark::State& state)
 }
 BENCHMARK(AnchorIndexPass)->Unit(benchmark::kMillisecond);
 
+// The shell tools that read what the scan's main sources read: dpkg-query's list, the
+// desktop entries found and read, and the PATH folders listed; one shell, run to its end.
+double ShellToolsSeconds(const TScanSetup& setup)
+{
+    QStringList words{QStringLiteral("dpkg-query -W -f '${db:Status-Abbrev}\\t${Package}\\t${Version}\\n' >/dev/null;"),
+                      QStringLiteral("find")};
+    for (const QString& folder : setup.ApplicationFolders + setup.DesktopFolders)
+        words << QStringLiteral("'%1'").arg(folder);
+    words << QStringLiteral("-name '*.desktop' -type f -exec cat {} + >/dev/null 2>&1; ls");
+    for (const QString& folder : setup.PathFolders)
+        words << QStringLiteral("'%1'").arg(folder);
+    words << QStringLiteral(">/dev/null 2>&1; true");
+    QElapsedTimer timer;
+    timer.start();
+    QProcess shell;
+    shell.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), words.join(u' ')});
+    shell.waitForFinished(60000);
+    return timer.nsecsElapsed() / 1e9;
+}
+
+// Each repetition times the scan and then, side by side, the shell tools: the scan's time
+// is the figure, the tools' time and the ratio are counters (medians over the repetitions).
 void RealScan(benchmark::State& state)
 {
+    const TScanSetup setup = SystemScanSetup();
     for (auto _ : state) {
         TAppScanData data;
         QElapsedTimer timer;
         timer.start();
-        RunAppScan(data, SystemScanSetup(), nullptr);
-        state.SetIterationTime(timer.nsecsElapsed() / 1e9);
+        RunAppScan(data, setup, nullptr);
+        const double scan = timer.nsecsElapsed() / 1e9;
+        state.SetIterationTime(scan);
+        const double tools = ShellToolsSeconds(setup);
+        state.counters["tools_ms"] = tools * 1000;
+        state.counters["ratio"] = scan / tools;
         state.SetLabel(QStringLiteral("%1 program files, %2 packages, %3 entries, %4 games")
                            .arg(data.Sources.size())
                            .arg(data.Uninstalls.size())

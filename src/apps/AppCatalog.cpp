@@ -2,6 +2,7 @@
 
 #include "platform/Text.h"
 
+#include <QHash>
 #include <QStringTokenizer>
 #include <algorithm>
 
@@ -149,27 +150,44 @@ int InstallIndex(QStringView key)
 
 int CatalogIndexOfExe(QStringView path)
 {
-    // The program items of every row, in order, read once.
-    struct TExeItem {
-        int Row;
-        QString Item;
+    // The program items of every row, read once: the plain ones by their lower-case names
+    // (with and without ".exe"), the masks in row order, so that a lookup of a scan's
+    // thousands of names costs one hash look-up and the few masks each.
+    struct TExeItems {
+        QHash<QString, int> Plain;  // lower-case name -> first row
+        std::vector<std::pair<int, QString>> Masks;
     };
-    static const std::vector<TExeItem> items = [] {
-        std::vector<TExeItem> out;
+    static const TExeItems items = [] {
+        TExeItems out;
         const std::vector<TCatalogApp>& rows = CatalogApps();
         for (size_t i = 0; i < rows.size(); ++i)
-            for (QStringView item : QStringTokenizer(rows[i].Exes, u';'))
-                if (!item.trimmed().isEmpty() && !item.trimmed().startsWith(u"lnk:", Qt::CaseInsensitive))
-                    out.push_back({int(i), item.trimmed().toString()});
+            for (QStringView piece : QStringTokenizer(rows[i].Exes, u';')) {
+                const QStringView item = piece.trimmed();
+                if (item.isEmpty() || item.startsWith(u"lnk:", Qt::CaseInsensitive))
+                    continue;
+                if (HasWildcards(item)) {
+                    out.Masks.emplace_back(int(i), item.toString());
+                    continue;
+                }
+                out.Plain.insert(AsciiLower(item), std::min(out.Plain.value(AsciiLower(item), int(i)), int(i)));
+                if (EndsWithExe(item)) {
+                    const QString bare = AsciiLower(item.chopped(4));
+                    out.Plain.insert(bare, std::min(out.Plain.value(bare, int(i)), int(i)));
+                }
+            }
         return out;
     }();
     const QStringView name = FileNameOfPath(path);
     if (name.isEmpty())
         return -1;
-    for (const TExeItem& item : items)
-        if (ExeItemMatches(item.Item, name))
-            return item.Row;
-    return -1;
+    int row = items.Plain.value(AsciiLower(name), -1);
+    for (const auto& [maskRow, mask] : items.Masks) {
+        if (row >= 0 && maskRow >= row)
+            break;
+        if (ExeItemMatches(mask, name))
+            return maskRow;
+    }
+    return row;
 }
 
 }  // namespace pelidor

@@ -132,7 +132,8 @@ QList<TFoundProgram> FindPrograms(const TAppScanData* scan, const TDocSnapshot* 
     const auto take = [&](const QString& path, const QString& name, const QString& program) {
         if (found.size() >= kMostProgramsFound)
             return false;
-        if (path.isEmpty() || taken.contains(path) || !IsFile(path))
+        // A command-line program shows nothing when it starts: it is no app.
+        if (path.isEmpty() || taken.contains(path) || (scan && scan->Console.contains(path)) || !IsFile(path))
             return true;
         taken.insert(path);
         const QString source = scan ? scan->SourceOf(program) : QString();
@@ -144,7 +145,7 @@ QList<TFoundProgram> FindPrograms(const TAppScanData* scan, const TDocSnapshot* 
         if (scan) {
             // A program entry is found as its file, so that it starts by its whole command line.
             for (const TShortcutInfo& s : scan->Shortcuts)
-                if (NameHasWords(s.Name, words) || NameHasWords(QFileInfo(s.Target).fileName(), words))
+                if (!s.Terminal && NameHasWords(s.Name, words) || NameHasWords(QFileInfo(s.Target).fileName(), words))
                     if (!take(s.LinkFile, s.Name, s.Target))
                         return found;
             for (const TUninstallInfo& u : scan->Uninstalls)

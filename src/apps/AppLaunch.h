@@ -49,7 +49,7 @@ bool NameHasWords(const QString& name, const QStringList& words);
 // The programs whose name holds every word: the scan's program entries (as their
 // .desktop files, which start by their whole command line), packages and program names,
 // then the index's "*.exe" and "*.AppImage" files; existing files only, each once, at
-// most 80. Never raises (a failure is logged; what was found is the answer).
+// most 80, neither the scan's command-line programs nor entries that run in a terminal. Never raises (a failure is logged; what was found is the answer).
 QList<TFoundProgram> FindPrograms(const TAppScanData* scan, const TDocSnapshot* snap, const QString& query);
 // FindPrograms on a thread of its own; done gets the answer on the UI thread unless the
 // token has died or the program is shutting down. The token is required.

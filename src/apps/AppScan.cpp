@@ -11,10 +11,16 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
+#include <algorithm>
+#include <dirent.h>
+#include <optional>
+#include <map>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -36,12 +42,10 @@ bool EndsWithAscii(QStringView text, QStringView end)
     return text.size() >= end.size() && SameTextAscii(text.right(end.size()), end);
 }
 
-// The folder's entries but "." and "..", hidden ones included, in name order; links are
-// reported as links (never entered).
-QFileInfoList ListFolder(const QString& folder)
+// A shared library's name: libraries often carry an execute bit, and start nothing.
+bool IsLibraryName(const QString& name)
 {
-    return QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                                      QDir::Name);
+    return name.endsWith(QStringLiteral(".so")) || name.contains(QStringLiteral(".so."));
 }
 
 bool IsFolderToEnter(const QFileInfo& info)
@@ -64,22 +68,33 @@ void WalkExeFolder(TAppScanData& data, const QString& folder, const QString& sou
         return;
     --budget;
     QStringList below;
-    for (const QFileInfo& info : ListFolder(folder)) {
-        if (info.isDir()) {
-            if (depth > 0 && IsFolderToEnter(info) && !IsSkippedFolder(info.fileName())
-                && !(driveTop && IsSystemTop(info.fileName())))
-                below.append(info.filePath());
-        } else if (IsProgramFile(info.filePath())) {
-            data.AddExe(info.filePath(), source);
+    for (const TFolderEntry& entry : ReadFolderEntries(folder)) {
+        const QString path = folder.endsWith(u'/') ? folder + entry.Name : folder + u'/' + entry.Name;
+        // The listing's type answers for folders and plain files; a link or an unknown
+        // type is looked at (a link is never entered).
+        bool isFolder = entry.Type == DT_DIR;
+        bool enter = isFolder;
+        if (entry.Type == DT_LNK || entry.Type == DT_UNKNOWN) {
+            const QFileInfo info(path);
+            isFolder = info.isDir();
+            enter = IsFolderToEnter(info);
+        }
+        if (isFolder) {
+            if (depth > 0 && enter && !IsSkippedFolder(entry.Name) && !(driveTop && IsSystemTop(entry.Name)))
+                below.append(path);
+        } else if (entry.Type != DT_REG || !IsLibraryName(entry.Name) || HasProgramExtension(entry.Name)) {
+            if (IsProgramFile(path))
+                data.AddExe(path, source);
         }
     }
     for (const QString& sub : std::as_const(below))
         WalkExeFolder(data, sub, source, depth - 1, budget, false);
 }
 
-void AddUnique(QStringList& list, const QString& path)
+// Adds an existing program file once; a command-line program is no app.
+void AddUnique(QStringList& list, const QString& path, const TAppScanData& data)
 {
-    if (!path.isEmpty() && !list.contains(path) && IsFile(path))
+    if (!path.isEmpty() && !list.contains(path) && !data.Console.contains(path) && IsFile(path))
         list.append(path);
 }
 
@@ -96,6 +111,37 @@ bool NameMatchesAny(QStringView name, const QStringList& masks)
         if (WildMatch(name, mask))
             return true;
     return false;
+}
+
+// Whether the package belongs to a row of these installed-name masks. A package with a
+// title of its own is matched as an installed program's name is; a package that has only
+// its name must match a mask that ends in "*" up to a word's end: the mask's "*" stands
+// for the rest of a name ("firefox-esr" for "Firefox*"), not for a longer word ("github"
+// for "Git*").
+bool PackageMatches(const TUninstallInfo& u, const QStringList& masks)
+{
+    if (u.App || !u.Launcher)
+        return NameMatchesAny(u.Name, masks) || (u.Launcher && NameMatchesAny(PackageWord(u.Package), masks));
+    for (const QString& mask : masks) {
+        if (!WildMatch(u.Name, mask))
+            continue;
+        if (!mask.endsWith(u'*'))
+            return true;
+        const QString stem = mask.chopped(1);
+        if (WildMatch(u.Name, stem) || WildMatch(u.Name, stem + QStringLiteral("[-._+ ]*")))
+            return true;
+    }
+    return false;
+}
+
+// A file's identity (device and inode), so that a link and its target count as one
+// program; none for a file that cannot be looked at.
+std::optional<std::pair<quint64, quint64>> FileIdentity(const QString& path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return std::nullopt;
+    return std::pair<quint64, quint64>(quint64(st.st_dev), quint64(st.st_ino));
 }
 
 void LowerThreadPriority()
@@ -182,16 +228,15 @@ bool HasProgramExtension(QStringView name)
 
 bool IsProgramFile(const QString& path)
 {
-    const QFileInfo info(path);
-    if (!info.isFile())
+    // One look at the file: a walk asks this of every plain file it meets.
+    struct stat st {};
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
         return false;
-    const QString name = info.fileName();
+    const qsizetype slash = path.lastIndexOf(u'/');
+    const QString name = slash < 0 ? path : path.mid(slash + 1);
     if (HasProgramExtension(name))
         return true;
-    // Shared libraries often carry an execute bit; they start nothing.
-    if (name.endsWith(QStringLiteral(".so")) || name.contains(QStringLiteral(".so.")))
-        return false;
-    return info.isExecutable();
+    return !IsLibraryName(name) && (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0;
 }
 
 QString UnquotePath(const QString& text)
@@ -222,8 +267,10 @@ bool IsSkippedFolder(const QString& name)
     return low.startsWith(u'$') || low.startsWith(u'.') || names.contains(low);
 }
 
-QStringList ExpandFolders(const QString& pattern, const QStringList& programFolders)
+QStringList ExpandFolders(const QString& pattern, const QStringList& programFolders, TFolderLists* lists)
 {
+    TFolderLists own;
+    TFolderLists& listed = lists ? *lists : own;
     QStringList candidates;
     const qsizetype pf = AsciiLower(pattern).indexOf(QStringLiteral("%pf%"));
     if (pf >= 0) {
@@ -243,14 +290,12 @@ QStringList ExpandFolders(const QString& pattern, const QStringList& programFold
             const bool mask = HasWildcards(piece);
             QStringList next;
             for (const QString& path : std::as_const(paths)) {
-                const QString base = path.isEmpty() ? QStringLiteral("/") : path;
-                const QString exact = path + u'/' + piece;
-                if (!mask && QFileInfo(exact).isDir()) {
-                    next.append(exact);
+                const QStringList& subs = listed.Subfolders(path.isEmpty() ? QStringLiteral("/") : path);
+                if (!mask && subs.contains(piece)) {
+                    next.append(path + u'/' + piece);
                     continue;
                 }
-                for (const QString& sub : QDir(base).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden,
-                                                               QDir::Name))
+                for (const QString& sub : subs)
                     if (mask ? WildMatch(sub, piece) : SameTextAscii(sub, piece))
                         next.append(path + u'/' + sub);
             }
@@ -265,23 +310,73 @@ QStringList ExpandFolders(const QString& pattern, const QStringList& programFold
     return found;
 }
 
-QStringList FindInFolder(const QString& folder, const QString& item)
+QStringList FindInFolder(const QString& folder, const QString& item, TFolderLists* lists)
 {
     QStringList files;
     if (folder.isEmpty() || item.isEmpty())
         return files;
-    if (!HasWildcards(item)) {
-        const QString exact = folder + u'/' + item;
-        if (QFileInfo(exact).isFile())
-            files.append(exact);
-    }
-    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
+    TFolderLists own;
+    const QStringList& names = (lists ? *lists : own).Files(folder);
+    if (!HasWildcards(item) && names.contains(item))
+        files.append(folder + u'/' + item);
+    for (const QString& name : names) {
         const QString path = folder + u'/' + name;
         if (!files.contains(path) && ExeItemMatches(item, name)
             && (WildMatch(name, item) || SameTextAscii(name, item) || IsProgramFile(path)))
             files.append(path);
     }
     return files;
+}
+
+QList<TFolderEntry> ReadFolderEntries(const QString& folder)
+{
+    QList<TFolderEntry> entries;
+    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return entries;
+    while (const dirent* entry = ::readdir(dir)) {
+        const char* name = entry->d_name;
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+            continue;
+        entries.append({QFile::decodeName(name), entry->d_type});
+    }
+    ::closedir(dir);
+    std::sort(entries.begin(), entries.end(),
+              [](const TFolderEntry& a, const TFolderEntry& b) { return a.Name < b.Name; });
+    return entries;
+}
+
+void TFolderLists::Read(const QString& folder)
+{
+    QStringList& subfolders = FSubfolders[folder];
+    QStringList& files = FFiles[folder];
+    for (const TFolderEntry& entry : ReadFolderEntries(folder)) {
+        bool isFolder = entry.Type == DT_DIR;
+        bool isFile = entry.Type == DT_REG;
+        if (!isFolder && !isFile && (entry.Type == DT_LNK || entry.Type == DT_UNKNOWN)) {
+            const QFileInfo info(folder + u'/' + entry.Name);
+            isFolder = info.isDir();
+            isFile = info.isFile();
+        }
+        if (isFolder)
+            subfolders.append(entry.Name);
+        else if (isFile)
+            files.append(entry.Name);
+    }
+}
+
+const QStringList& TFolderLists::Subfolders(const QString& folder)
+{
+    if (!FSubfolders.contains(folder))
+        Read(folder);
+    return FSubfolders[folder];
+}
+
+const QStringList& TFolderLists::Files(const QString& folder)
+{
+    if (!FFiles.contains(folder))
+        Read(folder);
+    return FFiles[folder];
 }
 
 // ---- the walks ---------------------------------------------------------------------------
@@ -313,7 +408,8 @@ void AddIndexPrograms(TAppScanData& data, const TDocSnapshot& snap)
     }
 }
 
-QStringList FindCatalogApp(const TCatalogApp& row, const TAppScanData& data, const QStringList& programFolders)
+QStringList FindCatalogApp(const TCatalogApp& row, const TAppScanData& data, const QStringList& programFolders,
+                           TFolderLists* lists)
 {
     QStringList result;
     const QStringList items = SplitList(row.Exes);
@@ -330,37 +426,62 @@ QStringList FindCatalogApp(const TCatalogApp& row, const TAppScanData& data, con
             masks = row.Uninstall.isEmpty() ? QStringList{row.Name + u'*'} : SplitList(row.Uninstall);
         if (!masks.isEmpty())
             for (const TUninstallInfo& u : data.Uninstalls)
-                if (NameMatchesAny(u.Name, masks) || (u.Launcher && NameMatchesAny(PackageWord(u.Package), masks)))
+                if (PackageMatches(u, masks))
                     packages.append(&u);
         for (const QString& pattern : SplitList(row.Folders))
-            folders += ExpandFolders(pattern, programFolders);
+            folders += ExpandFolders(pattern, programFolders, lists);
     }
     for (const QString& item : items) {
         if (item.startsWith(QStringLiteral("lnk:"), Qt::CaseInsensitive)) {
             const QString mask = item.mid(4);
             for (const TShortcutInfo& s : data.Shortcuts)
-                if (WildMatch(s.Name, mask))
-                    AddUnique(result, s.LinkFile);
+                if (!s.Terminal && WildMatch(s.Name, mask))
+                    AddUnique(result, s.LinkFile, data);
             continue;
         }
         if (!HasWildcards(item))
             for (const TRegApp& r : data.RegApps)
                 if (ExeItemMatches(item, r.Exe))
-                    AddUnique(result, r.Path);
+                    AddUnique(result, r.Path, data);
         for (const TUninstallInfo* u : std::as_const(packages)) {
             if (!u->Icon.isEmpty() && (u->Launcher || ExeItemMatches(item, QFileInfo(u->Icon).fileName())))
-                AddUnique(result, u->Icon);
+                AddUnique(result, u->Icon, data);
             if (!u->Location.isEmpty() && QFileInfo(u->Location).isDir())
-                for (const QString& f : FindInFolder(u->Location, item))
-                    AddUnique(result, f);
+                for (const QString& f : FindInFolder(u->Location, item, lists))
+                    AddUnique(result, f, data);
         }
         for (const QString& folder : std::as_const(folders))
-            for (const QString& f : FindInFolder(folder, item))
-                AddUnique(result, f);
+            for (const QString& f : FindInFolder(folder, item, lists))
+                AddUnique(result, f, data);
         for (const QString& path : data.CopiesOfExe(item))
-            AddUnique(result, path);
+            AddUnique(result, path, data);
     }
     return result;
+}
+
+void MarkConsolePrograms(TAppScanData& data)
+{
+    // The programs that entries start in a window, with the icon of the first such entry.
+    std::map<std::pair<quint64, quint64>, QString> windowed;
+    for (const TShortcutInfo& s : data.Shortcuts)
+        if (!s.Terminal)
+            if (const auto id = FileIdentity(s.Target))
+                windowed.emplace(*id, data.Icons.value(s.Target));
+    const auto mark = [&](const QString& path) {
+        if (path.isEmpty() || data.Console.contains(path))
+            return;
+        const auto id = FileIdentity(path);
+        const auto it = id ? windowed.find(*id) : windowed.end();
+        if (it == windowed.end())
+            data.Console.insert(path);
+        else if (!it->second.isEmpty() && !data.Icons.contains(path))
+            data.Icons.insert(path, it->second);  // a link to the entry's program
+    };
+    for (const TRegApp& r : data.RegApps)
+        mark(r.Path);
+    for (const TUninstallInfo& u : data.Uninstalls)
+        if (u.Launcher && !u.App)
+            mark(u.Icon);
 }
 
 // ---- the scan ------------------------------------------------------------------------------
@@ -386,10 +507,12 @@ void RunAppScan(TAppScanData& data, const TScanSetup& setup, const TDocSnapshot*
             ReadDriveTops(data, budget);
         if (snap)
             AddIndexPrograms(data, *snap);
+        MarkConsolePrograms(data);
+        TFolderLists lists;
         for (const TCatalogApp& row : CatalogApps()) {
             if (ShuttingDown())
                 break;
-            data.Found.insert(row.Key, FindCatalogApp(row, data, setup.ProgramFolders));
+            data.Found.insert(row.Key, FindCatalogApp(row, data, setup.ProgramFolders, &lists));
         }
         data.At = DaysFromDateTime(QDateTime::currentDateTime());
         data.Seconds = watch.nsecsElapsed() / 1e9;

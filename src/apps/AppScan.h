@@ -9,6 +9,9 @@
 // ("Program folders"), the tops of the fixed volumes ("Local drive") and the program files
 // the document index knows ("Documents folders"). From what it gathered it then works
 // out, for every catalogue row, where that app's program files are (FindCatalogApp).
+// A command-line program (one on PATH or of a package that no desktop entry starts in a
+// window, such as git) is never offered as an app: started without a terminal it would
+// show nothing.
 //
 // A program file here is a regular file with an execute bit (shared libraries aside), or
 // a file named "*.exe" or "*.AppImage". A catalogue item "name.exe" (or a mask such as
@@ -37,6 +40,8 @@
 #include <memory>
 
 namespace pelidor {
+
+class TFolderLists;
 
 // The labels of the sources, in the order they run.
 inline const QString kSourceProgramPath = QStringLiteral("Program path");
@@ -78,16 +83,25 @@ void RunAppScan(TAppScanData& data, const TScanSetup& setup, const TDocSnapshot*
 
 // ---- the sources (each fills data; in scan order) ------------------------------------
 
+// Lists each PATH folder once into PathNames, and records the catalogue's programs there.
 void ReadPathPrograms(TAppScanData& data, const TScanSetup& setup);
+// Finds the packages' programs in PathNames: ReadPathPrograms runs first.
 void ReadPackages(TAppScanData& data, const TScanSetup& setup);
+// A program word without "/" is looked up in PathNames.
 void ScanShortcutFolder(TAppScanData& data, const QString& folder, int depth);
 // Walks the folder for program files; budget is shared by every walk of one scan.
 void ScanExeFolder(TAppScanData& data, const QString& folder, const QString& source, int depth, int& budget);
 void ReadDriveTops(TAppScanData& data, int& budget);
 void AddIndexPrograms(TAppScanData& data, const TDocSnapshot& snap);
+// Fills Console: the programs of PATH and the packages' launchers (flatpak's apps aside)
+// that no desktop entry starts in a window (links and their targets count as one file).
+void MarkConsolePrograms(TAppScanData& data);
 
-// The program files of a catalogue row found by the scan (existing files, no path twice).
-QStringList FindCatalogApp(const TCatalogApp& row, const TAppScanData& data, const QStringList& programFolders);
+// The program files of a catalogue row found by the scan (existing files, no path twice,
+// no command-line program of Console, no desktop entry that runs in a terminal).
+// Lists reads each folder once for all the rows of one scan.
+QStringList FindCatalogApp(const TCatalogApp& row, const TAppScanData& data, const QStringList& programFolders,
+                           TFolderLists* lists = nullptr);
 
 // ---- the package lists (the tools' output, parsed, never run) -------------------------
 
@@ -105,6 +119,30 @@ QList<TPackage> ParseFlatpakList(const QByteArray& output);
 QList<TPackage> ParseSnapList(const QByteArray& output);
 
 // ---- path and pattern helpers ------------------------------------------------------
+
+// One folder's entries as the listing gives them (no "." and ".."), in name order, with
+// the listing's type (DT_DIR, DT_REG, DT_LNK, DT_UNKNOWN ...), so that a walk looks at a
+// file itself only where the type leaves a question; empty when it cannot be listed.
+struct TFolderEntry {
+    QString Name;
+    unsigned char Type = 0;
+};
+QList<TFolderEntry> ReadFolderEntries(const QString& folder);
+
+// The folders and files of folders, each folder listed once: the catalogue's rows look in
+// the same few program folders again and again. Not for two threads at once.
+class TFolderLists {
+public:
+    // The names of the subfolders (links to folders too), in name order.
+    const QStringList& Subfolders(const QString& folder);
+    // The names of the files that are no folders (links to files too), in name order.
+    const QStringList& Files(const QString& folder);
+
+private:
+    void Read(const QString& folder);
+    QHash<QString, QStringList> FSubfolders;
+    QHash<QString, QStringList> FFiles;
+};
 
 // Split at ";", trimmed, empty pieces dropped.
 QStringList SplitList(const QString& text);
@@ -130,8 +168,8 @@ bool IsSkippedFolder(const QString& name);
 // folder, other %NAME% parts for the well-known folders; pieces split at "\" and "/",
 // matched ignoring ASCII case, a piece with wildcards for every subfolder that matches.
 // A drive letter or an unknown variable finds nothing.
-QStringList ExpandFolders(const QString& pattern, const QStringList& programFolders);
+QStringList ExpandFolders(const QString& pattern, const QStringList& programFolders, TFolderLists* lists = nullptr);
 // The files of the folder that an exe item names (ExeItemMatches), in name order.
-QStringList FindInFolder(const QString& folder, const QString& item);
+QStringList FindInFolder(const QString& folder, const QString& item, TFolderLists* lists = nullptr);
 
 }  // namespace pelidor

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -44,6 +45,7 @@ struct TShortcutInfo {
     QString Name;      // the entry's Name
     QString Target;    // the program of its Exec line, found on PATH (an existing file)
     QString LinkFile;  // the .desktop file
+    bool Terminal = false;  // the entry runs its program in a terminal window
     bool operator==(const TShortcutInfo&) const = default;
 };
 
@@ -64,6 +66,10 @@ struct TUninstallInfo {
     // program file), so a package whose name matches an app gives its launcher whatever
     // the launcher's file name; the masks also try the last dotted piece of Package.
     bool Launcher = false;
+    // The package tool lists it as an application with a title of its own (flatpak's
+    // apps); else its name is all that names it (dpkg, snap), and a catalogue mask must
+    // match that name up to a word's end ("Git*" matches "git" and "git-gui", not "github").
+    bool App = false;
     bool operator==(const TUninstallInfo&) const = default;
 };
 
@@ -88,6 +94,15 @@ public:
     QList<TUninstallInfo> Uninstalls;
     QList<TUrlLink> UrlLinks;
     QList<TFoundGame> Games;
+    // The names in the PATH folders -> the folders that hold them, in PATH order: each
+    // folder is listed once, and programs are looked up here rather than on the disk.
+    QHash<QString, QStringList> PathNames;
+    // The program files on PATH or of a package that no desktop entry starts in a window of
+    // their own: command-line programs, which are not offered as apps.
+    QSet<QString> Console;
+    // A program file, or a desktop entry's own file -> the Icon that the desktop entry
+    // starting it names (a theme icon name or an absolute file), as the menus show it.
+    QHash<QString, QString> Icons;
     // Catalogue key -> the program files of that app (every row the scan reached).
     QHash<QString, QStringList> Found;
     double At = 0;       // local day count when the scan finished; 0 when it ended early

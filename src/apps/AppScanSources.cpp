@@ -13,7 +13,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSet>
 #include <QStandardPaths>
+#include <dirent.h>
 
 namespace pelidor {
 
@@ -62,7 +64,8 @@ bool IsLauncherAddress(const QString& text)
         && !text.startsWith(QStringLiteral("file:"), Qt::CaseInsensitive);
 }
 
-void AddPackage(TAppScanData& data, const TPackage& package, const QString& location, const QString& launcher)
+void AddPackage(TAppScanData& data, const TPackage& package, const QString& location, const QString& launcher,
+                bool app)
 {
     TUninstallInfo info;
     info.Name = TrimText(package.Title.isEmpty() ? package.Name : package.Title);
@@ -72,12 +75,27 @@ void AddPackage(TAppScanData& data, const TPackage& package, const QString& loca
     info.Icon = launcher;
     info.Package = package.Name;
     info.Launcher = true;
+    info.App = app;
     data.Uninstalls.append(info);
     if (IsFile(launcher)) {
         data.AddExe(launcher, kSourceInstalled);
         if (!package.Version.isEmpty() && !data.Versions.contains(launcher))
             data.Versions.insert(launcher, package.Version);
     }
+}
+
+// The executable file that a program word names: a word with "/" as it is, else the first
+// of the PATH folders listed that holds an executable of that name.
+QString ProgramOfWord(const TAppScanData& data, const QString& word)
+{
+    if (word.contains(u'/'))
+        return ResolveProgram(word);
+    for (const QString& folder : data.PathNames.value(word)) {
+        const QFileInfo info(folder + u'/' + word);
+        if (info.isFile() && info.isExecutable())
+            return info.filePath();
+    }
+    return {};
 }
 
 void ReadDesktopEntry(TAppScanData& data, const QString& file)
@@ -109,10 +127,23 @@ void ReadDesktopEntry(TAppScanData& data, const QString& file)
     if (name.contains(QStringLiteral("uninstall"), Qt::CaseInsensitive)
         || name.contains(QStringLiteral("deinstall"), Qt::CaseInsensitive))
         return;
-    const QString target = ResolveProgram(words.first());
+    // "env NAME=value ... program" (as snap writes its entries) starts the program.
+    qsizetype program = 0;
+    if (QFileInfo(words.first()).fileName() == QStringLiteral("env"))
+        for (program = 1; program < words.size() && words[program].contains(u'='); ++program) {
+        }
+    if (program >= words.size())
+        return;
+    const QString target = ProgramOfWord(data, words[program]);
     if (target.isEmpty() || !IsProgramFile(target))
         return;
-    data.Shortcuts.append({name, target, file});
+    data.Shortcuts.append({name, target, file, entry.Terminal});
+    const QString iconName = TrimText(entry.Icon);
+    if (!iconName.isEmpty()) {
+        data.Icons.insert(file, iconName);
+        if (!entry.Terminal && !data.Icons.contains(target))
+            data.Icons.insert(target, iconName);
+    }
     data.AddExe(target, kSourceStartMenu);
 }
 
@@ -155,18 +186,24 @@ QStringList ProgramFilesFolders()
 
 void ReadPathPrograms(TAppScanData& data, const TScanSetup& setup)
 {
-    QStringList seen;
+    QSet<QString> seen;
     for (const QString& folder : setup.PathFolders) {
         const QString canonical = QFileInfo(folder).canonicalFilePath();
         if (canonical.isEmpty() || seen.contains(canonical))
             continue;
-        seen.append(canonical);
-        for (const QFileInfo& info : QDir(folder).entryInfoList(QDir::Files | QDir::Executable, QDir::Name)) {
-            const QString name = info.fileName();
-            if (CatalogIndexOfExe(name) < 0 || !IsProgramFile(info.filePath()))
+        seen.insert(canonical);
+        for (const TFolderEntry& entry : ReadFolderEntries(folder)) {
+            if (entry.Type == DT_DIR)
                 continue;
-            data.RegApps.append({name, info.filePath()});
-            data.AddExe(info.filePath(), kSourceProgramPath);
+            const QString& name = entry.Name;
+            data.PathNames[name].append(folder);
+            if (CatalogIndexOfExe(name) < 0)
+                continue;
+            const QString path = folder + u'/' + name;
+            if (!IsProgramFile(path))
+                continue;
+            data.RegApps.append({name, path});
+            data.AddExe(path, kSourceProgramPath);
         }
     }
 }
@@ -183,7 +220,7 @@ void ReadPackages(TAppScanData& data, const TScanSetup& setup)
         for (const TPackage& p : ParseDpkgList(output)) {
             if (ShuttingDown())
                 return;
-            AddPackage(data, p, QString(), QStandardPaths::findExecutable(p.Name, setup.PathFolders));
+            AddPackage(data, p, QString(), ProgramOfWord(data, p.Name), false);
         }
     }
     if (setup.Tools->Run(QStringLiteral("flatpak"),
@@ -199,14 +236,18 @@ void ReadPackages(TAppScanData& data, const TScanSetup& setup)
                 launcher = inst + QStringLiteral("/exports/bin/") + p.Name;
                 break;
             }
-            AddPackage(data, p, QFileInfo(location).isDir() ? location : QString(), launcher);
+            AddPackage(data, p, QFileInfo(location).isDir() ? location : QString(), launcher, true);
+            // An application's icon is named after its id.
+            if (!launcher.isEmpty() && !data.Icons.contains(launcher))
+                data.Icons.insert(launcher, p.Name);
         }
     }
     if (!setup.SnapBin.isEmpty() && setup.Tools->Run(QStringLiteral("snap"), {QStringLiteral("list")}, kToolTimeoutMs, output)) {
         for (const TPackage& p : ParseSnapList(output)) {
             const QString location = setup.SnapRoot + u'/' + p.Name + QStringLiteral("/current");
             const QString launcher = setup.SnapBin + u'/' + p.Name;
-            AddPackage(data, p, QFileInfo(location).isDir() ? location : QString(), IsFile(launcher) ? launcher : QString());
+            AddPackage(data, p, QFileInfo(location).isDir() ? location : QString(), IsFile(launcher) ? launcher : QString(),
+                       false);
         }
     }
 }

@@ -1,4 +1,5 @@
 #include "apps/AppGames.h"
+#include "apps/AppLaunch.h"
 #include "apps/AppScan.h"
 #include "apps/AppScanSupport.h"
 #include "core/DocPlaces.h"
@@ -198,7 +199,8 @@ TEST_F(AppScanTest, CatalogRowsTakeProgramPathPackagesFoldersAndCopies)
     TAppScanData data;
     data.RegApps.append({QStringLiteral("tool"), onPath});
     data.RegApps.append({QStringLiteral("gone"), P("path/gone")});
-    TUninstallInfo pkg{QStringLiteral("Example Tool"), pkgFolder, launcher, QStringLiteral("org.example.Tool"), true};
+    TUninstallInfo pkg{QStringLiteral("Example Tool"), pkgFolder, launcher, QStringLiteral("org.example.Tool"), true,
+                       true};
     data.Uninstalls.append(pkg);
     data.AddExe(copy, kSourceLocalDrive);
     data.AddExe(onPath, kSourceProgramPath);
@@ -285,6 +287,10 @@ protected:
         tools->Outputs.insert(QStringLiteral("dpkg-query"), "ii \tputty\t0.78-2\nii \tlibc6\t2.36\n");
         tools->Outputs.insert(QStringLiteral("flatpak"), "org.gimp.GIMP\tGNU Image Manipulation Program\t2.10.38\n");
         MakeProgram(P("snapbin/firefox"));
+        // snapd writes its entries with "env".
+        MakeDesktopEntry(P("apps/snap/firefox_firefox.desktop"),
+                         "Type=Application\nName=Firefox\nIcon=firefox\nExec=env BAMF_DESKTOP_FILE_HINT=/x.desktop "
+                             + P("snapbin/firefox").toUtf8() + " %u\n");
         MakeFolder(P("snap/firefox/current"));
         tools->Outputs.insert(QStringLiteral("snap"), "Name Version Rev Tracking Publisher Notes\n"
                                                       "firefox 120.0 3358 latest/stable mozilla** -\n");
@@ -358,8 +364,10 @@ TEST_F(AppScanTreeTest, TheScanGathersEverySourceInOrder)
     QStringList shortcuts;
     for (const TShortcutInfo& s : data.Shortcuts)
         shortcuts.append(s.Name);
-    EXPECT_EQ(shortcuts, (QStringList{"PuTTY SSH", "3CX"}));
-    EXPECT_EQ(data.Shortcuts[1].LinkFile, P("apps/vendor/sub/3cx.desktop"));
+    EXPECT_EQ(shortcuts, (QStringList{"PuTTY SSH", "Firefox", "3CX"}));
+    EXPECT_EQ(data.Shortcuts[1].Target, P("snapbin/firefox"));
+    EXPECT_EQ(data.Shortcuts[2].LinkFile, P("apps/vendor/sub/3cx.desktop"));
+    EXPECT_EQ(data.Icons.value(P("snapbin/firefox")), QStringLiteral("firefox"));
     EXPECT_EQ(data.UrlLinks,
               (QList<TUrlLink>{TUrlLink{"Half-Life 2", "steam://rungameid/220", P("apps/hl2.desktop")},
                                TUrlLink{"Team Fortress 2", "steam://rungameid/440", P("apps/tf2.desktop")}}));
@@ -377,6 +385,53 @@ TEST_F(AppScanTreeTest, TheScanGathersEverySourceInOrder)
     EXPECT_EQ(data.Found.value(QStringLiteral("firefox")), QStringList{P("snapbin/firefox")});
     EXPECT_EQ(data.Found.value(QStringLiteral("threecxpwa")), QStringList{P("apps/vendor/sub/3cx.desktop")});
     EXPECT_EQ(data.Found.size(), qsizetype(CatalogApps().size()));
+}
+
+// What a catalogue row offers does its job: a package whose name merely begins like the
+// row's mask gives nothing, and a command-line program, which would show nothing when
+// started, is no app (nor found by a search for programs).
+TEST_F(AppScanTreeTest, ARowOffersOnlyProgramsThatDoItsJob)
+{
+    MakeProgram(P("path/git"));
+    MakeProgram(P("path/pwsh"));
+    MakeProgram(P("path/github-desktop"));
+    MakeDesktopEntry(P("apps/github-desktop.desktop"), "Type=Application\nName=GitHub Desktop\nExec=github-desktop\n");
+    // A program linked into PATH whose entry starts its real file.
+    MakeProgram(P("lib/firefox-esr/firefox-esr"));
+    MakeLink(P("lib/firefox-esr/firefox-esr"), P("path/firefox-esr"));
+    MakeDesktopEntry(P("apps/firefox-esr.desktop"), "Type=Application\nName=Firefox ESR\nIcon=firefox-esr\nExec="
+                                                        + P("lib/firefox-esr/firefox-esr").toUtf8() + " %u\n");
+    // An entry that runs in a terminal is not a window of its own.
+    MakeDesktopEntry(P("apps/vendor/sub/3cx.desktop"),
+                     "Type=Application\nName=3CX\nTerminal=true\nExec=softphone --start\n");
+    tools->Outputs.insert(QStringLiteral("dpkg-query"), "ii \tgit\t1:2.39\nii \tgithub-desktop\t3.3\n"
+                                                        "ii \tfirefox-esr\t115.5\nii \tputty\t0.78-2\n");
+    TAppScanData data;
+    RunAppScan(data, setup, nullptr);
+
+    EXPECT_TRUE(data.Console.contains(P("path/git")));
+    EXPECT_TRUE(data.Console.contains(P("path/pwsh")));
+    EXPECT_FALSE(data.Console.contains(P("path/putty")));
+    EXPECT_FALSE(data.Console.contains(P("path/firefox-esr")));
+    const struct {
+        const char* key;
+        QStringList found;
+    } rows[] = {
+        {"gitbash", {}},                        // not git (no window), not github-desktop ("Git*")
+        {"pwsh", {}},                           // on PATH, but a command-line program
+        {"putty", {P("path/putty")}},           // "PuTTY*": the package "putty" and its windowed program
+        {"threecxpwa", {}},                     // its entry runs in a terminal
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(data.Found.value(QString::fromLatin1(row.key)), row.found) << row.key;
+    // The link shows its entry's icon.
+    EXPECT_EQ(data.Icons.value(P("path/firefox-esr")), QStringLiteral("firefox-esr"));
+
+    QStringList paths;
+    for (const TFoundProgram& p : FindPrograms(&data, nullptr, QStringLiteral("git")))
+        paths << p.Path;
+    EXPECT_EQ(paths, (QStringList{P("apps/github-desktop.desktop"), P("path/github-desktop")}));
+    EXPECT_TRUE(FindPrograms(&data, nullptr, QStringLiteral("3cx")).isEmpty());
 }
 
 TEST_F(AppScanTreeTest, AUsedUpBudgetStillLetsTheIndexAndTheCatalogueRun)
@@ -420,7 +475,7 @@ TEST_F(AppScanTreeTest, AFifoOrALinkToADeviceIsSkippedAndTheScanFinishes)
         RunAppScan(data, setup, nullptr);
         EXPECT_GT(data.At, 0);
         EXPECT_EQ(data.SourceOf(P("path/putty")), kSourceProgramPath);
-        EXPECT_EQ(data.Shortcuts.size(), 2);
+        EXPECT_EQ(data.Shortcuts.size(), 3);
         EXPECT_EQ(data.Found.size(), qsizetype(CatalogApps().size()));
     }
 }

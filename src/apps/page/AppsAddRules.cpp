@@ -111,18 +111,6 @@ QList<TInstallItem> InstallItems(int catIndex, bool wingetAvailable)
     return items;
 }
 
-QString CatalogFindQuery(int catIndex, const QString& shownName)
-{
-    if (catIndex < 0 || catIndex >= int(CatalogApps().size()))
-        return shownName;
-    const QString first = CatalogApps()[size_t(catIndex)].Exes.section(QLatin1Char(';'), 0, 0).trimmed();
-    if (first.isEmpty() || first.startsWith(QStringLiteral("lnk:"), Qt::CaseInsensitive) ||
-        first.contains(QLatin1Char('*')))
-        return shownName;
-    const qsizetype dot = first.lastIndexOf(QLatin1Char('.'));
-    return dot > 0 ? first.left(dot) : first;
-}
-
 QStringList WingetQuestion(const QString& name, const QString& packageId)
 {
     return {QStringLiteral("Install ") + name + QStringLiteral(" with winget?"),

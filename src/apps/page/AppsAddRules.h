@@ -54,9 +54,6 @@ struct TInstallItem {
 // The entries for the catalogue row (an index into CatalogApps): the download page when its
 // install row has one, winget when it has an id and winget can install here.
 QList<TInstallItem> InstallItems(int catIndex, bool wingetAvailable);
-// What "Find it on this computer..." looks for: the row's first program item without its
-// extension, unless it is a shortcut ("lnk:") or holds "*"; then the shown name.
-QString CatalogFindQuery(int catIndex, const QString& shownName);
 // The winget confirmation's lines: the question, the command, "Yes, install it", "Cancel".
 QStringList WingetQuestion(const QString& name, const QString& packageId);
 

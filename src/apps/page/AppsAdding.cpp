@@ -440,7 +440,9 @@ void TAppsPage::AddInstallItems(int index, QStringList& captions, TPageActions& 
         return;
     const TShownApp& app = FApps[index];
     const QString id = app.Id;
-    const QString query = CatalogFindQuery(app.CatIndex, app.Name);
+    // Its name finds its desktop entry, package and programs here; the catalogue's file
+    // name is often another system's ("7zFM").
+    const QString query = app.Name;
     QPointer<TAppsPage> self(this);
     // Each entry finds the app again by its id when it is chosen.
     const auto onApp = [self, id](std::function<void(TAppsPage& page, int index)> act) {

@@ -125,7 +125,7 @@ void TAppsPage::ToggleFavorite(int index)
     if (ToggleFavoriteId(FProfile, FApps[index].Id))
         ShowStatus(name + QStringLiteral(" added to Favorites."), false);
     else
-        ShowStatus(name + QStringLiteral(" is no longer a favourite."), false);
+        ShowStatus(name + QStringLiteral(" is no longer a favorite."), false);
     SaveProfile();
     RebuildApps();
 }

@@ -47,24 +47,6 @@ namespace {
 
 const QString kAppsSection = QStringLiteral("Apps");
 
-// The picture of a program: a menu entry's own icon from the icon theme, else the file's.
-QPixmap SystemIcon(const QString& path)
-{
-    if (path.endsWith(QStringLiteral(".desktop"), Qt::CaseInsensitive)) {
-        const QByteArray bytes = ReadRegularFileStart(path, 256 * 1024);
-        if (!bytes.isEmpty()) {
-            const TDesktopEntry entry = ParseDesktopEntry(bytes);
-            const QString icon = entry.Icon.trimmed();
-            if (!icon.isEmpty()) {
-                const QIcon themed = icon.startsWith(QLatin1Char('/')) ? QIcon(icon) : QIcon::fromTheme(icon);
-                if (!themed.isNull())
-                    return themed.pixmap(32, 32);
-            }
-        }
-    }
-    return ShellIconBitmap(path, 32, false);
-}
-
 QPushButton* ToolbarButton(QWidget* parent, const QString& caption, double minimum, const QString& hint)
 {
     auto* button = new QPushButton(caption, parent);
@@ -100,7 +82,6 @@ TAppsPageSeams SystemSeams()
     };
     s.MakeStore = [](const QString& folder) { return MakeProfileStore(QStringLiteral("apps"), folder, kAppsFileName); };
     s.Places = [] { return FindKnownPlaces(); };
-    s.Icon = SystemIcon;
     return s;
 }
 
@@ -205,6 +186,8 @@ private:
         const int line = int(std::lround(kLine * scale));
         const int gap = int(std::lround(8 * scale));
         const bool back = !Back->isHidden();
+        if (back)
+            Back->adjustSize();  // as wide as its buttons at this zoom
         const int backWidth = back ? Back->width() : 0;
         const int beside = std::max(1, width() - (back ? backWidth + gap : 0));
         const bool oneLine = Title->fontMetrics().horizontalAdvance(Title->text()) <= beside;
@@ -252,6 +235,11 @@ TAppsPage::TAppsPage(QWidget* parent, TStatusProc status, TAppsMenuProc menu)
     : TEmbeddedPage(parent), FAlive(NewAlive()), FStatus(std::move(status)), FMenu(std::move(menu))
 {
     setObjectName(QStringLiteral("AppsPage"));
+    // Pictures that come draw again, on the tiles and on the quick bar.
+    FIconReader = std::make_unique<TAppIconReader>([this] {
+        FArea->update();
+        CheckQuickApps();
+    });
     BuildLayout();
     LoadLastFound();
     FStartTimer = new QTimer(this);
@@ -329,6 +317,11 @@ void TAppsPage::BuildLayout()
     connect(FViewBtns[1], &QToolButton::clicked, this, [this] { ViewClick(true); });
     connect(FMissingBtn, &QToolButton::clicked, this, [this] { MissingClick(); });
     connect(rescan, &QPushButton::clicked, this, [this] { RescanClick(); });
+    // Their captions begin with the plus the icon pass would draw a second time.
+    for (QPushButton* add : {addApp, addSite})
+        add->setProperty("tagText", QStringLiteral("no-icon"));
+    addApp->setObjectName(QStringLiteral("AppsAddApp"));
+    addSite->setObjectName(QStringLiteral("AppsAddWebsite"));
     connect(addApp, &QPushButton::clicked, this, [this] { AddAppClick(); });
     connect(addSite, &QPushButton::clicked, this, [this] { AddWebClick(); });
     root->addWidget(bar);
@@ -383,12 +376,23 @@ void TAppsPage::BuildLayout()
     FTitle->setMinimumHeight(0);
     FTitle->setMaximumHeight(QWIDGETSIZE_MAX);
     FTitle->setWordWrap(true);
-    FBackBtn = ToolbarButton(titleRow, QStringLiteral("Back to the apps"), 110,
+    // Beside the programs found: Browse for the program file, and back to the apps.
+    FFindButtons = new QWidget(titleRow);
+    auto* findRow = new QHBoxLayout(FFindButtons);
+    findRow->setContentsMargins(0, 0, 0, 0);
+    findRow->setSpacing(8);
+    FFindBrowseBtn = ToolbarButton(FFindButtons, QStringLiteral("Browse..."), 80,
+                                   QStringLiteral("Pick the program file yourself"));
+    FFindBrowseBtn->setObjectName(QStringLiteral("AppsFindBrowse"));
+    connect(FFindBrowseBtn, &QPushButton::clicked, this, [this] { BrowseForProgram(FFindFor); });
+    FBackBtn = ToolbarButton(FFindButtons, QStringLiteral("Back to the apps"), 110,
                              QStringLiteral("Closes the list of programs found and shows your apps again (Esc)"));
-    FBackBtn->hide();
     connect(FBackBtn, &QPushButton::clicked, this, [this] { BackClick(); });
+    findRow->addWidget(FFindBrowseBtn);
+    findRow->addWidget(FBackBtn);
+    ShowFindButtons(false);
     titleRow->Title = FTitle;
-    titleRow->Back = FBackBtn;
+    titleRow->Back = FFindButtons;
     rightCol->addWidget(titleRow);
     FScroll = new QScrollArea(right);
     FScroll->setObjectName(QStringLiteral("AppsTiles"));
@@ -518,6 +522,7 @@ void TAppsPage::RescanClick()
         return;
     }
     FIcons.clear();
+    FIconReader->Clear();
     StartScan();
     FocusSearch();
 }
@@ -567,7 +572,7 @@ void TAppsPage::LeaveFindMode()
     FFinding = false;
     FFindFor.clear();
     FFound.clear();
-    FBackBtn->hide();
+    ShowFindButtons(false);
 }
 
 bool TAppsPage::eventFilter(QObject* watched, QEvent* event)

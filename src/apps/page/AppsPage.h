@@ -21,6 +21,7 @@
 #include "apps/AppLaunch.h"
 #include "apps/AppScan.h"
 #include "apps/AppsList.h"
+#include "apps/page/AppsIcons.h"
 #include "apps/page/AppsInstall.h"
 #include "apps/page/AppsPageRules.h"
 #include "core/Async.h"
@@ -65,7 +66,8 @@ struct TAppsPageSeams {
     std::function<IProfileStorePtr(const QString& folder)> MakeStore;
     // The cloud places looked at for the list.
     std::function<QList<TFoundKind>()> Places;
-    // A program's picture (32 pixels); null when none.
+    // A program's picture, read at once; null when none. Unset: the icon its desktop entry
+    // names, read in the background (TAppIconReader).
     std::function<QPixmap(const QString& path)> Icon;
     // The open-file dialog for a program (title, start folder); empty when none was picked. Unset: the system's.
     std::function<QString(QWidget* parent, const QString& title, const QString& folder)> PickProgram;
@@ -122,6 +124,7 @@ public:
     void SelectTile(int index);
     void FocusSearch();
     void LeaveFindMode();
+    void ShowFindButtons(bool shown);
     QPixmap IconFor(const QString& path);
 
     // ---- starting and favourites
@@ -253,7 +256,8 @@ private:
     IAlivePtr FScanToken;
     IAlivePtr FFindToken;
     QHash<QString, QString> FLastFound;
-    QHash<QString, QPixmap> FIcons;
+    QHash<QString, QPixmap> FIcons;  // the Icon seam's pictures by lower-case path
+    std::unique_ptr<TAppIconReader> FIconReader;
     QList<TShownApp> FApps;
     TTilesPlan FPlan;
     TTileLayout FLayout;
@@ -284,6 +288,8 @@ private:
     QSplitter* FSplit = nullptr;
     QLabel* FTitle = nullptr;
     QPushButton* FBackBtn = nullptr;
+    QPushButton* FFindBrowseBtn = nullptr;  // "Browse..." beside the programs found
+    QWidget* FFindButtons = nullptr;        // holds it and FBackBtn
     QScrollArea* FScroll = nullptr;
     TAppsTileArea* FArea = nullptr;
     QWidget* FAskBar = nullptr;

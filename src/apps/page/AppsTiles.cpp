@@ -8,6 +8,7 @@
 #include "apps/ToolCatalog.h"
 #include "core/ComputerSettings.h"
 #include "documents/index/DocIndex.h"
+#include "documents/open/DesktopEntries.h"
 #include "documents/open/OpenWith.h"
 #include "look/InterfaceFonts.h"
 #include "look/Palette.h"
@@ -96,10 +97,19 @@ void TAppsPage::ClearTiles()
     FHoverTile = -1;
 }
 
+void TAppsPage::ShowFindButtons(bool shown)
+{
+    FBackBtn->setVisible(shown);
+    FFindBrowseBtn->setVisible(shown);
+    FFindButtons->setVisible(shown);
+    if (shown)
+        FFindButtons->adjustSize();
+}
+
 void TAppsPage::ShowTiles()
 {
     FFinding = false;
-    FBackBtn->hide();
+    ShowFindButtons(false);
     const QList<int> favorites = FavoriteIndexes();
     ClearTiles();
     const QStringList words = QueryWords(FSearch->text());
@@ -118,7 +128,7 @@ void TAppsPage::ShowFound(const QList<TFoundProgram>& found, const QString& forI
     FFound = found;
     FFindFor = forId;
     FFinding = true;
-    FBackBtn->show();
+    ShowFindButtons(true);
     ClearTiles();
     TTileSection rows;
     rows.Wide = true;
@@ -174,19 +184,28 @@ QPixmap TAppsPage::IconFor(const QString& path)
 {
     if (path.isEmpty())
         return {};
-    const QString key = path.toLower();
-    auto it = FIcons.constFind(key);
-    if (it != FIcons.constEnd())
-        return *it;
-    QPixmap icon;
-    try {
-        if (AppsPageSeams().Icon)
+    if (AppsPageSeams().Icon) {
+        const QString key = path.toLower();
+        auto it = FIcons.constFind(key);
+        if (it != FIcons.constEnd())
+            return *it;
+        QPixmap icon;
+        try {
             icon = AppsPageSeams().Icon(path);
-    } catch (...) {
-        icon = QPixmap();
+        } catch (...) {
+            icon = QPixmap();
+        }
+        FIcons.insert(key, icon);
+        return icon;
     }
-    FIcons.insert(key, icon);
-    return icon;
+    // The icon the program's desktop entry names, at the size a tile draws it.
+    QString icon = FScan ? FScan->Data().Icons.value(path) : QString();
+    if (icon.isEmpty() && IsDesktopEntryFile(path))
+        icon = path;
+    if (icon.isEmpty())
+        return {};
+    const double pixels = kPictureRect.width() * FArea->Scale() * FArea->devicePixelRatioF();
+    return FIconReader->Picture(icon, int(std::lround(pixels)));
 }
 
 // ---- the groups list -------------------------------------------------------------------------------

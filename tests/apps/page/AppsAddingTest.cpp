@@ -205,18 +205,8 @@ TEST(AppsAddRules, InstallEntriesFollowWhatTheInstallRowHolds)
     EXPECT_EQ(InstallItems(-1, true).size(), 3);
 }
 
-TEST(AppsAddRules, TheQueryForAMissingAppTheWingetQuestionAndThePickersPrograms)
+TEST(AppsAddRules, TheWingetQuestionAndThePickersPrograms)
 {
-    const struct {
-        const char* key;
-        const char* query;
-    } cases[] = {
-        {"putty", "putty"},          // "putty.exe" without its extension
-        {"gimp", "Shown name"},      // the first item is a mask
-        {"threecxpwa", "Shown name"} // a shortcut
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(CatalogFindQuery(CatRow(c.key), "Shown name"), c.query) << c.key;
     for (const auto& [name, executable, shown] :
          {std::tuple{"tool", true, true}, {"notes.txt", false, false}, {"Tool.AppImage", false, true},
           {"putty.desktop", false, true}, {"setup.EXE", false, true}, {"run.sh", false, true}, {".exe", false, false}})
@@ -464,16 +454,22 @@ TEST_F(AppsAddingTest, ALongTitleTakesTheWholeRowAndBackALineBelowIt)
     WaitUntil([] { return false; }, 50);
     auto* title = Page->findChild<QLabel*>("AppsTitle");
     ASSERT_TRUE(title);
-    QWidget* back = nullptr;
-    for (auto* button : title->parentWidget()->findChildren<QPushButton*>())
-        if (button->text() == "Back to the apps")
-            back = button;
-    ASSERT_TRUE(back && !back->isHidden());
-    // The whole title shows: on one line, or wrapped on as many as it needs.
-    EXPECT_TRUE(title->wordWrap() ? title->height() >= title->heightForWidth(title->width())
-                                  : title->fontMetrics().horizontalAdvance(title->text()) <= title->width());
-    EXPECT_FALSE(title->geometry().intersects(back->geometry()));
-    EXPECT_TRUE(title->parentWidget()->rect().contains(back->geometry()));
+    // The title suggests Browse: "Browse..." stands beside "Back to the apps".
+    QWidget* row = title->parentWidget();
+    for (const char* caption : {"Browse...", "Back to the apps"}) {
+        SCOPED_TRACE(caption);
+        QPushButton* button = nullptr;
+        for (auto* b : row->findChildren<QPushButton*>())
+            if (b->text() == caption)
+                button = b;
+        ASSERT_TRUE(button && button->isVisible());
+        const QRect inRow(button->mapTo(row, QPoint()), button->size());
+        // The whole title shows: on one line, or wrapped on as many as it needs.
+        EXPECT_TRUE(title->wordWrap() ? title->height() >= title->heightForWidth(title->width())
+                                      : title->fontMetrics().horizontalAdvance(title->text()) <= title->width());
+        EXPECT_FALSE(title->geometry().intersects(inRow));
+        EXPECT_TRUE(row->rect().contains(inRow));
+    }
 
     // Back in the apps, the title and the row are one line again.
     Page->BackClick();
@@ -549,17 +545,34 @@ TEST_F(AppsAddingTest, AMissingAppOpensItsInstallMenuAtItsTile)
     EXPECT_EQ(Menus.size(), 2);
     EXPECT_TRUE(Starts.isEmpty());
 
-    // "Find it on this computer..." looks for its program file's name for this app.
+    // "Find it on this computer..." looks for the app by its name; what its title suggests,
+    // Browse, is there and picks the copy for this app.
     Menus[0].Actions[3]();
-    EXPECT_EQ(Page->TitleText(), "Looking for \"putty\"...");
+    EXPECT_EQ(Page->TitleText(), "Looking for \"PuTTY\"...");
     WaitForTitle("Nothing found");
-    Page->BackClick();
-
-    // "Browse for it..." makes the file picked the copy this computer starts: the list stays.
+    auto* browse = Page->findChild<QPushButton*>("AppsFindBrowse");
+    ASSERT_TRUE(browse && browse->isVisible());
     Picked = MakeProgram("x/putty");
-    Menus[0].Actions[4]();
+    browse->click();
     EXPECT_EQ(Picks.size(), 2);
     EXPECT_TRUE(Page->Profile().Entries.isEmpty());
+    EXPECT_EQ(ReadComputerValue("Apps", "cat.putty"), Picked);
+    if (Page->Finding())
+        Page->BackClick();
+
+    // "Browse for it..." makes the file picked the copy this computer starts: the list stays.
+    Picked = MakeProgram("z/putty");
+    Menus[0].Actions[4]();
+    EXPECT_EQ(Picks.size(), 4);
+    EXPECT_TRUE(Page->Profile().Entries.isEmpty());
+
+    // An app whose program file is another system's name is looked for by its name too.
+    const int sevenZip = Index("cat.sevenzip");
+    ASSERT_GE(sevenZip, 0);
+    Page->Launch(sevenZip, false);
+    Menus.last().Actions[3]();
+    EXPECT_EQ(Page->TitleText(), "Looking for \"7-Zip\"...");
+    WaitForTitle("Nothing found");
 }
 
 TEST_F(AppsAddingTest, TheDownloadPageOpensInTheBrowserAndMarksAnInstall)

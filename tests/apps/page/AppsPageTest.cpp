@@ -7,12 +7,16 @@
 #include "documents/open/DocOpen.h"
 #include "platform/DateTime.h"
 #include "platform/Errors.h"
+#include "look/IconGlyphs.h"
+#include "support/EnvVar.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSplitter>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -408,7 +412,7 @@ TEST_F(AppsPageTest, FavouritesAndTheirOneChangeNotice)
     Page->RemoveFavoriteById("nothing");
     EXPECT_EQ(Statuses.size(), before);
     Page->RemoveFavoriteById("w2");
-    EXPECT_EQ(LastStatus(), "Mail is no longer a favourite.");
+    EXPECT_EQ(LastStatus(), "Mail is no longer a favorite.");
     EXPECT_EQ(FavoriteNotices, 3);
 
     Page->ShowFavoritesGroup();
@@ -559,4 +563,52 @@ TEST_F(AppsPageTest, InANarrowPageTheGroupsGiveUpRoomBeforeTheTiles)
     EXPECT_GE(sizes.value(1), 140);
     EXPECT_GE(sizes.value(0), 140);
     EXPECT_LE(sizes.value(0) + split->handleWidth() + sizes.value(1), split->width());
+}
+
+// Each program shows the icon its desktop entry names, read in the background at the size
+// the tile draws it; a program without one shows its letter square (no picture), and the
+// quick bar hears once when a favourite's picture comes.
+TEST_F(AppsPageTest, EachProgramShowsTheIconItsDesktopEntryNames)
+{
+    AppsPageSeams().Icon = nullptr;
+    EnvVar dataDirs("XDG_DATA_DIRS", Env.Path("share").toUtf8());
+    WriteFileBytes(Env.Path("share/icons/hicolor/index.theme"),
+                   "[Icon Theme]\nDirectories=48x48/apps\n\n[48x48/apps]\nSize=48\n");
+    QDir().mkpath(Env.Path("share/icons/hicolor/48x48/apps"));
+    QImage picture(48, 48, QImage::Format_ARGB32);
+    picture.fill(Qt::blue);
+    ASSERT_TRUE(picture.save(Env.Path("share/icons/hicolor/48x48/apps/editor.png")));
+    const QString editor = MakeProgram("editor");
+    const QString plain = MakeProgram("plain");
+    Load(ListText(ProgramEntry("p1", "Editor", editor) + "," + ProgramEntry("p2", "Plain", plain), "\"p1\""));
+    auto data = std::make_unique<TAppScanData>();
+    data->At = 46000;
+    data->Icons.insert(editor, "editor");
+    ASSERT_FALSE(Scans.isEmpty());
+    Scans.last()(MakeAppScan(std::move(data)));
+    const int notices = FavoriteNotices;
+
+    EXPECT_TRUE(Page->IconFor(editor).isNull());  // asked for; the letter square meanwhile
+    ASSERT_TRUE(WaitUntil([&] { return !Page->IconFor(editor).isNull(); }));
+    EXPECT_EQ(Page->IconFor(editor).size(), QSize(36, 36));
+    EXPECT_EQ(FavoriteNotices, notices + 1);
+    ASSERT_EQ(Page->QuickApps().size(), 1);
+    EXPECT_FALSE(Page->QuickApps()[0].Picture.isNull());
+    WaitUntil([] { return BackgroundWorkCount() == 0; });
+    EXPECT_TRUE(Page->IconFor(plain).isNull());
+}
+
+// "+ Add app" and "+ Add website" carry their plus in the caption: the icon pass adds none.
+TEST_F(AppsPageTest, TheAddButtonsShowOnePlus)
+{
+    Make();
+    pelidor::testing::SetIconFont(QStringLiteral("Segoe Fluent Icons"));
+    AddButtonIcons(Page.get());
+    for (const char* name : {"AppsAddApp", "AppsAddWebsite"}) {
+        auto* button = Page->findChild<QPushButton*>(QString::fromLatin1(name));
+        ASSERT_TRUE(button) << name;
+        EXPECT_TRUE(button->text().startsWith("+ ")) << name;
+        EXPECT_EQ(ButtonIconLabel(button), nullptr) << name;
+    }
+    pelidor::testing::SetIconFont(QString());
 }
