@@ -152,6 +152,15 @@ QString PickedText(qint32 n)
         .arg(n);
 }
 
+QString PickedResultsText(qint32 n)
+{
+    if (n < 2)
+        return {};
+    return QStringLiteral("%1 items picked. Right-click one of them for what to do with all of them. Esc lets go of "
+                          "them.")
+        .arg(n);
+}
+
 QString OnlyOwnPickText()
 {
     return QStringLiteral("Only your own collection's items can be picked.");

@@ -67,6 +67,8 @@ bool HoldsEvery(const TDocCollection& collection, const QList<TDocRef>& refs);
 
 // The texts.
 QString PickedText(qint32 n);
+// The same for documents of a search, which have no Sort of their own.
+QString PickedResultsText(qint32 n);
 QString OnlyOwnPickText();
 QString MultiMenuHeading(qint32 n);
 QString MultiPickerHeading(qint32 n, bool keep);
