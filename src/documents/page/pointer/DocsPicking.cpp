@@ -158,7 +158,7 @@ void TDocsPicking::PickWithKeys(qint32 row, Qt::KeyboardModifiers shift)
         SelectRow(FPage.FUi.List, row);
     else
         FPage.FUi.List->clearSelection();
-    FPage.ShowStatus(ResultsShown() ? PickedResultsText(PickedCount()) : PickedText(PickedCount()), false);
+    FPage.ShowStatus(PickedText(PickedCount(), !ResultsShown()), false);
     FPage.FocusSearch();
 }
 
