@@ -682,6 +682,8 @@ void TDocsPage::SetListKind(const QString& kind)
 void TDocsPage::FillList(const QString& title, const QList<TDocHit>& hits, bool grouped, const QString& emptyText,
                          const QStringList& folders, const QString& upFolder)
 {
+    const bool same = SameListing();
+    const QString keep = PickToKeep();
     static_cast<TFitLabel*>(FUi.ListTitle)->SetFullText(title);
     SetListKind(Search().FillingFolder() ? QStringLiteral("Folder") : QStringLiteral("Results"));
     if (FStatToken) {
@@ -756,20 +758,24 @@ void TDocsPage::FillList(const QString& title, const QList<TDocHit>& hits, bool 
         });
     }
     FUi.List->clearSelection();
-    if (selected >= 0) {
-        const QModelIndex index = FUi.ListModel->index(selected);
-        FUi.List->setCurrentIndex(index);
-        FUi.List->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect);
+    if (!same)
+        Picking().DropPicks();  // another list: the documents picked in the old one are let go
+    if (keep.isEmpty() || !SelectShown(keep)) {
+        if (selected >= 0) {
+            const QModelIndex index = FUi.ListModel->index(selected);
+            FUi.List->setCurrentIndex(index);
+            FUi.List->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect);
+        }
+        if (scrollTop)
+            FUi.List->scrollToTop();
     }
-    if (scrollTop)
-        FUi.List->scrollToTop();
-    // The first row that is not a heading is previewed, also where the selection went on
-    // to the first file below the folders.
-    if (const qint32 first = StepRow(FUi.ListModel->List(), -1, 1); first >= 0)
-        PreviewPane().PreviewRow(first);
+    // The preview shows the row that is picked, also where the pick went on to the first
+    // file below the folders.
+    Picking().PrunePicks();
+    ListFilled();
     if (FOpenWhenFilled) {
         FOpenWhenFilled = false;
-        Pointer().OpenSelectedRow(selected);
+        Pointer().OpenSelectedRow(SelectedRow());
     }
 }
 
@@ -823,14 +829,65 @@ void TDocsPage::FillFavorites()
 
 void TDocsPage::StepSelection(int delta)
 {
-    const qint32 row = StepRow(FUi.ListModel->List(), SelectedRow(), delta);
-    if (row < 0)
+    MoveSelectionTo(StepRow(FUi.ListModel->List(), SelectedRow(), delta));
+}
+
+void TDocsPage::MoveSelectionTo(qint32 row)
+{
+    if (row < 0 || row >= FUi.ListModel->Count())
         return;
     const QModelIndex index = FUi.ListModel->index(row);
     FUi.List->setCurrentIndex(index);
     FUi.List->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect);
     FUi.List->scrollTo(index);
     PreviewPane().PreviewRow(row);
+}
+
+namespace {
+
+// What the main list shows: the place, collection, search and folder.
+QString ListingOf(const QString& nav, const QString& folder)
+{
+    return nav + QLatin1Char('\n') + folder;
+}
+
+}  // namespace
+
+bool TDocsPage::SameListing()
+{
+    return FFilledListing == ListingOf(NavState(), FShownFolder);
+}
+
+QString TDocsPage::PickToKeep()
+{
+    if (!SameListing())
+        return {};
+    const qint32 row = SelectedRow();
+    const qint32 tag = row >= 0 ? FUi.ListModel->TagAt(row) : -1;
+    return tag >= 0 && tag < FShown.size() ? FShown[tag] : QString();
+}
+
+bool TDocsPage::SelectShown(const QString& slot)
+{
+    const qint32 tag = qint32(FShown.indexOf(slot));
+    const qint32 row = tag >= 0 ? FUi.ListModel->RowOfTag(tag) : -1;
+    if (row < 0)
+        return false;
+    const QModelIndex index = FUi.ListModel->index(row);
+    FUi.List->setCurrentIndex(index);
+    FUi.List->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect);
+    FUi.List->scrollTo(index);
+    return true;
+}
+
+void TDocsPage::ListFilled()
+{
+    FFilledListing = ListingOf(NavState(), FShownFolder);
+    const qint32 row = SelectedRow();
+    if (row >= 0)
+        PreviewPane().PreviewRow(row);
+    else
+        PreviewPane().SetPick({});
 }
 
 void TDocsPage::NoteOpened(const QString& path)
@@ -994,14 +1051,15 @@ void TDocsPage::StartRowStats(bool favorites, const QList<qint32>& tags, const Q
 QPixmap TDocsPage::RowIcon(const TDocRow& row, int size)
 {
     const QString& ext = row.Ext;
-    if (ext.isEmpty() || ext == QLatin1String("<checklist>") || ext == QLatin1String("<computers>") ||
+    if (!RowHasKind(row) || ext == QLatin1String("<checklist>") || ext == QLatin1String("<computers>") ||
         ext == QLatin1String("<web>"))
         return {};
     const double scale = std::max(1.0, devicePixelRatioF());
     const int pixels = std::min(48, int(std::lround(size * scale * 1.25)));
     const bool folder = ext == QLatin1String("<folder>");
     static const QString own = QStringLiteral(".exe.lnk.ico.url.appref-ms.msc.cpl.scr.desktop.appimage.");
-    const bool ownIcon = !folder && !row.Path.isEmpty() && own.contains(ext.toLower() + QLatin1Char('.')) &&
+    const bool ownIcon = !folder && !ext.isEmpty() && !row.Path.isEmpty() &&
+                         own.contains(ext.toLower() + QLatin1Char('.')) &&
                          !row.Path.startsWith(QLatin1String("//"));
     const QString key = folder ? QStringLiteral("<folder>|") + QString::number(pixels)
                                : (ownIcon ? row.Path : ext.toLower()) + QLatin1Char('|') + QString::number(pixels);

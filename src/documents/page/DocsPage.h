@@ -87,6 +87,18 @@ public:
     void FillPlaces();
     void FillFavorites();
     void StepSelection(int delta);
+    // Selects the main list's row, scrolls it into view and previews it.
+    void MoveSelectionTo(qint32 row);
+    // The pick across refills of the list shown (a new view, the zoom, a resize, an edit):
+    // the path or key of the selected row while the list about to be filled shows the same
+    // place, collection, search and folder as now; empty otherwise.
+    QString PickToKeep();
+    bool SameListing();
+    // Selects the row that shows the path or key; false when no row does.
+    bool SelectShown(const QString& slot);
+    // The list was filled: its listing is remembered, and the preview shows exactly the
+    // selected row, or nothing when none is selected.
+    void ListFilled();
     void NoteOpened(const QString& path);
     void SetListKind(const QString& kind);
     void SetView(bool favorites, TDocView view);
@@ -374,6 +386,7 @@ private:
     QStringList FCollSheet, FCollCell;   // per row of a shown collection (the opening reads them)
     bool FFilling = false;    // Settings > Documents is being filled
     QString FShownFolder;     // the folder the main list lists; empty for none
+    QString FFilledListing;   // what the main list was last filled with (ListingNow)
     QHash<QString, QString> FLinkPaths;     // lower-case linked folder id -> its path here
     bool FSortWanted = false;     // the list shown has the sort buttons (when they have room)
     bool FListedBesideTree = false;  // the shown folder was listed without its sub-folders

@@ -306,9 +306,14 @@ bool RowShownIn(const TDocRow& row, TDocView view)
     return row.Style != TRowStyle::Heading || !IsTileView(view);
 }
 
+bool RowHasKind(const TDocRow& row)
+{
+    return row.File || !row.Ext.isEmpty();
+}
+
 TDocView RowView(const TDocRow& row, TDocView view)
 {
-    return row.Ext.isEmpty() ? dvDetails : view;
+    return RowHasKind(row) ? view : dvDetails;
 }
 
 QString RowHint(const TDocRow& row, TDocView view)
@@ -358,7 +363,7 @@ int RowIconSize(const TDocRow& row, TDocView view)
 
 bool RowHasOpenWithMark(const TDocRow& row, TDocView view, double height)
 {
-    return RowView(row, view) == dvDetails && height >= 40 && !row.Ext.isEmpty() &&
+    return RowView(row, view) == dvDetails && height >= 40 && RowHasKind(row) &&
            row.Ext != QLatin1String("<folder>") && row.Ext != QLatin1String("<checklist>") &&
            row.Ext != QLatin1String("<computers>") && row.Ext != QLatin1String("<web>");
 }
@@ -404,7 +409,7 @@ TRowParts RowLayout(const TDocRow& row, TDocView view, const QRectF& cell, doubl
             parts.insert(QStringLiteral("share"), QRectF(rect.right() - 6 - width, rect.top(), width, rect.height()));
             text.setRight(rect.right() - 6 - width);
         }
-    } else if (!row.Ext.isEmpty()) {
+    } else if (RowHasKind(row)) {
         const int icon = RowIconSize(row, shown);
         const double width = names ? 18 : (hasIcon ? icon + 12 : 34);
         const QMarginsF m = names || low ? QMarginsF(6, 5, 4, 5) : QMarginsF(6, 8, 4, 8);
@@ -534,6 +539,7 @@ TDocRow TListRows::Row(qint32 r) const
     else
         row.FolderDetail = true;
     row.Ext = DocExtOf(hit.Name);
+    row.File = true;
     row.Star = true;
     row.StarOn = !Favorites.isEmpty() && Favorites.contains(hit.Path);
     row.More = true;
@@ -729,6 +735,26 @@ qint32 StepRow(const TListRows& rows, qint32 from, qint32 delta)
     return StepBy(rows.Count(), [&rows](qint32 r) { return rows.TagAt(r); }, from, delta);
 }
 
+qint32 JumpRow(const TListRows& rows, qint32 from, TListJump jump, qint32 page)
+{
+    const qint32 first = StepRow(rows, -1, 1);
+    const qint32 last = StepRow(rows, rows.Count(), -1);
+    page = std::max(1, page);
+    switch (jump) {
+    case TListJump::Home: return first;
+    case TListJump::End: return last;
+    case TListJump::PageUp: {
+        const qint32 to = from >= 0 ? StepRow(rows, from, -page) : -1;
+        return to >= 0 ? to : first;
+    }
+    case TListJump::PageDown: {
+        const qint32 to = StepRow(rows, std::min(from, rows.Count()), page);
+        return to >= 0 ? to : last;
+    }
+    }
+    return -1;
+}
+
 // ---- Places and Favorites ---------------------------------------------------------------------
 
 qint32 FoundRootIndex(const TDocSnapshot* snapshot, const QString& id)
@@ -818,6 +844,7 @@ QList<TDocRow> BuildFavoriteRows(const TFavoritesInput& in, QStringList& shown)
         row.Title = FolderName(ref.RelPath);
         const int dot = row.Title.lastIndexOf(QLatin1Char('.'));
         row.Ext = ref.IsFolder ? QStringLiteral("<folder>") : (dot > 0 ? row.Title.mid(dot).toLower() : QString());
+        row.File = !ref.IsFolder;
         if (!path.isEmpty()) {
             row.Detail = in.Location ? in.Location(path) : PlainLocationText(path);
             row.Right = in.StatText ? in.StatText(path) : QStringLiteral(" ");

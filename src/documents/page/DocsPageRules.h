@@ -163,6 +163,8 @@ struct TDocRow {
     QString Detail;
     QString Right;
     QString Ext;   // ".pdf", "<folder>", "<checklist>", "<computers>", "<web>", or empty
+    // A file's row: drawn in the view's form also when the name has no extension (README).
+    bool File = false;
     QString Path;  // where the icon comes from; empty for none
     QString Hint;
     bool Dimmed = false;
@@ -194,6 +196,9 @@ bool RowShownIn(const TDocRow& row, TDocView view);
 QString RowHint(const TDocRow& row, TDocView view);
 // The view a row is drawn in: Details for rows without a kind.
 TDocView RowView(const TDocRow& row, TDocView view);
+// A row with a kind: a file (with or without an extension), a folder, a checklist, a
+// Computers shortcut or a web link. Rows without one (Places, texts) are plain rows.
+bool RowHasKind(const TDocRow& row);
 // How much the interface fonts of a list have grown (current size / default size): the
 // list's own part, the second lines and the headings. Heights follow them: a Details row
 // the larger of the first two, a Names only row the first, a heading the third.
@@ -306,6 +311,11 @@ QString WebLinkHint(const TDocRef& ref);
 // leave the list.
 qint32 StepRow(const QList<TDocRow>& rows, qint32 from, qint32 delta);
 qint32 StepRow(const TListRows& rows, qint32 from, qint32 delta);
+// Where Home, End, PageUp and PageDown move the pick from the row "from" (-1 for none): the
+// first or the last row whose tag is 0 or more, or page such rows up or down, stopping at
+// the first or the last one; -1 when no row has a tag of 0 or more.
+enum class TListJump { Home, End, PageUp, PageDown };
+qint32 JumpRow(const TListRows& rows, qint32 from, TListJump jump, qint32 page);
 
 // ---- Places and Favorites ---------------------------------------------------------------------
 

@@ -8,6 +8,7 @@
 #include <QListView>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextBoundaryFinder>
 
 namespace pelidor {
 
@@ -84,13 +85,13 @@ void TDocRowModel::Measure()
             if (hitHeight < 0 || (tiles && !FTileCells)) {
                 const TDocRow row = FData.Row(r);
                 h = hitHeight = RowHeight(row, FView, FTile, FScale);
-                FTileCells = FTileCells || (tiles && !row.Ext.isEmpty());
+                FTileCells = FTileCells || (tiles && RowHasKind(row));
             }
         } else {
             const TDocRow& row = FData.Extras[-1 - at];
             tag = row.Tag;
             h = RowHeight(row, FView, FTile, FScale);
-            FTileCells = FTileCells || (tiles && row.Style == TRowStyle::Item && !row.Ext.isEmpty());
+            FTileCells = FTileCells || (tiles && row.Style == TRowStyle::Item && RowHasKind(row));
         }
         if (tag >= 0) {
             if (size_t(tag) >= FRowOfTag.size())
@@ -231,6 +232,48 @@ void DrawText(QPainter* p, const QRectF& r, const QString& text, const QFont& fo
 
 }  // namespace
 
+QStringList CaptionLines(const QString& text, const QFontMetricsF& metrics, double width, int maxLines)
+{
+    QStringList lines;
+    if (maxLines < 1 || width <= 0 || text.trimmed().isEmpty())
+        return lines;
+    // The pieces between the places where a line may break, each with its trailing blanks.
+    QStringList words;
+    QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text);
+    qsizetype from = 0;
+    while (breaks.toNextBoundary() >= 0) {
+        const qsizetype at = breaks.position();
+        if (at > from)
+            words << text.mid(from, at - from);
+        from = at;
+    }
+    if (from < text.size())
+        words << text.mid(from);
+    const auto fits = [&](const QString& line) { return metrics.horizontalAdvance(line.trimmed()) <= width; };
+    const auto elided = [&](const QString& line) {
+        return metrics.elidedText(line.trimmed(), Qt::ElideRight, width);
+    };
+    qsizetype k = 0;
+    while (k < words.size() && lines.size() < maxLines) {
+        QString line;
+        qsizetype j = k;
+        while (j < words.size() && fits(line + words[j]))
+            line += words[j++];
+        if (j == words.size()) {
+            lines << line.trimmed();
+        } else if (lines.size() == maxLines - 1) {
+            lines << elided(QStringList(words.mid(k)).join(QString()));  // the rest does not fit
+        } else if (j == k) {
+            lines << elided(words[k]);  // a word wider than the line has it to itself
+            ++j;
+        } else {
+            lines << line.trimmed();
+        }
+        k = j;
+    }
+    return lines;
+}
+
 TKindBadge KindBadge(const QString& ext, TBadgePlace place)
 {
     const bool font = !FindIconFont().isEmpty();
@@ -369,13 +412,21 @@ void TDocRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, con
             p->fillPath(path, badge.Color);
             drawBadge(square, badge, Qt::AlignCenter);
         }
+        // The caption breaks between words only; a word too wide for the tile is elided.
         const QRectF title = parts.value(QStringLiteral("title"));
-        p->setFont(SizedFont(base, 12 * scale.Main, false, family));
+        const QFont captionFont = SizedFont(base, 12 * scale.Main, false, family);
+        const QFontMetricsF metrics(captionFont);
+        const int fit = std::max(1, int(std::floor(title.height() / metrics.lineSpacing())));
+        p->setFont(captionFont);
         p->setPen(titleColor);
-        p->drawText(title, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWrapAnywhere, row.Title);
+        QRectF line(title.left(), title.top(), title.width(), metrics.lineSpacing());
+        for (const QString& text : CaptionLines(row.Title, metrics, title.width(), fit)) {
+            p->drawText(line, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, text);
+            line.translate(0, metrics.lineSpacing());
+        }
     } else {
         const int iconSize = RowIconSize(row, view);
-        const QPixmap icon = FIcons && !row.Ext.isEmpty() ? FIcons(row, iconSize) : QPixmap();
+        const QPixmap icon = FIcons && RowHasKind(row) ? FIcons(row, iconSize) : QPixmap();
         const TRowParts parts = RowLayout(row, FModel->View(), rect, FModel->Tile(), scale, !icon.isNull());
         if (row.Coll.On) {
             const QRectF tile = parts.value(QStringLiteral("tile"));

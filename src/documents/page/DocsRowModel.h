@@ -8,6 +8,7 @@
 
 #include <QAbstractListModel>
 #include <QColor>
+#include <QFontMetricsF>
 #include <QHash>
 #include <QPixmap>
 #include <QStyledItemDelegate>
@@ -90,6 +91,11 @@ struct TKindBadge {
     bool Glyph = false;  // drawn in the icon font
 };
 TKindBadge KindBadge(const QString& ext, TBadgePlace place);
+
+// The lines of a tile's caption in a width of at most maxLines: broken only where a line
+// may break (after a blank or a hyphen), a word wider than the width elided on a line of
+// its own, and the last line elided when text is left over.
+QStringList CaptionLines(const QString& text, const QFontMetricsF& metrics, double width, int maxLines);
 
 // Draws the rows through RowLayout, in units scaled by the zoom; icons come from the page
 // (cached by key).

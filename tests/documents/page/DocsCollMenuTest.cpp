@@ -5,6 +5,7 @@
 #include "DocsCollAskFixture.h"
 #include "documents/page/collections/DocsAskBar.h"
 #include "documents/page/collections/DocsCollAdd.h"
+#include "documents/page/collections/DocsCollShow.h"
 #include "documents/page/pointer/DocsPointerRules.h"
 
 using namespace pelidor;
@@ -37,7 +38,7 @@ TEST_F(DocsCollMenuTest, RenameAsksWithTheNameAndActsOnTheCollectionFoundAgain)
     EXPECT_EQ(page.Profile().Collections[0].Name, QStringLiteral("Desk phones"));
 }
 
-TEST_F(DocsCollMenuTest, DeleteConfirmsWithTheCountOfAllBelowAndLeavesNothingShown)
+TEST_F(DocsCollMenuTest, DeleteConfirmsWithTheCountOfAllBelowAndKeepsAnotherOneShown)
 {
     // A with B (with C) and D; E beside A is shown.
     TDocsPage& page = PageWith({Coll("{A}", "Site"), Coll("{B}", "Floor", "{A}"), Coll("{C}", "Room", "{B}"),
@@ -53,7 +54,8 @@ TEST_F(DocsCollMenuTest, DeleteConfirmsWithTheCountOfAllBelowAndLeavesNothingSho
     ASSERT_TRUE(Choose(QStringLiteral("Yes, delete Site and the 3 collections inside it")));
     ASSERT_EQ(page.Profile().Collections.size(), 1);
     EXPECT_EQ(page.Profile().Collections[0].Id, QStringLiteral("{E}"));
-    EXPECT_EQ(page.ShownCollIndex(), -1);
+    EXPECT_EQ(page.ShownCollIndex(), 0) << "the collection being viewed stays in view";
+    EXPECT_TRUE(page.CollShow().CollectionShown());
     EXPECT_EQ(LastStatus(), QStringLiteral("Deleted the collection Site. The documents themselves are untouched. You "
                                            "can put it back from Deleted, at the bottom of Collections, for 30 days."));
     const TDocProfile stored = Stored();
@@ -70,6 +72,17 @@ TEST_F(DocsCollMenuTest, DeleteConfirmsWithTheCountOfAllBelowAndLeavesNothingSho
     ASSERT_TRUE(Choose(QStringLiteral("Yes, delete Other")));
     EXPECT_EQ(page.Profile().Trash.size(), 1);
     EXPECT_EQ(Statuses.size(), statuses);
+
+    // The collection being viewed, or the one holding it, goes out of view with it.
+    for (qint32 deleted : {0, 1}) {
+        page.Profile().Collections = {Coll("{F}", "Rack"), Coll("{G}", "Shelf", "{F}")};
+        page.SetShownCollIndex(1);
+        page.CollAdd().ShowCollectionMenu(deleted, QPoint(10, 10));
+        ASSERT_TRUE(Choose(QStringLiteral("Delete...")));
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(Choose(Menus.last().first()));
+        EXPECT_EQ(page.ShownCollIndex(), -1) << deleted;
+    }
 }
 
 TEST_F(DocsCollMenuTest, ColleaguesCollectionsOfferOnlyWhatMayBeChanged)

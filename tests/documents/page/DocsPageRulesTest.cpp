@@ -1,4 +1,5 @@
 #include "documents/page/DocsPageRules.h"
+#include "documents/page/DocsRowModel.h"
 
 #include "platform/DateTime.h"
 #include "support/TestEnv.h"
@@ -243,6 +244,80 @@ TEST(DocsPageRules, RowPartsFollowTheView)
     EXPECT_EQ(RowHeight(row, dvNames, 48), 26);
 }
 
+// Files whose names have no extension (README, Makefile, sockets) are files all the same:
+// every view draws them in its own form, as it does a ".pdf".
+TEST(DocsPageRules, FilesWithoutAnExtensionTakeTheViewsForm)
+{
+    TListInput in;
+    in.Hits = {Hit(QStringLiteral("/d/README")), Hit(QStringLiteral("/d/Makefile")), Hit(QStringLiteral("/d/a.pdf"))};
+    in.Today = kToday;
+    const QList<TDocRow> hits = BuildListRows(in).All();
+    TDocRef license;
+    license.RelPath = QStringLiteral("x/LICENSE");
+    TFavoritesInput favIn;
+    favIn.Favorites = {license};
+    QStringList shown;
+    QList<TDocRow> rows = hits + BuildFavoriteRows(favIn, shown);
+    for (const TDocRow& row : rows) {
+        for (TDocView view : {dvDetails, dvTiles, dvPictures, dvNames}) {
+            EXPECT_EQ(RowView(row, view), view) << row.Title.toStdString() << view;
+            const QRectF rect(0, 0, 400, RowHeight(row, view, 96));
+            const TRowParts parts = RowLayout(row, view, rect, 96);
+            EXPECT_EQ(parts.contains(QStringLiteral("iconbox")), IsTileView(view)) << row.Title.toStdString() << view;
+            EXPECT_EQ(parts.contains(QStringLiteral("detail")), view == dvDetails) << row.Title.toStdString() << view;
+        }
+        EXPECT_EQ(RowHeight(row, dvNames, 96), 26) << row.Title.toStdString();
+        EXPECT_EQ(RowHeight(row, dvTiles, 96), 160) << row.Title.toStdString();
+    }
+    // A list of such files alone is laid out as tiles.
+    TListInput alone;
+    alone.Hits = {Hit(QStringLiteral("/d/README")), Hit(QStringLiteral("/d/LICENSE"))};
+    TDocRowModel model;
+    model.SetList(BuildListRows(alone), dvTiles, 96);
+    EXPECT_TRUE(model.HasTileCells());
+    // Rows that are no file stay plain rows.
+    TDocRow text;
+    text.Title = QStringLiteral("Nothing matches");
+    EXPECT_EQ(RowView(text, dvNames), dvDetails);
+}
+
+// Captions under tiles break between words, never inside one; a word too wide for the tile
+// is elided, and so is the last line when text is left over.
+TEST(DocsPageRules, TileCaptionsBreakBetweenWords)
+{
+    QFont font;
+    font.setPixelSize(12);
+    const QFontMetricsF metrics(font);
+    const auto wide = [&](const char* text) { return metrics.horizontalAdvance(QString::fromUtf8(text)) + 1; };
+    const struct {
+        const char* Title;
+        double Width;
+        int Lines;
+        QStringList Want;
+    } cases[] = {
+        {"libtasn1 manual.pdf", wide("manual.pdf"), 2, {QStringLiteral("libtasn1"), QStringLiteral("manual.pdf")}},
+        {"006-folder-download.png", std::max(wide("006-folder-"), wide("download.png")), 2,
+         {QStringLiteral("006-folder-"), QStringLiteral("download.png")}},
+        {"a b c", wide("a b c"), 2, {QStringLiteral("a b c")}},
+        {"a b c", 0, 2, {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CaptionLines(QString::fromUtf8(c.Title), metrics, c.Width, c.Lines), c.Want) << c.Title;
+
+    // A word wider than the tile is elided on its own line; the next word starts a new one.
+    const QString ellipsis = QStringLiteral("\u2026");
+    QStringList lines = CaptionLines(QStringLiteral("Superlongwordthatneverfits.pdf end"), metrics, wide("end end"), 3);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[0].endsWith(ellipsis)) << lines[0].toStdString();
+    EXPECT_LE(metrics.horizontalAdvance(lines[0]), wide("end end"));
+    EXPECT_EQ(lines[1], QStringLiteral("end"));
+    // More words than lines: the last line holds the rest, elided.
+    lines = CaptionLines(QStringLiteral("one two three four five"), metrics, wide("three"), 2);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0], QStringLiteral("one"));
+    EXPECT_TRUE(lines[1].endsWith(ellipsis)) << lines[1].toStdString();
+}
+
 // ---- the main list -----------------------------------------------------------------------
 
 TEST(DocsPageRules, FolderListingRowsAndSlots)
@@ -345,6 +420,33 @@ TEST(DocsPageRules, StepRowSkipsHeadingsAndStopsAtTheEnds)
 }
 
 // ---- Places and Favorites ------------------------------------------------------------------
+
+TEST(DocsPageRules, JumpsStopAtTheFirstAndLastRowsThatCanBePicked)
+{
+    // A heading, five files, a heading, two files.
+    TListInput in;
+    in.Grouped = true;
+    in.Today = kToday;
+    for (int i = 0; i < 5; ++i)
+        in.Hits << Hit(QStringLiteral("/d/%1.pdf").arg(i), kToday);
+    in.Hits << Hit(QStringLiteral("/d/old1.pdf"), kToday - 30) << Hit(QStringLiteral("/d/old2.pdf"), kToday - 30);
+    const TListRows rows = BuildListRows(in);
+    ASSERT_EQ(rows.Count(), 9);
+    const struct {
+        qint32 From;
+        TListJump Jump;
+        qint32 Page;
+        qint32 Want;
+    } cases[] = {
+        {4, TListJump::Home, 3, 1},     {1, TListJump::End, 3, 8},      {1, TListJump::PageDown, 3, 4},
+        {4, TListJump::PageDown, 3, 8}, {7, TListJump::PageDown, 3, 8}, {8, TListJump::PageUp, 3, 4},
+        {2, TListJump::PageUp, 3, 1},   {-1, TListJump::PageDown, 2, 2}, {-1, TListJump::PageUp, 2, 1},
+        {5, TListJump::PageDown, 0, 7},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(JumpRow(rows, c.From, c.Jump, c.Page), c.Want) << c.From << " " << int(c.Jump) << " " << c.Page;
+    EXPECT_EQ(JumpRow(BuildListRows(TListInput{}), -1, TListJump::End, 3), -1);
+}
 
 TEST(DocsPageRules, PlacesRowsForEachState)
 {

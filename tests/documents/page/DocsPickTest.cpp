@@ -7,6 +7,9 @@
 #include "documents/page/pointer/DocsPicking.h"
 #include "documents/page/reading/DocsSearch.h"
 
+#include <QLineEdit>
+#include <QTimer>
+
 using namespace pelidor;
 
 namespace {
@@ -43,6 +46,50 @@ TEST_F(DocsPickTest, ShiftCtrlAndCtrlShiftClicksPickAndMarkRows)
     // A plain click picks only its row.
     ClickRow(Row("a.txt"));
     EXPECT_EQ(MarkedTitles(), QStringList{"a.txt"});
+}
+
+// The documents of a search are picked with Ctrl and Shift as a collection's items are, and
+// their menu acts on all of them: put in a collection, copied as paths.
+TEST_F(DocsPickTest, CtrlAndShiftPickTheDocumentsOfASearchToo)
+{
+    TDocsPage& page = FiveItems();
+    QList<TDocHit> hits;
+    QStringList paths;
+    for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt", "e.txt"}) {
+        paths << Folder() + QLatin1Char('/') + QString::fromLatin1(name);
+        hits << MakeHit(paths.last(), 46000);
+    }
+    page.Ui().SearchBox->setText(QStringLiteral("txt"));
+    page.Ui().SearchTimer->stop();
+    page.FillList(QStringLiteral("Results"), hits, false, QStringLiteral("Nothing matches"));
+    ASSERT_TRUE(page.Picking().ResultsShown());
+    ClickRow(Row("a.txt"));
+    ClickRow(Row("c.txt"), Qt::ShiftModifier);
+    EXPECT_EQ(MarkedTitles(), (QStringList{"a.txt", "b.txt", "c.txt"}));
+    EXPECT_EQ(LastStatus(), QStringLiteral("3 items picked. Right-click one of them for what to do with all of "
+                                           "them. Esc lets go of them."));
+    ClickRow(Row("e.txt"), Qt::ControlModifier);
+    EXPECT_EQ(MarkedTitles(), (QStringList{"a.txt", "b.txt", "c.txt", "e.txt"}));
+    KeyInSearch(Qt::Key_Up, Qt::ShiftModifier);  // from e.txt, the anchor, up to d.txt
+    EXPECT_EQ(MarkedTitles(), (QStringList{"d.txt", "e.txt"}));
+    ClickRow(Row("a.txt"), Qt::ControlModifier);
+
+    RightClickRow(Row("d.txt"));
+    EXPECT_EQ(LastMenu(), (QStringList{"3 items picked", "Put them in a collection...", "Add the documents to favorites",
+                                       "Copy their paths", "Let go of the picked items (Esc)"}));
+    ASSERT_TRUE(ChooseTrimmed(QStringLiteral("Copy their paths")));
+    EXPECT_EQ(ClipboardText(), JoinPathLines({paths[0], paths[3], paths[4]}));
+    RightClickRow(Row("d.txt"));
+    ASSERT_TRUE(ChooseTrimmed(QStringLiteral("Put them in a collection...")));
+    ASSERT_TRUE(ChooseTrimmed(QStringLiteral("Other")));
+    EXPECT_EQ(Items("{C}"), (QStringList{"a.txt", "d.txt", "e.txt"}));
+
+    // Another search lets go of them.
+    page.Ui().SearchBox->setText(QStringLiteral("a.txt"));
+    page.Ui().SearchTimer->stop();
+    page.FillList(QStringLiteral("Results"), {hits[0]}, false, QStringLiteral("Nothing matches"));
+    EXPECT_TRUE(MarkedTitles().isEmpty());
+    EXPECT_EQ(page.Picking().PickedCount(), 0);
 }
 
 TEST_F(DocsPickTest, ShiftWithTheArrowKeysPicksFromTheRowSelectedBefore)

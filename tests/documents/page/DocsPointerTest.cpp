@@ -326,6 +326,64 @@ TEST_F(DocsPointerTest, DownInTilesMovesOneLineOfTiles)
     EXPECT_EQ(page.SelectedRow(), 1);
 }
 
+// Home, End, PageUp and PageDown move the pick through the list as a file manager's keys do.
+TEST_F(DocsPointerTest, HomeEndAndPageKeysMoveInTheList)
+{
+    QStringList paths;
+    for (int i = 0; i < 60; ++i)
+        paths << QStringLiteral("/srv/office/File %1.pdf").arg(i);
+    TDocsPage& page = Shown(paths);
+    QListView* list = page.Ui().List;
+    ASSERT_EQ(page.SelectedRow(), 0);
+    const int page1 = list->viewport()->height() / list->visualRect(list->model()->index(0, 0)).height();
+    ASSERT_GT(page1, 1);
+    ASSERT_LT(page1, 59);
+    EXPECT_TRUE(Key(page, Qt::Key_End));
+    EXPECT_EQ(page.SelectedRow(), 59);
+    EXPECT_TRUE(Key(page, Qt::Key_Home));
+    EXPECT_EQ(page.SelectedRow(), 0);
+    EXPECT_TRUE(Key(page, Qt::Key_PageDown));
+    EXPECT_EQ(page.SelectedRow(), page1);
+    EXPECT_TRUE(Key(page, Qt::Key_PageUp));
+    EXPECT_EQ(page.SelectedRow(), 0);
+    for (int i = 0; i < 60; ++i)
+        Key(page, Qt::Key_PageDown);
+    EXPECT_EQ(page.SelectedRow(), 59) << "PageDown stops at the last row";
+    EXPECT_FALSE(page.Pointer().SearchKeyDown(Qt::Key_Home, Qt::ControlModifier | Qt::AltModifier));
+}
+
+// A letter typed after a click on a row starts a new word of the search instead of being
+// glued onto the old text; a click into the box itself, or a selected text, types as usual.
+TEST_F(DocsPointerTest, TypingAfterAClickOnARowStartsANewWord)
+{
+    TDocsPage& page = Shown({kA, kB});
+    QLineEdit* box = page.Ui().SearchBox;
+    const auto type = [&](const QString& text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text);
+        QCoreApplication::sendEvent(box, &press);
+    };
+    box->setFocus();
+    box->setText(QStringLiteral("plan"));
+    Click(page.Ui().List, RowPoint(page.Ui().List, 1));
+    type(QStringLiteral("b"));
+    type(QStringLiteral("u"));
+    EXPECT_EQ(box->text(), QStringLiteral("plan bu"));
+
+    box->setText(QStringLiteral("plan"));
+    Click(page.Ui().List, RowPoint(page.Ui().List, 1));
+    QMouseEvent into(QEvent::MouseButtonPress, QPointF(box->width() - 2, 2), box->mapToGlobal(QPointF(box->width() - 2, 2)),
+                     Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(box, &into);
+    box->end(false);
+    type(QStringLiteral("s"));
+    EXPECT_EQ(box->text(), QStringLiteral("plans"));
+
+    Click(page.Ui().List, RowPoint(page.Ui().List, 1));
+    box->selectAll();
+    type(QStringLiteral("x"));
+    EXPECT_EQ(box->text(), QStringLiteral("x"));
+}
+
 // A profile with a document folder on this machine holding Plan.docx and one that is not
 // here, and a favourite in each: Plan.docx (here) and Gone.docx (not here).
 QString FolderProfile(const QString& folder)

@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QListView>
 #include <QSplitter>
 #include <QPointer>
@@ -112,19 +113,64 @@ TEST_F(DocsPreviewTest, APickedRowShowsItsFileOrANoteForWhatHasNone)
     const QString folder = File("Contracts");
     page.FillList(QStringLiteral("Results"), {MakeHit(offer, 46000), MakeHit(price, 45990)}, false, {},
                   {folder + QStringLiteral("/")});
-    // The folders stand above the files: the fill previews the first row, a folder, whose
-    // row knows it is one, and selects the first file without previewing it.
+    // The folders stand above the files: the fill picks the first file, and the preview shows
+    // that file, not the folder above it.
     EXPECT_EQ(page.ListModel().TagAt(page.SelectedRow()), 0);
-    EXPECT_EQ(page.PreviewPane().PickTitle(), QStringLiteral("Contracts"));
-    EXPECT_EQ(page.PreviewPane().PickNote(), QStringLiteral("A folder. Click it to see what is in it."));
-    EXPECT_TRUE(page.Ui().Preview->Path().isEmpty());
-    // The arrow keys preview the rows they pick.
+    EXPECT_EQ(page.Ui().Preview->Path(), offer);
+    EXPECT_TRUE(page.PreviewPane().PickNote().isEmpty());
+    // The arrow keys preview the rows they pick; a folder's row knows it is one.
     page.StepSelection(1);
     EXPECT_EQ(page.Ui().Preview->Path(), price);
     EXPECT_TRUE(page.PreviewPane().PickNote().isEmpty());
     page.StepSelection(-1);
     EXPECT_EQ(page.Ui().Preview->Path(), offer);
-    EXPECT_TRUE(page.PreviewPane().PickNote().isEmpty());
+    page.StepSelection(-1);
+    EXPECT_EQ(page.PreviewPane().PickTitle(), QStringLiteral("Contracts"));
+    EXPECT_EQ(page.PreviewPane().PickNote(), QStringLiteral("A folder. Click it to see what is in it."));
+    EXPECT_TRUE(page.Ui().Preview->Path().isEmpty());
+}
+
+// The pick stays on its row when the same list is filled again (a new view, the zoom or a
+// resize listing the folder again, a description added), and the preview shows exactly the
+// picked row: another search starts at its first row, and a list without rows shows nothing.
+TEST_F(DocsPreviewTest, ThePickSurvivesRefillsOfTheSameListAndThePreviewFollowsIt)
+{
+    TDocsPage& page = Loaded();
+    const QList<TDocHit> hits{MakeHit(File("a.pdf"), 46000), MakeHit(File("b.pdf"), 45990),
+                              MakeHit(File("c.pdf"), 45980)};
+    const auto fill = [&](const QList<TDocHit>& shown) {
+        page.FillList(QStringLiteral("Results"), shown, false, QStringLiteral("Nothing matches"));
+    };
+    fill(hits);
+    page.PreviewPane().PreviewPopOut();
+    ASSERT_EQ(page.PreviewPane().PreviewWindows().size(), 1);
+    TPreviewWindow* window = page.PreviewPane().PreviewWindows().first();
+    page.StepSelection(2);
+    ASSERT_EQ(window->Preview()->Path(), File("c.pdf"));
+
+    for (TDocView view : {dvTiles, dvPictures, dvNames, dvDetails}) {
+        WriteComputerValue(QStringLiteral("Documents"), QStringLiteral("ViewResults"), ViewText(view));
+        fill(hits);
+        EXPECT_EQ(page.Shown().value(page.ListModel().TagAt(page.SelectedRow())), File("c.pdf")) << view;
+        EXPECT_EQ(window->Preview()->Path(), File("c.pdf")) << view;
+    }
+    // The picked file moved down the list (a description was added, a file came): still picked.
+    fill({hits[2], hits[0], hits[1]});
+    EXPECT_EQ(page.SelectedRow(), 0);
+    EXPECT_EQ(window->Preview()->Path(), File("c.pdf"));
+
+    // Another search starts at its first row.
+    page.Ui().SearchBox->setText(QStringLiteral("pdf"));
+    fill(hits);
+    EXPECT_EQ(page.SelectedRow(), 0);
+    EXPECT_EQ(window->Preview()->Path(), File("a.pdf"));
+    // Nothing matches: nothing is previewed.
+    page.Ui().SearchBox->setText(QStringLiteral("pdfx"));
+    fill({});
+    EXPECT_EQ(page.SelectedRow(), -1);
+    EXPECT_TRUE(page.PreviewPane().PickPath().isEmpty());
+    EXPECT_TRUE(window->Preview()->Path().isEmpty());
+    window->close();
 }
 
 TEST_F(DocsPreviewTest, AFollowingWindowTakesThePaneItsPlaceUntilItStopsFollowing)

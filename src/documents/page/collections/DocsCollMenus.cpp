@@ -161,8 +161,13 @@ void TDocsCollAdd::DeleteCollection(const QString& id)
         return;
     }
     const QString name = FPage.Profile().Collections[coll].Name;
+    // The collection being viewed stays in view unless it went with this one.
+    const qint32 shown = FPage.ShownCollIndex();
+    const QString shownId = shown >= 0 && shown < FPage.Profile().Collections.size()
+                                ? FPage.Profile().Collections[shown].Id
+                                : QString();
     FPage.Profile().TrashCollection(id);
-    FPage.SetShownCollIndex(-1);
+    FPage.SetShownCollIndex(shownId.isEmpty() ? -1 : FPage.Profile().CollectionIndex(shownId));
     FPage.SaveProfile();
     FPage.ShowStatus(DeletedCollectionText(name), false);
     FPage.FillPlaces();

@@ -45,6 +45,7 @@ void TDocsCollShow::KillListJobs()
 void TDocsCollShow::ShowCollectionItems()
 {
     const qint32 shown = FPage.ShownCollIndex();
+    const QString keep = FPage.PickToKeep();
     FPage.Search().HideSortBox();
     FPage.SetListKind(QStringLiteral("Collection"));
     static_cast<docs::TFitLabel*>(FPage.FUi.ListTitle)->SetFullText(CollectionTitle(FPage.Profile(), shown,
@@ -108,8 +109,9 @@ void TDocsCollShow::ShowCollectionItems()
     FPage.StartRowStats(false, built.StatTags, built.StatPaths);
 
     FPage.FUi.List->clearSelection();
-    if (!FPage.Moving().RestoreRowSelection())
+    if (!FPage.Moving().RestoreRowSelection() && (keep.isEmpty() || !FPage.SelectShown(keep)))
         FPage.StepSelection(1);
+    FPage.ListFilled();
     FPage.Picking().PrunePicks();
     FPage.CollSort().ShowCollSort(shown >= 0 && shown < FPage.Profile().Collections.size() &&
                                   !FPage.Profile().IsLocked(shown));

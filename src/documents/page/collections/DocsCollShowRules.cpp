@@ -143,6 +143,7 @@ private:
             TDocRow row = ItemRow(name,
                                   QStringLiteral("Not found on this computer (was ") + ref.RelPath + QLatin1Char(')'),
                                   DocExtOf(name));
+            row.File = true;
             row.Star = true;
             if (In.NoteLine)
                 In.NoteLine(row, ref.RootId, ref.RelPath);
@@ -152,6 +153,7 @@ private:
         const QString name = LastPathPart(key);
         const QString where = In.Location ? In.Location(key) : QString();
         TDocRow row = ItemRow(name, where, DocExtOf(name));
+        row.File = true;
         row.Right = In.StatText ? In.StatText(key) : QString();
         row.Path = key;
         row.Star = true;

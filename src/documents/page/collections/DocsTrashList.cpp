@@ -27,6 +27,7 @@ void TDocsCollShow::ShowDeletedList()
     FPage.ShowRows(FPage.FUi.List, *FPage.FUi.ListModel, BuildTrashRows(FPage.Profile().Trash), FPage.FListView,
         FPage.TileSizeOf(false));
     FPage.FUi.List->clearSelection();
+    FPage.ListFilled();
 }
 
 void TDocsCollShow::ShowTrashMenu(qint32 index, const QPoint& at)

@@ -143,13 +143,14 @@ bool HoldsEvery(const TDocCollection& collection, const QList<TDocRef>& refs)
     return std::all_of(refs.begin(), refs.end(), [&](const TDocRef& ref) { return keys.contains(ItemKeyOf(ref)); });
 }
 
-QString PickedText(qint32 n)
+QString PickedText(qint32 n, bool sorts)
 {
     if (n < 2)
         return {};
-    return QStringLiteral("%1 items picked. Right-click one of them for what to do with all of them; Sort sorts only "
-                          "these. Esc lets go of them.")
-        .arg(n);
+    return QStringLiteral("%1 items picked. Right-click one of them for what to do with all of them%2 Esc lets go of "
+                          "them.")
+        .arg(n)
+        .arg(sorts ? QStringLiteral("; Sort sorts only these.") : QStringLiteral("."));
 }
 
 QString OnlyOwnPickText()

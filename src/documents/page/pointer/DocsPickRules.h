@@ -66,7 +66,8 @@ QList<qint32> TouchedCollections(const QList<TPickedItem>& picked, qint32 target
 bool HoldsEvery(const TDocCollection& collection, const QList<TDocRef>& refs);
 
 // The texts.
-QString PickedText(qint32 n);
+// sorts: the picked items are a collection's, which Sort can sort (documents of a search are not).
+QString PickedText(qint32 n, bool sorts = true);
 QString OnlyOwnPickText();
 QString MultiMenuHeading(qint32 n);
 QString MultiPickerHeading(qint32 n, bool keep);

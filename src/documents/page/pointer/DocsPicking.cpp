@@ -7,6 +7,7 @@
 #include "documents/page/collections/DocsMoveRules.h"
 #include "documents/page/DocsPage.h"
 #include "documents/page/DocsRowModel.h"
+#include "documents/page/DocsPageRules.h"
 #include "documents/page/pointer/DocsPicking.h"
 #include "documents/page/pointer/DocsPickRules.h"
 #include "documents/page/collections/DocsAskBar.h"
@@ -35,6 +36,15 @@ void MarkRows(TDocRowModel& model, const QStringList& rowKeys, const QSet<QStrin
     model.SetPicked(std::move(marks));
 }
 
+const QString kFileKey = QStringLiteral("file:");
+
+// The pick key of a document row of a search, folder or Recent list; empty for other rows.
+QString ResultKey(const TListRows& rows, qint32 row)
+{
+    const qint32 at = row >= 0 && row < rows.Count() ? rows.Order[size_t(row)] : -1;
+    return at >= 0 ? kFileKey + rows.Hits[at].Path : QString();
+}
+
 void SelectRow(QListView* list, qint32 row)
 {
     const QModelIndex index = list->model()->index(row, 0);
@@ -55,8 +65,22 @@ QString TDocsPicking::PickKey(qint32 coll, qint32 item) const
     return PickKeyOf(FPage.Profile().Collections[coll].Id, FPage.Profile().Collections[coll].Items[item]);
 }
 
+bool TDocsPicking::ResultsShown() const
+{
+    const QString kind = FPage.ListKind();
+    return (kind == QLatin1String("Results") || kind == QLatin1String("Folder")) && !FPage.FTrashShown &&
+           !FPage.ChecklistShown() && !FPage.CollShow().CollectionShown();
+}
+
+bool TDocsPicking::CanPick() const
+{
+    return FPage.CollShow().CollectionShown() || ResultsShown();
+}
+
 QString TDocsPicking::PickKeyOfRow(qint32 row) const
 {
+    if (ResultsShown())
+        return ResultKey(FPage.FUi.ListModel->List(), row);
     qint32 coll = -1;
     qint32 item = -1;
     return FPage.Moving().ItemOfRow(row, coll, item) ? PickKey(coll, item) : QString();
@@ -67,6 +91,11 @@ QStringList TDocsPicking::RowPickKeys() const
     // As PickKeyOfRow for every row, with each collection's id and lock looked at once.
     const qint32 count = FPage.FUi.ListModel->Count();
     QStringList keys(count);
+    if (ResultsShown()) {
+        for (qint32 row = 0; row < count; ++row)
+            keys[row] = ResultKey(FPage.FUi.ListModel->List(), row);
+        return keys;
+    }
     const qint32 shown = FPage.FCollNo;
     if (shown < 0 || shown >= FPage.Profile().Collections.size() || !FPage.FUi.SearchBox->text().trimmed().isEmpty())
         return keys;
@@ -129,7 +158,7 @@ void TDocsPicking::PickWithKeys(qint32 row, Qt::KeyboardModifiers shift)
         SelectRow(FPage.FUi.List, row);
     else
         FPage.FUi.List->clearSelection();
-    FPage.ShowStatus(PickedText(PickedCount()), false);
+    FPage.ShowStatus(PickedText(PickedCount(), !ResultsShown()), false);
     FPage.FocusSearch();
 }
 
@@ -189,6 +218,17 @@ void TDocsPicking::PickedItems(QList<qint32>& colls, QList<qint32>& items) const
     }
 }
 
+QStringList TDocsPicking::PickedPaths() const
+{
+    QStringList paths;
+    if (FPicks.Keys.isEmpty() || !ResultsShown())
+        return paths;
+    for (const QString& key : RowPickKeys())
+        if (!key.isEmpty() && FPicks.Keys.contains(key))
+            paths << key.mid(kFileKey.size());
+    return paths;
+}
+
 namespace {
 
 // The picked items in row order.
@@ -208,6 +248,10 @@ QList<TPickedItem> PickedOf(const TDocsPicking& page)
 
 void TDocsPicking::ShowMultiMenu(const QPoint& at)
 {
+    if (ResultsShown()) {
+        ShowResultsMenu(at);
+        return;
+    }
     QList<qint32> colls, items;
     PickedItems(colls, items);
     if (!FPage.FHost.TextMenu || colls.isEmpty())
@@ -258,11 +302,50 @@ void TDocsPicking::ShowMultiMenu(const QPoint& at)
     FPage.FHost.TextMenu(captions, actions, QPointF(FPage.window()->mapFromGlobal(at)));
 }
 
+void TDocsPicking::ShowResultsMenu(const QPoint& at)
+{
+    const qint32 n = qint32(PickedPaths().size());
+    if (!FPage.FHost.TextMenu || n == 0)
+        return;
+    QStringList captions{MultiMenuHeading(n)};
+    TPageActions actions{nullptr};
+    const auto add = [&](const QString& caption, std::function<void()> action) {
+        captions << caption;
+        actions << std::move(action);
+    };
+    add(QStringLiteral("Put them in a collection..."), [this, at] { ShowResultsPicker(at); });
+    add(QStringLiteral("Add the documents to favorites"), [this] { PickedToFavorites(false); });
+    add(QStringLiteral("Copy their paths"), [this] { CopyPickedPaths(); });
+    add(QStringLiteral("Let go of the picked items (Esc)"), [this] {
+        ClearPicks();
+        FPage.FocusSearch();
+    });
+    FPage.FHost.TextMenu(captions, actions, QPointF(FPage.window()->mapFromGlobal(at)));
+}
+
+void TDocsPicking::ShowResultsPicker(const QPoint& at)
+{
+    const QStringList paths = PickedPaths();
+    if (!FPage.FHost.TextMenu || paths.isEmpty())
+        return;
+    QStringList captions{MultiPickerHeading(qint32(paths.size()), true)};
+    TPageActions actions{nullptr};
+    FPage.CollAdd().AddPickerCollections(captions, actions, [this, paths](const QString& id) {
+        return std::function<void()>([this, id, paths] {
+            for (const QString& path : paths)
+                FPage.CollAdd().AddDocToCollection(id, path);
+            FPage.FocusSearch();
+        });
+    });
+    const QPointF point = FPage.window()->mapFromGlobal(at);
+    FPage.Later([this, captions, actions, point] { FPage.FHost.TextMenu(captions, actions, point); });
+}
+
 void TDocsPicking::CopyPickedPaths()
 {
     QList<qint32> colls, items;
     PickedItems(colls, items);
-    QStringList lines;
+    QStringList lines = PickedPaths();
     for (qint32 i = 0; i < colls.size(); ++i) {
         const TDocRef& ref = FPage.Profile().Collections[colls[i]].Items[items[i]];
         if (!ref.ChecklistId.isEmpty() || !ref.FilterId.isEmpty())
@@ -411,6 +494,21 @@ void TDocsPicking::RemovePicked(bool documentsOnly)
 
 void TDocsPicking::PickedToFavorites(bool move)
 {
+    if (ResultsShown() && !move) {
+        const QStringList paths = PickedPaths();
+        qint32 added = 0;
+        for (const QString& path : paths) {
+            if (!FPage.IsFavorite(path)) {
+                FPage.Moving().AddToFavorites(path);
+                ++added;
+            }
+        }
+        FPage.SaveProfile();
+        FPage.FillFavorites();
+        FPage.ShowStatus(PickedFavoritesText(added, qint32(paths.size()), false, false), false);
+        FPage.FocusSearch();
+        return;
+    }
     if (!FPage.CollShow().CollectionShown())
         return;
     QList<qint32> colls, items;

@@ -87,10 +87,17 @@ void TDocsPointer::HookPointer()
 {
     FFilter = new TPointerFilter(&FPage, [this](QObject* watched, QEvent* event) {
         if (watched == FPage.FUi.SearchBox) {
+            if (event->type() == QEvent::MouseButtonPress)
+                FNewWord = false;  // the technician places the cursor in the text
             if (event->type() != QEvent::KeyPress)
                 return false;
             const auto* key = static_cast<QKeyEvent*>(event);
-            return SearchKeyDown(key->key(), key->modifiers());
+            if (SearchKeyDown(key->key(), key->modifiers())) {
+                FNewWord = false;
+                return true;
+            }
+            TypedAfterClick(key->text(), key->modifiers());
+            return false;
         }
         QListView* list = nullptr;
         for (QListView* each : {FPage.FUi.List, FPage.FUi.FavList, FPage.FUi.Places, FPage.FUi.Colls})
@@ -165,7 +172,7 @@ TRowZones TDocsPointer::ZonesAt(QListView* list, qint32 row, const QPointF& at)
     const QRect cell = list->visualRect(model->index(row));
     const QRectF rect(0, 0, cell.width() / zoom, cell.height() / zoom);
     const TDocView view = RowView(data, model->View());
-    const bool icon = !IsTileView(view) && !data.Ext.isEmpty() && !FPage.RowIcon(data, RowIconSize(data, view)).isNull();
+    const bool icon = !IsTileView(view) && RowHasKind(data) && !FPage.RowIcon(data, RowIconSize(data, view)).isNull();
     const TRowParts parts = RowLayout(data, model->View(), rect, model->Tile(), model->Scale(), icon);
     return RowZonesAt(parts, at, list == FStarList && model->MarksRow() == row);
 }
@@ -292,20 +299,23 @@ void TDocsPointer::ListRowMouseUp(qint32 row, Qt::MouseButton button, Qt::Keyboa
         FPage.Later([this, tag, global] { FPage.CollShow().ShowTrashMenu(tag - 200000, global); });
         return;
     }
+    FNewWord = true;
     const bool left = button == Qt::LeftButton;
     const TRowZones zones = ZonesAt(FPage.FUi.List, row, at);
     const bool menu = button == Qt::RightButton || (left && zones.OnMore);
     const bool coll = FPage.CollShow().CollectionShown();
+    // Several rows are picked in a collection and among the documents of a search alike.
+    const bool picks = FPage.Picking().CanPick();
     const QString pickKey = FPage.Picking().PickKeyOfRow(row);
-    if (coll && left && (shift & (Qt::ControlModifier | Qt::ShiftModifier)) && !pickKey.isEmpty()) {
+    if (picks && left && (shift & (Qt::ControlModifier | Qt::ShiftModifier)) && !pickKey.isEmpty()) {
         FPage.Picking().PickWithKeys(row, shift);
         return;
     }
-    if (coll && FPage.Picking().PickedCount() > 1 && FPage.Picking().PickedKey(pickKey) && menu) {
+    if (picks && FPage.Picking().PickedCount() > 1 && FPage.Picking().PickedKey(pickKey) && menu) {
         FPage.Later([this, global] { FPage.Picking().ShowMultiMenu(global); });
         return;
     }
-    if (coll)
+    if (picks)
         FPage.Picking().PickOnly(row);
     FPage.PreviewPane().PreviewRow(row);
     qint32 itemColl = -1;
@@ -357,6 +367,7 @@ void TDocsPointer::FavRowMouseUp(qint32 row, Qt::MouseButton button, const QPoin
     const QString path = FPage.FFavShown[tag];
     const QString rel = FPage.FProfile->Favorites[tag].RelPath;
     const qint32 index = tag;
+    FNewWord = true;
     const TRowZones zones = ZonesAt(FPage.FUi.FavList, row, at);
     if (button == Qt::LeftButton && zones.OnMore) {
         button = Qt::RightButton;
@@ -590,30 +601,70 @@ bool TDocsPointer::SearchKeyDown(int key, Qt::KeyboardModifiers shift)
             FPage.Search().ShowCurrent();
             return true;
         }
-        if (FPage.CollShow().CollectionShown() && FPage.Picking().PickedCount() > 1) {
+        if (FPage.Picking().CanPick() && FPage.Picking().PickedCount() > 1) {
             FPage.Picking().ClearPicks();
             return true;
         }
         return false;
     }
+    const bool tiles = FPage.FListView == dvTiles || FPage.FListView == dvPictures;
+    const int columns =
+        tiles ? TileColumns(FPage.FUi.List->viewport()->width(), FPage.FUi.List->gridSize().width()) : 1;
     if (key == Qt::Key_Up || key == Qt::Key_Down) {
-        const bool coll = FPage.CollShow().CollectionShown();
-        const bool withShift = shift.testFlag(Qt::ShiftModifier);
-        if (withShift && coll)
-            FPage.Picking().AnchorPicks(FPage.Picking().PickKeyOfRow(FPage.SelectedRow()));
-        int step = 1;
-        if (FPage.FListView == dvTiles || FPage.FListView == dvPictures)
-            step = TileColumns(FPage.FUi.List->viewport()->width(), FPage.FUi.List->gridSize().width());
-        FPage.StepSelection(key == Qt::Key_Down ? step : -step);
-        if (coll) {
-            if (withShift)
-                FPage.Picking().PickWithKeys(FPage.SelectedRow(), Qt::ShiftModifier);
-            else
-                FPage.Picking().PickOnly(FPage.SelectedRow());
-        }
+        MoveAndPick(shift, [this, key, columns] { FPage.StepSelection(key == Qt::Key_Down ? columns : -columns); });
         return true;
     }
-    return false;
+    // Home, End, PageUp and PageDown move in the list, as a file manager's do; with Shift they
+    // pick the rows passed over.
+    static const QHash<int, TListJump> jumps{{Qt::Key_Home, TListJump::Home},
+                                             {Qt::Key_End, TListJump::End},
+                                             {Qt::Key_PageUp, TListJump::PageUp},
+                                             {Qt::Key_PageDown, TListJump::PageDown}};
+    const auto jump = jumps.constFind(key);
+    const Qt::KeyboardModifiers others = shift & ~Qt::KeyboardModifiers(Qt::ShiftModifier | Qt::KeypadModifier);
+    if (jump == jumps.constEnd() || checklist || others != Qt::NoModifier)
+        return false;
+    const QListView* list = FPage.FUi.List;
+    const qint32 selected = FPage.SelectedRow();
+    const int rowHeight = tiles ? list->gridSize().height()
+                                : list->visualRect(FPage.FUi.ListModel->index(std::max(0, selected))).height();
+    const qint32 page = PageRows(list->viewport()->height(), rowHeight, columns);
+    MoveAndPick(shift, [this, selected, jump, page] {
+        FPage.MoveSelectionTo(JumpRow(FPage.FUi.ListModel->List(), selected, *jump, page));
+    });
+    return true;
+}
+
+void TDocsPointer::MoveAndPick(Qt::KeyboardModifiers shift, const std::function<void()>& move)
+{
+    const bool picks = FPage.Picking().CanPick();
+    const bool withShift = shift.testFlag(Qt::ShiftModifier);
+    if (withShift && picks)
+        FPage.Picking().AnchorPicks(FPage.Picking().PickKeyOfRow(FPage.SelectedRow()));
+    move();
+    if (picks) {
+        if (withShift)
+            FPage.Picking().PickWithKeys(FPage.SelectedRow(), Qt::ShiftModifier);
+        else
+            FPage.Picking().PickOnly(FPage.SelectedRow());
+    }
+}
+
+void TDocsPointer::TypedAfterClick(const QString& text, Qt::KeyboardModifiers shift)
+{
+    if (!FNewWord || text.isEmpty())
+        return;
+    FNewWord = false;
+    // A letter typed after a click on a row starts a new word of the search: glued onto the
+    // old text it would find nothing. A selected text is replaced as usual.
+    QLineEdit* box = FPage.FUi.SearchBox;
+    const QString now = box->text();
+    const bool letter = text.at(0).isPrint() && !text.at(0).isSpace() &&
+                        !(shift & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    if (!letter || box->hasSelectedText() || now.trimmed().isEmpty() || now.endsWith(QLatin1Char(' ')) ||
+        box->cursorPosition() != now.size())
+        return;
+    box->insert(QStringLiteral(" "));
 }
 
 void TDocsPointer::SearchTyping()

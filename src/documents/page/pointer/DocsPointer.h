@@ -56,6 +56,9 @@ public:
     bool SearchKeyDown(int key, Qt::KeyboardModifiers shift);
     // The search box's text changed by typing: the search timer starts again.
     void SearchTyping();
+    // A key's text typed into the search box after a click on a row of the main list or
+    // Favorites: a blank goes before it where it would be glued onto the old text's end.
+    void TypedAfterClick(const QString& text, Qt::KeyboardModifiers shift);
     // Enter on the main list's row: opens it.
     void OpenSelectedRow(qint32 row);
     // Every action a click or a key starts, as it starts (tests watch it).
@@ -70,11 +73,15 @@ private:
     TRowZones ZonesAt(QListView* list, qint32 row, const QPointF& at);
     void QueueRowAction(const TRowAction& action);
     void RunRowAction(const TRowAction& action);
+    // Moves the selection; where rows can be picked, the new row is picked (with Shift, the
+    // rows passed over too).
+    void MoveAndPick(Qt::KeyboardModifiers shift, const std::function<void()>& move);
 
     TDocsPage& FPage;
     TClickMemory FClick;
     QPointer<QListView> FStarList;  // the list of the row whose marks are shown
     QObject* FFilter = nullptr;     // the event filter, a child of the page
+    bool FNewWord = false;          // a row was clicked since the last key in the search box
 };
 
 }  // namespace pelidor

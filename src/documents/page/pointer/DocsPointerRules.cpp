@@ -192,4 +192,10 @@ int TileColumns(int listWidth, int cellWidth)
     return cellWidth > 0 ? std::max(1, listWidth / cellWidth) : 1;
 }
 
+int PageRows(int viewHeight, int rowHeight, int columns)
+{
+    const int lines = rowHeight > 0 ? std::max(1, viewHeight / rowHeight) : 1;
+    return lines * std::max(1, columns);
+}
+
 }  // namespace pelidor

@@ -131,5 +131,8 @@ private:
 // The number of tile columns of a list: its width over the width of a grid cell, at least
 // 1.
 int TileColumns(int listWidth, int cellWidth);
+// The rows PageUp and PageDown move over: the rows (lines of tiles, times the columns) that
+// the list's visible height holds whole, at least 1.
+int PageRows(int viewHeight, int rowHeight, int columns);
 
 }  // namespace pelidor
