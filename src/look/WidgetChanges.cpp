@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <atomic>
 #include <functional>
 #include <vector>
 
@@ -16,7 +17,7 @@ namespace {
 class TChangeCounter final : public QObject {
 public:
     using QObject::QObject;
-    quint64 Count = 0;
+    std::atomic<quint64> Count{0};
     std::vector<std::pair<QPointer<QObject>, std::function<void()>>> Listeners;
 
 protected:
@@ -51,7 +52,7 @@ protected:
         case QEvent::WindowIconChange:
         case QEvent::WindowTitleChange:
         case QEvent::Polish:
-            ++Count;
+            Count.fetch_add(1, std::memory_order_relaxed);
             Tell();
             break;
         default:
@@ -85,7 +86,7 @@ TChangeCounter& Counter()
 
 quint64 WidgetChangeCount()
 {
-    return Counter().Count;
+    return Counter().Count.load(std::memory_order_relaxed);
 }
 
 void OnWidgetChange(QObject* context, std::function<void()> action)

@@ -12,7 +12,8 @@ class QObject;
 
 namespace pelidor {
 
-// Counting starts at the first call (an event filter of the application).
+// Counting starts at the first call (an event filter of the application), which is on the UI
+// thread; later calls may come from any thread.
 quint64 WidgetChangeCount();
 
 // Calls the action at every change counted, while the context object lives (from within the

@@ -81,6 +81,19 @@ bool TWindowGuard::eventFilter(QObject* watched, QEvent* event)
     return QObject::eventFilter(watched, event);
 }
 
+namespace {
+
+quint64 WindowChanges()
+{
+#ifdef PELIDOR_HAVE_XCB
+    return WidgetChangeCount() + x11::TopLevelChanges();
+#else
+    return WidgetChangeCount();
+#endif
+}
+
+}  // namespace
+
 // ---- the watchdog thread -------------------------------------------------------------
 
 void TWindowGuard::StartWatchdog()
@@ -94,13 +107,17 @@ void TWindowGuard::StartWatchdog()
         if (guard)
             guard->CheckWindowMapping(QStringLiteral("after the window system reported a monitor change"));
     });
+    WindowChanges();  // counting starts here, on the UI thread
     BeginBackgroundWork();
-    std::thread([alive, guard] {
+    std::thread([alive, guard, round = FRound] {
         try {
             while (!ShuttingDown() && alive->IsAlive()) {
                 SleepUnlessShutdown(3000);
                 if (ShuttingDown() || !alive->IsAlive())
                     break;
+                // Nothing changed and nothing waits: the UI thread sleeps on.
+                if (WindowChanges() == round->Seen && !round->Pending)
+                    continue;
                 QMetaObject::invokeMethod(
                     qApp,
                     [alive, guard] {
@@ -116,27 +133,18 @@ void TWindowGuard::StartWatchdog()
     }).detach();
 }
 
-namespace {
-
-quint64 WindowChanges()
-{
-#ifdef PELIDOR_HAVE_XCB
-    return WidgetChangeCount() + x11::TopLevelChanges();
-#else
-    return WidgetChangeCount();
-#endif
-}
-
-}  // namespace
-
 bool TWindowGuard::WatchdogTick()
 {
-    if (!FForm.isVisible() || FForm.isMinimized())
+    if (!FForm.isVisible() || FForm.isMinimized()) {
+        // Showing the window again is a change: the round comes then.
+        FRound->Seen = WindowChanges();
+        FRound->Pending = false;
         return false;
-    if (WindowChanges() == FRoundSeen && FPrevStrays.isEmpty() && !FMappingBad)
+    }
+    if (WindowChanges() == FRound->Seen && FPrevStrays.isEmpty() && !FMappingBad)
         return false;
     WatchdogRound();
-    FRoundSeen = WindowChanges();
+    FRound->Seen = WindowChanges();
     return true;
 }
 
@@ -159,6 +167,7 @@ void TWindowGuard::WatchdogRound()
     if (IsWindowDisabled(main))
         SwitchOnIfDisabled(QStringLiteral("by the watchdog"));
     CheckWindowMapping(QStringLiteral("by the watchdog"));
+    FRound->Pending = !FPrevStrays.isEmpty() || FMappingBad;
 }
 
 void TWindowGuard::HideStrays(const QList<quint64>& confirmed)

@@ -16,7 +16,9 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <atomic>
 #include <functional>
+#include <memory>
 
 namespace pelidor {
 
@@ -65,7 +67,13 @@ private:
     TMainForm& FForm;
     QList<quint64> FPrevStrays;
     QString FPrevCover;
-    quint64 FRoundSeen = ~quint64(0);
+    // What the last round saw and whether it left something to look at again; the watchdog
+    // thread reads them to wake the UI thread only where a round would run.
+    struct TRoundState {
+        std::atomic<quint64> Seen{~quint64(0)};
+        std::atomic<bool> Pending{false};
+    };
+    std::shared_ptr<TRoundState> FRound = std::make_shared<TRoundState>();
     bool FStarted = false;
     bool FMappingBad = false;
     int FBadChecks = 0;

@@ -3,6 +3,7 @@
 #ifdef PELIDOR_HAVE_XCB
 #include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -48,7 +49,7 @@ namespace {
 class TRootWatch final : public QAbstractNativeEventFilter {
 public:
     TRootWatch(xcb_window_t root, bool ownSubstructure) : FRoot(root), FOwnSubstructure(ownSubstructure) {}
-    quint64 Count = 0;
+    std::atomic<quint64> Count{0};
 
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
     {
@@ -59,7 +60,7 @@ public:
         switch (event->response_type & 0x7f) {
         case XCB_PROPERTY_NOTIFY:
             if (reinterpret_cast<const xcb_property_notify_event_t*>(event)->window == FRoot)
-                ++Count;
+                Count.fetch_add(1, std::memory_order_relaxed);
             return false;
         case XCB_CONFIGURE_NOTIFY: {
             const auto* configure = reinterpret_cast<const xcb_configure_notify_event_t*>(event);
@@ -94,7 +95,7 @@ public:
         }
         if (parent != FRoot)
             return false;
-        ++Count;
+        Count.fetch_add(1, std::memory_order_relaxed);
         return FOwnSubstructure;
     }
 
@@ -127,7 +128,7 @@ quint64 TopLevelChanges()
         }
         return made;
     }();
-    return watch ? watch->Count : 0;
+    return watch ? watch->Count.load(std::memory_order_relaxed) : 0;
 }
 
 }  // namespace pelidor::x11

@@ -20,7 +20,7 @@ QByteArray Property(xcb_connection_t* c, xcb_window_t window, xcb_atom_t propert
 // A count of the changes the X server reported of the screen's top-level windows (any
 // program's: created, mapped, unmapped, moved, resized, restacked, destroyed) and of the root
 // window's properties (the window manager's stacking list and active window). Counting starts
-// at the first call; 0 off X11.
+// at the first call, which is on the UI thread; later calls may come from any thread. 0 off X11.
 quint64 TopLevelChanges();
 
 }  // namespace pelidor::x11

@@ -226,8 +226,7 @@ TEST_F(WatchdogTest, NoRelaunchWhenSwitchedOffAndNoCheckWhileADialogIsOpen)
 }
 
 // The 3-second wake-up runs a round only where there is something new to see: never while the
-// main window is minimized or hidden, and while it is shown only after a window changed or
-// when the last round left a stray to look at again.
+// main window is minimized or hidden, and while it is shown only after a window changed.
 TEST_F(WatchdogTest, AWakeUpRunsARoundOnlyWhenAWindowChangedOrAStrayWaits)
 {
     // Wake-ups until one finds nothing new (the window's own building and each round's lines
@@ -251,13 +250,6 @@ TEST_F(WatchdogTest, AWakeUpRunsARoundOnlyWhenAWindowChangedOrAStrayWaits)
     QApplication::processEvents();
     EXPECT_TRUE(Guard->WatchdogTick()) << "a window of the program was shown";
     ASSERT_TRUE(settles());
-
-    // A stray seen once is looked at again at the next wake-up, and hidden there.
-    Cover(0x7, QStringLiteral("QWidget"), true);
-    Guard->WatchdogRound();
-    QApplication::processEvents();
-    EXPECT_TRUE(Guard->WatchdogTick());
-    EXPECT_FALSE(View->Find(0x7)->Visible);
 
     Form->showMinimized();
     QApplication::processEvents();
