@@ -350,35 +350,56 @@ bool PickBefore(const QString& customerA, const QString& nameA, const QString& c
 
 }  // namespace
 
+namespace {
+
+TPickSource PickSourceOf(const JsonValue& record)
+{
+    TPickSource source;
+    source.Key = AssetKeyOf(record);
+    source.KeyLower = source.Key.toLower();
+    source.Name = JStr(record, u"name");
+    if (source.Name.isEmpty())
+        source.Name = JStr(record, u"screenconnect_name");
+    if (source.Name.isEmpty())
+        source.Name = JStr(record, u"hostname");
+    source.Customer = JStr(record, u"customer");
+    source.Online = ComputerStatus(&record).compare(QLatin1String("online"), Qt::CaseInsensitive) == 0;
+    source.Search = (source.Name + QLatin1Char(' ') + source.Customer + QLatin1Char(' ') + JStr(record, u"hostname") +
+                     QLatin1Char(' ') + JStr(record, u"os"))
+                        .toLower();
+    source.Id = JInt(record, u"id");
+    return source;
+}
+
+bool SourceBefore(const TPickSource& a, const TPickSource& b)
+{
+    return PickBefore(a.Customer, a.Name, b.Customer, b.Name);
+}
+
+}  // namespace
+
 QList<TPickSource> PreparePickSources(const JsonValue* computers)
 {
     QList<TPickSource> sources;
     if (!computers || !computers->IsArray())
         return sources;
     sources.reserve(computers->Count());
-    for (int i = 0; i < computers->Count(); ++i) {
-        const JsonValue& record = computers->At(i);
-        if (!record.IsObject())
-            continue;
-        TPickSource source;
-        source.Key = AssetKeyOf(record);
-        source.KeyLower = source.Key.toLower();
-        source.Name = JStr(record, u"name");
-        if (source.Name.isEmpty())
-            source.Name = JStr(record, u"screenconnect_name");
-        if (source.Name.isEmpty())
-            source.Name = JStr(record, u"hostname");
-        source.Customer = JStr(record, u"customer");
-        source.Online = ComputerStatus(&record).compare(QLatin1String("online"), Qt::CaseInsensitive) == 0;
-        source.Search = (source.Name + QLatin1Char(' ') + source.Customer + QLatin1Char(' ') +
-                         JStr(record, u"hostname") + QLatin1Char(' ') + JStr(record, u"os"))
-                            .toLower();
-        sources << std::move(source);
-    }
-    std::stable_sort(sources.begin(), sources.end(), [](const TPickSource& a, const TPickSource& b) {
-        return PickBefore(a.Customer, a.Name, b.Customer, b.Name);
-    });
+    for (int i = 0; i < computers->Count(); ++i)
+        if (const JsonValue& record = computers->At(i); record.IsObject())
+            sources << PickSourceOf(record);
+    std::stable_sort(sources.begin(), sources.end(), SourceBefore);
     return sources;
+}
+
+void PlacePickSource(QList<TPickSource>& sources, int id, const JsonValue* record)
+{
+    if (id != 0)
+        sources.removeIf([id](const TPickSource& source) { return source.Id == id; });
+    if (!record || !record->IsObject())
+        return;
+    TPickSource source = PickSourceOf(*record);
+    const auto at = std::upper_bound(sources.begin(), sources.end(), source, SourceBefore);
+    sources.insert(at, std::move(source));
 }
 
 QList<TPickRow> FillPickRows(const TPickInput& input, qint32& shown)
@@ -466,7 +487,7 @@ QList<TPickRow> FillPickRows(const TPickInput& input, qint32& shown)
         rows << row;
         ++shown;
     }
-    if (rows.isEmpty() && words.isEmpty() && !input.OnlineOnly && !input.TickedOnly)
+    if (rows.isEmpty() && words.isEmpty() && !input.OnlineOnly && !input.TickedOnly && !input.Preparing)
         rows << TPickRow{TPickRow::Note, kNoComputersNote, QString(), 0, false, false, QString()};
     UpdatePickGroups(rows);
     return rows;
