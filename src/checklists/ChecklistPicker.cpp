@@ -349,10 +349,14 @@ void TComputerPicker::WatchStore()
 
 void TComputerPicker::ListChanged(int what)
 {
-    if (what != 0)
+    if (what != 0) {
         FChanged.insert(what);
-    else
-        TakeListPart();  // while the store tells of the list, its part is the window's
+    } else if (!TakeListPart()) {  // while the store tells of the list, its part is the window's
+        // An open picker fills once its own thread has prepared the list.
+        if (isVisible())
+            StartPreparing();
+        return;
+    }
     if (isVisible())
         Fill();
 }

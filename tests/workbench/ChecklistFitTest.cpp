@@ -18,6 +18,7 @@
 #include "documents/page/DocsPageInstall.h"
 #include "documents/page/items/DocsChecklists.h"
 #include "look/Palette.h"
+#include "look/Zoom.h"
 #include "sources/LocalBackend.h"
 #include "support/TestEnv.h"
 #include "support/WindowState.h"
@@ -288,3 +289,24 @@ TEST_F(ChecklistFitTest, ARunAndThePickerFitInEveryLookAtEverySizeAndZoom)
 }
 
 }  // namespace
+
+// Zoomed while a run is shown, the header's buttons keep one font size, and the runs row,
+// the cards and the header still fit.
+TEST_F(ChecklistFitTest, AZoomChangeWhileARunIsShownKeepsTheHeaderWholeAndItsFontsAlike)
+{
+    TChecklistView& view = Open({"light", QSize(1200, 760), ""});
+    for (double percent : {150.0, 200.0, 100.0}) {
+        GlideContentZoom(percent);
+        ASSERT_TRUE(WaitUntil([] { return !ZoomGliding(); }, 10000));
+        Settle();
+        const QString at = QString::number(percent) + QStringLiteral(" %");
+        for (QPushButton* button : {view.HistoryButton(), view.AddStepButton(), view.MoreButton()})
+            EXPECT_EQ(button->font().pixelSize(), view.BackButton()->font().pixelSize())
+                << button->text().toStdString() << " at " << at.toStdString();
+        QStringList faults = Faults(&view);
+        if (!faults.isEmpty() && WaitUntil([&] { return Faults(&view).isEmpty(); }, 2000))
+            faults.clear();
+        EXPECT_TRUE(faults.isEmpty()) << at.toStdString() << ": " << faults.join(QStringLiteral(" | ")).toStdString();
+        ShotOf(Form.get(), QStringLiteral("zoomed-") + QString::number(int(percent)));
+    }
+}
