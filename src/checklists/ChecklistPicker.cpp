@@ -6,6 +6,7 @@
 #include "look/Palette.h"
 #include "look/TextFit.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -123,10 +124,19 @@ void InstallPickerListPart(TMainFormParts& parts)
 
 TComputerPicker::TComputerPicker(QWidget* parent) : QWidget(parent), FAlive(NewAlive())
 {
-    // The window that holds the picker (a main window or a pop-out) keeps the list's parts.
+    // The window that prepared the list keeps its parts: the one that holds the picker, or,
+    // for a pop-out, the main window (a part depends on the list alone).
     ListPart = [this]() -> std::shared_ptr<const TPickListPart> {
-        const auto* form = dynamic_cast<const TPageWindow*>(window());
-        return form ? form->ListPart<TPickListPart>(kPickerPart) : nullptr;
+        QList<const TPageWindow*> forms;
+        if (const auto* own = dynamic_cast<const TPageWindow*>(window()))
+            forms << own;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (const auto* form = dynamic_cast<const TPageWindow*>(top); form && !forms.contains(form))
+                forms << form;
+        for (const TPageWindow* form : forms)
+            if (auto part = form->ListPart<TPickListPart>(kPickerPart))
+                return part;
+        return nullptr;
     };
     setObjectName(QStringLiteral("ComputerPicker"));
     setAttribute(Qt::WA_NoMousePropagation);

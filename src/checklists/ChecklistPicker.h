@@ -11,11 +11,12 @@
 //
 // The computers' search texts are prepared once per change of the computer list, never on
 // the UI thread: a list the window prepares brings them as its part (InstallPickerListPart),
-// which the UI thread only swaps in when the store tells of the new list; a list that came
-// without it is prepared on a thread of the picker's own from a copy, made when the picker
-// is open or opens, and swapped in when it is ready and still the shown list (until then the
-// list shows the computers prepared before). A computer that changed alone takes its place
-// again at the next fill.
+// which the UI thread only swaps in when the store tells of the new list (a pop-out's picker
+// takes the main window's). A list that came without it (one whose records the UI thread
+// handled again) is prepared on a thread of the picker's own from a copy of the list, made
+// when the picker is open or opens, and swapped in when it is ready and still the shown list;
+// until then the list shows the computers prepared before. A computer that changed alone
+// takes its place again at the next fill.
 
 #include "app/PageWindow.h"
 #include "checklists/ChecklistRunRules.h"
