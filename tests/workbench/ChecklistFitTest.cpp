@@ -9,6 +9,7 @@
 #include "app/MainForm.h"
 #include "checklists/ChecklistEditRules.h"
 #include "checklists/ChecklistPicker.h"
+#include "checklists/ChecklistTestSupport.h"
 #include "checklists/ChecklistView.h"
 #include "computers/ComputerStore.h"
 #include "core/Basics.h"
@@ -35,6 +36,7 @@
 
 using namespace pelidor;
 using pelidor::test::EnvTest;
+using pelidor::test::Step;
 using pelidor::test::WaitUntil;
 
 namespace {
@@ -44,16 +46,6 @@ struct TFitCase {
     QSize Size;
     const char* Zoom;  // a [View] line, or empty for 100 %
 };
-
-TCheckStep FitStep(const QString& id, const QString& text, const QString& note = {}, const QString& script = {})
-{
-    TCheckStep step;
-    step.Id = id;
-    step.Text = text;
-    step.Note = note;
-    step.Script = script;
-    return step;
-}
 
 TRunStep FitRunStep(const QString& id, bool ticked, const QString& result)
 {
@@ -72,14 +64,14 @@ void PutChecklist(TDocProfile& profile)
     TChecklist checklist;
     checklist.Id = QStringLiteral("fit-list");
     checklist.Title = QStringLiteral("Onboarding a new PC for the front desk");
-    TCheckStep web = FitStep(QStringLiteral("s1"), QStringLiteral("Open the customer's portal and check the licence"));
+    TCheckStep web = Step(QStringLiteral("s1"), QStringLiteral("Open the customer's portal and check the licence"));
     web.Webs = {{QStringLiteral("https://portal.example.com/licences"), QStringLiteral("Licence portal")}};
     checklist.Steps = {web,
-                       FitStep(QStringLiteral("s2"), QStringLiteral("Install the updates and restart twice"),
+                       Step(QStringLiteral("s2"), QStringLiteral("Install the updates and restart twice"),
                                QStringLiteral("Wait for the second restart before going on.")),
-                       FitStep(QStringLiteral("s3"), QStringLiteral("Check the disk"), {},
+                       Step(QStringLiteral("s3"), QStringLiteral("Check the disk"), {},
                                QStringLiteral("Get-PhysicalDisk | Select FriendlyName, HealthStatus")),
-                       FitStep(QStringLiteral("s4"), QStringLiteral("Hand the PC over"))};
+                       Step(QStringLiteral("s4"), QStringLiteral("Hand the PC over"))};
     profile.Checklists = {checklist};
     profile.CompRuns.clear();
     const QStringList computers{QStringLiteral("FRONTDESK-PC01"), QStringLiteral("FRONTDESK-PC02"),
@@ -257,6 +249,12 @@ TEST_F(ChecklistFitTest, ARunAndThePickerFitInEveryLookAtEverySizeAndZoom)
             EXPECT_TRUE(faults.isEmpty()) << "the question in " << name.toStdString() << ": "
                                           << faults.join(QStringLiteral(" | ")).toStdString();
             Shot(QStringLiteral("ask-") + name);
+            // The error in the status line shows whole, or at least sixty characters of it.
+            auto* status = Form->findChild<QLabel*>(QStringLiteral("StatusText"));
+            ASSERT_NE(status, nullptr);
+            EXPECT_GE(status->width(), std::min(status->fontMetrics().horizontalAdvance(status->text()),
+                                                status->fontMetrics().averageCharWidth() * 60))
+                << status->text().toStdString() << " in " << name.toStdString();
 
             // The picker with two computers ticked.
             const QList<QPushButton*> starts = view.RunsRow()->findChildren<QPushButton*>();
