@@ -15,6 +15,7 @@
 #include "core/Basics.h"
 #include "core/LookServices.h"
 #include "documents/page/DocsControls.h"
+#include "documents/page/collections/DocsAskBar.h"
 #include "documents/page/DocsPage.h"
 #include "documents/page/DocsPageInstall.h"
 #include "documents/page/items/DocsChecklists.h"
@@ -255,6 +256,8 @@ TEST_F(ChecklistFitTest, ARunAndThePickerFitInEveryLookAtEverySizeAndZoom)
             EXPECT_GE(status->width(), std::min(status->fontMetrics().horizontalAdvance(status->text()),
                                                 status->fontMetrics().averageCharWidth() * 60))
                 << status->text().toStdString() << " in " << name.toStdString();
+
+            Page->AskBar().HideAsk();
 
             // The picker with two computers ticked.
             const QList<QPushButton*> starts = view.RunsRow()->findChildren<QPushButton*>();
