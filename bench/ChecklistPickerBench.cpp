@@ -9,8 +9,8 @@
 // part, as the window prepares it) is swapped into the store while a closed picker listens.
 // Each run times on the UI thread the picker's share of the swap (its store listener taking
 // the part) and, as the anchor, the rest of the swap itself; BM_NewListWithoutPart times the
-// picker's share when the list came without its part and the picker is open (the copy it
-// hands to its own thread, and the fill with what it had). The medians of the runs are told
+// picker's share when the list came without its part and the picker is open (the records'
+// facts it reads for its own thread). The medians of the runs are told
 // at the end. Run pinned: taskset -c 6,7 ChecklistPickerBench --benchmark_filter=NewList
 
 #include "../tests/fixtures/SyntheticComputers.h"

@@ -389,12 +389,12 @@ void TComputerPicker::StartPreparing()
     if (FPreparingSerial == serial)
         return;
     FPreparingSerial = serial;
-    FChanged.clear();  // the copy holds them as they are now
-    const JsonValue* computers = store.Computers();
-    auto copy = computers ? std::make_shared<JsonValue>(*computers) : nullptr;
-    RunOnThread(QStringLiteral("Checklists"), [alive = FAlive, copy = std::move(copy), serial, self = this]() mutable {
-        auto sources = std::make_shared<QList<TPickSource>>(PreparePickSources(copy.get()));
-        copy.reset();  // freed here, not on the UI thread
+    FChanged.clear();  // the facts read now hold them as they are
+    // Only the records' facts are read here; the search texts and the order are made on the
+    // picker's thread.
+    auto sources = std::make_shared<QList<TPickSource>>(GatherPickSources(store.Computers()));
+    RunOnThread(QStringLiteral("Checklists"), [alive = FAlive, sources, serial, self = this]() mutable {
+        FinishPickSources(*sources);
         DeliverToUi(alive, [self, serial, sources] {
             if (self->FPreparingSerial == serial)
                 self->FPreparingSerial = 0;

@@ -13,9 +13,10 @@
 // the UI thread: a list the window prepares brings them as its part (InstallPickerListPart),
 // which the UI thread only swaps in when the store tells of the new list (a pop-out's picker
 // takes the main window's). A list that came without it (one whose records the UI thread
-// handled again) is prepared on a thread of the picker's own from a copy of the list, made
-// when the picker is open or opens, and swapped in when it is ready and still the shown list;
-// until then the list shows the computers prepared before. A computer that changed alone
+// handled again) has only its records' facts read on the UI thread, when the picker is open
+// or opens; the search texts and the order are made on a thread of the picker's own, and
+// swapped in when they are ready and the list is still the shown one (until then the list
+// shows the computers prepared before). A computer that changed alone
 // takes its place again at the next fill.
 
 #include "app/PageWindow.h"

@@ -352,11 +352,12 @@ bool PickBefore(const QString& customerA, const QString& nameA, const QString& c
 
 namespace {
 
-TPickSource PickSourceOf(const JsonValue& record)
+// The record's facts as they are; the search text holds the host name and the system until
+// FinishPickSource makes it whole.
+TPickSource GatherPickSource(const JsonValue& record)
 {
     TPickSource source;
     source.Key = AssetKeyOf(record);
-    source.KeyLower = source.Key.toLower();
     source.Name = JStr(record, u"name");
     if (source.Name.isEmpty())
         source.Name = JStr(record, u"screenconnect_name");
@@ -364,11 +365,15 @@ TPickSource PickSourceOf(const JsonValue& record)
         source.Name = JStr(record, u"hostname");
     source.Customer = JStr(record, u"customer");
     source.Online = ComputerStatus(&record).compare(QLatin1String("online"), Qt::CaseInsensitive) == 0;
-    source.Search = (source.Name + QLatin1Char(' ') + source.Customer + QLatin1Char(' ') + JStr(record, u"hostname") +
-                     QLatin1Char(' ') + JStr(record, u"os"))
-                        .toLower();
+    source.Search = JStr(record, u"hostname") + QLatin1Char(' ') + JStr(record, u"os");
     source.Id = JInt(record, u"id");
     return source;
+}
+
+void FinishPickSource(TPickSource& source)
+{
+    source.KeyLower = source.Key.toLower();
+    source.Search = (source.Name + QLatin1Char(' ') + source.Customer + QLatin1Char(' ') + source.Search).toLower();
 }
 
 bool SourceBefore(const TPickSource& a, const TPickSource& b)
@@ -378,7 +383,7 @@ bool SourceBefore(const TPickSource& a, const TPickSource& b)
 
 }  // namespace
 
-QList<TPickSource> PreparePickSources(const JsonValue* computers)
+QList<TPickSource> GatherPickSources(const JsonValue* computers)
 {
     QList<TPickSource> sources;
     if (!computers || !computers->IsArray())
@@ -386,8 +391,21 @@ QList<TPickSource> PreparePickSources(const JsonValue* computers)
     sources.reserve(computers->Count());
     for (int i = 0; i < computers->Count(); ++i)
         if (const JsonValue& record = computers->At(i); record.IsObject())
-            sources << PickSourceOf(record);
+            sources << GatherPickSource(record);
+    return sources;
+}
+
+void FinishPickSources(QList<TPickSource>& sources)
+{
+    for (TPickSource& source : sources)
+        FinishPickSource(source);
     std::stable_sort(sources.begin(), sources.end(), SourceBefore);
+}
+
+QList<TPickSource> PreparePickSources(const JsonValue* computers)
+{
+    QList<TPickSource> sources = GatherPickSources(computers);
+    FinishPickSources(sources);
     return sources;
 }
 
@@ -397,7 +415,8 @@ void PlacePickSource(QList<TPickSource>& sources, int id, const JsonValue* recor
         sources.removeIf([id](const TPickSource& source) { return source.Id == id; });
     if (!record || !record->IsObject())
         return;
-    TPickSource source = PickSourceOf(*record);
+    TPickSource source = GatherPickSource(*record);
+    FinishPickSource(source);
     const auto at = std::upper_bound(sources.begin(), sources.end(), source, SourceBefore);
     sources.insert(at, std::move(source));
 }

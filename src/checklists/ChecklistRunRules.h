@@ -133,6 +133,10 @@ struct TPickSource {
 // The computers of the list, sorted by customer (case ignored, then exact) and name. Reads
 // the records only, so it may run on any thread over a list no one changes meanwhile.
 QList<TPickSource> PreparePickSources(const JsonValue* computers);
+// The same in two steps: the records' facts read as they are (where the list lives), then
+// the search texts made and the computers sorted (on any thread).
+QList<TPickSource> GatherPickSources(const JsonValue* computers);
+void FinishPickSources(QList<TPickSource>& sources);
 // The computer with the id leaves the sources; the record (when given) takes its sorted
 // place, after the computers it ties with.
 void PlacePickSource(QList<TPickSource>& sources, int id, const JsonValue* record);
