@@ -575,6 +575,10 @@ void TMainForm::ShowStatus(const QString& text, bool isError)
         return;
     FStatus->setText(text);
     SetLabelColor(FStatus, isError ? ThemeBadColor() : ThemeMutedTextColor());
+    // An error is to be read: while it shows, the files and version line gives it its room
+    // (in a small window that line leaves a message some fifteen characters).
+    if (FVersionLabel)
+        FVersionLabel->setVisible(!isError);
 }
 
 QString TMainForm::StatusText() const

@@ -1,9 +1,12 @@
 #include "checklists/ChecklistPicker.h"
 
+#include "app/MainFormParts.h"
 #include "checklists/ChecklistWidgets.h"
 #include "computers/ComputerStore.h"
 #include "look/Palette.h"
+#include "look/TextFit.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -99,8 +102,42 @@ QCheckBox* PanelCheck(QWidget* parent, const QString& caption, double minimum, c
 
 }  // namespace
 
-TComputerPicker::TComputerPicker(QWidget* parent) : QWidget(parent)
+namespace {
+
+const QString kPickerPart = QStringLiteral("checklist picker");
+
+}  // namespace
+
+std::shared_ptr<const TListPart> MakePickerListPart(const JsonValue* computers)
 {
+    auto part = std::make_shared<TPickListPart>();
+    part->Sources = PreparePickSources(computers);
+    return part;
+}
+
+void InstallPickerListPart(TMainFormParts& parts)
+{
+    parts.ListParts[kPickerPart] = [](TPageWindow&) -> TListPartWork {
+        return [](const JsonValue* computers, const TListSortKeys&) { return MakePickerListPart(computers); };
+    };
+}
+
+TComputerPicker::TComputerPicker(QWidget* parent) : QWidget(parent), FAlive(NewAlive())
+{
+    // The window that prepared the list keeps its parts: the one that holds the picker, or,
+    // for a pop-out, the main window (a part depends on the list alone).
+    ListPart = [this]() -> std::shared_ptr<const TPickListPart> {
+        QList<const TPageWindow*> forms;
+        if (const auto* own = dynamic_cast<const TPageWindow*>(window()))
+            forms << own;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (const auto* form = dynamic_cast<const TPageWindow*>(top); form && !forms.contains(form))
+                forms << form;
+        for (const TPageWindow* form : forms)
+            if (auto part = form->ListPart<TPickListPart>(kPickerPart))
+                return part;
+        return nullptr;
+    };
     setObjectName(QStringLiteral("ComputerPicker"));
     setAttribute(Qt::WA_NoMousePropagation);
     auto* column = new QVBoxLayout(this);
@@ -189,11 +226,19 @@ TComputerPicker::TComputerPicker(QWidget* parent) : QWidget(parent)
     column->addWidget(FList, 1);
     column->addSpacing(8);
 
+    // The start button and the other two share a row, or take two as the width allows.
     auto* bottom = new QWidget(this);
-    bottom->setFixedHeight(34);
-    auto* bottomRow = new QHBoxLayout(bottom);
-    bottomRow->setContentsMargins(0, 0, 0, 0);
-    bottomRow->setSpacing(0);
+    auto* bottomRows = new QVBoxLayout(bottom);
+    bottomRows->setContentsMargins(0, 0, 0, 0);
+    bottomRows->setSpacing(6);
+    for (QWidget*& row : FBottomRows) {
+        row = new QWidget(bottom);
+        row->setFixedHeight(34);
+        auto* layout = new QHBoxLayout(row);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(8);
+        bottomRows->addWidget(row);
+    }
     FStart = new QPushButton(bottom);
     FStart->setFocusPolicy(Qt::NoFocus);
     FStart->setMinimumWidth(int(MeasureTextWidth(QStringLiteral("Start for 99 computers"), 24, 120, false)));
@@ -205,12 +250,7 @@ TComputerPicker::TComputerPicker(QWidget* parent) : QWidget(parent)
                                             "type its name"));
     auto* cancel = PanelButton(bottom, QStringLiteral("Cancel"), 28, 80,
                                QStringLiteral("Close without starting anything (Esc or the mouse's back button)"));
-    bottomRow->addWidget(FStart);
-    bottomRow->addSpacing(8);
-    bottomRow->addWidget(type);
-    bottomRow->addSpacing(8);
-    bottomRow->addWidget(cancel);
-    bottomRow->addStretch(0);
+    FBottomParts = {FStart, type, cancel};
     connect(FStart, &QPushButton::clicked, this, [this] { PickStart(); });
     connect(type, &QPushButton::clicked, this, [this] { PickTypeClick(); });
     connect(cancel, &QPushButton::clicked, this, [this] { hide(); });
@@ -218,10 +258,12 @@ TComputerPicker::TComputerPicker(QWidget* parent) : QWidget(parent)
 
     hide();
     UpdateCounts();
+    WatchStore();
 }
 
 TComputerPicker::~TComputerPicker()
 {
+    FAlive->Kill();
     if (FStoreHandle && FSourcesStore == &ComputerStore())
         ComputerStore().Unsubscribe(FStoreHandle);
 }
@@ -237,40 +279,63 @@ void TComputerPicker::resizeEvent(QResizeEvent* event)
     ArrangeTools();
 }
 
-void TComputerPicker::ArrangeTools()
+namespace {
+
+// Lays the parts out over the rows in order, as many on a row as its room allows (need:
+// the width a part asks, its gap included); the last row takes what is left. A part that
+// stretches takes the rest of its row; other rows end in a stretch. Empty rows hide.
+void FlowParts(const QList<QWidget*>& parts, const QList<QWidget*>& rows, int room,
+               const std::function<int(QWidget*)>& need, QWidget* stretching)
 {
-    const int room = std::max(width() - 24, 100);
-    const QList<QWidget*> parts{FButtons, FFilters, FCount};
     QList<int> rowOf;
     int row = 0, used = 0;
     for (QWidget* part : parts) {
-        const int need = part == FCount ? FCount->fontMetrics().horizontalAdvance(
-                                              static_cast<TCheckLabel*>(FCount)->FullText()) + 8
-                                        : part->sizeHint().width();
-        if (used > 0 && used + need > room && row < 2) {
+        const int wants = need(part);
+        if (used > 0 && used + wants > room && row < rows.size() - 1) {
             ++row;
             used = 0;
         }
-        used += need;
+        used += wants;
         rowOf << row;
     }
-    for (int r = 0; r < 3; ++r) {
-        auto* layout = static_cast<QHBoxLayout*>(FToolRows[r]->layout());
+    for (QWidget* r : rows) {
+        auto* layout = static_cast<QHBoxLayout*>(r->layout());
         while (QLayoutItem* item = layout->takeAt(0))
             delete item;
     }
     for (qsizetype i = 0; i < parts.size(); ++i) {
-        auto* layout = static_cast<QHBoxLayout*>(FToolRows[rowOf[i]]->layout());
-        parts[i]->setParent(FToolRows[rowOf[i]]);
-        layout->addWidget(parts[i], parts[i] == FCount ? 1 : 0);
+        auto* layout = static_cast<QHBoxLayout*>(rows[rowOf[i]]->layout());
+        parts[i]->setParent(rows[rowOf[i]]);
+        layout->addWidget(parts[i], parts[i] == stretching ? 1 : 0);
         parts[i]->show();
     }
-    for (int r = 0; r < 3; ++r) {
-        auto* layout = static_cast<QHBoxLayout*>(FToolRows[r]->layout());
-        if (layout->count() > 0 && rowOf.last() != r)
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        auto* layout = static_cast<QHBoxLayout*>(rows[r]->layout());
+        bool stretched = false;
+        for (qsizetype i = 0; i < parts.size(); ++i)
+            stretched = stretched || (rowOf[i] == r && parts[i] == stretching);
+        if (layout->count() > 0 && !stretched)
             layout->addStretch(1);
-        FToolRows[r]->setVisible(layout->count() > 0);
+        rows[r]->setVisible(layout->count() > 0);
     }
+}
+
+}  // namespace
+
+void TComputerPicker::ArrangeTools()
+{
+    const QMargins margins = layout()->contentsMargins();
+    const int room = std::max(width() - margins.left() - margins.right(), 100);
+    FlowParts({FButtons, FFilters, FCount}, {FToolRows[0], FToolRows[1], FToolRows[2]}, room,
+              [this](QWidget* part) {
+                  return part == FCount ? FCount->fontMetrics().horizontalAdvance(
+                                              static_cast<TCheckLabel*>(FCount)->FullText()) + 8
+                                        : part->sizeHint().width();
+              },
+              FCount);
+    const int gap = static_cast<QHBoxLayout*>(FBottomRows[0]->layout())->spacing();
+    FlowParts(FBottomParts, {FBottomRows[0], FBottomRows[1]}, room,
+              [gap](QWidget* part) { return part->minimumWidth() + gap; }, nullptr);
 }
 
 void TComputerPicker::paintEvent(QPaintEvent*)
@@ -281,18 +346,78 @@ void TComputerPicker::paintEvent(QPaintEvent*)
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
-const QList<TPickSource>& TComputerPicker::Sources()
+void TComputerPicker::WatchStore()
 {
     TComputerStore& store = ComputerStore();
-    if (FSourcesStore != &store) {
-        FSourcesStore = &store;
-        FStoreHandle = store.Subscribe([this](int) { FSourcesStale = true; });
-        FSourcesStale = true;
+    if (FSourcesStore == &store)
+        return;
+    FSourcesStore = &store;
+    FSourcesSerial = ~quint64(0);
+    FChanged.clear();
+    FStoreHandle = store.Subscribe([this](int what) { ListChanged(what); });
+}
+
+void TComputerPicker::ListChanged(int what)
+{
+    if (what != 0) {
+        FChanged.insert(what);
+    } else if (!TakeListPart()) {  // while the store tells of the list, its part is the window's
+        // An open picker fills once its own thread has prepared the list.
+        if (isVisible())
+            StartPreparing();
+        return;
     }
-    if (FSourcesStale || FSourcesSerial != store.ListSerial()) {
-        FSources = PreparePickSources(store.Computers());
-        FSourcesSerial = store.ListSerial();
-        FSourcesStale = false;
+    if (isVisible())
+        Fill();
+}
+
+bool TComputerPicker::TakeListPart()
+{
+    const std::shared_ptr<const TPickListPart> part = ListPart ? ListPart() : nullptr;
+    if (!part)
+        return false;
+    FSources = part->Sources;
+    FSourcesSerial = ComputerStore().ListSerial();
+    FChanged.clear();
+    return true;
+}
+
+void TComputerPicker::StartPreparing()
+{
+    TComputerStore& store = ComputerStore();
+    const quint64 serial = store.ListSerial();
+    if (FPreparingSerial == serial)
+        return;
+    FPreparingSerial = serial;
+    FChanged.clear();  // the facts read now hold them as they are
+    // Only the records' facts are read here; the search texts and the order are made on the
+    // picker's thread.
+    auto sources = std::make_shared<QList<TPickSource>>(GatherPickSources(store.Computers()));
+    RunOnThread(QStringLiteral("Checklists"), [alive = FAlive, sources, serial, self = this]() mutable {
+        FinishPickSources(*sources);
+        DeliverToUi(alive, [self, serial, sources] {
+            if (self->FPreparingSerial == serial)
+                self->FPreparingSerial = 0;
+            if (serial != ComputerStore().ListSerial())
+                return;  // a newer list came meanwhile: the next fill prepares that one
+            self->FSources = std::move(*sources);
+            self->FSourcesSerial = serial;
+            if (self->isVisible())
+                self->Fill();
+        });
+    });
+}
+
+const QList<TPickSource>& TComputerPicker::Sources()
+{
+    WatchStore();
+    TComputerStore& store = ComputerStore();
+    if (FSourcesSerial != store.ListSerial() && !TakeListPart())
+        StartPreparing();
+    if (FSourcesSerial == store.ListSerial() && !FChanged.isEmpty()) {
+        for (int id : std::as_const(FChanged))
+            PlacePickSource(FSources, id, store.Find(id));
+        FChanged.clear();
     }
     return FSources;
 }
@@ -333,6 +458,7 @@ void TComputerPicker::Fill()
     input.Search = FSearch->text();
     input.OnlineOnly = FOnline->isChecked();
     input.TickedOnly = FTickedOnly->isChecked();
+    input.Preparing = Preparing();
     FList->setUpdatesEnabled(false);
     FModel->Reset(FillPickRows(input, FShown));
     FList->setUpdatesEnabled(true);
@@ -351,6 +477,7 @@ void TComputerPicker::UpdateCounts()
     const qint32 picked = FPicked.Count();
     FStart->setText(PickStartCaption(picked));
     FStart->setEnabled(picked > 0);
+    FitButtonWidthUnits(FStart, ButtonTextWidth(FStart), false);  // the look's font may need more
     static_cast<TCheckLabel*>(FCount)->SetFullText(PickCountText(FShown, picked, qint32(FOpen.size())));
     ArrangeTools();
 }

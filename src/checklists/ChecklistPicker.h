@@ -5,12 +5,23 @@
 // keys and names to the view (OnStart), which makes the runs.
 //
 // The rows come from ChecklistRunRules (FillPickRows); the list is a model over them, so
-// a fill is one model reset. The computers' search texts are prepared once per change of
-// the computer list, not per keystroke. The ticks (Picked) outlive a closing and are
-// cleared by the next opening. Buttons and check boxes take no focus: the keyboard stays
-// with the search box and the list.
+// a fill is one model reset. The ticks (Picked) outlive a closing and are cleared by the
+// next opening. Buttons and check boxes take no focus: the keyboard stays with the search
+// box and the list.
+//
+// The computers' search texts are prepared once per change of the computer list, never on
+// the UI thread: a list the window prepares brings them as its part (InstallPickerListPart),
+// which the UI thread only swaps in when the store tells of the new list (a pop-out's picker
+// takes the main window's). A list that came without it (one whose records the UI thread
+// handled again) has only its records' facts read on the UI thread, when the picker is open
+// or opens; the search texts and the order are made on a thread of the picker's own, and
+// swapped in when they are ready and the list is still the shown one (until then the list
+// shows the computers prepared before). A computer that changed alone
+// takes its place again at the next fill.
 
+#include "app/PageWindow.h"
 #include "checklists/ChecklistRunRules.h"
+#include "core/Async.h"
 
 #include <QAbstractListModel>
 #include <QWidget>
@@ -26,6 +37,16 @@ class QPushButton;
 namespace pelidor {
 
 class TPickModel;
+struct TMainFormParts;
+
+// The picker's sources of a list, made while the window prepares the list.
+struct TPickListPart : TListPart {
+    QList<checklist::TPickSource> Sources;
+};
+// Registers the picker's part of every list the window prepares.
+void InstallPickerListPart(TMainFormParts& parts);
+// The work that makes the part (what the window runs off the UI thread).
+std::shared_ptr<const TListPart> MakePickerListPart(const JsonValue* computers);
 
 class TComputerPicker final : public QWidget {
 public:
@@ -47,6 +68,13 @@ public:
     void PickTypeClick();
     void PickStart();
 
+    // The store told of a change: 0 for a new list, else the computer's id.
+    void ListChanged(int what);
+    // Where a new list's prepared part comes from: the window's part by default.
+    std::function<std::shared_ptr<const TPickListPart>()> ListPart;
+    // A preparation on the picker's own thread is under way.
+    bool Preparing() const { return FPreparingSerial != 0; }
+
     const QList<checklist::TPickRow>& Rows() const;
     const checklist::TPickedList& Picked() const { return FPicked; }
     qint32 Shown() const { return FShown; }
@@ -64,14 +92,22 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // Subscribes to the store the picker works with now.
+    void WatchStore();
+    // Swaps in the list's part, or starts a preparation; places computers that changed.
     const QList<checklist::TPickSource>& Sources();
+    bool TakeListPart();
+    void StartPreparing();
     void UpdateGroups();
     void UpdateCounts();
-    // The buttons, the filters and the count flow over up to three rows as the width allows.
+    // The buttons, the filters and the count flow over up to three rows as the width allows;
+    // the start button and the other two over up to two.
     void ArrangeTools();
 
     QWidget* FTools = nullptr;
     QWidget* FToolRows[3] = {};
+    QWidget* FBottomRows[2] = {};
+    QList<QWidget*> FBottomParts;
     QWidget* FButtons = nullptr;
     QWidget* FFilters = nullptr;
     QLabel* FTitle = nullptr;
@@ -86,12 +122,15 @@ private:
     QSet<QString> FOpen;
     bool FFilling = false;
     qint32 FShown = 0;
-    // The prepared computers and what they were made from.
+    // The prepared computers and the list they were made from (store and serial), the
+    // computers that changed alone since, and the list a preparation runs for (0: none).
     QList<checklist::TPickSource> FSources;
     const void* FSourcesStore = nullptr;
     quint64 FSourcesSerial = ~quint64(0);
-    bool FSourcesStale = true;
+    QSet<int> FChanged;
+    quint64 FPreparingSerial = 0;
     int FStoreHandle = 0;
+    IAlivePtr FAlive;
 };
 
 }  // namespace pelidor

@@ -350,35 +350,75 @@ bool PickBefore(const QString& customerA, const QString& nameA, const QString& c
 
 }  // namespace
 
-QList<TPickSource> PreparePickSources(const JsonValue* computers)
+namespace {
+
+// The record's facts as they are; the search text holds the host name and the system until
+// FinishPickSource makes it whole.
+TPickSource GatherPickSource(const JsonValue& record)
+{
+    TPickSource source;
+    source.Key = AssetKeyOf(record);
+    source.Name = JStr(record, u"name");
+    if (source.Name.isEmpty())
+        source.Name = JStr(record, u"screenconnect_name");
+    if (source.Name.isEmpty())
+        source.Name = JStr(record, u"hostname");
+    source.Customer = JStr(record, u"customer");
+    source.Online = ComputerStatus(&record).compare(QLatin1String("online"), Qt::CaseInsensitive) == 0;
+    source.Search = JStr(record, u"hostname") + QLatin1Char(' ') + JStr(record, u"os");
+    source.Id = JInt(record, u"id");
+    return source;
+}
+
+void FinishPickSource(TPickSource& source)
+{
+    source.KeyLower = source.Key.toLower();
+    source.Search = (source.Name + QLatin1Char(' ') + source.Customer + QLatin1Char(' ') + source.Search).toLower();
+}
+
+bool SourceBefore(const TPickSource& a, const TPickSource& b)
+{
+    return PickBefore(a.Customer, a.Name, b.Customer, b.Name);
+}
+
+}  // namespace
+
+QList<TPickSource> GatherPickSources(const JsonValue* computers)
 {
     QList<TPickSource> sources;
     if (!computers || !computers->IsArray())
         return sources;
     sources.reserve(computers->Count());
-    for (int i = 0; i < computers->Count(); ++i) {
-        const JsonValue& record = computers->At(i);
-        if (!record.IsObject())
-            continue;
-        TPickSource source;
-        source.Key = AssetKeyOf(record);
-        source.KeyLower = source.Key.toLower();
-        source.Name = JStr(record, u"name");
-        if (source.Name.isEmpty())
-            source.Name = JStr(record, u"screenconnect_name");
-        if (source.Name.isEmpty())
-            source.Name = JStr(record, u"hostname");
-        source.Customer = JStr(record, u"customer");
-        source.Online = ComputerStatus(&record).compare(QLatin1String("online"), Qt::CaseInsensitive) == 0;
-        source.Search = (source.Name + QLatin1Char(' ') + source.Customer + QLatin1Char(' ') +
-                         JStr(record, u"hostname") + QLatin1Char(' ') + JStr(record, u"os"))
-                            .toLower();
-        sources << std::move(source);
-    }
-    std::stable_sort(sources.begin(), sources.end(), [](const TPickSource& a, const TPickSource& b) {
-        return PickBefore(a.Customer, a.Name, b.Customer, b.Name);
-    });
+    for (int i = 0; i < computers->Count(); ++i)
+        if (const JsonValue& record = computers->At(i); record.IsObject())
+            sources << GatherPickSource(record);
     return sources;
+}
+
+void FinishPickSources(QList<TPickSource>& sources)
+{
+    for (TPickSource& source : sources)
+        FinishPickSource(source);
+    std::stable_sort(sources.begin(), sources.end(), SourceBefore);
+}
+
+QList<TPickSource> PreparePickSources(const JsonValue* computers)
+{
+    QList<TPickSource> sources = GatherPickSources(computers);
+    FinishPickSources(sources);
+    return sources;
+}
+
+void PlacePickSource(QList<TPickSource>& sources, int id, const JsonValue* record)
+{
+    if (id != 0)
+        sources.removeIf([id](const TPickSource& source) { return source.Id == id; });
+    if (!record || !record->IsObject())
+        return;
+    TPickSource source = GatherPickSource(*record);
+    FinishPickSource(source);
+    const auto at = std::upper_bound(sources.begin(), sources.end(), source, SourceBefore);
+    sources.insert(at, std::move(source));
 }
 
 QList<TPickRow> FillPickRows(const TPickInput& input, qint32& shown)
@@ -466,7 +506,7 @@ QList<TPickRow> FillPickRows(const TPickInput& input, qint32& shown)
         rows << row;
         ++shown;
     }
-    if (rows.isEmpty() && words.isEmpty() && !input.OnlineOnly && !input.TickedOnly)
+    if (rows.isEmpty() && words.isEmpty() && !input.OnlineOnly && !input.TickedOnly && !input.Preparing)
         rows << TPickRow{TPickRow::Note, kNoComputersNote, QString(), 0, false, false, QString()};
     UpdatePickGroups(rows);
     return rows;

@@ -9,8 +9,9 @@
 // are returned as they are: only the run buttons' captions and menu captions double "&",
 // where Qt would read it as a mnemonic.
 //
-// The picker prepares its sources once per change of the computer list (PreparePickSources,
-// sorted by customer and name, with a lower-case search text each); a keystroke then only
+// The picker's sources are prepared once per change of the computer list, off the UI thread
+// (PreparePickSources, sorted by customer and name, with a lower-case search text each); a
+// computer that changed alone takes its place again (PlacePickSource); a keystroke then only
 // filters them in order and merges the computers typed by hand (FillPickRows).
 
 #include "core/Profile.h"
@@ -127,9 +128,18 @@ struct TPickSource {
     QString Search;  // lower-case name, customer, host name and system, blank-separated
     QString KeyLower;
     bool Online = false;
+    int Id = 0;  // the record's "id"; 0 for a computer typed by hand
 };
-// The computers of the list, sorted by customer (case ignored, then exact) and name.
+// The computers of the list, sorted by customer (case ignored, then exact) and name. Reads
+// the records only, so it may run on any thread over a list no one changes meanwhile.
 QList<TPickSource> PreparePickSources(const JsonValue* computers);
+// The same in two steps: the records' facts read as they are (where the list lives), then
+// the search texts made and the computers sorted (on any thread).
+QList<TPickSource> GatherPickSources(const JsonValue* computers);
+void FinishPickSources(QList<TPickSource>& sources);
+// The computer with the id leaves the sources; the record (when given) takes its sorted
+// place, after the computers it ties with.
+void PlacePickSource(QList<TPickSource>& sources, int id, const JsonValue* record);
 
 struct TPickRow {
     enum Kind { Customer, Computer, Note };
@@ -148,6 +158,7 @@ struct TPickInput {
     QString Search;
     bool OnlineOnly = false;
     bool TickedOnly = false;
+    bool Preparing = false;  // the sources are being prepared: no note that the list is empty
 };
 // The rows of the list and how many computer rows it holds.
 QList<TPickRow> FillPickRows(const TPickInput& input, qint32& shown);

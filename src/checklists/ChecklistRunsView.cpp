@@ -15,6 +15,7 @@
 #include "core/SharedItems.h"
 #include "look/IconGlyphs.h"
 #include "look/Palette.h"
+#include "look/Zoom.h"
 #include "platform/Clock.h"
 #include "platform/DateTime.h"
 
@@ -54,12 +55,11 @@ void PlaceAt(QWidget* widget, double x, double y, double w, double h, double sca
                         int(std::lround(h * scale)));
 }
 
-QPushButton* RowButton(QWidget* parent, const QString& caption, const QString& hint, double plus, double minimum)
+QPushButton* RowButton(QWidget* parent, const QString& caption, const QString& hint)
 {
     auto* button = new QPushButton(caption, parent);
     button->setToolTip(hint);
     button->setFocusPolicy(Qt::NoFocus);
-    button->setFixedSize(int(MeasureTextWidth(caption, plus, minimum, false)), 30);
     return button;
 }
 
@@ -157,7 +157,8 @@ void TChecklistView::BuildRunsRow()
         FRunsBox->setFrameShape(QFrame::NoFrame);
         FRunsBox->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         FRunsBox->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-        FRunsBox->setWidgetResizable(false);
+        // The buttons sit in a row of their own widths; the box scrolls sideways past its width.
+        FRunsBox->setWidgetResizable(true);
         FRunsBox->viewport()->setAutoFillBackground(false);
         row->addWidget(FRunsBox);
     }
@@ -174,26 +175,37 @@ void TChecklistView::BuildRunsRow()
         FRunsBox->setWidget(content);
         return;
     }
-    int x = 0;
+    // In units: the zoom keeper scales the buttons, the gaps and the row alike.
+    auto* buttons = new QHBoxLayout(content);
+    buttons->setContentsMargins(0, 2, 0, 2);
+    buttons->setSpacing(6);
+    double need = 0;
+    const auto add = [&](QPushButton* button, double padding, double minimum) {
+        const double w = ButtonUnits(button, padding, minimum, GlyphForCaption(button->text()) != 0);
+        button->setFixedSize(int(w), 30);
+        buttons->addWidget(button);
+        need += w + 6;
+    };
     for (const TRunButton& run : RunButtons(*checklist, ShownCompRuns(), FRunId, ServerActive())) {
-        auto* button = RowButton(content, run.Caption, run.Hint, 24, 60);
+        auto* button = RowButton(content, run.Caption, run.Hint);
         button->setCheckable(true);
         button->setChecked(run.Pressed);
-        button->move(x, 2);
+        add(button, 24, 60);
         connect(button, &QPushButton::clicked, this, [this, id = run.Id] { SelectRun(id); });
-        x += button->width() + 6;
     }
     auto* start = RowButton(content, QStringLiteral("Start for computers..."),
                             QStringLiteral("Run this checklist for one or more computers (for example Onboarding for "
-                                           "every new PC): each computer gets its own ticks and a result per step"),
-                            28, 120);
-    start->move(x, 2);
+                                           "every new PC): each computer gets its own ticks and a result per step"));
+    add(start, 28, 120);
+    buttons->addStretch(1);
     connect(start, &QPushButton::clicked, this, [this] { ShowPicker(); });
-    content->resize(x + start->width() + 2, 34);
     FRunsBox->setWidget(content);
     // Room for the sideways scroll bar only when the buttons do not fit.
-    const bool fits = content->width() <= FRunsRow->width();
-    FRunsRow->setFixedHeight(36 + (fits ? 0 : FRunsBox->horizontalScrollBar()->sizeHint().height()));
+    const double scale = BodyScale();
+    const bool fits = need <= FRunsRow->width() / scale;
+    const int bar = int(std::ceil(FRunsBox->horizontalScrollBar()->sizeHint().height() / scale));
+    const int height = 36 + (fits ? 0 : bar);
+    SetSizeUnits(FRunsRow, MinimumSizeUnits(FRunsRow).width(), height, MaximumSizeUnits(FRunsRow).width(), height);
 }
 
 void TChecklistView::SelectRun(const QString& id)
@@ -382,21 +394,18 @@ int TChecklistView::BuildResultRows(QWidget* card, const TCompRun& run, qint32 s
                            100, 4, QStringLiteral("Type the result of this step for ") + computer}};
     if (!result.isEmpty())
         buttons << Button{QStringLiteral("Copy result"), 90, 5, QStringLiteral("Copy the result")};
-    double x = 66;
+    // They wrap below one another where the column has no room beside.
+    QList<TFlowButton> row;
     for (const Button& b : buttons) {
         auto* button = new QPushButton(b.Caption, card);
         button->setToolTip(b.Hint);
         button->setFocusPolicy(Qt::NoFocus);
         SetTags(button, step * 10 + b.Action);
         // Room for the icon the look's caption table puts at the left of some captions.
-        const double w = std::max(MeasureTextWidth(b.Caption, 24, b.Minimum, false),
-                                  double(button->fontMetrics().horizontalAdvance(b.Caption) + 24)) +
-                         (GlyphForCaption(b.Caption) ? 22 : 0);
-        PlaceAt(button, x, y, w, 26, scale);
+        row << TFlowButton{button, ButtonUnits(button, 24, b.Minimum, GlyphForCaption(b.Caption) != 0)};
         connect(button, &QPushButton::clicked, this, [this, tag = step * 10 + b.Action] { StepButtonClick(tag); });
-        x += w + 8;
     }
-    return y + 26 + 6;
+    return int(FlowButtons(row, 66, 66 + width, y, 26, 8, scale)) + 26 + 6;
 }
 
 // ---- completing and taking away -------------------------------------------------------------------
@@ -483,7 +492,7 @@ void TChecklistView::BuildRunReport(double width)
     copy->setToolTip(QStringLiteral(
         "Copy the whole report (steps, ticks and results) to paste it into a ticket or an e-mail"));
     SetButtonIcon(copy, GlyphForText(QStringLiteral("copy")));
-    PlaceAt(copy, 4, y, MeasureTextWidth(copyCaption, 28, 100, false) + 22, 26, scale);
+    PlaceAt(copy, 4, y, ButtonUnits(copy, 28, 100, true), 26, scale);
     connect(copy, &QPushButton::clicked, this, [this] { CopyRunReport(); });
     y += 34;
     const QList<TRunStep> steps = ReportSteps(*checklist, run, false);

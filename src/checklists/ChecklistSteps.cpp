@@ -50,14 +50,6 @@ QPushButton* CardButton(QWidget* card, const QString& caption, const QString& hi
     return button;
 }
 
-// The caption's width at 12 plus 24, at least the minimum; never less than the button's own
-// font needs beside its padding, and room for an icon at its left.
-int ButtonWidth(const QPushButton* button, double minimum, bool icon)
-{
-    const double own = button->fontMetrics().horizontalAdvance(button->text()) + 24;
-    return int(std::max(MeasureTextWidth(button->text(), 24, minimum, false), own) + (icon ? 22 : 0));
-}
-
 }  // namespace
 
 // ---- building the cards -------------------------------------------------------------------------
@@ -90,7 +82,6 @@ double TChecklistView::BuildCard(const TChecklist& checklist, qint32 i, double w
     const bool ticked = IsStepTicked(step.Id);
     const double scale = BodyScale();
     const int W = int(width);
-    const int B = int(TextColumnWidth(width));
     auto* card = new TCardBox(FContent, 6, ticked ? ThemeStepDoneColor() : ThemeStepColor(),
                               ticked ? ThemeLineColor() : ThemeStepLineColor(),
                               ticked ? ThemeLineColor() : ThemeStepBadgeColor());
@@ -98,6 +89,21 @@ double TChecklistView::BuildCard(const TChecklist& checklist, qint32 i, double w
     // The card holds the tick box and buttons: it must take the mouse for them to get it.
     card->setAttribute(Qt::WA_TransparentForMouseEvents, false);
     card->setToolTip(QStringLiteral("Step %1: tick it when it is done").arg(i + 1));
+
+    // A step only the run holds is ticked and given results, not edited. The text column
+    // keeps clear of "..." where the look's font and padding make it wider.
+    const TChecklist* shown = Shown();
+    int B = int(TextColumnWidth(width));
+    if (!checklist::IsReadOnly(&checklist) && shown && i < shown->Steps.size()) {
+        auto* more = CardButton(card, QStringLiteral("..."),
+                                QStringLiteral("Change this step: text, note, script, links, pictures, order (or "
+                                               "right-click the step)"),
+                                i);
+        const int moreWidth = int(ButtonUnits(more, 22, 34, false));
+        Place(more, W - 8 - moreWidth, 8, moreWidth, 26, scale);
+        B = std::min(B, W - 66 - 8 - moreWidth - 4);
+        connect(more, &QPushButton::clicked, this, [this, i, more] { ShowStepMenu(i, BelowOf(more)); });
+    }
 
     const QString family = UiFontFamily(upChecklist);
     auto* number = new TCheckLabel(card, QString::number(i + 1) + QLatin1Char('.'),
@@ -122,17 +128,6 @@ double TChecklistView::BuildCard(const TChecklist& checklist, qint32 i, double w
     const int textHeight = int(std::max(22.0, MeasureTextHeight(step.Text, B, textSize, false, false, family)));
     Place(text, 66, 10, B, textHeight, scale);
     int y = 10 + textHeight + 2;
-
-    // A step only the run holds is ticked and given results, not edited.
-    const TChecklist* shown = Shown();
-    if (!checklist::IsReadOnly(&checklist) && shown && i < shown->Steps.size()) {
-        auto* more = CardButton(card, QStringLiteral("..."),
-                                QStringLiteral("Change this step: text, note, script, links, pictures, order (or "
-                                               "right-click the step)"),
-                                i);
-        Place(more, W - 42, 8, 34, 26, scale);
-        connect(more, &QPushButton::clicked, this, [this, i, more] { ShowStepMenu(i, BelowOf(more)); });
-    }
 
     const char16_t copyGlyph = GlyphForText(QStringLiteral("copy"));
     const bool iconFont = !IconFontName().isEmpty() && copyGlyph != 0;
@@ -179,14 +174,14 @@ double TChecklistView::BuildCard(const TChecklist& checklist, qint32 i, double w
                                 QStringLiteral("Copy the script, to paste it where it runs (PowerShell, a command "
                                                "prompt...)"),
                                 i * 10 + 1);
-        const int copyWidth = ButtonWidth(copy, 60, iconFont);
+        const int copyWidth = int(ButtonUnits(copy, 24, 60, iconFont));
         Place(copy, 66, y, copyWidth, 26, scale);
         SetButtonIcon(copy, copyGlyph);
         connect(copy, &QPushButton::clicked, this, [this, i] { StepButtonClick(i * 10 + 1); });
         if (!ticked) {
             auto* copyTick = CardButton(card, QStringLiteral("Copy and tick"),
                                         QStringLiteral("Copy the script and tick this step as done"), i * 10 + 2);
-            const int tickWidth = ButtonWidth(copyTick, 100, iconFont);
+            const int tickWidth = int(ButtonUnits(copyTick, 24, 100, iconFont));
             // Below the first when the card has no room beside it.
             int left = 66 + copyWidth + 8;
             if (left + tickWidth > W - 8) {

@@ -12,6 +12,7 @@
 #include "look/IconGlyphs.h"
 #include "look/InterfaceFonts.h"
 #include "look/Palette.h"
+#include "look/TextFit.h"
 #include "look/Zoom.h"
 #include "platform/Clock.h"
 #include "platform/DateTime.h"
@@ -43,6 +44,9 @@ TChecklistView::TChecklistView(QWidget* owner, TDocProfile* profile)
     : QWidget(owner), FAlive(NewAlive()), FProfile(profile)
 {
     setObjectName(QStringLiteral("ChecklistView"));
+    // Room for the header, a step and the computer picker's controls with a few rows: a
+    // page too low for it scrolls.
+    setMinimumHeight(360);
     BuildHeader();
     FPollTimer = new QTimer(this);
     FPollTimer->setInterval(20000);
@@ -92,8 +96,8 @@ void TChecklistView::BuildHeader()
     title->SetHint(QStringLiteral(
         "The checklist. Tick each step as you do it; Completed appears when all are ticked."));
     FTitle = title;
-    // In a column too narrow for the title beside the buttons, the title takes a row of its
-    // own above them (FitHeader) and the gap keeps the buttons at the right.
+    // In a column too narrow for the title beside the buttons, "Back" and the title take a
+    // row of their own above the others (FitHeader) and the gap keeps those at the right.
     FHeadGap = new QWidget(FHead);
     FHeadGap->hide();
     head->addWidget(FBack);
@@ -107,10 +111,12 @@ void TChecklistView::BuildHeader()
     head->addWidget(FHistoryBtn);
     head->addSpacing(8);
     head->addWidget(FAddStep);
+    FHead->installEventFilter(this);
     FTitleRow = new QWidget(this);
-    FTitleRow->setFixedHeight(30);
+    FTitleRow->setFixedHeight(34);
     auto* titleRow = new QHBoxLayout(FTitleRow);
     titleRow->setContentsMargins(0, 0, 0, 0);
+    titleRow->setSpacing(0);
     FTitleRow->hide();
     column->addWidget(FTitleRow);
     column->addWidget(FHead);
@@ -124,13 +130,16 @@ void TChecklistView::BuildHeader()
             AddStep(qint32(checklist->Steps.size()) - 1);
     });
 
+    // The info line wraps rather than cutting a run's facts or a server error; the row grows.
     FInfoRow = new QWidget(this);
-    FInfoRow->setFixedHeight(32);
+    FInfoRow->setMinimumHeight(32);
     auto* info = new QHBoxLayout(FInfoRow);
     info->setContentsMargins(0, 0, 0, 0);
     info->setSpacing(8);
     auto* infoLabel = new TCheckLabel(FInfoRow, QString(), 12, ThemeMutedTextColor(), false);
     infoLabel->SetHint(QStringLiteral("How many steps you ticked, and when the checklist was last completed"));
+    infoLabel->SetWrap(true);
+    FitWrappedHeight(infoLabel, 0);
     FInfo = infoLabel;
     FDone = new QPushButton(QStringLiteral("Completed"), FInfoRow);
     FDone->setFixedWidth(int(MeasureTextWidth(QStringLiteral("Completed"), 36, 100, true)));
@@ -139,8 +148,8 @@ void TChecklistView::BuildHeader()
     FDone->setFocusPolicy(Qt::NoFocus);
     FDone->hide();
     connect(FDone, &QPushButton::clicked, this, [this] { DoneClick(); });
-    info->addWidget(FInfo, 1);
-    info->addWidget(FDone);
+    info->addWidget(FInfo, 1, Qt::AlignVCenter);
+    info->addWidget(FDone, 0, Qt::AlignVCenter);
     column->addWidget(FInfoRow);
     column->addSpacing(6);
 
@@ -468,6 +477,7 @@ void TChecklistView::UpdateInfo()
     const TInfoLine line = InfoLine(facts);
     auto* info = static_cast<TCheckLabel*>(FInfo);
     info->SetFullText(line.Text);
+    FitWrappedHeight(info, 0);
     info->setToolTip(line.Hint);
     FDone->setVisible(line.ShowDone);
     if (!line.DoneHint.isEmpty())
@@ -574,20 +584,36 @@ void TChecklistView::FitHeader()
             need += item->spacerItem()->sizeHint().width();
         }
     }
+    // Compact, the title row holds "Back" and the title, and the buttons row the others.
+    if (!FTitleRow->isHidden())
+        need += FBack->minimumWidth() + Px(8);
     const bool compact = width() < need;
     if (compact == !FTitleRow->isHidden())
         return;
     if (compact) {
+        head->removeWidget(FBack);
         head->removeWidget(FTitle);
-        titleRow->addWidget(FTitle);
+        titleRow->addWidget(FBack);
+        titleRow->addSpacing(8);
+        titleRow->addWidget(FTitle, 1);
         FHeadGap->show();
         FTitleRow->show();
     } else {
-        titleRow->removeWidget(FTitle);
+        while (QLayoutItem* item = titleRow->takeAt(0))
+            if (!item->widget())
+                delete item;
+        head->insertWidget(0, FBack);
         head->insertWidget(head->indexOf(FHeadGap), FTitle, 1);
         FHeadGap->hide();
         FTitleRow->hide();
     }
+}
+
+bool TChecklistView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == FHead && event->type() == QEvent::LayoutRequest)
+        FitHeader();
+    return QWidget::eventFilter(watched, event);
 }
 
 }  // namespace pelidor

@@ -164,6 +164,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    // The header's buttons grew (the look's icons and fonts): the header fits itself again.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     // The poll of the shown run stops while the view is hidden (with its page or on its own)
     // and, once it is shown again, reads at once and goes on.
     void showEvent(QShowEvent* event) override;

@@ -1,12 +1,16 @@
 #include "checklists/ChecklistWidgets.h"
 
+#include "look/IconGlyphs.h"
 #include "look/Pointer.h"
+#include "look/TextFit.h"
+#include "look/Zoom.h"
 
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
@@ -225,6 +229,32 @@ QString FixedFamily()
 {
     static const QString family = QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
     return family;
+}
+
+double ButtonUnits(QPushButton* button, double padding, double minimum, bool icon)
+{
+    const double scale = FontZoomScale(button);
+    const double own = ButtonTextWidth(button) / (scale > 0 ? scale : 1);
+    const bool room = icon && button->icon().isNull() && !ButtonIconLabel(button);
+    return std::ceil(std::max(MeasureTextWidth(button->text(), padding, minimum, false), own)) + (room ? 22 : 0);
+}
+
+double FlowButtons(const QList<TFlowButton>& buttons, double left, double right, double y, double h, double gap,
+                   double scale)
+{
+    double x = left;
+    for (const TFlowButton& b : buttons) {
+        if (x > left && x + b.Width > right) {
+            x = left;
+            y += h + 4;
+        }
+        b.Button->setMinimumSize(0, 0);
+        b.Button->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        b.Button->setGeometry(int(std::lround(x * scale)), int(std::lround(y * scale)),
+                              int(std::lround(b.Width * scale)), int(std::lround(h * scale)));
+        x += b.Width + gap;
+    }
+    return y;
 }
 
 }  // namespace pelidor::checklist

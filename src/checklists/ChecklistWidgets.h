@@ -7,8 +7,11 @@
 #include "look/Palette.h"
 
 #include <QLabel>
+#include <QList>
 #include <QString>
 #include <functional>
+
+class QPushButton;
 
 namespace pelidor::checklist {
 
@@ -72,5 +75,21 @@ double MeasureTextHeight(const QString& text, double width, double size, bool bo
                          const QString& family = QString());
 // The system's fixed-width family.
 QString FixedFamily();
+
+// The width in units a button made in code needs: its caption at 12 plus the padding, at
+// least the minimum, and never less than its own font with the look's padding and frame
+// need at the zoom shown; with room for the icon the look puts at the left of its caption
+// when icon is true and the look has not put it there yet.
+double ButtonUnits(QPushButton* button, double padding, double minimum, bool icon);
+
+// A button of a row that wraps, and its width in units.
+struct TFlowButton {
+    QPushButton* Button;
+    double Width;
+};
+// Places the buttons (height h) from left to right at y, each gap after the one before; one
+// that would pass right starts a new line below. Returns the y of the last line.
+double FlowButtons(const QList<TFlowButton>& buttons, double left, double right, double y, double h, double gap,
+                   double scale);
 
 }  // namespace pelidor::checklist

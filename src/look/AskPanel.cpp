@@ -2,6 +2,8 @@
 
 #include "look/Pointer.h"
 #include "look/RoundBox.h"
+#include "look/TextFit.h"
+#include "look/Zoom.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QLabel>
@@ -195,14 +197,17 @@ void ShowAskPanel(QWidget* card, QLabel* label, QWidget* row)
     if (width > hostW - 8)
         width = hostW - 8;
 
-    // The label's lines from the measured text.
+    // The label's lines from the measured text, and never fewer than its own font wraps it
+    // into at the card's width: the label is as high as they are, whatever height it had.
     const double room = std::max(40.0, width - kPadLeft - kPadRight - 8);
+    const double inner = width - kPadLeft - kPadRight;
     const int lines = std::max(1, int(std::ceil(MeasureTextWidth(label->text(), 0, 0, false) / room)));
-    label->setWordWrap(lines > 1);
-    const double labelH = lines * 18 + 4;
+    label->setWordWrap(lines > 1 || label->fontMetrics().horizontalAdvance(label->text()) > room * scale);
+    const int labelH = int(std::ceil(
+        std::max(lines * 18.0 + 4, WrappedTextHeight(label, int(inner * scale), 0) / scale)));
+    SetSizeUnits(label, MinimumSizeUnits(label).width(), labelH, MaximumSizeUnits(label).width(), labelH);
     const double rowH = ControlHeight(row) / scale;
     const double height = labelH + kPadTop + kLabelGap + rowH + kPadBottom;
-    const double inner = width - kPadLeft - kPadRight;
     label->setGeometry(QRectF(kPadLeft * scale, kPadTop * scale, inner * scale, labelH * scale).toRect());
     row->setGeometry(
         QRectF(kPadLeft * scale, (kPadTop + labelH + kLabelGap) * scale, inner * scale, rowH * scale).toRect());

@@ -4,6 +4,7 @@
 #include "checklists/ChecklistWidgets.h"
 #include "computers/AssetKey.h"
 #include "computers/ComputerStore.h"
+#include "core/Basics.h"
 #include "fixtures/SyntheticComputers.h"
 #include "platform/Json.h"
 #include "support/TestEnv.h"
@@ -103,6 +104,12 @@ protected:
         return -1;
     }
     QString CountText() const { return static_cast<TCheckLabel*>(Picker->CountLabel())->FullText(); }
+    // Opens the picker and waits until the computers are prepared off the UI thread.
+    void Open(const QStringList& openKeys = {})
+    {
+        Picker->Open(QStringLiteral("Onboarding"), openKeys);
+        EXPECT_TRUE(WaitUntil([this] { return !Picker->Preparing(); }));
+    }
     void Key(QWidget* to, int key, Qt::KeyboardModifiers mods = Qt::NoModifier)
     {
         QKeyEvent press(QEvent::KeyPress, key, mods);
@@ -118,7 +125,7 @@ protected:
 
 TEST_F(ChecklistPickerTest, EveryWordMustOccurInNameCustomerHostOrSystemInAnyOrder)
 {
-    Picker->Open(QStringLiteral("Onboarding"), {});
+    Open();
     struct Case {
         const char* Search;
         QStringList Names;
@@ -146,7 +153,7 @@ TEST_F(ChecklistPickerTest, EveryWordMustOccurInNameCustomerHostOrSystemInAnyOrd
 TEST_F(ChecklistPickerTest, GroupsSortNoCustomerFirstAndEachSpellingIsOneGroup)
 {
     Answer = QStringLiteral("acme-pc07");
-    Picker->Open(QStringLiteral("Onboarding"), {});
+    Open();
     Picker->PickTypeClick();
     // Customers ignoring case, then exactly: "Acme" before "acme", each once.
     EXPECT_EQ(CustomerTags(Picker->Rows()), (QStringList{"cust:(no customer)", "cust:(typed by hand)", "cust:Acme",
@@ -178,7 +185,7 @@ TEST_F(ChecklistPickerTest, GroupsSortNoCustomerFirstAndEachSpellingIsOneGroup)
 TEST_F(ChecklistPickerTest, TickedComputersStayListedAndTickedOnlyListsExactlyThem)
 {
     Answer = QStringLiteral("Spare");
-    Picker->Open(QStringLiteral("Onboarding"), {});
+    Open();
     Picker->SetPicked(RowOf("Server01"), true);
     Picker->PickTypeClick();
     Picker->SearchBox()->setText(QStringLiteral("kiosk"));
@@ -199,7 +206,7 @@ TEST_F(ChecklistPickerTest, TickedComputersStayListedAndTickedOnlyListsExactlyTh
 TEST_F(ChecklistPickerTest, TickAllShownTicksOnlyTheSearchedClearAllClearsEveryTick)
 {
     Answer = QStringLiteral("Spare");
-    Picker->Open(QStringLiteral("Onboarding"), {});
+    Open();
     Picker->PickTypeClick();
     Picker->SearchBox()->setText(QStringLiteral("acme"));
     Picker->TickAllShown();
@@ -215,7 +222,7 @@ TEST_F(ChecklistPickerTest, TickAllShownTicksOnlyTheSearchedClearAllClearsEveryT
 
 TEST_F(ChecklistPickerTest, ACustomerRowTicksItsGroupAndIsOffWhenEveryComputerIsStarted)
 {
-    Picker->Open(QStringLiteral("Onboarding"), {QStringLiteral("ID:1"), QStringLiteral("id:2")});
+    Open({QStringLiteral("ID:1"), QStringLiteral("id:2")});
     QList<TPickRow> rows = Picker->Rows();
     const qint32 acme = qint32(CustomerTags(rows).indexOf("cust:Acme"));
     ASSERT_GE(acme, 0);
@@ -252,7 +259,7 @@ TEST_F(ChecklistPickerTest, AtMostAThousandComputerRowsWithTheNoteOnlyBeyond)
     } cases[] = {{1000, false}, {1001, true}};
     for (const Case& c : cases) {
         ComputerStore().Replace(SyntheticComputerList(c.Count));
-        Picker->Open(QStringLiteral("Onboarding"), {});
+        Open();
         EXPECT_EQ(Picker->Shown(), 1000) << c.Count;
         const TPickRow& last = Picker->Rows().last();
         EXPECT_EQ(last.RowKind == TPickRow::Note, c.Note) << c.Count;
@@ -266,7 +273,7 @@ TEST_F(ChecklistPickerTest, AtMostAThousandComputerRowsWithTheNoteOnlyBeyond)
 TEST_F(ChecklistPickerTest, AnEmptyComputerListSendsTheUserToTypeAName)
 {
     ComputerStore().Replace(ListOf({}));
-    Picker->Open(QStringLiteral("Onboarding"), {});
+    Open();
     ASSERT_EQ(Picker->Rows().size(), 1);
     EXPECT_EQ(Picker->Rows()[0].Text, kNoComputersNote);
     EXPECT_FALSE(Picker->Rows()[0].Enabled);
@@ -275,7 +282,7 @@ TEST_F(ChecklistPickerTest, AnEmptyComputerListSendsTheUserToTypeAName)
 
 TEST_F(ChecklistPickerTest, KeysTickClearAndStartFromTheListAndTheSearchBox)
 {
-    Picker->Open(QStringLiteral("Onboarding"), {});
+    Open();
     Picker->SearchBox()->setText(QStringLiteral("acme"));
     Key(Picker->SearchBox(), Qt::Key_Down);
     ASSERT_TRUE(Picker->List()->currentIndex().isValid());
@@ -304,4 +311,48 @@ TEST(PickedList, KeepsLinesSortedOnePerKeyIgnoringCase)
     picked.RemoveKey(QStringLiteral("Id:1"));
     EXPECT_FALSE(picked.HasKey(QStringLiteral("id:1")));
     EXPECT_EQ(picked.Count(), 2);
+}
+
+// The computers' search texts are made off the UI thread: a list that came without the
+// window's part is prepared on the picker's own thread (the list shows nothing and no note
+// until then), and a preparation for a list that was replaced meanwhile is dropped.
+TEST_F(ChecklistPickerTest, AListWithoutItsPartIsPreparedOffTheUiThreadAndAnOutdatedOneIsDropped)
+{
+    Picker->Open(QStringLiteral("Onboarding"), {});
+    EXPECT_TRUE(Picker->Preparing());
+    EXPECT_TRUE(Picker->Rows().isEmpty());  // nor the note that the list is empty
+    ASSERT_TRUE(WaitUntil([this] { return !Picker->Preparing(); }));
+    EXPECT_EQ(Picker->Shown(), 5);
+
+    // A new list while the picker is open: the one prepared for the older list never shows.
+    ComputerStore().Replace(ListOf({Computer(7, "Alpha", "Gamma", true)}));
+    ComputerStore().Replace(ListOf({Computer(8, "Beta", "Gamma", true), Computer(9, "Delta", "Gamma", true)}));
+    ASSERT_TRUE(WaitUntil([this] { return !Picker->Preparing(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ComputerNames(Picker->Rows()), (QStringList{"Beta", "Delta"}));
+}
+
+// A list the window prepared brings the picker's part: the store's notice swaps it in and
+// nothing is prepared again; a computer that changed alone then takes its sorted place.
+TEST_F(ChecklistPickerTest, TheWindowsPartIsSwappedInAndAChangedComputerTakesItsPlace)
+{
+    const JsonValue list = SmallList();
+    std::shared_ptr<const TListPart> part = MakePickerListPart(JArr(list, u"computers"));
+    Picker->ListPart = [&part] { return std::dynamic_pointer_cast<const TPickListPart>(part); };
+    ComputerStore().Replace(list);  // the part was made from this list
+    part.reset();                   // the picker keeps what it took while the store told of the list
+    Picker->Open(QStringLiteral("Onboarding"), {});
+    EXPECT_FALSE(Picker->Preparing());
+    EXPECT_EQ(ComputerNames(Picker->Rows()), (QStringList{"Till", "Reception", "Server01", "Laptop7", "Kiosk"}));
+
+    // Reception is renamed and moves to Beta & Sons.
+    JsonValue* reception = ComputerStore().Find(1);
+    ASSERT_NE(reception, nullptr);
+    reception->Set(QStringLiteral("name"), JsonValue::String(QStringLiteral("Lobby")));
+    reception->Set(QStringLiteral("customer"), JsonValue::String(QStringLiteral("Beta & Sons")));
+    ComputerStore().ComputerChanged(1);
+    EXPECT_FALSE(Picker->Preparing());
+    EXPECT_EQ(ComputerNames(Picker->Rows()), (QStringList{"Till", "Server01", "Laptop7", "Kiosk", "Lobby"}));
+    Picker->SearchBox()->setText(QStringLiteral("lobby beta"));
+    EXPECT_EQ(ComputerNames(Picker->Rows()), (QStringList{"Lobby"}));
 }
