@@ -3,6 +3,7 @@
 #include "documents/open/DesktopEntries.h"
 #include "platform/Env.h"
 #include "support/TestEnv.h"
+#include "support/TestMimeTypes.h"
 
 #include <QDir>
 #include <QFile>
@@ -44,49 +45,13 @@ private:
     std::map<std::string, std::optional<QByteArray>> FOld;
 };
 
-// The MIME types of the tests: reports (".plreport") derive from a base type
-// (".plbase"). They live in one folder for the whole run, since the MIME database is
-// read once and kept.
-const char kMimePackage[] = R"(<?xml version="1.0" encoding="UTF-8"?>
-<mime-info xmlns="http://www.freedesktop.org/standards/shared-mime-info">
-  <mime-type type="application/x-pelidor-report">
-    <comment>Report</comment>
-    <alias type="application/x-pelidor-old-report"/>
-    <sub-class-of type="application/x-pelidor-base"/>
-    <glob pattern="*.plreport"/>
-  </mime-type>
-  <mime-type type="application/x-pelidor-base">
-    <comment>Base</comment>
-    <glob pattern="*.plbase"/>
-  </mime-type>
-</mime-info>
-)";
-
-QString MimeFolder()
-{
-    static QTemporaryDir folder;
-    static const bool written = [] {
-        test::WriteFileBytes(folder.path() + QStringLiteral("/mime/packages/pelidor-test.xml"), kMimePackage);
-        // The same types in the files other readers of the MIME database take (gio).
-        test::WriteFileBytes(folder.path() + QStringLiteral("/mime/globs2"),
-                             "50:application/x-pelidor-report:*.plreport\n50:application/x-pelidor-base:*.plbase\n");
-        test::WriteFileBytes(folder.path() + QStringLiteral("/mime/aliases"),
-                             "application/x-pelidor-old-report application/x-pelidor-report\n");
-        test::WriteFileBytes(folder.path() + QStringLiteral("/mime/subclasses"),
-                             "application/x-pelidor-report application/x-pelidor-base\n");
-        return true;
-    }();
-    (void)written;
-    return folder.path();
-}
-
 class OpenWithTest : public test::EnvTest {
 protected:
     void SetUp() override
     {
         // Only the test's folders: the user's data, one system data folder and its
         // configuration, the test's programs on PATH.
-        Vars.Set("XDG_DATA_DIRS", Env.Path(QStringLiteral("sys")) + u':' + MimeFolder())
+        Vars.Set("XDG_DATA_DIRS", Env.Path(QStringLiteral("sys")) + u':' + test::TestMimeFolder())
             .Set("XDG_CONFIG_DIRS", Env.Path(QStringLiteral("etc")))
             .Set("XDG_CURRENT_DESKTOP", QStringLiteral("Test"))
             .Set("PATH", Env.Path(QStringLiteral("bin")));
@@ -184,6 +149,8 @@ TEST_F(OpenWithTest, ACommandLineIsListedWholeByItsEntryAndATerminalProgramIsLef
           QStringLiteral(R"(env WINEPREFIX="/home/kim/.wine" wine start /ProgIDOpen Excel.Sheet.12 %f)"));
     Entry(SystemApps(), QStringLiteral("shell-viewer.desktop"), QStringLiteral("Shell Viewer"),
           QStringLiteral(R"(sh -c "viewer --safe \\"\\$1\\"" sh %f)"));
+    Entry(SystemApps(), QStringLiteral("quick-viewer.desktop"), QStringLiteral("Quick Viewer"),
+          QStringLiteral(R"(sh -c 'viewer --quick "$1"' sh %f)"));
     Entry(SystemApps(), QStringLiteral("env-again.desktop"), QStringLiteral("Other Wine"),
           QStringLiteral(R"(env WINEPREFIX="/home/kim/.wine2" wine start /ProgIDOpen Excel.Sheet.12 %f)"));
     Entry(SystemApps(), QStringLiteral("tview.desktop"), QStringLiteral("Terminal Viewer"), QStringLiteral("tview %f"),
@@ -192,12 +159,12 @@ TEST_F(OpenWithTest, ACommandLineIsListedWholeByItsEntryAndATerminalProgramIsLef
     Entry(SystemApps(), QStringLiteral("no-file.desktop"), QStringLiteral("No File"), QStringLiteral("sh"));
     Associations(SystemApps() + QStringLiteral("/mimeinfo.cache"),
                  "[MIME Cache]\napplication/x-pelidor-base=tview.desktop;wine-sheets.desktop;broken.desktop;no-file.desktop;"
-                 "shell-viewer.desktop;env-again.desktop;\n");
+                 "shell-viewer.desktop;quick-viewer.desktop;env-again.desktop;\n");
     const QList<TAppChoice> apps = ListAppsForExt(QStringLiteral(".plbase"));
     EXPECT_EQ(Names(apps), (QStringList{QStringLiteral("Sheets (Wine)"), QStringLiteral("Shell Viewer"),
-                                        QStringLiteral("Other Wine")}));
+                                        QStringLiteral("Quick Viewer"), QStringLiteral("Other Wine")}));
     EXPECT_EQ(Ids(apps), (QStringList{QStringLiteral("wine-sheets.desktop"), QStringLiteral("shell-viewer.desktop"),
-                                      QStringLiteral("env-again.desktop")}));
+                                      QStringLiteral("quick-viewer.desktop"), QStringLiteral("env-again.desktop")}));
     // Picked by name, a wrapper program is named by no entry that merely starts with it.
     EXPECT_EQ(ProgramDescription(Env.Path(QStringLiteral("bin/env"))), QStringLiteral("env"));
     EXPECT_EQ(ProgramDescription(apps[0].ExePath), QStringLiteral("Sheets (Wine)"));
@@ -382,6 +349,14 @@ TEST(DesktopEntryTexts, AnExecLineGivesTheWholeArgumentListByTheDesktopEntryRule
                                            QStringLiteral("--name"), QStringLiteral("Tabellen"), QStringLiteral("--from"), file, doc}},
         {"run 100%% %d %D %n %N %v %m -x%d %u", {QStringLiteral("run"), QStringLiteral("100%"), QStringLiteral("-x"), doc}},
         {R"(run "%f")", {QStringLiteral("run"), doc}},
+        // Single quotes, read as GLib and KDE read them: the text stands for itself.
+        {R"(sh -c 'viewer --safe "$1" | less; exit' sh %f)",
+         {QStringLiteral("sh"), QStringLiteral("-c"), QStringLiteral("viewer --safe \"$1\" | less; exit"),
+          QStringLiteral("sh"), doc}},
+        {R"('/opt/My App/run' --opt='a b'c"d" 'x\\y' '' '100%%' %f)",
+         {QStringLiteral("/opt/My App/run"), QStringLiteral("--opt=a bcd"), QStringLiteral("x\\y"), QString(),
+          QStringLiteral("100%"), doc}},
+        {"run \"it's\" %f", {QStringLiteral("run"), QStringLiteral("it's"), doc}},
         // Broken lines.
         {"", {}},
         {"   ", {}},
@@ -399,7 +374,12 @@ TEST(DesktopEntryTexts, AnExecLineGivesTheWholeArgumentListByTheDesktopEntryRule
         {R"(run "a\\qb")", {}},
         {R"(run "$HOME")", {}},
         {"run a;b %f", {}},
-        {"run 'a b' %f", {}},
+        {"run 'a b %f", {}},
+        {"sh -c 'cat %f'", {}},
+        {"sh -c 'cat %f' sh %f", {}},
+        {"run '%u'", {}},
+        {"run 'date +%Y' %f", {}},
+        {"run 'a'b' %f", {}},
         {"run ~/x %f", {}},
         {"run > /tmp/x", {}},
         {"run $(id) %f", {}},
