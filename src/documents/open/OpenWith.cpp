@@ -120,7 +120,11 @@ QList<TAppChoice> ListAppsForExt(const QString& ext)
 {
     if (ext.isEmpty())
         return {};
-    const QStringList types = TypesOfExt(ext);
+    return ListAppsForTypes(TypesOfExt(ext));
+}
+
+QList<TAppChoice> ListAppsForTypes(const QStringList& types)
+{
     if (types.isEmpty())
         return {};
     const TTypeHandlers found = HandlersOfTypes(types);
