@@ -4,7 +4,6 @@
 #include "documents/index/IndexJobs.h"
 #include "documents/open/DesktopEntries.h"
 #include "documents/open/DesktopShell.h"
-#include "documents/open/OpenWith.h"
 #include "platform/Errors.h"
 #include "platform/FileNames.h"
 #include "platform/Text.h"
@@ -76,17 +75,6 @@ QString SchemeOf(const QString& target)
     return AsciiLower(QStringView(target).left(colon));
 }
 
-// Whether the desktop lists a program for the target: for an address, one for its
-// scheme; for a folder or file, one for its type.
-bool ProgramListedFor(IDesktopShell& shell, const QString& target)
-{
-    const QString scheme = SchemeOf(target);
-    if (!scheme.isEmpty())
-        return shell.HasSchemeHandler(scheme);
-    if (IsFolderPath(target))
-        return !ListAppsForTypes({QStringLiteral("inode/directory")}).isEmpty();
-    return !ListAppsForExt(DocExtOf(QStringView(target).mid(target.lastIndexOf(u'/') + 1))).isEmpty();
-}
 
 }  // namespace
 
@@ -123,7 +111,8 @@ QString ShellOpenFile(const QString& file, const QStringList& arguments)
     const QString failure = shell->Run(kOpener, {file});
     if (failure.isEmpty())
         return {};
-    if (failure == kOpener + QStringLiteral(" ended with code 3") || !ProgramListedFor(*shell, file))
+    // xdg-open's code 3: no program here takes the file's type or the link's scheme.
+    if (failure == kOpener + QStringLiteral(" ended with code 3"))
         return NoProgramText(file);
     return failure;
 }

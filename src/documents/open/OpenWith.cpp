@@ -120,11 +120,7 @@ QList<TAppChoice> ListAppsForExt(const QString& ext)
 {
     if (ext.isEmpty())
         return {};
-    return ListAppsForTypes(TypesOfExt(ext));
-}
-
-QList<TAppChoice> ListAppsForTypes(const QStringList& types)
-{
+    const QStringList types = TypesOfExt(ext);
     if (types.isEmpty())
         return {};
     const TTypeHandlers found = HandlersOfTypes(types);

@@ -42,8 +42,6 @@ using TAppsDone = std::function<void(const QList<TAppChoice>& apps)>;
 void StartListApps(IAlivePtr token, const QString& path, TAppsDone done);
 // The list for an extension with its dot, lower-cased; synchronous.
 QList<TAppChoice> ListAppsForExt(const QString& ext);
-// The list for MIME types (lower-cased; each with the types it derives from, as wanted).
-QList<TAppChoice> ListAppsForTypes(const QStringList& types);
 // The desktop-entry ids for the types (lower-cased), before the entries are read.
 struct TTypeHandlers {
     QStringList Recommended, Others;

@@ -3,7 +3,6 @@
 #include "documents/open/DesktopEntries.h"
 #include "platform/Env.h"
 #include "support/TestEnv.h"
-#include "support/TestMimeTypes.h"
 
 #include <QDir>
 #include <QFile>
@@ -45,13 +44,49 @@ private:
     std::map<std::string, std::optional<QByteArray>> FOld;
 };
 
+// The MIME types of the tests: reports (".plreport") derive from a base type
+// (".plbase"). They live in one folder for the whole run, since the MIME database is
+// read once and kept.
+const char kMimePackage[] = R"(<?xml version="1.0" encoding="UTF-8"?>
+<mime-info xmlns="http://www.freedesktop.org/standards/shared-mime-info">
+  <mime-type type="application/x-pelidor-report">
+    <comment>Report</comment>
+    <alias type="application/x-pelidor-old-report"/>
+    <sub-class-of type="application/x-pelidor-base"/>
+    <glob pattern="*.plreport"/>
+  </mime-type>
+  <mime-type type="application/x-pelidor-base">
+    <comment>Base</comment>
+    <glob pattern="*.plbase"/>
+  </mime-type>
+</mime-info>
+)";
+
+QString MimeFolder()
+{
+    static QTemporaryDir folder;
+    static const bool written = [] {
+        test::WriteFileBytes(folder.path() + QStringLiteral("/mime/packages/pelidor-test.xml"), kMimePackage);
+        // The same types in the files other readers of the MIME database take (gio).
+        test::WriteFileBytes(folder.path() + QStringLiteral("/mime/globs2"),
+                             "50:application/x-pelidor-report:*.plreport\n50:application/x-pelidor-base:*.plbase\n");
+        test::WriteFileBytes(folder.path() + QStringLiteral("/mime/aliases"),
+                             "application/x-pelidor-old-report application/x-pelidor-report\n");
+        test::WriteFileBytes(folder.path() + QStringLiteral("/mime/subclasses"),
+                             "application/x-pelidor-report application/x-pelidor-base\n");
+        return true;
+    }();
+    (void)written;
+    return folder.path();
+}
+
 class OpenWithTest : public test::EnvTest {
 protected:
     void SetUp() override
     {
         // Only the test's folders: the user's data, one system data folder and its
         // configuration, the test's programs on PATH.
-        Vars.Set("XDG_DATA_DIRS", Env.Path(QStringLiteral("sys")) + u':' + test::TestMimeFolder())
+        Vars.Set("XDG_DATA_DIRS", Env.Path(QStringLiteral("sys")) + u':' + MimeFolder())
             .Set("XDG_CONFIG_DIRS", Env.Path(QStringLiteral("etc")))
             .Set("XDG_CURRENT_DESKTOP", QStringLiteral("Test"))
             .Set("PATH", Env.Path(QStringLiteral("bin")));
