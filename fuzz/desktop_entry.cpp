@@ -2,7 +2,9 @@
 // (mimeapps.list, mimeinfo.cache) of any bytes. An Exec line either splits into words
 // whose program word is not empty and holds no "=", or is refused with a reason; its
 // argument list for a document starts with that program word and holds the document,
-// whole, in exactly one argument. Every listed id is trimmed, not empty and holds no ";".
+// whole, in exactly one argument. Words without a field code, each written again in
+// single quotes, split back into the same words (the desktops' reading of single quotes,
+// as a shell's). Every listed id is trimmed, not empty and holds no ";".
 
 #include "documents/open/DesktopEntries.h"
 #include "fuzz/FuzzSupport.h"
@@ -14,6 +16,20 @@ using namespace pelidor;
 
 PELIDOR_FUZZ_SETUP()
 
+namespace {
+
+// The words as one Exec value: each in single quotes (a single quote of its own written
+// '\'' as a shell would), backslashes doubled for the value's own escapes.
+QString SingleQuoted(const QStringList& words)
+{
+    QStringList quoted;
+    for (QString word : words)
+        quoted << u'\'' + word.replace(u'\'', QStringLiteral("'\\''")) + u'\'';
+    return quoted.join(u' ').replace(u'\\', QStringLiteral("\\\\"));
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QList<QByteArray> parts = fuzz::SplitInput(data, size, 2);
@@ -23,6 +39,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (SplitExecLine(entry.Exec, words, error)) {
         fuzz::Require(error.isEmpty() && !words.isEmpty() && !words[0].isEmpty() && !words[0].contains(u'='),
                       "a program word", entry.Exec);
+        if (!words.join(QString()).contains(u'%')) {
+            QStringList again;
+            fuzz::Require(SplitExecLine(SingleQuoted(words), again, error) && again == words,
+                          "the words again from single quotes", entry.Exec);
+        }
         const QString document = QStringLiteral("/fuzz/a \"b\" $c; d.pdf");
         QStringList arguments;
         if (ExecArguments(entry, QStringLiteral("/fuzz/x.desktop"), document, arguments, error)) {

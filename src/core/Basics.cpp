@@ -2,9 +2,10 @@
 
 #include "platform/Clock.h"
 #include "platform/DateTime.h"
+#include "platform/FileNames.h"
 #include "platform/Files.h"
 
-#include <QFileInfo>
+#include <QFile>
 #include <atomic>
 #include <condition_variable>
 #include <typeinfo>
@@ -218,8 +219,8 @@ bool OpenFileShared(const QString& path, std::unique_ptr<QFile>& stream, bool& i
 {
     stream.reset();
     inUse = false;
-    auto file = std::make_unique<QFile>(path);
-    if (!QFileInfo(path).isFile() || !file->open(QIODevice::ReadOnly))
+    auto file = std::make_unique<QFile>();
+    if (!IsFilePath(path) || !OpenForReading(*file, path))
         return false;
     stream = std::move(file);
     return true;

@@ -1,5 +1,7 @@
 #include "platform/Files.h"
 
+#include "platform/FileNames.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -30,7 +32,7 @@ bool ReadOpenedFile(const QString& path, qint64 maxBytes, bool whole, QByteArray
         return false;
     };
     const auto failErrno = [&](int code) { return fail(QString::fromLocal8Bit(std::strerror(code))); };
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = ::open(EncodeFileName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return failErrno(errno);
     struct Closer {

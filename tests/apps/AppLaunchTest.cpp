@@ -234,6 +234,11 @@ TEST_F(AppLaunchTest, AddressesOpenOnlyWithTheCallersPrefixes)
     EXPECT_EQ(LaunchNow(link, {}, {}, false, GameLaunchPrefixes()), QString());
     EXPECT_EQ(shell->Calls, (QStringList{"run xdg-open|https://example.com/", "run xdg-open|STEAM://rungameid/440",
                                          "run xdg-open|steam://rungameid/440"}));
+
+    // No program here takes the game's links: said so, in the words every opening uses.
+    shell->RunAnswer = QStringLiteral("xdg-open ended with code 3");
+    EXPECT_EQ(LaunchNow(QStringLiteral("steam://rungameid/440"), {}, {}, false, GameLaunchPrefixes()),
+              QStringLiteral("no program on this computer opens steam: links"));
 }
 
 TEST_F(AppLaunchTest, AsAdministratorThroughPkexecAndARefusedPromptIsCancelled)

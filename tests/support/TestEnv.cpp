@@ -2,6 +2,7 @@
 
 #include "core/Basics.h"
 #include "platform/Env.h"
+#include "platform/FileNames.h"
 #include "platform/Files.h"
 
 #include <QCoreApplication>
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include <fcntl.h>
 #include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -114,8 +116,8 @@ ZoneScope::~ZoneScope()
 
 QByteArray ReadFileBytes(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!OpenForReading(file, path))
         return {};
     return file.readAll();
 }
@@ -123,8 +125,9 @@ QByteArray ReadFileBytes(const QString& path)
 void WriteFileBytes(const QString& path, const QByteArray& bytes)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    QFile file;
+    const int fd = ::open(EncodeFileName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0 || !file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle))
         throw std::runtime_error("cannot write fixture file");
     file.write(bytes);
 }

@@ -86,7 +86,8 @@ private:
     QByteArray FOld;
 };
 
-// Reads and writes whole files for fixtures.
+// Reads and writes whole files for fixtures, by the names' own bytes (FileNames.h), so
+// that a test can make and read a file whose name is not UTF-8.
 QByteArray ReadFileBytes(const QString& path);
 void WriteFileBytes(const QString& path, const QByteArray& bytes);
 // A file that must never be read as one (folders made): a FIFO without a writer, where

@@ -14,6 +14,7 @@
 
 #include "core/SearchQuery.h"
 #include "documents/index/GrowArray.h"
+#include "platform/FileNames.h"
 
 #include <QByteArray>
 #include <QString>
@@ -62,12 +63,9 @@ struct TFoundRoot {
 constexpr int kMaxNameBytes = 65535;
 
 // Names and folders are kept as the file system gives them, as bytes; a name that is
-// not UTF-8 is kept too. Their text form (Name, Dir, Path) carries each byte that is
-// not part of valid UTF-8 as the character U+DC80 + (byte - 0x80), so that
-// EncodeFileName gives the same bytes back and the file opens; everything that is valid
-// UTF-8 reads as usual.
-QString DecodeFileName(std::string_view bytes);
-QByteArray EncodeFileName(QStringView text);
+// not UTF-8 is kept too. Their text form (Name, Dir, Path) is DecodeFileName's
+// (platform/FileNames.h), so that EncodeFileName gives the same bytes back and the file
+// opens.
 
 class TDocSnapshot {
 public:

@@ -1,6 +1,7 @@
 #include "documents/index/DriveCheck.h"
 
 #include "core/DocPlaces.h"
+#include "platform/FileNames.h"
 #include "platform/Files.h"
 
 #include <QDir>
@@ -65,7 +66,7 @@ TMountPoints SystemMountPoints()
 
 bool CanList(const QString& folder)
 {
-    DIR* d = ::opendir(QFile::encodeName(folder).constData());
+    DIR* d = ::opendir(EncodeFileName(folder).constData());
     if (!d)
         return false;
     ::closedir(d);

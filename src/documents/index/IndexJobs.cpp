@@ -7,6 +7,7 @@
 #include "documents/index/IndexFile.h"
 #include "platform/Clock.h"
 #include "platform/DateTime.h"
+#include "platform/FileNames.h"
 #include "platform/Errors.h"
 
 #include <QElapsedTimer>
@@ -52,7 +53,7 @@ QString TrimFolderSlashes(QString path)
 
 bool FolderExists(const QString& path)
 {
-    return !path.isEmpty() && QFileInfo(path).isDir();
+    return IsFolderPath(path);
 }
 
 // The prefix of everything below a folder.

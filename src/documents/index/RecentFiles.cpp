@@ -8,6 +8,7 @@
 #include "platform/DateTime.h"
 #include "platform/Env.h"
 #include "platform/Errors.h"
+#include "platform/FileNames.h"
 #include "platform/Files.h"
 
 #include <QFileInfo>
@@ -38,8 +39,8 @@ std::shared_ptr<IOfficeRecentSource> gSource;
 
 bool IsExistingFile(const QString& path)
 {
-    const QFileInfo info(path);
-    return info.exists() && !info.isDir();
+    const TPathFacts info = PathFacts(path);
+    return info.Exists && !info.IsFolder;
 }
 
 // A network path is taken without touching the network; any other must be a file.

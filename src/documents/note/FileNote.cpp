@@ -1,5 +1,6 @@
 #include "documents/note/FileNote.h"
 
+#include "platform/FileNames.h"
 #include "platform/Text.h"
 
 #include <QDirIterator>
@@ -119,7 +120,7 @@ TCommentResult WriteFileComment(const QString& path, const QString& note, const 
 {
     error.clear();
     const QString wanted = TrimText(note);
-    const QByteArray native = QFile::encodeName(path);
+    const QByteArray native = EncodeFileName(path);
     struct stat st {};
     if (path.isEmpty() || ::stat(native.constData(), &st) != 0)
         return crMissing;

@@ -190,6 +190,24 @@ bool SplitExecLine(const QString& exec, QStringList& words, QString& error)
                 }
                 if (!closed)
                     return fail(QStringLiteral("a quote is not closed"));
+            } else if (c == u'\'') {
+                // Single quotes, as the desktops read them (as a shell would): everything up
+                // to the next one stands for itself. A field code there would put the
+                // document into the quoted text (often a shell command), so only "%%" may
+                // stand there.
+                const qsizetype close = text.indexOf(u'\'', i + 1);
+                if (close < 0)
+                    return fail(QStringLiteral("a single quote is not closed"));
+                const QStringView quoted = QStringView(text).mid(i + 1, close - i - 1);
+                for (qsizetype k = 0; k < quoted.size(); ++k) {
+                    if (quoted[k] != u'%')
+                        continue;
+                    if (k + 1 == quoted.size() || quoted[k + 1] != u'%')
+                        return fail(QStringLiteral("a field code stands inside single quotes"));
+                    ++k;
+                }
+                word += quoted;
+                i = close + 1;
             } else if (c == u'\\') {
                 // Outside quotes a backslash takes the next character as it is, as the
                 // desktops read the command lines that Wine writes ("C:\\windows").

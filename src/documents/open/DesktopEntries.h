@@ -42,12 +42,14 @@ QString MessagesLocale();
 // escapes (\s \n \t \r \\) resolved first; then words separated by blanks. Inside
 // double quotes \", \`, \$ and \\ stand for the character, and any other backslash, or
 // a bare ` or $, is an error. Outside quotes the reserved characters
-// ' > < ~ | & ; $ * ? # ( ) ` and newline are an error. Two forms the rules do not allow
-// are read as the desktops read them, since Wine writes its program entries so: a
-// quoted part inside a word (WINEPREFIX="/home/kim/.wine") joins the word, and a
-// backslash outside quotes takes the next character as it is. The program word holds
-// no "=". Field codes are left in the words. False with the reason (a lower-case
-// fragment) when the line breaks a rule; never starts anything.
+// > < ~ | & ; $ * ? # ( ) ` and newline are an error. Three forms the rules do not allow
+// are read as the desktops read them (GLib and KDE split the line as a shell would),
+// since Wine and many hand-written entries use them: a quoted part inside a word
+// (WINEPREFIX="/home/kim/.wine") joins the word; a backslash outside quotes takes the
+// next character as it is; and single quotes hold text that stands for itself
+// (sh -c 'echo "$1"' sh %f), in which no field code may stand but "%%". The program
+// word holds no "=". Field codes are left in the words. False with the reason (a
+// lower-case fragment) when the line breaks a rule; never starts anything.
 bool SplitExecLine(const QString& exec, QStringList& words, QString& error);
 // The argument list that starts the entry for one document, the program word first (as
 // written, not yet looked up): the words of the Exec line with the field codes

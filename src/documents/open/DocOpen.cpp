@@ -5,6 +5,7 @@
 #include "documents/open/DesktopEntries.h"
 #include "documents/open/DesktopShell.h"
 #include "platform/Errors.h"
+#include "platform/FileNames.h"
 #include "platform/Text.h"
 
 #include <QFile>
@@ -57,6 +58,24 @@ bool StartsWithAscii(const QString& text, QLatin1StringView prefix)
     return text.size() >= prefix.size() && SameTextAscii(QStringView(text).left(prefix.size()), QString(prefix));
 }
 
+// The lower-case scheme of an address ("steam" of "steam://run/1", "mailto" of
+// "mailto:x@y"); empty for a path. A scheme is a letter, then letters, digits, "+", "-"
+// or "."; one letter is a Windows drive, not a scheme.
+QString SchemeOf(const QString& target)
+{
+    const qsizetype colon = target.indexOf(u':');
+    if (colon < 2 || target.startsWith(u'/'))
+        return {};
+    for (qsizetype i = 0; i < colon; ++i) {
+        const char16_t c = target[i].unicode();
+        const bool letter = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+        if (!letter && (i == 0 || !((c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == u'.')))
+            return {};
+    }
+    return AsciiLower(QStringView(target).left(colon));
+}
+
+
 }  // namespace
 
 // ---- shell threads ----------------------------------------------------------------
@@ -87,9 +106,30 @@ QString ShellOpenFile(const QString& file, const QStringList& arguments)
         && ::access(EncodeFileName(file).constData(), F_OK) != 0)
         return kNotThereNow;
     const std::shared_ptr<IDesktopShell> shell = DesktopShell();
-    if (arguments.isEmpty())
-        return shell->Run(kOpener, {file});
-    return shell->Start(file, arguments);
+    if (!arguments.isEmpty())
+        return shell->Start(file, arguments);
+    const QString failure = shell->Run(kOpener, {file});
+    if (failure.isEmpty())
+        return {};
+    // xdg-open's code 3: no program here takes the file's type or the link's scheme.
+    if (failure == kOpener + QStringLiteral(" ended with code 3"))
+        return NoProgramText(file);
+    return failure;
+}
+
+QString NoProgramText(const QString& target)
+{
+    QString what;
+    const QString scheme = SchemeOf(target);
+    if (!scheme.isEmpty())
+        what = scheme + QStringLiteral(": links");
+    else if (IsFolderPath(target))
+        what = QStringLiteral("folders");
+    else if (const QString ext = DocExtOf(QStringView(target).mid(target.lastIndexOf(u'/') + 1)); !ext.isEmpty())
+        what = ext + QStringLiteral(" files");
+    else
+        what = QStringLiteral("files of this type");
+    return QStringLiteral("no program on this computer opens ") + what;
 }
 
 void RunShell(const QString& file, const QStringList& arguments, IAlivePtr token, TOpenDone done)

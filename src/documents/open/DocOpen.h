@@ -49,8 +49,13 @@ void RunComThread(TShellWork work, IAlivePtr token, TOpenDone done);
 // Opens the file or address (arguments empty) through the desktop, or starts the
 // program file with the arguments. Synchronous; returns the outcome. A text without
 // "://" that holds "/" or "\" and names neither an existing file nor folder (links
-// followed) gives kNotThereNow before the desktop is asked.
+// followed) gives kNotThereNow before the desktop is asked. When no program here opens
+// such a thing (xdg-open ends with code 3), the outcome is NoProgramText of it.
 QString ShellOpenFile(const QString& file, const QStringList& arguments = {});
+// What no program on this computer opens, as one fragment for every opening: "no program
+// on this computer opens steam: links" (an address with a scheme), "... opens folders",
+// "... opens .pdf files", "... opens files of this type" (no extension).
+QString NoProgramText(const QString& target);
 // RunComThread with ShellOpenFile as its work.
 void RunShell(const QString& file, const QStringList& arguments, IAlivePtr token, TOpenDone done);
 

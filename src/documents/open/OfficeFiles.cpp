@@ -5,6 +5,7 @@
 #include "core/Secrets.h"
 #include "documents/index/IndexJobs.h"
 #include "platform/Clock.h"
+#include "platform/FileNames.h"
 #include "platform/Files.h"
 #include "platform/Text.h"
 
@@ -37,7 +38,7 @@ QString LowerExtension(const QString& path)
 // Another process holds an fcntl lock on some part of the file.
 bool HeldByOtherProcess(const QString& path)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(EncodeFileName(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
     struct flock probe {};

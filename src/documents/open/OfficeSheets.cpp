@@ -4,6 +4,7 @@
 #include "documents/index/IndexJobs.h"
 #include "documents/open/DocOpen.h"
 #include "documents/open/OfficeFiles.h"
+#include "platform/FileNames.h"
 #include "platform/Text.h"
 #include "platform/Zip.h"
 
@@ -189,7 +190,7 @@ bool SheetsFromPackage(const QString& path, QList<TSheetInfo>& sheets)
     if (!zip)
         return false;
     int error = 0;
-    return SheetsFromArchive(*zip, zip->open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error), sheets);
+    return SheetsFromArchive(*zip, zip->open(EncodeFileName(path).constData(), ZIP_RDONLY, &error), sheets);
 }
 
 bool SheetsFromPackageBytes(const QByteArray& package, QList<TSheetInfo>& sheets)

@@ -5,6 +5,7 @@
 #include "documents/index/DocIndex.h"
 #include "documents/page/DocsPageRules.h"
 #include "platform/DateTime.h"
+#include "platform/FileNames.h"
 #include "platform/Text.h"
 
 #include <QDateTime>
@@ -272,7 +273,7 @@ double EntryDays(const struct stat& st)
 
 void ReadDisk(const QString& folder, const std::function<bool(const TFolderEntry&)>& take)
 {
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::open(EncodeFileName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return;
     DIR* dir = ::fdopendir(fd);
@@ -325,15 +326,15 @@ TFolderListing ListTypedPath(const QString& typed, const std::vector<bool>& hidd
 {
     TFolderListing out;
     QString path = NormalFolderPath(typed);
-    const QFileInfo info(path);
-    if (info.exists() && !info.isDir()) {
+    const TPathFacts info = PathFacts(path);
+    if (info.Exists && !info.IsFolder) {
         out.Kind = TListingKind::File;
         out.Path = path;
         TDocHit hit;
         hit.Path = path;
-        hit.Name = info.fileName();
+        hit.Name = QFileInfo(path).fileName();
         struct stat st {};
-        if (::stat(QFile::encodeName(path).constData(), &st) == 0) {
+        if (::stat(EncodeFileName(path).constData(), &st) == 0) {
             hit.Modified = EntryDays(st);
             hit.Size = qint64(st.st_size);
         }
@@ -341,13 +342,13 @@ TFolderListing ListTypedPath(const QString& typed, const std::vector<bool>& hidd
         return out;
     }
     QString words;
-    if (!info.isDir()) {
+    if (!info.IsFolder) {
         bool split = false;
         for (qsizetype i = path.size() - 1; i >= 3 && !split; --i) {
             if (path[i] != QLatin1Char(' '))
                 continue;
             const QString left = NormalFolderPath(path.left(i));
-            if (left.size() > 2 && QFileInfo(left).isDir()) {
+            if (left.size() > 2 && IsFolderPath(left)) {
                 words = TrimText(QStringView(path).mid(i + 1));
                 path = left;
                 split = true;

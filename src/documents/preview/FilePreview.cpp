@@ -10,6 +10,7 @@
 #include "look/IconGlyphs.h"
 #include "look/Palette.h"
 #include "platform/Errors.h"
+#include "platform/FileNames.h"
 #include "platform/Pictures.h"
 
 #include <QDateTime>
@@ -110,12 +111,13 @@ bool TryImage(const QString& path, QSize box, QImage& picture, QSize& own, QStri
 
 bool TryText(const QString& path, bool force, QString& text)
 {
-    if (force && QFileInfo(path).size() > kMostForcedText)
+    if (force && PathFacts(path).Size > kMostForcedText)
         return false;
     bool whole = false;
     bool opened = false;
     const QByteArray bytes = ReadFileHead(path, kTextHead, whole, opened);
-    if (!opened || (force && !LooksLikeText(bytes)))
+    // An empty file has no text to show in place of its preview.
+    if (!opened || (force && (bytes.isEmpty() || !LooksLikeText(bytes))))
         return false;
     text = DecodeText(bytes);
     if (!whole)
@@ -200,14 +202,14 @@ void SetPreviewHandlerCheck(std::function<bool(const QString& path)> check)
 
 TPreviewLoad LoadPreviewSteps(const QString& path, QSize box)
 {
-    const QFileInfo file(path);
-    if (!file.exists())
+    const TPathFacts file = PathFacts(path);
+    if (!file.Exists)
         return Note(QStringLiteral("This file is not there (any more). It may have been moved, renamed or deleted, "
                                    "or its drive is not connected."));
     TPreviewLoad load;
     load.HasInfo = true;
-    load.Info = FileTypeText(path) + QStringLiteral("   ") + FileSizeText(file.size()) + QStringLiteral("   changed ") +
-                QLocale().toString(file.lastModified(), QStringLiteral("d MMM yyyy h:mm"));
+    load.Info = FileTypeText(path) + QStringLiteral("   ") + FileSizeText(file.Size) + QStringLiteral("   changed ") +
+                QLocale().toString(file.Modified, QStringLiteral("d MMM yyyy h:mm"));
     const auto note = [&load](const QString& text, const QString& log = {}) {
         TPreviewLoad answer = Note(text, log);
         answer.HasInfo = true;

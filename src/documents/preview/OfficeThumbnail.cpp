@@ -1,5 +1,6 @@
 #include "documents/preview/OfficeThumbnail.h"
 
+#include "platform/FileNames.h"
 #include "platform/Pictures.h"
 #include "platform/Zip.h"
 
@@ -65,7 +66,7 @@ QImage EmbeddedThumbnail(const QString& path, QSize box)
     if (!zip)
         return {};
     int error = 0;
-    const TZipArchive archive(zip->open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error));
+    const TZipArchive archive(zip->open(EncodeFileName(path).constData(), ZIP_RDONLY, &error));
     if (!archive)
         return {};
     for (const char* name : {"Thumbnails/thumbnail.png", "docProps/thumbnail.jpeg", "docProps/thumbnail.jpg",
@@ -82,13 +83,14 @@ QImage EmbeddedThumbnail(const QString& path, QSize box)
 
 QImage DesktopThumbnail(const QString& path)
 {
-    const QFileInfo file(path);
-    if (!file.isFile())
+    const TPathFacts facts = PathFacts(path);
+    if (!facts.IsFile)
         return {};
+    const QFileInfo file(path);
     const QByteArray uri = QUrl::fromLocalFile(file.absoluteFilePath()).toEncoded();
     const QString name =
         QString::fromLatin1(QCryptographicHash::hash(uri, QCryptographicHash::Md5).toHex()) + QStringLiteral(".png");
-    const QString mtime = QString::number(file.lastModified().toSecsSinceEpoch());
+    const QString mtime = QString::number(facts.Modified.toSecsSinceEpoch());
     // The largest first: the pane shows it as big as it has room for.
     for (const char* folder : {"xx-large", "x-large", "large", "normal"}) {
         const QString candidate =

@@ -1,5 +1,7 @@
 #include "documents/preview/PdfWire.h"
 
+#include "platform/FileNames.h"
+
 #include <QtEndian>
 
 namespace pelidor {
@@ -13,11 +15,16 @@ void PutU32(QByteArray& out, quint32 value)
     out.append(bytes, 4);
 }
 
+void PutBytes(QByteArray& out, const QByteArray& bytes, quint32 limit)
+{
+    const QByteArray cut = bytes.left(limit);
+    PutU32(out, quint32(cut.size()));
+    out.append(cut);
+}
+
 void PutText(QByteArray& out, const QString& text, quint32 limit)
 {
-    const QByteArray utf8 = text.toUtf8().left(limit);
-    PutU32(out, quint32(utf8.size()));
-    out.append(utf8);
+    PutBytes(out, text.toUtf8(), limit);
 }
 
 // Reads a body front to back; the first fault stops it and keeps its words.
@@ -61,6 +68,13 @@ public:
         const quint32 size = Bounded(what, 0, limit);
         const QByteArray utf8 = Bytes(size, what);
         return Ok() ? QString::fromUtf8(utf8) : QString();
+    }
+    // A path as the file system's bytes (a name that is not UTF-8 kept).
+    QString FileName(const char* what, quint32 limit)
+    {
+        const quint32 size = Bounded(what, 0, limit);
+        const QByteArray bytes = Bytes(size, what);
+        return Ok() ? DecodeFileName(std::string_view(bytes.constData(), size_t(bytes.size()))) : QString();
     }
     void Fail(const QString& words)
     {
@@ -132,7 +146,7 @@ QByteArray WritePdfRequest(const TPdfRequest& request)
         PutU32(out, quint32(request.Width));
         PutU32(out, quint32(request.Height));
         PutU32(out, request.Back);
-        PutText(out, request.Path, PdfPathLimit);
+        PutBytes(out, EncodeFileName(request.Path), PdfPathLimit);
         break;
     case TPdfRequest::Resize:
         PutU32(out, quint32(request.Width));
@@ -158,7 +172,7 @@ std::optional<TPdfRequest> ReadPdfRequest(QByteArrayView body, QString* error)
         request.Width = int(reader.Bounded("the width", 0, PdfPictureEdgeLimit));
         request.Height = int(reader.Bounded("the height", 0, PdfPictureEdgeLimit));
         request.Back = reader.U32("the background");
-        request.Path = reader.Text("the path", PdfPathLimit);
+        request.Path = reader.FileName("the path", PdfPathLimit);
         break;
     case TPdfRequest::Resize:
         request.Kind = TPdfRequest::Resize;

@@ -184,6 +184,8 @@ TEST_F(OpenWithTest, ACommandLineIsListedWholeByItsEntryAndATerminalProgramIsLef
           QStringLiteral(R"(env WINEPREFIX="/home/kim/.wine" wine start /ProgIDOpen Excel.Sheet.12 %f)"));
     Entry(SystemApps(), QStringLiteral("shell-viewer.desktop"), QStringLiteral("Shell Viewer"),
           QStringLiteral(R"(sh -c "viewer --safe \\"\\$1\\"" sh %f)"));
+    Entry(SystemApps(), QStringLiteral("quick-viewer.desktop"), QStringLiteral("Quick Viewer"),
+          QStringLiteral(R"(sh -c 'viewer --quick "$1"' sh %f)"));
     Entry(SystemApps(), QStringLiteral("env-again.desktop"), QStringLiteral("Other Wine"),
           QStringLiteral(R"(env WINEPREFIX="/home/kim/.wine2" wine start /ProgIDOpen Excel.Sheet.12 %f)"));
     Entry(SystemApps(), QStringLiteral("tview.desktop"), QStringLiteral("Terminal Viewer"), QStringLiteral("tview %f"),
@@ -192,12 +194,12 @@ TEST_F(OpenWithTest, ACommandLineIsListedWholeByItsEntryAndATerminalProgramIsLef
     Entry(SystemApps(), QStringLiteral("no-file.desktop"), QStringLiteral("No File"), QStringLiteral("sh"));
     Associations(SystemApps() + QStringLiteral("/mimeinfo.cache"),
                  "[MIME Cache]\napplication/x-pelidor-base=tview.desktop;wine-sheets.desktop;broken.desktop;no-file.desktop;"
-                 "shell-viewer.desktop;env-again.desktop;\n");
+                 "shell-viewer.desktop;quick-viewer.desktop;env-again.desktop;\n");
     const QList<TAppChoice> apps = ListAppsForExt(QStringLiteral(".plbase"));
     EXPECT_EQ(Names(apps), (QStringList{QStringLiteral("Sheets (Wine)"), QStringLiteral("Shell Viewer"),
-                                        QStringLiteral("Other Wine")}));
+                                        QStringLiteral("Quick Viewer"), QStringLiteral("Other Wine")}));
     EXPECT_EQ(Ids(apps), (QStringList{QStringLiteral("wine-sheets.desktop"), QStringLiteral("shell-viewer.desktop"),
-                                      QStringLiteral("env-again.desktop")}));
+                                      QStringLiteral("quick-viewer.desktop"), QStringLiteral("env-again.desktop")}));
     // Picked by name, a wrapper program is named by no entry that merely starts with it.
     EXPECT_EQ(ProgramDescription(Env.Path(QStringLiteral("bin/env"))), QStringLiteral("env"));
     EXPECT_EQ(ProgramDescription(apps[0].ExePath), QStringLiteral("Sheets (Wine)"));
@@ -382,6 +384,14 @@ TEST(DesktopEntryTexts, AnExecLineGivesTheWholeArgumentListByTheDesktopEntryRule
                                            QStringLiteral("--name"), QStringLiteral("Tabellen"), QStringLiteral("--from"), file, doc}},
         {"run 100%% %d %D %n %N %v %m -x%d %u", {QStringLiteral("run"), QStringLiteral("100%"), QStringLiteral("-x"), doc}},
         {R"(run "%f")", {QStringLiteral("run"), doc}},
+        // Single quotes, read as GLib and KDE read them: the text stands for itself.
+        {R"(sh -c 'viewer --safe "$1" | less; exit' sh %f)",
+         {QStringLiteral("sh"), QStringLiteral("-c"), QStringLiteral("viewer --safe \"$1\" | less; exit"),
+          QStringLiteral("sh"), doc}},
+        {R"('/opt/My App/run' --opt='a b'c"d" 'x\\y' '' '100%%' %f)",
+         {QStringLiteral("/opt/My App/run"), QStringLiteral("--opt=a bcd"), QStringLiteral("x\\y"), QString(),
+          QStringLiteral("100%"), doc}},
+        {"run \"it's\" %f", {QStringLiteral("run"), QStringLiteral("it's"), doc}},
         // Broken lines.
         {"", {}},
         {"   ", {}},
@@ -399,7 +409,12 @@ TEST(DesktopEntryTexts, AnExecLineGivesTheWholeArgumentListByTheDesktopEntryRule
         {R"(run "a\\qb")", {}},
         {R"(run "$HOME")", {}},
         {"run a;b %f", {}},
-        {"run 'a b' %f", {}},
+        {"run 'a b %f", {}},
+        {"sh -c 'cat %f'", {}},
+        {"sh -c 'cat %f' sh %f", {}},
+        {"run '%u'", {}},
+        {"run 'date +%Y' %f", {}},
+        {"run 'a'b' %f", {}},
         {"run ~/x %f", {}},
         {"run > /tmp/x", {}},
         {"run $(id) %f", {}},

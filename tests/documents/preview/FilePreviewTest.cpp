@@ -5,6 +5,7 @@
 #include "platform/Errors.h"
 #include "documents/preview/FileChecks.h"
 #include "documents/preview/FilePreview.h"
+#include "platform/FileNames.h"
 #include "support/LargePicture.h"
 #include "support/TestEnv.h"
 
@@ -229,6 +230,40 @@ TEST_F(FilePreviewTest, FilesThatAreNoPicturesGoOnToTheNextSteps)
     Load(Write(QStringLiteral("notes.zqxw"), "plain words"));
     EXPECT_EQ(Pane->MemoText(), QStringLiteral("plain words"));
     EXPECT_TRUE(Pane->NoteText().isEmpty());
+}
+
+TEST_F(FilePreviewTest, AFileWhoseNameIsNotUtf8IsPreviewedByItsOwnBytes)
+{
+    // The text form of such a name carries each odd byte (FileNames.h).
+    const auto odd = [this](const char* name) {
+        return DecodeFileName((QFile::encodeName(Env.Path(QString())) + name).toStdString());
+    };
+    const QString text = odd("Notiz \xFF.txt");
+    test::WriteFileBytes(text, "plain words");
+    Load(text);
+    EXPECT_EQ(Pane->MemoText(), QStringLiteral("plain words")) << Pane->NoteText().toStdString();
+    EXPECT_TRUE(Pane->InfoText().contains(QStringLiteral("11 bytes"))) << Pane->InfoText().toStdString();
+
+    const QString picture = odd("Foto \xE9.png");
+    test::WriteFileBytes(picture, PngBytes(3, 2));
+    Load(picture);
+    EXPECT_TRUE(Pane->PictureShown()) << Pane->NoteText().toStdString();
+}
+
+TEST_F(FilePreviewTest, AnEmptyFileIsNoTextAndGetsTheNoPreviewNote)
+{
+    for (const char* name : {"empty.pdf", "empty.zqxw"}) {
+        Pane->Clear();
+        Load(Write(QString::fromLatin1(name), QByteArray()));
+        if (Pane->LoadTimerActive())  // the one retry where preview programs exist
+            Tick();
+        EXPECT_TRUE(Pane->MemoText().isEmpty()) << name;
+        EXPECT_TRUE(Pane->NoteText().startsWith(QStringLiteral("No preview"))) << name << ": "
+                                                                                << Pane->NoteText().toStdString();
+    }
+    // A text file is shown as the empty text it is.
+    Load(Write(QStringLiteral("empty.txt"), QByteArray()));
+    EXPECT_TRUE(Pane->NoteText().isEmpty()) << Pane->NoteText().toStdString();
 }
 
 TEST_F(FilePreviewTest, EachRefusalHasItsNote)

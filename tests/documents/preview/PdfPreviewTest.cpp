@@ -2,9 +2,12 @@
 
 #include "NativePreviewSupport.h"
 #include "core/Basics.h"
+#include "platform/FileNames.h"
 #include "support/TestEnv.h"
 
+#include <QFile>
 #include <QTemporaryDir>
+#include <cstdio>
 #include <gtest/gtest.h>
 
 using namespace pelidor;
@@ -105,7 +108,9 @@ TEST_F(PdfPreviewTest, UnreadableFilesFailWithTheirReason)
 {
     WriteBytes(Path("locked.pdf"), EncryptedPdf());
     WriteBytes(Path("broken.pdf"), "%PDF-1.4\n1 0 obj\n<< /Type /Catalog /Pages 9 0 R");
+    WriteBytes(Path("empty.pdf"), QByteArray());
     const std::pair<QString, THResult> cases[] = {
+        {"empty.pdf", {HrFail, "the file is empty (0 bytes)"}},
         {"locked.pdf", {HrFail, "the file is protected by a password"}},
         {"broken.pdf", {HrFail, "the file is damaged or is not a PDF"}},
         {"missing.pdf", {0x80070002u, "the file was not found"}},
@@ -121,6 +126,22 @@ TEST_F(PdfPreviewTest, UnreadableFilesFailWithTheirReason)
     }
     Take();
     EXPECT_TRUE(Pictures.empty());
+}
+
+// A PDF whose name is not UTF-8: its path carries the name's bytes to the reader.
+QString PdfWithOddName(const QTemporaryDir& dir)
+{
+    WritePdf(dir.filePath("plain.pdf"), 1);
+    const QByteArray odd = QFile::encodeName(dir.path()) + "/Handbuch \xFC\xFF.pdf";
+    EXPECT_EQ(::rename(QFile::encodeName(dir.filePath("plain.pdf")).constData(), odd.constData()), 0);
+    return DecodeFileName(odd.toStdString());
+}
+
+TEST_F(PdfPreviewTest, AFileWhoseNameIsNotUtf8IsDrawn)
+{
+    EXPECT_FALSE(Open(PdfWithOddName(Dir)).Failed());
+    Take();
+    EXPECT_EQ(Pictures.size(), 1u);
 }
 
 // The whole road on this system's own associations: pick, worker, a drawing process of the
@@ -147,6 +168,17 @@ TEST_F(PdfPaneTest, APickedPdfIsDrawnInTheHost)
         const QImage shot = host->grab().toImage();
         return IsDark(shot.pixel(shot.width() / 2 - 60, 40)) || IsDark(shot.pixel(shot.width() / 2 - 40, 60));
     }));
+}
+
+TEST_F(PdfPaneTest, APdfWhoseNameIsNotUtf8ReachesTheDrawingProcessWhole)
+{
+    QTemporaryDir dir;
+    const QString path = PdfWithOddName(dir);
+    TPaneWindow pane;
+    QString why;
+    ASSERT_TRUE(pane.Native->Start(path, why)) << why.toStdString();
+    ASSERT_TRUE(WaitFor([&] { return !pane.Results.isEmpty(); }));
+    EXPECT_TRUE(pane.Results.value(0).endsWith(QStringLiteral(" ok"))) << pane.Results.value(0).toStdString();
 }
 
 TEST_F(PdfPaneTest, ADamagedPdfGivesTheReasonToThePane)

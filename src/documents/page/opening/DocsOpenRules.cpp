@@ -5,6 +5,7 @@
 #include "core/DocPlaces.h"
 #include "documents/index/DriveCheck.h"
 #include "documents/open/DocOpen.h"
+#include "platform/FileNames.h"
 
 #include <QFileInfo>
 
@@ -22,7 +23,7 @@ TOpenKind OpenKindOf(const QString& path, bool folderItem)
         return TOpenKind::WebLink;
     if (folderItem)
         return TOpenKind::Folder;
-    if (!IsWebAddress(path) && DocExtOf(FileNameOf(path)).isEmpty() && QFileInfo(path).isDir())
+    if (!IsWebAddress(path) && DocExtOf(FileNameOf(path)).isEmpty() && IsFolderPath(path))
         return TOpenKind::Folder;
     return TOpenKind::File;
 }
@@ -107,6 +108,14 @@ QString GoneText(const QString& name)
            + QStringLiteral("It is gone from the list; its folder is read again.");
 }
 
+QString OpenFailedText(const QString& name, const QString& path, const QString& outcome)
+{
+    QString text = QStringLiteral("Could not open ") + name + QStringLiteral(": ") + outcome;
+    if (!IsWebAddress(path) && outcome == NoProgramText(path))
+        text += QStringLiteral(". Right-click it and choose Open with another app... to pick one.");
+    return text;
+}
+
 // ---- offline folders and drives ---------------------------------------------------------
 
 namespace {
@@ -134,7 +143,7 @@ qint32 OfflineRootIndex(const TDocSnapshot* snapshot, const QString& path)
 
 qint32 MissingRootIndex(const TDocSnapshot* snapshot, const QString& path)
 {
-    return HoldingRoot(snapshot, path, [](const TFoundRoot& root) { return !QFileInfo::exists(root.Path); });
+    return HoldingRoot(snapshot, path, [](const TFoundRoot& root) { return !PathExists(root.Path); });
 }
 
 QString MissingDriveOf(const QString& path)

@@ -60,6 +60,9 @@ QString HasPasswordPrompt(const QString& name);
 QString TypedPasswordFailedPrompt(const QString& name, const QString& failure);
 QString NotHereNowText(const QString& name, const QString& drive);
 QString GoneText(const QString& name);
+// "Could not open " + name + ": " + the outcome; when no program here opens the file's
+// type, the way to choose one follows.
+QString OpenFailedText(const QString& name, const QString& path, const QString& outcome);
 
 // ---- offline folders and drives ---------------------------------------------------------
 

@@ -16,6 +16,7 @@
 #include "documents/page/DocsPageWidgets.h"
 #include "look/AskPanel.h"
 #include "look/Pointer.h"
+#include "platform/FileNames.h"
 #include "documents/page/collections/DocsCollShow.h"
 #include "documents/page/items/DocsChecklists.h"
 #include "documents/page/items/DocsShortcuts.h"
@@ -138,11 +139,15 @@ void TDocsOpening::OpenNow(const QString& path, const QString& sheet, const QStr
 void TDocsOpening::OpenDefault(const QString& path)
 {
     const QString name = FileNameOf(path);
-    OpenDocument(FPage.FAlive, path, [this, name](const QString& outcome) {
-        if (outcome.isEmpty())
+    OpenDocument(FPage.FAlive, path, [this, path, name](const QString& outcome) {
+        if (outcome.isEmpty()) {
             FPage.ShowStatus(QStringLiteral("Opened ") + name + QStringLiteral("."), false);
-        else
-            FPage.ShowStatus(QStringLiteral("Could not open ") + name + QStringLiteral(": ") + outcome, true);
+            return;
+        }
+        WriteLog(QStringLiteral("Documents: could not open ") + name + QStringLiteral(": ") + outcome);
+        FPage.ShowStatus(OpenFailedText(name, path, outcome), true);
+        // No program has the file: the preview need not leave it alone.
+        FPage.PreviewPane().ShowAgainAfterFailedOpen(path);
     });
 }
 
@@ -307,7 +312,7 @@ bool TDocsOpening::GuardOpen(const QString& path)
     if (FPage.Plug().OpensItsFile() || path.isEmpty() || IsWebAddress(path))
         return false;
     qint32 offline = OfflineRootIndex(FPage.FOwnSnap.get(), path);
-    const bool there = QFileInfo::exists(path);
+    const bool there = PathExists(path);
     if (offline < 0 && !there) {
         const qint32 missing = MissingRootIndex(FPage.FOwnSnap.get(), path);
         if (missing >= 0) {

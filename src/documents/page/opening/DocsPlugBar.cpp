@@ -216,7 +216,7 @@ void TDocsPlugCard::PlugTimerFired()
         const QString place = ResolveRootPath(root, FolderPathOf(root.Id));
         if (!place.isEmpty()) {
             const QString candidate = rel.isEmpty() ? place : JoinSub(place, rel);
-            if (QFileInfo::exists(candidate))
+            if (PathExists(candidate))
                 file = candidate;
         }
         QMetaObject::invokeMethod(

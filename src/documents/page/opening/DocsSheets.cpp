@@ -136,7 +136,7 @@ void TDocsDocMenu::SetItemSheet(const QString& collId, const TDocRef& item, qint
 void TDocsDocMenu::PickSheetForLink(const TDocRef& ref, const QPoint& at, TSheetDone done)
 {
     const QString path = FPage.Search().RefPath(ref);
-    if (path.isEmpty() || !QFileInfo::exists(path)) {
+    if (!PathExists(path)) {
         FPage.ShowStatus(QStringLiteral("That workbook is not found on this computer, so its sheets can not be read."),
                          true);
         return;

@@ -208,6 +208,17 @@ void TDocsPreviewPane::ReleasePreviews(const QString& path)
         window->Preview()->ReleaseFile(path);
 }
 
+void TDocsPreviewPane::ShowAgainAfterFailedOpen(const QString& path)
+{
+    if (path.isEmpty())
+        return;
+    if (FPage.FUi.Preview && FPage.FUi.Preview->Path() == path)
+        FPage.FUi.Preview->ShowFile(path);
+    for (TPreviewWindow* window : PreviewWindows())
+        if (window->Preview()->Path() == path)
+            window->Preview()->ShowFile(path);
+}
+
 // ---- the preview windows ----------------------------------------------------------------------
 
 void TDocsPreviewPane::PreviewPopOut()

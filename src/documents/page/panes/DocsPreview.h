@@ -52,6 +52,8 @@ public:
     void SetPreviewChanged();
     // Lets every preview of the page let go of the file, before it is opened.
     void ReleasePreviews(const QString& path);
+    // After an opening of the file failed: the previews that let go of it show it again.
+    void ShowAgainAfterFailedOpen(const QString& path);
     // The main list's row becomes the pick.
     void PreviewRow(qint32 row);
     // The current pick: a file, or a title and note for a row without one.

@@ -508,8 +508,10 @@ void TDocsPointer::PlaceRowMouseUp(QListView* list, qint32 row, Qt::MouseButton 
         } else {
             actions << [this, alive, folder] {
                 OpenDocument(alive, folder, [this, folder](const QString& outcome) {
-                    if (!outcome.isEmpty())
-                        FPage.ShowStatus(QStringLiteral("Could not open ") + folder + QStringLiteral(": ") + outcome, true);
+                    if (outcome.isEmpty())
+                        return;
+                    WriteLog(QStringLiteral("Documents: could not open the folder ") + folder + QStringLiteral(": ") + outcome);
+                    FPage.ShowStatus(QStringLiteral("Could not open ") + folder + QStringLiteral(": ") + outcome, true);
                 });
             };
             actions << [this, folder, global] { FPage.CollAdd().ShowCollectionPicker(folder, true, global); };

@@ -14,6 +14,7 @@
 #include "documents/page/DocsPageWidgets.h"
 #include "look/TextFit.h"
 #include "look/Zoom.h"
+#include "platform/FileNames.h"
 #include "platform/Text.h"
 #include "documents/page/collections/DocsCollShow.h"
 #include "documents/page/items/DocsChecklists.h"
@@ -74,7 +75,7 @@ QString TDocsSearch::RootPath(const QString& rootId) const
     if (root < 0)
         return {};
     const QString base = FPage.Profile().Roots[root].FullPath;
-    return !base.isEmpty() && QFileInfo(base).isDir() ? base : QString();
+    return IsFolderPath(base) ? base : QString();
 }
 
 QString TDocsSearch::RefPath(const TDocRef& ref) const

@@ -12,6 +12,7 @@
 #include "documents/open/DocOpen.h"
 #include "platform/Clock.h"
 #include "platform/DateTime.h"
+#include "platform/FileNames.h"
 
 #include <QApplication>
 #include <QDir>
@@ -145,7 +146,7 @@ void TDocsReading::UpdateWatcher()
     in.Watched = FPage.FWatched;
     const TLocalDrives drives;
     in.IsLocal = [&drives](const QString& path) { return drives.IsLocal(path); };
-    in.Exists = [](const QString& path) { return QFileInfo(path).isDir(); };
+    in.Exists = [](const QString& path) { return IsFolderPath(path); };
     FWatchList = WatchFolderList(in);
     FWatcher->SetFolders(FWatchList);
 }
@@ -263,7 +264,7 @@ void TDocsReading::FileGone(const QString& path)
     FPage.Search().ShowCurrent();
     FPage.Notes().CheckNoteFiles();
     const QString folder = QFileInfo(path).path();
-    if (!folder.isEmpty() && QFileInfo(folder).isDir()) {
+    if (!folder.isEmpty() && IsFolderPath(folder)) {
         FPendingFolders << TRefreshFolder{folder, false};
         RunPendingFolders();
     }
@@ -317,7 +318,7 @@ void TDocsReading::CheckOfflineRoots()
         const TFoundRoot& found = FPage.FOwnSnap->Roots[i];
         TDocRoot root;
         if (found.Offline || found.Path.isEmpty() || !FindProfileRoot(found.Id, root) || root.Kind != rkRemovable ||
-            QFileInfo::exists(found.Path))
+            PathExists(found.Path))
             continue;
         if (!changed)
             changed = std::make_unique<TDocSnapshot>(*FPage.FOwnSnap);
@@ -352,7 +353,7 @@ void TDocsReading::CheckOfflineRoots()
         bool moved = false;
         for (const TAway& each : away) {
             QString now = ResolveRootPath(each.Root, each.Remembered);
-            if (now.isEmpty() && QFileInfo::exists(each.OldPath))
+            if (now.isEmpty() && PathExists(each.OldPath))
                 now = each.OldPath;
             if (now.isEmpty())
                 continue;

@@ -1,13 +1,19 @@
 // The PDF preview's module: a handler that reads the file with Qt's PDF module on the
 // worker, draws one page at a time to the host's size (with a small margin) and turns pages
 // when the host asks. Its one exported name is the entry point; it calls nothing of the
-// program but the host's and the token's virtual and inline functions.
+// program but the host's and the token's virtual and inline functions, and its own copy
+// of the file-name rules (platform/FileNames.cpp is built into it).
 
 #include "documents/preview/PdfPreview.h"
+#include "platform/FileNames.h"
 
 #include <QPainter>
 #include <QPdfDocument>
 #include <algorithm>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace pelidor {
 
@@ -74,7 +80,20 @@ THResult TPdfPreviewHandler::DoPreview(const TCancelToken& cancel)
     if (cancel.Cancelled())
         return {HrCancelled, {}};
     FDoc = std::make_unique<QPdfDocument>();
-    const QPdfDocument::Error error = FDoc->load(FPath);
+    // Opened by the name's own bytes, so that a name that is not UTF-8 opens too.
+    // Qt's PDF reader opens the descriptor's own link, which reaches the file whatever
+    // its name.
+    const int fd = ::open(EncodeFileName(FPath).constData(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (fd >= 0 && ::fstat(fd, &st) == 0 && st.st_size == 0) {
+        ::close(fd);
+        FDoc.reset();
+        return {HrFail, QStringLiteral("the file is empty (0 bytes)")};
+    }
+    const QPdfDocument::Error error =
+        fd < 0 ? QPdfDocument::Error::FileNotFound : FDoc->load(QStringLiteral("/proc/self/fd/%1").arg(fd));
+    if (fd >= 0)
+        ::close(fd);
     if (error != QPdfDocument::Error::None) {
         FDoc.reset();
         return LoadFailure(error);
