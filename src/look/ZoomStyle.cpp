@@ -19,8 +19,6 @@ int TZoomStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, cons
     case PM_IndicatorHeight:
     case PM_ExclusiveIndicatorWidth:
     case PM_ExclusiveIndicatorHeight:
-    case PM_CheckBoxLabelSpacing:
-    case PM_RadioButtonLabelSpacing:
         return int(std::lround(base * WidgetZoomScale(widget)));
     default:
         return base;

@@ -186,8 +186,8 @@ TEST_F(LookStyleFileTest, FailuresLogAndGiveNoFile)
     EXPECT_EQ(ReadFileBytes(LookStyleFolder()), QByteArray("not a folder"));
 }
 
-// The box of a check box, the circle of a radio button and the gap before their captions
-// follow the zoom in a look with a style sheet and in the Classic look without one.
+// The box of a check box and the circle of a radio button follow the zoom in a look with a
+// style sheet and in the Classic look without one.
 TEST_F(LookStyleFileTest, CheckBoxesAndRadioButtonsFollowTheZoom)
 {
     for (const char* look : {"graphite", "classic"}) {
@@ -209,14 +209,13 @@ TEST_F(LookStyleFileTest, CheckBoxesAndRadioButtonsFollowTheZoom)
             const QRect check = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
             option.initFrom(radio);
             const QRect circle = radio->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, radio);
-            const int gap = box->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, box);
-            return std::array<int, 4>{check.width(), check.height(), circle.width(), gap};
+            return std::array<int, 3>{check.width(), check.height(), circle.width()};
         };
-        const std::array<int, 4> plain = sizes();
+        const std::array<int, 3> plain = sizes();
         ASSERT_GT(plain[0], 8) << look;
         SetContentZoom(200);
         ApplyZoomEverywhere(true);
-        const std::array<int, 4> zoomed = sizes();
+        const std::array<int, 3> zoomed = sizes();
         for (size_t i = 0; i < plain.size(); ++i)
             EXPECT_NEAR(zoomed[i], 2 * plain[i], 1) << look << " measure " << i;
         // Outside a zoom root nothing changes.
