@@ -225,7 +225,7 @@ QWidget* TSpeedPanel::BuildCard()
 
     FGauge = new TSpeedGauge(card);
     FGauge->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    FGauge->setMinimumHeight(120);  // a window too small for the panel scrolls rather than lose the dial
+    FGauge->setMinimumHeight(80);  // a window too small for the panel scrolls rather than lose the dial
     FGauge->setToolTip(QStringLiteral("The speed right now, in megabits per second (Mb/s)"));
     layout->addWidget(FGauge, 1);
 
