@@ -19,6 +19,9 @@
 # pointer there without a click and waits for the tip balloon and the row highlight.
 # SCREENSHOT_DRAG="x,y x,y" presses the left button at the first point and moves to the
 # second, holding it.
+# SCREENSHOT_SCREEN=800x600 gives the virtual screen that size (1440x900 without), and
+# SCREENSHOT_WHOLE=1 takes the whole screen also with SCREENSHOT_SIZE (for windows that
+# open over the main window, such as the tool windows).
 # SCREENSHOT_FONTS="PageTitle=DejaVu Serif|30" puts that line
 # into [Fonts]. With the Documents page (start page 4) the sample documents profile and
 # folder tree of tests/fixtures/docs-sample are put in place first, in the view that
@@ -105,6 +108,7 @@ if [ -n "${SCREENSHOT_HOVER:-}" ]; then
   DISPLAY=":$display" xdotool mousemove "${SCREENSHOT_HOVER%,*}" "${SCREENSHOT_HOVER#*,}"
   sleep 1.2  # the balloon shows after 600 ms of rest
 fi
+if [ -n "${SCREENSHOT_WHOLE:-}" ]; then sleep 1; window=root; fi
 # import now and then cannot read a window that is being repainted: try again, and for a
 # sized window (at the top left corner, no frame under Xvfb) take that part of the screen.
 for attempt in 1 2 3 4; do

@@ -14,10 +14,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A free display number.
+# A free display number; the screen is 1440 x 900 unless SCREENSHOT_SCREEN gives another size (800x600).
 display=99
 while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
-Xvfb ":$display" -screen 0 1440x900x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb ":$display" -screen 0 "${SCREENSHOT_SCREEN:-1440x900}x24" -nolisten tcp >/dev/null 2>&1 &
 xvfb_pid=$!
 for _ in $(seq 1 100); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.05; done
 

@@ -286,7 +286,7 @@ TMainForm* OpenPopOut(TPageWindow& callerWindow, int page, const QString& nav)
     const int step = PopOutCascadeStep(int(PopOutWindows().size()));
     const QPoint origin = caller.pos();
     window->resize(size);
-    window->move(origin + QPoint(step * kCascadeOffset, step * kCascadeOffset));
+    PlaceCascaded(window, origin + QPoint(step * kCascadeOffset, step * kCascadeOffset));
 
     try {
         window->show();

@@ -3,7 +3,8 @@
 // one) opened in extra windows, as many as the technician likes. A pop-out is a main
 // window made for one page: no menu, tray, hot key or watchdog, a read-only copy of the
 // settings, and the main window behind it for data. It opens cascaded from the window it
-// was opened from, with that window's size (75 % of it when that window is maximised).
+// was opened from, with that window's size (75 % of it when that window is maximised),
+// wholly inside a screen's work area (PlaceCascaded).
 //
 // Its chrome: a frameless window with a move area along the top (drag to move, double-
 // click for its own maximise, which fills the screen's work area), "Stay on top", and

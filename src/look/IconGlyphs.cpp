@@ -280,6 +280,16 @@ QString PaddingText(const QVariant& was)
     return was.typeId() == QMetaType::Double ? QString::number(was.toDouble()) : QString();
 }
 
+// A new style sheet makes Qt give a widget back the font it had when a sheet first styled
+// it, which is the font before the zoom: the font shown now stays.
+void SetSheetKeepingFont(QWidget* widget, const QString& sheet)
+{
+    const QFont font = widget->font();
+    widget->setStyleSheet(sheet);
+    if (widget->font() != font)
+        widget->setFont(font);
+}
+
 // The scale of the button's content: the margins of a style sheet are pixels, the zoom
 // keeper does not scale them.
 double ButtonScale(const QWidget* button)
@@ -317,8 +327,8 @@ void FixTextMargins(QAbstractButton* button)
         }
         button->setProperty(kLeftProperty, wantLeft);
         button->setProperty(kRightProperty, wantRight);
-        button->setStyleSheet(WithSheetPadding(WithSheetPadding(sheet, "left", QString::number(wantLeft)), "right",
-                                               QString::number(wantRight)));
+        SetSheetKeepingFont(button, WithSheetPadding(WithSheetPadding(sheet, "left", QString::number(wantLeft)), "right",
+                                                     QString::number(wantRight)));
         ++Writes();
     } else {
         const QVariant leftWas = button->property(kLeftWasProperty);
@@ -332,7 +342,7 @@ void FixTextMargins(QAbstractButton* button)
         if (std::abs(right - ourRight) <= 0.5)
             restored = WithSheetPadding(restored, "right", PaddingText(rightWas));
         if (restored != sheet) {
-            button->setStyleSheet(restored);
+            SetSheetKeepingFont(button, restored);
             ++Writes();
         }
     }

@@ -16,7 +16,9 @@ namespace pelidor {
 namespace {
 
 // The built-in source: a style sheet whose colours are the palette entries of the look
-// (and a few shades made from them), so one text serves every look.
+// (and a few shades made from them), so one text serves every look. It gives the box of a
+// check box no size: that comes from the program's style (ZoomStyle.h), which follows the
+// zoom; pixels here would not.
 const char* const kBuiltInStyle = R"QSS(/* Pelidorion look style, made from the look's palette. */
 QToolTip { background-color: @Balloon@; color: @BalloonText@; border: 1px solid @BalloonLine@; padding: 4px; }
 QAbstractScrollArea { background-color: @Card@; color: @Text@; border: 1px solid @Line@; }
@@ -49,8 +51,7 @@ QMenu::item:selected { background-color: @AccentTint@; color: @Text@; }
 QMenu::separator { height: 1px; background: @Line@; margin: 4px 8px; }
 QCheckBox, QRadioButton { color: @Text@; spacing: 6px; background-color: transparent; }
 QCheckBox:disabled, QRadioButton:disabled { color: @MutedText@; }
-QCheckBox::indicator { width: 13px; height: 13px; border: 1px solid @MutedText@; border-radius: 3px;
-    background-color: @Card@; }
+QCheckBox::indicator { border: 1px solid @MutedText@; border-radius: 3px; background-color: @Card@; }
 QCheckBox::indicator:checked { background-color: @Accent@; border-color: @Accent@; }
 QProgressBar { background-color: @Chip@; color: @Text@; border: 1px solid @Line@; border-radius: 3px;
     text-align: center; }

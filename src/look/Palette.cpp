@@ -3,6 +3,7 @@
 #include "core/Basics.h"
 #include "core/Settings.h"
 #include "look/LookStyles.h"
+#include "look/ZoomStyle.h"
 #include "platform/Errors.h"
 #include "platform/Text.h"
 
@@ -17,7 +18,6 @@
 #include <QScrollBar>
 #include <QStringList>
 #include <QStyle>
-#include <QStyleFactory>
 #include <QWidget>
 #include <cmath>
 
@@ -272,8 +272,7 @@ bool ApplyStyleFile(const QString& path, QString& reason)
 void ApplyNamedLookToQt(const TLookPalette& palette)
 {
     if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
-            QApplication::setStyle(fusion);
+        UseZoomStyle(QStringLiteral("Fusion"));
         QApplication::setPalette(QtPaletteOf(palette));
         Q_UNUSED(app);
     }
@@ -854,6 +853,7 @@ void ChooseStartupLook()
 
 void ApplyStartupLook()
 {
+    UseZoomStyle();  // check boxes and radio buttons follow the zoom in every look
     ChooseStartupLook();
     // The Classic look keeps the toolkit's own style, but its scroll bars: their handle
     // there is lighter than the groove and hard to find.

@@ -639,6 +639,12 @@ double ZoomScaleOf(const QWidget* window)
     return ZoomRootOf(window) ? ContentZoomScale() : 1.0;
 }
 
+double WidgetZoomScale(const QWidget* widget)
+{
+    const double scale = TZoomKeeper::ScaleFor(widget);
+    return scale > 0 ? scale : 1.0;
+}
+
 QPointF FormToZoomPoint(const QWidget* window, const QPointF& point)
 {
     QWidget* root = ZoomRootOf(window);

@@ -80,6 +80,9 @@ QWidget* ZoomRootOrForm(QWidget* window);
 void MarkStatusZoomRoot(QWidget* widget);
 // The scale of the zoom root's content (1 without one).
 double ZoomScaleOf(const QWidget* window);
+// The scale a widget follows: the content zoom inside a zoom root, the status zoom inside
+// a status root, 1 elsewhere (and for null).
+double WidgetZoomScale(const QWidget* widget);
 
 // Window coordinates to units of its content (unchanged without a zoom root).
 QPointF FormToZoomPoint(const QWidget* window, const QPointF& point);

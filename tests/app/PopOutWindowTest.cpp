@@ -2,6 +2,7 @@
 
 #include "app/EmbeddedPages.h"
 #include "app/shell/TopBar.h"
+#include "support/OneMonitor.h"
 #include "support/TestEnv.h"
 #include "support/WindowState.h"
 #include "workbench/computers/ComputersPage.h"
@@ -40,9 +41,12 @@ protected:
             RegisterPageFactory(page, {});
         InstallEmbeddedPages();
         InstallPopOuts();
+        // A screen large enough for the sample window and its cascade.
+        SetWindowSystem(std::make_shared<OneMonitor>());
     }
     void TearDown() override
     {
+        SetWindowSystem(nullptr);
         CloseAllPopOuts();
         SampleWindowTest::TearDown();
         TopBarSeams() = TTopBarSeams();
@@ -96,6 +100,12 @@ TEST_F(PopOutTest, PopOutsCascadeFromTheCallerAndBelongToTheMainWindow)
 
     delete ninth;
     EXPECT_EQ(PopOutWindows().size(), 8);
+
+    // One that would reach past the work area's bottom starts again at its top, shrunk to it.
+    main.setGeometry(300, 500, 1200, 1100);
+    TMainForm* tall = OpenPopOut(main, piComputers, QString());
+    ASSERT_GT(main.y() + 32 + main.height(), 1040);  // where it would reach
+    EXPECT_EQ(tall->geometry(), QRect(main.x() + 32, 0, main.width(), std::min(main.height(), 1040)));
 }
 
 TEST_F(PopOutTest, AMaximisedCallerGivesThreeQuartersOfItsSize)

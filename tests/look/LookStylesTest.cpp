@@ -1,11 +1,17 @@
 #include "look/LookStyles.h"
 
 #include "core/Basics.h"
+#include "look/Zoom.h"
 #include "support/TestEnv.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRadioButton>
+#include <QStyleOptionButton>
+#include <QVBoxLayout>
+#include <array>
 
 using namespace pelidor;
 using pelidor::test::EnvTest;
@@ -178,4 +184,45 @@ TEST_F(LookStyleFileTest, FailuresLogAndGiveNoFile)
     EXPECT_TRUE(MakeLookStyle(QLatin1String(EmbeddedStyleSource), Look("light")).isEmpty());
     EXPECT_TRUE(LogText().contains(QLatin1String("Look: could not make the Clean Light theme (EFileError: ")));
     EXPECT_EQ(ReadFileBytes(LookStyleFolder()), QByteArray("not a folder"));
+}
+
+// The box of a check box and the circle of a radio button follow the zoom in a look with a
+// style sheet and in the Classic look without one.
+TEST_F(LookStyleFileTest, CheckBoxesAndRadioButtonsFollowTheZoom)
+{
+    for (const char* look : {"graphite", "classic"}) {
+        WriteFileBytes(Env.ConfigFolder() + QStringLiteral("/settings.ini"), QByteArray("[View]\nTheme=") + look + "\n");
+        pelidor::testing::ResetLook();
+        ApplyStartupLook();
+        ResetZoom();
+        QWidget window;
+        QWidget* root = AddZoomRoot(&window);
+        auto* column = new QVBoxLayout(root);
+        auto* box = new QCheckBox(QStringLiteral("Stay on top"), root);
+        auto* radio = new QRadioButton(QStringLiteral("Local network"), root);
+        column->addWidget(box);
+        column->addWidget(radio);
+        window.show();
+        const auto sizes = [&] {
+            QStyleOptionButton option;
+            option.initFrom(box);
+            const QRect check = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+            option.initFrom(radio);
+            const QRect circle = radio->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, radio);
+            return std::array<int, 3>{check.width(), check.height(), circle.width()};
+        };
+        const std::array<int, 3> plain = sizes();
+        ASSERT_GT(plain[0], 8) << look;
+        SetContentZoom(200);
+        ApplyZoomEverywhere(true);
+        const std::array<int, 3> zoomed = sizes();
+        for (size_t i = 0; i < plain.size(); ++i)
+            EXPECT_NEAR(zoomed[i], 2 * plain[i], 1) << look << " measure " << i;
+        // Outside a zoom root nothing changes.
+        QCheckBox loose(QStringLiteral("Loose"));
+        QStyleOptionButton option;
+        option.initFrom(&loose);
+        EXPECT_EQ(loose.style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, &loose).width(), plain[0]) << look;
+        ResetZoom();
+    }
 }

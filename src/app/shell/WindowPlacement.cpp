@@ -192,6 +192,33 @@ TPlaceRect FitToMonitor(const TPlaceRect& r, const TMonitorList& monitors)
     return {left, top, left + width, top + height};
 }
 
+bool UsableStoredPlace(const TPlaceRect& r, const TMonitorList& monitors)
+{
+    return r.Width() >= MinPlaceWidth && r.Height() >= MinPlaceHeight && LiesOnMonitor(r, monitors);
+}
+
+TPlaceRect OpeningPlace(const QSize& size, const QPoint& cascade, const std::optional<TPlaceRect>& stored,
+                        const TMonitorList& monitors)
+{
+    if (stored && UsableStoredPlace(*stored, monitors))
+        return FitToMonitor(*stored, monitors);
+    const TPlaceRect wanted{cascade.x(), cascade.y(), cascade.x() + std::max(0, size.width()),
+                            cascade.y() + std::max(0, size.height())};
+    const int index = NearestMonitor(wanted, monitors);
+    if (index < 0)
+        return stored ? *stored : wanted;
+    const TPlaceRect& work = monitors[index].Work;
+    const int width = std::min(wanted.Width(), work.Width());
+    const int height = std::min(wanted.Height(), work.Height());
+    int left = std::max(wanted.Left, work.Left);
+    int top = std::max(wanted.Top, work.Top);
+    if (left + width > work.Right)
+        left = work.Left;
+    if (top + height > work.Bottom)
+        top = work.Top;
+    return {left, top, left + width, top + height};
+}
+
 TPlaceRect CentredIn(int width, int height, const TPlaceRect& work)
 {
     width = std::min(width, work.Width());
@@ -326,18 +353,30 @@ bool GetNormalPlacement(const QWidget* window, TPlaceRect& rect, bool& maximized
 
 bool SetNormalPlacement(QWidget* window, const TPlaceRect& rect, bool maximized)
 {
-    if (!Placeable(window) || rect.Width() < MinPlaceWidth || rect.Height() < MinPlaceHeight)
+    if (!Placeable(window))
         return false;
     const TMonitorList monitors = WindowSystem().Monitors();
-    if (!LiesOnMonitor(rect, monitors))
+    if (!UsableStoredPlace(rect, monitors))
         return false;
-    const TPlaceRect fitted = FitToMonitor(rect, monitors);
+    const TPlaceRect fitted = OpeningPlace(rect.ToQRect().size(), rect.ToQRect().topLeft(), rect, monitors);
     const Qt::WindowStates plain = window->windowState() & ~(Qt::WindowMaximized | Qt::WindowMinimized);
     window->setWindowState(plain);
     window->setGeometry(fitted.ToQRect());
     if (maximized)
         window->setWindowState(plain | Qt::WindowMaximized);
     return true;
+}
+
+void PlaceCascaded(QWidget* window, const QPoint& cascade)
+{
+    if (!Placeable(window))
+        return;
+    // The rule places the visible frame (the window's own size where the system draws none).
+    const TMargins m = FrameMargins(window);
+    const QSize frame(window->width() + m.Left + m.Right, window->height() + m.Top + m.Bottom);
+    const TPlaceRect place = OpeningPlace(frame, cascade, std::nullopt, WindowSystem().Monitors());
+    window->resize(std::max(1, place.Width() - m.Left - m.Right), std::max(1, place.Height() - m.Top - m.Bottom));
+    window->move(place.Left, place.Top);  // a top-level window's move places its frame
 }
 
 void SaveWindowPlacement(const QWidget* window, TAppSettings& settings)

@@ -4,9 +4,12 @@
 // under the mouse pointer, snapping the main window to a half or quarter of its
 // monitor, and moving it to the neighbouring monitor.
 //
-// The rule every stored place follows: it is at least 200 x 150 and lies on a monitor;
-// it is then fitted onto the work area of the monitor nearest to it (never larger than
-// that work area, pulled back inside it). Rectangles here are Windows-style (left, top,
+// The rule every opening window follows (OpeningPlace): it opens wholly inside the work
+// area of one monitor. A stored place counts when it is at least 200 x 150 and lies on a
+// monitor; it is then fitted onto the work area of the monitor nearest to it (never larger
+// than that work area, pulled back inside it). Without one, the window opens at its
+// cascade point, shrunk to the work area, and a cascade that would run past the work
+// area's right or bottom edge starts again at its left or top. Rectangles here are Windows-style (left, top,
 // right, bottom; right and bottom just outside), in the window's client coordinates as
 // Qt keeps them (QWidget::normalGeometry); the "visible frame" is frameGeometry.
 //
@@ -18,6 +21,7 @@
 #include <QList>
 #include <QPoint>
 #include <QRect>
+#include <QSize>
 #include <memory>
 #include <optional>
 
@@ -56,6 +60,18 @@ int NearestMonitor(const TPlaceRect& r, const TMonitorList& monitors);
 int MonitorAtPoint(const QPoint& p, const TMonitorList& monitors);
 // At most as large as the nearest monitor's work area, pulled back inside it.
 TPlaceRect FitToMonitor(const TPlaceRect& r, const TMonitorList& monitors);
+// Where a window opens, wholly inside the work area of one monitor. stored: the window's
+// place from last time; it wins when it is at least 200 x 150 and lies on a monitor, fitted
+// to the work area of the monitor nearest to it. Otherwise a window of the given size opens
+// with its top left at the cascade point, on the monitor nearest to that rectangle, shrunk
+// to the work area's size; where it would reach past the work area's right (bottom) edge
+// its left (top) moves to the work area's left (top), and a point left of or above the
+// work area is pulled inside. Without monitors: the stored place, else the cascade
+// rectangle, unchanged.
+TPlaceRect OpeningPlace(const QSize& size, const QPoint& cascade, const std::optional<TPlaceRect>& stored,
+                        const TMonitorList& monitors);
+// Whether a stored place is one to apply: at least 200 x 150 and on a monitor.
+bool UsableStoredPlace(const TPlaceRect& r, const TMonitorList& monitors);
 // A window of that size centred in the work area (each side at most the work area's).
 TPlaceRect CentredIn(int width, int height, const TPlaceRect& work);
 // The place of a rescued window: 460 x 760 (or the work area's height) centred.
@@ -93,6 +109,11 @@ bool GetNormalPlacement(const QWidget* window, TPlaceRect& rect, bool& maximized
 // otherwise fits it, applies it with the maximised state and answers true. Works on a
 // window that is not shown yet (it appears there).
 bool SetNormalPlacement(QWidget* window, const TPlaceRect& rect, bool maximized);
+
+// Gives a window that is about to open its cascade place: its visible frame at OpeningPlace
+// of the frame's size and the point, without a stored place. Nothing where windows cannot
+// be placed.
+void PlaceCascaded(QWidget* window, const QPoint& cascade);
 
 // The main window's place in and out of the settings (WinLeft ... WinMaximized).
 void SaveWindowPlacement(const QWidget* window, TAppSettings& settings);

@@ -143,8 +143,9 @@ void TSpeedPanel::BuildTopRow(QWidget* row)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     FInternetBtn = MakeButton(row, QStringLiteral("Internet"), 90,
-                              QStringLiteral("Test the internet connection: download, upload and ping to the nearest "
-                                             "Cloudflare speed test server. Only made-up data is sent."));
+                              QStringLiteral("Test the internet connection: download, upload and ping to %1. Only "
+                                             "made-up data is sent.")
+                                  .arg(SpeedServiceTarget(SpeedServiceBase())));
     FLocalBtn = MakeButton(row, QStringLiteral("Local network"), 110,
                            QStringLiteral("Test the speed to another computer in the office or at a customer that runs "
                                           "Pelidorion with \"%1\" on")
@@ -224,6 +225,7 @@ QWidget* TSpeedPanel::BuildCard()
 
     FGauge = new TSpeedGauge(card);
     FGauge->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    FGauge->setMinimumHeight(80);  // a window too small for the panel scrolls rather than lose the dial
     FGauge->setToolTip(QStringLiteral("The speed right now, in megabits per second (Mb/s)"));
     layout->addWidget(FGauge, 1);
 
@@ -276,8 +278,24 @@ TSpeedPanel::~TSpeedPanel()
 
 void TSpeedPanel::SetLocal(bool local)
 {
+    // The results of one kind of test never stand under the other's title.
+    if (local != FLocal && !FRunning)
+        ClearResults();
     FLocal = local;
     UpdateMode();
+}
+
+void TSpeedPanel::ClearResults()
+{
+    FHasPing = FHasDown = FHasUp = false;
+    FServerText.clear();
+    FLastError.clear();
+    FServer->setText(QString());
+    for (int i = 0; i < kMaxCount; ++i)
+        SetValue(i, QStringLiteral("-"));
+    FGauge->Reset();
+    FGraph->Clear();
+    FCopyBtn->setEnabled(false);
 }
 
 QString TSpeedPanel::Host() const
@@ -309,8 +327,7 @@ void TSpeedPanel::ModeButtonClick(bool local)
         UpdateMode();  // the toggle keeps its state
         return;
     }
-    FLocal = local;
-    UpdateMode();
+    SetLocal(local);
     if (FLocal)
         FHostEdit->setFocus();
 }
@@ -367,15 +384,9 @@ void TSpeedPanel::StartTest()
         FHostEdit->setFocus();
         return;
     }
-    FHasPing = FHasDown = FHasUp = false;
-    FServerText.clear();
-    FLastError.clear();
-    FServer->setText(QString());
-    for (int i = 0; i < kMaxCount; ++i)
-        SetValue(i, QStringLiteral("-"));
-    FGauge->Reset();
-    FGraph->Clear();
-    FCopyBtn->setEnabled(false);
+    ClearResults();
+    FResultLocal = FLocal;
+    FResultHost = FLocal ? Host() : QString();
     FRunning = true;
     FStartBtn->setText(QStringLiteral("Stop"));
     FStartBtn->setToolTip(QStringLiteral("Stop the test"));
@@ -503,7 +514,8 @@ bool TSpeedPanel::TimerActive() const
 
 QString TSpeedPanel::ResultsText() const
 {
-    QString first = FLocal ? QStringLiteral("Speed test to ") + Host() : QStringLiteral("Internet speed test");
+    // The test that gave the results, whatever has been typed since.
+    QString first = FResultLocal ? QStringLiteral("Speed test to ") + FResultHost : QStringLiteral("Internet speed test");
     if (!FServerText.isEmpty())
         first += QStringLiteral(" (") + FServerText + QLatin1Char(')');
     const QString sep = TimeSeparator();
@@ -608,6 +620,13 @@ QString TSpeedPanel::ServerText() const
 void InstallSpeedTest()
 {
     BuildSpeedHook() = [](TToolWindow& window, QWidget* body) -> QWidget* {
+        // The intro names the service the setting chooses.
+        if (QLabel* intro = window.Intro()) {
+            const QString text =
+                intro->text().replace(kDefaultSpeedTarget, SpeedServiceTarget(SpeedServiceBase()));
+            intro->setText(text);
+            intro->setToolTip(text);
+        }
         QPointer<TToolWindow> owner(&window);
         return new TSpeedPanel(body, [owner](const QString& text, bool isError) {
             if (owner)

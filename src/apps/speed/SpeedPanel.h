@@ -3,8 +3,9 @@
 // local network), the other computer's name, Start/Stop and Copy results; the box that
 // lets other computers test against this one; the dial with the four values (ping,
 // jitter, download, upload) in a card; and the graph. It starts and stops tests, shows
-// their notes, and reports what happened through its status callback. The panel stores
-// nothing: the tool window keeps its mode and host.
+// their notes, and reports what happened through its status callback. The values shown
+// belong to the last test: a change of mode clears them, and the copied results name the
+// test that gave them. The panel stores nothing: the tool window keeps its mode and host.
 
 #include "apps/speed/SpeedTest.h"
 #include "apps/tools/ToolWindow.h"
@@ -73,6 +74,8 @@ private:
     void BuildPartnerRow(QWidget* row);
     QWidget* BuildCard();
     void UpdateMode();
+    // Empties the values, the dial, the graph and the server line; Copy results is off.
+    void ClearResults();
     void ModeButtonClick(bool local);
     void ShowSpinners(int column);
     void FinishTest(const QString& text, bool isError);
@@ -108,6 +111,8 @@ private:
     double FPing = 0, FJitter = 0, FDown = 0, FUp = 0;
     bool FHasPing = false, FHasDown = false, FHasUp = false;
     QString FServerText;
+    bool FResultLocal = false;  // the mode and host of the test the values are from
+    QString FResultHost;
     QString FLastError;
 };
 

@@ -8,6 +8,7 @@
 #include "core/Basics.h"
 #include "platform/Http.h"
 
+#include <QUrl>
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -70,6 +71,39 @@ QString SpeedServiceBase()
     while (base.endsWith(QLatin1Char('/')))
         base.chop(1);
     return base;
+}
+
+namespace {
+
+bool IsDefaultService(const QUrl& url)
+{
+    return url.host().compare(QUrl(kDefaultSpeedService).host(), Qt::CaseInsensitive) == 0;
+}
+
+// The host and its port; the setting's text where it names no host.
+QString ServiceHost(const QUrl& url, const QString& service)
+{
+    if (url.host().isEmpty())
+        return service;
+    return url.port() < 0 ? url.host() : url.host() + QLatin1Char(':') + QString::number(url.port());
+}
+
+}  // namespace
+
+QString SpeedServiceTarget(const QString& service)
+{
+    const QUrl url(service);
+    return IsDefaultService(url) ? kDefaultSpeedTarget
+                                 : QStringLiteral("the speed test service at ") + ServiceHost(url, service);
+}
+
+QString SpeedServiceInfo(const QString& service, const QString& rayLocation)
+{
+    const QUrl url(service);
+    if (!IsDefaultService(url))
+        return ServiceHost(url, service);
+    return rayLocation.isEmpty() ? QStringLiteral("Cloudflare, nearest server")
+                                 : QStringLiteral("Cloudflare, nearest server (%1)").arg(rayLocation);
 }
 
 // ---- the devices ------------------------------------------------------------------------
@@ -158,10 +192,8 @@ void TSpeedRun::InternetPing()
     TSinkStream sink;
     const QString url = FService + QStringLiteral("/__down?bytes=0");
     const THttpResponse first = client.Get(url, &sink);
-    const QString where = RayLocation(first.Header(u"cf-ray"));
     Post(TSpeedNoteKind::snInfo, TSpeedStage::ssPing, 0, 0, 0,
-         where.isEmpty() ? QStringLiteral("Cloudflare, nearest server")
-                         : QStringLiteral("Cloudflare, nearest server (%1)").arg(where));
+         SpeedServiceInfo(FService, RayLocation(first.Header(u"cf-ray"))));
     std::vector<double> pings;
     for (int i = 1; i <= 20; ++i) {
         if (StopRequested())

@@ -77,6 +77,15 @@ const TSpeedTimings& SpeedTimings();
 // The base address of the speed-test service ("tools.ini" [speed] "Service").
 QString SpeedServiceBase();
 inline const QString kDefaultSpeedService = QStringLiteral("https://speed.cloudflare.com");
+// Whom an internet test measures against, as the window's texts name it: "the nearest
+// Cloudflare speed test server" for the default service, else "the speed test service
+// at " and the service's host (with its port when it has one).
+QString SpeedServiceTarget(const QString& service);
+inline const QString kDefaultSpeedTarget = QStringLiteral("the nearest Cloudflare speed test server");
+// The line the panel shows over the dial: for the default service "Cloudflare, nearest
+// server" and the location of its cf-ray header in brackets (none when empty); for any
+// other the service's host (with its port), which says nothing of a location.
+QString SpeedServiceInfo(const QString& service, const QString& rayLocation);
 
 // A device that swallows what is written (answer bodies of the internet test).
 class TSinkStream final : public QIODevice {

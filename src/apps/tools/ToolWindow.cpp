@@ -225,10 +225,13 @@ bool OpenToolWindow(const QString& key)
     }
     auto* window = new TToolWindow(lower);
     ToolWindows()[lower] = window;
+    // Cascaded from the main window, wholly inside a screen's work area.
+    QPoint cascade = window->pos();
     if (QWidget* main = MainWindow()) {
         const int count = int(ToolWindows().size());
-        window->move(main->x() + 30 * count + 120, main->y() + 30 * count + 80);
+        cascade = QPoint(main->x() + 30 * count + 120, main->y() + 30 * count + 80);
     }
+    PlaceCascaded(window, cascade);
     window->show();
     BringFormToFront(window);
     try {
@@ -285,15 +288,23 @@ TToolWindow::TToolWindow(const QString& key) : QWidget(nullptr, Qt::Window | Qt:
     BuildTitleBar(caption);
     column->addWidget(FTitleBar);
 
-    FBody = new QWidget(this);
+    // The body lies in a room of its own that scrolls (down and sideways) where the window,
+    // kept inside a small screen, is smaller than the body's controls at the zoom.
+    auto* bodyRoom = new QWidget(this);
+    bodyRoom->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);  // the body's size grows no window
+    auto* roomLayout = new QVBoxLayout(bodyRoom);
+    roomLayout->setContentsMargins(0, 0, 0, 0);
+    FBody = new QWidget(bodyRoom);
     FBody->setObjectName(QStringLiteral("ToolBody"));
+    roomLayout->addWidget(FBody);
     FBodyLayout = new QVBoxLayout(FBody);
     FBodyLayout->setContentsMargins(12, 8, 12, 0);
     FBodyLayout->setSpacing(8);
     FRest = new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Expanding);
     FBodyLayout->addItem(FRest);
-    column->addWidget(FBody, 1);
+    column->addWidget(bodyRoom, 1);
     FBody->installEventFilter(this);
+    ScrollWhenTooHigh(bodyRoom, FBody, QStringLiteral("ToolBodyScroll"), TScrollWays::DownAndSideways);
 
     BuildStatusBar();
 
@@ -329,12 +340,8 @@ TToolWindow::TToolWindow(const QString& key) : QWidget(nullptr, Qt::Window | Qt:
     }
     Recalc();
 
-    // Zoomed, but never larger than the screen's work area, so the status line stays in view.
-    QSize size(int(std::lround(width * ContentZoomScale())), int(std::lround(height * ContentZoomScale())));
-    const QWidget* main = MainWindow();
-    if (QScreen* screen = main && main->screen() ? main->screen() : QGuiApplication::primaryScreen())
-        size = size.boundedTo(screen->availableGeometry().size());
-    resize(size);
+    // Zoomed; opening shrinks it to the screen's work area (PlaceCascaded).
+    resize(int(std::lround(width * ContentZoomScale())), int(std::lround(height * ContentZoomScale())));
     MakeFormZoomable(this);
     connect(&ZoomBroadcaster(), &TZoomBroadcaster::ZoomChanged, this, [this](bool) {
         for (QListWidget* list : findChildren<QListWidget*>())

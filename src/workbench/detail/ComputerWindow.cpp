@@ -217,8 +217,10 @@ TComputerWindow* OpenComputerWindow(int id, TAppSettings* settings)
     windows[id] = window;
     const int offset = (gOpenedCount % 10) * 30;
     ++gOpenedCount;
+    QPoint cascade = window->pos();
     if (QWidget* main = MainWindow())
-        window->move(main->x() + offset + 80, main->y() + offset + 60);
+        cascade = QPoint(main->x() + offset + 80, main->y() + offset + 60);
+    PlaceCascaded(window, cascade);
     window->show();
     BringFormToFront(window);
     try {

@@ -3,7 +3,8 @@
 // technician can keep several computers open beside the main window. There is at most
 // one window per computer id; asking again brings it forward. New windows cascade from
 // the main window's corner (80 right and 60 down, 30 more for each window opened since
-// the start, repeating every ten), unless the computer's place from last time applies.
+// the start, repeating every ten), unless the computer's place from last time applies;
+// either way wholly inside a screen's work area (PlaceCascaded, SetNormalPlacement).
 //
 // Each window keeps its normal rectangle and maximised state per computer in
 // "computer-windows.ini" beside the settings file, section [ComputerWindows], key the

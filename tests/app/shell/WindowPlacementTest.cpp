@@ -56,6 +56,40 @@ TEST(WindowGeometry, FittingKeepsTheRectangleInsideTheNearestWorkArea)
     EXPECT_EQ(NearestMonitor(R(0, 0, 10, 10), {}), -1);
 }
 
+TEST(WindowGeometry, AWindowOpensWhollyInsideAWorkArea)
+{
+    // A 1440 x 900 screen (work area 1440 x 860), a 1366 x 768 one, and two side by side.
+    const TMonitorList wide{Screen(0, 0, 1440, 900)};
+    const TMonitorList small{Screen(0, 0, 1366, 768)};
+    const std::optional<TPlaceRect> none;
+    struct Case {
+        const char* What;
+        QSize Size;
+        QPoint Cascade;
+        std::optional<TPlaceRect> Stored;
+        TMonitorList Monitors;
+        TPlaceRect Out;
+    } cases[] = {
+        {"fits where it cascades", {640, 520}, {150, 110}, none, wide, R(150, 110, 790, 630)},
+        {"too high: shrunk, starts at the top", {960, 1080}, {150, 110}, none, wide, R(150, 0, 1110, 860)},
+        {"past the right edge: starts at the left", {1290, 870}, {270, 110}, none, wide, R(0, 0, 1290, 860)},
+        {"wider than the screen: shrunk", {2880, 1360}, {180, 140}, none, wide, R(0, 0, 1440, 860)},
+        {"bottom past a small screen", {640, 720}, {150, 110}, none, small, R(150, 0, 790, 720)},
+        {"cascade point above and left of the screen", {400, 300}, {-50, -20}, none, wide, R(0, 0, 400, 300)},
+        {"on the right monitor, past its edge", {800, 600}, {3500, 100}, none, SideBySide, R(1920, 100, 2720, 700)},
+        {"a stored place wins", {640, 720}, {150, 110}, R(300, 50, 900, 650), wide, R(300, 50, 900, 650)},
+        {"a stored place that no longer fits", {640, 720}, {150, 110}, R(600, 400, 1900, 1300), wide,
+         R(140, 0, 1440, 860)},
+        {"a stored place under 200 wide is refused", {640, 520}, {150, 110}, R(10, 10, 100, 400), wide,
+         R(150, 110, 790, 630)},
+        {"a stored place on no monitor is refused", {640, 520}, {150, 110}, R(5000, 10, 5600, 400), wide,
+         R(150, 110, 790, 630)},
+        {"no monitors: as asked", {640, 520}, {150, 110}, none, {}, R(150, 110, 790, 630)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(OpeningPlace(c.Size, c.Cascade, c.Stored, c.Monitors), c.Out) << c.What;
+}
+
 TEST(WindowGeometry, SnapRectanglesHalveTheWorkAreaWithWholeNumbers)
 {
     const TPlaceRect work = R(0, 0, 1921, 1040);

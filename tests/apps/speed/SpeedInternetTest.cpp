@@ -8,6 +8,7 @@
 #include "fixtures/SpeedFixture.h"
 
 #include <QElapsedTimer>
+#include <QUrl>
 
 using namespace pelidor;
 using namespace pelidor::test;
@@ -43,7 +44,8 @@ TEST_F(SpeedInternet, AWholeTestDeliversItsNotesInOrder)
     const std::vector<K> shape{K::snStage, K::snInfo,  K::snPing,      K::snStageDone, K::snStage, K::snSample,
                                K::snStageDone, K::snStage, K::snSample, K::snStageDone, K::snDone};
     EXPECT_EQ(Log.Shape(), shape);
-    EXPECT_EQ(Log.Of(K::snInfo).front().Text, QStringLiteral("Cloudflare, nearest server (FRA)"));
+    // The stand-in sends a cf-ray with a location, but it is not the public service.
+    EXPECT_EQ(Log.Of(K::snInfo).front().Text, QUrl(Service.BaseUrl()).authority());
 
     const auto pings = Log.Of(K::snPing);
     ASSERT_EQ(pings.size(), 20u);
@@ -69,6 +71,27 @@ TEST_F(SpeedInternet, AWholeTestDeliversItsNotesInOrder)
     }
 }
 
+TEST(SpeedService, TheWindowNamesTheServiceOfTheSetting)
+{
+    struct Case {
+        const char* Service;
+        const char* Location;
+        const char* Info;
+        const char* Target;
+    } cases[] = {
+        {"https://speed.cloudflare.com", "FRA", "Cloudflare, nearest server (FRA)", "the nearest Cloudflare speed test server"},
+        {"https://Speed.Cloudflare.com", "", "Cloudflare, nearest server", "the nearest Cloudflare speed test server"},
+        {"http://127.0.0.1:8123", "FRA", "127.0.0.1:8123", "the speed test service at 127.0.0.1:8123"},
+        {"https://speed.example.net/test", "", "speed.example.net", "the speed test service at speed.example.net"},
+        {"https://user:secret@speed.example.net", "", "speed.example.net", "the speed test service at speed.example.net"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(SpeedServiceInfo(QString::fromLatin1(c.Service), QString::fromLatin1(c.Location)),
+                  QString::fromLatin1(c.Info)) << c.Service;
+        EXPECT_EQ(SpeedServiceTarget(QString::fromLatin1(c.Service)), QString::fromLatin1(c.Target)) << c.Service;
+    }
+}
+
 TEST_F(SpeedInternet, PingLeavesOutTheServersOwnTime)
 {
     // Every answer waits 40 ms and says so: what is left is the way there and back.
@@ -81,7 +104,6 @@ TEST_F(SpeedInternet, PingLeavesOutTheServersOwnTime)
     const auto done = Log.Of(K::snStageDone);
     ASSERT_FALSE(done.empty());
     EXPECT_LT(done[0].Value, 30);
-    EXPECT_EQ(Log.Of(K::snInfo).front().Text, QStringLiteral("Cloudflare, nearest server"));
 
     // Without the header the same answers count whole.
     Log.Notes.clear();

@@ -204,15 +204,37 @@ TEST_F(SpeedPanelTest, AWholeTestEndsWithItsResults)
         Panel.GlideTimer();
     EXPECT_FALSE(Panel.TimerActive());
 
-    // Another mode and host give another first line with the old values.
-    Panel.SetLocal(true);
-    Panel.SetHost(QStringLiteral("PC3"));
     Panel.CopyResults();
     EXPECT_EQ(Status, QStringLiteral("Copied the results."));
     const QStringList lines = ClipboardText().split(QStringLiteral("\r\n"));
     ASSERT_EQ(lines.size(), 5);
-    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Speed test to PC3 (Pelidorion on PC2), ")));
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Internet speed test (Pelidorion on PC2), ")));
     EXPECT_EQ(lines[1], QStringLiteral("Download 94.3 Mb/s"));
+}
+
+// The values shown are the last test's: another mode clears them, and a host typed after a
+// local test does not rename the test that gave them.
+TEST_F(SpeedPanelTest, ResultsStayWithTheTestThatGaveThem)
+{
+    Panel.SetLocal(true);
+    Panel.SetHost(QStringLiteral("PC2"));
+    Panel.StartTest();
+    PingDone();
+    Feed({Note(K::snStageDone, S::ssDownload, 94.25), Note(K::snDone)});
+    Panel.SetHost(QStringLiteral("PC3"));
+    Panel.CopyResults();
+    EXPECT_TRUE(ClipboardText().startsWith(QStringLiteral("Speed test to PC2 (Pelidorion on PC2), ")))
+        << ClipboardText().toStdString();
+
+    Panel.SetLocal(true);  // the same mode again keeps them
+    EXPECT_EQ(Panel.ValueText(2), QStringLiteral("94.3 Mb/s"));
+    Panel.SetLocal(false);
+    for (int column = 0; column < 4; ++column)
+        EXPECT_EQ(Panel.ValueText(column), QStringLiteral("-")) << column;
+    EXPECT_EQ(Panel.ServerText(), QString());
+    EXPECT_FALSE(Panel.CopyEnabled());
+    EXPECT_EQ(Panel.Gauge()->BigText(), QStringLiteral("0"));
+    EXPECT_TRUE(Panel.Graph()->Down().empty());
 }
 
 TEST_F(SpeedPanelTest, AFailedPingEndsWithItsError)

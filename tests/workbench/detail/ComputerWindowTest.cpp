@@ -4,6 +4,7 @@
 #include "look/Zoom.h"
 #include "platform/IniFile.h"
 #include "sources/LocalBackend.h"
+#include "support/OneMonitor.h"
 #include "workbench/detail/ComputerWindowPlace.h"
 #include "workbench/computers/ComputersPage.h"
 #include "workbench/detail/PanelTestKit.h"
@@ -38,9 +39,12 @@ protected:
         PanelTest::SetUp();
         pelidor::testing::ResetComputerWindows();
         Replace(QByteArray(kFront) + "," + kLab);
+        // A screen of 1920 x 1080 (work area 1040 high), larger than the test platform's.
+        SetWindowSystem(std::make_shared<pelidor::test::OneMonitor>());
     }
     void TearDown() override
     {
+        SetWindowSystem(nullptr);
         pelidor::testing::ResetComputerWindows();
         PanelTest::TearDown();
     }
@@ -54,7 +58,7 @@ protected:
     {
         return IniFile(ComputerWindowsFileName()).ReadString(QStringLiteral("ComputerWindows"), key, QString());
     }
-    static QRect Screen() { return QGuiApplication::primaryScreen()->availableGeometry(); }
+    static QRect Screen() { return WindowSystem().Monitors().first().Work.ToQRect(); }
 };
 
 }  // namespace
@@ -126,7 +130,8 @@ TEST_F(ComputerWindowTest, WindowsCascadeFromTheMainWindowEveryTen)
         }
         EXPECT_EQ(places[0], QPoint(100, 70));
         EXPECT_EQ(places[1], QPoint(130, 100));
-        EXPECT_EQ(places[9], QPoint(370, 340));
+        EXPECT_EQ(places[8], QPoint(340, 310));
+        EXPECT_EQ(places[9], QPoint(370, 0));  // 720 high from 340 would pass the work area's bottom
         EXPECT_EQ(places[10], QPoint(100, 70));
         pelidor::testing::ResetComputerWindows();
     }
