@@ -2,6 +2,10 @@
 
 #include "app/ErrorReports.h"
 #include "app/MainForm.h"
+#include "app/MainFormState.h"
+#include "app/PopOutWindow.h"
+#include "app/settings/SettingsPage.h"
+#include "app/shell/WindowPlacement.h"
 #include "platform/Errors.h"
 
 #include <QElapsedTimer>
@@ -90,29 +94,29 @@ void TMainForm::RunStartStep(const QString& name, const std::function<void()>& a
         LogLine(QStringLiteral("Start: %1 done (%2 ms)").arg(name).arg(watch.elapsed()));
     } catch (const Exception& e) {
         ReportError(QStringLiteral("Building ") + name, e);
-        FStartupErrors += FailedStepLine(name, e);
+        FState->FStartupErrors += FailedStepLine(name, e);
     }
 }
 
 void TMainForm::FinishStart()
 {
     // One at a time: a step may leave a step of its own (the rest of a page) to run next.
-    while (!FAfterFirstPicture.empty()) {
-        const std::function<void()> step = std::move(FAfterFirstPicture.front());
-        FAfterFirstPicture.erase(FAfterFirstPicture.begin());
+    while (!FState->FAfterFirstPicture.empty()) {
+        const std::function<void()> step = std::move(FState->FAfterFirstPicture.front());
+        FState->FAfterFirstPicture.erase(FState->FAfterFirstPicture.begin());
         step();
     }
 }
 
 void TMainForm::RunNextStartStep()
 {
-    if (FAfterFirstPicture.empty())
+    if (FState->FAfterFirstPicture.empty())
         return;  // the start check ran them
-    const std::function<void()> step = std::move(FAfterFirstPicture.front());
-    FAfterFirstPicture.erase(FAfterFirstPicture.begin());
+    const std::function<void()> step = std::move(FState->FAfterFirstPicture.front());
+    FState->FAfterFirstPicture.erase(FState->FAfterFirstPicture.begin());
     step();
     // Queued: what came meanwhile (input, paints) is handled before the next step.
-    if (!FAfterFirstPicture.empty())
+    if (!FState->FAfterFirstPicture.empty())
         QMetaObject::invokeMethod(this, &TMainForm::RunNextStartStep, Qt::QueuedConnection);
 }
 
@@ -126,7 +130,7 @@ void TMainForm::WaitForFirstPicture()
 
 void TMainForm::BuildPageStep(const QString& name, const TMainFormParts::TStep& part, int index)
 {
-    const int before = FTabs->count();
+    const int before = FState->FTabs->count();
     RunStartStep(name, [&] {
         if (part)
             part(*this);
@@ -135,7 +139,7 @@ void TMainForm::BuildPageStep(const QString& name, const TMainFormParts::TStep& 
     });
     // A page that failed before making its tab still gets an empty one, so that every
     // later page keeps its index (menu, access rule, stored start page).
-    if (FTabs->count() == before)
+    if (FState->FTabs->count() == before)
         BuildPlainPage(PageTitle(index));
 }
 
@@ -145,37 +149,37 @@ void TMainForm::BuildPageInPlace(const QString& name, const TMainFormParts::TSte
     // The new page's tab takes the place of the empty one; the page in front stays in front
     // and nothing hears of a change of page. An empty tab in front (only while the window
     // is made, before its start page is chosen) gives its place to the page.
-    const int last = FTabs->count() - 1;
+    const int last = FState->FTabs->count() - 1;
     if (last <= index)
         return;
-    QWidget* page = FTabs->widget(last);
-    const QString title = FTabs->tabText(last);
-    QWidget* empty = FTabs->widget(index);
-    const bool inFront = FTabs->currentIndex() == index;
+    QWidget* page = FState->FTabs->widget(last);
+    const QString title = FState->FTabs->tabText(last);
+    QWidget* empty = FState->FTabs->widget(index);
+    const bool inFront = FState->FTabs->currentIndex() == index;
     // A cover over the kept place goes with it; the page gets its own.
     for (QWidget* cover : empty->findChildren<QWidget*>(QStringLiteral("ConnectCover"), Qt::FindDirectChildrenOnly))
-        FConnectCovers.removeAll(cover);
+        FState->FConnectCovers.removeAll(cover);
     {
-        const QSignalBlocker blockTabs(FTabs);
-        const QSignalBlocker blockBar(FTabs->tabBar());
-        FTabs->removeTab(last);
-        FTabs->removeTab(index);
-        FTabs->insertTab(index, page, title);
+        const QSignalBlocker blockTabs(FState->FTabs);
+        const QSignalBlocker blockBar(FState->FTabs->tabBar());
+        FState->FTabs->removeTab(last);
+        FState->FTabs->removeTab(index);
+        FState->FTabs->insertTab(index, page, title);
     }
     if (inFront)
-        FTabs->setCurrentIndex(index);
+        FState->FTabs->setCurrentIndex(index);
     delete empty;
 }
 
 void TMainForm::KeepPageForLater(const QString& name, const TMainFormParts::TStep& part, int index)
 {
-    FTabs->addTab(new QWidget, PageTitle(index));
-    FWaitingPages.insert(index, TWaitingPage{name, part});
-    FAfterFirstPicture.push_back([this, index] {
-        if (!FWaitingPages.contains(index))
+    FState->FTabs->addTab(new QWidget, PageTitle(index));
+    FState->FWaitingPages.insert(index, TMainFormState::TWaitingPage{name, part});
+    FState->FAfterFirstPicture.push_back([this, index] {
+        if (!FState->FWaitingPages.contains(index))
             return;  // asked for before
         {
-            const QScopedValueRollback<bool> inStep(FInWaitingStep, true);
+            const QScopedValueRollback<bool> inStep(FState->FInWaitingStep, true);
             BuildWaitingPage(index);
         }
         // The look pass once all of them are there.
@@ -186,14 +190,14 @@ void TMainForm::KeepPageForLater(const QString& name, const TMainFormParts::TSte
 
 void TMainForm::FinishPageLater(int index, const QString& name, std::function<void()> rest)
 {
-    if (!FInWaitingStep) {
+    if (!FState->FInWaitingStep) {
         RunStartStep(name, rest);
         return;
     }
-    FPageRests[index] = {name, std::move(rest)};
+    FState->FPageRests[index] = {name, std::move(rest)};
     // The next step, ahead of the pages that still wait.
-    FAfterFirstPicture.insert(FAfterFirstPicture.begin(), [this, index] {
-        if (!FPageRests.count(index))
+    FState->FAfterFirstPicture.insert(FState->FAfterFirstPicture.begin(), [this, index] {
+        if (!FState->FPageRests.count(index))
             return;  // asked for before
         FinishPage(index);
         if (AllPagesBuilt())
@@ -203,17 +207,17 @@ void TMainForm::FinishPageLater(int index, const QString& name, std::function<vo
 
 void TMainForm::FinishPage(int index)
 {
-    const auto found = FPageRests.find(index);
-    if (found == FPageRests.end())
+    const auto found = FState->FPageRests.find(index);
+    if (found == FState->FPageRests.end())
         return;
     const auto [name, rest] = std::move(found->second);
-    FPageRests.erase(found);
+    FState->FPageRests.erase(found);
     RunStartStep(name, rest);
 }
 
 void TMainForm::EnsurePage(int index)
 {
-    if (!FWaitingPages.contains(index)) {
+    if (!FState->FWaitingPages.contains(index)) {
         if (PageHasRest(index)) {
             FinishPage(index);
             RefreshButtonIcons();
@@ -226,21 +230,21 @@ void TMainForm::EnsurePage(int index)
 
 void TMainForm::BuildWaitingPage(int index)
 {
-    const TWaitingPage waiting = FWaitingPages.take(index);
-    if (index == FCoveredStartPage)
-        FCoveredStartPage = -1;
+    const TMainFormState::TWaitingPage waiting = FState->FWaitingPages.take(index);
+    if (index == FState->FCoveredStartPage)
+        FState->FCoveredStartPage = -1;
     BuildPageInPlace(waiting.Name, waiting.Part, index);
-    if (FCoversBuilt) {
+    if (FState->FCoversBuilt) {
         AddCoverTo(index);
         UpdateConnectCovers();
     }
     if (index == piSettings)
-        RunPart(MainFormParts().RefreshModeSection);
+        RefreshSettingsMode(*this);
     // A list that came while pages waited is shown to them once the last one is built
     // (the pages built before hear it again).
-    if (FWaitingPages.isEmpty() && FStoreChangedWhileWaiting) {
-        FStoreChangedWhileWaiting = false;
-        Q_EMIT FEvents->StoreChanged(0);
+    if (FState->FWaitingPages.isEmpty() && FState->FStoreChangedWhileWaiting) {
+        FState->FStoreChangedWhileWaiting = false;
+        Q_EMIT FState->FEvents->StoreChanged(0);
     }
 }
 
@@ -253,41 +257,30 @@ void TMainForm::AddCoverTo(int index)
 {
     if (!IsCoveredPage(index))
         return;
-    QWidget* tab = FTabs ? FTabs->widget(index) : nullptr;
-    if (!tab || (FWaitingPages.contains(index) && index != FCoveredStartPage))
+    QWidget* tab = FState->FTabs ? FState->FTabs->widget(index) : nullptr;
+    if (!tab || (FState->FWaitingPages.contains(index) && index != FState->FCoveredStartPage))
         return;
-    if (MainFormParts().AddConnectCover)
-        MainFormParts().AddConnectCover(*this, tab);
-    else
-        AddConnectCover(tab);
+    AddConnectCover(tab);
 }
 
 void TMainForm::BuildConnectCovers()
 {
-    TMainFormParts& parts = MainFormParts();
-    FCoversBuilt = true;
+    FState->FCoversBuilt = true;
     for (int index = 0; index < piPageCount; ++index)
         AddCoverTo(index);
     UpdateConnectCovers();
-    if (parts.ApplyPageAccess)
-        parts.ApplyPageAccess(*this);
-    else
-        ApplyAreas(false);
-    if (!IsPopOut()) {
-        if (parts.LoadServerUser)
-            parts.LoadServerUser(*this);
-        else
-            LoadServerUser();
-    }
+    ApplyAreas(false);
+    if (!IsPopOut())
+        LoadServerUser();
 }
 
 void TMainForm::UpdateConnectCovers()
 {
-    const bool show = !FSettings->HasComputerData();
+    const bool show = !FState->FSettings->HasComputerData();
     // The start page that waited under its cover is built before the cover goes.
-    if (!show && FCoveredStartPage >= 0)
-        EnsurePage(FCoveredStartPage);
-    for (QWidget* cover : FConnectCovers) {
+    if (!show && FState->FCoveredStartPage >= 0)
+        EnsurePage(FState->FCoveredStartPage);
+    for (QWidget* cover : FState->FConnectCovers) {
         if (!cover)
             continue;
         if (cover->isHidden() == show)  // as the menu buttons: no early layout of a shown one
@@ -299,50 +292,45 @@ void TMainForm::UpdateConnectCovers()
 
 void TMainForm::BuildStartPage()
 {
-    const int page = ChooseStartPage(FSettings->StartPage, FSettings->StartFollowLast, FSettings->LastPage,
-                                     FTabs->count(), piSettings, [this](int index) { return PageUsable(index); });
-    if (page != FCoveredStartPage)
+    const int page = ChooseStartPage(FState->FSettings->StartPage, FState->FSettings->StartFollowLast, FState->FSettings->LastPage,
+                                     FState->FTabs->count(), piSettings, [this](int index) { return PageUsable(index); });
+    if (page != FState->FCoveredStartPage)
         EnsurePage(page);
-    if (page < FTabs->count())
-        FTabs->setCurrentIndex(page);
+    if (page < FState->FTabs->count())
+        FState->FTabs->setCurrentIndex(page);
     MarkMenuButton(page);
     RefreshToday();
     if (page == piDocuments || page == piApps || page == piCustomers)
-        Q_EMIT FEvents->PageShown(page);
+        Q_EMIT FState->FEvents->PageShown(page);
     RefreshComputers();
 }
 
 void TMainForm::BuildPopOutPage()
 {
-    if (MainFormParts().BuildPopOutPage) {
-        MainFormParts().BuildPopOutPage(*this);
+    if (MainFormParts().PopOuts) {
+        pelidor::BuildPopOutPage(*this);
         return;
     }
-    if (FSoloPage < FTabs->count())
-        FTabs->setCurrentIndex(FSoloPage);
-    setWindowTitle(PageTitle(FSoloPage) + QStringLiteral(" - Pelidorion"));
-    if (FSoloPage == piDocuments)
-        Q_EMIT FEvents->PageShown(FSoloPage);
+    if (FState->FSoloPage < FState->FTabs->count())
+        FState->FTabs->setCurrentIndex(FState->FSoloPage);
+    setWindowTitle(PageTitle(FState->FSoloPage) + QStringLiteral(" - Pelidorion"));
+    if (FState->FSoloPage == piDocuments)
+        Q_EMIT FState->FEvents->PageShown(FState->FSoloPage);
 }
 
 void TMainForm::StartCheck()
 {
-    FStartCheck->stop();
+    FState->FStartCheck->stop();
     FinishStart();
-    FStartDone = true;
+    FState->FStartDone = true;
     TMainFormParts& parts = MainFormParts();
     try {
-        QString report;
-        if (parts.TopBarReport) {
-            report = parts.TopBarReport(*this);
-        } else {
-            const QRect frame = frameGeometry();
-            report = QStringLiteral("the system's title bar; window at %1,%2 size %3x%4")
-                         .arg(frame.left())
-                         .arg(frame.top())
-                         .arg(frame.width())
-                         .arg(frame.height());
-        }
+        const QRect frame = frameGeometry();
+        const QString report = QStringLiteral("the system's title bar; window at %1,%2 size %3x%4")
+                                   .arg(frame.left())
+                                   .arg(frame.top())
+                                   .arg(frame.width())
+                                   .arg(frame.height());
         LogLine(QStringLiteral("Top bar a few seconds after the start: ") + report);
         if (!isVisible()) {
             LogLine(QStringLiteral("The window was not shown at the start; showing it now."));
@@ -350,8 +338,8 @@ void TMainForm::StartCheck()
         }
         if (isVisible()) {
             bool moved = false;
-            if (parts.EnsureOnScreen) {
-                moved = parts.EnsureOnScreen(*this);
+            if (parts.Shell) {
+                moved = EnsureFormOnScreen(this);
             } else {
                 // Plain form: a window that lies on no screen goes to the middle of the main one.
                 bool onScreen = false;
@@ -374,8 +362,8 @@ void TMainForm::StartCheck()
     } catch (const std::exception& e) {
         ReportError(QStringLiteral("Showing the window after the start"), e);
     }
-    const QString collected = FStartupErrors;
-    FStartupErrors.clear();
+    const QString collected = FState->FStartupErrors;
+    FState->FStartupErrors.clear();
     if (!collected.isEmpty())
         ShowErrorBox(StartCheckBoxText(collected, MainLogFilePath()));
 }

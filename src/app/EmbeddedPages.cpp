@@ -1,6 +1,7 @@
 #include "app/EmbeddedPages.h"
 
 #include "app/MainForm.h"
+#include "app/MainFormState.h"
 #include "app/PopOutWindow.h"
 #include "app/menus/PopupMenu.h"
 #include "app/shell/WindowKeys.h"
@@ -54,6 +55,12 @@ public:
     explicit TPagesHolder(TMainForm& form) : QObject(&form)
     {
         setObjectName(QStringLiteral("EmbeddedPages"));
+        // The Documents page reads its profile first, then Apps.
+        connect(form.Events(), &TWindowEvents::ProfileChanged, this, [this] {
+            for (TEmbeddedPage* page : {Pages.Docs, Pages.Apps})
+                if (page)
+                    page->ReloadProfile();
+        });
     }
     ~TPagesHolder() override
     {
@@ -377,28 +384,28 @@ void QueueOnWindow(TMainForm& form, const QString& what, std::function<void(TMai
 
 void TMainForm::ShowScanProgress(bool scanning, double fraction, const QString& hint, const QString& filesText)
 {
-    if (filesText != FFilesInfo) {
-        FFilesInfo = filesText;
+    if (filesText != FState->FFilesInfo) {
+        FState->FFilesInfo = filesText;
         UpdateVersionLabel();
     }
-    if (!FScanBox)
+    if (!FState->FScanBox)
         return;
     if (!scanning) {
-        FScanBox->hide();
+        FState->FScanBox->hide();
         return;
     }
-    FScanBar->setValue(int(std::lround(fraction * 100)));
-    FScanBar->setToolTip(hint);
-    FScanLabel->setToolTip(hint);
-    if (FScanBox->isHidden())
-        FScanBox->show();
+    FState->FScanBar->setValue(int(std::lround(fraction * 100)));
+    FState->FScanBar->setToolTip(hint);
+    FState->FScanLabel->setToolTip(hint);
+    if (FState->FScanBox->isHidden())
+        FState->FScanBox->show();
 }
 
 void TMainForm::SubscribeVisitBadge()
 {
-    if (FVisitListener)
+    if (FState->FVisitListener)
         return;
-    FVisitListener = SubscribeVisitItems(
+    FState->FVisitListener = SubscribeVisitItems(
         [this] { QMetaObject::invokeMethod(this, [this] { UpdateMenuBadge(); }, Qt::QueuedConnection); });
 }
 
@@ -408,11 +415,6 @@ void InstallEmbeddedPages()
     parts.BuildApps = [](TMainForm& form) { BuildApps(form); };
     parts.BuildCustomers = [](TMainForm& form) { BuildCustomers(form); };
     parts.BuildDocuments = [](TMainForm& form) { BuildDocuments(form); };
-    parts.ReloadProfilePages = [](TMainForm& form) {
-        for (int page : {int(piDocuments), int(piApps)})
-            if (TEmbeddedPage* made = EmbeddedPage(form, page))
-                made->ReloadProfile();
-    };
 }
 
 bool ShownPageRightClickAt(TMainForm& form, int page, const QPoint& global)

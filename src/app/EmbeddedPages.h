@@ -236,8 +236,9 @@ QString ComputerNotFoundText(const QString& name);
 void QueueOnWindow(TMainForm& form, const QString& what, std::function<void(TMainForm&)> action,
                    std::function<void(TMainForm&, const std::exception&)> failed = {});
 
-// Puts the three builders and the pages' profile reload into the window's seams. Once, before the first window. Each page
-// hears of its showing and of the window's activation through the window's events.
+// Puts the three builders into the window's page steps. Once, before the first window. Each
+// page hears of its showing, of the window's activation and of a changed profile through
+// the window's events.
 void InstallEmbeddedPages();
 
 }  // namespace pelidor

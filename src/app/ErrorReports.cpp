@@ -3,6 +3,7 @@
 #include "platform/Files.h"
 
 #include "app/MainForm.h"
+#include "app/MainFormState.h"
 #include "core/Settings.h"
 #include "platform/Clock.h"
 #include "platform/DateTime.h"
@@ -157,7 +158,7 @@ void TMainForm::LogLine(const QString& text)
 void TMainForm::ReportError(const QString& what, const std::exception& e)
 {
     AppendMainLogLine(ReportLogLine(CurrentClock()->Now(), what, e));
-    if (FStatus)
+    if (FState->FStatus)
         ShowStatus(ReportStatusText(what, e), true);
 }
 
@@ -172,8 +173,8 @@ void TMainForm::AppException(QObject* sender, const std::exception& e)
 {
     Q_UNUSED(sender);
     ReportError(QStringLiteral("Unexpected error"), e);
-    if (!FStartDone)
-        FStartupErrors += ExceptionClassName(e) + QStringLiteral(": ") + ExceptionMessage(e) + QStringLiteral("\r\n");
+    if (!FState->FStartDone)
+        FState->FStartupErrors += ExceptionClassName(e) + QStringLiteral(": ") + ExceptionMessage(e) + QStringLiteral("\r\n");
 }
 
 namespace testing {

@@ -87,7 +87,7 @@ int RunLookPass(TMainForm& form, bool shownOnly)
 
 void InstallLookPass()
 {
-    MainFormParts().RefreshButtonIcons = [](TMainForm& form, bool shownOnly) { RunLookPass(form, shownOnly); };
+    MainFormParts().LookPass = true;
     // A settled zoom gives the captions their margins at once, not at the next tick.
     static bool zoomHeard = false;
     if (zoomHeard)

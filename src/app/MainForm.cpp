@@ -1,7 +1,9 @@
 #include "app/MainForm.h"
+#include "app/MainFormState.h"
 
 #include "app/BuildSteps.h"
 #include "app/ErrorReports.h"
+#include "app/settings/SettingsPage.h"
 #include "app/shell/MainFormShell.h"
 #include "app/shell/SingleInstance.h"
 #include "app/shell/WinShell.h"
@@ -10,8 +12,10 @@
 #include "app/ServerConnection.h"
 #include "app/Startup.h"
 #include "app/StatusRow.h"
+#include "app/update/Update.h"
 #include "app/shell/TabKeys.h"
 #include "app/shell/TopBar.h"
+#include "app/shell/Watchdog.h"
 #include "app/shell/WindowKeys.h"
 #include "app/shell/WindowPad.h"
 #include "computers/ComputerFilter.h"
@@ -153,15 +157,297 @@ void TMainForm::ApplySettingsPage()
 
 TMainForm::TMainForm() : TMainForm(nullptr, -1, QString()) {}
 
-TMainForm::TMainForm(TMainForm* soloMain, int popOutPage, const QString& soloNav)
-    : TPageWindow(nullptr),
-      FEvents(new TWindowEvents(this)),
-      FSoloPage(popOutPage),
-      FSoloMain(soloMain),
-      FSoloNav(soloNav)
+TMainForm::TMainForm(TMainForm* soloMain, int popOutPage, const QString& soloNav) : TPageWindow(nullptr)
 {
+    FState->FEvents = new TWindowEvents(this);
+    FState->FSoloPage = popOutPage;
+    FState->FSoloMain = soloMain;
+    FState->FSoloNav = soloNav;
     FormCreate();
 }
+
+TMainFormStateOwner::TMainFormStateOwner() : FState(std::make_unique<TMainFormState>()) {}
+
+TMainFormStateOwner::~TMainFormStateOwner() = default;
+
+// ---- the state's members -----------------------------------------------------------
+
+bool TMainForm::IsPopOut() const
+{
+    return FState->FSoloMain != nullptr;
+}
+
+TMainForm* TMainForm::SoloMain() const
+{
+    return FState->FSoloMain;
+}
+
+int TMainForm::SoloPage() const
+{
+    return FState->FSoloPage;
+}
+
+QString TMainForm::SoloNav() const
+{
+    return FState->FSoloNav;
+}
+
+TAppSettings& TMainForm::Settings()
+{
+    return *FState->FSettings;
+}
+
+const IAlivePtr& TMainForm::Alive() const
+{
+    return FState->FAlive;
+}
+
+TWindowEvents* TMainForm::Events() const
+{
+    return FState->FEvents;
+}
+
+bool TMainForm::StartFinished() const
+{
+    return FState->FAfterFirstPicture.empty();
+}
+
+bool TMainForm::PageWaits(int index) const
+{
+    return FState->FWaitingPages.contains(index);
+}
+
+bool TMainForm::PageHasRest(int index) const
+{
+    return FState->FPageRests.count(index) > 0;
+}
+
+QString TMainForm::StartupErrors() const
+{
+    return FState->FStartupErrors;
+}
+
+bool TMainForm::StartDone() const
+{
+    return FState->FStartDone;
+}
+
+QWidget* TMainForm::ZoomRoot() const
+{
+    return FState->FZoomRoot;
+}
+
+QWidget* TMainForm::Body() const
+{
+    return FState->FBody;
+}
+
+QTabWidget* TMainForm::Tabs() const
+{
+    return FState->FTabs;
+}
+
+void TMainForm::SetMenuPanel(QWidget* panel)
+{
+    FState->FMenuPanel = panel;
+}
+
+QWidget* TMainForm::MenuPanel() const
+{
+    return FState->FMenuPanel;
+}
+
+QLabel* TMainForm::PageHeader() const
+{
+    return FState->FPageHeader;
+}
+
+QList<QLabel*>& TMainForm::PageHeaders()
+{
+    return FState->FPageHeaders;
+}
+
+void TMainForm::SetSettingsTab(int tab)
+{
+    FState->FSetTab = tab;
+}
+
+int TMainForm::SettingsTab() const
+{
+    return FState->FSetTab;
+}
+
+void TMainForm::SetModalDialog(bool modal)
+{
+    FState->FModalDialog = modal;
+}
+
+bool TMainForm::ModalDialog() const
+{
+    return FState->FModalDialog;
+}
+
+QPushButton* TMainForm::MenuFold() const
+{
+    return FState->FMenuFold;
+}
+
+QWidget* TMainForm::MenuBadge() const
+{
+    return FState->FMenuBadge;
+}
+
+bool TMainForm::ShowServerFields() const
+{
+    return FState->FShowServerFields;
+}
+
+void TMainForm::SetShowServerFields(bool shown)
+{
+    FState->FShowServerFields = shown;
+}
+
+TPageHistory& TMainForm::History()
+{
+    return FState->FNav;
+}
+
+bool TMainForm::ConnChecking() const
+{
+    return FState->FConnChecking;
+}
+
+bool TMainForm::CanPublish() const
+{
+    return FState->FCanPublish;
+}
+
+std::shared_ptr<TUpdateState>& TMainForm::UpdateSlot()
+{
+    return FState->FUpd;
+}
+
+QDateTime& TMainForm::UpdLastCheck()
+{
+    return FState->FUpdLastCheck;
+}
+
+QList<QWidget*>& TMainForm::ConnectCovers()
+{
+    return FState->FConnectCovers;
+}
+
+QList<QPushButton*>& TMainForm::MenuButtons()
+{
+    return FState->FMenuButtons;
+}
+
+bool TMainForm::ComputersReloading() const
+{
+    return FState->FComputersReloading;
+}
+
+QString TMainForm::LastListText() const
+{
+    return FState->FLastListText;
+}
+
+QTimer* TMainForm::RefreshTimer() const
+{
+    return FState->FRefreshTimer;
+}
+
+bool TMainForm::SyncroBusy() const
+{
+    return FState->FSyncroBusy;
+}
+
+void TMainForm::SetSyncroBusy(bool busy)
+{
+    FState->FSyncroBusy = busy;
+}
+
+bool TMainForm::SettingsUnread() const
+{
+    return FState->FSettingsUnread;
+}
+
+bool TMainForm::ReallyQuit() const
+{
+    return FState->FReallyQuit;
+}
+
+void TMainForm::SetReallyQuit(bool really)
+{
+    FState->FReallyQuit = really;
+}
+
+QTimer* TMainForm::ConnTimer() const
+{
+    return FState->FConnTimer;
+}
+
+QTimer* TMainForm::StartCheckTimer() const
+{
+    return FState->FStartCheck;
+}
+
+QTimer* TMainForm::IconTimer() const
+{
+    return FState->FIconTimer;
+}
+
+QTimer* TMainForm::ScTimer() const
+{
+    return FState->FScTimer;
+}
+
+QTimer* TMainForm::UpdateTimer() const
+{
+    return FState->FUpdTimer;
+}
+
+int TMainForm::StoreListener() const
+{
+    return FState->FStoreListener;
+}
+
+QLabel* TMainForm::ConnLabel() const
+{
+    return FState->FConnLabel;
+}
+
+QLabel* TMainForm::VersionLabel() const
+{
+    return FState->FVersionLabel;
+}
+
+QWidget* TMainForm::ScanBox() const
+{
+    return FState->FScanBox;
+}
+
+QWidget* TMainForm::AssetBox() const
+{
+    return FState->FAssetBox;
+}
+
+QProgressBar* TMainForm::AssetProgress() const
+{
+    return FState->FProgress;
+}
+
+void TMainForm::SetLastRefresh(const QString& time)
+{
+    FState->FLastRefresh = time;
+    UpdateVersionLabel();
+}
+
+bool TMainForm::AllPagesBuilt() const
+{
+    return FState->FWaitingPages.isEmpty() && FState->FPageRests.empty();
+}
+
 
 void TMainForm::RunPart(const TMainFormParts::TStep& part)
 {
@@ -175,13 +461,13 @@ void TMainForm::FormCreate()
 
     // 1. Identity.
     if (IsPopOut()) {
-        AppendMainLog(QStringLiteral("Pop-out window: building it (page %1)...").arg(FSoloPage));
+        AppendMainLog(QStringLiteral("Pop-out window: building it (page %1)...").arg(FState->FSoloPage));
         setWindowFlag(Qt::FramelessWindowHint, true);
         setAttribute(Qt::WA_DeleteOnClose, true);
     } else {
         AppendMainLog(QStringLiteral("Start: building the window, version ") + VersionText() + QStringLiteral("..."));
         SetAppExceptionHandler([this](QObject* sender, const std::exception& e) { AppException(sender, e); });
-        FStartCentered = IsCtrlOrShiftDown();
+        FState->FStartCentered = IsCtrlOrShiftDown();
     }
 
     // 3. Settings.
@@ -195,43 +481,43 @@ void TMainForm::FormCreate()
 
     // 5. The server link, for the parts that talk to the server.
     if (!IsPopOut()) {
-        SetServerLink(FSettings->IsServer(), FSettings->ServerUrl, FSettings->ServerToken);
-        SetHealthSettings(FSettings.get());
+        SetServerLink(FState->FSettings->IsServer(), FState->FSettings->ServerUrl, FState->FSettings->ServerToken);
+        SetHealthSettings(FState->FSettings.get());
     }
 
     // 6. Lists and the window's state.
-    FAlive = NewAlive();
-    FLastGroupBy = -1;
-    FHoverRow = -1;
-    FSortCol = FSettings->TableSortColumn;
-    FSortDesc = FSettings->TableSortDesc;
+    FState->FAlive = NewAlive();
+    FState->FLastGroupBy = -1;
+    FState->FHoverRow = -1;
+    FState->FSortCol = FState->FSettings->TableSortColumn;
+    FState->FSortDesc = FState->FSettings->TableSortDesc;
 
     // The main window's own top bar takes the frame away. Set before the window has
     // children, the flag costs nothing; set later, it styles every widget again.
-    if (!IsPopOut() && !parts.BuildTopBar)
-        setWindowFlag(Qt::FramelessWindowHint, CanDrawOwnTopBar() && !FSettings->WindowsTitleBar);
+    if (!IsPopOut())
+        setWindowFlag(Qt::FramelessWindowHint, CanDrawOwnTopBar() && !FState->FSettings->WindowsTitleBar);
 
     // 7.-9. The saved zoom, the zoom root with the panel colour behind everything.
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
     SetUpWindowZoom(*this);
-    FZoomRoot = AddZoomRoot(this);
-    FZoomRoot->setObjectName(QStringLiteral("ZoomRoot"));
-    FillBackground(FZoomRoot, ThemePanelColor());
-    auto* rootLayout = new QVBoxLayout(FZoomRoot);
+    FState->FZoomRoot = AddZoomRoot(this);
+    FState->FZoomRoot->setObjectName(QStringLiteral("ZoomRoot"));
+    FillBackground(FState->FZoomRoot, ThemePanelColor());
+    auto* rootLayout = new QVBoxLayout(FState->FZoomRoot);
     rootLayout->setContentsMargins(0, 0, 0, 0);
     rootLayout->setSpacing(0);
     if (IsPopOut()) {
         outer->setContentsMargins(2, 2, 2, 2);
         FillBackground(this, ThemeLineColor());
     }
-    FBody = new QWidget(FZoomRoot);
-    FBody->setObjectName(QStringLiteral("Body"));
-    auto* bodyLayout = new QHBoxLayout(FBody);
+    FState->FBody = new QWidget(FState->FZoomRoot);
+    FState->FBody->setObjectName(QStringLiteral("Body"));
+    auto* bodyLayout = new QHBoxLayout(FState->FBody);
     bodyLayout->setContentsMargins(0, 0, 0, 0);
     bodyLayout->setSpacing(0);
-    rootLayout->addWidget(FBody, 1);
+    rootLayout->addWidget(FState->FBody, 1);
 
     // 10.
     setWindowTitle(QStringLiteral("Pelidorion ") + VersionText());
@@ -239,7 +525,7 @@ void TMainForm::FormCreate()
     // 11. The status row.
     BuildStatusRow();
     UpdateVersionLabel();
-    if (FSettingsUnread) {
+    if (FState->FSettingsUnread) {
         const QString text = QStringLiteral(
             "settings.ini could not be read, so Pelidorion works with the default settings and leaves the file as it "
             "is until you change a setting.");
@@ -248,63 +534,61 @@ void TMainForm::FormCreate()
     }
 
     // 12. The connection timer.
-    FConnTimer = new QTimer(this);
-    FConnTimer->setInterval(2000);
-    connect(FConnTimer, &QTimer::timeout, this, [this] { ConnTimerTick(); });
+    FState->FConnTimer = new QTimer(this);
+    FState->FConnTimer->setInterval(2000);
+    connect(FState->FConnTimer, &QTimer::timeout, this, [this] { ConnTimerTick(); });
     if (IsPopOut())
         ShowConnState();
     else
         ResetConnection();
-    FConnTimer->start();
+    FState->FConnTimer->start();
 
     // 13. The start check.
-    FStartCheck = new QTimer(this);
-    FStartCheck->setInterval(4000);
-    connect(FStartCheck, &QTimer::timeout, this, [this] { StartCheck(); });
+    FState->FStartCheck = new QTimer(this);
+    FState->FStartCheck->setInterval(4000);
+    connect(FState->FStartCheck, &QTimer::timeout, this, [this] { StartCheck(); });
     if (!IsPopOut())
-        FStartCheck->start();
+        FState->FStartCheck->start();
 
     // 14.
-    RunStartStep(QStringLiteral("the menu"), [&] {
-        if (parts.BuildMenu)
-            parts.BuildMenu(*this);
-        else
-            BuildPlainMenu();
-    });
-    if (!IsPopOut() && FMenuPanel)
-        BuildWindowPad(*this, FMenuPanel);
-    if (IsPopOut() && FMenuPanel) {
-        FMenuPanel->hide();
-        if (FMenuPanel->parentWidget() != FBody)
-            FMenuPanel->parentWidget()->hide();  // the room that keeps its margins
+    RunStartStep(QStringLiteral("the menu"), [this] { BuildPlainMenu(); });
+    if (!IsPopOut() && FState->FMenuPanel)
+        BuildWindowPad(*this, FState->FMenuPanel);
+    if (IsPopOut() && FState->FMenuPanel) {
+        FState->FMenuPanel->hide();
+        if (FState->FMenuPanel->parentWidget() != FState->FBody)
+            FState->FMenuPanel->parentWidget()->hide();  // the room that keeps its margins
     }
     if (!IsPopOut()) {
         if (!parts.BuildCustomers)
             SubscribeVisitBadge();  // else the Customers page's step does
         WatchHistoryButtons();
     }
-    RunStartStep(QStringLiteral("the update bar"), [&] { RunPart(parts.BuildUpdateBar); });
+    RunStartStep(QStringLiteral("the update bar"), [&] {
+        if (parts.Updates && !IsPopOut())
+            BuildUpdateBar(*this);
+    });
 
     // 15. The pages' tab control, its headers hidden.
-    FTabs = new TPageTabs(FBody);
-    FTabs->setObjectName(QStringLiteral("Pages"));
-    FTabs->tabBar()->hide();
-    FTabs->setDocumentMode(true);
-    bodyLayout->addWidget(FTabs, 1);
+    FState->FTabs = new TPageTabs(FState->FBody);
+    FState->FTabs->setObjectName(QStringLiteral("Pages"));
+    FState->FTabs->tabBar()->hide();
+    FState->FTabs->setDocumentMode(true);
+    bodyLayout->addWidget(FState->FTabs, 1);
 
     // Every page but the start page waits for the first picture in a tab kept for it; the
     // hover hints, which reach into the pages, wait with them. The start page
     // is the one the settings name before the access rules are known; when the rules
     // choose another, the start page step builds that one.
     const bool pagesLater = parts.FinishAfterFirstPicture && !IsPopOut();
-    const int front = ChooseStartPage(FSettings->StartPage, FSettings->StartFollowLast, FSettings->LastPage,
+    const int front = ChooseStartPage(FState->FSettings->StartPage, FState->FSettings->StartFollowLast, FState->FSettings->LastPage,
                                       piPageCount, piSettings, [](int) { return true; });
     // Without computer data a cover lies over the start page when it is one of the computer
     // pages, so the page itself waits too and the first picture shows only the cover.
-    if (pagesLater && IsCoveredPage(front) && !FSettings->HasComputerData())
-        FCoveredStartPage = front;
+    if (pagesLater && IsCoveredPage(front) && !FState->FSettings->HasComputerData())
+        FState->FCoveredStartPage = front;
     auto pageStep = [&](const QString& name, const TMainFormParts::TStep& part, int index) {
-        if (pagesLater && (index != front || index == FCoveredStartPage))
+        if (pagesLater && (index != front || index == FState->FCoveredStartPage))
             KeepPageForLater(name, part, index);
         else
             BuildPageStep(name, part, index);
@@ -312,8 +596,8 @@ void TMainForm::FormCreate()
     // 16.
     pageStep(QStringLiteral("the Today page"), parts.BuildToday, piToday);
     pageStep(QStringLiteral("the Computers page"), parts.BuildComputers, piComputers);
-    if (!IsPopOut() || FSoloPage == piComputers)
-        FStoreListener = ComputerStore().Subscribe([this](int what) { StoreChanged(what); });
+    if (!IsPopOut() || FState->FSoloPage == piComputers)
+        FState->FStoreListener = ComputerStore().Subscribe([this](int what) { StoreChanged(what); });
     // 17.
     pageStep(QStringLiteral("the Alerts page"), parts.BuildAlerts, piAlerts);
     pageStep(QStringLiteral("the Apps page"), parts.BuildApps, piApps);
@@ -321,28 +605,28 @@ void TMainForm::FormCreate()
     pageStep(QStringLiteral("the Settings page"), parts.BuildSettings, piSettings);
     pageStep(QStringLiteral("the Customers page"), parts.BuildCustomers, piCustomers);
     RunStartStep(QStringLiteral("the Connect to a server covers"), [this] { BuildConnectCovers(); });
-    RunStartStep(QStringLiteral("the top bar"), [&] { parts.BuildTopBar ? parts.BuildTopBar(*this) : BuildTopBar(*this); });
+    RunStartStep(QStringLiteral("the top bar"), [this] { BuildTopBar(*this); });
     auto hoverStep = [this] { RunStartStep(QStringLiteral("the hover hints"), [this] { RunPart(MainFormParts().SetUpHover); }); };
     if (pagesLater)
-        FAfterFirstPicture.push_back(hoverStep);
+        FState->FAfterFirstPicture.push_back(hoverStep);
     else
         hoverStep();
 
     // 18. A pop-out window ends here.
     if (IsPopOut()) {
         RunStartStep(QStringLiteral("the pop-out page"), [this] { BuildPopOutPage(); });
-        FRefreshTimer = new QTimer(this);
-        FIconTimer = new QTimer(this);
-        FScTimer = new QTimer(this);
-        FUpdTimer = new QTimer(this);
+        FState->FRefreshTimer = new QTimer(this);
+        FState->FIconTimer = new QTimer(this);
+        FState->FScTimer = new QTimer(this);
+        FState->FUpdTimer = new QTimer(this);
         RefreshButtonIcons();
-        if (!FStartupErrors.isEmpty()) {
-            QString text = FStartupErrors;
+        if (!FState->FStartupErrors.isEmpty()) {
+            QString text = FState->FStartupErrors;
             text.replace(QLatin1String("\r\n"), QLatin1String(" ")).replace(QLatin1Char('\n'), QLatin1Char(' '));
             ShowStatus(QStringLiteral("Part of this window could not be built: ") + TrimText(text), true);
-            FStartupErrors.clear();
+            FState->FStartupErrors.clear();
         }
-        FStartDone = true;
+        FState->FStartDone = true;
         LogLine(QStringLiteral("Pop-out window built."));
         return;
     }
@@ -354,12 +638,12 @@ void TMainForm::FormCreate()
     // the Settings page, which runs it).
     const bool later = parts.FinishAfterFirstPicture;
     auto queueFirstDownload = [this] {
-        if (SameAscii(FSettings->BackendUrl, "syncro") && !FSettings->SyncroToken.isEmpty() &&
-            !TrimText(FSettings->SyncroSubdomain).isEmpty()) {
+        if (SameAscii(FState->FSettings->BackendUrl, "syncro") && !FState->FSettings->SyncroToken.isEmpty() &&
+            !TrimText(FState->FSettings->SyncroSubdomain).isEmpty()) {
             QMetaObject::invokeMethod(
                 this,
                 [this] {
-                    if (!FSyncroBusy)
+                    if (!FState->FSyncroBusy)
                         StartSyncroDownload(true);
                 },
                 Qt::QueuedConnection);
@@ -368,44 +652,44 @@ void TMainForm::FormCreate()
         }
     };
     if (later)
-        FAfterFirstPicture.push_back(queueFirstDownload);
+        FState->FAfterFirstPicture.push_back(queueFirstDownload);
     else
         queueFirstDownload();
 
     // 21. The list-refresh timer.
-    FRefreshTimer = new QTimer(this);
-    connect(FRefreshTimer, &QTimer::timeout, this, [this] { ListRefreshTick(); });
+    FState->FRefreshTimer = new QTimer(this);
+    connect(FState->FRefreshTimer, &QTimer::timeout, this, [this] { ListRefreshTick(); });
     ArmListRefresh();
 
     // 22. The icon and look pass, now and within 800 ms of every change of a widget while a
     // window is shown. While pages wait for the first picture, it passes over what that
     // picture shows; the last page built after it runs the whole pass. A window left alone
     // costs no processor time: with nothing changing the timer does not run.
-    FIconTimer = new QTimer(this);
-    FIconTimer->setInterval(800);
-    FIconTimer->setSingleShot(true);
-    RefreshButtonIcons(later && !FWaitingPages.isEmpty());
-    connect(FIconTimer, &QTimer::timeout, this, [this] {
+    FState->FIconTimer = new QTimer(this);
+    FState->FIconTimer->setInterval(800);
+    FState->FIconTimer->setSingleShot(true);
+    RefreshButtonIcons(later && !FState->FWaitingPages.isEmpty());
+    connect(FState->FIconTimer, &QTimer::timeout, this, [this] {
         if (AnyWindowShown())
             RefreshButtonIcons();
     });
-    OnWidgetChange(FIconTimer, [timer = FIconTimer] {
+    OnWidgetChange(FState->FIconTimer, [timer = FState->FIconTimer] {
         if (!timer->isActive())
             timer->start();
     });
-    FIconTimer->start();
+    FState->FIconTimer->start();
 
     // 23. ScreenConnect, first after 20 s, then hourly.
-    FScTimer = new QTimer(this);
-    FScTimer->setInterval(20000);
-    connect(FScTimer, &QTimer::timeout, this, [this] { ScTimerTick(); });
-    FScTimer->start();
+    FState->FScTimer = new QTimer(this);
+    FState->FScTimer->setInterval(20000);
+    connect(FState->FScTimer, &QTimer::timeout, this, [this] { ScTimerTick(); });
+    FState->FScTimer->start();
 
     // 24. Updates, first after 60 s.
-    FUpdTimer = new QTimer(this);
-    FUpdTimer->setInterval(60000);
-    connect(FUpdTimer, &QTimer::timeout, this, [this] { UpdateTimerTick(); });
-    FUpdTimer->start();
+    FState->FUpdTimer = new QTimer(this);
+    FState->FUpdTimer->setInterval(60000);
+    connect(FState->FUpdTimer, &QTimer::timeout, this, [this] { UpdateTimerTick(); });
+    FState->FUpdTimer->start();
 
     // 25.-27. The tray icon, the hot key and the watchdog; the window is built after them.
     auto shellSteps = [this] {
@@ -415,12 +699,13 @@ void TMainForm::FormCreate()
                                    "without them may not work while Pelidorion is the window in use."));
         TMainFormParts& steps = MainFormParts();
         RunPart(steps.CreateShell);
-        RunPart(steps.ApplyHotkey);
-        RunPart(steps.StartWatchdog);
+        if (steps.Shell)
+            ApplyHotkey();
+        StartWatchdog(*this);
         LogLine(QStringLiteral("Window built."));
     };
     if (later)
-        FAfterFirstPicture.push_back(shellSteps);
+        FState->FAfterFirstPicture.push_back(shellSteps);
     else
         shellSteps();
 
@@ -429,50 +714,50 @@ void TMainForm::FormCreate()
 
 void TMainForm::LoadSettings()
 {
-    FSettings = std::make_unique<TAppSettings>();
-    FSettings->ReadOnly = IsPopOut();
+    FState->FSettings = std::make_unique<TAppSettings>();
+    FState->FSettings->ReadOnly = IsPopOut();
     if (!IsPopOut())
-        PublishedSettings() = FSettings.get();
+        PublishedSettings() = FState->FSettings.get();
     try {
-        FSettings->Load();
+        FState->FSettings->Load();
         if (!IsPopOut())
-            SetTabWidth(FSettings->TabKeySpaces);
+            SetTabWidth(FState->FSettings->TabKeySpaces);
         SetLogPath(QFileInfo(TAppSettings::FileName()).absolutePath() + QStringLiteral("/pelidor.log"));
     } catch (const std::exception& e) {
         ReportError(QStringLiteral("Loading settings"), e);
-        LoadDefaultSettings(*FSettings);
+        LoadDefaultSettings(*FState->FSettings);
         // The file is there but unreadable: the defaults must never be saved over it.
-        FSettingsUnread = !IsPopOut() && QFileInfo::exists(TAppSettings::FileName());
+        FState->FSettingsUnread = !IsPopOut() && QFileInfo::exists(TAppSettings::FileName());
     }
 }
 
 TMainForm::~TMainForm()
 {
     // The plain form of the window's destruction: stop what runs, unsubscribe, let go.
-    for (QTimer* timer : {FConnTimer, FStartCheck, FRefreshTimer, FIconTimer, FScTimer, FUpdTimer})
+    for (QTimer* timer : {FState->FConnTimer, FState->FStartCheck, FState->FRefreshTimer, FState->FIconTimer, FState->FScTimer, FState->FUpdTimer})
         if (timer)
             timer->stop();
-    if (FAlive)
-        FAlive->Kill();
+    if (FState->FAlive)
+        FState->FAlive->Kill();
     if (!IsPopOut()) {
         SetAppExceptionHandler({});
         SetShuttingDown();
     }
     try {
-        if (FStoreListener)
-            ComputerStore().Unsubscribe(FStoreListener);
+        if (FState->FStoreListener)
+            ComputerStore().Unsubscribe(FState->FStoreListener);
     } catch (...) {
     }
-    FStoreListener = 0;
-    if (FVisitListener)
-        UnsubscribeVisitItems(FVisitListener);
-    FVisitListener = 0;
+    FState->FStoreListener = 0;
+    if (FState->FVisitListener)
+        UnsubscribeVisitItems(FState->FVisitListener);
+    FState->FVisitListener = 0;
     if (!IsPopOut())
         DestroyShellSteps();
-    FShell.reset();  // the tray icon goes last
+    FState->FShell.reset();  // the tray icon goes last
     if (!IsPopOut()) {
         SetHealthSettings(nullptr);
-        if (PublishedSettings() == FSettings.get())
+        if (PublishedSettings() == FState->FSettings.get())
             PublishedSettings() = nullptr;
     }
 }
@@ -481,44 +766,44 @@ TMainForm::~TMainForm()
 
 void TMainForm::BuildStatusRow()
 {
-    FStatusOuter = new QWidget(FZoomRoot);
-    FStatusOuter->setObjectName(QStringLiteral("StatusRowRoom"));
-    FStatusOuter->setFixedHeight(26);
-    MarkStatusZoomRoot(FStatusOuter);
-    static_cast<QVBoxLayout*>(FZoomRoot->layout())->addWidget(FStatusOuter);
-    auto* outerLayout = new QHBoxLayout(FStatusOuter);
+    FState->FStatusOuter = new QWidget(FState->FZoomRoot);
+    FState->FStatusOuter->setObjectName(QStringLiteral("StatusRowRoom"));
+    FState->FStatusOuter->setFixedHeight(26);
+    MarkStatusZoomRoot(FState->FStatusOuter);
+    static_cast<QVBoxLayout*>(FState->FZoomRoot->layout())->addWidget(FState->FStatusOuter);
+    auto* outerLayout = new QHBoxLayout(FState->FStatusOuter);
     outerLayout->setContentsMargins(0, 0, 0, 0);
-    FStatusRow = new QWidget(FStatusOuter);
-    FStatusRow->setObjectName(QStringLiteral("StatusRow"));
-    outerLayout->addWidget(FStatusRow);
-    auto* row = new QHBoxLayout(FStatusRow);
+    FState->FStatusRow = new QWidget(FState->FStatusOuter);
+    FState->FStatusRow->setObjectName(QStringLiteral("StatusRow"));
+    outerLayout->addWidget(FState->FStatusRow);
+    auto* row = new QHBoxLayout(FState->FStatusRow);
     row->setContentsMargins(12, 0, 0, 0);
     row->setSpacing(0);
 
-    FConnLabel = NewLabel(FStatusRow, QString(), 12, ThemeMutedTextColor(), false);
-    FConnLabel->setObjectName(QStringLiteral("ConnectionState"));
-    FConnLabel->setFixedSize(120, 26);
-    FConnLabel->setCursor(Qt::PointingHandCursor);
-    FConnLabel->setAttribute(Qt::WA_TransparentForMouseEvents, false);
-    FConnLabel->installEventFilter(this);
-    row->addWidget(FConnLabel);
+    FState->FConnLabel = NewLabel(FState->FStatusRow, QString(), 12, ThemeMutedTextColor(), false);
+    FState->FConnLabel->setObjectName(QStringLiteral("ConnectionState"));
+    FState->FConnLabel->setFixedSize(120, 26);
+    FState->FConnLabel->setCursor(Qt::PointingHandCursor);
+    FState->FConnLabel->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    FState->FConnLabel->installEventFilter(this);
+    row->addWidget(FState->FConnLabel);
     row->addSpacing(12);
 
-    FStatus = NewLabel(FStatusRow, QStringLiteral("Ready"), 12, ThemeMutedTextColor(), false);
-    TrackUiText(FStatus, upStatus, 12);
-    FStatus->setObjectName(QStringLiteral("StatusText"));
-    FStatus->setFixedHeight(26);
-    FStatus->setMinimumWidth(40);
-    FStatus->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    FState->FStatus = NewLabel(FState->FStatusRow, QStringLiteral("Ready"), 12, ThemeMutedTextColor(), false);
+    TrackUiText(FState->FStatus, upStatus, 12);
+    FState->FStatus->setObjectName(QStringLiteral("StatusText"));
+    FState->FStatus->setFixedHeight(26);
+    FState->FStatus->setMinimumWidth(40);
+    FState->FStatus->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     // A message longer than the room ends with "..." and shows whole as the hint.
-    FStatus->setAttribute(Qt::WA_TransparentForMouseEvents, false);
-    FStatus->installEventFilter(this);
-    ElideLabel(FStatus);
-    row->addWidget(FStatus, 1);
+    FState->FStatus->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    FState->FStatus->installEventFilter(this);
+    ElideLabel(FState->FStatus);
+    row->addWidget(FState->FStatus, 1);
 
     auto progressBox = [&](const QString& caption, const QString& barName, QWidget*& box, QLabel*& label,
                            QProgressBar*& bar) {
-        box = new QWidget(FStatusRow);
+        box = new QWidget(FState->FStatusRow);
         box->setFixedWidth(200);
         auto* layout = new QHBoxLayout(box);
         layout->setContentsMargins(0, 7, 0, 7);
@@ -535,55 +820,55 @@ void TMainForm::BuildStatusRow()
         row->addWidget(box);
         row->addSpacing(8);
     };
-    progressBox(QStringLiteral("File names"), QStringLiteral("FileScanProgress"), FScanBox, FScanLabel, FScanBar);
-    progressBox(QStringLiteral("Assets"), QStringLiteral("RefreshProgress"), FAssetBox, FAssetLabel, FProgress);
+    progressBox(QStringLiteral("File names"), QStringLiteral("FileScanProgress"), FState->FScanBox, FState->FScanLabel, FState->FScanBar);
+    progressBox(QStringLiteral("Assets"), QStringLiteral("RefreshProgress"), FState->FAssetBox, FState->FAssetLabel, FState->FProgress);
     const QString assetHint = QStringLiteral("Refreshing the computers from Syncro");
-    FAssetLabel->setToolTip(assetHint);
-    FProgress->setToolTip(assetHint);
+    FState->FAssetLabel->setToolTip(assetHint);
+    FState->FProgress->setToolTip(assetHint);
 
-    row->addWidget(BuildZoomControl(*this, FStatusRow, false, false));
+    row->addWidget(BuildZoomControl(*this, FState->FStatusRow, false, false));
     row->addSpacing(8);
 
-    FVersionLabel = NewLabel(FStatusRow, QString(), 12, ThemeMutedTextColor(), false);
-    FVersionLabel->setObjectName(QStringLiteral("VersionLabel"));
-    FVersionLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    FVersionLabel->setFixedHeight(26);
-    FVersionLabel->setAttribute(Qt::WA_TransparentForMouseEvents, false);
-    row->addWidget(FVersionLabel);
+    FState->FVersionLabel = NewLabel(FState->FStatusRow, QString(), 12, ThemeMutedTextColor(), false);
+    FState->FVersionLabel->setObjectName(QStringLiteral("VersionLabel"));
+    FState->FVersionLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    FState->FVersionLabel->setFixedHeight(26);
+    FState->FVersionLabel->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    row->addWidget(FState->FVersionLabel);
     row->addSpacing(8);
 
-    FGrip = new QSizeGrip(FStatusRow);
-    FGrip->setObjectName(QStringLiteral("ResizeCorner"));
-    FGrip->setFixedSize(26, 26);
-    FGrip->setToolTip(QStringLiteral("Drag to make the window bigger or smaller"));
-    row->addWidget(FGrip, 0, Qt::AlignRight | Qt::AlignBottom);
+    FState->FGrip = new QSizeGrip(FState->FStatusRow);
+    FState->FGrip->setObjectName(QStringLiteral("ResizeCorner"));
+    FState->FGrip->setFixedSize(26, 26);
+    FState->FGrip->setToolTip(QStringLiteral("Drag to make the window bigger or smaller"));
+    row->addWidget(FState->FGrip, 0, Qt::AlignRight | Qt::AlignBottom);
 }
 
 void TMainForm::UpdateVersionLabel()
 {
-    if (!FVersionLabel)
+    if (!FState->FVersionLabel)
         return;
-    const QString text = VersionLabelText(FFilesInfo, FLastRefresh, VersionText());
-    FVersionLabel->setText(text);
-    FVersionLabel->setToolTip(VersionLabelHint(FFilesInfo));
-    FVersionLabel->setFixedWidth(int(MeasureTextWidth(text, 8, 120, false)));
+    const QString text = VersionLabelText(FState->FFilesInfo, FState->FLastRefresh, VersionText());
+    FState->FVersionLabel->setText(text);
+    FState->FVersionLabel->setToolTip(VersionLabelHint(FState->FFilesInfo));
+    FState->FVersionLabel->setFixedWidth(int(MeasureTextWidth(text, 8, 120, false)));
 }
 
 void TMainForm::ShowStatus(const QString& text, bool isError)
 {
-    if (!FStatus)
+    if (!FState->FStatus)
         return;
-    FStatus->setText(text);
-    SetLabelColor(FStatus, isError ? ThemeBadColor() : ThemeMutedTextColor());
+    FState->FStatus->setText(text);
+    SetLabelColor(FState->FStatus, isError ? ThemeBadColor() : ThemeMutedTextColor());
     // An error is to be read: while it shows, the files and version line gives it its room
     // (in a small window that line leaves a message some fifteen characters).
-    if (FVersionLabel)
-        FVersionLabel->setVisible(!isError);
+    if (FState->FVersionLabel)
+        FState->FVersionLabel->setVisible(!isError);
 }
 
 QString TMainForm::StatusText() const
 {
-    return FStatus ? FStatus->text() : QString();
+    return FState->FStatus ? FState->FStatus->text() : QString();
 }
 
 void TMainForm::StatusClick()
@@ -605,7 +890,7 @@ void TMainForm::CloseComputerWindows()
 
 void TMainForm::RunApi(TApiWork work, TApiDone done)
 {
-    pelidor::RunApi(*FSettings, FAlive, std::move(work), std::move(done),
+    pelidor::RunApi(*FState->FSettings, FState->FAlive, std::move(work), std::move(done),
                     [this](const QString& text, bool isError) { ShowStatus(text, isError); });
 }
 
@@ -617,17 +902,17 @@ void TMainForm::StoreChanged(int what)
 {
     // A list that reached the store by another road (a mode change, a download) makes
     // the next quiet re-read hand over its answer, whatever the text last seen here.
-    if (what == 0 && !FReplacingStore)
-        FLastListText.clear();
+    if (what == 0 && !FState->FReplacingStore)
+        FState->FLastListText.clear();
     // The pages' parts hold for the list as it was shown, unchanged.
-    if (!FAdoptingParts) {
-        FShownParts.clear();
-        FShownPartsOf = nullptr;
+    if (!FState->FAdoptingParts) {
+        FState->FShownParts.clear();
+        FState->FShownPartsOf = nullptr;
     }
     FillCountLabels();
-    if (!FWaitingPages.isEmpty())
-        FStoreChangedWhileWaiting = true;  // heard again by the pages once they are built
-    Q_EMIT FEvents->StoreChanged(what);
+    if (!FState->FWaitingPages.isEmpty())
+        FState->FStoreChangedWhileWaiting = true;  // heard again by the pages once they are built
+    Q_EMIT FState->FEvents->StoreChanged(what);
 }
 
 namespace {
@@ -693,17 +978,17 @@ TListPartWorks TMainForm::ListPartWorks()
 
 std::shared_ptr<const TListPart> TMainForm::ShownListPart(const QString& name) const
 {
-    if (!FShownPartsOf || FShownPartsOf != ComputerStore().Computers())
+    if (!FState->FShownPartsOf || FState->FShownPartsOf != ComputerStore().Computers())
         return nullptr;
-    return FShownParts.value(name);
+    return FState->FShownParts.value(name);
 }
 
 TListSnapshot TMainForm::ListSnapshot()
 {
     TListSnapshot snapshot = ComputerStore().TakeSnapshot();
     snapshot.BuildFilter = true;
-    snapshot.Areas = SearchAreasFromInt(FSettings->SearchAreas);
-    for (const QString& text : FSettings->Filters) {
+    snapshot.Areas = SearchAreasFromInt(FState->FSettings->SearchAreas);
+    for (const QString& text : FState->FSettings->Filters) {
         TFilterChip chip;
         if (ParseFilterChip(text, chip) && chip.Active && !snapshot.ChipKinds.contains(chip.Kind))
             snapshot.ChipKinds.append(chip.Kind);
@@ -715,11 +1000,11 @@ TListSnapshot TMainForm::ListSnapshot()
 
 void TMainForm::RefreshComputers()
 {
-    if (!FSettings->HasComputerData())
+    if (!FState->FSettings->HasComputerData())
         return;
-    const quint64 serial = ++FListAsked;
+    const quint64 serial = ++FState->FListAsked;
     auto answer = std::make_shared<TListAnswer>();
-    ++FListReadings;
+    ++FState->FListReadings;
     RunApi(
         [answer, snapshot = std::make_shared<TListSnapshot>(ListSnapshot()),
          works = ListPartWorks()](TPelidorApi& api) -> std::optional<JsonValue> {
@@ -728,9 +1013,9 @@ void TMainForm::RefreshComputers()
             return JsonValue();
         },
         [this, serial, answer](JsonValue* done) {
-            const bool again = --FListReadings == 0 && FListWantedAgain && !done;
-            if (FListReadings == 0)
-                FListWantedAgain = false;
+            const bool again = --FState->FListReadings == 0 && FState->FListWantedAgain && !done;
+            if (FState->FListReadings == 0)
+                FState->FListWantedAgain = false;
             if (done)
                 ShowNewList(serial, answer);
             else if (again)
@@ -740,8 +1025,8 @@ void TMainForm::RefreshComputers()
 
 void TMainForm::RefreshComputersUnlessReading()
 {
-    if (FListReadings > 0 && FSettings->HasComputerData()) {
-        FListWantedAgain = true;
+    if (FState->FListReadings > 0 && FState->FSettings->HasComputerData()) {
+        FState->FListWantedAgain = true;
         return;
     }
     RefreshComputers();
@@ -754,52 +1039,52 @@ void TMainForm::ShowNewList(quint64 serial, const std::shared_ptr<TListAnswer>& 
 
 void TMainForm::HandOverList(quint64 serial, const std::shared_ptr<TListAnswer>& answer, bool logSlow)
 {
-    if (serial < FListShown)
+    if (serial < FState->FListShown)
         return;
     // The same answer as the list shown, prepared with the same data: nothing to show anew.
-    if (answer->List && !FLastListText.isEmpty() && answer->Text == FLastListText
+    if (answer->List && !FState->FLastListText.isEmpty() && answer->Text == FState->FLastListText
         && ComputerStore().SameAsShown(*answer->List)) {
-        FListShown = serial;
+        FState->FListShown = serial;
         return;
     }
     if (answer->List) {
         QElapsedTimer watch;
         watch.start();
-        const QString previous = FLastListText;
-        FLastListText = answer->Text;
-        FReplacingStore = true;
+        const QString previous = FState->FLastListText;
+        FState->FLastListText = answer->Text;
+        FState->FReplacingStore = true;
         // The pages' parts fit the list as prepared, not one whose records the UI thread
         // handles again; a window that does not hear the store could not tell them stale.
-        auto shownParts = std::move(FShownParts);
-        const JsonValue* shownPartsOf = FShownPartsOf;
-        const bool withParts = FStoreListener != 0 && answer->List->UiRecords.empty() && answer->List->Data;
-        FShownParts = withParts ? std::move(answer->Parts) : decltype(FShownParts)();
-        FShownPartsOf = withParts ? ComputersOf(*answer->List->Data) : nullptr;
+        auto shownParts = std::move(FState->FShownParts);
+        const JsonValue* shownPartsOf = FState->FShownPartsOf;
+        const bool withParts = FState->FStoreListener != 0 && answer->List->UiRecords.empty() && answer->List->Data;
+        FState->FShownParts = withParts ? std::move(answer->Parts) : decltype(FState->FShownParts)();
+        FState->FShownPartsOf = withParts ? ComputersOf(*answer->List->Data) : nullptr;
         answer->Parts.clear();
-        FAdoptingParts = true;
+        FState->FAdoptingParts = true;
         bool adopted = false;
         try {
             adopted = ComputerStore().Adopt(*answer->List);
         } catch (...) {
-            FAdoptingParts = false;
-            FReplacingStore = false;
-            FListShown = serial;
+            FState->FAdoptingParts = false;
+            FState->FReplacingStore = false;
+            FState->FListShown = serial;
             throw;
         }
-        FAdoptingParts = false;
-        FReplacingStore = false;
+        FState->FAdoptingParts = false;
+        FState->FReplacingStore = false;
         if (!adopted) {
-            FShownParts = std::move(shownParts);
-            FShownPartsOf = shownPartsOf;
+            FState->FShownParts = std::move(shownParts);
+            FState->FShownPartsOf = shownPartsOf;
         }
         if (adopted) {
-            FListShown = serial;
+            FState->FListShown = serial;
             if (logSlow)
                 LogIfSlow(QStringLiteral("Showing the new computer list everywhere"), watch.elapsed());
             SaveCarriedNotes();
             return;
         }
-        FLastListText = previous;
+        FState->FLastListText = previous;
         answer->Raw = std::move(answer->List->Data);
         answer->List.reset();
     }
@@ -808,9 +1093,9 @@ void TMainForm::HandOverList(quint64 serial, const std::shared_ptr<TListAnswer>&
     // A branch tag, note, favourite or ScreenConnect machine changed while the list was
     // prepared, or it was not prepared: prepare it (again) with what holds now. Until it is
     // shown it counts as a reading, so that a page that wants a list waits for this one.
-    ++FListReadings;
+    ++FState->FListReadings;
     RunInBackground(
-        FAlive,
+        FState->FAlive,
         [answer, snapshot = std::make_shared<TListSnapshot>(ListSnapshot()),
          works = ListPartWorks()]() -> std::optional<JsonValue> {
             JsonValue data = std::move(*answer->Raw);
@@ -820,8 +1105,8 @@ void TMainForm::HandOverList(quint64 serial, const std::shared_ptr<TListAnswer>&
             return JsonValue();
         },
         [this, serial, answer, logSlow](JsonValue*) {
-            if (--FListReadings == 0)
-                FListWantedAgain = false;
+            if (--FState->FListReadings == 0)
+                FState->FListWantedAgain = false;
             HandOverList(serial, answer, logSlow);
         },
         {});
@@ -855,37 +1140,37 @@ std::pair<QString, bool> ReloadStatusText(const QString& reload, const QString& 
 
 void TMainForm::ReloadComputersClick(QWidget* button)
 {
-    if (!FSettings->HasComputerData())
+    if (!FState->FSettings->HasComputerData())
         return;
-    if (!FSettings->IsServer()) {
-        if (SameAscii(TrimText(FSettings->BackendUrl), "syncro") && !FSettings->SyncroToken.isEmpty() &&
-            !TrimText(FSettings->SyncroSubdomain).isEmpty()) {
-            if (!FSyncroBusy)
+    if (!FState->FSettings->IsServer()) {
+        if (SameAscii(TrimText(FState->FSettings->BackendUrl), "syncro") && !FState->FSettings->SyncroToken.isEmpty() &&
+            !TrimText(FState->FSettings->SyncroSubdomain).isEmpty()) {
+            if (!FState->FSyncroBusy)
                 StartSyncroDownload(true);
             ShowStatus(QStringLiteral("Reading Syncro again. The list updates when that is done."), false);
         } else {
             RefreshComputers();
         }
-        if (!FSettings->ScreenConnectSecret.isEmpty() && MainFormParts().StartScreenConnectPull)
+        if (!FState->FSettings->ScreenConnectSecret.isEmpty() && MainFormParts().StartScreenConnectPull)
             MainFormParts().StartScreenConnectPull(*this, true);
         return;
     }
-    if (FComputersReloading)
+    if (FState->FComputersReloading)
         return;
-    FComputersReloading = true;
+    FState->FComputersReloading = true;
     QPointer<QWidget> reloadButton = button;
     if (reloadButton)
         reloadButton->setEnabled(false);
     ShowStatus(QStringLiteral("Asking Syncro for changes..."), false);
     const auto finish = [this, reloadButton] {
-        FComputersReloading = false;
+        FState->FComputersReloading = false;
         if (reloadButton)
             reloadButton->setEnabled(true);
     };
-    const quint64 serial = ++FListAsked;
+    const quint64 serial = ++FState->FListAsked;
     auto list = std::make_shared<TListAnswer>();
     pelidor::RunApi(
-        *FSettings, FAlive,
+        *FState->FSettings, FState->FAlive,
         [list, snapshot = std::make_shared<TListSnapshot>(ListSnapshot()),
          works = ListPartWorks()](TPelidorApi& api) -> std::optional<JsonValue> {
             QString reload;
@@ -941,10 +1226,10 @@ void TMainForm::ReloadComputersClick(QWidget* button)
 
 void TMainForm::SyncNowClick()
 {
-    if (SameAscii(TrimText(FSettings->BackendUrl), "syncro")) {
-        if (MainFormParts().SyncroSyncClick)
-            MainFormParts().SyncroSyncClick(*this);
-        else if (!FSyncroBusy)
+    if (SameAscii(TrimText(FState->FSettings->BackendUrl), "syncro")) {
+        if (MainFormParts().Settings)
+            SettingsSyncroSync(*this);
+        else if (!FState->FSyncroBusy)
             StartSyncroDownload(false);
         return;
     }
@@ -957,15 +1242,15 @@ void TMainForm::SyncNowClick()
 void TMainForm::ReplaceStore(const JsonValue& answer)
 {
     // Lists asked for before this one are dropped when they arrive.
-    FListShown = ++FListAsked;
-    FReplacingStore = true;
+    FState->FListShown = ++FState->FListAsked;
+    FState->FReplacingStore = true;
     try {
         ComputerStore().Replace(answer);
     } catch (...) {
-        FReplacingStore = false;
+        FState->FReplacingStore = false;
         throw;
     }
-    FReplacingStore = false;
+    FState->FReplacingStore = false;
 }
 
 void TMainForm::SaveCarriedNotes()
@@ -991,63 +1276,63 @@ void TMainForm::SaveCarriedNote(const TCarriedNote& note)
 
 void TMainForm::ArmListRefresh()
 {
-    if (!FRefreshTimer)
+    if (!FState->FRefreshTimer)
         return;
-    FRefreshTimer->stop();
+    FState->FRefreshTimer->stop();
     // Minutes beyond what a timer can count are held to its longest interval.
     auto start = [this](int minutes) {
-        FRefreshTimer->setInterval(int(std::min<qint64>(qint64(minutes) * 60000, INT_MAX)));
-        FRefreshTimer->start();
+        FState->FRefreshTimer->setInterval(int(std::min<qint64>(qint64(minutes) * 60000, INT_MAX)));
+        FState->FRefreshTimer->start();
     };
-    if (FSettings->IsServer()) {
-        if (IsPopOut() || FSettings->ListRefreshMinutes < 1)
+    if (FState->FSettings->IsServer()) {
+        if (IsPopOut() || FState->FSettings->ListRefreshMinutes < 1)
             return;
-        start(FSettings->ListRefreshMinutes);
+        start(FState->FSettings->ListRefreshMinutes);
     } else {
-        if (FSettings->SyncroRefreshMinutes < 1)
+        if (FState->FSettings->SyncroRefreshMinutes < 1)
             return;
-        start(FSettings->SyncroRefreshMinutes);
+        start(FState->FSettings->SyncroRefreshMinutes);
     }
 }
 
 void TMainForm::ListRefreshTick()
 {
-    if (FSettings->IsServer()) {
+    if (FState->FSettings->IsServer()) {
         QuietListRefresh();
         return;
     }
-    if (SameAscii(FSettings->BackendUrl, "syncro") && !FSettings->SyncroToken.isEmpty() &&
-        !TrimText(FSettings->SyncroSubdomain).isEmpty() && !FSyncroBusy)
+    if (SameAscii(FState->FSettings->BackendUrl, "syncro") && !FState->FSettings->SyncroToken.isEmpty() &&
+        !TrimText(FState->FSettings->SyncroSubdomain).isEmpty() && !FState->FSyncroBusy)
         StartSyncroDownload(true);
 }
 
 void TMainForm::QuietListRefresh()
 {
-    if (IsPopOut() || FListRefreshing || FComputersReloading || !FSettings->HasComputerData())
+    if (IsPopOut() || FState->FListRefreshing || FState->FComputersReloading || !FState->FSettings->HasComputerData())
         return;
-    FListRefreshing = true;
-    const quint64 serial = ++FListAsked;
+    FState->FListRefreshing = true;
+    const quint64 serial = ++FState->FListAsked;
     auto list = std::make_shared<TListAnswer>();
     pelidor::RunApi(
-        *FSettings, FAlive,
+        *FState->FSettings, FState->FAlive,
         [list, snapshot = std::make_shared<TListSnapshot>(ListSnapshot()), works = ListPartWorks(),
-         last = FLastListText](TPelidorApi& api) -> std::optional<JsonValue> {
+         last = FState->FLastListText](TPelidorApi& api) -> std::optional<JsonValue> {
             PrepareAnswer(*list, api.GetComputers(), std::move(*snapshot), last);
             MakeListParts(*list, works);
             return JsonValue();
         },
         [this, serial, list](JsonValue* answer) {
-            FListRefreshing = false;
-            if (FComputersReloading || !answer)
+            FState->FListRefreshing = false;
+            if (FState->FComputersReloading || !answer)
                 return;
-            if (list->Text == FLastListText)
+            if (list->Text == FState->FLastListText)
                 return;
             HandOverList(serial, list, false);
         },
         [this](const QString& text, bool isError) {
             if (!isError)
                 return;
-            FListRefreshing = false;
+            FState->FListRefreshing = false;
             LogLine(QStringLiteral("Reading the computer list again (every few minutes): ") + text);
         });
 }
@@ -1066,8 +1351,8 @@ void TMainForm::StartSyncroDownload(bool quiet)
 
 void TMainForm::ScTimerTick()
 {
-    FScTimer->setInterval(3600000);
-    if (FSettings->ScreenConnectSecret.isEmpty() || !MainFormParts().StartScreenConnectPull)
+    FState->FScTimer->setInterval(3600000);
+    if (FState->FSettings->ScreenConnectSecret.isEmpty() || !MainFormParts().StartScreenConnectPull)
         return;
     try {
         MainFormParts().StartScreenConnectPull(*this, true);
@@ -1078,25 +1363,25 @@ void TMainForm::ScTimerTick()
 
 void TMainForm::UpdateTimerTick()
 {
-    if (MainFormParts().UpdateTimerTick) {
-        MainFormParts().UpdateTimerTick(*this);
+    if (MainFormParts().Updates) {
+        pelidor::UpdateTimerTick(*this);
         return;
     }
-    FUpdTimer->setInterval(30 * 60000);
+    FState->FUpdTimer->setInterval(30 * 60000);
 }
 
 bool TMainForm::SaveSettings(bool userChanged)
 {
-    if (FSettingsUnread && !userChanged) {
-        if (!FToldSettingsUnread) {
-            FToldSettingsUnread = true;
+    if (FState->FSettingsUnread && !userChanged) {
+        if (!FState->FToldSettingsUnread) {
+            FState->FToldSettingsUnread = true;
             LogLine(QStringLiteral("Settings: not saved, because settings.ini could not be read at the start; the file "
                                    "stays as it is until a setting is changed."));
         }
         return false;
     }
-    FSettings->Save();
-    FSettingsUnread = false;
+    FState->FSettings->Save();
+    FState->FSettingsUnread = false;
     return true;
 }
 
@@ -1111,28 +1396,26 @@ void TMainForm::showEvent(QShowEvent* event)
 void TMainForm::FormShow()
 {
     SetMinWindowSize(this, 800, 600);
-    TMainFormParts& parts = MainFormParts();
     if (IsPopOut()) {
         CheckWindowHandle(QStringLiteral("when the pop-out window was shown"));
         return;
     }
     CheckWindowHandle(QStringLiteral("when the window was shown"));
-    if (FAfterFirstPicture.empty())
+    if (FState->FAfterFirstPicture.empty())
         SetWindowIcons(this);
     else  // the theme's icon is looked up once the window is painted
-        FAfterFirstPicture.insert(FAfterFirstPicture.begin(), [this] { SetWindowIcons(this); });
+        FState->FAfterFirstPicture.insert(FState->FAfterFirstPicture.begin(), [this] { SetWindowIcons(this); });
     try {
-        parts.ApplyTopBar ? parts.ApplyTopBar(*this) : ApplyTopBar(*this);
+        ApplyTopBar(*this);
     } catch (const std::exception& e) {
         ReportError(QStringLiteral("Setting up the top bar"), e);
     }
-    if (parts.CheckWindowMapping)
-        parts.CheckWindowMapping(*this, QStringLiteral("when the window was shown"));
-    if (!FPlaced) {
-        FPlaced = true;
+    CheckWindowMapping(*this, QStringLiteral("when the window was shown"));
+    if (!FState->FPlaced) {
+        FState->FPlaced = true;
         LogLine(QStringLiteral("Window shown."));
-        RestoreWindowPlacement(this, *FSettings, FStartCentered);
-        if (!FAfterFirstPicture.empty())
+        RestoreWindowPlacement(this, *FState->FSettings, FState->FStartCentered);
+        if (!FState->FAfterFirstPicture.empty())
             WaitForFirstPicture();
     }
 }
@@ -1143,7 +1426,7 @@ void TMainForm::changeEvent(QEvent* event)
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
         FormActivate();
     // Minimising hides the window to the tray instead, when the technician wants that.
-    if (event->type() == QEvent::WindowStateChange && !IsPopOut() && isMinimized() && FSettings->HideOnMinimize &&
+    if (event->type() == QEvent::WindowStateChange && !IsPopOut() && isMinimized() && FState->FSettings->HideOnMinimize &&
         Shell() && Shell()->TrayAdded())
         QTimer::singleShot(0, this, [this] {
             setWindowState(windowState() & ~Qt::WindowMinimized);
@@ -1155,12 +1438,10 @@ void TMainForm::FormActivate()
 {
     try {
         CheckWindowHandle(QStringLiteral("when the window became active"));
-        TMainFormParts& parts = MainFormParts();
-        if (parts.CheckWindowMapping && !IsPopOut())
-            parts.CheckWindowMapping(*this, QStringLiteral("when the window became active"));
+        CheckWindowMapping(*this, QStringLiteral("when the window became active"));
         update();
-        if (FTabs && (FTabs->currentIndex() == piDocuments || FTabs->currentIndex() == piApps))
-            Q_EMIT FEvents->WindowActivated(FTabs->currentIndex());
+        if (FState->FTabs && (FState->FTabs->currentIndex() == piDocuments || FState->FTabs->currentIndex() == piApps))
+            Q_EMIT FState->FEvents->WindowActivated(FState->FTabs->currentIndex());
     } catch (const std::exception& e) {
         ReportError(QStringLiteral("Activating the window"), e);
     }
@@ -1169,25 +1450,25 @@ void TMainForm::FormActivate()
 void TMainForm::CheckWindowHandle(const QString& when)
 {
     const quint64 current = quint64(internalWinId());
-    if (FMainWnd != 0 && current != 0 && FMainWnd != current) {
+    if (FState->FMainWnd != 0 && current != 0 && FState->FMainWnd != current) {
         LogLine(QStringLiteral("The main window got a new window handle (%1, was %2), noticed %3.")
                     .arg(current, 0, 16)
-                    .arg(FMainWnd, 0, 16)
+                    .arg(FState->FMainWnd, 0, 16)
                     .arg(when));
-        FMainWnd = current;
+        FState->FMainWnd = current;
         try {
-            MainFormParts().ApplyTopBar ? MainFormParts().ApplyTopBar(*this) : ApplyTopBar(*this);
+            ApplyTopBar(*this);
         } catch (const std::exception& e) {
             ReportError(QStringLiteral("Setting up the top bar again"), e);
         }
     }
     if (current != 0)
-        FMainWnd = current;
+        FState->FMainWnd = current;
 }
 
 void TMainForm::HotkeyPressed()
 {
-    LogLine(QStringLiteral("Hotkey ") + FSettings->Hotkey + QStringLiteral(" pressed."));
+    LogLine(QStringLiteral("Hotkey ") + FState->FSettings->Hotkey + QStringLiteral(" pressed."));
     try {
         MoveToPointerMonitor(this);
     } catch (const std::exception& e) {
@@ -1200,8 +1481,7 @@ void TMainForm::ShowFromTray()
 {
     BringFormToFront(this);
     ShowTaskbarButton(this, true);
-    if (MainFormParts().CheckWindowMapping && !IsPopOut())
-        MainFormParts().CheckWindowMapping(*this, QStringLiteral("when the window came back from the tray"));
+    CheckWindowMapping(*this, QStringLiteral("when the window came back from the tray"));
 }
 
 void TMainForm::closeEvent(QCloseEvent* event)
@@ -1209,23 +1489,23 @@ void TMainForm::closeEvent(QCloseEvent* event)
     // Closing the main window keeps the pages' state and the settings first.
     if (!IsPopOut()) {
         try {
-            SaveWindowPlacement(this, *FSettings);
-            Q_EMIT FEvents->Closing();
+            SaveWindowPlacement(this, *FState->FSettings);
+            Q_EMIT FState->FEvents->Closing();
             SaveSettings(false);
         } catch (const std::exception& e) {
             ReportError(QStringLiteral("Saving the window position"), e);
         }
     }
-    if (MainFormParts().CloseQuery) {
-        if (!MainFormParts().CloseQuery(*this)) {
+    if (MainFormParts().Shell) {
+        if (!CloseQuery()) {
             event->ignore();
             return;
         }
     } else if (!IsPopOut()) {
         // Plain form: without a tray icon every close is a real quit.
-        if (FRefreshTimer)
-            FRefreshTimer->stop();
-        FAlive->Kill();
+        if (FState->FRefreshTimer)
+            FState->FRefreshTimer->stop();
+        FState->FAlive->Kill();
         SetShuttingDown();
         WaitForBackgroundWork(5000);
     }

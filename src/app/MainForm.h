@@ -4,10 +4,14 @@
 // computer store, its timers, and the hooks that lower modules declare. A pop-out
 // window is the same class made for one page.
 //
-// The pages, the menu frame, the top bar, the tray and the other pieces that later
-// parts of the program build are reached through TMainFormParts; a piece that is not
-// there yet gets its plain form (named beside each seam), so the window is whole and
-// usable meanwhile.
+// The window's own parts in src/app (the Settings page, the update part, the shell, the
+// top bar, the menus) are called directly, each switched on by TMainFormParts; the pages
+// and the workbench above app are reached through its page steps and upward hooks, and
+// hear the window through TWindowEvents. A part that is off gets its plain form (named
+// beside each switch and hook), so the window is whole and usable meanwhile.
+//
+// The window's fields are in TMainFormState (MainFormState.h), which only the files that
+// make up the window include: a change to them rebuilds those files alone.
 
 #include "app/PageHistory.h"
 #include "app/MainFormParts.h"
@@ -66,23 +70,33 @@ class TMainForm;
 // functions that the layers above call with a TPageWindow reach the window through this.
 TMainForm& MainFormOf(TPageWindow& window);
 
-class TMainForm : public TPageWindow {
+struct TMainFormState;
+// Owns the window's state (MainFormState.h). TMainForm's first base, so that the state is
+// there until the widget and its children are gone.
+class TMainFormStateOwner {
+protected:
+    TMainFormStateOwner();
+    ~TMainFormStateOwner();
+    std::unique_ptr<TMainFormState> FState;
+};
+
+class TMainForm : private TMainFormStateOwner, public TPageWindow {
 public:
     // The main window.
     TMainForm();
     ~TMainForm() override;
 
     // A pop-out window (TPopOutWindow) has its main window behind it.
-    bool IsPopOut() const override { return FSoloMain != nullptr; }
+    bool IsPopOut() const override;
     // A pop-out's main window (null in a main window), its page and the Documents place it
     // opened at.
-    TMainForm* SoloMain() const { return FSoloMain; }
-    int SoloPage() const { return FSoloPage; }
-    QString SoloNav() const { return FSoloNav; }
-    TAppSettings& Settings() override { return *FSettings; }
-    const IAlivePtr& Alive() const override { return FAlive; }
+    TMainForm* SoloMain() const;
+    int SoloPage() const;
+    QString SoloNav() const;
+    TAppSettings& Settings() override;
+    const IAlivePtr& Alive() const override;
     // The events the pages of this window listen to.
-    TWindowEvents* Events() const override { return FEvents; }
+    TWindowEvents* Events() const override;
 
     // ---- reports and log (ErrorReports.cpp) --------------------------------
     void LogLine(const QString& text) override;
@@ -100,21 +114,21 @@ public:
     // one per turn of the event loop, so that a click, a key or a paint waits for one page
     // to be built at most, not for all of them.
     void RunNextStartStep();
-    bool StartFinished() const { return FAfterFirstPicture.empty(); }
+    bool StartFinished() const;
     // A page that waits for the first picture is built now, into its kept place; nothing
     // for a page that is built. ShowPage asks for it before it shows a page.
     void EnsurePage(int index);
-    bool PageWaits(int index) const { return FWaitingPages.contains(index); }
+    bool PageWaits(int index) const;
     // A page built by its waiting step may leave the rest of its build to the next step, so
     // that one turn of the event loop builds only a part of a large page. The rest runs at
     // once where the page is built otherwise (asked for, or not kept for later), and before
     // the page is shown (EnsurePage). The name is the step's in the log.
     void FinishPageLater(int index, const QString& name, std::function<void()> rest);
-    bool PageHasRest(int index) const { return FPageRests.count(index) > 0; }
+    bool PageHasRest(int index) const;
     // Today, Computers, Alerts and Customers: the pages a Connect to a server cover lies over.
     static bool IsCoveredPage(int index);
-    QString StartupErrors() const { return FStartupErrors; }
-    bool StartDone() const { return FStartDone; }
+    QString StartupErrors() const;
+    bool StartDone() const;
 
     // ---- status line and background calls --------------------------------
     void ShowStatus(const QString& text, bool isError) override;
@@ -129,17 +143,17 @@ public:
 
     // ---- pages ---------------------------------------------------------------
     // The zoom root holds everything; the body row holds the menu panel and the pages.
-    QWidget* ZoomRoot() const override { return FZoomRoot; }
-    QWidget* Body() const { return FBody; }
-    QTabWidget* Tabs() const override { return FTabs; }
-    void SetMenuPanel(QWidget* panel) { FMenuPanel = panel; }
-    QWidget* MenuPanel() const { return FMenuPanel; }
+    QWidget* ZoomRoot() const override;
+    QWidget* Body() const;
+    QTabWidget* Tabs() const override;
+    void SetMenuPanel(QWidget* panel);
+    QWidget* MenuPanel() const;
     // A tab with the page's header; the page puts its content below it.
     QWidget* AddPage(const QString& title) override;
     // The area below a tab's header for the page's content.
     QWidget* AddPageBody(QWidget* tab) override;
-    QLabel* PageHeader() const override { return FPageHeader; }
-    QList<QLabel*>& PageHeaders() { return FPageHeaders; }
+    QLabel* PageHeader() const override;
+    QList<QLabel*>& PageHeaders();
     // In the glossy look the page titles stand on their bars in the band of the top bar's
     // pieces (caption buttons, move handle, favourite apps). Where a narrow window or a large
     // zoom brings a title's letters under one of them, its bar grows above the title until the
@@ -151,23 +165,23 @@ public:
     void FitPageTitleRooms();
     void ShowPage(int index) override;
     void ShowSettingsTab(int tab);
-    void SetSettingsTab(int tab) { FSetTab = tab; }
-    int SettingsTab() const { return FSetTab; }
-    void SetModalDialog(bool modal) override { FModalDialog = modal; }
-    bool ModalDialog() const { return FModalDialog; }
+    void SetSettingsTab(int tab);
+    int SettingsTab() const;
+    void SetModalDialog(bool modal) override;
+    bool ModalDialog() const;
     void ApplyMenuFold();
     void MenuFoldClick();
     void UpdateMenuBadge();
-    QPushButton* MenuFold() const { return FMenuFold; }
-    QWidget* MenuBadge() const { return FMenuBadge; }
+    QPushButton* MenuFold() const;
+    QWidget* MenuBadge() const;
     // The look pass over the window (and the other shown windows). shownOnly: only the
     // buttons that show with this window (for its first picture); hidden pages and panels
     // wait for the next whole pass.
     void RefreshButtonIcons(bool shownOnly = false);
     void CoverConnectClick();
     void CoverSampleClick();
-    bool ShowServerFields() const { return FShowServerFields; }
-    void SetShowServerFields(bool shown) { FShowServerFields = shown; }
+    bool ShowServerFields() const;
+    void SetShowServerFields(bool shown);
 
     // ---- page history ----------------------------------------------------------
     TNavPlace CurrentPlace() const;
@@ -178,7 +192,7 @@ public:
     // From now on the mouse's back and forward buttons step through the history wherever
     // the pointer is in the window.
     void WatchHistoryButtons();
-    TPageHistory& History() { return FNav; }
+    TPageHistory& History();
 
     // ---- the server connection and signing in ---------------------------------
     void ResetConnection();
@@ -186,7 +200,7 @@ public:
     void ConnTimerTick();  // the connection timer's handler, every 2 s
     void ConnCheckNow();
     void ConnLabelClick();
-    bool ConnChecking() const { return FConnChecking; }
+    bool ConnChecking() const;
     void ConnectToServer(const QString& address, const QString& key);
     void LoadServerUser();
     void ApplyServerMe();
@@ -195,11 +209,11 @@ public:
     // After the mode, the server or the standalone data changed: the link, the
     // connection display, the areas, and the data read again.
     void AfterModeChange(const QString& statusText);
-    bool CanPublish() const { return FCanPublish; }
+    bool CanPublish() const;
     // The update part's state (app/update/Update.h) and when the last update check started
     // or Later was pressed (invalid: none this run).
-    std::shared_ptr<TUpdateState>& UpdateSlot() { return FUpd; }
-    QDateTime& UpdLastCheck() { return FUpdLastCheck; }
+    std::shared_ptr<TUpdateState>& UpdateSlot();
+    QDateTime& UpdLastCheck();
     // "Upload this computer's settings": asks, then copies the local Documents and Apps
     // profiles up to the server.
     void UploadLocalClick(QWidget* sender);
@@ -209,8 +223,8 @@ public:
     bool PageUsable(int index) const;
     int FirstUsablePage() const;
     void UpdateConnectCovers();
-    QList<QWidget*>& ConnectCovers() { return FConnectCovers; }
-    QList<QPushButton*>& MenuButtons() { return FMenuButtons; }
+    QList<QWidget*>& ConnectCovers();
+    QList<QPushButton*>& MenuButtons();
 
     // ---- data ----------------------------------------------------------------
     void RefreshComputers() override;
@@ -226,25 +240,25 @@ public:
     // The Computers page's "Reload": asks for changes first (Server mode) or reads the
     // RMM again (Standalone), then shows the list. The button is disabled while it runs.
     void ReloadComputersClick(QWidget* button) override;
-    bool ComputersReloading() const { return FComputersReloading; }
+    bool ComputersReloading() const;
     // The Today page's "Sync from Syncro".
     void SyncNowClick() override;
-    QString LastListText() const { return FLastListText; }
+    QString LastListText() const;
     void SaveCarriedNotes();
     void SaveCarriedNote(const TCarriedNote& note);
     void ArmListRefresh();
     void ListRefreshTick();
     void QuietListRefresh();
-    QTimer* RefreshTimer() const { return FRefreshTimer; }
-    bool SyncroBusy() const { return FSyncroBusy; }
-    void SetSyncroBusy(bool busy) { FSyncroBusy = busy; }
+    QTimer* RefreshTimer() const;
+    bool SyncroBusy() const;
+    void SetSyncroBusy(bool busy);
 
     // Saves settings.ini. While the file that exists could not be read at the start,
     // only a save that follows a change by the user writes it; other saves are skipped
     // (logged once) so that the defaults never replace the user's file. Raises when
     // the file cannot be written. Returns whether it was written.
     bool SaveSettings(bool userChanged) override;
-    bool SettingsUnread() const { return FSettingsUnread; }
+    bool SettingsUnread() const;
 
     // ---- window events -------------------------------------------------------
     void CheckWindowHandle(const QString& when);
@@ -261,32 +275,28 @@ public:
     // true; any other close hides the window to the tray and answers false.
     bool CloseQuery();
     class TWinShell* Shell() const;
-    bool ReallyQuit() const { return FReallyQuit; }
-    void SetReallyQuit(bool really) { FReallyQuit = really; }
+    bool ReallyQuit() const;
+    void SetReallyQuit(bool really);
 
     // Timers, for the parts that drive them.
-    QTimer* ConnTimer() const { return FConnTimer; }
-    QTimer* StartCheckTimer() const { return FStartCheck; }
-    QTimer* IconTimer() const { return FIconTimer; }
-    QTimer* ScTimer() const { return FScTimer; }
-    QTimer* UpdateTimer() const { return FUpdTimer; }
-    int StoreListener() const { return FStoreListener; }
-    QLabel* ConnLabel() const { return FConnLabel; }
-    QLabel* VersionLabel() const { return FVersionLabel; }
+    QTimer* ConnTimer() const;
+    QTimer* StartCheckTimer() const;
+    QTimer* IconTimer() const;
+    QTimer* ScTimer() const;
+    QTimer* UpdateTimer() const;
+    int StoreListener() const;
+    QLabel* ConnLabel() const;
+    QLabel* VersionLabel() const;
     // The Documents page's file scan in the status row (EmbeddedPages.cpp): the files text
     // in the version label, the scan box shown with its bar while scanning.
     void ShowScanProgress(bool scanning, double fraction, const QString& hint, const QString& filesText);
-    QWidget* ScanBox() const { return FScanBox; }
+    QWidget* ScanBox() const;
     // The main window's listener that keeps the menu's Next-visit badge up to date.
     void SubscribeVisitBadge();
     // The RMM download's progress in the status row, and the time of the last one.
-    QWidget* AssetBox() const { return FAssetBox; }
-    QProgressBar* AssetProgress() const { return FProgress; }
-    void SetLastRefresh(const QString& time)
-    {
-        FLastRefresh = time;
-        UpdateVersionLabel();
-    }
+    QWidget* AssetBox() const;
+    QProgressBar* AssetProgress() const;
+    void SetLastRefresh(const QString& time);
 
 protected:
     // A pop-out window of one page with its main window behind it (TPopOutWindow).
@@ -339,125 +349,8 @@ private:
     // The tray's part of the window's destruction, before the shell goes.
     void DestroyShellSteps();
 
-    // Fields in the order the window's parts own them.
-    std::unique_ptr<TAppSettings> FSettings;
-    QTabWidget* FTabs = nullptr;
-    QLabel* FStatus = nullptr;
-    QList<QPushButton*> FMenuButtons;
-    QWidget* FMenuPanel = nullptr;
-    bool FModalDialog = false;
-    QTimer* FScTimer = nullptr;
-    QTimer* FIconTimer = nullptr;
-    int FVisitListener = 0;
-    QString FStartupErrors;
-    bool FStartDone = false;
-    std::vector<std::function<void()>> FAfterFirstPicture;
-    // The pages kept for later (index: step name and builder); whether the covers are
-    // built, and whether the store changed while a page waited.
-    struct TWaitingPage {
-        QString Name;
-        TMainFormParts::TStep Part;
-    };
-    QMap<int, TWaitingPage> FWaitingPages;
-    // The rests of pages built in part (FinishPageLater), and whether a waiting step builds now.
-    std::map<int, std::pair<QString, std::function<void()>>> FPageRests;
-    bool FInWaitingStep = false;
     void FinishPage(int index);
-    bool AllPagesBuilt() const { return FWaitingPages.isEmpty() && FPageRests.empty(); }
-    // The start page that waits for the first picture under its Connect to a server cover
-    // (the picture shows only the cover), or -1.
-    int FCoveredStartPage = -1;
-    bool FCoversBuilt = false;
-    bool FStoreChangedWhileWaiting = false;
-    QTimer* FStartCheck = nullptr;
-    QTimer* FUpdTimer = nullptr;
-    int FStoreListener = 0;
-    int FHoverRow = -1;
-    int FSortCol = 0;
-    bool FSortDesc = false;
-    QStringList FToggled;  // kept sorted, each text once (the Computers page keeps it)
-    int FLastGroupBy = -1;
-    IAlivePtr FAlive;
-    TWindowEvents* FEvents = nullptr;
-    QList<QWidget*> FServerCtrls;
-    QList<QWidget*> FStandaloneCtrls;
-    QList<QWidget*> FConnectCovers;
-    QSizeGrip* FGrip = nullptr;
-    QWidget* FZoomRoot = nullptr;
-    QWidget* FBody = nullptr;
-    QList<QLabel*> FZoomLabels;
-    int FZoomSub = 0;
-    QWidget* FStatusOuter = nullptr;
-    QWidget* FStatusRow = nullptr;
-    bool FPlacingStatus = false;
-    QTimer* FRefreshTimer = nullptr;
-    QString FLastRefresh;
-    QLabel* FVersionLabel = nullptr;
-    QLabel* FConnLabel = nullptr;
-    QTimer* FConnTimer = nullptr;
-    QProgressBar* FProgress = nullptr;
-    QProgressBar* FScanBar = nullptr;
-    QLabel* FScanLabel = nullptr;
-    QWidget* FScanBox = nullptr;
-    QWidget* FAssetBox = nullptr;
-    QLabel* FAssetLabel = nullptr;
-    QString FFilesInfo;
-    std::unique_ptr<QObject> FShell;
-    bool FStartCentered = false;
-    bool FPlaced = false;
-    bool FReallyQuit = false;
-    bool FToldAboutTray = false;
-    quint64 FMainWnd = 0;
-    bool FMappingBad = false;
-    int FBadChecks = 0;
-    bool FRelaunching = false;
-    int FSoloPage = -1;
-    TMainForm* FSoloMain = nullptr;
-    QString FSoloNav;
-
-    // The computer list (data refresh).
-    QString FLastListText;
-    bool FComputersReloading = false;
-    bool FListRefreshing = false;
-    bool FSyncroBusy = false;
-    bool FReplacingStore = false;
-    quint64 FListAsked = 0;  // the number of the latest list asked for
-    quint64 FListShown = 0;  // the number of the list in the store
-    int FListReadings = 0;   // lists read (RefreshComputers) or prepared again, not yet shown
-    bool FListWantedAgain = false;  // asked for during one of them
-    // The pages' parts of the shown list (its records: FShownPartsOf), kept while the store
-    // does not change; a list being adopted keeps them.
-    QMap<QString, std::shared_ptr<const TListPart>> FShownParts;
-    const JsonValue* FShownPartsOf = nullptr;
-    bool FAdoptingParts = false;
-    // The connection label.
-    int FConnSeen = -1;
-    int FConnTicks = 0;
-    int FConnState = -1;
-    bool FConnChecking = false;
-    QDateTime FConnCheckStarted;
-    QDateTime FUpdLastCheck;
-    std::shared_ptr<TUpdateState> FUpd;
-    // Signing in.
-    qint32 FMeStamp = 0;
-    bool FCanPublish = false;
-    bool FShowServerFields = false;
-    // The page frame.
-    QLabel* FPageHeader = nullptr;
-    QList<QLabel*> FPageHeaders;
-    QList<QRect> FTitleTaken;  // the top bar's pieces, for KeepPageTitlesClearOf
-    QLabel* FMenuTitle = nullptr;
-    QPushButton* FMenuFold = nullptr;
-    QWidget* FMenuBadge = nullptr;
-    QLabel* FMenuBadgeText = nullptr;
-    QList<QLabel*> FCountLabels;  // the computer count under the Today and Computers headers
-    int FSetTab = 0;
-    TPageHistory FNav;
-    bool FNavRestoring = false;
-    // settings.ini exists but could not be read at the start.
-    bool FSettingsUnread = false;
-    bool FToldSettingsUnread = false;
-
+    bool AllPagesBuilt() const;
     friend class TMainFormTestAccess;
 };
 

@@ -2,6 +2,7 @@
 // the computer pages, page switching and the page history.
 
 #include "app/MainForm.h"
+#include "app/MainFormState.h"
 #include "app/EmbeddedPages.h"
 #include "app/LookPass.h"
 #include "look/Gloss.h"
@@ -10,6 +11,7 @@
 #include "app/shell/TopBar.h"
 #include "app/shell/WindowPad.h"
 #include "app/PageFrame.h"
+#include "app/settings/SettingsPage.h"
 #include "app/menus/PopupMenu.h"
 
 #include "computers/ComputerStore.h"
@@ -234,9 +236,9 @@ void TMainForm::BuildPlainMenu()
 {
     // In the Windows 11 look the panel is a rounded card with a thin border that keeps
     // 10 from the window's left, top and bottom edges: it lies in a room with those margins.
-    QWidget* room = FBody;
+    QWidget* room = FState->FBody;
     if (IsFluentLook()) {
-        room = new QWidget(FBody);
+        room = new QWidget(FState->FBody);
         room->setObjectName(QStringLiteral("MenuPanelRoom"));
         auto* roomLayout = new QHBoxLayout(room);
         roomLayout->setContentsMargins(10, 10, 0, 10);
@@ -262,28 +264,28 @@ void TMainForm::BuildPlainMenu()
     top->setFixedHeight(44);
     auto* topLayout = new QHBoxLayout(top);
     topLayout->setContentsMargins(0, 0, 0, 0);
-    FMenuTitle = NewLabel(top, QStringLiteral("Pelidorion"), 20, ThemeAccentColor(), true);
-    FMenuTitle->setFixedHeight(44);
-    FMenuTitle->setAttribute(Qt::WA_TransparentForMouseEvents, false);
-    FMenuTitle->setToolTip(QStringLiteral("Pelidorion. Drag the top of the window to move it."));
-    topLayout->addWidget(FMenuTitle, 1);
-    FMenuFold = new QPushButton(QStringLiteral("\u2261"), top);
-    FMenuFold->setObjectName(QStringLiteral("MenuFold"));
-    FMenuFold->setFixedSize(32, 32);
-    FMenuFold->setFocusPolicy(Qt::NoFocus);
-    connect(FMenuFold, &QPushButton::clicked, this, [this] { MenuFoldClick(); });
+    FState->FMenuTitle = NewLabel(top, QStringLiteral("Pelidorion"), 20, ThemeAccentColor(), true);
+    FState->FMenuTitle->setFixedHeight(44);
+    FState->FMenuTitle->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    FState->FMenuTitle->setToolTip(QStringLiteral("Pelidorion. Drag the top of the window to move it."));
+    topLayout->addWidget(FState->FMenuTitle, 1);
+    FState->FMenuFold = new QPushButton(QStringLiteral("\u2261"), top);
+    FState->FMenuFold->setObjectName(QStringLiteral("MenuFold"));
+    FState->FMenuFold->setFixedSize(32, 32);
+    FState->FMenuFold->setFocusPolicy(Qt::NoFocus);
+    connect(FState->FMenuFold, &QPushButton::clicked, this, [this] { MenuFoldClick(); });
     if (!IconFontText(0xE700).isEmpty()) {
-        FMenuFold->setText(QString());
-        SetButtonIcon(FMenuFold, 0xE700);
-        SetButtonIconOnly(FMenuFold, true);
+        FState->FMenuFold->setText(QString());
+        SetButtonIcon(FState->FMenuFold, 0xE700);
+        SetButtonIconOnly(FState->FMenuFold, true);
     }
-    topLayout->addWidget(FMenuFold);
+    topLayout->addWidget(FState->FMenuFold);
     layout->addWidget(top);
     layout->addSpacing(12);
 
-    FMenuButtons.clear();
+    FState->FMenuButtons.clear();
     for (int i = 0; i < piPageCount; ++i)
-        FMenuButtons << nullptr;
+        FState->FMenuButtons << nullptr;
     for (int position = 0; position < piPageCount; ++position) {
         const int index = PageAtMenuPosition(position);
         auto* button = new QPushButton(PageTitle(index), panel);
@@ -296,7 +298,7 @@ void TMainForm::BuildPlainMenu()
         button->setStyleSheet(QStringLiteral("text-align: left; padding-left: 12px;"));
         connect(button, &QPushButton::clicked, this, [this, index] {
             QMetaObject::invokeMethod(
-                this, [this] { MarkMenuButton(FTabs ? FTabs->currentIndex() : -1); }, Qt::QueuedConnection);
+                this, [this] { MarkMenuButton(FState->FTabs ? FState->FTabs->currentIndex() : -1); }, Qt::QueuedConnection);
             MenuGo(index);
         });
         layout->addWidget(button);
@@ -307,25 +309,25 @@ void TMainForm::BuildPlainMenu()
             GlossMenu(button);
         else if (IsFluentLook())
             GlossFluentMenu(button);
-        FMenuButtons[index] = button;
+        FState->FMenuButtons[index] = button;
     }
     layout->addStretch(1);
 
     // The Next-visit badge on the Customers button.
-    QPushButton* customers = FMenuButtons[piCustomers];
-    FMenuBadge = new QWidget(customers);
-    FMenuBadge->setObjectName(QStringLiteral("MenuBadge"));
-    FMenuBadge->setAttribute(Qt::WA_TransparentForMouseEvents, true);
-    FMenuBadge->setAttribute(Qt::WA_StyledBackground, true);
+    QPushButton* customers = FState->FMenuButtons[piCustomers];
+    FState->FMenuBadge = new QWidget(customers);
+    FState->FMenuBadge->setObjectName(QStringLiteral("MenuBadge"));
+    FState->FMenuBadge->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    FState->FMenuBadge->setAttribute(Qt::WA_StyledBackground, true);
     // Sizes in units, so the number and its pill grow together at every zoom.
-    SetFixedSizeUnits(FMenuBadge, 22, 18);
-    FMenuBadgeText = NewLabel(FMenuBadge, QString(), 11, ThemeBadgeTextColor(), true);
-    FMenuBadgeText->setAlignment(Qt::AlignCenter);
-    SetSizeUnits(FMenuBadgeText, 0, 0, QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    auto* badgeLayout = new QHBoxLayout(FMenuBadge);
+    SetFixedSizeUnits(FState->FMenuBadge, 22, 18);
+    FState->FMenuBadgeText = NewLabel(FState->FMenuBadge, QString(), 11, ThemeBadgeTextColor(), true);
+    FState->FMenuBadgeText->setAlignment(Qt::AlignCenter);
+    SetSizeUnits(FState->FMenuBadgeText, 0, 0, QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    auto* badgeLayout = new QHBoxLayout(FState->FMenuBadge);
     badgeLayout->setContentsMargins(0, 0, 0, 0);
-    badgeLayout->addWidget(FMenuBadgeText);
-    FMenuBadge->hide();
+    badgeLayout->addWidget(FState->FMenuBadgeText);
+    FState->FMenuBadge->hide();
     // The pressed glossy button is the badge's own colour: the badge turns over with it.
     connect(customers, &QPushButton::toggled, this, [this] { UpdateMenuBadge(); });
     connect(&ZoomBroadcaster(), &TZoomBroadcaster::ZoomChanged, this, [this](bool settled) {
@@ -333,30 +335,30 @@ void TMainForm::BuildPlainMenu()
             UpdateMenuBadge();
     });
 
-    static_cast<QHBoxLayout*>(FBody->layout())->insertWidget(0, room == FBody ? panel : room);
-    FMenuPanel = panel;
+    static_cast<QHBoxLayout*>(FState->FBody->layout())->insertWidget(0, room == FState->FBody ? panel : room);
+    FState->FMenuPanel = panel;
     ApplyMenuFold();
 }
 
 void TMainForm::ApplyMenuFold()
 {
-    if (!FMenuPanel)
+    if (!FState->FMenuPanel)
         return;
-    const bool collapsed = FSettings->MenuCollapsed;
-    FMenuPanel->setUpdatesEnabled(false);
+    const bool collapsed = FState->FSettings->MenuCollapsed;
+    FState->FMenuPanel->setUpdatesEnabled(false);
     const int pad = collapsed ? 8 : 12;
-    FMenuPanel->layout()->setContentsMargins(pad, 16, pad, 16);
-    FMenuPanel->setFixedWidth(collapsed ? 56 : 226);
-    if (FMenuTitle)
-        FMenuTitle->setVisible(!collapsed);
+    FState->FMenuPanel->layout()->setContentsMargins(pad, 16, pad, 16);
+    FState->FMenuPanel->setFixedWidth(collapsed ? 56 : 226);
+    if (FState->FMenuTitle)
+        FState->FMenuTitle->setVisible(!collapsed);
     ShowWindowPad(*this);
-    if (FMenuFold) {
-        FMenuFold->setFixedWidth(collapsed ? 40 : 32);
-        FMenuFold->setToolTip(collapsed ? QStringLiteral("Show the menu with words (the menu shows only icons now)")
+    if (FState->FMenuFold) {
+        FState->FMenuFold->setFixedWidth(collapsed ? 40 : 32);
+        FState->FMenuFold->setToolTip(collapsed ? QStringLiteral("Show the menu with words (the menu shows only icons now)")
                                         : QStringLiteral("Fold the menu so it shows only icons, for more room on the page"));
     }
-    for (int i = 0; i < FMenuButtons.size(); ++i) {
-        QPushButton* button = FMenuButtons[i];
+    for (int i = 0; i < FState->FMenuButtons.size(); ++i) {
+        QPushButton* button = FState->FMenuButtons[i];
         // The buttons are made unfolded: one that shows its page's name already needs no
         // new caption or style sheet (each new sheet styles the button again).
         if (!button || (!collapsed && button->text() == PageTitle(i)))
@@ -373,13 +375,13 @@ void TMainForm::ApplyMenuFold()
             button->setStyleSheet(QStringLiteral("text-align: left; padding-left: 12px;"));
         }
     }
-    FMenuPanel->setUpdatesEnabled(true);
+    FState->FMenuPanel->setUpdatesEnabled(true);
     QMetaObject::invokeMethod(this, [this] { UpdateMenuBadge(); }, Qt::QueuedConnection);
 }
 
 void TMainForm::MenuFoldClick()
 {
-    FSettings->MenuCollapsed = !FSettings->MenuCollapsed;
+    FState->FSettings->MenuCollapsed = !FState->FSettings->MenuCollapsed;
     try {
         SaveSettings(true);
     } catch (const std::exception& e) {
@@ -399,33 +401,33 @@ void TMainForm::MenuFoldClick()
 
 void TMainForm::UpdateMenuBadge()
 {
-    if (!FMenuBadge || FMenuButtons.size() < piPageCount || !FMenuButtons[piCustomers])
+    if (!FState->FMenuBadge || FState->FMenuButtons.size() < piPageCount || !FState->FMenuButtons[piCustomers])
         return;
     try {
         qint32 customers = 0;
         const qint32 n = OpenVisitCounts(customers);
-        QPushButton* button = FMenuButtons[piCustomers];
-        const bool collapsed = FSettings->MenuCollapsed;
-        FMenuBadge->setVisible(n > 0);
+        QPushButton* button = FState->FMenuButtons[piCustomers];
+        const bool collapsed = FState->FSettings->MenuCollapsed;
+        FState->FMenuBadge->setVisible(n > 0);
         if (n > 0) {
             const TMenuBadge badge = MenuBadgeLook(n, IsGlossLook() && button->isChecked());
-            FMenuBadgeText->setText(badge.Text);
-            SetLabelColor(FMenuBadgeText, badge.TextColor);
+            FState->FMenuBadgeText->setText(badge.Text);
+            SetLabelColor(FState->FMenuBadgeText, badge.TextColor);
             // Its own sheet: the button's padding for its caption would cascade onto the number.
-            FMenuBadgeText->setStyleSheet(
+            FState->FMenuBadgeText->setStyleSheet(
                 QStringLiteral("padding: 0px; margin: 0px; border: none; background: transparent; color: %1;")
                     .arg(ToQColor(badge.TextColor).name()));
-            FMenuBadge->setStyleSheet(QStringLiteral("#MenuBadge { background: %1; border-radius: %2px; }")
+            FState->FMenuBadge->setStyleSheet(QStringLiteral("#MenuBadge { background: %1; border-radius: %2px; }")
                                           .arg(ToQColor(badge.Fill).name())
                                           .arg(ToPixels(18) / 2));  // never past half its height
-            SetFixedSizeUnits(FMenuBadge, badge.Width, 18);
+            SetFixedSizeUnits(FState->FMenuBadge, badge.Width, 18);
             const int width = ToPixels(badge.Width);
             const int height = ToPixels(18);
             if (collapsed)
-                FMenuBadge->move(button->width() - width + ToPixels(2), -ToPixels(2));
+                FState->FMenuBadge->move(button->width() - width + ToPixels(2), -ToPixels(2));
             else
-                FMenuBadge->move(button->width() - width - ToPixels(8), (button->height() - height) / 2);
-            FMenuBadge->raise();
+                FState->FMenuBadge->move(button->width() - width - ToPixels(8), (button->height() - height) / 2);
+            FState->FMenuBadge->raise();
         }
         button->setToolTip(n >= 1 ? OpenVisitsHint(n, customers) + MenuHint(piCustomers)
                            : collapsed ? QStringLiteral("Customers: ") + MenuHint(piCustomers)
@@ -438,8 +440,8 @@ void TMainForm::UpdateMenuBadge()
 void TMainForm::RefreshButtonIcons(bool shownOnly)
 {
     try {
-        if (MainFormParts().RefreshButtonIcons)
-            MainFormParts().RefreshButtonIcons(*this, shownOnly);
+        if (MainFormParts().LookPass)
+            RunLookPass(*this, shownOnly);
         // Buttons whose fixed width the fonts and the look's padding outgrew get wider.
         if (shownOnly)
             for (QAbstractButton* button : ShownButtons(this))
@@ -449,8 +451,8 @@ void TMainForm::RefreshButtonIcons(bool shownOnly)
                 if (window == this || window->isVisible())
                     FitButtonWidths(window);
     } catch (const std::exception& e) {
-        if (FIconTimer)
-            FIconTimer->stop();
+        if (FState->FIconTimer)
+            FState->FIconTimer->stop();
         ReportError(QStringLiteral("Button icons"), e);
     }
 }
@@ -459,7 +461,7 @@ void TMainForm::RefreshButtonIcons(bool shownOnly)
 
 QWidget* TMainForm::AddPage(const QString& title)
 {
-    auto* tab = new QWidget(FTabs);
+    auto* tab = new QWidget(FState->FTabs);
     tab->setObjectName(QStringLiteral("Page") + QString(title).remove(QLatin1Char(' ')));
     FillBackground(tab, ThemePanelColor());
     auto* layout = new QVBoxLayout(tab);
@@ -523,15 +525,15 @@ QWidget* TMainForm::AddPage(const QString& title)
     header->setObjectName(QStringLiteral("PageTitle"));
     header->setAttribute(Qt::WA_TransparentForMouseEvents, false);
     header->setToolTip(title);
-    FPageHeader = header;
-    FPageHeaders << header;
-    FTabs->addTab(tab, title);
+    FState->FPageHeader = header;
+    FState->FPageHeaders << header;
+    FState->FTabs->addTab(tab, title);
     return tab;
 }
 
 void TMainForm::KeepPageTitlesClearOf(const QList<QRect>& taken)
 {
-    FTitleTaken = taken;
+    FState->FTitleTaken = taken;
     FitPageTitleRooms();
 }
 
@@ -541,7 +543,7 @@ void TMainForm::FitPageTitleRooms()
     if (!root)
         return;
     const double scale = ContentZoomScale();
-    for (QLabel* title : std::as_const(FPageHeaders)) {
+    for (QLabel* title : std::as_const(FState->FPageHeaders)) {
         QWidget* bar = title ? title->parentWidget() : nullptr;
         QWidget* room =
             bar ? bar->findChild<QWidget*>(QStringLiteral("PageTitleRoom"), Qt::FindDirectChildrenOnly) : nullptr;
@@ -557,7 +559,7 @@ void TMainForm::FitPageTitleRooms()
         ink.setRight(std::min(ink.right(), top.x() + bar->width() - 1));
         // Moved down, the ink keeps 2 units below the lowest piece it would reach under.
         int below = 0;
-        for (const QRect& piece : std::as_const(FTitleTaken))
+        for (const QRect& piece : std::as_const(FState->FTitleTaken))
             if (piece.intersects(ink))
                 below = std::max(below, piece.y() + piece.height() - ink.y());
         const int units = below > 0 ? int(std::ceil(below / scale)) + 2 : 0;
@@ -587,7 +589,7 @@ void TMainForm::BuildPlainPage(const QString& title)
         QLabel* count = NewLabel(body, QString(), 14, ThemeMutedTextColor(), false);
         count->setObjectName(QStringLiteral("ComputerCount"));
         body->layout()->addWidget(count);
-        FCountLabels << count;
+        FState->FCountLabels << count;
     }
     static_cast<QVBoxLayout*>(body->layout())->addStretch(1);
     FillCountLabels();
@@ -595,23 +597,23 @@ void TMainForm::BuildPlainPage(const QString& title)
 
 void TMainForm::FillCountLabels()
 {
-    if (FCountLabels.isEmpty())
+    if (FState->FCountLabels.isEmpty())
         return;
     QString text;
     if (ComputerStore().HasData()) {
         const JsonValue* list = ComputerStore().Computers();
         text = CountText(list ? int(list->Count()) : 0);
     }
-    for (QLabel* label : FCountLabels)
+    for (QLabel* label : FState->FCountLabels)
         label->setText(text);
 }
 
 void TMainForm::ShowPage(int index)
 {
-    if (!FTabs)
+    if (!FState->FTabs)
         return;
     if (IsPopOut()) {
-        if (index != FSoloPage) {
+        if (index != FState->FSoloPage) {
             for (QWidget* top : QApplication::topLevelWidgets()) {
                 auto* form = dynamic_cast<TMainForm*>(top);
                 if (form && !form->IsPopOut()) {
@@ -625,8 +627,8 @@ void TMainForm::ShowPage(int index)
     }
     QElapsedTimer watch;
     watch.start();
-    const bool leavingSettings = FTabs->currentIndex() == piSettings;
-    if (index < 0 || index >= FTabs->count())
+    const bool leavingSettings = FState->FTabs->currentIndex() == piSettings;
+    if (index < 0 || index >= FState->FTabs->count())
         return;
     if (!PageUsable(index))
         index = FirstUsablePage();
@@ -637,20 +639,20 @@ void TMainForm::ShowPage(int index)
     } catch (const std::exception& e) {
         ReportError(QStringLiteral("Menu"), e);
     }
-    if (index != FTabs->currentIndex())
+    if (index != FState->FTabs->currentIndex())
         RememberPlace();
-    FTabs->setCurrentIndex(index);
+    FState->FTabs->setCurrentIndex(index);
     MarkMenuButton(index);
-    if (index != piSettings && index != FSettings->LastPage) {
-        FSettings->LastPage = index;
+    if (index != piSettings && index != FState->FSettings->LastPage) {
+        FState->FSettings->LastPage = index;
         try {
             SaveSettings(false);
         } catch (const std::exception& e) {
             ReportError(QStringLiteral("Saving the last page"), e);
         }
     }
-    if (FTabs->currentIndex() != index)
-        LogLine(QStringLiteral("Menu: page %1 did not open, still on %2").arg(index).arg(PageTitle(FTabs->currentIndex())));
+    if (FState->FTabs->currentIndex() != index)
+        LogLine(QStringLiteral("Menu: page %1 did not open, still on %2").arg(index).arg(PageTitle(FState->FTabs->currentIndex())));
     if (leavingSettings && index != piSettings) {
         // The Settings page takes its text boxes over when it is left.
         QMetaObject::invokeMethod(
@@ -678,7 +680,7 @@ void TMainForm::ShowPage(int index)
             break;
         default: break;
         }
-        Q_EMIT FEvents->PageShown(index);
+        Q_EMIT FState->FEvents->PageShown(index);
     } catch (const std::exception& e) {
         ReportError(QStringLiteral("Showing the page"), e);
     }
@@ -698,9 +700,9 @@ void TMainForm::MenuGo(int index)
 
 void TMainForm::MarkMenuButton(int index)
 {
-    for (int i = 0; i < FMenuButtons.size(); ++i)
-        if (FMenuButtons[i])
-            FMenuButtons[i]->setChecked(i == index);
+    for (int i = 0; i < FState->FMenuButtons.size(); ++i)
+        if (FState->FMenuButtons[i])
+            FState->FMenuButtons[i]->setChecked(i == index);
 }
 
 bool TMainForm::PageUsable(int index) const
@@ -710,22 +712,22 @@ bool TMainForm::PageUsable(int index) const
 
 bool TMainForm::PageAllowed(int index) const
 {
-    if (!FTabs || index < 0 || index >= FTabs->count())
+    if (!FState->FTabs || index < 0 || index >= FState->FTabs->count())
         return false;
     switch (index) {
     case piToday:
     case piComputers:
     case piAlerts:
-    case piCustomers: return FSettings->HasMsp();
+    case piCustomers: return FState->FSettings->HasMsp();
     case piApps:
-    case piDocuments: return FSettings->HasOffice();
+    case piDocuments: return FState->FSettings->HasOffice();
     default: return true;
     }
 }
 
 int TMainForm::FirstUsablePage() const
 {
-    const int count = FTabs ? FTabs->count() : 0;
+    const int count = FState->FTabs ? FState->FTabs->count() : 0;
     for (int i = 0; i < count; ++i)
         if (PageUsable(i))
             return i;
@@ -746,7 +748,7 @@ void TMainForm::ShowSettingsTab(int tab)
         return;
     }
     EnsurePage(piSettings);  // the page selects the tab, so it must be there
-    FSetTab = tab;
+    FState->FSetTab = tab;
     if (MainFormParts().SelectSettingsTab)
         MainFormParts().SelectSettingsTab(*this, tab);
     MenuGo(piSettings);
@@ -770,8 +772,8 @@ void TMainForm::AddConnectCover(QWidget* tab)
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(24, 16, 24, 16);
     layout->setSpacing(0);
-    const int index = FTabs->indexOf(tab);
-    QLabel* name = NewLabel(content, FTabs->tabText(index), 24, ThemeTextColor(), true);
+    const int index = FState->FTabs->indexOf(tab);
+    QLabel* name = NewLabel(content, FState->FTabs->tabText(index), 24, ThemeTextColor(), true);
     name->setFixedHeight(48);
     layout->addWidget(name);
     // Wraps where a large zoom leaves too little width for one line.
@@ -824,27 +826,27 @@ void TMainForm::AddConnectCover(QWidget* tab)
     // is shown with it.
     if (isVisible())
         cover->hide();
-    FConnectCovers << cover;
+    FState->FConnectCovers << cover;
 }
 
 void TMainForm::CoverConnectClick()
 {
-    FShowServerFields = true;
-    RunPart(MainFormParts().RefreshModeSection);
+    FState->FShowServerFields = true;
+    RefreshSettingsMode(*this);
     ShowSettingsTab(0);
 }
 
 void TMainForm::CoverSampleClick()
 {
-    FSettings->StandaloneData = QStringLiteral("demo");
-    FSettings->ApplyMode();
+    FState->FSettings->StandaloneData = QStringLiteral("demo");
+    FState->FSettings->ApplyMode();
     try {
         SaveSettings(true);
     } catch (const std::exception& e) {
         ReportError(QStringLiteral("Saving settings"), e);
     }
-    SetServerLink(FSettings->IsServer(), FSettings->ServerUrl, FSettings->ServerToken);
-    RunPart(MainFormParts().RefreshModeSection);
+    SetServerLink(FState->FSettings->IsServer(), FState->FSettings->ServerUrl, FState->FSettings->ServerToken);
+    RefreshSettingsMode(*this);
     UpdateConnectCovers();
     ShowConnState();
     RefreshComputers();
@@ -856,11 +858,11 @@ void TMainForm::CoverSampleClick()
 TNavPlace TMainForm::CurrentPlace() const
 {
     TNavPlace place;
-    if (!FTabs)
+    if (!FState->FTabs)
         return place;
-    place.Page = FTabs->currentIndex();
+    place.Page = FState->FTabs->currentIndex();
     if (place.Page == piSettings)
-        place.Sub = QString::number(FSetTab);
+        place.Sub = QString::number(FState->FSetTab);
     else if (place.Page == piDocuments)
         if (TEmbeddedPage* docs = EmbeddedPage(const_cast<TMainForm&>(*this), piDocuments))
             place.Sub = docs->NavState();
@@ -869,10 +871,10 @@ TNavPlace TMainForm::CurrentPlace() const
 
 void TMainForm::RememberPlace()
 {
-    if (FNavRestoring)
+    if (FState->FNavRestoring)
         return;
     try {
-        FNav.Remember(CurrentPlace());
+        FState->FNav.Remember(CurrentPlace());
     } catch (const std::exception& e) {
         ReportError(QStringLiteral("Page history"), e);
     }
@@ -880,27 +882,27 @@ void TMainForm::RememberPlace()
 
 void TMainForm::GoToPlace(const TNavPlace& place)
 {
-    if (!FTabs || place.Page < 0 || place.Page >= FTabs->count() || !PageUsable(place.Page))
+    if (!FState->FTabs || place.Page < 0 || place.Page >= FState->FTabs->count() || !PageUsable(place.Page))
         return;
-    FNavRestoring = true;
+    FState->FNavRestoring = true;
     try {
-        if (FTabs->currentIndex() != place.Page)
+        if (FState->FTabs->currentIndex() != place.Page)
             ShowPage(place.Page);
         if (place.Page == piSettings && !place.Sub.isEmpty()) {
             bool ok = false;
             const int tab = place.Sub.toInt(&ok);
-            FSetTab = ok ? tab : FSetTab;
+            FState->FSetTab = ok ? tab : FState->FSetTab;
             if (MainFormParts().SelectSettingsTab)
-                MainFormParts().SelectSettingsTab(*this, FSetTab);
+                MainFormParts().SelectSettingsTab(*this, FState->FSetTab);
         }
         if (place.Page == piDocuments)
             if (TEmbeddedPage* docs = EmbeddedPage(*this, piDocuments); docs && docs->NavState() != place.Sub)
                 docs->RestoreNav(place.Sub);
     } catch (...) {
-        FNavRestoring = false;
+        FState->FNavRestoring = false;
         throw;
     }
-    FNavRestoring = false;
+    FState->FNavRestoring = false;
 }
 
 bool TMainForm::CloseOverlays()
@@ -914,24 +916,24 @@ bool TMainForm::CloseOverlays()
     if (MainFormParts().CloseOverlays && MainFormParts().CloseOverlays(*this))
         return true;
     // Then an open bar of the Documents or the Apps page.
-    const int shown = FTabs ? FTabs->currentIndex() : -1;
+    const int shown = FState->FTabs ? FState->FTabs->currentIndex() : -1;
     TEmbeddedPage* page = shown == piDocuments || shown == piApps ? EmbeddedPage(*this, shown) : nullptr;
     return page && page->StepBack(true);
 }
 
 void TMainForm::HistoryStep(bool back)
 {
-    if (FModalDialog || !FTabs)
+    if (FState->FModalDialog || !FState->FTabs)
         return;
     try {
         if (CloseOverlays())
             return;
-        if (back && FTabs->currentIndex() == piApps) {
+        if (back && FState->FTabs->currentIndex() == piApps) {
             TEmbeddedPage* apps = EmbeddedPage(*this, piApps);
             if (apps && apps->StepBack(false))
                 return;
         }
-        if (back && FTabs->currentIndex() == piDocuments) {
+        if (back && FState->FTabs->currentIndex() == piDocuments) {
             if (TEmbeddedPage* docs = EmbeddedPage(*this, piDocuments)) {
                 if (docs->StepBack(false))
                     return;
@@ -943,7 +945,7 @@ void TMainForm::HistoryStep(bool back)
             }
         }
         const TNavPlace current = CurrentPlace();
-        const std::optional<TNavPlace> place = FNav.Step(back, current);
+        const std::optional<TNavPlace> place = FState->FNav.Step(back, current);
         if (place)
             GoToPlace(*place);
         else

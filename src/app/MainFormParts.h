@@ -1,10 +1,19 @@
 #pragma once
-// The seams of the main window (TMainFormParts): each piece of the window that a later
-// part of the program builds or answers is a hook here, filled once before the first
-// window is made. Who fills it: the app's own parts (menus, top bar, shell, settings,
-// update, EmbeddedPages.cpp for the pages of the page factories) and the workbench
-// (InstallWorkbench: the Today, Computers and Alerts pages and the computer hooks). A
-// hook that a layer above app fills takes the window as a TPageWindow.
+// What the main window (TMainForm) takes from the parts of the program built apart from
+// it (TMainFormParts), set once before the first window is made. Two kinds:
+//
+// - Switches for the window's own parts in src/app (the Settings page, the update part,
+//   the shell, the window guard, the pop-outs, the look pass): the Install* call of each
+//   part switches it on (main.cpp calls them all), and the window then calls that part
+//   directly. A test that leaves one off gets a window without it: the plain form written
+//   beside each switch.
+// - Hooks that call upward, into the pages and the workbench that stand on app. Beside each
+//   one: who fills it. A hook filled above app takes the window as a TPageWindow. The
+//   page build steps are filled by each page's install (the embedded-page factories for
+//   Today, Computers and Alerts) and are where a test puts a stand-in page.
+//
+// Events that several pages hear (a store change, a page shown, the profile read again,
+// closing) are not here: they are the window's TWindowEvents signals.
 
 #include "app/PageWindow.h"
 
@@ -21,68 +30,88 @@ namespace pelidor {
 
 class TMainForm;
 
-// The seams of the window. Each one left empty gives the plain form written beside it.
+// The window's parts from elsewhere. A hook left empty gives the plain form written beside it.
 struct TMainFormParts {
     using TStep = std::function<void(TMainForm&)>;
-    // A step that the layers above app fill (the workbench): it sees the window as its pages do.
+    // A hook that the layers above app fill: it sees the window as its pages do.
     using TPageStep = std::function<void(TPageWindow&)>;
-    TStep BuildMenu;          // plain: a menu panel with one button per page
-    TStep BuildUpdateBar;     // plain: none
-    TPageStep BuildToday;         // plain, like every page below: an empty page under its title
+
+    // ---- switches of the window's own parts (src/app) ------------------------------------
+    // The Settings page's mode section and its Syncro "Sync now" (InstallSettingsPage).
+    // Off: the connection label alone shows a mode change; the Today page's sync downloads.
+    bool Settings = false;
+    // The update bar, its timer and its checks (InstallUpdates). Off: no bar, and the
+    // update timer only waits 30 minutes.
+    bool Updates = false;
+    // The hot key, the close query to the tray and the on-screen check of the start
+    // (InstallWinShell). Off: no hot key, every close is a real quit, and a window on no
+    // screen moves to the middle of the main one.
+    bool Shell = false;
+    // The watchdog and the window mapping checks (InstallWindowGuard). Off: neither.
+    bool WindowGuard = false;
+    // A pop-out window's own page frame (InstallPopOuts). Off: see TMainForm::BuildPopOutPage.
+    bool PopOuts = false;
+    // The look pass over the window's buttons (InstallLookPass). Off: none.
+    bool LookPass = false;
+    // The program's start: what the window's first picture does not need (every page but
+    // the start page and Apps, the hover hints, the first RMM download, the tray icon, hot
+    // key and watchdog) waits until the window has been painted once; a page asked for
+    // before that is built then (Startup.cpp). Off: all of it is built in the constructor.
+    bool FinishAfterFirstPicture = false;
+
+    // ---- the pages' build steps ----------------------------------------------------------
+    // Filled by RegisterPageFactory (the workbench's pages), InstallEmbeddedPages (Apps,
+    // Documents, Customers) and InstallSettingsPage; a test puts a stand-in page here.
+    // Plain, every one: an empty page under its title.
+    TPageStep BuildToday;
     TPageStep BuildComputers;
     TPageStep BuildAlerts;
     TStep BuildApps;
     TStep BuildDocuments;
     TStep BuildSettings;
     TStep BuildCustomers;
-    std::function<void(TMainForm&, QWidget* tab)> AddConnectCover;  // plain: no cover
-    TStep ApplyPageAccess;    // plain: nothing (every menu button stays)
-    TStep LoadServerUser;     // plain: nothing
-    TStep BuildTopBar;        // plain: the system's own title bar
-    TStep SetUpHover;         // plain: no hover helper
-    TStep BuildPopOutPage;    // plain: see TMainForm::BuildPopOutPage
-    TPageStep RefreshToday;       // plain: nothing
-    std::function<void(TMainForm&, bool shownOnly)> RefreshButtonIcons;  // plain: nothing
-    TStep ResetConnection;     // plain: resets the connection state and paints the label
-    TStep ConnTimerTick;       // plain: paints the label when the state changed
-    std::function<void(TMainForm&, bool quiet)> StartSyncroDownload;  // plain: the list is read again
-    std::function<void(TPageWindow&, bool quiet)> StartScreenConnectPull;  // plain: nothing
-    TStep UpdateTimerTick;    // plain: the next check in 30 minutes, nothing else
-    TStep CreateShell;        // plain: no tray icon and no hot key
-    TStep ApplyHotkey;        // plain: nothing
-    TStep StartWatchdog;      // plain: no watchdog
-    TStep ApplyTopBar;        // plain: nothing
-    std::function<void(TMainForm&, const QString& when)> CheckWindowMapping;  // plain: nothing
-    std::function<QString(TMainForm&)> TopBarReport;  // plain: the frame's place and size
-    std::function<bool(TMainForm&)> EnsureOnScreen;   // plain: moved onto the main screen when on none
-    std::function<bool(TMainForm&)> CloseQuery;       // plain: a real quit
-    TStep CheckForUpdate;     // plain: nothing (an update check that is not a manual one)
-    std::function<bool(TPageWindow&)> CloseOverlays;    // plain: nothing open, false
-    TStep RefreshModeSection;  // plain: nothing
+
+    // ---- the window's own parts that a test replaces by a stand-in -------------------------
+    // InstallSettingsPage:
     TStep ApplySettingsPage;   // plain: nothing (the Settings page takes its text boxes over)
     std::function<void(TMainForm&, int tab)> SelectSettingsTab;  // plain: nothing
-    // The window's own popup menu of captions and actions at a point of the window.
+    std::function<void(TMainForm&, bool quiet)> StartSyncroDownload;  // plain: the list is read again
+    // InstallUpdates: an update check that is not a manual one. Plain: nothing.
+    TStep CheckForUpdate;
+    // InstallWinShell: the tray icon. Plain: none.
+    TStep CreateShell;
+    // InstallWindowHover: the hover helper. Plain: none.
+    TStep SetUpHover;
+    // InstallPopupMenus: the window's own popup menu of captions and actions at a point of
+    // the window. Plain: no menu is shown.
     std::function<void(TMainForm&, const QStringList& items, const QList<std::function<void()>>& actions,
                        const QPoint& at)>
-        ShowTextMenu;                // plain: no menu is shown
-    TStep ReloadProfilePages;        // plain: nothing (Documents and Apps read their settings again)
-    TPageStep ScReloadFromBackend;       // plain: nothing (the ScreenConnect machines are read from the server)
-    TPageStep FillAlerts;                // plain: nothing (the Alerts page shown with a list loaded fills its list)
-    TStep SyncroSyncClick;           // plain: an RMM download unless one runs
-    std::function<int()> ComputerWindowCount;  // plain: 0 (no computer windows)
-    TPageStep DetailSettingsChanged;     // plain: nothing (the detail panels take the changed settings)
-    // The Settings page's health-colour box was switched.
-    std::function<void(TPageWindow&, bool on)> HealthColorsChange;  // plain: nothing
-    // A typed key for the Computers search (before any control sees it); true when handled.
-    std::function<bool(TPageWindow&, QKeyEvent* event)> KeyDown;  // plain: not handled
-    // The pages' parts of every list the window prepares, by name; an empty work makes none.
+        ShowTextMenu;
+
+    // ---- hooks upward: filled by the workbench (InstallWorkbench) -----------------------
+    TPageStep RefreshToday;       // Workbench.cpp; plain: nothing
+    // AlertsPage.cpp (InstallAlertsPage): the ScreenConnect pull, the machines read from the
+    // server, and the Alerts page shown with a list loaded fills its list. Plain: nothing.
+    std::function<void(TPageWindow&, bool quiet)> StartScreenConnectPull;
+    TPageStep ScReloadFromBackend;
+    TPageStep FillAlerts;
+    // Workbench.cpp: the open computer windows. Plain: 0.
+    std::function<int()> ComputerWindowCount;
+    // Workbench.cpp: the detail panels and computer windows take the changed settings.
+    // Plain: nothing.
+    TPageStep DetailSettingsChanged;
+    // Workbench.cpp: the Settings page's health-colour box was switched. Plain: nothing.
+    std::function<void(TPageWindow&, bool on)> HealthColorsChange;
+    // Workbench.cpp: a step back closes the Computers page's pick or Search-in panel or the
+    // branch bar's ask first; true when one was open. Plain: nothing open, false.
+    std::function<bool(TPageWindow&)> CloseOverlays;
+    // Workbench.cpp: a typed key for the Computers search (before any control sees it);
+    // true when handled. Plain: not handled.
+    std::function<bool(TPageWindow&, QKeyEvent* event)> KeyDown;
+    // The pages' parts of every list the window prepares, by name (TodayPage.cpp,
+    // AlertsPage.cpp, CustomersPageHooks.cpp); an empty work makes none.
     // Plain: none (the pages read the shown list themselves).
     QMap<QString, std::function<TListPartWork(TPageWindow&)>> ListParts;
-    // The program's start: what the window's first picture does not need (every page but
-    // the start page and Apps, the hover hints, the first RMM download, the tray icon, hot
-    // key and watchdog) waits until the window has been painted once; a page asked for
-    // before that is built then. Off: all of it is built in the constructor.
-    bool FinishAfterFirstPicture = false;
 };
 TMainFormParts& MainFormParts();
 

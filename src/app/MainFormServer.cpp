@@ -2,7 +2,9 @@
 // a personal key, the technician's access areas, and the Today counts.
 
 #include "app/MainForm.h"
+#include "app/MainFormState.h"
 #include "app/PageFrame.h"
+#include "app/settings/SettingsPage.h"
 #include "app/menus/QuickBar.h"
 #include "app/ServerConnection.h"
 #include "app/update/Update.h"
@@ -38,42 +40,38 @@ const QString kSharedKeyText = QStringLiteral(
 
 void TMainForm::ResetConnection()
 {
-    if (MainFormParts().ResetConnection) {
-        MainFormParts().ResetConnection(*this);
-        return;
-    }
-    ResetServerConn(FSettings->IsServer() ? FSettings->ServerUrl : QString());
-    FConnState = ssUnknown;
-    FConnSeen = -1;
+    ResetServerConn(FState->FSettings->IsServer() ? FState->FSettings->ServerUrl : QString());
+    FState->FConnState = ssUnknown;
+    FState->FConnSeen = -1;
     ShowConnState();
-    if (FSettings->IsServer())
+    if (FState->FSettings->IsServer())
         ConnCheckNow();
 }
 
 void TMainForm::ShowConnState()
 {
-    if (!FConnLabel)
+    if (!FState->FConnLabel)
         return;
     const TServerConn conn = GetServerConn();
-    FConnSeen = conn.Changes;
-    const TConnView view = ConnView(conn, *FSettings, GetSignedInName(), CurrentClock()->Now());
-    FConnLabel->setText(view.Text);
-    if (FConnLabel->toolTip() != view.Hint)  // (Qt tells every setting as a change)
-        FConnLabel->setToolTip(view.Hint);
-    SetLabelColor(FConnLabel, view.Colour);
-    FConnLabel->setFixedWidth(int(MeasureTextWidth(view.Text, 8, 60, false)));
-    if (!FSettings->IsServer() || int(conn.State) == FConnState)
+    FState->FConnSeen = conn.Changes;
+    const TConnView view = ConnView(conn, *FState->FSettings, GetSignedInName(), CurrentClock()->Now());
+    FState->FConnLabel->setText(view.Text);
+    if (FState->FConnLabel->toolTip() != view.Hint)  // (Qt tells every setting as a change)
+        FState->FConnLabel->setToolTip(view.Hint);
+    SetLabelColor(FState->FConnLabel, view.Colour);
+    FState->FConnLabel->setFixedWidth(int(MeasureTextWidth(view.Text, 8, 60, false)));
+    if (!FState->FSettings->IsServer() || int(conn.State) == FState->FConnState)
         return;
     if (conn.State != ssUnknown)
         LogLine(QStringLiteral("Server connection: ") + view.Text);
-    FConnState = conn.State;
+    FState->FConnState = conn.State;
     // Back online: a Next visit list that could not be read is read again now, so that its
     // pages do not go on showing the failure until the list's own timer reads it.
     if (conn.State == ssOnline && !IsPopOut() && !VisitItemsError().isEmpty() && GetServerLink().Active)
         ReloadVisitItems();
-    if (conn.LastOk > 0 && !IsPopOut() && !FSettingsUnread) {
+    if (conn.LastOk > 0 && !IsPopOut() && !FState->FSettingsUnread) {
         try {
-            FSettings->SaveLastOnline(conn.Url, conn.LastOk);
+            FState->FSettings->SaveLastOnline(conn.Url, conn.LastOk);
         } catch (const std::exception& e) {
             ReportError(QStringLiteral("Saving the last online time"), e);
         }
@@ -82,21 +80,17 @@ void TMainForm::ShowConnState()
 
 void TMainForm::ConnTimerTick()
 {
-    if (MainFormParts().ConnTimerTick) {
-        MainFormParts().ConnTimerTick(*this);
-        return;
-    }
     const TServerConn conn = GetServerConn();
-    ++FConnTicks;
+    ++FState->FConnTicks;
     const QDateTime now = CurrentClock()->Now();
-    if (ServerRefusedVersion().load() && !IsPopOut() && !UpdateBusy(*this) && FSettings->IsServer() &&
-        (!FUpdLastCheck.isValid() || FUpdLastCheck.secsTo(now) >= 60)) {
+    if (ServerRefusedVersion().load() && !IsPopOut() && !UpdateBusy(*this) && FState->FSettings->IsServer() &&
+        (!FState->FUpdLastCheck.isValid() || FState->FUpdLastCheck.secsTo(now) >= 60)) {
         ServerRefusedVersion().store(false);
         LogLine(QStringLiteral("The server said this version is too old (426); checking for updates."));
-        FUpdLastCheck = now;
+        FState->FUpdLastCheck = now;
         RunPart(MainFormParts().CheckForUpdate);
     }
-    const bool repaint = conn.Changes != FConnSeen || FConnTicks % 15 == 0;
+    const bool repaint = conn.Changes != FState->FConnSeen || FState->FConnTicks % 15 == 0;
     if (IsPopOut()) {
         if (repaint) {
             ShowConnState();
@@ -106,37 +100,37 @@ void TMainForm::ConnTimerTick()
     }
     if (repaint)
         ShowConnState();
-    if (FSettings->IsServer() && !FConnChecking && ConnCheckDue(conn, now))
+    if (FState->FSettings->IsServer() && !FState->FConnChecking && ConnCheckDue(conn, now))
         ConnCheckNow();
 }
 
 void TMainForm::ConnCheckNow()
 {
-    if (!FSettings->IsServer())
+    if (!FState->FSettings->IsServer())
         return;
     const QDateTime now = CurrentClock()->Now();
-    if (FConnChecking && FConnCheckStarted.isValid() && FConnCheckStarted.secsTo(now) < 90)
+    if (FState->FConnChecking && FState->FConnCheckStarted.isValid() && FState->FConnCheckStarted.secsTo(now) < 90)
         return;
-    FConnChecking = true;
-    FConnCheckStarted = now;
-    const QString url = FSettings->BackendUrl;
-    const QString token = FSettings->ApiToken;
+    FState->FConnChecking = true;
+    FState->FConnCheckStarted = now;
+    const QString url = FState->FSettings->BackendUrl;
+    const QString token = FState->FSettings->ApiToken;
     RunInBackground(
-        FAlive,
+        FState->FAlive,
         [url, token]() -> std::optional<JsonValue> {
             TPelidorApi api(url, token);
             api.CheckConnection();
             return JsonValue::Object();
         },
         [this](JsonValue*) {
-            FConnChecking = false;
+            FState->FConnChecking = false;
             ShowConnState();
             ApplyServerMe();
         },
         [this](const QString&, bool isError) {
             if (!isError)
                 return;
-            FConnChecking = false;
+            FState->FConnChecking = false;
             ShowConnState();
         });
 }
@@ -150,17 +144,17 @@ void TMainForm::ConnLabelClick()
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == FConnLabel && event->type() == QEvent::MouseButtonRelease &&
+    if (watched == FState->FConnLabel && event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         QMetaObject::invokeMethod(this, [this] { ConnLabelClick(); }, Qt::QueuedConnection);
         return true;
     }
-    if (watched == FStatus && event->type() == QEvent::MouseButtonRelease &&
+    if (watched == FState->FStatus && event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
         QMetaObject::invokeMethod(this, [this] { StatusClick(); }, Qt::QueuedConnection);
-    if (event->type() == QEvent::Resize && FTabs) {
+    if (event->type() == QEvent::Resize && FState->FTabs) {
         // A page with a cover: the cover keeps lying over the whole page.
-        for (QWidget* cover : FConnectCovers)
+        for (QWidget* cover : FState->FConnectCovers)
             if (cover && cover->parentWidget() == watched)
                 cover->setGeometry(static_cast<QWidget*>(watched)->rect());
     }
@@ -173,7 +167,7 @@ void TMainForm::ConnectToServer(const QString& address, const QString& key)
 {
     ShowStatus(QStringLiteral("Connecting to ") + address + QStringLiteral("..."), false);
     RunInBackground(
-        FAlive,
+        FState->FAlive,
         [address, key]() -> std::optional<JsonValue> {
             TPelidorApi api(address, key);
             try {
@@ -185,22 +179,22 @@ void TMainForm::ConnectToServer(const QString& address, const QString& key)
             }
         },
         [this, address, key](JsonValue* answer) {
-            FSettings->Mode = QStringLiteral("server");
-            FSettings->ServerUrl = address;
-            FSettings->ServerToken = key;
-            FSettings->ApplyMode();
+            FState->FSettings->Mode = QStringLiteral("server");
+            FState->FSettings->ServerUrl = address;
+            FState->FSettings->ServerToken = key;
+            FState->FSettings->ApplyMode();
             SaveSettings(true);
-            FShowServerFields = true;
+            FState->FShowServerFields = true;
             const QString name = JStr(answer, u"name");
             SetSignedInName(name);
-            FCanPublish = JBool(answer, u"can_publish");
+            FState->FCanPublish = JBool(answer, u"can_publish");
             try {
-                FSettings->SaveAreas(AreasText(answer), JBool(answer, u"admin"));
+                FState->FSettings->SaveAreas(AreasText(answer), JBool(answer, u"admin"));
             } catch (const std::exception& e) {
                 ReportError(QStringLiteral("Saving your access areas"), e);
             }
             StoreServerMe(answer);
-            FMeStamp = GetServerMe().Stamp;
+            FState->FMeStamp = GetServerMe().Stamp;
             AfterModeChange(QStringLiteral("Connected to the server as ") + name +
                             QStringLiteral(". Your Documents and Apps settings now come from the server (this "
                                            "computer's settings were uploaded if the server had none yet)."));
@@ -213,50 +207,50 @@ void TMainForm::ConnectToServer(const QString& address, const QString& key)
 
 void TMainForm::LoadServerUser()
 {
-    if (!FSettings->IsServer())
+    if (!FState->FSettings->IsServer())
         return;
     RunApi([](TPelidorApi& api) -> std::optional<JsonValue> { return api.GetMe(); },
            [this](JsonValue* answer) {
                SetSignedInName(JStr(answer, u"name"));
                ShowConnState();  // the hint names the technician at once
-               FCanPublish = JBool(answer, u"can_publish");
+               FState->FCanPublish = JBool(answer, u"can_publish");
                StoreServerMe(answer);
                ApplyServerMe();
-               RunPart(MainFormParts().RefreshModeSection);
+               RefreshSettingsMode(*this);
            });
 }
 
 void TMainForm::ApplyServerMe()
 {
-    if (!FSettings->IsServer())
+    if (!FState->FSettings->IsServer())
         return;
     const TServerMe me = GetServerMe();
-    if (!me.Known || me.Stamp == FMeStamp)
+    if (!me.Known || me.Stamp == FState->FMeStamp)
         return;
-    FMeStamp = me.Stamp;
-    if (me.CanPublish != FCanPublish)
-        FCanPublish = me.CanPublish;
-    const bool areasChanged = me.Areas.compare(FSettings->ServerAreas, Qt::CaseInsensitive) != 0 ||
-                              me.Areas.size() != FSettings->ServerAreas.size();
-    if (!areasChanged && me.Admin == FSettings->ServerAdmin)
+    FState->FMeStamp = me.Stamp;
+    if (me.CanPublish != FState->FCanPublish)
+        FState->FCanPublish = me.CanPublish;
+    const bool areasChanged = me.Areas.compare(FState->FSettings->ServerAreas, Qt::CaseInsensitive) != 0 ||
+                              me.Areas.size() != FState->FSettings->ServerAreas.size();
+    if (!areasChanged && me.Admin == FState->FSettings->ServerAdmin)
         return;
-    const bool hadMsp = FSettings->HasMsp();
-    const bool hadOffice = FSettings->HasOffice();
+    const bool hadMsp = FState->FSettings->HasMsp();
+    const bool hadOffice = FState->FSettings->HasOffice();
     try {
-        FSettings->SaveAreas(me.Areas, me.Admin);
+        FState->FSettings->SaveAreas(me.Areas, me.Admin);
     } catch (const std::exception& e) {
-        FSettings->ServerAreas = me.Areas;
-        FSettings->ServerAdmin = me.Admin;
+        FState->FSettings->ServerAreas = me.Areas;
+        FState->FSettings->ServerAdmin = me.Admin;
         ReportError(QStringLiteral("Saving your access areas"), e);
     }
     LogLine(QStringLiteral("Access areas from the server: ") +
             (me.Areas.isEmpty() ? QStringLiteral("not said (both)") : me.Areas) +
             (me.Admin ? QStringLiteral(", administrator") : QString()));
     ApplyAreas(true);
-    const QString message = AccessChangeMessage(hadMsp, FSettings->HasMsp(), hadOffice, FSettings->HasOffice());
+    const QString message = AccessChangeMessage(hadMsp, FState->FSettings->HasMsp(), hadOffice, FState->FSettings->HasOffice());
     if (!message.isEmpty())
         ShowStatus(message, false);
-    if (!hadMsp && FSettings->HasMsp()) {
+    if (!hadMsp && FState->FSettings->HasMsp()) {
         RefreshComputers();
         RefreshToday();
     }
@@ -265,8 +259,8 @@ void TMainForm::ApplyServerMe()
 void TMainForm::ApplyAreas(bool goUsable)
 {
     try {
-        for (int i = 0; i < FMenuButtons.size(); ++i) {
-            QPushButton* button = FMenuButtons[i];
+        for (int i = 0; i < FState->FMenuButtons.size(); ++i) {
+            QPushButton* button = FState->FMenuButtons[i];
             if (!button)
                 continue;
             // A button is shown only when it was hidden: showing one that shows already lays
@@ -277,9 +271,9 @@ void TMainForm::ApplyAreas(bool goUsable)
             button->setEnabled(PageUsable(i));
         }
         UpdateConnectCovers();
-        RunPart(MainFormParts().RefreshModeSection);
+        RefreshSettingsMode(*this);
         RebuildQuickBar(*this);
-        if (goUsable && FTabs && !PageUsable(FTabs->currentIndex()))
+        if (goUsable && FState->FTabs && !PageUsable(FState->FTabs->currentIndex()))
             ShowPage(FirstUsablePage());
     } catch (const std::exception& e) {
         ReportError(QStringLiteral("Showing the pages of your access"), e);
@@ -288,18 +282,18 @@ void TMainForm::ApplyAreas(bool goUsable)
 
 void TMainForm::AfterModeChange(const QString& statusText)
 {
-    SetServerLink(FSettings->IsServer(), FSettings->ServerUrl, FSettings->ServerToken);
-    if (!FSettings->IsServer())
+    SetServerLink(FState->FSettings->IsServer(), FState->FSettings->ServerUrl, FState->FSettings->ServerToken);
+    if (!FState->FSettings->IsServer())
         SetSignedInName(QString());
     ReloadVisitItems();
     ResetConnection();
-    LogLine(QStringLiteral("Where Pelidorion works: ") + FSettings->Mode);
+    LogLine(QStringLiteral("Where Pelidorion works: ") + FState->FSettings->Mode);
     ApplyAreas(true);
-    RunPart(MainFormParts().ReloadProfilePages);
+    Q_EMIT FState->FEvents->ProfileChanged();
     // The list of the old mode goes; the next list of the new one is handed over whatever
     // its text.
     ReplaceStore(JsonValue::Object());
-    FLastListText.clear();
+    FState->FLastListText.clear();
     RefreshComputers();
     RefreshToday();
     ArmListRefresh();
@@ -309,7 +303,7 @@ void TMainForm::AfterModeChange(const QString& statusText)
 
 void TMainForm::UploadLocalClick(QWidget* sender)
 {
-    if (!FSettings->IsServer()) {
+    if (!FState->FSettings->IsServer()) {
         ShowStatus(QStringLiteral("Connect to the server first."), true);
         return;
     }
@@ -328,7 +322,7 @@ void TMainForm::UploadLocalClick(QWidget* sender)
 void TMainForm::UploadLocalProfilesNow(const QString& folder)
 {
     RunInBackground(
-        FAlive,
+        FState->FAlive,
         []() -> std::optional<JsonValue> {
             bool documents = false;
             bool apps = false;
@@ -340,7 +334,7 @@ void TMainForm::UploadLocalProfilesNow(const QString& folder)
         },
         [this, folder](JsonValue* result) {
             if (JBool(result, u"documents") || JBool(result, u"apps")) {
-                RunPart(MainFormParts().ReloadProfilePages);
+                Q_EMIT FState->FEvents->ProfileChanged();
                 ShowStatus(QStringLiteral("Uploaded this computer's settings to the server."), false);
             } else {
                 ShowStatus(QStringLiteral("This computer has no Standalone settings in ") + folder + QStringLiteral("."),
@@ -361,7 +355,7 @@ void TMainForm::RefreshToday()
         MainFormParts().RefreshToday(*this);
         return;
     }
-    if (!FSettings->HasComputerData())
+    if (!FState->FSettings->HasComputerData())
         return;
     RunApi([](TPelidorApi& api) -> std::optional<JsonValue> { return api.GetSummary(); },
            [this](JsonValue* summary) {

@@ -65,6 +65,9 @@ Q_SIGNALS:
     void WindowActivated(int page);
     // The main window is closing: the pages put their state into the settings.
     void Closing();
+    // The profile (the Documents and Apps settings) changed, on the server or by a change
+    // of mode: the pages that show it read it again.
+    void ProfileChanged();
 };
 
 // The settings object of the main window, for the parts of the program that read it;

@@ -150,7 +150,8 @@ void BuildPopOutChrome(TMainForm& form)
     holder->PlaceMoveArea();
 }
 
-// The step "the pop-out page": its page shown, its title, its chrome and its button.
+}  // namespace
+
 void BuildPopOutPage(TMainForm& form)
 {
     const int page = form.SoloPage();
@@ -162,8 +163,6 @@ void BuildPopOutPage(TMainForm& form)
     if (page == piDocuments)
         Q_EMIT form.Events()->PageShown(page);
 }
-
-}  // namespace
 
 // ---- the window ----------------------------------------------------------------------------
 
@@ -375,7 +374,7 @@ void ToggleSoloMaximized(TMainForm& form)
 
 void InstallPopOuts()
 {
-    MainFormParts().BuildPopOutPage = [](TMainForm& form) { BuildPopOutPage(form); };
+    MainFormParts().PopOuts = true;
 }
 
 }  // namespace pelidor

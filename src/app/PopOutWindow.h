@@ -86,7 +86,11 @@ void StayOnTopChanged(TMainForm& form, bool on);
 // The own maximise: fills the work area of the window's screen, or goes back.
 void ToggleSoloMaximized(TMainForm& form);
 
-// Puts the pop-out's build step into place. Once, before the first window.
+// The step "the pop-out page" of a pop-out window: its page shown, its title, its chrome
+// and its button.
+void BuildPopOutPage(TMainForm& form);
+// Switches the pop-out's own page frame on (TMainFormParts::PopOuts). Once, before the
+// first window.
 void InstallPopOuts();
 
 }  // namespace pelidor

@@ -36,7 +36,7 @@ TWorkbench::TWorkbench(TPageWindow& form) : QObject(&form), FForm(form)
     setObjectName(QStringLiteral("Workbench"));
     // Without a close query every close of the main window is a real quit.
     connect(form.Events(), &TWindowEvents::Closing, this, [&form] {
-        if (!form.IsPopOut() && !MainFormParts().CloseQuery)
+        if (!form.IsPopOut() && !MainFormParts().Shell)
             CloseAllComputerWindows();
     });
 }

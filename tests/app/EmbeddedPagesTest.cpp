@@ -253,7 +253,7 @@ TEST_F(EmbeddedPagesTest, OnlyTheShownPageGetsShownRightPressAndCollectionKeys)
     int key = Qt::Key_F2;
     QString text;
     EXPECT_TRUE(ShownDocsCollectionsKey(form, nullptr, QPoint(), key, text, Qt::NoModifier));
-    MainFormParts().ReloadProfilePages(form);
+    Q_EMIT form.Events()->ProfileChanged();
     EXPECT_TRUE(docs->Calls.contains(QStringLiteral("profile")));
     EXPECT_TRUE(apps->Calls.contains(QStringLiteral("profile")));
     EXPECT_FALSE(apps->Calls.contains(QStringLiteral("shown")));

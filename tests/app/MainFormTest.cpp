@@ -1,4 +1,5 @@
 #include "app/MainForm.h"
+#include "app/MainFormState.h"
 
 #include "app/ErrorReports.h"
 #include "app/PopOutWindow.h"
@@ -31,11 +32,11 @@ namespace pelidor {
 // Reads the window's private state for the tests.
 class TMainFormTestAccess {
 public:
-    static bool ListRefreshing(const TMainForm& form) { return form.FListRefreshing; }
-    static quint64 ListsAsked(const TMainForm& form) { return form.FListAsked; }
-    static int ListReadings(const TMainForm& form) { return form.FListReadings; }
+    static bool ListRefreshing(const TMainForm& form) { return form.FState->FListRefreshing; }
+    static quint64 ListsAsked(const TMainForm& form) { return form.FState->FListAsked; }
+    static int ListReadings(const TMainForm& form) { return form.FState->FListReadings; }
     // A list asked for now; its answer is handed over as the worker would.
-    static quint64 AskList(TMainForm& form) { return ++form.FListAsked; }
+    static quint64 AskList(TMainForm& form) { return ++form.FState->FListAsked; }
     static void HandOver(TMainForm& form, quint64 serial, const std::shared_ptr<TListAnswer>& answer)
     {
         form.HandOverList(serial, answer, true);

@@ -185,8 +185,8 @@ protected:
 TEST_F(ServerTest, SignInSavesTheServerOnlyWhenThePersonalKeyIsAccepted)
 {
     int reloads = 0;
-    MainFormParts().ReloadProfilePages = [&reloads](TMainForm&) { ++reloads; };
     TMainForm form;
+    QObject::connect(form.Events(), &TWindowEvents::ProfileChanged, [&reloads] { ++reloads; });
     Settle();
     EXPECT_FALSE(form.Settings().IsServer());
 
@@ -545,7 +545,6 @@ TEST_F(ServerTest, UploadingThisComputersSettingsAsksFirstAndSaysWhatHappened)
         actions = a;
     };
     int reloads = 0;
-    MainFormParts().ReloadProfilePages = [&reloads](TMainForm&) { ++reloads; };
     {
         TMainForm standalone;
         Settle();
@@ -558,6 +557,7 @@ TEST_F(ServerTest, UploadingThisComputersSettingsAsksFirstAndSaysWhatHappened)
 
     UseServer();
     TMainForm form;
+    QObject::connect(form.Events(), &TWindowEvents::ProfileChanged, [&reloads] { ++reloads; });
     Settle();
     form.UploadLocalClick(nullptr);
     ASSERT_EQ(items, QStringList({"Replace my Documents and Apps settings on the server with this computer's", "Cancel"}));

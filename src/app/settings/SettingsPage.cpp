@@ -99,6 +99,7 @@ TSettingsPage* SettingsPageOf(TPageWindow& form)
 void InstallSettingsPage()
 {
     TMainFormParts& parts = MainFormParts();
+    parts.Settings = true;
     parts.BuildSettings = [](TMainForm& form) { (new TSettingsPage(form))->BuildSettings(); };
     parts.ApplySettingsPage = [](TMainForm& form) {
         if (TSettingsPage* page = SettingsPageOf(form))
@@ -108,16 +109,6 @@ void InstallSettingsPage()
         if (TSettingsPage* page = SettingsPageOf(form))
             page->SelectSettingsTab(tab);
     };
-    parts.RefreshModeSection = [](TMainForm& form) {
-        if (TSettingsPage* page = SettingsPageOf(form))
-            page->RefreshModeSection();
-        else
-            form.ShowConnState();
-    };
-    parts.SyncroSyncClick = [](TMainForm& form) {
-        if (TSettingsPage* page = SettingsPageOf(form))
-            page->SyncroSyncClick();
-    };
     parts.StartSyncroDownload = [](TMainForm& form, bool quiet) {
         if (TSettingsPage* page = SettingsPageOf(form)) {
             page->StartSyncroDownload(quiet);
@@ -126,6 +117,22 @@ void InstallSettingsPage()
         ClearSyncroFirstLoadPending();
         form.RefreshComputers();
     };
+}
+
+void RefreshSettingsMode(TMainForm& form)
+{
+    if (!MainFormParts().Settings)
+        return;
+    if (TSettingsPage* page = SettingsPageOf(form))
+        page->RefreshModeSection();
+    else
+        form.ShowConnState();
+}
+
+void SettingsSyncroSync(TMainForm& form)
+{
+    if (TSettingsPage* page = SettingsPageOf(form))
+        page->SyncroSyncClick();
 }
 
 TSettingsPage::TSettingsPage(TMainForm& form) : QObject(&form), FForm(form)
@@ -457,8 +464,8 @@ void TSettingsPage::ApplySettingsPage()
     if (MainFormParts().DetailSettingsChanged)
         MainFormParts().DetailSettingsChanged(FForm);
     // 10.
-    if (MainFormParts().ApplyHotkey)
-        MainFormParts().ApplyHotkey(FForm);
+    if (MainFormParts().Shell)
+        FForm.ApplyHotkey();
     // 11.
     FForm.ArmListRefresh();
     // 12.

@@ -62,6 +62,12 @@ struct TSettingsParts {
 TSettingsParts& SettingsParts();
 
 void InstallSettingsPage();
+// The mode section of the window's Settings page shows the mode and the connection (the
+// connection label alone while the page is not built); nothing while the Settings part is
+// off (TMainFormParts::Settings).
+void RefreshSettingsMode(TMainForm& form);
+// The Settings page's Syncro "Sync now" (nothing while the page is not built).
+void SettingsSyncroSync(TMainForm& form);
 
 class TSettingsPage : public QObject {
 public:

@@ -125,7 +125,7 @@ void TSettingsPage::BuildStartTab(TSettingsColumns* columns)
              [this](bool on) {
                  FForm.Settings().WindowsTitleBar = on;
                  SaveReported(QStringLiteral("Saving settings"));
-                 MainFormParts().ApplyTopBar ? MainFormParts().ApplyTopBar(FForm) : ApplyTopBar(FForm);
+                 ApplyTopBar(FForm);
              });
     AddCheck(left, QStringLiteral("Favourite apps in the top bar: use a second row when the window gets narrow"),
              s.QuickAppsTwoRows,

@@ -2,6 +2,7 @@
 
 #include "app/shell/Desktop.h"
 #include "app/MainForm.h"
+#include "app/MainFormState.h"
 #include "app/shell/WindowPlacement.h"
 #include "core/Basics.h"
 #include "core/ServerState.h"
@@ -35,10 +36,8 @@ void InstallWinShell(TShellDevices devices)
 {
     Devices() = std::move(devices);
     TMainFormParts& parts = MainFormParts();
+    parts.Shell = true;
     parts.CreateShell = [](TMainForm& form) { form.CreateShell(); };
-    parts.ApplyHotkey = [](TMainForm& form) { form.ApplyHotkey(); };
-    parts.CloseQuery = [](TMainForm& form) { return form.CloseQuery(); };
-    parts.EnsureOnScreen = [](TMainForm& form) { return EnsureFormOnScreen(&form); };
 }
 
 QList<QPointer<QWidget>>& PopOutWindows()
@@ -81,7 +80,7 @@ QString TrayNoticeText(const QString& hotkey)
 
 TWinShell* TMainForm::Shell() const
 {
-    return dynamic_cast<TWinShell*>(FShell.get());
+    return dynamic_cast<TWinShell*>(FState->FShell.get());
 }
 
 void TMainForm::CreateShell()
@@ -96,7 +95,7 @@ void TMainForm::CreateShell()
     shell->ShowTrayIcon();
     if (CloseAllComputerWindowsHook())
         shell->SetCloseWindowsAction([] { RunHook(CloseAllComputerWindowsHook()); });
-    FShell = std::move(shell);
+    FState->FShell = std::move(shell);
     WatchSessionEnd(this);
 }
 
@@ -105,7 +104,7 @@ void TMainForm::ApplyHotkey()
     TWinShell* shell = Shell();
     if (!shell)
         return;
-    const QString failure = shell->SetHotkey(FSettings->Hotkey);
+    const QString failure = shell->SetHotkey(FState->FSettings->Hotkey);
     if (failure.isEmpty())
         return;
     ShowStatus(failure, true);
@@ -116,22 +115,22 @@ void TMainForm::HideToTray()
 {
     hide();
     ShowTaskbarButton(this, false);
-    if (FToldAboutTray)
+    if (FState->FToldAboutTray)
         return;
-    FToldAboutTray = true;
+    FState->FToldAboutTray = true;
     if (TWinShell* shell = Shell())
-        shell->Notify(QStringLiteral("Pelidorion is still running"), TrayNoticeText(FSettings->Hotkey));
+        shell->Notify(QStringLiteral("Pelidorion is still running"), TrayNoticeText(FState->FSettings->Hotkey));
 }
 
 void TMainForm::QuitFromTray()
 {
-    FReallyQuit = true;
+    FState->FReallyQuit = true;
     close();
 }
 
 void TMainForm::SaveHideOnMinimize(bool hide)
 {
-    FSettings->HideOnMinimize = hide;
+    FState->FSettings->HideOnMinimize = hide;
     try {
         SaveSettings(true);
     } catch (const std::exception& e) {
@@ -145,14 +144,14 @@ bool TMainForm::CloseQuery()
         return true;
     TWinShell* shell = Shell();
     // Without a tray icon a hidden window could not be found again: every close quits then.
-    const bool realQuit = FReallyQuit || !shell || !shell->TrayAdded() || IsWindowsShuttingDown() || IsShiftDown();
+    const bool realQuit = FState->FReallyQuit || !shell || !shell->TrayAdded() || IsWindowsShuttingDown() || IsShiftDown();
     if (!realQuit) {
         HideToTray();
         return false;
     }
-    if (FRefreshTimer)
-        FRefreshTimer->stop();
-    FAlive->Kill();
+    if (FState->FRefreshTimer)
+        FState->FRefreshTimer->stop();
+    FState->FAlive->Kill();
     SetShuttingDown();
     WaitForBackgroundWork(5000);
     CloseAllPopOuts();
@@ -164,16 +163,16 @@ bool TMainForm::CloseQuery()
 void TMainForm::DestroyShellSteps()
 {
     CloseAllPopOuts();
-    if (FConnTimer)
-        FConnTimer->stop();
+    if (FState->FConnTimer)
+        FState->FConnTimer->stop();
     try {
         const TServerConn conn = GetServerConn();
-        if (!conn.Url.isEmpty() && conn.LastOk > 0 && !FSettingsUnread)
-            FSettings->SaveLastOnline(conn.Url, conn.LastOk);
+        if (!conn.Url.isEmpty() && conn.LastOk > 0 && !FState->FSettingsUnread)
+            FState->FSettings->SaveLastOnline(conn.Url, conn.LastOk);
     } catch (...) {
     }
-    if (FAlive)
-        FAlive->Kill();
+    if (FState->FAlive)
+        FState->FAlive->Kill();
     SetShuttingDown();
     RunHook(CloseAllComputerWindowsHook());
     RunHook(CloseAllToolWindowsHook());

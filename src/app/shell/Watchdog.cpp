@@ -57,15 +57,23 @@ TWindowGuard* WindowGuardOf(TMainForm& form)
 
 void InstallWindowGuard()
 {
-    TMainFormParts& parts = MainFormParts();
-    parts.StartWatchdog = [](TMainForm& form) {
-        if (TWindowGuard* guard = WindowGuardOf(form))
-            guard->StartWatchdog();
-    };
-    parts.CheckWindowMapping = [](TMainForm& form, const QString& when) {
-        if (TWindowGuard* guard = WindowGuardOf(form))
-            guard->CheckWindowMapping(when);
-    };
+    MainFormParts().WindowGuard = true;
+}
+
+void StartWatchdog(TMainForm& form)
+{
+    if (!MainFormParts().WindowGuard)
+        return;
+    if (TWindowGuard* guard = WindowGuardOf(form))
+        guard->StartWatchdog();
+}
+
+void CheckWindowMapping(TMainForm& form, const QString& when)
+{
+    if (!MainFormParts().WindowGuard || form.IsPopOut())
+        return;
+    if (TWindowGuard* guard = WindowGuardOf(form))
+        guard->CheckWindowMapping(when);
 }
 
 quint64 TWindowGuard::MainHandle() const

@@ -86,7 +86,12 @@ void QueueRealQuit(TMainForm& window);
 // The guard of a window, made on first use (a pop-out's runs no watchdog and no self-check).
 TWindowGuard* WindowGuardOf(TMainForm& form);
 
-// Puts the watchdog and the self-check into the main window's seams.
+// Switches the watchdog and the window mapping checks on (TMainFormParts::WindowGuard).
 void InstallWindowGuard();
+// The main window's watchdog starts; nothing while the guard is off.
+void StartWatchdog(TMainForm& form);
+// The main window's mapping is checked (when: the moment, for the log); nothing in a
+// pop-out or while the guard is off.
+void CheckWindowMapping(TMainForm& form, const QString& when);
 
 }  // namespace pelidor

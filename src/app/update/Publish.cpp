@@ -240,11 +240,7 @@ void WebsiteLinkClick(TMainForm& form)
 void InstallUpdates()
 {
     TMainFormParts& parts = MainFormParts();
-    parts.BuildUpdateBar = [](TMainForm& form) {
-        if (!form.IsPopOut())
-            BuildUpdateBar(form);
-    };
-    parts.UpdateTimerTick = [](TMainForm& form) { UpdateTimerTick(form); };
+    parts.Updates = true;
     parts.CheckForUpdate = [](TMainForm& form) { CheckForUpdate(form, false); };
     SettingsParts().Updates = true;
 }
