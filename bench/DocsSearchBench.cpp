@@ -1,15 +1,18 @@
 // One keystroke in the Documents page's search box, from the moment the search timer fires
 // (its 150 ms wait left out) to the filled and painted main list: ShowCurrent, RunSearch
 // with Recent first, the index search on its thread, the merge, SortHits and FillList.
-// The page holds the snapshot of the synthetic tree (DocTree.h: 200,000 files), 300
-// recent files and 1,000 descriptions in its profile (searched once descriptions are),
-// and shows at most 200 results. Queries: one word, two words, "a | b", "!word" (every
-// file matches) and a word that also matches folder paths with Folder names on.
+// The page holds the snapshot of a synthetic tree (DocTree.h) of 200,000 and then of
+// 1,000,000 files (PELIDOR_DOCS_SEARCH_SIZES, a comma list, changes them), 300 recent
+// files and 1,000 descriptions in its profile, and shows at most 200 results. Queries: one
+// word, two words, "a | b", "!word" (nearly every file matches) and a word that also
+// matches folder paths with Folder names on.
 //
-// The anchor: the index search alone (SearchSnapshot) of the same query over the same
-// snapshot, on the calling thread, as bench/DocSearchBench measures it; the ratio shows
-// what the page adds to it. Each runs 5 times (PELIDOR_BENCH_RUNS changes it); the
-// medians, the ratio and the 16 ms a keystroke may take are printed at the end.
+// The anchor: `grep -c` (LC_ALL=C, -i -F) over the same names, one a line, in a file made
+// once per size: the file names for the name queries, the whole paths for the folder word;
+// two words are two greps in a pipe. Beside it, the index search alone (SearchSnapshot) of
+// the same query, on the calling thread, shows what the page adds. Each runs 5 times
+// (PELIDOR_BENCH_RUNS changes it); the medians, the ratio to grep and the 16 ms a
+// keystroke may take are printed at the end.
 
 #include "core/Basics.h"
 #include "documents/index/IndexBuilder.h"
@@ -24,8 +27,10 @@
 #include "documents/page/reading/DocsSearch.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QLineEdit>
 #include <QListView>
+#include <QProcess>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -38,49 +43,85 @@ struct TQuery {
     const char* Name;
     const char* Text;
     bool Folders;
+    const char* Grep;  // the anchor's shell command; %1 the names file, %2 the paths file
 };
 const TQuery kQueries[] = {
-    {"one word", "contract", false},
-    {"two words", "contract 2024", false},
-    {"a | b", "contract | rechnung", false},
-    {"!word", "!draft", false},
-    {"folder word", "kunde", true},
+    {"one word", "contract", false, "grep -c -i -F contract %1"},
+    {"two words", "contract 2024", false, "grep -i -F contract %1 | grep -c -i -F 2024"},
+    {"a | b", "contract | rechnung", false, "grep -c -i -F -e contract -e rechnung %1"},
+    {"!word", "!draft", false, "grep -c -i -v -F draft %1"},
+    {"folder word", "kunde", true, "grep -c -i -F kunde %2"},
 };
 
-std::map<std::string, std::vector<double>> gOurs;    // seconds per keystroke
-std::map<std::string, std::vector<double>> gAnchor;  // seconds per index search
-std::map<std::string, qint32> gRows;
-QString gTree;
-qint32 gEntries = 0;
+struct TSize {
+    int Files = 0;
+    QString Tree;
+    IDocSnapshot Snap;
+    QString NamesFile, PathsFile;
+};
 
-IDocSnapshot Snap()
+std::vector<int> Sizes()
 {
-    static const IDocSnapshot snap = [] {
-        gTree = bench::DocTreeFolder();
-        IDocSnapshot s = bench::IndexDocTree(gTree, QStringLiteral("{BENCH}"), QStringLiteral("Bench"));
-        gEntries = s->Count;
-        return s;
-    }();
-    return snap;
+    std::vector<int> sizes;
+    for (const QString& part : qEnvironmentVariable("PELIDOR_DOCS_SEARCH_SIZES").split(u',', Qt::SkipEmptyParts))
+        if (part.trimmed().toInt() > 0)
+            sizes.push_back(part.trimmed().toInt());
+    if (sizes.empty())
+        sizes = {200000, 1000000};
+    for (int& n : sizes)
+        n = bench::Sized(n);
+    return sizes;
 }
 
-TDocsPage& Page()
+std::map<int, TSize> gSizes;
+// Per size and query: seconds per keystroke, per index search, per grep.
+std::map<std::pair<int, std::string>, std::vector<double>> gOurs, gIndex, gGrep;
+std::map<std::pair<int, std::string>, qint32> gRows;
+std::map<std::pair<int, std::string>, QString> gTitles;
+
+TSize& SizeOf(int files)
 {
-    static TDocsPage* page = nullptr;
-    if (page)
-        return *page;
-    const IDocSnapshot snap = Snap();
-    page = &bench::LoadedDocsPage();
-    TDocProfile& profile = page->Profile();
+    TSize& size = gSizes[files];
+    if (size.Snap)
+        return size;
+    size.Files = files;
+    size.Tree = bench::DocTree(files).Folder;
+    size.Snap = bench::IndexDocTree(size.Tree, QStringLiteral("{BENCH}"), QStringLiteral("Bench"));
+    // The names, one a line, for grep.
+    size.NamesFile = bench::Folder() + QStringLiteral("/names-%1.txt").arg(files);
+    size.PathsFile = bench::Folder() + QStringLiteral("/paths-%1.txt").arg(files);
+    QFile names(size.NamesFile), paths(size.PathsFile);
+    if (names.open(QIODevice::WriteOnly) && paths.open(QIODevice::WriteOnly)) {
+        for (qint32 i = 0; i < size.Snap->Count; ++i) {
+            names.write(size.Snap->Name(i).toUtf8() + '\n');
+            paths.write(size.Snap->Path(i).toUtf8() + '\n');
+        }
+    }
+    return size;
+}
+
+// The page with the size's snapshot, its recent files and descriptions.
+TDocsPage& PageFor(int files)
+{
+    static int shown = 0;
+    TDocsPage& page = bench::LoadedDocsPage();
+    if (shown == files)
+        return page;
+    shown = files;
+    const TSize& size = SizeOf(files);
+    const IDocSnapshot& snap = size.Snap;
+    TDocProfile& profile = page.Profile();
     TDocRoot root;
     root.Id = QStringLiteral("{BENCH}");
     root.Name = QStringLiteral("Bench");
-    root.FullPath = gTree;
+    root.FullPath = size.Tree;
     profile.Roots = {root};
     profile.MaxResults = 200;
+    profile.Recent.clear();
+    profile.Notes.clear();
     const qint32 recent = std::min<qint32>(300, snap->Count);
     const qint32 notes = std::min<qint32>(1000, snap->Count);
-    const qint32 base = gTree.size() + 1;
+    const qint32 base = size.Tree.size() + 1;
     for (qint32 i = 0; i < std::max(recent, notes); ++i) {
         const qint32 entry = qint32((qint64(i) * 7919) % std::max(1, snap->Count));
         TDocRef ref;
@@ -96,10 +137,11 @@ TDocsPage& Page()
             profile.Notes << note;
         }
     }
-    page->SetOwnSnapshot(snap);
-    page->Reading().MergeRecent();
+    page.Reading().StopReading();  // the page reads no folders of its own meanwhile
+    page.SetOwnSnapshot(snap);
+    page.Reading().MergeRecent();
     QApplication::processEvents();
-    return *page;
+    return page;
 }
 
 // The timer fires; the answer comes back through the event loop, which sleeps meanwhile as
@@ -116,74 +158,104 @@ void Search(TDocsPage& page)
     page.Ui().List->viewport()->repaint();
 }
 
-void Keystroke(benchmark::State& state, const TQuery& query)
+void Keystroke(benchmark::State& state, int files, const TQuery& query)
 {
-    TDocsPage& page = Page();
+    TDocsPage& page = PageFor(files);
     page.Profile().MatchFolders = query.Folders;
     page.Ui().SearchBox->setText(QString::fromUtf8(query.Text));
     Search(page);  // the rows' icons and fonts are made once
+    const auto key = std::make_pair(files, std::string(query.Name));
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        Search(page);
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (page.Snapshot() != SizeOf(files).Snap) {  // a reading of the page's own replaced it
+            page.Reading().StopReading();
+            page.SetOwnSnapshot(SizeOf(files).Snap);
+        }
+        const double seconds = bench::Timed([&] { Search(page); });
         state.SetIterationTime(seconds);
-        gOurs[query.Name].push_back(seconds);
-        gRows[query.Name] = page.ListModel().Count();
+        gOurs[key].push_back(seconds);
+        gRows[key] = page.ListModel().Count();
+        gTitles[key] = page.ListTitle();
     }
 }
 
-void Anchor(benchmark::State& state, const TQuery& query)
+void IndexAlone(benchmark::State& state, int files, const TQuery& query)
 {
-    const IDocSnapshot snap = Snap();
+    const IDocSnapshot snap = SizeOf(files).Snap;
     const IAlivePtr token = NewAlive();
+    const auto key = std::make_pair(files, std::string(query.Name));
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        qint32 total = 0;
-        const QList<TDocHit> hits =
-            SearchSnapshot(*snap, QString::fromUtf8(query.Text), -1, 200, {}, query.Folders, token, total);
-        benchmark::DoNotOptimize(hits);
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double seconds = bench::Timed([&] {
+            qint32 total = 0;
+            const QList<TDocHit> hits =
+                SearchSnapshot(*snap, QString::fromUtf8(query.Text), -1, 200, {}, query.Folders, token, total);
+            benchmark::DoNotOptimize(hits);
+        });
         state.SetIterationTime(seconds);
-        gAnchor[query.Name].push_back(seconds);
+        gIndex[key].push_back(seconds);
+    }
+}
+
+void Grep(benchmark::State& state, int files, const TQuery& query)
+{
+    const TSize& size = SizeOf(files);
+    const QString command = QString::fromLatin1(query.Grep).arg(size.NamesFile, size.PathsFile);
+    const auto key = std::make_pair(files, std::string(query.Name));
+    for (auto _ : state) {
+        QProcess grep;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+        grep.setProcessEnvironment(env);
+        const double seconds = bench::Timed([&] {
+            grep.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), command});
+            grep.waitForFinished(-1);
+        });
+        state.SetIterationTime(seconds);
+        gGrep[key].push_back(seconds);
     }
 }
 
 void Register()
 {
-    for (const TQuery& query : kQueries) {
-        const std::string name = std::string(query.Name);
-        benchmark::RegisterBenchmark(("BM_AnchorIndexSearch/" + name).c_str(),
-                                     [&query](benchmark::State& s) { Anchor(s, query); })
-            ->Unit(benchmark::kMillisecond)
-            ->UseManualTime()
-            ->Iterations(1)
-            ->Repetitions(bench::Runs());
-        benchmark::RegisterBenchmark(("BM_DocsKeystroke/" + name).c_str(),
-                                     [&query](benchmark::State& s) { Keystroke(s, query); })
-            ->Unit(benchmark::kMillisecond)
-            ->UseManualTime()
-            ->Iterations(1)
-            ->Repetitions(bench::Runs());
-    }
+    for (const int files : Sizes())
+        for (const TQuery& query : kQueries) {
+            const std::string name = std::to_string(files) + "/" + query.Name;
+            const auto add = [&](const char* kind, void (*run)(benchmark::State&, int, const TQuery&)) {
+                benchmark::RegisterBenchmark((std::string(kind) + name).c_str(),
+                                             [files, &query, run](benchmark::State& s) { run(s, files, query); })
+                    ->Unit(benchmark::kMillisecond)
+                    ->UseManualTime()
+                    ->Iterations(1)
+                    ->Repetitions(bench::Runs());
+            };
+            add("BM_AnchorGrepCount/", Grep);
+            add("BM_IndexSearch/", IndexAlone);
+            add("BM_DocsKeystroke/", Keystroke);
+        }
 }
 
 void PrintSummary()
 {
     if (gOurs.empty())
         return;
-    std::printf("\nMedians of %d runs over %s (%d files), 300 recent files, at most 200 results:\n", bench::Runs(),
-                qPrintable(gTree), gEntries);
-    std::printf("  %-12s %10s %10s %7s %6s\n", "query", "keystroke", "anchor", "ratio", "rows");
+    std::printf("\nMedians of %d runs; 300 recent files, 1,000 descriptions, at most 200 results.\n", bench::Runs());
+    std::printf("Anchor: grep -c (LC_ALL=C, -i -F) over the same names, one a line (paths for the folder word).\n");
     bool within = true;
-    for (const TQuery& query : kQueries) {
-        const double ours = bench::Median(gOurs[query.Name]) * 1000;
-        const double anchor = bench::Median(gAnchor[query.Name]) * 1000;
-        within = within && ours <= 16;
-        std::printf("  %-12s %7.2f ms %7.2f ms %7.2f %6d\n", query.Name, ours, anchor, anchor > 0 ? ours / anchor : 0.0,
-                    gRows[query.Name]);
+    for (const auto& [files, size] : gSizes) {
+        std::printf("\n%s: %d files\n", qPrintable(size.Tree), size.Snap ? size.Snap->Count : 0);
+        std::printf("  %-12s %10s %10s %10s %9s %6s\n", "query", "keystroke", "index", "grep -c", "ks/grep", "rows");
+        for (const TQuery& query : kQueries) {
+            const auto key = std::make_pair(files, std::string(query.Name));
+            if (!gOurs.count(key))
+                continue;
+            const double ours = bench::Median(gOurs[key]) * 1000;
+            const double index = bench::Median(gIndex[key]) * 1000;
+            const double grep = bench::Median(gGrep[key]) * 1000;
+            within = within && ours <= 16;
+            std::printf("  %-12s %7.2f ms %7.2f ms %7.2f ms %9.2f %6d  %s\n", query.Name, ours, index, grep,
+                        grep > 0 ? ours / grep : 0.0, gRows[key], qPrintable(gTitles[key]));
+        }
     }
-    std::printf("  (anchor: the index search alone; a keystroke may take 16 ms: %s)\n",
-                within ? "every query within it" : "NOT every query within it");
+    std::printf("\n(a keystroke may take 16 ms: %s)\n", within ? "every query within it" : "NOT every query within it");
 }
 
 struct TSummary {

@@ -80,6 +80,7 @@ void FillHost(TMainForm& form, TPageHost& host)
         if (guard)
             guard->ShowStatus(text, isError);
     };
+    host.StatusText = [guard] { return guard ? guard->StatusText() : QString(); };
     host.Menu = [guard](const QStringList& items, const TPageActions& actions, const QPointF& at,
                         const QList<TMenuIcon>& icons) {
         if (guard)

@@ -43,6 +43,8 @@ struct TPageHost {
     TPageWindow* Window = nullptr;  // the hosting window, as its pages see it
     // The status line of the hosting window.
     std::function<void(const QString& text, bool isError)> Status;
+    // What the status line shows now.
+    std::function<QString()> StatusText;
     // The window's menu of captions and actions at a point of the page (its own coordinates
     // are mapped by the page: at is in the hosting window's coordinates), with icons.
     std::function<void(const QStringList& items, const TPageActions& actions, const QPointF& at,

@@ -38,8 +38,9 @@ struct TKeyword {
     char16_t Glyph;
 };
 
-// The first keyword found wins.
+// The first keyword found wins ("No, keep it" declines, so it is no save).
 constexpr TKeyword kGeneral[] = {
+    {"no, keep", 0xE711},
     {"undo", 0xE7A7},        {"cancel", 0xE711},     {"close", 0xE711},        {"delete", 0xE74D},
     {"remove", 0xE74D},      {"forget", 0xE74D},     {"clear", 0xE894},        {"export", 0xE896},
     {"csv", 0xE896},         {"import", 0xE8B5},     {"copy", 0xE8C8},         {"reveal", 0xE7B3},
@@ -53,7 +54,7 @@ constexpr TKeyword kGeneral[] = {
     {"branches", 0xE707},    {"table", 0xE8A9},      {"bitlocker", 0xE72E},    {"missing", 0xE7BA},
     {"this computer", 0xE7F4}, {"ok", 0xE73E},
 };
-static_assert(std::size(kGeneral) == 46);
+static_assert(std::size(kGeneral) == 47);
 
 constexpr TKeyword kCaption[] = {
     {"administrator", 0xEA18}, {"start", 0xE768},        {"browser", 0xE774},       {"pick a file", 0xE8A5},

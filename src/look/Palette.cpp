@@ -19,6 +19,7 @@
 #include <QStringList>
 #include <QStyle>
 #include <QWidget>
+#include <algorithm>
 #include <cmath>
 
 namespace pelidor {
@@ -547,13 +548,38 @@ double ColorLuma(TAlphaColor c)
 
 TAlphaColor ReadableTextColor(TAlphaColor background)
 {
+    return RelativeLuminance(background) > 0.38 ? OpaqueColor(0x1F2328) : kWhite;
+}
+
+double RelativeLuminance(TAlphaColor c)
+{
     auto linear = [](int value) {
-        const double c = value / 255.0;
-        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+        const double v = value / 255.0;
+        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
     };
-    const double luminance =
-        0.2126 * linear(RedOf(background)) + 0.7152 * linear(GreenOf(background)) + 0.0722 * linear(BlueOf(background));
-    return luminance > 0.38 ? OpaqueColor(0x1F2328) : kWhite;
+    return 0.2126 * linear(RedOf(c)) + 0.7152 * linear(GreenOf(c)) + 0.0722 * linear(BlueOf(c));
+}
+
+double ContrastRatio(TAlphaColor a, TAlphaColor b)
+{
+    const double la = RelativeLuminance(a);
+    const double lb = RelativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+TAlphaColor ContrastingColor(TAlphaColor color, TAlphaColor against, double ratio)
+{
+    if (ContrastRatio(color, against) >= ratio)
+        return color;
+    // Away from the other colour first; toward it (past it) only when that side cannot reach the ratio.
+    const bool lighter = RelativeLuminance(color) >= RelativeLuminance(against);
+    for (const TAlphaColor end : {lighter ? kWhite : OpaqueColor(0), lighter ? OpaqueColor(0) : kWhite})
+        for (int step = 1; step <= 20; ++step) {
+            const TAlphaColor moved = BlendColors(color, end, float(step) / 20.0f);
+            if (ContrastRatio(moved, against) >= ratio)
+                return moved;
+        }
+    return ContrastRatio(kWhite, against) >= ContrastRatio(OpaqueColor(0), against) ? kWhite : OpaqueColor(0);
 }
 
 TAlphaColor AccentSwatchColor(int i)

@@ -135,6 +135,13 @@ TAlphaColor BlendColors(TAlphaColor a, TAlphaColor b, float f);
 double ColorLuma(TAlphaColor c);
 // #1F2328 on light backgrounds, #FFFFFF on dark ones.
 TAlphaColor ReadableTextColor(TAlphaColor background);
+// The relative luminance (0 black .. 1 white) and the contrast ratio of two colours
+// (1 .. 21, as the web's accessibility rules count them; alpha is ignored).
+double RelativeLuminance(TAlphaColor c);
+double ContrastRatio(TAlphaColor a, TAlphaColor b);
+// The colour moved toward white or black, away from the other one, by the least step of
+// 5 % that reaches the ratio against it; the colour itself when it already does.
+TAlphaColor ContrastingColor(TAlphaColor color, TAlphaColor against, double ratio);
 
 constexpr int AccentSwatchCount = 26;
 // Swatch |i| mod 26, the dark variant while the look is dark.

@@ -63,6 +63,8 @@ TEST_F(IconGlyphs, KeywordsStandOnLetterAndDigitBoundaries)
         {"", 0, 0},
         {"Today", 0, 0},
         {"Import", 0xE8B5, 0xE8B5},
+        {"No, keep it", 0xE711, 0xE711},  // declines: no save icon
+        {"Keep both", 0xE74E, 0xE74E},
     };
     for (const TGlyphCase& c : cases) {
         SCOPED_TRACE(c.Caption);

@@ -165,6 +165,28 @@ TEST(PaletteColorHelpers, ReadableTextColor)
     EXPECT_EQ(Hex(ReadableTextColor(OpaqueColor(0xFFD400))), Hex(OpaqueColor(0x1F2328)));
 }
 
+TEST(PaletteColorHelpers, ContrastRatioAndTheLeastMoveThatReachesIt)
+{
+    EXPECT_NEAR(ContrastRatio(0xFFFFFFFF, 0xFF000000), 21.0, 1e-9);
+    EXPECT_NEAR(ContrastRatio(0xFF777777, 0xFF777777), 1.0, 1e-9);
+    EXPECT_NEAR(ContrastRatio(0xFFFFFFFF, 0xFF919BAB), ContrastRatio(0xFF919BAB, 0xFFFFFFFF), 1e-9);
+    // Already readable: kept. A grey under white darkens, a grey over black lightens; a
+    // colour that cannot get away from a mid grey on its own side crosses to the other.
+    EXPECT_EQ(ContrastingColor(0xFF111111, 0xFFFFFFFF, 4.5), 0xFF111111u);
+    const struct {
+        TAlphaColor Color, Against;
+        bool Darker;
+    } cases[] = {{0xFF919BAB, 0xFFFFFFFF, true},
+                 {0xFF444444, 0xFF000000, false},
+                 {0xFF848484, 0xFF808080, true},
+                 {0xFFFFA500, 0xFFFFFFFF, true}};
+    for (const auto& c : cases) {
+        const TAlphaColor moved = ContrastingColor(c.Color, c.Against, 4.5);
+        EXPECT_GE(ContrastRatio(moved, c.Against), 4.5) << Hex(c.Color).toStdString();
+        EXPECT_EQ(RelativeLuminance(moved) < RelativeLuminance(c.Color), c.Darker) << Hex(c.Color).toStdString();
+    }
+}
+
 TEST(PaletteColorHelpers, SwatchesAndStoredCodes)
 {
     pelidor::testing::ResetLook();

@@ -158,7 +158,8 @@ public:
                          w->windowFlags().testFlag(Qt::WindowTransparentForInput);
         const Qt::WindowType type = w->windowType();
         f.ToolWindow = type == Qt::Tool;
-        f.Framework = (type == Qt::Window || type == Qt::Tool) && !qobject_cast<QDialog*>(w) && !w->isModal();
+        f.Dialog = qobject_cast<QDialog*>(w) || w->isModal();
+        f.Framework = (type == Qt::Window || type == Qt::Tool) && !f.Dialog;
         if (QWidget* parent = w->parentWidget())
             f.Owner = WidgetHandle(parent->window());
         f.Root = handle;
@@ -508,7 +509,9 @@ QString CoverReport(quint64 mainWindow)
             if (cover == mainWindow)
                 continue;
             const std::optional<TWinFacts> c = view->Facts(cover);
-            if (c && OneOf(c->ClassName, kNotCovering))
+            // The program's own windows beside it and its own dialogs (open on purpose,
+            // they take the clicks while they are up) are not covers.
+            if (c && (OneOf(c->ClassName, kNotCovering) || (c->OwnProcess && c->Dialog)))
                 continue;
             const qsizetype k = order.indexOf(cover);
             if (k < 0) {

@@ -43,6 +43,7 @@ struct TWinFacts {
     bool ToolWindow = false;
     bool AppWindow = false;
     bool Framework = false;  // a form of this program (not a popup, tooltip or dialog)
+    bool Dialog = false;     // a dialog of this program (a file or folder dialog, a message box)
     quint64 Owner = 0;       // the window it belongs to, 0 for none
     quint64 Root = 0;        // its top window (itself for a top-level window)
     quint64 LastPopup = 0;   // its last active popup of its own (itself when none)

@@ -197,7 +197,12 @@ QStringList TDocSnapshot::DirList() const
     return out;
 }
 
-std::vector<std::string> TDocSnapshot::FoldedDirs() const
+const std::vector<std::string>& TDocSnapshot::FoldedDirs() const
+{
+    return FFoldedDirs.Get(DirCount, [this] { return MakeFoldedDirs(); });
+}
+
+std::vector<std::string> TDocSnapshot::MakeFoldedDirs() const
 {
     // Folding goes character by character and "/" stays, so a folder's folded path is its
     // parent's followed by its own part folded.

@@ -21,6 +21,7 @@
 #include <QStringList>
 #include <QStringView>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,6 +68,31 @@ constexpr int kMaxNameBytes = 65535;
 // (platform/FileNames.h), so that EncodeFileName gives the same bytes back and the file
 // opens.
 
+// The folders' folded paths of a snapshot, made once on first use. A copy of the snapshot
+// starts without them (it may get further folders).
+class TFoldedDirsCache {
+public:
+    TFoldedDirsCache() = default;
+    TFoldedDirsCache(const TFoldedDirsCache&) {}
+    TFoldedDirsCache& operator=(const TFoldedDirsCache&) { return *this; }
+    // The paths made for that many folders; make() gives them when they are not made yet.
+    template <class Make>
+    const std::vector<std::string>& Get(qint32 dirCount, Make&& make)
+    {
+        std::lock_guard guard(FLock);
+        if (FFor != dirCount) {
+            FPaths = make();
+            FFor = dirCount;
+        }
+        return FPaths;
+    }
+
+private:
+    std::mutex FLock;
+    qint32 FFor = -1;
+    std::vector<std::string> FPaths;
+};
+
 class TDocSnapshot {
 public:
     QList<TFoundRoot> Roots;
@@ -97,8 +123,9 @@ public:
     QString Dir(qint32 d) const;
     // Every folder's path, in order.
     QStringList DirList() const;
-    // Every folder's folded path (as FoldName folds it), in order.
-    std::vector<std::string> FoldedDirs() const;
+    // Every folder's folded path (as FoldName folds it), in order; made once and kept,
+    // since every search with folder names needs them.
+    const std::vector<std::string>& FoldedDirs() const;
     // The folder with the path, or -1.
     qint32 FindDir(std::string_view path) const;
 
@@ -121,6 +148,7 @@ public:
     qint64 MemoryBytes() const;
 
 private:
+    std::vector<std::string> MakeFoldedDirs() const;
     void AddRecord(size_t lowAt, size_t lowLen, size_t nameAt, size_t nameLen, qint32 dir, double modified, qint64 size);
 
     // A folder is kept as the rest of its path after a folder added before it that holds
@@ -132,6 +160,7 @@ private:
     // The last folder added and its path: where the next folder's parent is looked for.
     std::string FLastDirPath;
     qint32 FLastDir = -1;
+    mutable TFoldedDirsCache FFoldedDirs;
 };
 
 // Shared, immutable ownership of a finished snapshot.

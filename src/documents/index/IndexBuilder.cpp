@@ -671,7 +671,7 @@ void TIndexBuilder::Walk(TWalkNode& node, int depth)
     TFoundRoot& place = FSnap->Roots[FRoot];
     if (depth > kMaxFolderDepth) {
         ++place.SkippedFolders;
-        AddNote(QStringLiteral("Skipped (more than 40 folders deep)"), DecodeFileName(node.Path));
+        AddSkipNote(QStringLiteral("Skipped (more than 40 folders deep)"), DecodeFileName(node.Path));
         return;
     }
     const qint32 dir = FSnap->AddDirBytes(node.Path, FRoot);
@@ -707,9 +707,9 @@ void TIndexBuilder::Walk(TWalkNode& node, int depth)
     }
     for (const auto& [link, name] : L.Skipped) {
         ++place.SkippedFolders;
-        AddNote(link ? QStringLiteral("Skipped (a link to another folder)")
-                     : QStringLiteral("Skipped (hidden, system or a name starting with . or $)"),
-                DecodeFileName(JoinPath(node.Path, name)));
+        AddSkipNote(link ? QStringLiteral("Skipped (a link to another folder)")
+                         : QStringLiteral("Skipped (hidden, system or a name starting with . or $)"),
+                    DecodeFileName(JoinPath(node.Path, name)));
     }
     if (!L.Files.empty() && !FStopped.load(std::memory_order_relaxed))
         AddFound(dir, L);
@@ -773,6 +773,16 @@ void TIndexBuilder::AddNote(const QString& reason, const QString& path)
     ++FNoteCount;
     if (FNotes.size() < kMaxNotes)
         FNotes.append(reason + QStringLiteral(": ") + path);
+}
+
+void TIndexBuilder::AddSkipNote(const QString& reason, const QString& path)
+{
+    auto it = std::find_if(FSkipNotes.begin(), FSkipNotes.end(), [&](const TSkipNote& n) { return n.Reason == reason; });
+    if (it == FSkipNotes.end())
+        it = FSkipNotes.insert(FSkipNotes.end(), TSkipNote{reason, 0, {}});
+    ++it->Count;
+    if (it->First.size() < kSkipPathsShown)
+        it->First << path;
 }
 
 void TIndexBuilder::Report(qint32 dir, bool force)
@@ -909,10 +919,18 @@ void ReportRoots(const TDocSnapshot& snapshot, const TIndexBuilder& builder, boo
         if (!r.TopOther.isEmpty())
             lines.append(QStringLiteral("Documents:   most common other types there: ") + r.TopOther);
     }
+    for (const TSkipNote& skip : builder.SkipNotes()) {
+        QString line = QStringLiteral("Documents:   %1: %2 %3: %4")
+                           .arg(skip.Reason, n(skip.Count), skip.Count == 1 ? QStringLiteral("folder") : QStringLiteral("folders"),
+                                skip.First.join(QStringLiteral(", ")));
+        if (skip.Count > skip.First.size())
+            line += QStringLiteral(" and %1 more").arg(n(skip.Count - qint32(skip.First.size())));
+        lines.append(line);
+    }
     for (const QString& note : builder.Notes())
         lines.append(QStringLiteral("Documents:   ") + note);
     if (builder.NoteCount() > builder.Notes().size())
-        lines.append(QStringLiteral("Documents:   ... and %1 more skipped or unreadable folders.")
+        lines.append(QStringLiteral("Documents:   ... and %1 more unreadable folders.")
                          .arg(builder.NoteCount() - builder.Notes().size()));
     const QString text = lines.join(u'\n');
     {

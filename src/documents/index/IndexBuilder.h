@@ -35,6 +35,15 @@ using TIndexProgress = std::function<void(qint32 files, qint32 folders, qint32 d
 constexpr qint32 kMaxIndexEntries = 6000000;
 constexpr int kMaxFolderDepth = 40;
 constexpr int kMaxNotes = 200;
+constexpr int kSkipPathsShown = 5;
+
+// The folders skipped for one reason: how many, and the first few paths (the log gives
+// each reason one line).
+struct TSkipNote {
+    QString Reason;
+    qint32 Count = 0;
+    QStringList First;
+};
 constexpr int kMaxOtherExts = 5000;
 
 class TFolderLister;
@@ -79,6 +88,7 @@ public:
 
     qint32 OpenDir() const { return FOpenDir; }
     const QStringList& Notes() const { return FNotes; }
+    const QList<TSkipNote>& SkipNotes() const { return FSkipNotes; }
     qint32 NoteCount() const { return FNoteCount; }
     qint32 RootsDone() const { return FRootsDone; }
     // Counts a place as done without reading it.
@@ -91,6 +101,7 @@ private:
 
     void Walk(TWalkNode& node, int depth);
     void AddNote(const QString& reason, const QString& path);
+    void AddSkipNote(const QString& reason, const QString& path);
     void Report(qint32 dir, bool force);
     void Pause(qint64 elapsedMs);
     // Takes a folder's wanted files into the snapshot, up to the entry limit.
@@ -110,6 +121,7 @@ private:
     QHash<QByteArray, qint32> FOtherExts;
     QStringList FNotes;
     qint32 FNoteCount = 0;
+    QList<TSkipNote> FSkipNotes;
     std::unique_ptr<TFolderLister> FLister;
 };
 

@@ -365,17 +365,17 @@ QList<TDocHit> SearchSnapshot(const TDocSnapshot& snap, const QString& query, qi
     // level is worked out from which words its name and its folder hold.
     TWordMasks masks;
     const bool byMasks = KeyWord(q, withFolder).empty() && MakeWordMasks(q, masks);
-    std::vector<std::string> folded;
+    const std::vector<std::string>* folded = nullptr;
     std::vector<quint32> dirMasks;
     if (withFolder && byMasks) {
         dirMasks.assign(size_t(snap.DirCount), 0);
-        const std::vector<std::string> paths = snap.FoldedDirs();
+        const std::vector<std::string>& paths = snap.FoldedDirs();
         for (size_t d = 0; d < paths.size(); ++d)
             for (size_t w = 0; w < masks.Words.size(); ++w)
                 if (Holds(paths[d], masks.Words[w]))
                     dirMasks[d] |= 1u << w;
     } else if (withFolder) {
-        folded = snap.FoldedDirs();
+        folded = &snap.FoldedDirs();
     }
     // Long lists are read in slices on a few threads; the slices' matches are joined in list order, so the
     // result is the one a single pass gives.
@@ -428,13 +428,25 @@ QList<TDocHit> SearchSnapshot(const TDocSnapshot& snap, const QString& query, qi
         }
         if (byMasks) {
             std::vector<quint32> nameMasks(size_t(to - from), 0);
+            // Without folders or excluded words only a name that holds a word can match:
+            // those alone are looked at, not the whole slice.
+            const bool sparse = !withFolder && masks.Excludes == 0 && !masks.Groups.empty();
+            std::vector<qint32> held;
             for (size_t w = 0; w < masks.Words.size(); ++w) {
-                if (!ScanForKey(snap, masks.Words[w], from, to, token,
-                                [&](qint32 i) { nameMasks[size_t(i - from)] |= 1u << w; }))
+                if (!ScanForKey(snap, masks.Words[w], from, to, token, [&](qint32 i) {
+                        quint32& mask = nameMasks[size_t(i - from)];
+                        if (sparse && mask == 0)
+                            held.push_back(i);
+                        mask |= 1u << w;
+                    }))
                     return false;
             }
+            if (sparse)
+                std::sort(held.begin(), held.end());
             TKept kept{out, dropped, std::nullopt};
-            for (qint32 i = from; i < to; ++i) {
+            const qint32 count = sparse ? qint32(held.size()) : to - from;
+            for (qint32 k = 0; k < count; ++k) {
+                const qint32 i = sparse ? held[size_t(k)] : from + k;
                 const TDocEntry& e = snap.Entries[size_t(i)];
                 const quint32 name = nameMasks[size_t(i - from)];
                 const int level = masks.Level(name, withFolder ? name | dirMasks[size_t(e.Dir)] : name);
@@ -456,7 +468,7 @@ QList<TDocHit> SearchSnapshot(const TDocSnapshot& snap, const QString& query, qi
                 continue;
             if (!hidden.empty() && !shown.Shown(snap.NameBytes(e)))
                 continue;
-            const int level = withFolder ? matcher.Level(snap.LowBytes(e), folded[size_t(e.Dir)], true)
+            const int level = withFolder ? matcher.Level(snap.LowBytes(e), (*folded)[size_t(e.Dir)], true)
                                          : matcher.Level(snap.LowBytes(e), {}, false);
             if (level > 0)
                 out.push_back({i, level, e.Modified});

@@ -129,6 +129,8 @@ QList<TDocHit> MergeEarlyHits(const QList<TDocHit>& early, const QList<TDocHit>&
     QList<TDocHit> list;
     QSet<QString> seen;
     for (const TDocHit& hit : early) {
+        if (list.size() >= max)
+            break;  // more descriptions and recent files than the list may show
         if (seen.contains(hit.Path))
             continue;
         seen.insert(hit.Path);

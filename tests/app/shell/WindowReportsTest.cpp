@@ -65,6 +65,18 @@ TEST_F(WindowReportsTest, CoverReportCountsPointsPerCoveringWindow)
     EXPECT_EQ(CoverReport(0x100),
               QStringLiteral("   40 of 80 test points covered by 7 class TAskForm, this app, at 100,100 size 400x600, visible"));
     EXPECT_EQ(StrayWindows(0x100), QList<quint64>{0x7});
+    // The program's own folder dialog over the window is no cover.
+    TWinFacts dialog = computer;
+    dialog.Handle = dialog.Root = dialog.LastPopup = 0xA;
+    dialog.ClassName = QStringLiteral("QFileDialog");
+    dialog.Framework = false;
+    dialog.Dialog = true;
+    dialog.Owner = 0x100;
+    dialog.Rect = QRect(500, 100, 400, 600);
+    View->Windows.prepend(dialog);
+    EXPECT_EQ(CoverReport(0x100),
+              QStringLiteral("   40 of 80 test points covered by 7 class TAskForm, this app, at 100,100 size 400x600, visible"));
+    View->Windows.removeFirst();
     // Another program in front: no report, even though it covers the window.
     TWinFacts& other = View->Add(0x9, QStringLiteral("Other"), QRect(0, 0, 10, 10));
     other.OwnProcess = false;

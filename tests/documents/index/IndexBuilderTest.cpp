@@ -140,13 +140,19 @@ TEST_P(IndexBuilderThreads, SkipsWhatDoesNotBelongAndCountsIt)
     EXPECT_FALSE(r.Offline);
     EXPECT_GT(CatalogedAt(QStringLiteral("Root-1")), 0);
 
-    QStringList notes = Builder->Notes();
+    EXPECT_TRUE(Builder->Notes().isEmpty());
+    QStringList notes;
+    for (const TSkipNote& skip : Builder->SkipNotes()) {
+        QStringList first = skip.First;
+        first.sort();
+        notes << QStringLiteral("%1 %2: %3").arg(skip.Reason).arg(skip.Count).arg(first.join(u' '));
+    }
     notes.sort();
     EXPECT_EQ(notes, (QStringList{
-                         QStringLiteral("Skipped (a link to another folder): ") + Place + QStringLiteral("/linkdir"),
-                         QStringLiteral("Skipped (hidden, system or a name starting with . or $): ") + Place + QStringLiteral("/$RECYCLE.BIN"),
-                         QStringLiteral("Skipped (hidden, system or a name starting with . or $): ") + Place + QStringLiteral("/.git"),
-                         QStringLiteral("Skipped (hidden, system or a name starting with . or $): ") + Place + QStringLiteral("/Node_Modules"),
+                         QStringLiteral("Skipped (a link to another folder) 1: ") + Place + QStringLiteral("/linkdir"),
+                         QStringLiteral("Skipped (hidden, system or a name starting with . or $) 3: ") + Place +
+                             QStringLiteral("/$RECYCLE.BIN ") + Place + QStringLiteral("/.git ") + Place +
+                             QStringLiteral("/Node_Modules"),
                      }));
 }
 
@@ -165,7 +171,9 @@ TEST_P(IndexBuilderThreads, ReadsFortyLevelsAndNotesTheFolderBelow)
     QString deepest = Place;
     for (int level = 1; level <= 41; ++level)
         deepest += QStringLiteral("/d%1").arg(level);
-    EXPECT_EQ(Builder->Notes(), QStringList{QStringLiteral("Skipped (more than 40 folders deep): ") + deepest});
+    ASSERT_EQ(Builder->SkipNotes().size(), 1);
+    EXPECT_EQ(Builder->SkipNotes()[0].Reason, QStringLiteral("Skipped (more than 40 folders deep)"));
+    EXPECT_EQ(Builder->SkipNotes()[0].First, QStringList{deepest});
 }
 
 TEST_P(IndexBuilderThreads, StopsTakingFilesAtTheEntryLimit)
@@ -361,6 +369,28 @@ TEST_F(IndexBuilderTest, AFolderReadToItsEndLeavesMemoryBeforeTheNextOne)
     }
 }
 
+TEST_F(IndexBuilderTest, SkippedFoldersGetOneLogLinePerReasonWithTheirCountAndTheFirstFive)
+{
+    for (int i = 0; i < 12; ++i)
+        Folder(QStringLiteral(".cache%1").arg(i));
+    File(QStringLiteral("a.pdf"));
+    Build({});
+    const QString log = Env.Path(QStringLiteral("pelidor.log"));
+    SetLogPath(log);
+    const std::unique_ptr<TDocSnapshot> s = Builder->TakeSnapshot();
+    ReportRoots(*s, *Builder, true);
+    const QStringList lines = QString::fromUtf8(test::ReadFileBytes(log)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2);
+    const QString line = lines[1].mid(lines[1].indexOf(QStringLiteral("Documents:")));
+    EXPECT_TRUE(line.startsWith(
+        QStringLiteral("Documents:   Skipped (hidden, system or a name starting with . or $): 12 folders: ") + Place +
+        QStringLiteral("/.cache")))
+        << line.toStdString();
+    EXPECT_EQ(line.count(Place + QStringLiteral("/.cache")), 5) << line.toStdString();
+    EXPECT_TRUE(line.endsWith(QStringLiteral(" and 7 more"))) << line.toStdString();
+    SetLogPath(QString());
+}
+
 TEST_F(IndexBuilderTest, UnreadableFoldersAreNotedUpToTwoHundred)
 {
     for (int i = 0; i < 250; ++i)
@@ -387,7 +417,7 @@ TEST_F(IndexBuilderTest, UnreadableFoldersAreNotedUpToTwoHundred)
                                   + QStringLiteral(" (Work): 252 folders, 1 files seen, 1 in the list, 0 of other types, "
                                                    "0 hidden or system files, 0 folders skipped, 250 could not be read.")))
         << lines[0].toStdString();
-    EXPECT_TRUE(lines.last().endsWith(QStringLiteral("Documents:   ... and 50 more skipped or unreadable folders.")));
+    EXPECT_TRUE(lines.last().endsWith(QStringLiteral("Documents:   ... and 50 more unreadable folders.")));
 
     // The same report again is written only when forced.
     ReportRoots(*s, *Builder, false);

@@ -274,7 +274,7 @@ TEST_F(IndexSearchTest, ALongListGivesTheHitsAndTotalOfAPlainPassOverIt)
     ASSERT_EQ(snap->Count, kCount);
 
     for (const QString& q : {QStringLiteral("plan"), QStringLiteral("ete offer"), QStringLiteral("invoice | plans/"),
-                             QStringLiteral("!plan")})
+                             QStringLiteral("invoice | offer plan"), QStringLiteral("!plan")})
         for (const qint32 root : {-1, 1})
             for (bool withFolder : {false, true}) {
                 const TSearchQuery parsed = ParseDocQuery(q);

@@ -5,6 +5,7 @@
 
 #include "look/Palette.h"
 
+#include <QDir>
 #include <QMouseEvent>
 #include <QPushButton>
 
@@ -191,3 +192,29 @@ TEST_F(DocsChipsTest, ANarrowRowWrapsOntoLines30Apart)
 }
 
 }  // namespace
+
+TEST_F(DocsChipsTest, EveryChipsCaptionReachesFourAndAHalfToOneAgainstItsFillInEveryLook)
+{
+    QDir().mkpath(Env.ConfigFolder());
+    for (int look = 0; look < LookCount(); ++look) {
+        if (LookKey(look) == QLatin1String("system"))
+            continue;  // it wears Graphite or Clean Light
+        pelidor::testing::ResetLook();
+        test::WriteFileBytes(Env.ConfigFolder() + QStringLiteral("/settings.ini"),
+                             "[View]\nTheme=" + LookKey(look).toUtf8() + "\n");
+        ApplyStartupLook();
+        ASSERT_EQ(CurrentLookCaption(), LookCaption(look));
+        QList<std::pair<QString, TChipPaint>> chips;
+        for (const bool on : {true, false}) {
+            const QString state = on ? QStringLiteral(" on") : QStringLiteral(" off");
+            for (int family = 0; family < 12; ++family)
+                chips.append({DocTypeNames(family) + state, TypeChipPaint(family, on)});
+            chips.append({QStringLiteral("Folder names too") + state, FolderChipPaint(on)});
+        }
+        for (const auto& [name, paint] : chips)
+            EXPECT_GE(ContrastRatio(paint.Text, paint.Fill), 4.5)
+                << LookCaption(look).toStdString() << ": " << name.toStdString() << ' '
+                << ColorToHex(paint.Text).toStdString() << " on " << ColorToHex(paint.Fill).toStdString();
+    }
+    pelidor::testing::ResetLook();
+}

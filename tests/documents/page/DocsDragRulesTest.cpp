@@ -93,6 +93,9 @@ TEST(DocsDragRules, StatusTexts)
 {
     EXPECT_EQ(DragWhatText(true, 3), QStringLiteral("the 3 picked items"));
     EXPECT_EQ(DragWhatText(false, 3), QStringLiteral("it"));
+    EXPECT_EQ(DragLogText(true, false, 0), QStringLiteral("Documents: dragging a collection."));
+    EXPECT_EQ(DragLogText(false, true, 3), QStringLiteral("Documents: dragging the 3 picked items."));
+    EXPECT_EQ(DragLogText(false, false, 3), QStringLiteral("Documents: dragging a document."));
     EXPECT_EQ(DropOnCollText(QStringLiteral("it"), QStringLiteral("Printers"), true, false, false),
               QStringLiteral("Let go to move it to Printers. Hold Ctrl to keep it here too."));
     EXPECT_EQ(DropOnCollText(QStringLiteral("the 2 picked items"), QStringLiteral("Printers"), true, true, true),

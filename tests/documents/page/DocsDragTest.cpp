@@ -191,6 +191,7 @@ TEST_F(DocsDragTest, AMissingItemIsNotDroppedOntoFavorites)
 
 TEST_F(DocsDragTest, ACollectionDraggedBelowASiblingMovesAfterIt)
 {
+    SetLogPath(Env.Path(QStringLiteral("pelidor.log")));
     AddColl(kA, QStringLiteral("Printers"), {});
     AddColl(kB, QStringLiteral("Scanners"), {});
     QListView* colls = Page->Ui().Colls;
@@ -199,6 +200,10 @@ TEST_F(DocsDragTest, ACollectionDraggedBelowASiblingMovesAfterIt)
     EXPECT_TRUE(LineShown);
     EXPECT_EQ(Page->Profile().Collections[0].Id, kB);
     EXPECT_EQ(Page->Profile().Collections[1].Id, kA);
+    const QString log = QString::fromUtf8(test::ReadFileBytes(Env.Path(QStringLiteral("pelidor.log"))));
+    EXPECT_TRUE(log.contains(QStringLiteral("Documents: dragging a collection."))) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("Documents: dragging a document.")));
+    SetLogPath(QString());
 }
 
 TEST_F(DocsDragTest, BetweenTilesTheLineStandsUprightAsHighAsATile)

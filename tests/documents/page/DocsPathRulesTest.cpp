@@ -176,6 +176,10 @@ TEST(DocsPathRules, EarlyHitsComeFirstWithTheIndexTimeOfUncheckedFiles)
     EXPECT_EQ(cut.size(), 200);
     EXPECT_EQ(split, 3);
     EXPECT_EQ(cut[3].Path, QStringLiteral("/d/f0.pdf"));
+    // More early hits than the list may show: the first 150 of them alone.
+    const QList<TDocHit> early300 = MergeEarlyHits(many + many.mid(0, 100), {}, [](const QString&) { return false; }, 150, split);
+    EXPECT_EQ(early300.size(), 150);
+    EXPECT_EQ(split, 150);
 }
 
 TEST(DocsPathRules, TitlesOfSearchesAndListings)

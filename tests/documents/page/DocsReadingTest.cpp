@@ -454,6 +454,9 @@ TEST_F(DocsReadingTest, AGoneFileLeavesRecentAndItsFolderIsReadAgain)
     EXPECT_EQ(page.Reading().RecentHits()[0].Name, QStringLiteral("Notes.pdf"));
     EXPECT_EQ(page.Reading().LastRefresh(), (QList<TRefreshFolder>{{Env.Path(QStringLiteral("a/sub")), false}}));
     EXPECT_EQ(Names(page.Snapshot()), (QStringList{"Notes.pdf", "Plan.docx"}));
+    // The info line and the window's count of files say what the places show.
+    EXPECT_TRUE(page.Reading().InfoText().startsWith(QStringLiteral("2 files in "))) << page.Reading().InfoText().toStdString();
+    EXPECT_TRUE(Scans.last().Files.contains(QStringLiteral(", 2 files"))) << Scans.last().Files.toStdString();
     EXPECT_TRUE(LogText().contains(QStringLiteral("Documents: Offer.pdf is gone; reading its folder again.")));
     EXPECT_TRUE(LogText().contains(QStringLiteral("Documents: folders of files found gone: 1 file(s) new, gone or changed.")));
 }

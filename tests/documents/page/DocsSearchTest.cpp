@@ -220,6 +220,37 @@ TEST_F(DocsSearchTest, WhatTheListShowsForTheTextAndTheShownFolder)
     EXPECT_EQ(HitNames(page), QStringList{QStringLiteral("offer.pdf")});
 }
 
+TEST_F(DocsSearchTest, DescriptionsAreFoundInAllFoldersAndInTheShownPlace)
+{
+    TDocsPage& page = Loaded();
+    page.SetOwnSnapshot(Snapshot(Dir.path(), {{"/b", "offer.pdf", 46020, 9}, {"/b", "plan.docx", 46010, 5}}));
+    const auto describe = [&page](const QString& rootId, const QString& relPath) {
+        TDocNote note;
+        note.Ref.RootId = rootId;
+        note.Ref.RelPath = relPath;
+        note.Ref.At = 46030;
+        note.Text = QStringLiteral("quote signed by Miller");
+        page.Profile().Notes << note;
+    };
+    describe(QStringLiteral("{R1}"), QStringLiteral("b/offer.pdf"));
+    describe(QString(), QStringLiteral("/elsewhere/miller memo.txt"));  // a file outside the places
+    const struct {
+        qint32 Place;
+        const char* Title;
+        QStringList Hits;
+    } cases[] = {
+        {-1, "Matches for \"miller\"", {"miller memo.txt", "offer.pdf"}},
+        {0, "Matches for \"miller\" in Office", {"offer.pdf"}},
+    };
+    for (const auto& c : cases) {
+        page.SetShownPlaceIndex(c.Place);
+        Type(page, QStringLiteral("miller"), QString::fromUtf8(c.Title));
+        QStringList hits = HitNames(page);
+        hits.sort(Qt::CaseInsensitive);
+        EXPECT_EQ(hits, c.Hits) << c.Title;
+    }
+}
+
 TEST_F(DocsSearchTest, ManyMatchesAreCutToTheMostResults)
 {
     TDocsPage& page = Loaded();

@@ -324,6 +324,7 @@ protected:
         Volumes = std::make_shared<FakeVolumes>();
         SetVolumeProvider(Volumes);
         Host.Status = [this](const QString& text, bool problem) { Statuses << (problem ? QStringLiteral("!") : QString()) + text; };
+        Host.StatusText = [this] { return LastStatus().startsWith(u'!') ? LastStatus().mid(1) : LastStatus(); };
         Host.Dialog = [this](bool open) { Dialogs << open; };
     }
     void TearDown() override
@@ -424,13 +425,19 @@ TEST_F(DocsSettingsTest, AFolderAddedTwiceIsListedOnceAndKeepsWhatItCarries)
 {
     TDocsPage& page = Make();
     const QString office = Folder(QStringLiteral("Office"));
+    test::WriteFileBytes(office + QStringLiteral("/offer.pdf"), "x");
+    test::WriteFileBytes(office + QStringLiteral("/plan.docx"), "x");
     page.Profile().MarkFolders = false;
     page.SettingsSection().AddRootFromPath(office);
     EXPECT_EQ(LastStatus(), QStringLiteral("Documents: adding ") + office + QStringLiteral("..."));
     Settle();
     ASSERT_EQ(page.Profile().Roots.size(), 1);
     const QString id = page.Profile().Roots[0].Id;
-    EXPECT_EQ(LastStatus(), QStringLiteral("Documents: added Office. Reading its files..."));
+    EXPECT_TRUE(Statuses.contains(QStringLiteral("Documents: added Office. Reading its files...")));
+    // The status does not outlast the reading: it says what was read.
+    ASSERT_TRUE(WaitUntil([&] { return !page.Reading().Indexing(); }));
+    Settle();
+    EXPECT_EQ(LastStatus(), QStringLiteral("Documents: added Office. 2 files read."));
     EXPECT_EQ(FolderPathOf(id), office);
     EXPECT_EQ(RowTitles(), QStringList{QStringLiteral("Office   (Folder)")});
     EXPECT_TRUE(Store->Text.contains(id));

@@ -90,12 +90,12 @@ TEST_F(DocsSortTest, TheMenuSortsAToZLogsItAndOffersItsUndoOnce)
     SetLogPath(QString());
 
     OpenMenu();
-    EXPECT_EQ(MenuItems.last(), QStringLiteral("Undo sort"));
-    Choose(QStringLiteral("Undo sort"));
+    EXPECT_EQ(MenuItems.last(), QStringLiteral("   Undo sort"));  // in line with the modes
+    Choose(QStringLiteral("   Undo sort"));
     EXPECT_EQ(Items(kA), (QStringList{"c.pdf", "a 10.pdf", "a 9.pdf"}));
     EXPECT_EQ(LastStatus(), QStringLiteral("Undid the last sort."));
     OpenMenu();
-    EXPECT_FALSE(MenuItems.contains(QStringLiteral("Undo sort")));
+    EXPECT_FALSE(MenuItems.contains(QStringLiteral("   Undo sort")));
 }
 
 TEST_F(DocsSortTest, EverythingSortsEachOwnCollectionOfTheTreeInItsOwnPlaces)
@@ -191,11 +191,11 @@ TEST_F(DocsSortTest, AnUndoAfterAHandMoveIsRefusedAndLeavesTheMenus)
     const QStringList moved = Items(kA);
     ASSERT_EQ(moved, (QStringList{"b.pdf", "c.pdf", "a.pdf"}));
     OpenMenu();
-    Choose(QStringLiteral("Undo sort"));
+    Choose(QStringLiteral("   Undo sort"));
     EXPECT_EQ(LastStatus(), QStringLiteral("!Can not undo the last sort: the collection was changed after it."));
     EXPECT_EQ(Items(kA), moved);
     OpenMenu();
-    EXPECT_FALSE(MenuItems.contains(QStringLiteral("Undo sort")));
+    EXPECT_FALSE(MenuItems.contains(QStringLiteral("   Undo sort")));
 }
 
 TEST_F(DocsSortTest, TheSortButtonShowsForOwnCollectionsAndOpensTheMenuUnderItself)

@@ -55,7 +55,8 @@ void TDocsCollSort::ShowSortMenu(const QPoint& at)
         actions << SortAction(mode);
     }
     if (!FUndo.What.isEmpty()) {
-        captions << QStringLiteral("Undo ") + FUndo.What;
+        // In line with the modes above it (their three blanks), its icon in the same column.
+        captions << QStringLiteral("   Undo ") + FUndo.What;
         actions << [this] { UndoLast(); };
     }
     const QPointF point = FPage.window()->mapFromGlobal(at);

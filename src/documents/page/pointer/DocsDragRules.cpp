@@ -56,6 +56,15 @@ QString DragWhatText(bool multi, qint32 picked)
     return multi ? QStringLiteral("the %1 picked items").arg(picked) : QStringLiteral("it");
 }
 
+QString DragLogText(bool collection, bool multi, qint32 picked)
+{
+    if (collection)
+        return QStringLiteral("Documents: dragging a collection.");
+    if (multi)
+        return QStringLiteral("Documents: dragging ") + DragWhatText(true, picked) + QLatin1Char('.');
+    return QStringLiteral("Documents: dragging a document.");
+}
+
 QString DropOnCollText(const QString& what, const QString& collName, bool canDrop, bool ctrl, bool multi)
 {
     if (canDrop && !ctrl)

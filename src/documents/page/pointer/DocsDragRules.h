@@ -51,6 +51,10 @@ bool DragCarriesPicks(bool collectionItem, qint32 picked, bool rowPicked, bool s
 // "the %d picked items" or "it".
 QString DragWhatText(bool multi, qint32 picked);
 
+// The log line when a drag starts: a collection of the collections list, the picked
+// items, or a document.
+QString DragLogText(bool collection, bool multi, qint32 picked);
+
 // The status over a collection of the collections list: a move (or with Ctrl a put) when
 // the collection takes the dragged item, else an add.
 QString DropOnCollText(const QString& what, const QString& collName, bool canDrop, bool ctrl, bool multi);

@@ -120,7 +120,7 @@ void TDocsDragDrop::ListMouseMove(QListView* list, Qt::MouseButtons buttons, Qt:
         if (!DragMovedFar(FDragStart, global))
             return;
         FPage.FDragging = true;
-        WriteLog(QStringLiteral("Documents: dragging a document."));
+        WriteLog(DragLogText(FDragKind == olCollections, FDragMulti, FPage.Picking().PickedCount()));
     }
     ShowDropMarks(global, shift.testFlag(Qt::ControlModifier));
 }

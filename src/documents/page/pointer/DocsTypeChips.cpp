@@ -94,7 +94,29 @@ TAlphaColor FamilyColor(int family)
     }
 }
 
+constexpr double kChipContrast = 4.5;
+
+TChipPaint Readable(TAlphaColor fill, TAlphaColor text)
+{
+    return {ContrastingColor(fill, text, kChipContrast), text};
+}
+
+TChipPaint LeftOut()
+{
+    return {ThemeChipColor(), ContrastingColor(ThemeMutedTextColor(), ThemeChipColor(), kChipContrast)};
+}
+
 }  // namespace
+
+TChipPaint TypeChipPaint(int family, bool shown)
+{
+    return shown ? Readable(FamilyColor(family), 0xFFFFFFFF) : LeftOut();
+}
+
+TChipPaint FolderChipPaint(bool on)
+{
+    return on ? Readable(ThemeAccentColor(), ThemeOnActionColor()) : LeftOut();
+}
 
 void TDocsTypeChips::BuildTypeRow()
 {
@@ -158,18 +180,13 @@ void TDocsTypeChips::UpdateTypeChips()
     FTypeAll->setText(none ? QStringLiteral("No types") : QStringLiteral("All types"));
     FTypeAll->setToolTip(none ? QStringLiteral("Switch every file type off, then click the one type you want")
                               : QStringLiteral("Search every file type again (all buttons on)"));
-    auto* folders = static_cast<TChip*>(FFolderChip);
-    if (FPage.Profile().MatchFolders)
-        folders->Paint(ThemeAccentColor(), 0xFFFFFFFF);
-    else
-        folders->Paint(ThemeChipColor(), ThemeMutedTextColor());
-    for (int family = 0; family < int(FTypeChips.size()); ++family) {
-        auto* chip = static_cast<TChip*>(FTypeChips[size_t(family)]);
-        if (size_t(family) < FHidden.size() && FHidden[size_t(family)])
-            chip->Paint(ThemeChipColor(), ThemeMutedTextColor());
-        else
-            chip->Paint(FamilyColor(family), 0xFFFFFFFF);
-    }
+    const auto paint = [](QWidget* chip, const TChipPaint& colors) {
+        static_cast<TChip*>(chip)->Paint(colors.Fill, colors.Text);
+    };
+    paint(FFolderChip, FolderChipPaint(FPage.Profile().MatchFolders));
+    for (int family = 0; family < int(FTypeChips.size()); ++family)
+        paint(FTypeChips[size_t(family)],
+              TypeChipPaint(family, size_t(family) >= FHidden.size() || !FHidden[size_t(family)]));
 }
 
 QWidget* TDocsTypeChips::TypeChip(int family) const

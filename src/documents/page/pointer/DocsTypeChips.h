@@ -8,6 +8,7 @@
 // the row flows the same at every zoom.
 
 #include "documents/index/IndexSearch.h"
+#include "look/Palette.h"
 
 #include <QList>
 
@@ -19,6 +20,16 @@ class QWidget;
 namespace pelidor {
 
 class TDocsPage;
+
+// A chip's fill and caption colour in the look in use. Each family keeps its own colour
+// (grey for Text and Other), made darker or lighter where needed so that the caption
+// reaches 4.5:1 against the fill in every look; a chip left out is grey with a muted caption.
+struct TChipPaint {
+    TAlphaColor Fill = 0;
+    TAlphaColor Text = 0;
+};
+TChipPaint TypeChipPaint(int family, bool shown);
+TChipPaint FolderChipPaint(bool on);
 
 class TDocsTypeChips {
 public:

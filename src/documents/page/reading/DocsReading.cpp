@@ -4,6 +4,8 @@
 
 #include "documents/page/reading/DocsReading.h"
 
+#include <utility>
+
 #include "documents/page/DocsPage.h"
 
 #include "core/Basics.h"
@@ -137,6 +139,28 @@ void TDocsReading::ReadProgress(qint32 files, qint32 folders, qint32 done, qint3
     FPage.SettingsSection().ShowReadProgress(files, folders, folder);
 }
 
+void TDocsReading::AnnounceReading(const QString& rootId, const QString& status)
+{
+    FReadingStatus = status;
+    FReadingStatusRoot = rootId;
+    FPage.ShowStatus(status, false);
+}
+
+void TDocsReading::EndReadingStatus()
+{
+    const QString status = std::exchange(FReadingStatus, QString());
+    if (status.isEmpty() || !FPage.FHost.StatusText || FPage.FHost.StatusText() != status)
+        return;  // something else was said meanwhile
+    const TFoundRoot* found = nullptr;
+    if (FPage.FOwnSnap)
+        for (const TFoundRoot& root : FPage.FOwnSnap->Roots)
+            if (root.Id.compare(FReadingStatusRoot, Qt::CaseInsensitive) == 0)
+                found = &root;
+    TDocRoot root;
+    const QString name = FindProfileRoot(FReadingStatusRoot, root) ? root.Name : QString();
+    FPage.ShowStatus(ReadingEndedText(name, found), found && found->Path.isEmpty());
+}
+
 void TDocsReading::ReadingEnded(IDocSnapshot snapshot)
 {
     if (snapshot) {
@@ -148,6 +172,7 @@ void TDocsReading::ReadingEnded(IDocSnapshot snapshot)
         ShowIndexInfo();
     }
     FPage.SettingsSection().ShowReadProgress(-1, 0, QString());
+    EndReadingStatus();
 }
 
 void TDocsReading::ApplyIndex(IDocSnapshot snapshot)

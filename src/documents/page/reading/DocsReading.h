@@ -38,6 +38,9 @@ public:
     // ---- readings ----
     void LoadSavedList();
     void StartIndexing(bool quiet, const QStringList& force = {}, const QStringList& only = {});
+    // Shows the status that a place's files are being read; when the reading ends and the
+    // window's status line still shows it, it says how many files were read.
+    void AnnounceReading(const QString& rootId, const QString& status);
     void ApplyIndex(IDocSnapshot snapshot);
     QString IndexSummary(bool reading) const;
     void ShowIndexInfo();
@@ -98,6 +101,7 @@ private:
     friend class TDocsFollowing;  // a follower's new snapshot clears the checks
     void ReadProgress(qint32 files, qint32 folders, qint32 done, qint32 toDo, const QString& folder);
     void ReadingEnded(IDocSnapshot snapshot);
+    void EndReadingStatus();
     void ReportScanProgress(qint32 done, qint32 toDo);
     void ReportScanDone();
     TIndexState IndexState() const;
@@ -132,6 +136,8 @@ private:
     bool FShowAfterRefresh = false;
     QList<TRefreshFolder> FAgainAfterReading;
     bool FOfflineChecking = false;
+    QString FReadingStatus;        // the status that says a place's files are being read
+    QString FReadingStatusRoot;    // that place's id
 };
 
 }  // namespace pelidor

@@ -125,6 +125,16 @@ QString IndexInfoText(const TIndexState& state)
     return text;
 }
 
+QString ReadingEndedText(const QString& name, const TFoundRoot* found)
+{
+    const QString added = QStringLiteral("Documents: added ") + name;
+    if (!found)
+        return added + QLatin1Char('.');
+    if (found->Path.isEmpty())
+        return added + QStringLiteral(", but it was not found on this computer.");
+    return added + QStringLiteral(". ") + FilesText(found->Files) + QStringLiteral(" read.");
+}
+
 QString IndexSummaryText(const TIndexState& state)
 {
     const TDocSnapshot* snap = state.Snapshot;

@@ -59,6 +59,10 @@ struct TIndexState {
     qint64 Folders = 0;
     const TDocSnapshot* Snapshot = nullptr;
 };
+// The status when the reading of a place just added has ended: how many of its files
+// were read, or that it was not found (found is its entry in the new list, or null).
+QString ReadingEndedText(const QString& name, const TFoundRoot* found);
+
 // The info line under the search box (the first of six cases that applies).
 QString IndexInfoText(const TIndexState& state);
 // One line on the reading for the window's status row.

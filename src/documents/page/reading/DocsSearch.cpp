@@ -334,11 +334,20 @@ void TDocsSearch::RunSearch(const QString& query, qint32 rootIndex, const QStrin
     const IAlivePtr token = FSearchToken;
     const IAlivePtr alive = FPage.FAlive;
     QList<TDocHit> early;
-    if (rootIndex < 0 && !query.isEmpty())
-        early = FPage.TypeChips().FilterHits(JoinHitLists(FPage.Notes().SearchNotes(query), RecentMatches(query)));
     QString rootName;
-    if (FPage.FOwnSnap && rootIndex >= 0 && rootIndex < FPage.FOwnSnap->Roots.size())
+    const bool inRoot = FPage.FOwnSnap && rootIndex >= 0 && rootIndex < FPage.FOwnSnap->Roots.size();
+    if (inRoot)
         rootName = FPage.FOwnSnap->Roots[rootIndex].Name;
+    if (rootIndex < 0 && !query.isEmpty()) {
+        early = FPage.TypeChips().FilterHits(JoinHitLists(FPage.Notes().SearchNotes(query), RecentMatches(query)));
+    } else if (inRoot && !query.isEmpty()) {
+        // In one place the descriptions of its own files come first (Recent is not searched).
+        const QString inside = FPage.FOwnSnap->Roots[rootIndex].Path + QLatin1Char('/');
+        for (const TDocHit& hit : FPage.Notes().SearchNotes(query))
+            if (hit.Path.startsWith(inside))
+                early << hit;
+        early = FPage.TypeChips().FilterHits(early);
+    }
     const qint32 most = std::max(1, FPage.Profile().MaxResults);
     StartSearch(
         token, FPage.FOwnSnap, query, rootIndex, most,

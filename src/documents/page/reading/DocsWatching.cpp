@@ -231,6 +231,9 @@ void TDocsReading::RunRefresh(const QList<TRefreshFolder>& folders, bool gentle,
                 FChecked.clear();
                 WriteLog(QStringLiteral("Documents: %1: %2 file(s) new, gone or changed.").arg(what).arg(changes));
                 UpdateWatcher();
+                ShowIndexInfo();  // its count of files follows the list's
+                if (!FIndexing)
+                    ReportScanDone();
                 FPage.FillPlaces();
                 FPage.FillFavorites();
                 if (FShowAfterRefresh) {

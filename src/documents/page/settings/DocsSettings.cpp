@@ -482,8 +482,8 @@ void TDocsSettingsSection::RootMade(const TDocRoot& root, const QString& markerE
                        QStringLiteral("). It is still found by its kind and path."),
                    true);
     else
-        FPage.ShowStatus(QStringLiteral("Documents: added ") + root.Name + QStringLiteral(". Reading its files..."),
-                         false);
+        FPage.Reading().AnnounceReading(root.Id,
+                                        QStringLiteral("Documents: added ") + root.Name + QStringLiteral(". Reading its files..."));
     FPage.Reading().StartIndexing(false, {}, {root.Id});
     FillSettingsRoots();
     FPage.FillPlaces();
@@ -549,7 +549,10 @@ void TDocsSettingsSection::AddDisk(const TDiskInfo& disk)
     }
     bool problem = false;
     const QString text = DiskAddedText(root, disk, shared, problem);
-    FPage.ShowStatus(text, problem);
+    if (problem)
+        FPage.ShowStatus(text, true);
+    else
+        FPage.Reading().AnnounceReading(root.Id, text);
     if (problem && FSetName) {
         FSetName->setFocus();
         FSetName->selectAll();
