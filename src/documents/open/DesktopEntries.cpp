@@ -150,6 +150,23 @@ QString MessagesLocale()
     return {};
 }
 
+namespace {
+
+// Whether the text holds %f, %F, %u or %U ("%%" is a plain percent sign).
+bool FileCodeInside(QStringView text)
+{
+    for (qsizetype k = 0; k + 1 < text.size(); ++k) {
+        if (text[k] != u'%')
+            continue;
+        if (QStringView(u"fFuU").contains(text[k + 1]))
+            return true;
+        ++k;
+    }
+    return false;
+}
+
+}  // namespace
+
 bool SplitExecLine(const QString& exec, QStringList& words, QString& error)
 {
     words.clear();
@@ -171,6 +188,7 @@ bool SplitExecLine(const QString& exec, QStringList& words, QString& error)
             const QChar c = text[i];
             if (c == u'"') {
                 bool closed = false;
+                const qsizetype opened = i;
                 for (++i; i < text.size(); ++i) {
                     const QChar q = text[i];
                     if (q == u'"') {
@@ -190,6 +208,13 @@ bool SplitExecLine(const QString& exec, QStringList& words, QString& error)
                 }
                 if (!closed)
                     return fail(QStringLiteral("a quote is not closed"));
+                // A file code inside quotes is no word of its own: the document's name would
+                // become part of a longer text (often a shell command, as in sh -c "cat %f").
+                // The rules leave its meaning open; only a quoted code that stands alone is
+                // taken.
+                const QStringView quoted = QStringView(text).mid(opened + 1, i - opened - 2);
+                if (quoted.size() > 2 && FileCodeInside(quoted))
+                    return fail(QStringLiteral("a file's field code stands inside quotes with other text"));
             } else if (c == u'\'') {
                 // Single quotes, as the desktops read them (as a shell would): everything up
                 // to the next one stands for itself. A field code there would put the

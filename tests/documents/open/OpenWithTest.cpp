@@ -411,6 +411,8 @@ TEST(DesktopEntryTexts, AnExecLineGivesTheWholeArgumentListByTheDesktopEntryRule
         {"run a;b %f", {}},
         {"run 'a b %f", {}},
         {"sh -c 'cat %f'", {}},
+        {R"(sh -c "cat %f")", {}},
+        {R"(run "--in=%u")", {}},
         {"sh -c 'cat %f' sh %f", {}},
         {"run '%u'", {}},
         {"run 'date +%Y' %f", {}},
