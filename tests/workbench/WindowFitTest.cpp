@@ -679,7 +679,7 @@ void PutDocuments(const QString& config, const QString& folder)
 // handle, a pane the Preview button says is shown but is not, the list's title cut to a
 // stub, the sort buttons missing beside a search; at 1200 x 760 the list the widest column
 // with at least 45 % of the page and the long name, its date and its size whole.
-QStringList DocsLayoutFaults(TDocsPage& page, bool roomy, bool sortRoom, bool titleRoom = true)
+QStringList DocsLayoutFaults(TDocsPage& page, bool roomy, bool sortRoom, int titleLeast = 6)
 {
     QStringList faults;
     const TDocsControls& ui = page.Ui();
@@ -696,7 +696,7 @@ QStringList DocsLayoutFaults(TDocsPage& page, bool roomy, bool sortRoom, bool ti
         faults << QStringLiteral("the Preview button says the pane is shown, but it is not");
     const QString title = page.ListTitle();
     const QString shownTitle = ui.ListTitle->text();
-    if (titleRoom && shownTitle != title && shownTitle.size() < std::min<qsizetype>(title.size(), 6))
+    if (shownTitle != title && shownTitle.size() < std::min<qsizetype>(title.size(), titleLeast))
         faults << QStringLiteral("the list's title reads ") + shownTitle;
     if (sortRoom && page.ListTitle().startsWith(QLatin1String("Matches")) && !page.Ui().SortBox->isVisible())
         faults << QStringLiteral("no sort buttons beside the search");
@@ -770,13 +770,12 @@ TEST_F(WindowFitTest, TheDocumentsPageKeepsTheListsRoomAndFoldsItsSideColumnsInE
                     WaitUntil([] { return false; }, 30);
                     const std::string state = at + " " + name + " in " + ViewText(view).toStdString();
                     // A loaded machine brings the page's later fitting late: a fault that lasts counts.
-                    // At 150 % the wider buttons of these looks leave the sort buttons no room yet.
-                    const bool wideButtons = QByteArray(look.Flags).contains("=1") ||
-                                             QLatin1String(look.Theme) == QLatin1String("solarized");
-                    const bool sortRoom = size.Size.width() == 1200 &&
-                                          (!*size.Zoom || (QByteArray(size.Zoom) == "Zoom=150\n" && !wideButtons));
-                    const auto faults = [&] { return CutTexts(&form) + DocsLayoutFaults(*page, roomy, sortRoom && view == dvDetails,
-                                                                                QByteArray(size.Zoom) != "Zoom=200\n"); };
+                    // (Zoomed in, the header's buttons take much of the width a title needs: at
+                    // 150 % its first word, at 200 % what is left.)
+                    const int titleLeast = !*size.Zoom ? 6 : QByteArray(size.Zoom) == "Zoom=150\n" ? 5 : 0;
+                    const auto faults = [&] {
+                        return CutTexts(&form) + DocsLayoutFaults(*page, roomy, roomy && view == dvDetails, titleLeast);
+                    };
                     WaitUntil([&] { return faults().isEmpty(); }, 2000);
                     EXPECT_TRUE(faults().isEmpty()) << faults().join(QStringLiteral(" | ")).toStdString() << " in " << state;
                     // Picking a folder in the tree keeps the tree as the user has it.
