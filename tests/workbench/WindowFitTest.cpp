@@ -762,6 +762,7 @@ TEST_F(WindowFitTest, TheDocumentsPageKeepsTheListsRoomAndFoldsItsSideColumnsInE
             };
             for (TDocView view : {dvDetails, dvTiles, dvPictures, dvNames}) {
                 for (const auto& [name, show] : states) {
+                    const bool treeBefore = page->Ui().Tree->isVisible();
                     show();
                     if (!page->ListKind().isEmpty() && page->Ui().ListModel->View() != view)
                         page->SetView(false, view);
@@ -781,9 +782,7 @@ TEST_F(WindowFitTest, TheDocumentsPageKeepsTheListsRoomAndFoldsItsSideColumnsInE
                     // Picking a folder in the tree keeps the tree as the user has it.
                     if (QLatin1String(name) == QLatin1String("tree folder")) {
                         EXPECT_TRUE(page->TreeShown()) << state;
-                        if (roomy) {
-                            EXPECT_TRUE(page->Ui().Tree->isVisible()) << state;
-                        }
+                        EXPECT_EQ(page->Ui().Tree->isVisible(), treeBefore) << state;
                     }
                 }
             }

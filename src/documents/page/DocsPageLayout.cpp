@@ -179,7 +179,7 @@ void TDocsPage::BuildControls()
     bodyRow->addWidget(FUi.FavFoldBox);
     if (IsFluentLook())
         for (QWidget* column : {FUi.Tree, FUi.PlacesSide, FUi.Mid, FUi.FavSide})
-            FluentCard(column, 8);
+            FluentCard(column, int(kCardPadding));
     Browsing().SetTreeShown(treeShown);
 
     // The drop markers of dragging, over everything and never in the pointer's way.

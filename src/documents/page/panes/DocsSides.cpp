@@ -4,6 +4,7 @@
 #include "core/ComputerSettings.h"
 #include "documents/page/DocsPageWidgets.h"
 #include "documents/preview/FilePreview.h"
+#include "look/Palette.h"
 #include "look/TextFit.h"
 #include "look/Zoom.h"
 #include "documents/page/panes/DocsPreview.h"
@@ -192,6 +193,10 @@ void TDocsPage::FitSides()
     input.Row = width() / zoom;
     input.Wanted[scTree] = FTreeShown;
     input.Kept = FKeptColumn;
+    // A column painted as a card keeps its least room inside the card's padding.
+    if (IsFluentLook())
+        for (double& least : input.Least)
+            least += 2 * kCardPadding;
     const TFoldResult fold = FoldSideColumns(input);
     const bool tree = fold.Shown[scTree];
     const bool places = fold.Shown[scPlaces];

@@ -33,6 +33,8 @@ constexpr double kListLeastRoom = 330;
 // A folded column's handle with its margin, and the splitter beside a shown column.
 constexpr double kFoldHandleRoom = 24;
 constexpr double kColumnHandle = 14;
+// The padding of a column painted as a Windows 11 card.
+constexpr double kCardPadding = 8;
 
 // Which side columns stand beside the list; the others are folded into their handles.
 struct TFoldInput {
