@@ -12,6 +12,13 @@
 #include "core/Basics.h"
 #include "documents/page/DocsPage.h"
 #include "documents/page/DocsPageInstall.h"
+#include "documents/page/DocsPageRules.h"
+#include "documents/page/DocsRowModel.h"
+#include "documents/page/collections/DocsAskBar.h"
+#include "documents/page/panes/DocsPreview.h"
+#include "documents/page/tree/DocsBrowseRules.h"
+#include "documents/page/tree/DocsBrowsing.h"
+#include "documents/preview/FilePreview.h"
 #include "core/LookServices.h"
 #include "core/Settings.h"
 #include "look/Gloss.h"
@@ -35,7 +42,10 @@
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
+#include <QMouseEvent>
+#include <QSplitter>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -633,6 +643,238 @@ TEST_F(WindowFitTest, TheCoverFitsTheSmallestWindowAndZoomedIn)
             EXPECT_TRUE(cover->rect().contains(inCover)) << at << " " << widget->objectName().toStdString();
         }
         EXPECT_TRUE(CutTexts(cover).isEmpty()) << at << ": " << CutTexts(cover).join(QStringLiteral(" | ")).toStdString();
+    }
+}
+
+// ---- the Documents page ------------------------------------------------------------------
+
+// A documents profile with one folder of documents (one with a 30-character name), recent
+// documents, favourites and a collection, as a technician's page holds them.
+const QString kLongName = QStringLiteral("Quarterly network review 2026.pdf");  // 30 characters before ".pdf"
+
+void PutDocuments(const QString& config, const QString& folder)
+{
+    QDir().mkpath(folder + QStringLiteral("/Customers"));
+    const QStringList files = {kLongName, QStringLiteral("Offer.docx"), QStringLiteral("Price list.xlsx"),
+                               QStringLiteral("Site photo.jpg")};
+    for (const QString& file : files)
+        pelidor::test::WriteFileBytes(folder + QStringLiteral("/Customers/") + file, QByteArray(2048, 'x'));
+    const QString at = QDateTime::currentDateTime().toOffsetFromUtc(0).toString(Qt::ISODateWithMs);
+    QStringList items;
+    for (const QString& file : files)
+        items << QStringLiteral(R"({"root": "{D0C50000-0000-0000-0000-000000000001}", "path": "Customers/%1", "at": "%2"})")
+                     .arg(file, at);
+    const QString list = items.join(QStringLiteral(", "));
+    const QString profile = QStringLiteral(R"({"version": 1,
+ "folders": [{"id": "{D0C50000-0000-0000-0000-000000000001}", "name": "Customer documents", "kind": "folder",
+              "fullPath": "%1"}],
+ "favorites": [%2], "recent": [%2],
+ "collections": [{"id": "{C0110000-0000-0000-0000-000000000001}", "name": "Network rebuild for the customers",
+                  "parent": "", "color": -1, "items": [%2]}]})")
+                                .arg(folder, list);
+    pelidor::test::WriteFileBytes(config + QStringLiteral("/pelidor-profile.json"), profile.toUtf8());
+}
+
+// What a person sees wrong in the Documents page's layout: a side column gone without its
+// handle, a pane the Preview button says is shown but is not, the list's title cut to a
+// stub, the sort buttons missing beside a search; at 1200 x 760 the list the widest column
+// with at least 45 % of the page and the long name, its date and its size whole.
+QStringList DocsLayoutFaults(TDocsPage& page, bool roomy, bool sortRoom, int titleLeast = 6)
+{
+    QStringList faults;
+    const TDocsControls& ui = page.Ui();
+    const auto pair = [&](QWidget* column, QWidget* handle, const char* name) {
+        if (column->isVisible() == handle->isVisible())
+            faults << QStringLiteral("%1 %2").arg(QLatin1String(name),
+                                                 column->isVisible() ? QStringLiteral("and its handle")
+                                                                     : QStringLiteral("vanished without its handle"));
+    };
+    pair(ui.Tree, ui.TreeStripBox, "tree");
+    pair(ui.PlacesSide, ui.PlacesFoldBox, "Places");
+    pair(ui.FavSide, ui.FavFoldBox, "Favorites");
+    if (ui.PreviewBtn->text().startsWith(QChar(0x2713)) && !ui.List->isHidden() && !ui.Preview->isVisible())
+        faults << QStringLiteral("the Preview button says the pane is shown, but it is not");
+    const QString title = page.ListTitle();
+    const QString shownTitle = ui.ListTitle->text();
+    if (shownTitle != title && shownTitle.size() < std::min<qsizetype>(title.size(), titleLeast))
+        faults << QStringLiteral("the list's title reads ") + shownTitle;
+    if (sortRoom && page.ListTitle().startsWith(QLatin1String("Matches")) && !page.Ui().SortBox->isVisible())
+        faults << QStringLiteral("no sort buttons beside the search");
+    if (!roomy)
+        return faults;
+    const int mid = ui.Mid->width();
+    for (QWidget* column : {ui.Tree, ui.PlacesSide, ui.FavSide})
+        if (column->isVisible() && column->width() >= mid)
+            faults << QStringLiteral("a side column is wider than the list");
+    if (mid * 100 < page.width() * 45)
+        faults << QStringLiteral("the list has %1 of %2 px").arg(mid).arg(page.width());
+    if (ui.ListModel->View() == dvDetails) {
+        const TDocRowModel& model = *ui.ListModel;
+        for (int row = 0; row < model.rowCount(); ++row) {
+            const TDocRow doc = model.Row(row);
+            if (doc.Title != kLongName)
+                continue;
+            const QRect cell = ui.List->visualRect(model.index(row, 0));
+            const double zoom = ContentZoomScale();
+            const TRowParts parts = RowLayout(doc, dvDetails, QRectF(0, 0, cell.width() / zoom, cell.height() / zoom), 48,
+                                              model.Scale(), true);
+            QFont bold = ui.List->font();
+            bold.setPixelSize(13);
+            bold.setBold(true);
+            QFont small = ui.List->font();
+            small.setPixelSize(11);
+            if (QFontMetricsF(bold).horizontalAdvance(doc.Title) > parts.value(QStringLiteral("title")).width())
+                faults << QStringLiteral("the long name is cut");
+            const QString right = RowRight(doc);
+            if (right.trimmed().isEmpty() ||
+                QFontMetricsF(small).horizontalAdvance(right) > parts.value(QStringLiteral("right")).width())
+                faults << QStringLiteral("its date and size are cut: ") + right;
+        }
+    }
+    return faults;
+}
+
+// The Documents page in each view, with the recent documents, a search, a collection and a
+// folder picked in the tree, with the preview pane and the tree, in every look and at every
+// size: nothing cut, no column gone without its handle, and the list keeps its room first.
+TEST_F(WindowFitTest, TheDocumentsPageKeepsTheListsRoomAndFoldsItsSideColumnsInEveryViewLookAndSize)
+{
+    for (const TLookCase& look : kLooks) {
+        for (const TSizeCase& size : kSizes) {
+            const QByteArray flags = QByteArray(look.Flags) + size.Zoom;
+            const std::string at =
+                std::string(look.Theme) + " " + look.Flags + " " + SizeName(size).toStdString();
+            PutDocuments(Env.ConfigFolder(), Env.Root() + QStringLiteral("/docs"));
+            TMainForm& form = Open({look.Theme, flags.constData()}, false);
+            ShowAt(form, size.Size);
+            form.ShowPage(piDocuments);
+            auto* page = dynamic_cast<TDocsPage*>(EmbeddedPage(form, piDocuments));
+            ASSERT_NE(page, nullptr) << at;
+            page->LoadProfile();
+            ASSERT_TRUE(WaitUntil([&] { return page->ProfileLoaded(); }, 5000)) << at;
+            const bool roomy = size.Size.width() == 1200 && !*size.Zoom;
+            const QString folder = Env.Root() + QStringLiteral("/docs/Customers");
+            const QList<std::pair<const char*, std::function<void()>>> states = {
+                {"recent", [&] { page->RestoreNav(QString()); }},
+                {"search", [&] { page->RestoreNav(QStringLiteral("query=quarterly")); }},
+                {"collection", [&] { page->RestoreNav(QStringLiteral("coll={C0110000-0000-0000-0000-000000000001}")); }},
+                {"tree folder", [&] { page->Browsing().TreePicked(folder); }},
+            };
+            for (TDocView view : {dvDetails, dvTiles, dvPictures, dvNames}) {
+                for (const auto& [name, show] : states) {
+                    const bool treeBefore = page->Ui().Tree->isVisible();
+                    show();
+                    if (!page->ListKind().isEmpty() && page->Ui().ListModel->View() != view)
+                        page->SetView(false, view);
+                    page->PreviewPane().SetPick(folder + QLatin1Char('/') + kLongName, {}, {});
+                    form.RefreshButtonIcons();
+                    WaitUntil([] { return false; }, 30);
+                    const std::string state = at + " " + name + " in " + ViewText(view).toStdString();
+                    // A loaded machine brings the page's later fitting late: a fault that lasts counts.
+                    // (Zoomed in, the header's buttons take much of the width a title needs: at
+                    // 150 % its first word, at 200 % what is left.)
+                    const int titleLeast = !*size.Zoom ? 6 : QByteArray(size.Zoom) == "Zoom=150\n" ? 5 : 0;
+                    const auto faults = [&] {
+                        return CutTexts(&form) + DocsLayoutFaults(*page, roomy, roomy && view == dvDetails, titleLeast);
+                    };
+                    WaitUntil([&] { return faults().isEmpty(); }, 2000);
+                    EXPECT_TRUE(faults().isEmpty()) << faults().join(QStringLiteral(" | ")).toStdString() << " in " << state;
+                    // Picking a folder in the tree keeps the tree as the user has it.
+                    if (QLatin1String(name) == QLatin1String("tree folder")) {
+                        EXPECT_TRUE(page->TreeShown()) << state;
+                        EXPECT_EQ(page->Ui().Tree->isVisible(), treeBefore) << state;
+                    }
+                }
+            }
+        }
+    }
+}
+
+// A folded column comes back with one click on its handle, the others giving way; the tree
+// comes back from its handle and from the Browse menu, whose entry says what it will do;
+// a zoom change leaves no column without its handle.
+TEST_F(WindowFitTest, TheDocumentsSideColumnsComeBackFromTheirHandlesAndTheBrowseMenu)
+{
+    PutDocuments(Env.ConfigFolder(), Env.Root() + QStringLiteral("/docs"));
+    TMainForm& form = Open(kLooks[0], false);
+    for (const TSizeCase& size : {kSizes[0], kSizes[1]}) {
+        const std::string at = SizeName(size).toStdString();
+        ShowAt(form, size.Size);
+        form.ShowPage(piDocuments);
+        auto* page = dynamic_cast<TDocsPage*>(EmbeddedPage(form, piDocuments));
+        ASSERT_NE(page, nullptr);
+        const TDocsControls& ui = page->Ui();
+        WaitUntil([] { return false; }, 30);
+        // Favorites come back from their handle; the list keeps at least its least room.
+        if (ui.FavFold->isVisible()) {
+            QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton,
+                                Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(ui.FavFold, &release);
+            WaitUntil([] { return false; }, 30);
+        }
+        EXPECT_TRUE(ui.FavSide->isVisible()) << at;
+        EXPECT_FALSE(ui.FavFoldBox->isVisible()) << at;
+        EXPECT_TRUE(DocsLayoutFaults(*page, false, false).isEmpty()) << at;
+        // The Browse menu offers what a click will do, and doing it shows it.
+        const auto browse = [&] {
+            const TBrowseMenuEntry entry = BrowseMenu(ui.Tree->isVisible()).value(2);
+            EXPECT_EQ(entry.Caption, ui.Tree->isVisible() ? QStringLiteral("Hide the folder tree")
+                                                          : QStringLiteral("Show the folder tree"))
+                << at;
+            if (entry.Do == TBrowseDo::HideTree)
+                page->Browsing().SetTreeShown(false);
+            else
+                page->Browsing().ShowTree();
+            WaitUntil([] { return false; }, 30);
+        };
+        const bool treeShown = ui.Tree->isVisible();
+        browse();
+        EXPECT_EQ(ui.Tree->isVisible(), !treeShown) << at;
+        browse();
+        EXPECT_EQ(ui.Tree->isVisible(), treeShown) << at;
+        // The tree's own handle brings it back too, and picking a folder in it keeps it.
+        page->Browsing().SetTreeShown(false);
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QCoreApplication::sendEvent(ui.TreeStrip, &release);
+        WaitUntil([] { return false; }, 30);
+        EXPECT_TRUE(ui.Tree->isVisible()) << at;
+        page->Browsing().TreePicked(Env.Root() + QStringLiteral("/docs/Customers"));
+        WaitUntil([] { return false; }, 30);
+        EXPECT_TRUE(ui.Tree->isVisible()) << at;
+        // Zoomed in and out again, every column stands or has its handle.
+        for (int percent : {150, 100}) {
+            GlideContentZoom(percent);
+            WaitUntil([] { return !ZoomGliding(); }, 10000);
+            WaitUntil([] { return false; }, 50);
+            EXPECT_TRUE(DocsLayoutFaults(*page, false, false).isEmpty())
+                << DocsLayoutFaults(*page, false, false).join(QStringLiteral(" | ")).toStdString() << " at " << percent
+                << " % in " << at;
+        }
+    }
+}
+
+// A question of two lines in the ask bar shows both.
+TEST_F(WindowFitTest, TheDocumentsAskBarShowsALongQuestionWhole)
+{
+    for (const TSizeCase& size : kSizes) {
+        const QByteArray flags = QByteArray(size.Zoom);
+        TMainForm& zoomed = Open({"classic", flags.constData()}, false);
+        ShowAt(zoomed, size.Size);
+        zoomed.ShowPage(piDocuments);
+        auto* page = dynamic_cast<TDocsPage*>(EmbeddedPage(zoomed, piDocuments));
+        ASSERT_NE(page, nullptr);
+        page->AskBar().ShowAskLines(QStringLiteral("Description of the document: what it is for, who wrote it and when "
+                                                   "to use it; it shows under its name in every list of the page."),
+                                    QString(), [](const QString&) {}, true, false);
+        WaitUntil([] { return false; }, 30);
+        auto* label = page->Ui().AskBar->findChild<QLabel*>(QStringLiteral("AskQuestion"));
+        ASSERT_NE(label, nullptr);
+        EXPECT_GE(label->height(), label->heightForWidth(label->width())) << SizeName(size).toStdString();
+        // (The bar stands over the page: only what is in it counts.)
+        EXPECT_TRUE(CutTexts(page->Ui().AskBar).isEmpty())
+            << CutTexts(page->Ui().AskBar).join(QStringLiteral(" | ")).toStdString() << " at "
+            << SizeName(size).toStdString();
     }
 }
 

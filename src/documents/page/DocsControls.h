@@ -32,6 +32,11 @@ struct TDocsControls {
     // needed, file-type chips).
     QFrame* TreeStrip = nullptr;
     QWidget* TreeStripBox = nullptr;
+    // The handles of Places and Favorites where they are folded (in their boxes with margins).
+    QFrame* PlacesFold = nullptr;
+    QWidget* PlacesFoldBox = nullptr;
+    QFrame* FavFold = nullptr;
+    QWidget* FavFoldBox = nullptr;
     QWidget* Tree = nullptr;
     QWidget* PwBar = nullptr;
     QWidget* AskBar = nullptr;

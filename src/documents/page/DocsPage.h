@@ -253,9 +253,11 @@ private:
     void BuildControls();
     QWidget* BuildTreeColumn();
     void FitSides();
-    // The least width of the row of columns, in pixels: the list with its header buttons
-    // whole and the tree's strip (the other columns fold away where there is no room).
+    // The least width of the row of columns, in pixels: the list's least room (the side
+    // columns fold into their handles beside it where there is no room).
     int ColumnsLeast() const;
+    // Brings a folded side column back beside the list (a click on its handle).
+    void UnfoldSide(int column);
     // The least width of the list's column, in pixels: its header buttons whole, but for the
     // tile-size buttons, which give way first (Ctrl + wheel over the list does the same).
     int ListLeast() const;
@@ -331,6 +333,7 @@ private:
 
     int FToolbarBottom = 4;
     int FColumnsLeast = -1;      // as the row of columns last announced it
+    int FKeptColumn = -1;        // the side column the user brought back last (TSideColumnIndex)
     bool FListTileRoom = true;   // the list's column has room for its tile-size buttons
     QString FCheckId;
 

@@ -16,7 +16,9 @@
 #include "documents/page/opening/DocsDocMenu.h"
 #include "documents/page/opening/DocsOpening.h"
 #include "documents/page/opening/DocsPlugCard.h"
+#include "documents/page/panes/DocsFoldHandle.h"
 #include "documents/page/panes/DocsPreview.h"
+#include "documents/page/panes/DocsSidesRules.h"
 #include "documents/page/pointer/DocsPointer.h"
 #include "documents/page/pointer/DocsTypeChips.h"
 #include "documents/page/reading/DocsSearch.h"
@@ -92,6 +94,21 @@ void FluentCard(QWidget* part, int padding)
     part->layout()->setContentsMargins(padding, padding, padding, padding);
 }
 
+// A folded column's handle in a box that keeps its margin; a click brings the column back.
+QWidget* FoldHandleBox(QWidget* parent, const QMargins& margins, QFrame*& handle, const QString& name,
+                       const QString& arrow, const QString& label, const QString& hint, std::function<void()> click)
+{
+    auto* box = new QWidget(parent);
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(margins);
+    row->setSpacing(0);
+    auto* fold = new TFoldHandle(box, name, arrow, label, hint);
+    fold->OnClick = std::move(click);
+    row->addWidget(fold);
+    handle = fold;
+    return box;
+}
+
 QSplitter* MakeSplitter(Qt::Orientation orientation, QWidget* parent)
 {
     auto* splitter = new QSplitter(orientation, parent);
@@ -128,28 +145,17 @@ void TDocsPage::BuildControls()
 
     auto* bodyRow = Bare(new QHBoxLayout);
     outer->addLayout(bodyRow, 1);  // owned at once, also when a later step throws
-    FUi.TreeStripBox = new QWidget(this);
-    auto* stripBox = new QHBoxLayout(FUi.TreeStripBox);
-    stripBox->setContentsMargins(0, 0, 6, 0);
-    FUi.TreeStrip = new QFrame(FUi.TreeStripBox);
-    FUi.TreeStrip->setObjectName(QStringLiteral("TreeStrip"));
-    FUi.TreeStrip->setFixedWidth(18);
-    FUi.TreeStrip->setCursor(Qt::PointingHandCursor);
-    FUi.TreeStrip->setToolTip(
-        QStringLiteral("Show the folder tree (every folder on this computer, as in the file manager)"));
-    FUi.TreeStrip->setStyleSheet(QStringLiteral("QFrame#TreeStrip { background: %1; border: 1px solid %2; "
-                                             "border-radius: 3px; }")
-                                  .arg(ColorToHex(ThemeChipColor()), ColorToHex(ThemeLineColor())));
-    FUi.TreeStrip->installEventFilter(this);
-    auto* stripLayout = new QVBoxLayout(FUi.TreeStrip);
-    stripLayout->setContentsMargins(0, 0, 0, 0);
-    QLabel* mark = MakeLabel(FUi.TreeStrip, QStringLiteral("\u00BB"), 14, ThemeTextColor(), true);
-    mark->setAlignment(Qt::AlignCenter);
-    mark->setFixedHeight(28);
-    stripLayout->addWidget(mark);
-    stripLayout->addStretch();
-    stripBox->addWidget(FUi.TreeStrip);
+    FUi.TreeStripBox = FoldHandleBox(this, QMargins(0, 0, 6, 0), FUi.TreeStrip, QStringLiteral("TreeStrip"),
+                                     QStringLiteral("\u00BB"), QStringLiteral("Folders"),
+                                     QStringLiteral("Show the folder tree (every folder on this computer, as in the "
+                                                    "file manager)"),
+                                     [this] { Browsing().ShowTree(); });
     bodyRow->addWidget(FUi.TreeStripBox);
+    FUi.PlacesFoldBox = FoldHandleBox(this, QMargins(0, 0, 6, 0), FUi.PlacesFold, QStringLiteral("PlacesFold"),
+                                      QStringLiteral("\u00BB"), QStringLiteral("Collections and Places"),
+                                      QStringLiteral("Show Collections and Places"), [this] { UnfoldSide(scPlaces); });
+    FUi.PlacesFoldBox->hide();
+    bodyRow->addWidget(FUi.PlacesFoldBox);
 
     FUi.Body = new TColumnRow(this, [this] { return ColumnsLeast(); });
     FUi.Body->setHandleWidth(14);
@@ -166,9 +172,14 @@ void TDocsPage::BuildControls()
     AddGrip(FUi.Body);
     FUi.Body->installEventFilter(this);
     bodyRow->addWidget(FUi.Body, 1);
+    FUi.FavFoldBox = FoldHandleBox(this, QMargins(6, 0, 0, 0), FUi.FavFold, QStringLiteral("FavoritesFold"),
+                                   QStringLiteral("\u00AB"), QStringLiteral("Favorites"),
+                                   QStringLiteral("Show Favorites"), [this] { UnfoldSide(scFavorites); });
+    FUi.FavFoldBox->hide();
+    bodyRow->addWidget(FUi.FavFoldBox);
     if (IsFluentLook())
         for (QWidget* column : {FUi.Tree, FUi.PlacesSide, FUi.Mid, FUi.FavSide})
-            FluentCard(column, 8);
+            FluentCard(column, int(kCardPadding));
     Browsing().SetTreeShown(treeShown);
 
     // The drop markers of dragging, over everything and never in the pointer's way.
@@ -187,6 +198,7 @@ void TDocsPage::BuildControls()
     connect(&ZoomBroadcaster(), &TZoomBroadcaster::ZoomChanged, this, [this] {
         RemeasureLists();
         FitSidesSafely();
+        Later([this] { FitSidesSafely(); });  // once the page's parts have their new sizes
     });
 
     Pointer().HookPointer();
@@ -459,6 +471,9 @@ QWidget* TDocsPage::BuildMiddle()
     AddHeaderButton(head, FUi.ViewBtn, 6);
     AddHeaderButton(head, FUi.PreviewBtn, 6);
     column->addWidget(FUi.ListRow);
+    for (QWidget* watched : {FUi.ListRow, static_cast<QWidget*>(FUi.ViewBtn), static_cast<QWidget*>(FUi.PreviewBtn),
+                             static_cast<QWidget*>(FUi.CollSortBtn), static_cast<QWidget*>(FUi.TileMinus)})
+        watched->installEventFilter(this);
     connect(FUi.TileMinus, &QPushButton::clicked, this, [this] { TileButtonClick(false, false); });
     connect(FUi.TilePlus, &QPushButton::clicked, this, [this] { TileButtonClick(false, true); });
     connect(FUi.ViewBtn, &QPushButton::clicked, this, [this] { ShowViewMenu(false, FUi.ViewBtn); });
@@ -521,11 +536,11 @@ bool TDocsPage::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == FUi.Body && event->type() == QEvent::Resize)
         FitSidesSafely();
-    else if ((watched == FUi.ListRow || watched == FUi.ViewBtn || watched == FUi.PreviewBtn) &&
-             event->type() == QEvent::Resize)
-        FitSortButtons();
-    else if (watched == FUi.TreeStrip && event->type() == QEvent::MouseButtonRelease)
-        Browsing().ShowTree();
+    else if ((watched == FUi.ListRow || watched == FUi.ViewBtn || watched == FUi.PreviewBtn ||
+              watched == FUi.CollSortBtn || watched == FUi.TileMinus) &&
+             (event->type() == QEvent::Resize || event->type() == QEvent::ShowToParent ||
+              event->type() == QEvent::HideToParent))
+        FitSortButtons();  // the title and the sort buttons share what the other buttons leave
     return TEmbeddedPage::eventFilter(watched, event);
 }
 

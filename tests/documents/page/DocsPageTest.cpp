@@ -604,7 +604,7 @@ int RightOf(QWidget* page, QWidget* control)
 TEST_F(DocsPageTest, ControlsStandInTheirOrderWithTheirHintsAndSizes)
 {
     TDocsPage& page = Make();
-    page.resize(1400, 800);
+    page.resize(1500, 800);
     page.show();
     QCoreApplication::processEvents();
 
@@ -654,23 +654,26 @@ TEST_F(DocsPageTest, ControlsStandInTheirOrderWithTheirHintsAndSizes)
     EXPECT_EQ(RightOf(&page, preview), RightOf(&page, page.Ui().List));
     EXPECT_EQ(preview->width(), int(MeasureTextWidth(QStringLiteral("\u2713 Preview"), 28, 80, false)));
 
-    // A page too narrow for the tree beside the list folds the tree into its strip for
-    // as long as it is so narrow; the setting stays.
-    page.resize(560, 600);
+    // A page too narrow for every column beside the list's room folds Favorites into their
+    // handle first, then the tree (the setting stays), then Places; each leaves its handle.
+    const auto folded = [&](QWidget* column, QWidget* handle) { return column->isHidden() && !handle->isHidden(); };
+    page.resize(1100, 800);
     QCoreApplication::processEvents();
-    EXPECT_TRUE(page.Ui().Tree->isHidden());
-    EXPECT_FALSE(page.Ui().TreeStripBox->isHidden());
+    EXPECT_TRUE(folded(page.Ui().FavSide, page.Ui().FavFoldBox));
+    EXPECT_FALSE(page.Ui().Tree->isHidden());
+    EXPECT_GE(columns->sizes()[2], 630);
+    page.resize(900, 600);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(folded(page.Ui().Tree, page.Ui().TreeStripBox));
+    EXPECT_FALSE(page.Ui().PlacesSide->isHidden());
     EXPECT_TRUE(page.TreeShown());
     EXPECT_GE(columns->sizes()[1], 160);
-    // Narrower still, Favorites fold away as well, then Places gives way to the list's
-    // readable names, down to 110; no column covers another.
-    page.resize(420, 600);
+    page.resize(560, 600);
     QCoreApplication::processEvents();
-    EXPECT_TRUE(page.Ui().FavList->parentWidget()->isHidden());
-    EXPECT_EQ(columns->sizes()[1], 110);
-    EXPECT_GE(columns->sizes()[2], 250);
-    EXPECT_LE(columns->sizes()[1] + columns->sizes()[2] + columns->handleWidth(), columns->width());
-    page.resize(1400, 800);
+    EXPECT_TRUE(folded(page.Ui().PlacesSide, page.Ui().PlacesFoldBox));
+    EXPECT_GE(columns->sizes()[2], 560 - 3 * 24);
+    EXPECT_LE(columns->sizes()[2], columns->width());
+    page.resize(1500, 800);
     QCoreApplication::processEvents();
     EXPECT_FALSE(page.Ui().Tree->isHidden());
     EXPECT_FALSE(page.Ui().FavList->parentWidget()->isHidden());

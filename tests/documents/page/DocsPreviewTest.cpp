@@ -224,7 +224,7 @@ TEST_F(DocsPreviewTest, APageThatGoesClosesItsWindowsWithoutHearingFromThem)
 
 // In a low window the pane gives way to the list: it keeps the list two rows' room, and where
 // even its least height does not fit beside that it folds away until there is room again.
-TEST_F(DocsPreviewTest, InALowWindowThePaneGivesWayToTheList)
+TEST_F(DocsPreviewTest, InALowWindowThePaneKeepsItsLeastHeightBelowTheList)
 {
     Holder = std::make_unique<QWidget>();  // without a layout: the page may be lower than it asks
     Page = std::make_unique<TDocsPage>(Holder.get(), Host);
@@ -244,10 +244,15 @@ TEST_F(DocsPreviewTest, InALowWindowThePaneGivesWayToTheList)
         EXPECT_FALSE(page.Ui().Preview->isHidden()) << pixels;
         EXPECT_GE(page.Ui().List->height(), 120) << pixels;
     }
+    // Lower, the pane the Preview button says is shown stays: the list and the pane ask for
+    // their least heights, and the window's page scrolls instead.
     height(300);
-    EXPECT_TRUE(page.Ui().Preview->isHidden());
-    EXPECT_FALSE(page.Ui().Preview->LoadTimerActive()) << "the folded pane let go of its file";
+    EXPECT_FALSE(page.Ui().Preview->isHidden());
+    EXPECT_GE(page.Ui().MidSplit->minimumHeight(), 120 + 80 + 14);
     EXPECT_TRUE(TDocsPreviewPane::PreviewSetting());
+    page.PreviewPane().SetPreviewSetting(false);
+    EXPECT_EQ(page.Ui().MidSplit->minimumHeight(), 120);
+    page.PreviewPane().SetPreviewSetting(true);
     height(1000);
     EXPECT_FALSE(page.Ui().Preview->isHidden());
     EXPECT_EQ(page.Ui().Preview->Path(), File("a.txt"));

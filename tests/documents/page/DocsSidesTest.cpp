@@ -64,6 +64,38 @@ TEST(DocsSidesRules, EachRowKindPreviewsItsFileOrItsNote)
               QStringLiteral("This document was not found on this computer, so there is nothing to preview."));
 }
 
+// The list keeps its room first: Favorites fold, then the tree, then Places; the column the
+// user brought back last stays while the list keeps its least room beside it.
+TEST(DocsSidesRules, SideColumnsFoldUntilTheListHasItsRoom)
+{
+    struct TCase {
+        double Row;
+        bool Tree;  // the user shows the tree
+        int Kept;
+        bool Tree2, Places, Favorites;
+    } cases[] = {
+        {1300, true, -1, true, true, true},      {974, true, -1, true, true, false},
+        {560, true, -1, false, false, false},    {974, true, scFavorites, false, false, true},
+        {974, true, scTree, true, true, false},  {560, true, scPlaces, false, true, false},
+        {450, true, scPlaces, false, false, false}, {1300, false, -1, false, true, true},
+        {560, false, scTree, false, false, false},
+    };
+    for (const TCase& c : cases) {
+        TFoldInput input;
+        input.Row = c.Row;
+        input.Wanted[scTree] = c.Tree;
+        input.Kept = c.Kept;
+        const TFoldResult fold = FoldSideColumns(input);
+        const std::string at = std::to_string(int(c.Row)) + " kept " + std::to_string(c.Kept);
+        EXPECT_EQ(fold.Shown[scTree], c.Tree2) << at;
+        EXPECT_EQ(fold.Shown[scPlaces], c.Places) << at;
+        EXPECT_EQ(fold.Shown[scFavorites], c.Favorites) << at;
+        // Beside what stands the list has its room, or its least room beside the kept column.
+        EXPECT_GE(fold.Middle, c.Kept >= 0 && fold.Shown[c.Kept] ? kListLeastRoom : std::min(kListRoom, c.Row - 3 * kFoldHandleRoom))
+            << at;
+    }
+}
+
 TEST(DocsSidesRules, SortButtonsAre94WideOnAWideListAnd64OnANarrowOne)
 {
     EXPECT_EQ(SortButtonWidth(900, 64), 94);
@@ -122,7 +154,7 @@ TEST_F(DocsSidesTest, ALetGoSplitterKeepsItsColumnAndTheSizesAreStored)
 
     // Narrowed, the page takes from the tree and Places first; Favorites, resized last,
     // keeps its width while they can give way.
-    page.resize(1200, 800);
+    page.resize(1400, 800);
     WaitFor([] { return false; }, 50);
     EXPECT_EQ(Width(page, 3), sizes[3]);
     EXPECT_LT(Width(page, 1), 240);
@@ -160,7 +192,7 @@ TEST_F(DocsSidesTest, PlacesFoldAwayLastSoThatTheListKeepsItsButtons)
     ASSERT_TRUE(places && list);
     EXPECT_TRUE(places->isVisible());
 
-    for (int width : {700, 420, 200}) {
+    for (int width : {700, 420}) {
         page.setGeometry(0, 0, width, 800);
         WaitFor([] { return false; }, 50);
         EXPECT_LE(page.Ui().Body->minimumSizeHint().width(), page.Ui().Body->width()) << width;

@@ -47,7 +47,7 @@ void FitAskBox(QWidget* row, QWidget* box, int want)
     for (QWidget* child : row->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         if (child == box || child->isHidden())
             continue;
-        others += child->minimumWidth();
+        others += std::max(child->minimumWidth(), child->sizeHint().width());
         ++gaps;
     }
     const double room = (row->width() - others - gaps * row->layout()->spacing()) / scale;
@@ -63,7 +63,7 @@ void TDocsAskBar::BuildAskBar()
     bar->setObjectName(QStringLiteral("AskBar"));
     FPage.FUi.AskBar = bar;
     FAskLabel = WrappedLabel(bar, QStringLiteral("AskQuestion"), 12, ThemeTextColor(), false);
-    FAskLabel->setFixedHeight(22);
+    FAskLabel->setMinimumHeight(22);  // a longer question takes the lines it needs
 
     // The one-line row: the box, OK and Cancel.
     FAskRow = new QWidget(bar);
@@ -104,7 +104,7 @@ void TDocsAskBar::BuildAskBar()
         "Type or paste here; Enter starts a new line, Tab indents. Ctrl+Enter: OK. Esc: cancel."));
     memoRow->addWidget(memo);
     auto* side = new QWidget(FAskMemoRow);
-    side->setFixedWidth(96);
+    side->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);  // as wide as its buttons, icons included
     auto* sideColumn = new QVBoxLayout(side);
     sideColumn->setContentsMargins(0, 0, 0, 0);
     sideColumn->setSpacing(8);

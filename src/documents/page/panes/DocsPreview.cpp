@@ -29,6 +29,7 @@ const QString kPreviewOff = QStringLiteral("Preview");
 // The list keeps two rows' room above the pane; the pane is never lower than 80.
 constexpr double kListLeastHeight = 120;
 constexpr double kPaneLeastHeight = 80;
+constexpr double kSplitHandle = 14;
 
 }  // namespace
 
@@ -76,7 +77,13 @@ void TDocsPreviewPane::SyncPreview()
         const QScopedValueRollback filling(FPage.FFilling, true);
         FPage.FSetPreview->setChecked(on);
     }
-    const bool shown = on && !FPage.FUi.List->isHidden() && !FollowingPopOut() && PaneHasRoom();
+    const bool shown = on && !FPage.FUi.List->isHidden() && !FollowingPopOut();
+    // The list and the pane keep their least heights; a low page scrolls instead.
+    const double least = kListLeastHeight + (shown ? kPaneLeastHeight + kSplitHandle : 0);
+    const QSize min = MinimumSizeUnits(FPage.FUi.MidSplit);
+    const QSize max = MaximumSizeUnits(FPage.FUi.MidSplit);
+    if (min.height() != int(least))
+        SetSizeUnits(FPage.FUi.MidSplit, min.width(), int(least), max.width(), max.height());
     if (shown == !FPage.FUi.Preview->isHidden())
         return;
     if (!shown)
@@ -92,24 +99,11 @@ void TDocsPreviewPane::SyncPreview()
     ShowPickIn(FPage.FUi.Preview);
 }
 
-bool TDocsPreviewPane::PaneHasRoom() const
-{
-    // Before the column is shown and laid out there is no height to judge: the pane stands.
-    const int total = FPage.FUi.MidSplit->height();
-    return !FPage.FUi.MidSplit->isVisible() || total <= 0 ||
-           total >= ToPixels(kListLeastHeight + kPaneLeastHeight) + FPage.FUi.MidSplit->handleWidth();
-}
-
 void TDocsPreviewPane::FitPreviewPane()
 {
-    // In a low window the pane gives way to the list: lower first, then folded away until
-    // there is room again (the setting stays as it is).
+    // In a low window the pane gives way to the list down to its least height.
     if (!FPage.FUi.Preview || !FPage.FUi.MidSplit)
         return;
-    if (FPage.FUi.Preview->isHidden() == PaneHasRoom()) {
-        SyncPreview();
-        return;
-    }
     if (FPage.FUi.Preview->isHidden() || FPage.FUi.MidSplit->count() < 2)
         return;
     const QList<int> sizes = FPage.FUi.MidSplit->sizes();

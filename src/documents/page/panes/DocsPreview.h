@@ -71,7 +71,6 @@ public:
 
 private:
     void ShowPickIn(TFilePreview* preview);
-    bool PaneHasRoom() const;
 
     TDocsPage& FPage;
     QList<QPointer<TPreviewWindow>> FPreviewWins;

@@ -4,9 +4,11 @@
 #include "core/ComputerSettings.h"
 #include "documents/page/DocsPageWidgets.h"
 #include "documents/preview/FilePreview.h"
+#include "look/Palette.h"
 #include "look/TextFit.h"
 #include "look/Zoom.h"
 #include "documents/page/panes/DocsPreview.h"
+#include "documents/page/panes/DocsSidesRules.h"
 #include "documents/page/reading/DocsSearch.h"
 #include "documents/page/tree/DocsBrowsing.h"
 #include "documents/page/DocsPathRules.h"
@@ -47,11 +49,6 @@ private:
     std::function<void(QObject*)> FReleased;
     std::function<void()> FResized;
 };
-
-// The tree's strip with its right margin, and the Places column at its narrowest, where the
-// list needs the room its header buttons and readable names take.
-constexpr double kStripRoom = 24;
-constexpr double kPlacesLeast = 110;
 
 constexpr TSideSplit kSplits[] = {TSideSplit::Tree, TSideSplit::Places, TSideSplit::Favorites,
                                   TSideSplit::Collections, TSideSplit::Preview};
@@ -163,15 +160,22 @@ int TDocsPage::ColumnsLeast() const
 {
     if (!FUi.Body || !FUi.Mid || !FUi.TileMinus)
         return 0;
-    // The tree, Favorites and at last Places fold away where the row is too narrow for them.
-    return ToPixels(kStripRoom) + ListLeast();
+    // Every side column folds away where the row is too narrow for it: the row needs the
+    // list's least room.
+    return std::min(ListLeast(), ToPixels(kListLeastRoom));
+}
+
+void TDocsPage::UnfoldSide(int column)
+{
+    FKeptColumn = column;
+    FitSides();
 }
 
 void TDocsPage::FitSides()
 {
-    if (!FUi.Body || FUi.Body->count() < 4)
+    if (!FUi.Body || FUi.Body->count() < 4 || !FUi.PlacesFoldBox)
         return;
-    // The page's least width follows the list's header buttons and the tree's strip.
+    // The page's least width follows the list's least room.
     const auto announceLeast = [this] {
         const int least = ColumnsLeast();
         if (least != FColumnsLeast) {
@@ -180,28 +184,29 @@ void TDocsPage::FitSides()
         }
     };
     announceLeast();
-    if (FUi.Body->width() <= 0 || !isVisible())
+    if (width() <= 0 || !isVisible())
         return;
     const double zoom = ContentZoomScale();
-    const double handle = FUi.Body->handleWidth() / zoom;
-    auto buttonRoom = [zoom](QWidget* button, int margin) {
-        return button && !button->isHidden() ? button->width() / zoom + margin : 0.0;
-    };
-    TSideFit fit;
-    // The list keeps its header buttons whole and room for readable names.
-    const double least = ListLeast() / zoom;
-    fit.MiddleRoom =
-        std::max(MiddleRoom(buttonRoom(FUi.ViewBtn, 6), buttonRoom(FUi.PreviewBtn, 6), FSortWanted), least);
-    // Where the list would get less than that room, the tree folds into its strip first
-    // (the setting stays as it is), then Favorites fold away, until the room is back;
-    // then the Places column gives way, down to its narrowest.
-    // The strip counts with the room it keeps (its box's width is not settled while it is
-    // being shown, and a width taken from it then would fold and unfold the tree by turns).
-    const double row = FUi.Body->width() / zoom + (FUi.TreeStripBox->isHidden() ? 0 : kStripRoom);
-    const bool tree = FTreeShown && row >= 3 * handle + fit.MiddleRoom + 120 + 160 + 160;
-    const bool favs = row >= (tree ? 3 * handle : 2 * handle + kStripRoom) + fit.MiddleRoom + 160 + 160;
+    // The room the list keeps does not follow what it shows (the buttons of a collection,
+    // a search or a folder differ), so that the columns stay where they are between them.
+    TFoldInput input;
+    input.Row = width() / zoom;
+    input.Wanted[scTree] = FTreeShown;
+    input.Kept = FKeptColumn;
+    // A column painted as a card keeps its least room inside the card's padding.
+    if (IsFluentLook())
+        for (double& least : input.Least)
+            least += 2 * kCardPadding;
+    const TFoldResult fold = FoldSideColumns(input);
+    const bool tree = fold.Shown[scTree];
+    const bool places = fold.Shown[scPlaces];
+    const bool favs = fold.Shown[scFavorites];
     FUi.Tree->setVisible(tree);
     FUi.TreeStripBox->setVisible(!tree);
+    FUi.PlacesSide->setVisible(places);
+    FUi.PlacesFoldBox->setVisible(!places);
+    FUi.FavSide->setVisible(favs);
+    FUi.FavFoldBox->setVisible(!favs);
     // A folder listed beside the tree leaves its sub-folders to the tree: when the tree folds
     // away (or comes back), the folder is listed again with (or without) them.
     if (!FShownFolder.isEmpty() && FListedBesideTree != (FTreeShown && tree && Browsing().TreeHasSelection())) {
@@ -211,24 +216,15 @@ void TDocsPage::FitSides()
                 FSearchPart->ShowCurrent();
         });
     }
-    // Last, where even its narrowest width would leave the list less than its least room,
-    // the Places column folds away too; it comes back when the page is wide enough again.
-    const bool places = tree || favs || row >= kStripRoom + handle + kPlacesLeast + least;
-    FUi.FavSide->setVisible(favs);
-    FUi.PlacesSide->setVisible(places);
-    fit.RowWidth = row - (tree ? 0 : kStripRoom);
+    TSideFit fit;
+    fit.RowWidth = input.Row - (tree ? 0 : kFoldHandleRoom) - (places ? 0 : kFoldHandleRoom) -
+                   (favs ? 0 : kFoldHandleRoom);
     const int handles = (tree ? 1 : 0) + (places ? 1 : 0) + (favs ? 1 : 0);
-    fit.Fixed = handles * handle;
-    const double placesLeast = std::clamp(
-        fit.RowWidth - fit.Fixed - fit.MiddleRoom - (tree ? 120 : 0) - (favs ? 160 : 0), kPlacesLeast, 160.0);
-    const int placesUnits = int(std::floor(placesLeast));
-    if (MinimumSizeUnits(FUi.PlacesSide).width() != placesUnits) {
-        const QSize max = MaximumSizeUnits(FUi.PlacesSide);
-        SetSizeUnits(FUi.PlacesSide, placesUnits, MinimumSizeUnits(FUi.PlacesSide).height(), max.width(), max.height());
-    }
-    fit.Columns[0] = {tree, double(FSizes.Tree), 120};
-    fit.Columns[1] = {places, double(FSizes.Places), double(placesUnits)};
-    fit.Columns[2] = {favs, double(FSizes.Favorites), 160};
+    fit.Fixed = handles * kColumnHandle;
+    fit.MiddleRoom = kListRoom;
+    fit.Columns[scTree] = {tree, double(FSizes.Tree), input.Least[scTree]};
+    fit.Columns[scPlaces] = {places, double(FSizes.Places), input.Least[scPlaces]};
+    fit.Columns[scFavorites] = {favs, double(FSizes.Favorites), input.Least[scFavorites]};
     fit.SizedFirst = FSizes.SizedFirst;
     const std::vector<int> widths = FitSideWidths(fit);
     QList<int> sizes;
@@ -241,7 +237,9 @@ void TDocsPage::FitSides()
     const int body = int(std::lround(fit.RowWidth * zoom));
     const int middle = std::max(0, body - sides - handles * FUi.Body->handleWidth());
     FUi.Body->setSizes({sizes[0], sizes[1], middle, sizes[2]});
-    FListTileRoom = middle >= ListLeast() + FUi.TileMinus->width() + FUi.TilePlus->width();
+    // The tile-size buttons give way before the list's title (Ctrl + wheel does the same).
+    FListTileRoom =
+        middle >= ListLeast() + FUi.TileMinus->width() + FUi.TilePlus->width() + ToPixels(kListTitleLeast);
     const bool tileButtons = FListTileRoom && !FListKind.isEmpty() && IsTileView(FListView);
     if (FUi.TileMinus->isHidden() == tileButtons) {
         FUi.TileMinus->setVisible(tileButtons);
@@ -257,17 +255,22 @@ void TDocsPage::FitSortButtons()
     if (!FUi.ListRow || FUi.SortBtns.size() != 4)
         return;
     try {
-        if (!FSortWanted || !FUi.ListRow->isVisible()) {
+        if (!FUi.ListRow->isVisible()) {
             FUi.SortBox->setVisible(FSortWanted);
             return;
         }
         const double zoom = ContentZoomScale();
-        double left = FUi.ListRow->width() / zoom;
+        // (4 to spare for the rounding of each button's width to whole pixels)
+        double left = FUi.ListRow->width() / zoom - 4;
         for (QWidget* other : {static_cast<QWidget*>(FUi.ViewBtn), static_cast<QWidget*>(FUi.PreviewBtn),
                                static_cast<QWidget*>(FUi.TileMinus), static_cast<QWidget*>(FUi.TilePlus),
                                static_cast<QWidget*>(FUi.CollSortBtn)})
             if (other && !other->isHidden())
                 left -= other->width() / zoom + 6;
+        if (!FSortWanted) {
+            FUi.SortBox->setVisible(false);
+            return;
+        }
         // The widths the captions need: "Name", "Date" or "Size" with its arrow, and all four.
         int need = 0, needAll = 0;
         for (int i = 0; i < 4; ++i) {
@@ -281,10 +284,11 @@ void TDocsPage::FitSortButtons()
                 need = std::max(need, width);
         }
         // 64 to 94 wide, and wide enough for the captions where there is room; where even
-        // 64 does not fit beside the other buttons, the title gives its room first, then
-        // "Best match" ends with "..." (its hint says the rest); where "Name", "Date" or
+        // 64 does not fit beside the other buttons, the title gives its room down to its
+        // least, then "Best match" ends with "..." (its hint says the rest); where "Name", "Date" or
         // "Size" with its arrow would not fit, the buttons give way altogether.
-        const int width = SortButtonWidth(left, std::clamp(int(std::ceil(needAll / zoom)), 64, 94));
+        const int width =
+            SortButtonWidth(left, std::clamp(int(std::ceil(needAll / zoom)), 64, 94), kListTitleNarrowest);
         const bool room = width * zoom >= need;
         FUi.SortBox->setVisible(room);
         if (!room)

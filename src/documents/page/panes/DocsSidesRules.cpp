@@ -50,10 +50,30 @@ TPreviewPick PreviewOfRow(const TPreviewRowInput& row)
     return {true, path, {}, {}};
 }
 
-int SortButtonWidth(double left, int least)
+TFoldResult FoldSideColumns(const TFoldInput& input)
 {
-    const int width = std::clamp(int(std::floor((left - 90) / 4)) - 2, least, 94);
-    return std::min(width, int(std::floor(left / 4)) - 2);
+    TFoldResult result;
+    const auto middle = [&] {
+        double used = 0;
+        for (int i = 0; i < 3; ++i)
+            used += result.Shown[i] ? input.Least[i] + kColumnHandle : kFoldHandleRoom;
+        return input.Row - used;
+    };
+    for (int i = 0; i < 3; ++i)
+        result.Shown[i] = input.Wanted[i];
+    for (int column : {int(scFavorites), int(scTree), int(scPlaces)})
+        if (column != input.Kept && result.Shown[column] && middle() < kListRoom)
+            result.Shown[column] = false;
+    if (input.Kept >= 0 && input.Kept < 3 && result.Shown[input.Kept] && middle() < kListLeastRoom)
+        result.Shown[input.Kept] = false;
+    result.Middle = middle();
+    return result;
+}
+
+int SortButtonWidth(double left, int least, double titleLeast)
+{
+    const int width = std::clamp(int(std::floor((left - std::max(90.0, titleLeast)) / 4)) - 2, least, 94);
+    return std::min(width, int(std::floor((left - titleLeast) / 4)) - 2);
 }
 
 }  // namespace pelidor

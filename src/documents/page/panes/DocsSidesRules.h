@@ -22,6 +22,36 @@ struct TSideSizes {
     int SizedFirst = -1;
 };
 
+// The side columns in the row's order: the folder tree, Places (with Collections), Favorites.
+enum TSideColumnIndex { scTree = 0, scPlaces = 1, scFavorites = 2 };
+
+// The list keeps its room first. Its room holds a 30-character name with its date and size
+// and the list's header (title, sort buttons, view and Preview buttons); its least room only
+// the header's title and buttons, the sort buttons having given way.
+constexpr double kListRoom = 630;
+constexpr double kListLeastRoom = 330;
+// A folded column's handle with its margin, and the splitter beside a shown column.
+constexpr double kFoldHandleRoom = 24;
+constexpr double kColumnHandle = 14;
+// The padding of a column painted as a Windows 11 card.
+constexpr double kCardPadding = 8;
+
+// Which side columns stand beside the list; the others are folded into their handles.
+struct TFoldInput {
+    double Row = 0;                      // the page's width (units)
+    bool Wanted[3] = {true, true, true}; // the tree only while the user shows it
+    double Least[3] = {120, 160, 160};
+    int Kept = -1;                       // the column the user brought back last
+};
+struct TFoldResult {
+    bool Shown[3] = {false, false, false};
+    double Middle = 0;  // the room left for the list beside the shown columns at their least
+};
+// Columns fold, Favorites first, then the tree, then Places, until the list has its room;
+// the column the user brought back last folds only where not even the list's least room
+// would be left beside it. A column folded or not wanted keeps its handle.
+TFoldResult FoldSideColumns(const TFoldInput& input);
+
 // A row of the main list as the preview sees it.
 struct TPreviewRowInput {
     qint32 Tag = -1;
@@ -41,7 +71,13 @@ TPreviewPick PreviewOfRow(const TPreviewRowInput& row);
 // The width of each of the four sort buttons, where left is what the list's top row has
 // beside its other buttons (units) and least the width their captions ask (64 to 94):
 // a quarter of what is left after 90 for the title, minus 2, from least up to 94; less
-// than least only where even that does not fit beside the other buttons.
-int SortButtonWidth(double left, int least);
+// than least only where even that does not fit beside the other buttons and the title's
+// own least room (titleLeast).
+int SortButtonWidth(double left, int least, double titleLeast = 0);
+// The list's title keeps this much room (units) beside the buttons of its row: a short title
+// whole, a longer one its first words; the tile-size buttons give way before it, and the
+// sort buttons take it down to the narrowest before they give way.
+constexpr double kListTitleLeast = 100;
+constexpr double kListTitleNarrowest = 70;
 
 }  // namespace pelidor

@@ -4,6 +4,8 @@
 
 #include "documents/page/tree/DocsBrowsing.h"
 
+#include "documents/page/panes/DocsSidesRules.h"
+
 #include "documents/page/DocsPage.h"
 
 #include "core/Basics.h"
@@ -284,6 +286,8 @@ void TDocsBrowsing::SetTreeShown(bool shown)
     if (!FPage.FUi.Tree)
         return;
     FPage.FTreeShown = shown;
+    if (!shown && FPage.FKeptColumn == scTree)
+        FPage.FKeptColumn = -1;
     FPage.FUi.Tree->setVisible(shown);
     FPage.FUi.TreeStripBox->setVisible(!shown);
     OrderLeftSide();
@@ -293,6 +297,7 @@ void TDocsBrowsing::SetTreeShown(bool shown)
 
 void TDocsBrowsing::ShowTree()
 {
+    FPage.FKeptColumn = scTree;  // asked for: the other columns give way to it first
     SetTreeShown(true);
     if (!FTreeLoaded && FFolderTree) {
         FTreeLoaded = true;
