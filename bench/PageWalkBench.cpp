@@ -13,8 +13,9 @@
 // The anchor: an empty action (nothing posted) timed the same way in the same run, the
 // longest gap the loaded machine itself puts between two ticks; the ratio shows how far an
 // action's piece stands above it. The walk runs 5 times (PELIDOR_BENCH_RUNS changes it); the
-// table at the end gives each action's median, the anchor's, the ratio, and marks the
-// pieces over 50 ms and over the 100 ms that none may take.
+// table at the end gives each action's median, the anchor's, the ratio and the worst walk
+// (the first, as a rule: what a page makes once), and marks the medians over 50 ms and over
+// the 100 ms that no piece may take.
 
 #include "../tests/fixtures/SyntheticComputers.h"
 
@@ -63,7 +64,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <string>
 
@@ -226,14 +229,27 @@ struct TAction {
 std::map<std::string, int> gMissed;
 
 // The longest piece on the UI thread from the action's call until its effects settled.
+// PELIDOR_WALK_TIMES=1: each action's start and end on the monotonic clock (seconds), to
+// cut a profile taken with `perf record -k CLOCK_MONOTONIC` by action (perf report --time).
 double Timed(TWalk& walk, const TAction& action)
 {
+    static const bool times = qEnvironmentVariableIntValue("PELIDOR_WALK_TIMES") > 0;
+    const auto now = [] {
+        timespec t{};
+        clock_gettime(CLOCK_MONOTONIC, &t);
+        return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+    };
+    const double start = now();
     bench::TTickProbe probe;
     if (action.Do)
         QTimer::singleShot(0, [&walk, &action] { action.Do(walk); });
     bench::RunUntilSettled([] { return true; }, 300);
     const double longest = probe.Longest;
     probe.Timer.stop();
+    if (times)
+        std::printf("walk %.6f,%.6f %s\n", start, now(), action.Name.c_str());
+    if (times)
+        std::fflush(stdout);
     if (action.Worked && !action.Worked(walk))
         ++gMissed[action.Name];
     if (action.Undo) {
@@ -411,10 +427,13 @@ void BM_PageWalk(benchmark::State& state)
         state.SetIterationTime(longest / 1e3);
     }
     const double anchor = bench::Median(pieces[actions.first().Name]);
-    std::printf("\n%-40s %10s %10s %7s\n", "action", "median ms", "anchor ms", "ratio");
+    std::printf("\n%-40s %10s %10s %7s %9s\n", "action", "median ms", "anchor ms", "ratio", "worst ms");
     for (const TAction& action : actions) {
         const double ms = bench::Median(pieces[action.Name]);
-        std::printf("%-40s %10.1f %10.1f %7.1f%s%s\n", action.Name.c_str(), ms, anchor, anchor > 0 ? ms / anchor : 0.0,
+        const std::vector<double>& all = pieces[action.Name];
+        const double worst = all.empty() ? 0 : *std::max_element(all.begin(), all.end());
+        std::printf("%-40s %10.1f %10.1f %7.1f %9.1f%s%s\n", action.Name.c_str(), ms, anchor,
+                    anchor > 0 ? ms / anchor : 0.0, worst,
                     ms > 100 ? "  over 100 ms" : ms > 50 ? "  over 50 ms" : "",
                     gMissed.count(action.Name) ? "  (its effect was not seen)" : "");
     }
