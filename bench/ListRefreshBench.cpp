@@ -46,6 +46,7 @@
 
 #include "BenchData.h"
 #include "BenchMain.h"
+#include "BenchProbe.h"
 #include "BenchWindow.h"
 
 using namespace pelidor;
@@ -245,25 +246,8 @@ void BM_RefreshPrepared(benchmark::State& state)
 
 const int WindowCount = bench::Sized(200000);
 
-// Runs the event loop until shown() holds, the pool is idle and nothing ran there for half
-// a second (two minutes at most).
-void RunUntilSettled(const std::function<bool()>& shown)
-{
-    QEventLoop loop;
-    QElapsedTimer quiet;
-    quiet.start();
-    QElapsedTimer limit;
-    limit.start();
-    QTimer check;
-    QObject::connect(&check, &QTimer::timeout, [&] {
-        if (QThreadPool::globalInstance()->activeThreadCount() > 0 || !shown())
-            quiet.restart();
-        if (quiet.elapsed() > 500 || limit.elapsed() > 120000)
-            loop.quit();
-    });
-    check.start(50);
-    loop.exec();
-}
+using bench::RunUntilSettled;
+using bench::TTickProbe;
 
 // The settings and the stored download of the window's list, written once.
 bool gWindowMade = false;
@@ -301,35 +285,6 @@ TMainForm& ListWindow()
         qFatal("The window did not show the stored download.");
     return *form;
 }
-
-// The longest gap between the ticks of a timer that fires every millisecond: the longest
-// piece of work on the UI thread meanwhile. Swap is the piece in which the store changed.
-struct TTickProbe {
-    QTimer Timer;
-    QElapsedTimer Watch;
-    qint64 Last = 0;
-    double Longest = 0;
-    double Swap = 0;
-    bool Changed = false;
-    bool SwapSeen = false;
-    TTickProbe()
-    {
-        Timer.setInterval(1);
-        Timer.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&Timer, &QTimer::timeout, [this] {
-            const qint64 now = Watch.nsecsElapsed();
-            const double ms = double(now - Last) / 1e6;
-            Longest = std::max(Longest, ms);
-            if (Changed && !SwapSeen) {
-                Swap = ms;
-                SwapSeen = true;
-            }
-            Last = now;
-        });
-        Watch.start();
-        Timer.start();
-    }
-};
 
 void BM_FirstListInWindow(benchmark::State& state)
 {

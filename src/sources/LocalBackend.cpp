@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 #include <QStringDecoder>
 
@@ -540,20 +541,65 @@ QString SaveNotesLocally(const QString& path, const QString& body, bool syncro)
     return QStringLiteral("{}");
 }
 
+namespace {
+// The custom fields of the stored download last read (the compact text of each record's
+// "fields", by id, the first record of an id that has them), with the download's stamp:
+// showing one computer after another reads and opens the whole download only once.
+struct TKeptFields {
+    std::mutex Lock;
+    QByteArray Stamp;
+    std::shared_ptr<const QHash<QString, QByteArray>> Fields;
+};
+TKeptFields& KeptFields()
+{
+    static TKeptFields kept;
+    return kept;
+}
+
+std::shared_ptr<const QHash<QString, QByteArray>> FieldsOfStamp(const QByteArray& stamp)
+{
+    TKeptFields& kept = KeptFields();
+    std::lock_guard guard(kept.Lock);
+    if (stamp.isEmpty() || stamp != kept.Stamp)
+        return nullptr;
+    return kept.Fields;
+}
+
+std::shared_ptr<const QHash<QString, QByteArray>> ReadSyncroFields()
+{
+    QByteArray stamp;
+    auto fields = std::make_shared<QHash<QString, QByteArray>>();
+    {
+        const JsonValue data = LoadComputerData(true, &stamp);
+        if (const JsonValue* computers = ComputersOf(data)) {
+            for (int i = 0; i < computers->Count(); ++i) {
+                const JsonValue& record = computers->At(i);
+                if (!record.IsObject())
+                    continue;
+                const JsonValue* own = JObj(record, u"fields");
+                const QString id = JStr(record, u"id");
+                if (own && !fields->contains(id))
+                    fields->insert(id, own->ToCompact());
+            }
+        }
+    }
+    ReleaseFreeMemory();
+    TKeptFields& kept = KeptFields();
+    std::lock_guard guard(kept.Lock);
+    kept.Stamp = stamp;  // an empty stamp (no file was read) never matches
+    kept.Fields = stamp.isEmpty() ? nullptr : fields;
+    return fields;
+}
+}  // namespace
+
 QString SyncroCustomFields(const QString& path)
 {
     const QString id = IdOfPath(path);
-    const JsonValue data = LoadComputerData(true);
-    if (const JsonValue* computers = ComputersOf(data)) {
-        for (int i = 0; i < computers->Count(); ++i) {
-            const JsonValue& record = computers->At(i);
-            if (!record.IsObject() || JStr(record, u"id") != id)
-                continue;
-            if (const JsonValue* fields = JObj(record, u"fields"))
-                return FieldsAnswer(*fields);
-        }
-    }
-    return FieldsAnswer(JsonValue::Object());
+    std::shared_ptr<const QHash<QString, QByteArray>> fields = FieldsOfStamp(SyncroCacheStamp());
+    if (!fields)
+        fields = ReadSyncroFields();
+    const auto found = fields->constFind(id);
+    return FieldsAnswer(found == fields->cend() ? JsonValue::Object() : JsonValue::Parse(*found));
 }
 
 QString DemoCustomFields(const QString& path)

@@ -446,6 +446,24 @@ TEST_F(LocalBackendTest, RmmCustomFieldsComeFromTheFirstMatchingRecord)
               QStringLiteral(R"({"fields":{}})"));
 }
 
+// The fields are read once per stored download: a new download, and a download that is
+// gone, are seen at the next request.
+TEST_F(LocalBackendTest, RmmCustomFieldsFollowEachNewDownload)
+{
+    const auto fieldsOf = [](int id) {
+        return AnswerLocally(QStringLiteral("/api/v1/computers/%1/custom-fields").arg(id), {}, true);
+    };
+    SaveSyncroCache(J(R"({"computers":[{"id":12,"fields":{"A":"1"}}]})"));
+    EXPECT_EQ(fieldsOf(12), QStringLiteral(R"({"fields":{"A":"1"}})"));
+    EXPECT_EQ(fieldsOf(13), QStringLiteral(R"({"fields":{}})"));
+    SaveSyncroCache(J(R"({"computers":[{"id":12,"fields":{"A":"2"}},{"id":13,"fields":{"B":"ø"}}]})"));
+    EXPECT_EQ(fieldsOf(12), QStringLiteral(R"({"fields":{"A":"2"}})"));
+    EXPECT_EQ(fieldsOf(13), QStringLiteral(R"({"fields":{"B":"\u00F8"}})"));
+    ASSERT_TRUE(QFile::remove(SyncroCacheFileName()));
+    EXPECT_EQ(ApiErrorOf([&] { fieldsOf(12); }),
+              QStringLiteral("No Syncro data yet. Open Settings and press Sync now in the Syncro test connection part."));
+}
+
 TEST_F(LocalBackendTest, RmmDownloadWithoutComputersGivesAnEmptyList)
 {
     SaveSyncroCache(J(R"({"customers":0})"));

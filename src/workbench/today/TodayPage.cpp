@@ -380,6 +380,7 @@ TTodayNeeds TodayNeedsOf(const TTodayNeedFacts& facts, const TAppSettings& setti
     const QDateTime when = now.isValid() ? now : CurrentClock()->Now();
     const qint64 nowMsecs = when.toUTC().toMSecsSinceEpoch();
     std::vector<TFound> found;
+    found.reserve(facts.Computers.size());
     for (const TTodayNeedFacts::TComputer& computer : facts.Computers) {
         TFound need{&computer, THealthLevel::hlNone, THealthKind::hkDisk, 0};
         for (int k = 0; k < HealthKindCount; ++k) {
