@@ -43,6 +43,7 @@ namespace {
 struct TMemory {
     double RssMb = 0;
     double PeakMb = 0;
+    double AnonMb = 0;  // the resident memory that no file backs: heaps, stacks
     bool Shown = false;
 };
 
@@ -60,6 +61,12 @@ TMemory ReadMemory(qint64 pid)
         else if (line.startsWith("VmHWM:"))
             memory.PeakMb = kb();
     }
+    // Telling the heaps from the libraries: a start that lands high does so in its heaps.
+    QFile rollup(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
+    if (rollup.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : rollup.readAll().split('\n'))
+            if (line.startsWith("Anonymous:"))
+                memory.AnonMb = line.mid(10).trimmed().split(' ').value(0).toDouble() * 1024 / 1e6;
     return memory;
 }
 
@@ -208,7 +215,8 @@ int main(int argc, char** argv)
         }
         anchorRss.push_back(anchor.RssMb);
         anchorPeak.push_back(anchor.PeakMb);
-        std::printf("Run %d, sample data: resident %.1f MB, peak %.1f MB\n", run, anchor.RssMb, anchor.PeakMb);
+        std::printf("Run %d, sample data: resident %.1f MB (anonymous %.1f MB), peak %.1f MB\n", run, anchor.RssMb,
+                    anchor.AnonMb, anchor.PeakMb);
         for (size_t c = 0; c < counts.size(); ++c) {
             const TMemory memory = RunOnce(program, counts[c], settle);
             if (!memory.Shown) {
@@ -218,8 +226,8 @@ int main(int argc, char** argv)
             }
             rss[c].push_back(memory.RssMb);
             peak[c].push_back(memory.PeakMb);
-            std::printf("Run %d, %d computers: resident %.1f MB, peak %.1f MB\n", run, counts[c], memory.RssMb,
-                        memory.PeakMb);
+            std::printf("Run %d, %d computers: resident %.1f MB (anonymous %.1f MB), peak %.1f MB\n", run, counts[c],
+                        memory.RssMb, memory.AnonMb, memory.PeakMb);
         }
         std::fflush(stdout);
     }
