@@ -8,8 +8,8 @@
 // page and keeps it. This is what a technician without the server gets, and the one road
 // that includes reading and unsealing the stored download and the quiet re-reads after it.
 // The anchor runs start the same program with the sample data. Resident memory (VmRSS) is
-// read once the window is shown, the program has gone quiet (the list read and shown) and
-// the settle time has passed; the peak is VmHWM.
+// read once the window is shown, the program has gone quiet (the list read and shown), its
+// first update check is logged and the settle time has passed; the peak is VmHWM.
 //
 //   ListMemoryBench [computers ...] [--runs=5] [--settle=30] [--program=path]
 //   ListMemoryBench computers --prepare=folder   (only writes the folders, for a memory profiler:
@@ -142,6 +142,16 @@ TMemory RunOnce(const QString& program, int count, int settleSeconds)
         while (clock.elapsed() < 900000 && process.state() == QProcess::Running) {
             ticks.push_back(CpuTicks(process.processId()));
             if (ticks.size() > 4 && ticks.back() - ticks[ticks.size() - 5] < kTicksPerSecond / 10)
+                break;
+            QThread::msleep(500);
+        }
+        // The first update check loads the HTTP and TLS libraries (about 8 MB resident of
+        // mapped files) some time after the start: a start read before it landed some 9 MB
+        // lower than one read after it. Both kinds of run are read after it (or after 90 s
+        // from the start where none is logged).
+        while (clock.elapsed() < 90000 && process.state() == QProcess::Running) {
+            QFile file(log);
+            if (file.open(QIODevice::ReadOnly) && file.readAll().contains("Update check"))
                 break;
             QThread::msleep(500);
         }
