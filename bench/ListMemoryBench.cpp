@@ -8,8 +8,8 @@
 // page and keeps it. This is what a technician without the server gets, and the one road
 // that includes reading and unsealing the stored download and the quiet re-reads after it.
 // The anchor runs start the same program with the sample data. Resident memory (VmRSS) is
-// read once the window is shown, the program has gone quiet (the list read and shown) and
-// the settle time has passed; the peak is VmHWM.
+// read once the window is shown, the program has gone quiet (the list read and shown), its
+// first update check is logged and the settle time has passed; the peak is VmHWM.
 //
 //   ListMemoryBench [computers ...] [--runs=5] [--settle=30] [--program=path]
 //   ListMemoryBench computers --prepare=folder   (only writes the folders, for a memory profiler:
@@ -43,6 +43,7 @@ namespace {
 struct TMemory {
     double RssMb = 0;
     double PeakMb = 0;
+    double AnonMb = 0;  // the resident memory that no file backs: heaps, stacks
     bool Shown = false;
 };
 
@@ -60,6 +61,12 @@ TMemory ReadMemory(qint64 pid)
         else if (line.startsWith("VmHWM:"))
             memory.PeakMb = kb();
     }
+    // Telling the heaps from the libraries: a start that lands high does so in its heaps.
+    QFile rollup(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
+    if (rollup.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : rollup.readAll().split('\n'))
+            if (line.startsWith("Anonymous:"))
+                memory.AnonMb = line.mid(10).trimmed().split(' ').value(0).toDouble() * 1024 / 1e6;
     return memory;
 }
 
@@ -138,6 +145,16 @@ TMemory RunOnce(const QString& program, int count, int settleSeconds)
                 break;
             QThread::msleep(500);
         }
+        // The first update check loads the HTTP and TLS libraries (about 8 MB resident of
+        // mapped files) some time after the start: a start read before it landed some 9 MB
+        // lower than one read after it. Both kinds of run are read after it (or after 90 s
+        // from the start where none is logged).
+        while (clock.elapsed() < 90000 && process.state() == QProcess::Running) {
+            QFile file(log);
+            if (file.open(QIODevice::ReadOnly) && file.readAll().contains("Update check"))
+                break;
+            QThread::msleep(500);
+        }
         QThread::sleep(settleSeconds);
         const bool shown = memory.Shown;
         memory = ReadMemory(process.processId());
@@ -208,7 +225,8 @@ int main(int argc, char** argv)
         }
         anchorRss.push_back(anchor.RssMb);
         anchorPeak.push_back(anchor.PeakMb);
-        std::printf("Run %d, sample data: resident %.1f MB, peak %.1f MB\n", run, anchor.RssMb, anchor.PeakMb);
+        std::printf("Run %d, sample data: resident %.1f MB (anonymous %.1f MB), peak %.1f MB\n", run, anchor.RssMb,
+                    anchor.AnonMb, anchor.PeakMb);
         for (size_t c = 0; c < counts.size(); ++c) {
             const TMemory memory = RunOnce(program, counts[c], settle);
             if (!memory.Shown) {
@@ -218,8 +236,8 @@ int main(int argc, char** argv)
             }
             rss[c].push_back(memory.RssMb);
             peak[c].push_back(memory.PeakMb);
-            std::printf("Run %d, %d computers: resident %.1f MB, peak %.1f MB\n", run, counts[c], memory.RssMb,
-                        memory.PeakMb);
+            std::printf("Run %d, %d computers: resident %.1f MB (anonymous %.1f MB), peak %.1f MB\n", run, counts[c],
+                        memory.RssMb, memory.AnonMb, memory.PeakMb);
         }
         std::fflush(stdout);
     }
