@@ -454,7 +454,8 @@ TMenuPlan PlanMenu(const TMenuRequest& request, const QSizeF& client, const QPoi
     for (int row = 0; row < plan.Rows.size(); ++row)
         if (plan.Rows[row].Fold >= -1 && row < request.Depths.size())
             width = std::max(width, measured[row] + 40 + 26 + plan.Rows[row].Depth * 18 + iconExtra);
-    width = std::min(width, kMaxWidth);
+    // A caption wider than the usual most takes the window's width rather than being cut.
+    width = std::min(width, std::max(kMaxWidth, client.width() - 2 * kEdge));
     plan.SwatchHeight = SwatchBlockHeight(int(request.Swatches.size()));
     if (plan.SwatchHeight > 0)
         width = std::max(width, kSwatchMinWidth);

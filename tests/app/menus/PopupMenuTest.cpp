@@ -49,7 +49,7 @@ protected:
     void SetUp() override { pelidor::testing::ResetUiFonts(); }
 };
 
-TEST_F(PlanMenuTest, WidthFromCaptionsBetween220And560)
+TEST_F(PlanMenuTest, WidthFromCaptionsFrom220ToTheWindowsWidth)
 {
     struct TCase {
         QStringList Items;
@@ -63,7 +63,7 @@ TEST_F(PlanMenuTest, WidthFromCaptionsBetween220And560)
     ASSERT_LT(shortWidth, 560);
     for (const TCase& c : {TCase{{}, 220, "empty list"}, TCase{{QStringLiteral("Copy")}, 220, "short"},
                            TCase{{QStringLiteral("A caption of a fair length, wider than 180")}, shortWidth, "measured"},
-                           TCase{{longCaption}, 560, "capped"}}) {
+                           TCase{{longCaption}, kClient.width() - 8, "capped by the window"}}) {
         SCOPED_TRACE(c.What);
         const TMenuPlan plan = PlanMenu(Request(c.Items), kClient, QPointF(10, 10), false);
         EXPECT_DOUBLE_EQ(plan.Width, c.Width);
@@ -71,6 +71,15 @@ TEST_F(PlanMenuTest, WidthFromCaptionsBetween220And560)
     }
     const TMenuPlan empty = PlanMenu(Request({}), kClient, QPointF(10, 10), false);
     EXPECT_DOUBLE_EQ(empty.Height, 16);
+
+    // Over 560 a caption is shown whole where the window is wide enough, and a narrow window
+    // keeps the menu at 560.
+    const QString wide(60, QLatin1Char('m'));
+    const double wideWidth = MeasureTextWidth(wide, 0, 0, false) * ScaledFontSize(upPopup, 14) / 12 + 40;
+    ASSERT_GT(wideWidth, 560);
+    ASSERT_LT(wideWidth, kClient.width() - 8);
+    EXPECT_DOUBLE_EQ(PlanMenu(Request({wide}), kClient, QPointF(10, 10), false).Width, wideWidth);
+    EXPECT_DOUBLE_EQ(PlanMenu(Request({wide}), QSizeF(500, 400), QPointF(10, 10), false).Width, 560);
 }
 
 TEST_F(PlanMenuTest, HeadingsAreLowerAndNeverGetIcons)

@@ -2,6 +2,7 @@
 
 #include "documents/page/DocsPage.h"
 
+#include "checklists/ChecklistView.h"
 #include "core/Basics.h"
 #include "core/ComputerSettings.h"
 #include "documents/page/DocsPageWidgets.h"
@@ -78,8 +79,15 @@ void TDocsPreviewPane::SyncPreview()
         FPage.FSetPreview->setChecked(on);
     }
     const bool shown = on && !FPage.FUi.List->isHidden() && !FollowingPopOut();
-    // The list and the pane keep their least heights; a low page scrolls instead.
-    const double least = kListLeastHeight + (shown ? kPaneLeastHeight + kSplitHandle : 0);
+    // The list and the pane keep their least heights; a low page scrolls instead. A checklist
+    // shown in the list's place keeps its own (the run's cards and the computer picker).
+    double least = kListLeastHeight + (shown ? kPaneLeastHeight + kSplitHandle : 0);
+    if (FPage.FUi.List->isHidden() && FPage.FUi.Checklist) {
+        const QWidget* checklist = FPage.FUi.Checklist;
+        const double perUnit = ToPixels(1000) / 1000.0;
+        least = std::max({least, double(MinimumSizeUnits(checklist).height()),
+                          perUnit > 0 ? checklist->minimumHeight() / perUnit : 0.0});
+    }
     const QSize min = MinimumSizeUnits(FPage.FUi.MidSplit);
     const QSize max = MaximumSizeUnits(FPage.FUi.MidSplit);
     if (min.height() != int(least))
