@@ -599,9 +599,9 @@ void TChecklistView::FitHeader()
         FHeadGap->show();
         FTitleRow->show();
     } else {
+        // (The items are the layout's: taking one hands it over, its widget stays.)
         while (QLayoutItem* item = titleRow->takeAt(0))
-            if (!item->widget())
-                delete item;
+            delete item;
         head->insertWidget(0, FBack);
         head->insertWidget(head->indexOf(FHeadGap), FTitle, 1);
         FHeadGap->hide();
