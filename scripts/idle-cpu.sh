@@ -57,7 +57,8 @@ measure_pair() {
   else
     DISPLAY=":$display" xdotool windowunmap "$3" windowunmap "$4"
   fi
-  read -r -t 2 -u "$pause_fd" _ || true
+  # Minimizing is itself an event: the hover helper follows it for its three quiet seconds.
+  read -r -t 5 -u "$pause_fd" _ || true
   a2=$(ticks "$a"); b2=$(ticks "$b")
   read -r -t "$span" -u "$pause_fd" _ || true
   a3=$(ticks "$a"); b3=$(ticks "$b")
