@@ -128,6 +128,9 @@ public:
     const std::vector<std::string>& FoldedDirs() const;
     // The folder with the path, or -1.
     qint32 FindDir(std::string_view path) const;
+    // The folder added before d whose path d's path continues (its folded path is the
+    // start of d's), or -1.
+    qint32 DirParent(qint32 d) const { return FDirParent[size_t(d)]; }
 
     // Appends a folder; returns its index.
     qint32 AddDir(const QString& path, qint32 root);

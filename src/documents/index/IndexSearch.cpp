@@ -127,19 +127,6 @@ bool Stopped(const IAlivePtr& token)
     return ShuttingDown() || (token && !token->IsAlive());
 }
 
-// The word that every match holds in its folded name, when there is one: the longest
-// word of a query of one group matched against names alone; empty otherwise.
-std::string KeyWord(const TByteQuery& q, bool withFolder)
-{
-    if (withFolder || q.Includes.size() != 1)
-        return {};
-    const TWord* best = nullptr;
-    for (const TWord& w : q.Includes[0])
-        if (!best || w.Text.size() > best->Text.size())
-            best = &w;
-    return best ? best->Text : std::string();
-}
-
 // A query's words, each one bit, with the bits of each group and of the excluded words;
 // for queries whose words hold no path mark.
 struct TWordMasks {
@@ -201,103 +188,157 @@ bool MakeWordMasks(const TByteQuery& q, TWordMasks& out)
     return true;
 }
 
-#if defined(__x86_64__)
-// FindKey's loop on 32 bytes at once, for processors that have AVX2: the key's first and
-// last bytes are compared at 32 places at once and the rest only where both agree.
-// Returns where it stopped looking, or the hit.
-__attribute__((target("avx2"))) size_t FindKeyWide(const char* text, size_t from, size_t end, const std::string& key,
-                                                    bool& found)
+// A word looked for in the names, with its bit in a name's word bits.
+struct TScanWord {
+    std::string Text;  // not empty
+    quint32 Bit;
+};
+
+// An entry whose folded name holds one of the words looked for, and the bits of those it holds.
+struct THeld {
+    qint32 Index;
+    quint32 Bits;
+};
+
+// The names that hold a word, the portable way: each name is looked at on its own.
+void HeldPlain(const TDocSnapshot& snap, const std::vector<TScanWord>& words, qint32 from, qint32 to,
+               std::vector<THeld>& out)
 {
-    const size_t k = key.size();
-    const __m256i first = _mm256_set1_epi8(key[0]);
-    const __m256i last = _mm256_set1_epi8(key[k - 1]);
-    size_t i = from;
-    for (; i + k - 1 + 32 <= end; i += 32) {
-        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + i));
-        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + i + k - 1));
-        unsigned mask = unsigned(_mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(a, first), _mm256_cmpeq_epi8(b, last))));
-        while (mask) {
-            const unsigned bit = unsigned(__builtin_ctz(mask));
-            if (std::memcmp(text + i + bit + 1, key.data() + 1, k - 2) == 0) {
-                found = true;
-                return i + bit;
+    for (qint32 i = from; i < to; ++i) {
+        const std::string_view name = snap.LowBytes(snap.Entries[size_t(i)]);
+        quint32 bits = 0;
+        for (const TScanWord& w : words)
+            if (name.find(w.Text) != std::string_view::npos)
+                bits |= w.Bit;
+        if (bits)
+            out.push_back({i, bits});
+    }
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) inline __m256i Load32(const char* p)
+{
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+// HeldPlain in one pass over the entries' part of the pool of folded names (where their
+// names follow one another), 64 bytes at a time, for processors that have AVX2: at each
+// place the first two and the last byte of every word are compared at once, a whole word
+// only where those agree, and a word found is given to the entry whose name holds it
+// (entries are passed in pool order, so that costs no search). The last bytes of the
+// pool, where 64 bytes and a word would read past it, are looked at place by place.
+__attribute__((target("avx2"))) void HeldWide(const TDocSnapshot& snap, const std::vector<TScanWord>& words,
+                                              qint32 from, qint32 to, std::vector<THeld>& out)
+{
+    constexpr size_t kMostWords = 32;
+    struct TKey {
+        __m256i First, Second, Last, Whole;
+        unsigned WholeBits;  // the bytes of Whole that hold the word (words up to 32 bytes)
+        size_t Size;
+        bool Two;  // the word has a second byte
+    };
+    TKey keys[kMostWords];
+    const size_t n = std::min(words.size(), kMostWords);
+    size_t longest = 0;
+    for (size_t w = 0; w < n; ++w) {
+        const std::string& text = words[w].Text;
+        TKey& key = keys[w];
+        key.Size = text.size();
+        key.Two = text.size() >= 2;
+        key.First = _mm256_set1_epi8(text.front());
+        key.Second = _mm256_set1_epi8(text[key.Two ? 1 : 0]);
+        key.Last = _mm256_set1_epi8(text.back());
+        char whole[32] = {};
+        std::memcpy(whole, text.data(), std::min<size_t>(32, text.size()));
+        key.Whole = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(whole));
+        key.WholeBits = text.size() >= 32 ? ~0u : (1u << text.size()) - 1;
+        longest = std::max(longest, text.size());
+    }
+    const char* pool = snap.LowPool.data();
+    const size_t poolSize = snap.LowPool.size();
+    const TDocEntry* entries = snap.Entries.data();
+    const size_t end = size_t(entries[to - 1].LowAt) + entries[to - 1].LowLen;
+    // The entry the places found so far lie in, and the bits of the words its name holds.
+    qint32 cur = from;
+    size_t curStart = entries[from].LowAt;
+    size_t curEnd = curStart + entries[from].LowLen;
+    quint32 bits = 0;
+    // False once the place lies past the last entry.
+    const auto found = [&](size_t at, const TScanWord& w) {
+        while (at >= curEnd) {
+            if (bits)
+                out.push_back({cur, bits});
+            bits = 0;
+            if (++cur >= to)
+                return false;
+            curStart = entries[cur].LowAt;
+            curEnd = curStart + entries[cur].LowLen;
+        }
+        if (at >= curStart && at + w.Text.size() <= curEnd)
+            bits |= w.Bit;
+        return true;
+    };
+    size_t i = entries[from].LowAt;
+    // A step reads up to 96 + longest bytes from i.
+    for (; i < end && i + 96 + longest <= poolSize; i += 64) {
+        const __m256i a0 = Load32(pool + i), a1 = Load32(pool + i + 32), s0 = Load32(pool + i + 1), s1 = Load32(pool + i + 33);
+        quint64 places[kMostWords];
+        quint64 any = 0;
+        for (size_t w = 0; w < n; ++w) {
+            const TKey& key = keys[w];
+            const size_t k = key.Size;
+            const __m256i c0 = _mm256_and_si256(
+                _mm256_and_si256(_mm256_cmpeq_epi8(a0, key.First), _mm256_cmpeq_epi8(key.Two ? s0 : a0, key.Second)),
+                _mm256_cmpeq_epi8(Load32(pool + i + k - 1), key.Last));
+            const __m256i c1 = _mm256_and_si256(
+                _mm256_and_si256(_mm256_cmpeq_epi8(a1, key.First), _mm256_cmpeq_epi8(key.Two ? s1 : a1, key.Second)),
+                _mm256_cmpeq_epi8(Load32(pool + i + 32 + k - 1), key.Last));
+            places[w] = quint64(quint32(_mm256_movemask_epi8(c0))) | (quint64(quint32(_mm256_movemask_epi8(c1))) << 32);
+            any |= places[w];
+        }
+        while (any) {
+            const unsigned bit = unsigned(__builtin_ctzll(any));
+            any &= any - 1;
+            const size_t place = i + bit;
+            for (size_t w = 0; w < n; ++w) {
+                if (!((places[w] >> bit) & 1))
+                    continue;
+                const TKey& key = keys[w];
+                const bool whole = key.Size <= 32
+                                       ? (unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(Load32(pool + place), key.Whole))) & key.WholeBits)
+                                             == key.WholeBits
+                                       : std::memcmp(pool + place, words[w].Text.data(), key.Size) == 0;
+                if (whole && !found(place, words[w]))
+                    return;
             }
-            mask &= mask - 1;
         }
     }
-    found = false;
-    return i;
+    for (; i < end; ++i)
+        for (size_t w = 0; w < n; ++w)
+            if (i + keys[w].Size <= end && std::memcmp(pool + i, words[w].Text.data(), keys[w].Size) == 0
+                && !found(i, words[w]))
+                return;
+    if (bits)
+        out.push_back({cur, bits});
 }
 
 const bool kHaveAvx2 = __builtin_cpu_supports("avx2");
 #endif
 
-// The first place of the key in text[from, end), or end: FindKeyWide where the processor
-// has AVX2 (several times faster than memmem for short keys), memmem for the rest.
-size_t FindKey(const char* text, size_t from, size_t end, const std::string& key)
+// Appends the entries from..to-1 (to > from) whose folded names hold one of the words (at
+// most 32, none empty), in entry order, each with the bits of the words it holds.
+void HeldWords(const TDocSnapshot& snap, const std::vector<TScanWord>& words, qint32 from, qint32 to,
+               std::vector<THeld>& out)
 {
-    const size_t k = key.size();
-    if (k == 0 || end - from < k)
-        return end;
-    if (k >= 2) {
+    if (words.empty() || from >= to)
+        return;
 #if defined(__x86_64__)
-        if (kHaveAvx2) {
-            bool found = false;
-            from = FindKeyWide(text, from, end, key, found);
-            if (found)
-                return from;
-        }
+    if (kHaveAvx2) {
+        HeldWide(snap, words, from, to, out);
+        return;
+    }
 #endif
-        if (end - from < k)
-            return end;
-    }
-    const void* hit = ::memmem(text + from, end - from, key.data(), k);
-    return hit ? size_t(static_cast<const char*>(hit) - text) : end;
-}
-
-// The entries from..to-1 whose folded names hold the key, in order: one pass of FindKey
-// over their part of the pool of folded names (where they follow one another in entry
-// order), so that names without the key cost no call of their own. Calls take(i) for
-// each; false when stopped.
-template <class Take>
-bool ScanForKey(const TDocSnapshot& snap, const std::string& key, qint32 from, qint32 to, const IAlivePtr& token, Take&& take)
-{
-    if (from >= to)
-        return true;
-    const char* pool = snap.LowPool.data();
-    const TGrowArray<TDocEntry>& entries = snap.Entries;
-    size_t pos = entries[size_t(from)].LowAt;
-    const size_t end = size_t(entries[size_t(to - 1)].LowAt) + entries[size_t(to - 1)].LowLen;
-    qint32 i = from;
-    qint32 nextCheck = from + kStopEvery;
-    while (pos < end) {
-        const size_t at = FindKey(pool, pos, end, key);
-        if (at >= end)
-            break;
-        // The entry whose folded name holds the hit: the last one that starts at or before
-        // it, looked for in steps that double from the last one found (hits lie close).
-        qint32 step = 1;
-        while (i + step < to && entries[size_t(i + step)].LowAt <= at)
-            step *= 2;
-        i = qint32(std::upper_bound(entries.begin() + i + step / 2, entries.begin() + std::min(i + step, to), at,
-                                    [](size_t v, const TDocEntry& e) { return v < e.LowAt; })
-                   - entries.begin() - 1);
-        if (i >= nextCheck) {
-            if (Stopped(token))
-                return false;
-            nextCheck = i + kStopEvery;
-        }
-        const TDocEntry& e = entries[size_t(i)];
-        const size_t lowEnd = size_t(e.LowAt) + e.LowLen;
-        if (at >= lowEnd) {
-            pos = at + 1;
-            continue;
-        }
-        if (at + key.size() <= lowEnd)
-            take(i);
-        pos = lowEnd;
-    }
-    return true;
+    HeldPlain(snap, words, from, to, out);
 }
 
 // Whether entries of each extension are shown, worked out once per extension.
@@ -360,28 +401,49 @@ QList<TDocHit> SearchSnapshot(const TDocSnapshot& snap, const QString& query, qi
     const TSearchQuery parsed = ParseDocQuery(query);
     const TByteQuery q = ByteQuery(parsed);
     const bool withFolder = folders || QueryHasPath(parsed);
-    // Queries of several groups, excluded words or words that may match folders: each word
-    // is looked for once in the pool of names and once in each folder's path, and an entry's
-    // level is worked out from which words its name and its folder hold.
+    // Queries without path words: one pass over the names gives each name the bits of the
+    // words it holds, each folder's path is looked at once, and an entry's level is worked
+    // out from which words its name and its folder hold.
     TWordMasks masks;
-    const bool byMasks = KeyWord(q, withFolder).empty() && MakeWordMasks(q, masks);
+    const bool byMasks = MakeWordMasks(q, masks);
     const std::vector<std::string>* folded = nullptr;
     std::vector<quint32> dirMasks;
     if (withFolder && byMasks) {
+        // A folder's path continues its parent's: it holds the words its parent's holds, and
+        // the others only where they end past the parent's part.
         dirMasks.assign(size_t(snap.DirCount), 0);
         const std::vector<std::string>& paths = snap.FoldedDirs();
-        for (size_t d = 0; d < paths.size(); ++d)
-            for (size_t w = 0; w < masks.Words.size(); ++w)
-                if (Holds(paths[d], masks.Words[w]))
-                    dirMasks[d] |= 1u << w;
+        for (size_t d = 0; d < paths.size(); ++d) {
+            const qint32 parent = snap.DirParent(qint32(d));
+            const size_t known = parent >= 0 ? paths[size_t(parent)].size() : 0;
+            quint32 bits = parent >= 0 ? dirMasks[size_t(parent)] : 0;
+            for (size_t w = 0; w < masks.Words.size(); ++w) {
+                const std::string& word = masks.Words[w];
+                if (!(bits & (1u << w))
+                    && std::string_view(paths[d]).find(word, known >= word.size() ? known - word.size() + 1 : 0)
+                           != std::string_view::npos)
+                    bits |= 1u << w;
+            }
+            dirMasks[d] = bits;
+        }
     } else if (withFolder) {
         folded = &snap.FoldedDirs();
     }
+    // Without folders or excluded words only a name that holds every word of a group can
+    // match: those are the only names looked at. With one group, only its longest word (the
+    // rarest, as a rule) is looked for in the pool, and the others in the names that hold it.
+    const bool sparse = !withFolder && masks.Excludes == 0 && !masks.Groups.empty();
+    std::vector<TScanWord> scanned, checked;
+    for (size_t w = 0; w < masks.Words.size(); ++w)
+        scanned.push_back({masks.Words[w], 1u << w});
+    if (sparse && masks.Groups.size() == 1 && scanned.size() > 1) {
+        std::stable_sort(scanned.begin(), scanned.end(),
+                         [](const TScanWord& a, const TScanWord& b) { return a.Text.size() > b.Text.size(); });
+        checked.assign(scanned.begin() + 1, scanned.end());
+        scanned.resize(1);
+    }
     // Long lists are read in slices on a few threads; the slices' matches are joined in list order, so the
     // result is the one a single pass gives.
-    const std::string key = KeyWord(q, withFolder);
-    // A query of the key alone: every entry that holds it matches fully.
-    const bool keyOnly = !key.empty() && q.Excludes.empty() && q.Includes[0].size() == 1;
     // The order of the matches kept; equal ones keep the list's order.
     const auto better = [](const TMatch& a, const TMatch& b) {
         if (a.Score != b.Score)
@@ -412,51 +474,45 @@ QList<TDocHit> SearchSnapshot(const TDocSnapshot& snap, const QString& query, qi
     const auto matchSlice = [&](qint32 from, qint32 to, std::vector<TMatch>& out, qint32& dropped) {
         TMatcher matcher(q);
         TShownCache shown(hidden);
-        if (!key.empty()) {
-            if (Stopped(token))
-                return false;
-            return ScanForKey(snap, key, from, to, token, [&](qint32 i) {
-                const TDocEntry& e = snap.Entries[size_t(i)];
-                if (root >= 0 && snap.DirRoot[size_t(e.Dir)] != root)
-                    return;
-                if (!hidden.empty() && !shown.Shown(snap.NameBytes(e)))
-                    return;
-                const int level = keyOnly ? 2 : matcher.Level(snap.LowBytes(e), {}, false);
-                if (level > 0)
-                    out.push_back({i, level, e.Modified});
-            });
-        }
         if (byMasks) {
-            std::vector<quint32> nameMasks(size_t(to - from), 0);
-            // Without folders or excluded words only a name that holds a word can match:
-            // those alone are looked at, not the whole slice.
-            const bool sparse = !withFolder && masks.Excludes == 0 && !masks.Groups.empty();
-            std::vector<qint32> held;
-            for (size_t w = 0; w < masks.Words.size(); ++w) {
-                if (!ScanForKey(snap, masks.Words[w], from, to, token, [&](qint32 i) {
-                        quint32& mask = nameMasks[size_t(i - from)];
-                        if (sparse && mask == 0)
-                            held.push_back(i);
-                        mask |= 1u << w;
-                    }))
-                    return false;
-            }
-            if (sparse)
-                std::sort(held.begin(), held.end());
             TKept kept{out, dropped, std::nullopt};
-            const qint32 count = sparse ? qint32(held.size()) : to - from;
-            for (qint32 k = 0; k < count; ++k) {
-                const qint32 i = sparse ? held[size_t(k)] : from + k;
+            const auto take = [&](qint32 i, quint32 name) {
                 const TDocEntry& e = snap.Entries[size_t(i)];
-                const quint32 name = nameMasks[size_t(i - from)];
                 const int level = masks.Level(name, withFolder ? name | dirMasks[size_t(e.Dir)] : name);
                 if (level == 0)
-                    continue;
+                    return;
                 if (root >= 0 && snap.DirRoot[size_t(e.Dir)] != root)
-                    continue;
+                    return;
                 if (!hidden.empty() && !shown.Shown(snap.NameBytes(e)))
-                    continue;
+                    return;
                 keepMatch(kept, {i, level, e.Modified});
+            };
+            std::vector<THeld> held;
+            for (qint32 at = from; at < to; at += kStopEvery) {
+                if (Stopped(token))
+                    return false;
+                const qint32 end = std::min(to, at + kStopEvery);
+                held.clear();
+                HeldWords(snap, scanned, at, end, held);
+                if (!sparse) {
+                    size_t k = 0;
+                    for (qint32 i = at; i < end; ++i)
+                        take(i, k < held.size() && held[k].Index == i ? held[k++].Bits : 0);
+                    continue;
+                }
+                for (const THeld& h : held) {
+                    quint32 name = h.Bits;
+                    const std::string_view low = snap.LowBytes(snap.Entries[size_t(h.Index)]);
+                    for (const TScanWord& w : checked) {
+                        if (low.find(w.Text) == std::string_view::npos) {
+                            name = 0;
+                            break;
+                        }
+                        name |= w.Bit;
+                    }
+                    if (name)
+                        take(h.Index, name);
+                }
             }
             return true;
         }
