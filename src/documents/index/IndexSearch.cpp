@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <exception>
 #include <mutex>
@@ -341,6 +342,50 @@ void HeldWords(const TDocSnapshot& snap, const std::vector<TScanWord>& words, qi
     HeldPlain(snap, words, from, to, out);
 }
 
+// The bits of the words each folder's folded path holds, worked out on first use. A
+// folder's path continues its parent's: it holds the words its parent's holds, and the
+// others only where they end past the parent's part.
+class TFolderWords {
+public:
+    TFolderWords(const TDocSnapshot& snap, const std::vector<std::string>& words)
+        : FSnap(snap), FPaths(snap.FoldedDirs()), FWords(words), FBits(size_t(snap.DirCount)),
+          FKnown(size_t(snap.DirCount))
+    {
+    }
+
+    quint32 Bits(qint32 d)
+    {
+        if (FKnown[size_t(d)])
+            return FBits[size_t(d)];
+        FChain.clear();
+        for (qint32 at = d; at >= 0 && !FKnown[size_t(at)]; at = FSnap.DirParent(at))
+            FChain.push_back(at);
+        for (auto it = FChain.rbegin(); it != FChain.rend(); ++it) {
+            const qint32 parent = FSnap.DirParent(*it);
+            const size_t known = parent >= 0 ? FPaths[size_t(parent)].size() : 0;
+            quint32 bits = parent >= 0 ? FBits[size_t(parent)] : 0;
+            const std::string_view path = FPaths[size_t(*it)];
+            for (size_t w = 0; w < FWords.size(); ++w) {
+                const std::string& word = FWords[w];
+                if (!(bits & (1u << w))
+                    && path.find(word, known >= word.size() ? known - word.size() + 1 : 0) != std::string_view::npos)
+                    bits |= 1u << w;
+            }
+            FBits[size_t(*it)] = bits;
+            FKnown[size_t(*it)] = 1;
+        }
+        return FBits[size_t(d)];
+    }
+
+private:
+    const TDocSnapshot& FSnap;
+    const std::vector<std::string>& FPaths;
+    const std::vector<std::string>& FWords;
+    std::vector<quint32> FBits;
+    std::vector<char> FKnown;
+    std::vector<qint32> FChain;
+};
+
 // Whether entries of each extension are shown, worked out once per extension.
 class TShownCache {
 public:
@@ -406,29 +451,6 @@ QList<TDocHit> SearchSnapshot(const TDocSnapshot& snap, const QString& query, qi
     // out from which words its name and its folder hold.
     TWordMasks masks;
     const bool byMasks = MakeWordMasks(q, masks);
-    const std::vector<std::string>* folded = nullptr;
-    std::vector<quint32> dirMasks;
-    if (withFolder && byMasks) {
-        // A folder's path continues its parent's: it holds the words its parent's holds, and
-        // the others only where they end past the parent's part.
-        dirMasks.assign(size_t(snap.DirCount), 0);
-        const std::vector<std::string>& paths = snap.FoldedDirs();
-        for (size_t d = 0; d < paths.size(); ++d) {
-            const qint32 parent = snap.DirParent(qint32(d));
-            const size_t known = parent >= 0 ? paths[size_t(parent)].size() : 0;
-            quint32 bits = parent >= 0 ? dirMasks[size_t(parent)] : 0;
-            for (size_t w = 0; w < masks.Words.size(); ++w) {
-                const std::string& word = masks.Words[w];
-                if (!(bits & (1u << w))
-                    && std::string_view(paths[d]).find(word, known >= word.size() ? known - word.size() + 1 : 0)
-                           != std::string_view::npos)
-                    bits |= 1u << w;
-            }
-            dirMasks[d] = bits;
-        }
-    } else if (withFolder) {
-        folded = &snap.FoldedDirs();
-    }
     // Without folders or excluded words only a name that holds every word of a group can
     // match: those are the only names looked at. With one group, only its longest word (the
     // rarest, as a rule) is looked for in the pool, and the others in the names that hold it.
@@ -442,23 +464,24 @@ QList<TDocHit> SearchSnapshot(const TDocSnapshot& snap, const QString& query, qi
         checked.assign(scanned.begin() + 1, scanned.end());
         scanned.resize(1);
     }
-    // Long lists are read in slices on a few threads; the slices' matches are joined in list order, so the
-    // result is the one a single pass gives.
-    // The order of the matches kept; equal ones keep the list's order.
+    // The order of the matches: level, then newest first, then list order. It is total, so
+    // the best matches do not depend on which thread read which entries.
     const auto better = [](const TMatch& a, const TMatch& b) {
         if (a.Score != b.Score)
             return a.Score > b.Score;
         return a.Modified != b.Modified ? a.Modified > b.Modified : a.Index < b.Index;
     };
     const size_t most = size_t(std::max(max, 1));
-    // Where nearly every entry matches, a slice keeps only its best matches as it goes,
-    // counting the rest; a match no better than the best one dropped is not kept at all.
-    struct TKept {
-        std::vector<TMatch>& Out;
-        qint32& Dropped;
+    // What one thread keeps. Where nearly every entry matches, it keeps only its best
+    // matches as it goes, counting the rest; a match no better than the best one dropped is
+    // not kept at all.
+    struct TReader {
+        std::vector<TMatch> Out;
+        qint32 Dropped = 0;
         std::optional<TMatch> Bar;
+        std::exception_ptr Failure;
     };
-    const auto keepMatch = [&](TKept& kept, const TMatch& m) {
+    const auto keepMatch = [&](TReader& kept, const TMatch& m) {
         if (kept.Bar && !better(m, *kept.Bar)) {
             ++kept.Dropped;
             return;
@@ -471,27 +494,50 @@ QList<TDocHit> SearchSnapshot(const TDocSnapshot& snap, const QString& query, qi
         kept.Dropped += qint32(kept.Out.size() - most);
         kept.Out.resize(most);
     };
-    const auto matchSlice = [&](qint32 from, qint32 to, std::vector<TMatch>& out, qint32& dropped) {
+    // The next entries a thread reads, and whether one was stopped.
+    const qint32 threads = SliceCount(snap.Count);
+    constexpr qint32 kRun = 2 * kStopEvery;
+    std::atomic<qint64> nextRun{0};
+    std::atomic<bool> halted{false};
+    const auto read = [&](TReader& reader) {
         TMatcher matcher(q);
         TShownCache shown(hidden);
-        if (byMasks) {
-            TKept kept{out, dropped, std::nullopt};
-            const auto take = [&](qint32 i, quint32 name) {
-                const TDocEntry& e = snap.Entries[size_t(i)];
-                const int level = masks.Level(name, withFolder ? name | dirMasks[size_t(e.Dir)] : name);
-                if (level == 0)
-                    return;
-                if (root >= 0 && snap.DirRoot[size_t(e.Dir)] != root)
-                    return;
-                if (!hidden.empty() && !shown.Shown(snap.NameBytes(e)))
-                    return;
-                keepMatch(kept, {i, level, e.Modified});
-            };
-            std::vector<THeld> held;
+        std::optional<TFolderWords> folderWords;
+        if (withFolder && byMasks)
+            folderWords.emplace(snap, masks.Words);
+        const std::vector<std::string>* folded = withFolder && !byMasks ? &snap.FoldedDirs() : nullptr;
+        const auto take = [&](qint32 i, quint32 name) {
+            const TDocEntry& e = snap.Entries[size_t(i)];
+            const int level = masks.Level(name, folderWords ? name | folderWords->Bits(e.Dir) : name);
+            if (level == 0)
+                return;
+            if (root >= 0 && snap.DirRoot[size_t(e.Dir)] != root)
+                return;
+            if (!hidden.empty() && !shown.Shown(snap.NameBytes(e)))
+                return;
+            keepMatch(reader, {i, level, e.Modified});
+        };
+        std::vector<THeld> held;
+        // One run of entries, checking the token every kStopEvery entries; false when stopped.
+        const auto readRun = [&](qint32 from, qint32 to) {
             for (qint32 at = from; at < to; at += kStopEvery) {
                 if (Stopped(token))
                     return false;
                 const qint32 end = std::min(to, at + kStopEvery);
+                if (!byMasks) {
+                    for (qint32 i = at; i < end; ++i) {
+                        const TDocEntry& e = snap.Entries[size_t(i)];
+                        if (root >= 0 && snap.DirRoot[size_t(e.Dir)] != root)
+                            continue;
+                        if (!hidden.empty() && !shown.Shown(snap.NameBytes(e)))
+                            continue;
+                        const int level = folded ? matcher.Level(snap.LowBytes(e), (*folded)[size_t(e.Dir)], true)
+                                                 : matcher.Level(snap.LowBytes(e), {}, false);
+                        if (level > 0)
+                            keepMatch(reader, {i, level, e.Modified});
+                    }
+                    continue;
+                }
                 held.clear();
                 HeldWords(snap, scanned, at, end, held);
                 if (!sparse) {
@@ -515,54 +561,34 @@ QList<TDocHit> SearchSnapshot(const TDocSnapshot& snap, const QString& query, qi
                 }
             }
             return true;
+        };
+        try {
+            for (qint64 from = nextRun.fetch_add(kRun); from < snap.Count && !halted; from = nextRun.fetch_add(kRun))
+                if (!readRun(qint32(from), qint32(std::min<qint64>(snap.Count, from + kRun))))
+                    halted = true;
+        } catch (...) {  // out of memory: raised on the calling thread below
+            reader.Failure = std::current_exception();
+            halted = true;
         }
-        for (qint32 i = from; i < to; ++i) {
-            if ((i - from) % kStopEvery == 0 && Stopped(token))
-                return false;
-            const TDocEntry& e = snap.Entries[size_t(i)];
-            if (root >= 0 && snap.DirRoot[size_t(e.Dir)] != root)
-                continue;
-            if (!hidden.empty() && !shown.Shown(snap.NameBytes(e)))
-                continue;
-            const int level = withFolder ? matcher.Level(snap.LowBytes(e), (*folded)[size_t(e.Dir)], true)
-                                         : matcher.Level(snap.LowBytes(e), {}, false);
-            if (level > 0)
-                out.push_back({i, level, e.Modified});
-        }
-        return true;
     };
-    const qint32 slices = SliceCount(snap.Count);
-    std::vector<std::vector<TMatch>> found(static_cast<size_t>(slices));
-    std::vector<qint32> dropped(static_cast<size_t>(slices), 0);
-    std::vector<char> finished(static_cast<size_t>(slices), 0);
-    std::vector<std::exception_ptr> failures(static_cast<size_t>(slices));
+    // Long lists are read by a few threads, each taking the next run of entries until none
+    // is left, so that a thread that starts late on a busy machine reads less instead of
+    // holding up the answer; the calling thread is one of them.
+    std::vector<TReader> readers(static_cast<size_t>(threads));
     {
-        std::vector<std::jthread> workers;
-        for (qint32 k = 0; k < slices; ++k) {
-            const qint32 from = qint32(qint64(snap.Count) * k / slices);
-            const qint32 to = qint32(qint64(snap.Count) * (k + 1) / slices);
-            found[size_t(k)].reserve(1024);
-            const auto run = [&, k, from, to] {
-                try {
-                    finished[size_t(k)] = matchSlice(from, to, found[size_t(k)], dropped[size_t(k)]);
-                } catch (...) {  // out of memory: raised on the calling thread below
-                    failures[size_t(k)] = std::current_exception();
-                }
-            };
-            if (k + 1 < slices)
-                workers.emplace_back(run);
-            else
-                run();
-        }
+        std::vector<std::jthread> others;
+        for (qint32 k = 1; k < threads; ++k)
+            others.emplace_back([&read, &readers, k] { read(readers[size_t(k)]); });
+        read(readers[0]);
     }
-    for (const std::exception_ptr& failure : failures)
-        if (failure)
-            std::rethrow_exception(failure);
-    if (std::find(finished.begin(), finished.end(), 0) != finished.end())
+    for (const TReader& reader : readers)
+        if (reader.Failure)
+            std::rethrow_exception(reader.Failure);
+    if (halted)
         throw EAbort();
-    std::vector<TMatch> matches = std::move(found[0]);
-    for (size_t k = 1; k < found.size(); ++k)
-        matches.insert(matches.end(), found[k].begin(), found[k].end());
+    std::vector<TMatch> matches = std::move(readers[0].Out);
+    for (size_t k = 1; k < readers.size(); ++k)
+        matches.insert(matches.end(), readers[k].Out.begin(), readers[k].Out.end());
     const size_t keep = std::min(matches.size(), most);
     std::partial_sort(matches.begin(), matches.begin() + qsizetype(keep), matches.end(), better);
     QList<TDocHit> hits;
@@ -573,8 +599,8 @@ QList<TDocHit> SearchSnapshot(const TDocSnapshot& snap, const QString& query, qi
         hits.append({JoinPath(snap.Dir(e.Dir), name), name, e.Modified, e.Size});
     }
     total = qint32(matches.size());
-    for (const qint32 n : dropped)
-        total += n;
+    for (const TReader& reader : readers)
+        total += reader.Dropped;
     return hits;
 }
 
