@@ -201,20 +201,11 @@ struct THeld {
     quint32 Bits;
 };
 
-// The names that hold a word, the portable way: each name is looked at on its own.
-void HeldPlain(const TDocSnapshot& snap, const std::vector<TScanWord>& words, qint32 from, qint32 to,
-               std::vector<THeld>& out)
-{
-    for (qint32 i = from; i < to; ++i) {
-        const std::string_view name = snap.LowBytes(snap.Entries[size_t(i)]);
-        quint32 bits = 0;
-        for (const TScanWord& w : words)
-            if (name.find(w.Text) != std::string_view::npos)
-                bits |= w.Bit;
-        if (bits)
-            out.push_back({i, bits});
-    }
-}
+// Where a word was found in the pool of folded names: its offset and the word's index.
+struct TPlace {
+    quint32 At;
+    quint32 Word;
+};
 
 #if defined(__x86_64__)
 __attribute__((target("avx2"))) inline __m256i Load32(const char* p)
@@ -222,14 +213,15 @@ __attribute__((target("avx2"))) inline __m256i Load32(const char* p)
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
 }
 
-// HeldPlain in one pass over the entries' part of the pool of folded names (where their
-// names follow one another), 64 bytes at a time, for processors that have AVX2: at each
-// place the first two and the last byte of every word are compared at once, a whole word
-// only where those agree, and a word found is given to the entry whose name holds it
-// (entries are passed in pool order, so that costs no search). The last bytes of the
-// pool, where 64 bytes and a word would read past it, are looked at place by place.
-__attribute__((target("avx2"))) void HeldWide(const TDocSnapshot& snap, const std::vector<TScanWord>& words,
-                                              qint32 from, qint32 to, std::vector<THeld>& out)
+// Calls found(place, w) for every place in [from, end) of the pool of folded names where
+// word w (of at most 32) starts and ends before end, in the order of the places (words
+// at one place in the order of the words); stops when found gives false. For processors
+// that have AVX2: 64 bytes at a time, the first two and the last byte of every word are
+// compared at 64 places at once, and a whole word only where those agree. The last bytes
+// of the pool, where that would read past it, are looked at place by place.
+template <class Found>
+__attribute__((target("avx2"))) void ScanWide(const TBytePool& low, size_t from, size_t end,
+                                              const std::vector<TScanWord>& words, Found&& found)
 {
     constexpr size_t kMostWords = 32;
     struct TKey {
@@ -251,38 +243,16 @@ __attribute__((target("avx2"))) void HeldWide(const TDocSnapshot& snap, const st
         key.Last = _mm256_set1_epi8(text.back());
         char whole[32] = {};
         std::memcpy(whole, text.data(), std::min<size_t>(32, text.size()));
-        key.Whole = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(whole));
+        key.Whole = Load32(whole);
         key.WholeBits = text.size() >= 32 ? ~0u : (1u << text.size()) - 1;
         longest = std::max(longest, text.size());
     }
-    const char* pool = snap.LowPool.data();
-    const size_t poolSize = snap.LowPool.size();
-    const TDocEntry* entries = snap.Entries.data();
-    const size_t end = size_t(entries[to - 1].LowAt) + entries[to - 1].LowLen;
-    // The entry the places found so far lie in, and the bits of the words its name holds.
-    qint32 cur = from;
-    size_t curStart = entries[from].LowAt;
-    size_t curEnd = curStart + entries[from].LowLen;
-    quint32 bits = 0;
-    // False once the place lies past the last entry.
-    const auto found = [&](size_t at, const TScanWord& w) {
-        while (at >= curEnd) {
-            if (bits)
-                out.push_back({cur, bits});
-            bits = 0;
-            if (++cur >= to)
-                return false;
-            curStart = entries[cur].LowAt;
-            curEnd = curStart + entries[cur].LowLen;
-        }
-        if (at >= curStart && at + w.Text.size() <= curEnd)
-            bits |= w.Bit;
-        return true;
-    };
-    size_t i = entries[from].LowAt;
+    const char* pool = low.data();
+    size_t i = from;
     // A step reads up to 96 + longest bytes from i.
-    for (; i < end && i + 96 + longest <= poolSize; i += 64) {
-        const __m256i a0 = Load32(pool + i), a1 = Load32(pool + i + 32), s0 = Load32(pool + i + 1), s1 = Load32(pool + i + 33);
+    for (; i < end && i + 96 + longest <= low.size(); i += 64) {
+        const __m256i a0 = Load32(pool + i), a1 = Load32(pool + i + 32), s0 = Load32(pool + i + 1),
+                      s1 = Load32(pool + i + 33);
         quint64 places[kMostWords];
         quint64 any = 0;
         for (size_t w = 0; w < n; ++w) {
@@ -305,11 +275,14 @@ __attribute__((target("avx2"))) void HeldWide(const TDocSnapshot& snap, const st
                 if (!((places[w] >> bit) & 1))
                     continue;
                 const TKey& key = keys[w];
-                const bool whole = key.Size <= 32
-                                       ? (unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(Load32(pool + place), key.Whole))) & key.WholeBits)
-                                             == key.WholeBits
-                                       : std::memcmp(pool + place, words[w].Text.data(), key.Size) == 0;
-                if (whole && !found(place, words[w]))
+                if (place + key.Size > end)
+                    continue;
+                const bool whole =
+                    key.Size <= 32
+                        ? (unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(Load32(pool + place), key.Whole))) & key.WholeBits)
+                              == key.WholeBits
+                        : std::memcmp(pool + place, words[w].Text.data(), key.Size) == 0;
+                if (whole && !found(place, w))
                     return;
             }
         }
@@ -317,29 +290,89 @@ __attribute__((target("avx2"))) void HeldWide(const TDocSnapshot& snap, const st
     for (; i < end; ++i)
         for (size_t w = 0; w < n; ++w)
             if (i + keys[w].Size <= end && std::memcmp(pool + i, words[w].Text.data(), keys[w].Size) == 0
-                && !found(i, words[w]))
+                && !found(i, w))
                 return;
-    if (bits)
-        out.push_back({cur, bits});
 }
 
 const bool kHaveAvx2 = __builtin_cpu_supports("avx2");
 #endif
 
 // Appends the entries from..to-1 (to > from) whose folded names hold one of the words (at
-// most 32, none empty), in entry order, each with the bits of the words it holds.
+// most 32, none empty), in entry order, each with the bits of the words it holds. Where the
+// processor has AVX2, one pass over the entries' part of the pool (where their names
+// follow one another) gives each word found to the entry whose name holds it (they come in
+// pool order, so that costs no search); elsewhere each name is looked at on its own.
 void HeldWords(const TDocSnapshot& snap, const std::vector<TScanWord>& words, qint32 from, qint32 to,
                std::vector<THeld>& out)
 {
     if (words.empty() || from >= to)
         return;
+    const TDocEntry* entries = snap.Entries.data();
 #if defined(__x86_64__)
     if (kHaveAvx2) {
-        HeldWide(snap, words, from, to, out);
+        // The entry the places found so far lie in, and the bits of the words its name holds.
+        qint32 cur = from;
+        size_t curStart = entries[from].LowAt;
+        size_t curEnd = curStart + entries[from].LowLen;
+        quint32 bits = 0;
+        ScanWide(snap.LowPool, curStart, size_t(entries[to - 1].LowAt) + entries[to - 1].LowLen, words,
+                 [&](size_t at, size_t w) {
+                     while (at >= curEnd) {
+                         if (bits)
+                             out.push_back({cur, bits});
+                         bits = 0;
+                         if (++cur >= to)
+                             return false;
+                         curStart = entries[cur].LowAt;
+                         curEnd = curStart + entries[cur].LowLen;
+                     }
+                     if (at >= curStart && at + words[w].Text.size() <= curEnd)
+                         bits |= words[w].Bit;
+                     return true;
+                 });
+        if (bits && cur < to)
+            out.push_back({cur, bits});
         return;
     }
 #endif
-    HeldPlain(snap, words, from, to, out);
+    for (qint32 i = from; i < to; ++i) {
+        const std::string_view name = snap.LowBytes(entries[i]);
+        quint32 bits = 0;
+        for (const TScanWord& w : words)
+            if (name.find(w.Text) != std::string_view::npos)
+                bits |= w.Bit;
+        if (bits)
+            out.push_back({i, bits});
+    }
+}
+
+// Appends the places in the names of entries from..to-1 (to > from) where one of the words
+// (at most 32, none empty) starts, in pool order, for a caller that reads every entry
+// anyway and gives the places to the names itself: a place counts for the name it lies
+// in when the word ends in it too. Where the processor lacks AVX2, each name is looked at
+// on its own, and a word it holds is given at the name's start.
+void WordPlaces(const TDocSnapshot& snap, const std::vector<TScanWord>& words, qint32 from, qint32 to,
+                std::vector<TPlace>& out)
+{
+    if (words.empty() || from >= to)
+        return;
+    const TDocEntry* entries = snap.Entries.data();
+#if defined(__x86_64__)
+    if (kHaveAvx2) {
+        ScanWide(snap.LowPool, entries[from].LowAt, size_t(entries[to - 1].LowAt) + entries[to - 1].LowLen, words,
+                 [&out](size_t at, size_t w) {
+                     out.push_back({quint32(at), quint32(w)});
+                     return true;
+                 });
+        return;
+    }
+#endif
+    for (qint32 i = from; i < to; ++i) {
+        const std::string_view name = snap.LowBytes(entries[i]);
+        for (size_t w = 0; w < words.size(); ++w)
+            if (name.find(words[w].Text) != std::string_view::npos)
+                out.push_back({entries[i].LowAt, quint32(w)});
+    }
 }
 
 // The bits of the words each folder's folded path holds, worked out on first use. A
@@ -379,7 +412,7 @@ public:
 
 private:
     const TDocSnapshot& FSnap;
-    const std::vector<std::string>& FPaths;
+    const TFoldedDirs& FPaths;
     const std::vector<std::string>& FWords;
     std::vector<quint32> FBits;
     std::vector<char> FKnown;
@@ -505,7 +538,7 @@ QList<TDocHit> SearchSnapshot(const TDocSnapshot& snap, const QString& query, qi
         std::optional<TFolderWords> folderWords;
         if (withFolder && byMasks)
             folderWords.emplace(snap, masks.Words);
-        const std::vector<std::string>* folded = withFolder && !byMasks ? &snap.FoldedDirs() : nullptr;
+        const TFoldedDirs* folded = withFolder && !byMasks ? &snap.FoldedDirs() : nullptr;
         const auto take = [&](qint32 i, quint32 name) {
             const TDocEntry& e = snap.Entries[size_t(i)];
             const int level = masks.Level(name, folderWords ? name | folderWords->Bits(e.Dir) : name);
@@ -515,9 +548,14 @@ QList<TDocHit> SearchSnapshot(const TDocSnapshot& snap, const QString& query, qi
                 return;
             if (!hidden.empty() && !shown.Shown(snap.NameBytes(e)))
                 return;
-            keepMatch(reader, {i, level, e.Modified});
+            const TMatch m{i, level, e.Modified};
+            if (reader.Bar && !better(m, *reader.Bar))  // most of them where nearly every entry matches
+                ++reader.Dropped;
+            else
+                keepMatch(reader, m);
         };
         std::vector<THeld> held;
+        std::vector<TPlace> places;
         // One run of entries, checking the token every kStopEvery entries; false when stopped.
         const auto readRun = [&](qint32 from, qint32 to) {
             for (qint32 at = from; at < to; at += kStopEvery) {
@@ -538,14 +576,23 @@ QList<TDocHit> SearchSnapshot(const TDocSnapshot& snap, const QString& query, qi
                     }
                     continue;
                 }
-                held.clear();
-                HeldWords(snap, scanned, at, end, held);
                 if (!sparse) {
+                    places.clear();
+                    WordPlaces(snap, scanned, at, end, places);
                     size_t k = 0;
-                    for (qint32 i = at; i < end; ++i)
-                        take(i, k < held.size() && held[k].Index == i ? held[k++].Bits : 0);
+                    for (qint32 i = at; i < end; ++i) {
+                        const TDocEntry& e = snap.Entries[size_t(i)];
+                        const size_t lowEnd = size_t(e.LowAt) + e.LowLen;
+                        quint32 name = 0;
+                        for (; k < places.size() && places[k].At < lowEnd; ++k)
+                            if (places[k].At >= e.LowAt && places[k].At + scanned[places[k].Word].Text.size() <= lowEnd)
+                                name |= scanned[places[k].Word].Bit;
+                        take(i, name);
+                    }
                     continue;
                 }
+                held.clear();
+                HeldWords(snap, scanned, at, end, held);
                 for (const THeld& h : held) {
                     quint32 name = h.Bits;
                     const std::string_view low = snap.LowBytes(snap.Entries[size_t(h.Index)]);

@@ -215,7 +215,7 @@ TEST_F(IndexSearchTest, FolderWordsMatchTheFilesOfEveryFolderBelowAndExcludedOne
             b.File(d, n, 46000 + d);
     const IDocSnapshot snap = b.Take();
     // A folder's folded path is made from its parent's: it must be the one its own path folds to.
-    const std::vector<std::string> folded = snap->FoldedDirs();
+    const TFoldedDirs& folded = snap->FoldedDirs();
     for (qint32 d = 0; d < snap->DirCount; ++d)
         EXPECT_EQ(folded[size_t(d)], FoldName(snap->DirBytes(d)).toStdString()) << d;
 
