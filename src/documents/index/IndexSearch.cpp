@@ -297,6 +297,18 @@ __attribute__((target("avx2"))) void ScanWide(const TBytePool& low, size_t from,
 const bool kHaveAvx2 = __builtin_cpu_supports("avx2");
 #endif
 
+// Off: the names are looked at one by one as on processors without AVX2 (tests only).
+std::atomic<bool> gWideScan{true};
+
+bool WideScan()
+{
+#if defined(__x86_64__)
+    return kHaveAvx2 && gWideScan.load(std::memory_order_relaxed);
+#else
+    return false;
+#endif
+}
+
 // Appends the entries from..to-1 (to > from) whose folded names hold one of the words (at
 // most 32, none empty), in entry order, each with the bits of the words it holds. Where the
 // processor has AVX2, one pass over the entries' part of the pool (where their names
@@ -309,7 +321,7 @@ void HeldWords(const TDocSnapshot& snap, const std::vector<TScanWord>& words, qi
         return;
     const TDocEntry* entries = snap.Entries.data();
 #if defined(__x86_64__)
-    if (kHaveAvx2) {
+    if (WideScan()) {
         // The entry the places found so far lie in, and the bits of the words its name holds.
         qint32 cur = from;
         size_t curStart = entries[from].LowAt;
@@ -358,7 +370,7 @@ void WordPlaces(const TDocSnapshot& snap, const std::vector<TScanWord>& words, q
         return;
     const TDocEntry* entries = snap.Entries.data();
 #if defined(__x86_64__)
-    if (kHaveAvx2) {
+    if (WideScan()) {
         ScanWide(snap.LowPool, entries[from].LowAt, size_t(entries[to - 1].LowAt) + entries[to - 1].LowLen, words,
                  [&out](size_t at, size_t w) {
                      out.push_back({quint32(at), quint32(w)});
@@ -376,8 +388,9 @@ void WordPlaces(const TDocSnapshot& snap, const std::vector<TScanWord>& words, q
 }
 
 // The bits of the words each folder's folded path holds, worked out on first use. A
-// folder's path continues its parent's: it holds the words its parent's holds, and the
-// others only where they end past the parent's part.
+// folder's path continues its parent's after a "/": it holds the words its parent's holds,
+// and the others only in its own part, since a word without a path mark never spans the
+// "/".
 class TFolderWords {
 public:
     TFolderWords(const TDocSnapshot& snap, const std::vector<std::string>& words)
@@ -395,13 +408,13 @@ public:
             FChain.push_back(at);
         for (auto it = FChain.rbegin(); it != FChain.rend(); ++it) {
             const qint32 parent = FSnap.DirParent(*it);
-            const size_t known = parent >= 0 ? FPaths[size_t(parent)].size() : 0;
+            const size_t own = parent >= 0 ? FPaths[size_t(parent)].size() : 0;
             quint32 bits = parent >= 0 ? FBits[size_t(parent)] : 0;
             const std::string_view path = FPaths[size_t(*it)];
             for (size_t w = 0; w < FWords.size(); ++w) {
                 const std::string& word = FWords[w];
                 if (!(bits & (1u << w))
-                    && path.find(word, known >= word.size() ? known - word.size() + 1 : 0) != std::string_view::npos)
+                    && path.find(word, own) != std::string_view::npos)
                     bits |= 1u << w;
             }
             FBits[size_t(*it)] = bits;
@@ -737,6 +750,11 @@ void SetSearchProbe(std::function<void(const QString& query)> probe)
 {
     std::lock_guard guard(gProbeLock);
     gProbe = std::move(probe);
+}
+
+void SetWideScan(bool on)
+{
+    gWideScan = on;
 }
 
 }  // namespace testing

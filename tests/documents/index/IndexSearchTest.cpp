@@ -59,6 +59,7 @@ protected:
     {
         test::WaitUntil([] { return BackgroundWorkCount() == 0; });
         pelidor::testing::SetSearchProbe(nullptr);
+        pelidor::testing::SetWideScan(true);
         pelidor::testing::SetMountPoints(nullptr);
         pelidor::testing::ResetProcessState();
         SetLogPath(QString());
@@ -307,8 +308,9 @@ TEST_F(IndexSearchTest, ALongListGivesTheHitsAndTotalOfAPlainPassOverIt)
 }
 
 // Every form of the query language, searched in a generated list of names (long and short
-// names, accents and case, extensions, words of one byte and of more than 32, nested folders
-// in two places, the last names at the very end of the pool) and compared hit by hit with
+// names, accents and case, extensions, words of one byte and of more than 32, words found
+// only across two names, nested folders in two places, the last names at the very end of
+// the pool) and compared hit by hit with
 // the plain text matcher over every entry, ranked as the search ranks.
 TEST_F(IndexSearchTest, TheSearchGivesTheHitsOfThePlainMatcherForEveryFormOfQuery)
 {
@@ -333,7 +335,7 @@ TEST_F(IndexSearchTest, TheSearchGivesTheHitsOfThePlainMatcherForEveryFormOfQuer
         seed = seed * 1103515245u + 12345u;
         return (seed >> 8) % n;
     };
-    constexpr int kCount = 40000;
+    constexpr int kCount = 24000;
     for (int i = 0; i < kCount; ++i) {
         QStringList parts;
         const quint32 length = 1 + next(i % 97 == 0 ? 14 : 4);
@@ -348,9 +350,12 @@ TEST_F(IndexSearchTest, TheSearchGivesTheHitsOfThePlainMatcherForEveryFormOfQuer
     b.File(dirs[0], QStringLiteral("c")).File(dirs[0], QStringLiteral("Contract")).File(dirs[4], QStringLiteral("final contract"));
     const IDocSnapshot snap = b.Take();
 
-    QStringList lowNames, lowDirs;
-    for (qint32 i = 0; i < snap->Count; ++i)
+    QStringList names, lowNames, lowDirs, paths;
+    for (qint32 i = 0; i < snap->Count; ++i) {
+        names << snap->Name(i);
         lowNames << snap->LowName(i);
+        paths << snap->Path(i);
+    }
     for (qint32 d = 0; d < snap->DirCount; ++d)
         lowDirs << FoldText(snap->Dir(d));
     QStringList distinct;  // more words than a query's word bits hold
@@ -370,7 +375,10 @@ TEST_F(IndexSearchTest, TheSearchGivesTheHitsOfThePlainMatcherForEveryFormOfQuer
         QStringLiteral("2024 & contract"), QStringLiteral("| contract |"), QStringLiteral("!"), QString(),
         QStringLiteral("contract !contract"), QStringLiteral("a b c d e !x"), QStringLiteral("plan-b | !draft 2024"),
         QStringLiteral("contract contract"), QStringLiteral("_a"), QStringLiteral("ng."), distinct.join(u' '),
-        distinct.join(QStringLiteral(" | ")), QStringLiteral("\"rechnung")};
+        distinct.join(QStringLiteral(" | ")), QStringLiteral("\"rechnung"),
+        // Words that the pool holds only across the end of one name and the start of the next.
+        QStringLiteral("pdfcontract"), QStringLiteral("!pdfcontract"), QStringLiteral("txtkunde | docxvertrag"),
+        QStringLiteral("fc")};
     struct TRanked {
         int Level;
         double Modified;
@@ -385,7 +393,7 @@ TEST_F(IndexSearchTest, TheSearchGivesTheHitsOfThePlainMatcherForEveryFormOfQuer
                     std::vector<TRanked> ranked;
                     for (qint32 i = 0; i < snap->Count; ++i) {
                         const TDocEntry& e = snap->Entries[size_t(i)];
-                        if ((root >= 0 && snap->DirRoot[size_t(e.Dir)] != root) || !IsTypeShown(snap->Name(i), hidden))
+                        if ((root >= 0 && snap->DirRoot[size_t(e.Dir)] != root) || !IsTypeShown(names[i], hidden))
                             continue;
                         const int level =
                             DocMatchLevel(lowNames[i], useFolder ? lowDirs[e.Dir] : QString(), parsed, useFolder);
@@ -397,14 +405,20 @@ TEST_F(IndexSearchTest, TheSearchGivesTheHitsOfThePlainMatcherForEveryFormOfQuer
                                : x.Modified != y.Modified ? x.Modified > y.Modified
                                                           : x.Index < y.Index;
                     });
-                    qint32 total = -1;
-                    const QList<TDocHit> hits = SearchSnapshot(*snap, q, root, kCount + 10, hidden, withFolder, NewAlive(), total);
-                    const std::string what = "\"" + q.toStdString() + "\" root " + std::to_string(root)
-                                             + (withFolder ? " with folders" : "") + (hidden.empty() ? "" : " without pdf");
-                    ASSERT_EQ(total, qint32(ranked.size())) << what;
-                    ASSERT_EQ(hits.size(), qsizetype(ranked.size())) << what;
-                    for (qsizetype k = 0; k < hits.size(); ++k)
-                        ASSERT_EQ(hits[k].Path, snap->Path(ranked[size_t(k)].Index)) << what << " hit " << k;
+                    // The fast scan, and the one of processors without AVX2.
+                    for (const bool wide : {true, false}) {
+                        pelidor::testing::SetWideScan(wide);
+                        qint32 total = -1;
+                        const QList<TDocHit> hits =
+                            SearchSnapshot(*snap, q, root, kCount + 10, hidden, withFolder, NewAlive(), total);
+                        const std::string what = "\"" + q.toStdString() + "\" root " + std::to_string(root)
+                                                 + (withFolder ? " with folders" : "") + (hidden.empty() ? "" : " without pdf")
+                                                 + (wide ? "" : " name by name");
+                        ASSERT_EQ(total, qint32(ranked.size())) << what;
+                        ASSERT_EQ(hits.size(), qsizetype(ranked.size())) << what;
+                        for (qsizetype k = 0; k < hits.size(); ++k)
+                            ASSERT_EQ(hits[k].Path, paths[ranked[size_t(k)].Index]) << what << " hit " << k;
+                    }
                 }
 }
 
