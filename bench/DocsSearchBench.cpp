@@ -12,7 +12,9 @@
 // two words are two greps in a pipe. Beside it, the index search alone (SearchSnapshot) of
 // the same query, on the calling thread, shows what the page adds. Each runs 5 times
 // (PELIDOR_BENCH_RUNS changes it); the medians, the ratio to grep and the 16 ms a
-// keystroke may take are printed at the end.
+// keystroke may take are printed at the end, with the cores the run may use (the search
+// reads a long list on that many threads, at most four: pin the run with taskset to give
+// a keystroke its budget) and the machine's load average when the run started and ended.
 
 #include "core/Basics.h"
 #include "documents/index/IndexBuilder.h"
@@ -72,6 +74,18 @@ std::vector<int> Sizes()
         n = bench::Sized(n);
     return sizes;
 }
+
+// The load average over the last minute, five and fifteen minutes.
+std::string LoadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return "unknown";
+    const QList<QByteArray> parts = file.readLine().split(' ');
+    return parts.size() >= 3 ? (parts[0] + ' ' + parts[1] + ' ' + parts[2]).toStdString() : std::string("unknown");
+}
+
+std::string gLoadAtStart;
 
 std::map<int, TSize> gSizes;
 // Per size and query: seconds per keystroke, per index search, per grep.
@@ -216,6 +230,7 @@ void Grep(benchmark::State& state, int files, const TQuery& query)
 
 void Register()
 {
+    gLoadAtStart = LoadAverage();
     for (const int files : Sizes())
         for (const TQuery& query : kQueries) {
             const std::string name = std::to_string(files) + "/" + query.Name;
@@ -239,6 +254,8 @@ void PrintSummary()
         return;
     std::printf("\nMedians of %d runs; 300 recent files, 1,000 descriptions, at most 200 results.\n", bench::Runs());
     std::printf("Anchor: grep -c (LC_ALL=C, -i -F) over the same names, one a line (paths for the folder word).\n");
+    std::printf("Cores this run may use: %d. Load average (1, 5, 15 min) at the start: %s; at the end: %s.\n",
+                AllowedCores(), gLoadAtStart.c_str(), LoadAverage().c_str());
     bool within = true;
     for (const auto& [files, size] : gSizes) {
         std::printf("\n%s: %d files\n", qPrintable(size.Tree), size.Snap ? size.Snap->Count : 0);

@@ -197,20 +197,20 @@ QStringList TDocSnapshot::DirList() const
     return out;
 }
 
-const std::vector<std::string>& TDocSnapshot::FoldedDirs() const
+const TFoldedDirs& TDocSnapshot::FoldedDirs() const
 {
     return FFoldedDirs.Get(DirCount, [this] { return MakeFoldedDirs(); });
 }
 
-std::vector<std::string> TDocSnapshot::MakeFoldedDirs() const
+TFoldedDirs TDocSnapshot::MakeFoldedDirs() const
 {
     // Folding goes character by character and "/" stays, so a folder's folded path is its
     // parent's followed by its own part folded.
-    std::vector<std::string> out(static_cast<size_t>(DirCount));
+    TFoldedDirs out;
+    std::string path;
     for (qint32 d = 0; d < DirCount; ++d) {
         const qint32 parent = FDirParent[size_t(d)];
-        std::string& path = out[size_t(d)];
-        path.reserve(FDirLength[size_t(d)] + 8);
+        path.clear();
         if (parent >= 0) {
             path = out[size_t(parent)];
             if (!path.empty() && path.back() != '/')
@@ -219,6 +219,7 @@ std::vector<std::string> TDocSnapshot::MakeFoldedDirs() const
         const size_t from = FDirAt[size_t(d)];
         const size_t to = d + 1 < DirCount ? FDirAt[size_t(d) + 1] : FDirPool.size();
         AppendFoldedName(std::string_view(FDirPool).substr(from, to - from), path);
+        out.Append(path);
     }
     return out;
 }

@@ -68,6 +68,23 @@ constexpr int kMaxNameBytes = 65535;
 // (platform/FileNames.h), so that EncodeFileName gives the same bytes back and the file
 // opens.
 
+// Every folder's folded path, one after another in folder order in one block (so that
+// reading them in order reads one run of memory).
+class TFoldedDirs {
+public:
+    std::string_view operator[](size_t d) const { return std::string_view(FPool).substr(FAt[d], FAt[d + 1] - FAt[d]); }
+    size_t size() const { return FAt.size() - 1; }
+    void Append(std::string_view path)
+    {
+        FPool.append(path);
+        FAt.push_back(FPool.size());
+    }
+
+private:
+    std::string FPool;
+    std::vector<size_t> FAt{0};  // where each path starts; the last one ends the pool
+};
+
 // The folders' folded paths of a snapshot, made once on first use. A copy of the snapshot
 // starts without them (it may get further folders).
 class TFoldedDirsCache {
@@ -77,7 +94,7 @@ public:
     TFoldedDirsCache& operator=(const TFoldedDirsCache&) { return *this; }
     // The paths made for that many folders; make() gives them when they are not made yet.
     template <class Make>
-    const std::vector<std::string>& Get(qint32 dirCount, Make&& make)
+    const TFoldedDirs& Get(qint32 dirCount, Make&& make)
     {
         std::lock_guard guard(FLock);
         if (FFor != dirCount) {
@@ -90,7 +107,7 @@ public:
 private:
     std::mutex FLock;
     qint32 FFor = -1;
-    std::vector<std::string> FPaths;
+    TFoldedDirs FPaths;
 };
 
 class TDocSnapshot {
@@ -125,9 +142,12 @@ public:
     QStringList DirList() const;
     // Every folder's folded path (as FoldName folds it), in order; made once and kept,
     // since every search with folder names needs them.
-    const std::vector<std::string>& FoldedDirs() const;
+    const TFoldedDirs& FoldedDirs() const;
     // The folder with the path, or -1.
     qint32 FindDir(std::string_view path) const;
+    // The folder added before d whose path d's path continues (its folded path is the
+    // start of d's), or -1.
+    qint32 DirParent(qint32 d) const { return FDirParent[size_t(d)]; }
 
     // Appends a folder; returns its index.
     qint32 AddDir(const QString& path, qint32 root);
@@ -148,7 +168,7 @@ public:
     qint64 MemoryBytes() const;
 
 private:
-    std::vector<std::string> MakeFoldedDirs() const;
+    TFoldedDirs MakeFoldedDirs() const;
     void AddRecord(size_t lowAt, size_t lowLen, size_t nameAt, size_t nameLen, qint32 dir, double modified, qint64 size);
 
     // A folder is kept as the rest of its path after a folder added before it that holds

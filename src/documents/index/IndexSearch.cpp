@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <exception>
 #include <mutex>
@@ -127,19 +128,6 @@ bool Stopped(const IAlivePtr& token)
     return ShuttingDown() || (token && !token->IsAlive());
 }
 
-// The word that every match holds in its folded name, when there is one: the longest
-// word of a query of one group matched against names alone; empty otherwise.
-std::string KeyWord(const TByteQuery& q, bool withFolder)
-{
-    if (withFolder || q.Includes.size() != 1)
-        return {};
-    const TWord* best = nullptr;
-    for (const TWord& w : q.Includes[0])
-        if (!best || w.Text.size() > best->Text.size())
-            best = &w;
-    return best ? best->Text : std::string();
-}
-
 // A query's words, each one bit, with the bits of each group and of the excluded words;
 // for queries whose words hold no path mark.
 struct TWordMasks {
@@ -201,104 +189,248 @@ bool MakeWordMasks(const TByteQuery& q, TWordMasks& out)
     return true;
 }
 
+// A word looked for in the names, with its bit in a name's word bits.
+struct TScanWord {
+    std::string Text;  // not empty
+    quint32 Bit;
+};
+
+// An entry whose folded name holds one of the words looked for, and the bits of those it holds.
+struct THeld {
+    qint32 Index;
+    quint32 Bits;
+};
+
+// Where a word was found in the pool of folded names: its offset and the word's index.
+struct TPlace {
+    quint32 At;
+    quint32 Word;
+};
+
 #if defined(__x86_64__)
-// FindKey's loop on 32 bytes at once, for processors that have AVX2: the key's first and
-// last bytes are compared at 32 places at once and the rest only where both agree.
-// Returns where it stopped looking, or the hit.
-__attribute__((target("avx2"))) size_t FindKeyWide(const char* text, size_t from, size_t end, const std::string& key,
-                                                    bool& found)
+__attribute__((target("avx2"))) inline __m256i Load32(const char* p)
 {
-    const size_t k = key.size();
-    const __m256i first = _mm256_set1_epi8(key[0]);
-    const __m256i last = _mm256_set1_epi8(key[k - 1]);
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+// Calls found(place, w) for every place in [from, end) of the pool of folded names where
+// word w (of at most 32) starts and ends before end, in the order of the places (words
+// at one place in the order of the words); stops when found gives false. For processors
+// that have AVX2: 64 bytes at a time, the first two and the last byte of every word are
+// compared at 64 places at once, and a whole word only where those agree. The last bytes
+// of the pool, where that would read past it, are looked at place by place.
+template <class Found>
+__attribute__((target("avx2"))) void ScanWide(const TBytePool& low, size_t from, size_t end,
+                                              const std::vector<TScanWord>& words, Found&& found)
+{
+    constexpr size_t kMostWords = 32;
+    struct TKey {
+        __m256i First, Second, Last, Whole;
+        unsigned WholeBits;  // the bytes of Whole that hold the word (words up to 32 bytes)
+        size_t Size;
+        bool Two;  // the word has a second byte
+    };
+    TKey keys[kMostWords];
+    const size_t n = std::min(words.size(), kMostWords);
+    size_t longest = 0;
+    for (size_t w = 0; w < n; ++w) {
+        const std::string& text = words[w].Text;
+        TKey& key = keys[w];
+        key.Size = text.size();
+        key.Two = text.size() >= 2;
+        key.First = _mm256_set1_epi8(text.front());
+        key.Second = _mm256_set1_epi8(text[key.Two ? 1 : 0]);
+        key.Last = _mm256_set1_epi8(text.back());
+        char whole[32] = {};
+        std::memcpy(whole, text.data(), std::min<size_t>(32, text.size()));
+        key.Whole = Load32(whole);
+        key.WholeBits = text.size() >= 32 ? ~0u : (1u << text.size()) - 1;
+        longest = std::max(longest, text.size());
+    }
+    const char* pool = low.data();
     size_t i = from;
-    for (; i + k - 1 + 32 <= end; i += 32) {
-        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + i));
-        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + i + k - 1));
-        unsigned mask = unsigned(_mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(a, first), _mm256_cmpeq_epi8(b, last))));
-        while (mask) {
-            const unsigned bit = unsigned(__builtin_ctz(mask));
-            if (std::memcmp(text + i + bit + 1, key.data() + 1, k - 2) == 0) {
-                found = true;
-                return i + bit;
+    // A step reads up to 96 + longest bytes from i.
+    for (; i < end && i + 96 + longest <= low.size(); i += 64) {
+        const __m256i a0 = Load32(pool + i), a1 = Load32(pool + i + 32), s0 = Load32(pool + i + 1),
+                      s1 = Load32(pool + i + 33);
+        quint64 places[kMostWords];
+        quint64 any = 0;
+        for (size_t w = 0; w < n; ++w) {
+            const TKey& key = keys[w];
+            const size_t k = key.Size;
+            const __m256i c0 = _mm256_and_si256(
+                _mm256_and_si256(_mm256_cmpeq_epi8(a0, key.First), _mm256_cmpeq_epi8(key.Two ? s0 : a0, key.Second)),
+                _mm256_cmpeq_epi8(Load32(pool + i + k - 1), key.Last));
+            const __m256i c1 = _mm256_and_si256(
+                _mm256_and_si256(_mm256_cmpeq_epi8(a1, key.First), _mm256_cmpeq_epi8(key.Two ? s1 : a1, key.Second)),
+                _mm256_cmpeq_epi8(Load32(pool + i + 32 + k - 1), key.Last));
+            places[w] = quint64(quint32(_mm256_movemask_epi8(c0))) | (quint64(quint32(_mm256_movemask_epi8(c1))) << 32);
+            any |= places[w];
+        }
+        while (any) {
+            const unsigned bit = unsigned(__builtin_ctzll(any));
+            any &= any - 1;
+            const size_t place = i + bit;
+            for (size_t w = 0; w < n; ++w) {
+                if (!((places[w] >> bit) & 1))
+                    continue;
+                const TKey& key = keys[w];
+                if (place + key.Size > end)
+                    continue;
+                const bool whole =
+                    key.Size <= 32
+                        ? (unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(Load32(pool + place), key.Whole))) & key.WholeBits)
+                              == key.WholeBits
+                        : std::memcmp(pool + place, words[w].Text.data(), key.Size) == 0;
+                if (whole && !found(place, w))
+                    return;
             }
-            mask &= mask - 1;
         }
     }
-    found = false;
-    return i;
+    for (; i < end; ++i)
+        for (size_t w = 0; w < n; ++w)
+            if (i + keys[w].Size <= end && std::memcmp(pool + i, words[w].Text.data(), keys[w].Size) == 0
+                && !found(i, w))
+                return;
 }
 
 const bool kHaveAvx2 = __builtin_cpu_supports("avx2");
 #endif
 
-// The first place of the key in text[from, end), or end: FindKeyWide where the processor
-// has AVX2 (several times faster than memmem for short keys), memmem for the rest.
-size_t FindKey(const char* text, size_t from, size_t end, const std::string& key)
+// Off: the names are looked at one by one as on processors without AVX2 (tests only).
+std::atomic<bool> gWideScan{true};
+
+bool WideScan()
 {
-    const size_t k = key.size();
-    if (k == 0 || end - from < k)
-        return end;
-    if (k >= 2) {
 #if defined(__x86_64__)
-        if (kHaveAvx2) {
-            bool found = false;
-            from = FindKeyWide(text, from, end, key, found);
-            if (found)
-                return from;
-        }
+    return kHaveAvx2 && gWideScan.load(std::memory_order_relaxed);
+#else
+    return false;
 #endif
-        if (end - from < k)
-            return end;
-    }
-    const void* hit = ::memmem(text + from, end - from, key.data(), k);
-    return hit ? size_t(static_cast<const char*>(hit) - text) : end;
 }
 
-// The entries from..to-1 whose folded names hold the key, in order: one pass of FindKey
-// over their part of the pool of folded names (where they follow one another in entry
-// order), so that names without the key cost no call of their own. Calls take(i) for
-// each; false when stopped.
-template <class Take>
-bool ScanForKey(const TDocSnapshot& snap, const std::string& key, qint32 from, qint32 to, const IAlivePtr& token, Take&& take)
+// Appends the entries from..to-1 (to > from) whose folded names hold one of the words (at
+// most 32, none empty), in entry order, each with the bits of the words it holds. Where the
+// processor has AVX2, one pass over the entries' part of the pool (where their names
+// follow one another) gives each word found to the entry whose name holds it (they come in
+// pool order, so that costs no search); elsewhere each name is looked at on its own.
+void HeldWords(const TDocSnapshot& snap, const std::vector<TScanWord>& words, qint32 from, qint32 to,
+               std::vector<THeld>& out)
 {
-    if (from >= to)
-        return true;
-    const char* pool = snap.LowPool.data();
-    const TGrowArray<TDocEntry>& entries = snap.Entries;
-    size_t pos = entries[size_t(from)].LowAt;
-    const size_t end = size_t(entries[size_t(to - 1)].LowAt) + entries[size_t(to - 1)].LowLen;
-    qint32 i = from;
-    qint32 nextCheck = from + kStopEvery;
-    while (pos < end) {
-        const size_t at = FindKey(pool, pos, end, key);
-        if (at >= end)
-            break;
-        // The entry whose folded name holds the hit: the last one that starts at or before
-        // it, looked for in steps that double from the last one found (hits lie close).
-        qint32 step = 1;
-        while (i + step < to && entries[size_t(i + step)].LowAt <= at)
-            step *= 2;
-        i = qint32(std::upper_bound(entries.begin() + i + step / 2, entries.begin() + std::min(i + step, to), at,
-                                    [](size_t v, const TDocEntry& e) { return v < e.LowAt; })
-                   - entries.begin() - 1);
-        if (i >= nextCheck) {
-            if (Stopped(token))
-                return false;
-            nextCheck = i + kStopEvery;
-        }
-        const TDocEntry& e = entries[size_t(i)];
-        const size_t lowEnd = size_t(e.LowAt) + e.LowLen;
-        if (at >= lowEnd) {
-            pos = at + 1;
-            continue;
-        }
-        if (at + key.size() <= lowEnd)
-            take(i);
-        pos = lowEnd;
+    if (words.empty() || from >= to)
+        return;
+    const TDocEntry* entries = snap.Entries.data();
+#if defined(__x86_64__)
+    if (WideScan()) {
+        // The entry the places found so far lie in, and the bits of the words its name holds.
+        qint32 cur = from;
+        size_t curStart = entries[from].LowAt;
+        size_t curEnd = curStart + entries[from].LowLen;
+        quint32 bits = 0;
+        ScanWide(snap.LowPool, curStart, size_t(entries[to - 1].LowAt) + entries[to - 1].LowLen, words,
+                 [&](size_t at, size_t w) {
+                     while (at >= curEnd) {
+                         if (bits)
+                             out.push_back({cur, bits});
+                         bits = 0;
+                         if (++cur >= to)
+                             return false;
+                         curStart = entries[cur].LowAt;
+                         curEnd = curStart + entries[cur].LowLen;
+                     }
+                     if (at >= curStart && at + words[w].Text.size() <= curEnd)
+                         bits |= words[w].Bit;
+                     return true;
+                 });
+        if (bits && cur < to)
+            out.push_back({cur, bits});
+        return;
     }
-    return true;
+#endif
+    for (qint32 i = from; i < to; ++i) {
+        const std::string_view name = snap.LowBytes(entries[i]);
+        quint32 bits = 0;
+        for (const TScanWord& w : words)
+            if (name.find(w.Text) != std::string_view::npos)
+                bits |= w.Bit;
+        if (bits)
+            out.push_back({i, bits});
+    }
 }
+
+// Appends the places in the names of entries from..to-1 (to > from) where one of the words
+// (at most 32, none empty) starts, in pool order, for a caller that reads every entry
+// anyway and gives the places to the names itself: a place counts for the name it lies
+// in when the word ends in it too. Where the processor lacks AVX2, each name is looked at
+// on its own, and a word it holds is given at the name's start.
+void WordPlaces(const TDocSnapshot& snap, const std::vector<TScanWord>& words, qint32 from, qint32 to,
+                std::vector<TPlace>& out)
+{
+    if (words.empty() || from >= to)
+        return;
+    const TDocEntry* entries = snap.Entries.data();
+#if defined(__x86_64__)
+    if (WideScan()) {
+        ScanWide(snap.LowPool, entries[from].LowAt, size_t(entries[to - 1].LowAt) + entries[to - 1].LowLen, words,
+                 [&out](size_t at, size_t w) {
+                     out.push_back({quint32(at), quint32(w)});
+                     return true;
+                 });
+        return;
+    }
+#endif
+    for (qint32 i = from; i < to; ++i) {
+        const std::string_view name = snap.LowBytes(entries[i]);
+        for (size_t w = 0; w < words.size(); ++w)
+            if (name.find(words[w].Text) != std::string_view::npos)
+                out.push_back({entries[i].LowAt, quint32(w)});
+    }
+}
+
+// The bits of the words each folder's folded path holds, worked out on first use. A
+// folder's path continues its parent's after a "/": it holds the words its parent's holds,
+// and the others only in its own part, since a word without a path mark never spans the
+// "/".
+class TFolderWords {
+public:
+    TFolderWords(const TDocSnapshot& snap, const std::vector<std::string>& words)
+        : FSnap(snap), FPaths(snap.FoldedDirs()), FWords(words), FBits(size_t(snap.DirCount)),
+          FKnown(size_t(snap.DirCount))
+    {
+    }
+
+    quint32 Bits(qint32 d)
+    {
+        if (FKnown[size_t(d)])
+            return FBits[size_t(d)];
+        FChain.clear();
+        for (qint32 at = d; at >= 0 && !FKnown[size_t(at)]; at = FSnap.DirParent(at))
+            FChain.push_back(at);
+        for (auto it = FChain.rbegin(); it != FChain.rend(); ++it) {
+            const qint32 parent = FSnap.DirParent(*it);
+            const size_t own = parent >= 0 ? FPaths[size_t(parent)].size() : 0;
+            quint32 bits = parent >= 0 ? FBits[size_t(parent)] : 0;
+            const std::string_view path = FPaths[size_t(*it)];
+            for (size_t w = 0; w < FWords.size(); ++w) {
+                const std::string& word = FWords[w];
+                if (!(bits & (1u << w))
+                    && path.find(word, own) != std::string_view::npos)
+                    bits |= 1u << w;
+            }
+            FBits[size_t(*it)] = bits;
+            FKnown[size_t(*it)] = 1;
+        }
+        return FBits[size_t(d)];
+    }
+
+private:
+    const TDocSnapshot& FSnap;
+    const TFoldedDirs& FPaths;
+    const std::vector<std::string>& FWords;
+    std::vector<quint32> FBits;
+    std::vector<char> FKnown;
+    std::vector<qint32> FChain;
+};
 
 // Whether entries of each extension are shown, worked out once per extension.
 class TShownCache {
@@ -360,43 +492,42 @@ QList<TDocHit> SearchSnapshot(const TDocSnapshot& snap, const QString& query, qi
     const TSearchQuery parsed = ParseDocQuery(query);
     const TByteQuery q = ByteQuery(parsed);
     const bool withFolder = folders || QueryHasPath(parsed);
-    // Queries of several groups, excluded words or words that may match folders: each word
-    // is looked for once in the pool of names and once in each folder's path, and an entry's
-    // level is worked out from which words its name and its folder hold.
+    // Queries without path words: one pass over the names gives each name the bits of the
+    // words it holds, each folder's path is looked at once, and an entry's level is worked
+    // out from which words its name and its folder hold.
     TWordMasks masks;
-    const bool byMasks = KeyWord(q, withFolder).empty() && MakeWordMasks(q, masks);
-    const std::vector<std::string>* folded = nullptr;
-    std::vector<quint32> dirMasks;
-    if (withFolder && byMasks) {
-        dirMasks.assign(size_t(snap.DirCount), 0);
-        const std::vector<std::string>& paths = snap.FoldedDirs();
-        for (size_t d = 0; d < paths.size(); ++d)
-            for (size_t w = 0; w < masks.Words.size(); ++w)
-                if (Holds(paths[d], masks.Words[w]))
-                    dirMasks[d] |= 1u << w;
-    } else if (withFolder) {
-        folded = &snap.FoldedDirs();
+    const bool byMasks = MakeWordMasks(q, masks);
+    // Without folders or excluded words only a name that holds every word of a group can
+    // match: those are the only names looked at. With one group, only its longest word (the
+    // rarest, as a rule) is looked for in the pool, and the others in the names that hold it.
+    const bool sparse = !withFolder && masks.Excludes == 0 && !masks.Groups.empty();
+    std::vector<TScanWord> scanned, checked;
+    for (size_t w = 0; w < masks.Words.size(); ++w)
+        scanned.push_back({masks.Words[w], 1u << w});
+    if (sparse && masks.Groups.size() == 1 && scanned.size() > 1) {
+        std::stable_sort(scanned.begin(), scanned.end(),
+                         [](const TScanWord& a, const TScanWord& b) { return a.Text.size() > b.Text.size(); });
+        checked.assign(scanned.begin() + 1, scanned.end());
+        scanned.resize(1);
     }
-    // Long lists are read in slices on a few threads; the slices' matches are joined in list order, so the
-    // result is the one a single pass gives.
-    const std::string key = KeyWord(q, withFolder);
-    // A query of the key alone: every entry that holds it matches fully.
-    const bool keyOnly = !key.empty() && q.Excludes.empty() && q.Includes[0].size() == 1;
-    // The order of the matches kept; equal ones keep the list's order.
+    // The order of the matches: level, then newest first, then list order. It is total, so
+    // the best matches do not depend on which thread read which entries.
     const auto better = [](const TMatch& a, const TMatch& b) {
         if (a.Score != b.Score)
             return a.Score > b.Score;
         return a.Modified != b.Modified ? a.Modified > b.Modified : a.Index < b.Index;
     };
     const size_t most = size_t(std::max(max, 1));
-    // Where nearly every entry matches, a slice keeps only its best matches as it goes,
-    // counting the rest; a match no better than the best one dropped is not kept at all.
-    struct TKept {
-        std::vector<TMatch>& Out;
-        qint32& Dropped;
+    // What one thread keeps. Where nearly every entry matches, it keeps only its best
+    // matches as it goes, counting the rest; a match no better than the best one dropped is
+    // not kept at all.
+    struct TReader {
+        std::vector<TMatch> Out;
+        qint32 Dropped = 0;
         std::optional<TMatch> Bar;
+        std::exception_ptr Failure;
     };
-    const auto keepMatch = [&](TKept& kept, const TMatch& m) {
+    const auto keepMatch = [&](TReader& kept, const TMatch& m) {
         if (kept.Bar && !better(m, *kept.Bar)) {
             ++kept.Dropped;
             return;
@@ -409,104 +540,115 @@ QList<TDocHit> SearchSnapshot(const TDocSnapshot& snap, const QString& query, qi
         kept.Dropped += qint32(kept.Out.size() - most);
         kept.Out.resize(most);
     };
-    const auto matchSlice = [&](qint32 from, qint32 to, std::vector<TMatch>& out, qint32& dropped) {
+    // The next entries a thread reads, and whether one was stopped.
+    const qint32 threads = SliceCount(snap.Count);
+    constexpr qint32 kRun = 2 * kStopEvery;
+    std::atomic<qint64> nextRun{0};
+    std::atomic<bool> halted{false};
+    const auto read = [&](TReader& reader) {
         TMatcher matcher(q);
         TShownCache shown(hidden);
-        if (!key.empty()) {
-            if (Stopped(token))
-                return false;
-            return ScanForKey(snap, key, from, to, token, [&](qint32 i) {
-                const TDocEntry& e = snap.Entries[size_t(i)];
-                if (root >= 0 && snap.DirRoot[size_t(e.Dir)] != root)
-                    return;
-                if (!hidden.empty() && !shown.Shown(snap.NameBytes(e)))
-                    return;
-                const int level = keyOnly ? 2 : matcher.Level(snap.LowBytes(e), {}, false);
-                if (level > 0)
-                    out.push_back({i, level, e.Modified});
-            });
-        }
-        if (byMasks) {
-            std::vector<quint32> nameMasks(size_t(to - from), 0);
-            // Without folders or excluded words only a name that holds a word can match:
-            // those alone are looked at, not the whole slice.
-            const bool sparse = !withFolder && masks.Excludes == 0 && !masks.Groups.empty();
-            std::vector<qint32> held;
-            for (size_t w = 0; w < masks.Words.size(); ++w) {
-                if (!ScanForKey(snap, masks.Words[w], from, to, token, [&](qint32 i) {
-                        quint32& mask = nameMasks[size_t(i - from)];
-                        if (sparse && mask == 0)
-                            held.push_back(i);
-                        mask |= 1u << w;
-                    }))
+        std::optional<TFolderWords> folderWords;
+        if (withFolder && byMasks)
+            folderWords.emplace(snap, masks.Words);
+        const TFoldedDirs* folded = withFolder && !byMasks ? &snap.FoldedDirs() : nullptr;
+        const auto take = [&](qint32 i, quint32 name) {
+            const TDocEntry& e = snap.Entries[size_t(i)];
+            const int level = masks.Level(name, folderWords ? name | folderWords->Bits(e.Dir) : name);
+            if (level == 0)
+                return;
+            if (root >= 0 && snap.DirRoot[size_t(e.Dir)] != root)
+                return;
+            if (!hidden.empty() && !shown.Shown(snap.NameBytes(e)))
+                return;
+            const TMatch m{i, level, e.Modified};
+            if (reader.Bar && !better(m, *reader.Bar))  // most of them where nearly every entry matches
+                ++reader.Dropped;
+            else
+                keepMatch(reader, m);
+        };
+        std::vector<THeld> held;
+        std::vector<TPlace> places;
+        // One run of entries, checking the token every kStopEvery entries; false when stopped.
+        const auto readRun = [&](qint32 from, qint32 to) {
+            for (qint32 at = from; at < to; at += kStopEvery) {
+                if (Stopped(token))
                     return false;
-            }
-            if (sparse)
-                std::sort(held.begin(), held.end());
-            TKept kept{out, dropped, std::nullopt};
-            const qint32 count = sparse ? qint32(held.size()) : to - from;
-            for (qint32 k = 0; k < count; ++k) {
-                const qint32 i = sparse ? held[size_t(k)] : from + k;
-                const TDocEntry& e = snap.Entries[size_t(i)];
-                const quint32 name = nameMasks[size_t(i - from)];
-                const int level = masks.Level(name, withFolder ? name | dirMasks[size_t(e.Dir)] : name);
-                if (level == 0)
+                const qint32 end = std::min(to, at + kStopEvery);
+                if (!byMasks) {
+                    for (qint32 i = at; i < end; ++i) {
+                        const TDocEntry& e = snap.Entries[size_t(i)];
+                        if (root >= 0 && snap.DirRoot[size_t(e.Dir)] != root)
+                            continue;
+                        if (!hidden.empty() && !shown.Shown(snap.NameBytes(e)))
+                            continue;
+                        const int level = folded ? matcher.Level(snap.LowBytes(e), (*folded)[size_t(e.Dir)], true)
+                                                 : matcher.Level(snap.LowBytes(e), {}, false);
+                        if (level > 0)
+                            keepMatch(reader, {i, level, e.Modified});
+                    }
                     continue;
-                if (root >= 0 && snap.DirRoot[size_t(e.Dir)] != root)
+                }
+                if (!sparse) {
+                    places.clear();
+                    WordPlaces(snap, scanned, at, end, places);
+                    size_t k = 0;
+                    for (qint32 i = at; i < end; ++i) {
+                        const TDocEntry& e = snap.Entries[size_t(i)];
+                        const size_t lowEnd = size_t(e.LowAt) + e.LowLen;
+                        quint32 name = 0;
+                        for (; k < places.size() && places[k].At < lowEnd; ++k)
+                            if (places[k].At >= e.LowAt && places[k].At + scanned[places[k].Word].Text.size() <= lowEnd)
+                                name |= scanned[places[k].Word].Bit;
+                        take(i, name);
+                    }
                     continue;
-                if (!hidden.empty() && !shown.Shown(snap.NameBytes(e)))
-                    continue;
-                keepMatch(kept, {i, level, e.Modified});
+                }
+                held.clear();
+                HeldWords(snap, scanned, at, end, held);
+                for (const THeld& h : held) {
+                    quint32 name = h.Bits;
+                    const std::string_view low = snap.LowBytes(snap.Entries[size_t(h.Index)]);
+                    for (const TScanWord& w : checked) {
+                        if (low.find(w.Text) == std::string_view::npos) {
+                            name = 0;
+                            break;
+                        }
+                        name |= w.Bit;
+                    }
+                    if (name)
+                        take(h.Index, name);
+                }
             }
             return true;
+        };
+        try {
+            for (qint64 from = nextRun.fetch_add(kRun); from < snap.Count && !halted; from = nextRun.fetch_add(kRun))
+                if (!readRun(qint32(from), qint32(std::min<qint64>(snap.Count, from + kRun))))
+                    halted = true;
+        } catch (...) {  // out of memory: raised on the calling thread below
+            reader.Failure = std::current_exception();
+            halted = true;
         }
-        for (qint32 i = from; i < to; ++i) {
-            if ((i - from) % kStopEvery == 0 && Stopped(token))
-                return false;
-            const TDocEntry& e = snap.Entries[size_t(i)];
-            if (root >= 0 && snap.DirRoot[size_t(e.Dir)] != root)
-                continue;
-            if (!hidden.empty() && !shown.Shown(snap.NameBytes(e)))
-                continue;
-            const int level = withFolder ? matcher.Level(snap.LowBytes(e), (*folded)[size_t(e.Dir)], true)
-                                         : matcher.Level(snap.LowBytes(e), {}, false);
-            if (level > 0)
-                out.push_back({i, level, e.Modified});
-        }
-        return true;
     };
-    const qint32 slices = SliceCount(snap.Count);
-    std::vector<std::vector<TMatch>> found(static_cast<size_t>(slices));
-    std::vector<qint32> dropped(static_cast<size_t>(slices), 0);
-    std::vector<char> finished(static_cast<size_t>(slices), 0);
-    std::vector<std::exception_ptr> failures(static_cast<size_t>(slices));
+    // Long lists are read by a few threads, each taking the next run of entries until none
+    // is left, so that a thread that starts late on a busy machine reads less instead of
+    // holding up the answer; the calling thread is one of them.
+    std::vector<TReader> readers(static_cast<size_t>(threads));
     {
-        std::vector<std::jthread> workers;
-        for (qint32 k = 0; k < slices; ++k) {
-            const qint32 from = qint32(qint64(snap.Count) * k / slices);
-            const qint32 to = qint32(qint64(snap.Count) * (k + 1) / slices);
-            found[size_t(k)].reserve(1024);
-            const auto run = [&, k, from, to] {
-                try {
-                    finished[size_t(k)] = matchSlice(from, to, found[size_t(k)], dropped[size_t(k)]);
-                } catch (...) {  // out of memory: raised on the calling thread below
-                    failures[size_t(k)] = std::current_exception();
-                }
-            };
-            if (k + 1 < slices)
-                workers.emplace_back(run);
-            else
-                run();
-        }
+        std::vector<std::jthread> others;
+        for (qint32 k = 1; k < threads; ++k)
+            others.emplace_back([&read, &readers, k] { read(readers[size_t(k)]); });
+        read(readers[0]);
     }
-    for (const std::exception_ptr& failure : failures)
-        if (failure)
-            std::rethrow_exception(failure);
-    if (std::find(finished.begin(), finished.end(), 0) != finished.end())
+    for (const TReader& reader : readers)
+        if (reader.Failure)
+            std::rethrow_exception(reader.Failure);
+    if (halted)
         throw EAbort();
-    std::vector<TMatch> matches = std::move(found[0]);
-    for (size_t k = 1; k < found.size(); ++k)
-        matches.insert(matches.end(), found[k].begin(), found[k].end());
+    std::vector<TMatch> matches = std::move(readers[0].Out);
+    for (size_t k = 1; k < readers.size(); ++k)
+        matches.insert(matches.end(), readers[k].Out.begin(), readers[k].Out.end());
     const size_t keep = std::min(matches.size(), most);
     std::partial_sort(matches.begin(), matches.begin() + qsizetype(keep), matches.end(), better);
     QList<TDocHit> hits;
@@ -517,8 +659,8 @@ QList<TDocHit> SearchSnapshot(const TDocSnapshot& snap, const QString& query, qi
         hits.append({JoinPath(snap.Dir(e.Dir), name), name, e.Modified, e.Size});
     }
     total = qint32(matches.size());
-    for (const qint32 n : dropped)
-        total += n;
+    for (const TReader& reader : readers)
+        total += reader.Dropped;
     return hits;
 }
 
@@ -608,6 +750,11 @@ void SetSearchProbe(std::function<void(const QString& query)> probe)
 {
     std::lock_guard guard(gProbeLock);
     gProbe = std::move(probe);
+}
+
+void SetWideScan(bool on)
+{
+    gWideScan = on;
 }
 
 }  // namespace testing

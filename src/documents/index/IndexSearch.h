@@ -2,9 +2,12 @@
 // Searching a snapshot and checking files, off the UI thread.
 //
 // A search reads only the snapshot: it matches the folded names as UTF-8 bytes (the
-// fold keeps UTF-8 self-synchronising, so a byte match is a text match), folds folder
-// paths only when words may match them and then once per folder, and keeps only an
-// index, a level and a time per match; hits are built for the returned ones alone.
+// fold keeps UTF-8 self-synchronising, so a byte match is a text match), looks for all
+// words of a query in one pass over the pool of folded names, looks at a folder's path
+// only when words may match it and then once per folder, and keeps only an index, a level
+// and a time per match; hits are built for the returned ones alone. A long list is read
+// by as many threads as the process may use (at most four), each taking the next run of
+// entries until none is left.
 // Matches rank by level (2: all words of a group in the name; 1: through the folder or
 // path), then newest first.
 //
@@ -59,6 +62,8 @@ namespace testing {
 // Called with the query at the start of every search (nullptr: none); an exception it
 // raises fails the search. Only tests set it.
 void SetSearchProbe(std::function<void(const QString& query)> probe);
+// Off: names are looked at one by one, the way processors without AVX2 do it; on by default.
+void SetWideScan(bool on);
 }
 
 }  // namespace pelidor

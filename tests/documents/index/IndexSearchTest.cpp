@@ -59,6 +59,7 @@ protected:
     {
         test::WaitUntil([] { return BackgroundWorkCount() == 0; });
         pelidor::testing::SetSearchProbe(nullptr);
+        pelidor::testing::SetWideScan(true);
         pelidor::testing::SetMountPoints(nullptr);
         pelidor::testing::ResetProcessState();
         SetLogPath(QString());
@@ -215,7 +216,7 @@ TEST_F(IndexSearchTest, FolderWordsMatchTheFilesOfEveryFolderBelowAndExcludedOne
             b.File(d, n, 46000 + d);
     const IDocSnapshot snap = b.Take();
     // A folder's folded path is made from its parent's: it must be the one its own path folds to.
-    const std::vector<std::string> folded = snap->FoldedDirs();
+    const TFoldedDirs& folded = snap->FoldedDirs();
     for (qint32 d = 0; d < snap->DirCount; ++d)
         EXPECT_EQ(folded[size_t(d)], FoldName(snap->DirBytes(d)).toStdString()) << d;
 
@@ -304,6 +305,121 @@ TEST_F(IndexSearchTest, ALongListGivesTheHitsAndTotalOfAPlainPassOverIt)
                 for (qsizetype k = 0; k < hits.size(); ++k)
                     EXPECT_EQ(hits[k].Path, snap->Path(ranked[size_t(k)].Index)) << what << " hit " << k;
             }
+}
+
+// Every form of the query language, searched in a generated list of names (long and short
+// names, accents and case, extensions, words of one byte and of more than 32, words found
+// only across two names, nested folders in two places, the last names at the very end of
+// the pool) and compared hit by hit with
+// the plain text matcher over every entry, ranked as the search ranks.
+TEST_F(IndexSearchTest, TheSearchGivesTheHitsOfThePlainMatcherForEveryFormOfQuery)
+{
+    SnapBuilder b;
+    b.Root(QStringLiteral("A"), QStringLiteral("/data/a")).Root(QStringLiteral("B"), QStringLiteral("/data/b"));
+    const QStringList folders = {QStringLiteral("/data/a"), QStringLiteral("/data/a/Kunde MÜLLER"),
+                                 QStringLiteral("/data/a/Kunde MÜLLER/2024"), QStringLiteral("/data/a/Archiv/Straße"),
+                                 QStringLiteral("/data/b"), QStringLiteral("/data/b/Contracts Ærø"),
+                                 QStringLiteral("/data/b/Contracts Ærø/draft c")};
+    std::vector<qint32> dirs;
+    for (const QString& f : folders)
+        dirs.push_back(b.Dir(f, f.startsWith(QLatin1String("/data/a")) ? 0 : 1));
+    const QStringList words = {QStringLiteral("Contract"), QStringLiteral("VERTRAG"), QStringLiteral("rechnung"),
+                               QStringLiteral("Straße"), QStringLiteral("Ærø"), QStringLiteral("élève"),
+                               QStringLiteral("naïve"), QStringLiteral("Łódź"), QStringLiteral("2024"), QStringLiteral("a"),
+                               QStringLiteral("b c"), QStringLiteral("draft"), QStringLiteral("Kunde"), QStringLiteral("x"),
+                               QStringLiteral("Kostenvoranschlagsbestätigungsunterlagen"), QStringLiteral("plan-b")};
+    const QStringList exts = {QStringLiteral(".pdf"), QStringLiteral(".PDF"), QStringLiteral(".docx"),
+                              QStringLiteral(".xlsx"), QStringLiteral(".txt"), QString(), QStringLiteral(".tar.gz")};
+    quint32 seed = 7;
+    const auto next = [&seed](quint32 n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    };
+    constexpr int kCount = 24000;
+    for (int i = 0; i < kCount; ++i) {
+        QStringList parts;
+        const quint32 length = 1 + next(i % 97 == 0 ? 14 : 4);
+        for (quint32 k = 0; k < length; ++k)
+            parts << words[qsizetype(next(quint32(words.size())))];
+        if (next(3) == 0)
+            parts << QString::number(i);
+        const QString joiner = next(4) == 0 ? QStringLiteral("_") : QStringLiteral(" ");
+        b.File(dirs[next(quint32(dirs.size()))], parts.join(joiner) + exts[qsizetype(next(quint32(exts.size())))],
+               46000 + next(500));
+    }
+    b.File(dirs[0], QStringLiteral("c")).File(dirs[0], QStringLiteral("Contract")).File(dirs[4], QStringLiteral("final contract"));
+    const IDocSnapshot snap = b.Take();
+
+    QStringList names, lowNames, lowDirs, paths;
+    for (qint32 i = 0; i < snap->Count; ++i) {
+        names << snap->Name(i);
+        lowNames << snap->LowName(i);
+        paths << snap->Path(i);
+    }
+    for (qint32 d = 0; d < snap->DirCount; ++d)
+        lowDirs << FoldText(snap->Dir(d));
+    QStringList distinct;  // more words than a query's word bits hold
+    for (int k = 0; k < 33; ++k)
+        distinct << QStringLiteral("w%1").arg(k);
+    std::vector<bool> noPdf(DocTypeCount, false);
+    noPdf[size_t(DocTypeOf(u"a.pdf"))] = true;
+
+    const QStringList queries = {
+        QStringLiteral("contract"), QStringLiteral("CONTRACT"), QStringLiteral("vertrag 2024"),
+        QStringLiteral("contract | rechnung"), QStringLiteral("!draft"), QStringLiteral("kunde"), QStringLiteral("\"b c\""),
+        QStringLiteral("\"contract 2024\""), QStringLiteral("strasse"), QStringLiteral("Straße"), QStringLiteral("AERO"),
+        QStringLiteral("Élève naive"), QStringLiteral("lodz"), QStringLiteral(".pdf"), QStringLiteral("pdf !contract"),
+        QStringLiteral("a"), QStringLiteral("x | c | z"), QStringLiteral("c"), QStringLiteral("tar.gz"),
+        QStringLiteral("kostenvoranschlagsbestatigungsunterlagen"), QStringLiteral("unterlagen.pdf"),
+        QStringLiteral("muller/"), QStringLiteral("kunde\\2024 plan"), QStringLiteral("!kunde/"),
+        QStringLiteral("2024 & contract"), QStringLiteral("| contract |"), QStringLiteral("!"), QString(),
+        QStringLiteral("contract !contract"), QStringLiteral("a b c d e !x"), QStringLiteral("plan-b | !draft 2024"),
+        QStringLiteral("contract contract"), QStringLiteral("_a"), QStringLiteral("ng."), distinct.join(u' '),
+        distinct.join(QStringLiteral(" | ")), QStringLiteral("\"rechnung"),
+        // Words that the pool holds only across the end of one name and the start of the next.
+        QStringLiteral("pdfcontract"), QStringLiteral("!pdfcontract"), QStringLiteral("txtkunde | docxvertrag"),
+        QStringLiteral("fc")};
+    struct TRanked {
+        int Level;
+        double Modified;
+        qint32 Index;
+    };
+    for (const QString& q : queries)
+        for (const qint32 root : {-1, 1})
+            for (const bool withFolder : {false, true})
+                for (const std::vector<bool>& hidden : {std::vector<bool>(), noPdf}) {
+                    const TSearchQuery parsed = ParseDocQuery(q);
+                    const bool useFolder = withFolder || QueryHasPath(parsed);
+                    std::vector<TRanked> ranked;
+                    for (qint32 i = 0; i < snap->Count; ++i) {
+                        const TDocEntry& e = snap->Entries[size_t(i)];
+                        if ((root >= 0 && snap->DirRoot[size_t(e.Dir)] != root) || !IsTypeShown(names[i], hidden))
+                            continue;
+                        const int level =
+                            DocMatchLevel(lowNames[i], useFolder ? lowDirs[e.Dir] : QString(), parsed, useFolder);
+                        if (level > 0)
+                            ranked.push_back({level, e.Modified, i});
+                    }
+                    std::sort(ranked.begin(), ranked.end(), [](const TRanked& x, const TRanked& y) {
+                        return x.Level != y.Level ? x.Level > y.Level
+                               : x.Modified != y.Modified ? x.Modified > y.Modified
+                                                          : x.Index < y.Index;
+                    });
+                    // The fast scan, and the one of processors without AVX2.
+                    for (const bool wide : {true, false}) {
+                        pelidor::testing::SetWideScan(wide);
+                        qint32 total = -1;
+                        const QList<TDocHit> hits =
+                            SearchSnapshot(*snap, q, root, kCount + 10, hidden, withFolder, NewAlive(), total);
+                        const std::string what = "\"" + q.toStdString() + "\" root " + std::to_string(root)
+                                                 + (withFolder ? " with folders" : "") + (hidden.empty() ? "" : " without pdf")
+                                                 + (wide ? "" : " name by name");
+                        ASSERT_EQ(total, qint32(ranked.size())) << what;
+                        ASSERT_EQ(hits.size(), qsizetype(ranked.size())) << what;
+                        for (qsizetype k = 0; k < hits.size(); ++k)
+                            ASSERT_EQ(hits[k].Path, paths[ranked[size_t(k)].Index]) << what << " hit " << k;
+                    }
+                }
 }
 
 TEST_F(IndexSearchTest, FileChecksTellPresentGoneAndUnreachable)
