@@ -1,6 +1,7 @@
 #include "app/shell/Watchdog.h"
 
 #include "app/MainForm.h"
+#include "app/MainFormParts.h"
 #include "app/shell/SingleInstance.h"
 #include "app/Startup.h"
 #include "app/shell/TopBar.h"

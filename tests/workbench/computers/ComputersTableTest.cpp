@@ -3,6 +3,7 @@
 
 #include "app/ErrorReports.h"
 #include "app/MainForm.h"
+#include "app/settings/SettingsPage.h"
 #include "computers/ComputerStore.h"
 #include "core/Async.h"
 #include "core/Basics.h"
@@ -19,6 +20,7 @@
 #include "workbench/detail/DetailPanel.h"
 #include "workbench/Workbench.h"
 
+#include <QCheckBox>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListView>
@@ -433,6 +435,7 @@ TEST_F(ComputersTableTest, TheSelectionFollowsTheDetailPanelAcrossRebuilds)
 
 TEST_F(ComputersTableTest, HealthTintsHintsAndTheKeyFollowHealthColors)
 {
+    InstallSettingsPage();  // whose box switches the colours
     TComputersTable& table = Open();
     const int row = table.RowIds().indexOf(11);  // Windows 7: old Windows
     ASSERT_GE(row, 0);
@@ -443,7 +446,9 @@ TEST_F(ComputersTableTest, HealthTintsHintsAndTheKeyFollowHealthColors)
     EXPECT_EQ(table.Model()->headerData(11, Qt::Horizontal, Qt::ToolTipRole).toString(),
               QStringLiteral("How long the computer has been offline (sorts by the real time)"));
 
-    MainFormParts().HealthColorsChange(*Form, false);
+    auto* box = Form->findChild<QCheckBox*>(QStringLiteral("HealthColors"));
+    ASSERT_NE(box, nullptr);
+    box->setChecked(false);
     EXPECT_FALSE(Saved().HealthColors);
     EXPECT_FALSE(table.ColourKey()->isVisible());
     for (int r = 0; r < table.RowCount(); ++r)
