@@ -1,7 +1,6 @@
 #include "workbench/Workbench.h"
 
 #include "app/EmbeddedPages.h"
-#include "app/MainForm.h"
 #include "app/MainFormParts.h"
 #include "app/Startup.h"
 #include "app/shell/MainFormShell.h"
@@ -129,7 +128,7 @@ void InstallWorkbench()
         TComputersPage* page = WorkbenchOf(form).Computers;
         return page && form.Tabs() && form.Tabs()->currentIndex() == piComputers && page->TypeIntoSearch(event);
     };
-    WindowKeyHooks().ComputersPanelsPress = [](TMainForm& form, Qt::MouseButton button, const QPoint& global) {
+    WindowKeyHooks().ComputersPanelsPress = [](TPageWindow& form, Qt::MouseButton button, const QPoint& global) {
         TComputersPage* page = WorkbenchOf(form).Computers;
         return page && page->PanelsPress(button, global);
     };

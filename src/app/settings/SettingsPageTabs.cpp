@@ -467,17 +467,14 @@ void TSettingsPage::StartSyncroDownload(bool quiet)
     QPointer<TMainForm> form(&FForm);
     QPointer<TSettingsPage> self(this);
     auto progress = [alive, form, quiet](const QString& text, int percent) {
-        QMetaObject::invokeMethod(
-            qApp,
-            [alive, form, quiet, text, percent] {
-                if (!alive->IsAlive() || !form)
-                    return;
-                if (QProgressBar* progressBar = form->AssetProgress())
-                    progressBar->setValue(percent);
-                if (!quiet)
-                    form->ShowStatus(text, false);
-            },
-            Qt::QueuedConnection);
+        DeliverToUi(alive, [form, quiet, text, percent] {
+            if (!form)
+                return;
+            if (QProgressBar* progressBar = form->AssetProgress())
+                progressBar->setValue(percent);
+            if (!quiet)
+                form->ShowStatus(text, false);
+        });
     };
     RunInBackground(
         alive,

@@ -127,13 +127,10 @@ void TWindowGuard::StartWatchdog()
                 // Nothing changed and nothing waits: the UI thread sleeps on.
                 if (WindowChanges() == round->Seen && !round->Pending)
                     continue;
-                QMetaObject::invokeMethod(
-                    qApp,
-                    [alive, guard] {
-                        if (alive->IsAlive() && !ShuttingDown() && guard)
-                            guard->WatchdogTick();
-                    },
-                    Qt::QueuedConnection);
+                DeliverToUi(alive, [guard] {
+                    if (guard)
+                        guard->WatchdogTick();
+                });
             }
         } catch (...) {
             // An aborted sleep ends the watchdog.
