@@ -3,6 +3,7 @@
 
 #include "app/ErrorReports.h"
 #include "app/MainForm.h"
+#include "app/MainFormParts.h"
 #include "app/settings/SettingsPage.h"
 #include "computers/ComputerStore.h"
 #include "core/Async.h"
@@ -458,6 +459,29 @@ TEST_F(ComputersTableTest, HealthTintsHintsAndTheKeyFollowHealthColors)
         }
     const QRect cell = table.Grid()->visualRect(table.Model()->index(row, 5));
     EXPECT_TRUE(table.TableCellHint(table.Grid()->viewport()->mapTo(Form.get(), cell.center())).isEmpty());
+}
+
+// The Settings page's box stores its value itself: also while the Computers page, which
+// draws the colours, still waits to be built.
+TEST_F(ComputersTableTest, TheHealthColoursBoxIsSavedBeforeTheComputersPageIsBuilt)
+{
+    InstallSettingsPage();
+    MainFormParts().FinishAfterFirstPicture = true;
+    test::OpenSampleWindow(
+        Form,
+        [](TAppSettings& s) {
+            s.StartPage = piSettings;
+            s.HealthColors = true;
+        },
+        Parts);
+    ASSERT_TRUE(Form->PageWaits(piComputers));
+    auto* box = Form->findChild<QCheckBox*>(QStringLiteral("HealthColors"));
+    ASSERT_NE(box, nullptr);
+    box->setChecked(false);
+    EXPECT_FALSE(Saved().HealthColors);
+    Form->FinishStart();
+    EXPECT_FALSE(Form->PageWaits(piComputers));
+    EXPECT_FALSE(Form->Settings().HealthColors);
 }
 
 TEST_F(ComputersTableTest, TheTitleMenuListsTheColumnsAndActsOnThem)
