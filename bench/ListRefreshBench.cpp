@@ -24,6 +24,7 @@
 #include "../tests/fixtures/SyntheticComputers.h"
 
 #include "app/MainForm.h"
+#include "app/MainFormParts.h"
 
 #include "computers/AssetKey.h"
 #include "computers/BranchDb.h"

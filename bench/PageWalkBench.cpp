@@ -22,6 +22,7 @@
 #include "app/EmbeddedPages.h"
 #include "app/LookPass.h"
 #include "app/MainForm.h"
+#include "app/MainFormParts.h"
 #include "app/PopOutWindow.h"
 #include "app/menus/PopupMenu.h"
 #include "app/menus/QuickBar.h"

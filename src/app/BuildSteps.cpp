@@ -128,24 +128,19 @@ void TMainForm::WaitForFirstPicture()
         QTimer::singleShot(0, this, [this] { RunNextStartStep(); });
 }
 
-void TMainForm::BuildPageStep(const QString& name, const TMainFormParts::TStep& part, int index)
+void TMainForm::BuildPageStep(const QString& name, int index)
 {
     const int before = FState->FTabs->count();
-    RunStartStep(name, [&] {
-        if (part)
-            part(*this);
-        else
-            BuildPlainPage(PageTitle(index));
-    });
+    RunStartStep(name, [&] { FState->FPages->Build(*this, index); });
     // A page that failed before making its tab still gets an empty one, so that every
     // later page keeps its index (menu, access rule, stored start page).
     if (FState->FTabs->count() == before)
         BuildPlainPage(PageTitle(index));
 }
 
-void TMainForm::BuildPageInPlace(const QString& name, const TMainFormParts::TStep& part, int index)
+void TMainForm::BuildPageInPlace(const QString& name, int index)
 {
-    BuildPageStep(name, part, index);
+    BuildPageStep(name, index);
     // The new page's tab takes the place of the empty one; the page in front stays in front
     // and nothing hears of a change of page. An empty tab in front (only while the window
     // is made, before its start page is chosen) gives its place to the page.
@@ -171,10 +166,10 @@ void TMainForm::BuildPageInPlace(const QString& name, const TMainFormParts::TSte
     delete empty;
 }
 
-void TMainForm::KeepPageForLater(const QString& name, const TMainFormParts::TStep& part, int index)
+void TMainForm::KeepPageForLater(const QString& name, int index)
 {
     FState->FTabs->addTab(new QWidget, PageTitle(index));
-    FState->FWaitingPages.insert(index, TMainFormState::TWaitingPage{name, part});
+    FState->FWaitingPages.insert(index, name);
     FState->FAfterFirstPicture.push_back([this, index] {
         if (!FState->FWaitingPages.contains(index))
             return;  // asked for before
@@ -230,10 +225,10 @@ void TMainForm::EnsurePage(int index)
 
 void TMainForm::BuildWaitingPage(int index)
 {
-    const TMainFormState::TWaitingPage waiting = FState->FWaitingPages.take(index);
+    const QString name = FState->FWaitingPages.take(index);
     if (index == FState->FCoveredStartPage)
         FState->FCoveredStartPage = -1;
-    BuildPageInPlace(waiting.Name, waiting.Part, index);
+    BuildPageInPlace(name, index);
     if (FState->FCoversBuilt) {
         AddCoverTo(index);
         UpdateConnectCovers();

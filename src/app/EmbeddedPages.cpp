@@ -227,24 +227,25 @@ TEmbeddedPage* ShownPage(TMainForm& form, int page)
 
 void RegisterPageFactory(int page, TPageFactory factory)
 {
-    if (page == piApps || page == piCustomers || page == piDocuments) {
-        FactorySlot(page) = std::move(factory);
-        return;
-    }
-    TMainFormParts& parts = MainFormParts();
-    TMainFormParts::TPageStep* step = page == piToday       ? &parts.BuildToday
-                                      : page == piComputers ? &parts.BuildComputers
-                                      : page == piAlerts    ? &parts.BuildAlerts
-                                                            : nullptr;
-    if (!step)
-        return;
     FactorySlot(page) = std::move(factory);
-    *step = {};
-    if (FactorySlot(page))
-        *step = [page](TPageWindow& window) {
-            if (const TPageFactory made = PageFactory(page))
-                made(EmbeddedPagesOf(MainFormOf(window)).Host, window.Tabs());
-        };
+}
+
+void BuildFactoryPage(TMainForm& form, int page)
+{
+    if (page != piToday && page != piComputers && page != piAlerts)
+        return;
+    if (const TPageFactory made = PageFactory(page))
+        made(EmbeddedPagesOf(form).Host, form.Tabs());
+}
+
+void BuildEmbeddedPage(TMainForm& form, int page)
+{
+    switch (page) {
+    case piApps: BuildApps(form); break;
+    case piCustomers: BuildCustomers(form); break;
+    case piDocuments: BuildDocuments(form); break;
+    default: break;
+    }
 }
 
 TPageFactory PageFactory(int page)
@@ -412,10 +413,7 @@ void TMainForm::SubscribeVisitBadge()
 
 void InstallEmbeddedPages()
 {
-    TMainFormParts& parts = MainFormParts();
-    parts.BuildApps = [](TMainForm& form) { BuildApps(form); };
-    parts.BuildCustomers = [](TMainForm& form) { BuildCustomers(form); };
-    parts.BuildDocuments = [](TMainForm& form) { BuildDocuments(form); };
+    MainFormParts().EmbeddedPages = true;
 }
 
 bool ShownPageRightClickAt(TMainForm& form, int page, const QPoint& global)

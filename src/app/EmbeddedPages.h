@@ -158,11 +158,19 @@ public:
 using TPageFactory = std::function<TEmbeddedPage*(TPageHost& host, QWidget* parent)>;
 
 // Registers the factory of piToday, piComputers, piAlerts, piApps, piCustomers or
-// piDocuments (any other index is ignored); an empty factory removes it. For Today,
-// Computers and Alerts it is the page's build step of the window (TMainFormParts) while
-// registered; without one the window builds its plain page.
+// piDocuments (any other index is ignored); an empty factory removes it. An upward call, so
+// a table: filled by the workbench (InstallWorkbench: Today, Computers, Alerts, Customers),
+// the Documents page (InstallDocuments) and the Apps page (InstallApps). Without one the
+// window builds its plain page.
 void RegisterPageFactory(int page, TPageFactory factory);
 TPageFactory PageFactory(int page);
+
+// The window's page steps (TWindowPages): Today, Computers or Alerts made by its factory,
+// which builds its own tab; Apps, Customers or Documents in a tab of the window's, its
+// factory's page in the tab's body. Another index, or no factory for Today, Computers or
+// Alerts: nothing (the window's plain page follows).
+void BuildFactoryPage(TMainForm& form, int page);
+void BuildEmbeddedPage(TMainForm& form, int page);
 
 // The embedded pages of a window; null where none was made.
 struct TEmbeddedPages {
@@ -238,9 +246,9 @@ QString ComputerNotFoundText(const QString& name);
 void QueueOnWindow(TMainForm& form, const QString& what, std::function<void(TMainForm&)> action,
                    std::function<void(TMainForm&, const std::exception&)> failed = {});
 
-// Puts the three builders into the window's page steps. Once, before the first window. Each
-// page hears of its showing, of the window's activation and of a changed profile through
-// the window's events.
+// Switches the Apps, Customers and Documents pages on (TMainFormParts::EmbeddedPages). Once,
+// before the first window. Each page hears of its showing, of the window's activation and of
+// a changed profile through the window's events.
 void InstallEmbeddedPages();
 
 }  // namespace pelidor

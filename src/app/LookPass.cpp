@@ -1,6 +1,7 @@
 #include "app/LookPass.h"
 
 #include "app/MainForm.h"
+#include "app/MainFormParts.h"
 #include "look/Gloss.h"
 #include "look/IconGlyphs.h"
 #include "look/Palette.h"

@@ -143,22 +143,34 @@ TMainForm& MainFormOf(TPageWindow& window)
 
 void TMainForm::TextMenu(const QStringList& items, const QList<std::function<void()>>& actions, const QPoint& at)
 {
-    if (MainFormParts().ShowTextMenu)
-        MainFormParts().ShowTextMenu(*this, items, actions, at);
+    FState->FParts->ShowTextMenu(*this, items, actions, at);
 }
 
 void TMainForm::ApplySettingsPage()
 {
-    if (MainFormParts().ApplySettingsPage)
-        MainFormParts().ApplySettingsPage(*this);
+    FState->FParts->ApplySettingsPage(*this);
 }
 
 // ---- construction ----------------------------------------------------------------
 
-TMainForm::TMainForm() : TMainForm(nullptr, -1, QString()) {}
+TMainForm::TMainForm() : TMainForm(nullptr, nullptr) {}
 
-TMainForm::TMainForm(TMainForm* soloMain, int popOutPage, const QString& soloNav) : TPageWindow(nullptr)
+TMainForm::TMainForm(std::shared_ptr<IWindowParts> parts, std::shared_ptr<IWindowPages> pages)
+    : TMainForm(nullptr, -1, QString(), std::move(parts), std::move(pages))
 {
+}
+
+TMainForm::TMainForm(TMainForm* soloMain, int popOutPage, const QString& soloNav)
+    : TMainForm(soloMain, popOutPage, soloNav, soloMain->FState->FParts, soloMain->FState->FPages)
+{
+}
+
+TMainForm::TMainForm(TMainForm* soloMain, int popOutPage, const QString& soloNav, std::shared_ptr<IWindowParts> parts,
+                     std::shared_ptr<IWindowPages> pages)
+    : TPageWindow(nullptr)
+{
+    FState->FParts = parts ? std::move(parts) : std::make_shared<TWindowParts>();
+    FState->FPages = pages ? std::move(pages) : std::make_shared<TWindowPages>();
     FState->FEvents = new TWindowEvents(this);
     FState->FSoloPage = popOutPage;
     FState->FSoloMain = soloMain;
@@ -449,7 +461,7 @@ bool TMainForm::AllPagesBuilt() const
 }
 
 
-void TMainForm::RunPart(const TMainFormParts::TStep& part)
+void TMainForm::RunPart(const std::function<void(TPageWindow&)>& part)
 {
     if (part)
         part(*this);
@@ -560,7 +572,7 @@ void TMainForm::FormCreate()
             FState->FMenuPanel->parentWidget()->hide();  // the room that keeps its margins
     }
     if (!IsPopOut()) {
-        if (!parts.BuildCustomers)
+        if (!parts.EmbeddedPages)
             SubscribeVisitBadge();  // else the Customers page's step does
         WatchHistoryButtons();
     }
@@ -587,26 +599,26 @@ void TMainForm::FormCreate()
     // pages, so the page itself waits too and the first picture shows only the cover.
     if (pagesLater && IsCoveredPage(front) && !FState->FSettings->HasComputerData())
         FState->FCoveredStartPage = front;
-    auto pageStep = [&](const QString& name, const TMainFormParts::TStep& part, int index) {
+    auto pageStep = [&](int index) {
+        const QString name = QStringLiteral("the %1 page").arg(PageTitle(index));
         if (pagesLater && (index != front || index == FState->FCoveredStartPage))
-            KeepPageForLater(name, part, index);
+            KeepPageForLater(name, index);
         else
-            BuildPageStep(name, part, index);
+            BuildPageStep(name, index);
     };
     // 16.
-    pageStep(QStringLiteral("the Today page"), parts.BuildToday, piToday);
-    pageStep(QStringLiteral("the Computers page"), parts.BuildComputers, piComputers);
+    pageStep(piToday);
+    pageStep(piComputers);
     if (!IsPopOut() || FState->FSoloPage == piComputers)
         FState->FStoreListener = ComputerStore().Subscribe([this](int what) { StoreChanged(what); });
     // 17.
-    pageStep(QStringLiteral("the Alerts page"), parts.BuildAlerts, piAlerts);
-    pageStep(QStringLiteral("the Apps page"), parts.BuildApps, piApps);
-    pageStep(QStringLiteral("the Documents page"), parts.BuildDocuments, piDocuments);
-    pageStep(QStringLiteral("the Settings page"), parts.BuildSettings, piSettings);
-    pageStep(QStringLiteral("the Customers page"), parts.BuildCustomers, piCustomers);
+    for (int index : {piAlerts, piApps, piDocuments, piSettings, piCustomers})
+        pageStep(index);
     RunStartStep(QStringLiteral("the Connect to a server covers"), [this] { BuildConnectCovers(); });
     RunStartStep(QStringLiteral("the top bar"), [this] { BuildTopBar(*this); });
-    auto hoverStep = [this] { RunStartStep(QStringLiteral("the hover hints"), [this] { RunPart(MainFormParts().SetUpHover); }); };
+    auto hoverStep = [this] {
+        RunStartStep(QStringLiteral("the hover hints"), [this] { FState->FParts->SetUpHover(*this); });
+    };
     if (pagesLater)
         FState->FAfterFirstPicture.push_back(hoverStep);
     else
@@ -697,9 +709,8 @@ void TMainForm::FormCreate()
         if (IsElevated())
             LogLine(QStringLiteral("Pelidorion runs with administrator rights. Hotkeys of other programs that run "
                                    "without them may not work while Pelidorion is the window in use."));
-        TMainFormParts& steps = MainFormParts();
-        RunPart(steps.CreateShell);
-        if (steps.Shell)
+        FState->FParts->CreateShell(*this);
+        if (MainFormParts().Shell)
             ApplyHotkey();
         StartWatchdog(*this);
         LogLine(QStringLiteral("Window built."));
@@ -1339,14 +1350,7 @@ void TMainForm::QuietListRefresh()
 
 void TMainForm::StartSyncroDownload(bool quiet)
 {
-    if (MainFormParts().StartSyncroDownload) {
-        MainFormParts().StartSyncroDownload(*this, quiet);
-        return;
-    }
-    // Plain form: no download runs, so the cached list is what there is; it stops
-    // counting as not yet known and is read again.
-    ClearSyncroFirstLoadPending();
-    RefreshComputers();
+    FState->FParts->StartSyncroDownload(*this, quiet);
 }
 
 void TMainForm::ScTimerTick()

@@ -5,16 +5,18 @@
 // window is the same class made for one page.
 //
 // The window's own parts in src/app (the Settings page, the update part, the shell, the
-// top bar, the menus) are called directly, each switched on by TMainFormParts; the pages
-// and the workbench above app are reached through its page steps and upward hooks, and
-// hear the window through TWindowEvents. A part that is off gets its plain form (named
-// beside each switch and hook), so the window is whole and usable meanwhile.
+// top bar, the menus, the hover helper) are called directly, each switched on by
+// TMainFormParts; the calls a test may replace go through the window's IWindowParts, and
+// its pages are made by its IWindowPages (WindowParts.h), both the real ones unless a test
+// hands the window its own. The workbench above app is reached through the page factories
+// and the upward hooks of TMainFormParts, and hears the window through TWindowEvents. A
+// part that is off gets its plain form (named beside each switch and hook), so the window
+// is whole and usable meanwhile.
 //
 // The window's fields are in TMainFormState (MainFormState.h), which only the files that
 // make up the window include: a change to them rebuilds those files alone.
 
 #include "app/PageHistory.h"
-#include "app/MainFormParts.h"
 #include "app/PageWindow.h"
 #include "computers/ComputerStore.h"
 #include "core/Async.h"
@@ -47,6 +49,8 @@ class QTimer;
 namespace pelidor {
 
 class TMainForm;
+class IWindowPages;
+class IWindowParts;
 struct TCarriedNote;
 struct TUpdateState;
 
@@ -84,6 +88,9 @@ class TMainForm : private TMainFormStateOwner, public TPageWindow {
 public:
     // The main window.
     TMainForm();
+    // The main window with stand-ins for its own parts or its pages (a test's); null: the
+    // real ones.
+    explicit TMainForm(std::shared_ptr<IWindowParts> parts, std::shared_ptr<IWindowPages> pages = {});
     ~TMainForm() override;
 
     // A pop-out window (TPopOutWindow) has its main window behind it.
@@ -299,7 +306,8 @@ public:
     void SetLastRefresh(const QString& time);
 
 protected:
-    // A pop-out window of one page with its main window behind it (TPopOutWindow).
+    // A pop-out window of one page with its main window behind it (TPopOutWindow); it takes
+    // the main window's parts and pages.
     TMainForm(TMainForm* soloMain, int popOutPage, const QString& soloNav);
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -307,6 +315,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    TMainForm(TMainForm* soloMain, int popOutPage, const QString& soloNav, std::shared_ptr<IWindowParts> parts,
+              std::shared_ptr<IWindowPages> pages);
     void FormCreate();
     void LoadSettings();
     void BuildStatusRow();
@@ -330,12 +340,12 @@ private:
     void BuildConnectCovers();
     void BuildStartPage();
     void BuildPopOutPage();
-    // A page's timed step; its tab is added at the end of the tabs.
-    void BuildPageStep(const QString& name, const TMainFormParts::TStep& part, int index);
+    // A page's timed step (the window's IWindowPages); its tab is added at the end of the tabs.
+    void BuildPageStep(const QString& name, int index);
     // A page built after the others, into the empty tab kept at its index.
-    void BuildPageInPlace(const QString& name, const TMainFormParts::TStep& part, int index);
+    void BuildPageInPlace(const QString& name, int index);
     // The page whose tab is kept empty until the first picture; built by EnsurePage.
-    void KeepPageForLater(const QString& name, const TMainFormParts::TStep& part, int index);
+    void KeepPageForLater(const QString& name, int index);
     void BuildWaitingPage(int index);
     // The Connect to a server cover of a computer page (Today, Computers, Alerts, Customers).
     void AddCoverTo(int index);
@@ -345,7 +355,8 @@ private:
     void FormShow();
     void FormActivate();
     void UpdateVersionLabel();
-    void RunPart(const TMainFormParts::TStep& part);
+    // An upward hook of TMainFormParts, when it is filled.
+    void RunPart(const std::function<void(TPageWindow&)>& part);
     // The tray's part of the window's destruction, before the shell goes.
     void DestroyShellSteps();
 

@@ -659,8 +659,8 @@ void TMainForm::ShowPage(int index)
             this,
             [this] {
                 try {
-                    RunPart(MainFormParts().ApplySettingsPage);
-                    RunPart(MainFormParts().DetailSettingsChanged);
+                    FState->FParts->ApplySettingsPage(*this);
+                    Q_EMIT FState->FEvents->DetailSettingsChanged();
                 } catch (const std::exception& e) {
                     ReportError(QStringLiteral("Applying settings"), e);
                 }
@@ -749,8 +749,7 @@ void TMainForm::ShowSettingsTab(int tab)
     }
     EnsurePage(piSettings);  // the page selects the tab, so it must be there
     FState->FSetTab = tab;
-    if (MainFormParts().SelectSettingsTab)
-        MainFormParts().SelectSettingsTab(*this, tab);
+    FState->FParts->SelectSettingsTab(*this, tab);
     MenuGo(piSettings);
 }
 
@@ -892,8 +891,7 @@ void TMainForm::GoToPlace(const TNavPlace& place)
             bool ok = false;
             const int tab = place.Sub.toInt(&ok);
             FState->FSetTab = ok ? tab : FState->FSetTab;
-            if (MainFormParts().SelectSettingsTab)
-                MainFormParts().SelectSettingsTab(*this, FState->FSetTab);
+            FState->FParts->SelectSettingsTab(*this, FState->FSetTab);
         }
         if (place.Page == piDocuments)
             if (TEmbeddedPage* docs = EmbeddedPage(*this, piDocuments); docs && docs->NavState() != place.Sub)

@@ -3,17 +3,17 @@
 // it (TMainFormParts), set once before the first window is made. Two kinds:
 //
 // - Switches for the window's own parts in src/app (the Settings page, the update part,
-//   the shell, the window guard, the pop-outs, the look pass): the Install* call of each
-//   part switches it on (main.cpp calls them all), and the window then calls that part
-//   directly. A test that leaves one off gets a window without it: the plain form written
-//   beside each switch.
-// - Hooks that call upward, into the pages and the workbench that stand on app. Beside each
-//   one: who fills it. A hook filled above app takes the window as a TPageWindow. The
-//   page build steps are filled by each page's install (the embedded-page factories for
-//   Today, Computers and Alerts) and are where a test puts a stand-in page.
+//   the shell, the window guard, the pop-outs, the look pass, the hover helper, the popup
+//   menus, the embedded pages): the Install* call of each part switches it on (main.cpp
+//   calls them all), and the window then calls that part directly (WindowParts.h: the
+//   calls a test may replace on its window, and the page steps). A test that leaves one
+//   off gets a window without it: the plain form written beside each switch.
+// - Hooks that call upward, into the workbench that stands on app. Beside each one: who
+//   fills it. A hook filled above app takes the window as a TPageWindow.
 //
 // Events that several pages hear (a store change, a page shown, the profile read again,
-// closing) are not here: they are the window's TWindowEvents signals.
+// the settings of the detail panels, the health colours, closing) are not here: they are
+// the window's TWindowEvents signals.
 
 #include "app/PageWindow.h"
 
@@ -32,20 +32,20 @@ class TMainForm;
 
 // The window's parts from elsewhere. A hook left empty gives the plain form written beside it.
 struct TMainFormParts {
-    using TStep = std::function<void(TMainForm&)>;
     // A hook that the layers above app fill: it sees the window as its pages do.
     using TPageStep = std::function<void(TPageWindow&)>;
 
     // ---- switches of the window's own parts (src/app) ------------------------------------
-    // The Settings page's mode section and its Syncro "Sync now" (InstallSettingsPage).
-    // Off: the connection label alone shows a mode change; the Today page's sync downloads.
+    // The Settings page, its mode section and its Syncro "Sync now" (InstallSettingsPage).
+    // Off: an empty Settings page; the connection label alone shows a mode change; the
+    // Today page's sync reads the list again.
     bool Settings = false;
     // The update bar, its timer and its checks (InstallUpdates). Off: no bar, and the
     // update timer only waits 30 minutes.
     bool Updates = false;
-    // The hot key, the close query to the tray and the on-screen check of the start
-    // (InstallWinShell). Off: no hot key, every close is a real quit, and a window on no
-    // screen moves to the middle of the main one.
+    // The tray icon, the hot key, the close query to the tray and the on-screen check of the
+    // start (InstallWinShell). Off: no tray icon or hot key, every close is a real quit, and a
+    // window on no screen moves to the middle of the main one.
     bool Shell = false;
     // The watchdog and the window mapping checks (InstallWindowGuard). Off: neither.
     bool WindowGuard = false;
@@ -53,42 +53,22 @@ struct TMainFormParts {
     bool PopOuts = false;
     // The look pass over the window's buttons (InstallLookPass). Off: none.
     bool LookPass = false;
+    // The hover helper (InstallWindowHover). Off: none.
+    bool Hover = false;
+    // The window's popup menu of captions and actions (InstallPopupMenus). Off: no menu is
+    // shown.
+    bool PopupMenus = false;
+    // The Apps, Documents and Customers pages made by their page factories, with the
+    // Next-visit badge and calls of the Customers page (InstallEmbeddedPages). Off: an empty
+    // page under each title.
+    bool EmbeddedPages = false;
     // The program's start: what the window's first picture does not need (every page but
     // the start page and Apps, the hover hints, the first RMM download, the tray icon, hot
     // key and watchdog) waits until the window has been painted once; a page asked for
     // before that is built then (Startup.cpp). Off: all of it is built in the constructor.
     bool FinishAfterFirstPicture = false;
 
-    // ---- the pages' build steps ----------------------------------------------------------
-    // Filled by RegisterPageFactory (the workbench's pages), InstallEmbeddedPages (Apps,
-    // Documents, Customers) and InstallSettingsPage; a test puts a stand-in page here.
-    // Plain, every one: an empty page under its title.
-    TPageStep BuildToday;
-    TPageStep BuildComputers;
-    TPageStep BuildAlerts;
-    TStep BuildApps;
-    TStep BuildDocuments;
-    TStep BuildSettings;
-    TStep BuildCustomers;
-
-    // ---- the window's own parts that a test replaces by a stand-in -------------------------
-    // InstallSettingsPage:
-    TStep ApplySettingsPage;   // plain: nothing (the Settings page takes its text boxes over)
-    std::function<void(TMainForm&, int tab)> SelectSettingsTab;  // plain: nothing
-    std::function<void(TMainForm&, bool quiet)> StartSyncroDownload;  // plain: the list is read again
-    // InstallUpdates: an update check that is not a manual one. Plain: nothing.
-    TStep CheckForUpdate;
-    // InstallWinShell: the tray icon. Plain: none.
-    TStep CreateShell;
-    // InstallWindowHover: the hover helper. Plain: none.
-    TStep SetUpHover;
-    // InstallPopupMenus: the window's own popup menu of captions and actions at a point of
-    // the window. Plain: no menu is shown.
-    std::function<void(TMainForm&, const QStringList& items, const QList<std::function<void()>>& actions,
-                       const QPoint& at)>
-        ShowTextMenu;
-
-    // ---- hooks upward: filled by the workbench (InstallWorkbench) -----------------------
+    // ---- hooks upward: filled by the workbench (InstallWorkbench) and the Documents page --
     TPageStep RefreshToday;       // Workbench.cpp; plain: nothing
     // AlertsPage.cpp (InstallAlertsPage): the ScreenConnect pull, the machines read from the
     // server, and the Alerts page shown with a list loaded fills its list. Plain: nothing.
@@ -97,11 +77,6 @@ struct TMainFormParts {
     TPageStep FillAlerts;
     // Workbench.cpp: the open computer windows. Plain: 0.
     std::function<int()> ComputerWindowCount;
-    // Workbench.cpp: the detail panels and computer windows take the changed settings.
-    // Plain: nothing.
-    TPageStep DetailSettingsChanged;
-    // Workbench.cpp: the Settings page's health-colour box was switched. Plain: nothing.
-    std::function<void(TPageWindow&, bool on)> HealthColorsChange;
     // Workbench.cpp: a step back closes the Computers page's pick or Search-in panel or the
     // branch bar's ask first; true when one was open. Plain: nothing open, false.
     std::function<bool(TPageWindow&)> CloseOverlays;
@@ -109,7 +84,8 @@ struct TMainFormParts {
     // true when handled. Plain: not handled.
     std::function<bool(TPageWindow&, QKeyEvent* event)> KeyDown;
     // The pages' parts of every list the window prepares, by name (TodayPage.cpp,
-    // AlertsPage.cpp, CustomersPageHooks.cpp); an empty work makes none.
+    // AlertsPage.cpp, CustomersPageHooks.cpp, and the Documents page's InstallDocuments);
+    // an empty work makes none.
     // Plain: none (the pages read the shown list themselves).
     QMap<QString, std::function<TListPartWork(TPageWindow&)>> ListParts;
 };

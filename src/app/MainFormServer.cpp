@@ -88,7 +88,7 @@ void TMainForm::ConnTimerTick()
         ServerRefusedVersion().store(false);
         LogLine(QStringLiteral("The server said this version is too old (426); checking for updates."));
         FState->FUpdLastCheck = now;
-        RunPart(MainFormParts().CheckForUpdate);
+        FState->FParts->CheckForUpdate(*this);
     }
     const bool repaint = conn.Changes != FState->FConnSeen || FState->FConnTicks % 15 == 0;
     if (IsPopOut()) {
@@ -311,12 +311,9 @@ void TMainForm::UploadLocalClick(QWidget* sender)
     QPoint at(200, 200);
     if (sender)
         at = sender->mapTo(this, QPoint(0, sender->height()));
-    if (MainFormParts().ShowTextMenu)
-        MainFormParts().ShowTextMenu(
-            *this,
-            {QStringLiteral("Replace my Documents and Apps settings on the server with this computer's"),
-             QStringLiteral("Cancel")},
-            {[this, folder] { UploadLocalProfilesNow(folder); }, [] {}}, at);
+    TextMenu({QStringLiteral("Replace my Documents and Apps settings on the server with this computer's"),
+              QStringLiteral("Cancel")},
+             {[this, folder] { UploadLocalProfilesNow(folder); }, [] {}}, at);
 }
 
 void TMainForm::UploadLocalProfilesNow(const QString& folder)

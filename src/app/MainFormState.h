@@ -4,7 +4,9 @@
 // its test access) include it; everyone else reaches the window through its members.
 
 #include "app/MainForm.h"
+#include "app/MainFormParts.h"
 #include "app/PageHistory.h"
+#include "app/WindowParts.h"
 
 #include <QDateTime>
 #include <QList>
@@ -29,6 +31,9 @@ class QWidget;
 namespace pelidor {
 
 struct TMainFormState {
+    // The window's own parts that a test may replace, and its pages (WindowParts.h).
+    std::shared_ptr<IWindowParts> FParts;
+    std::shared_ptr<IWindowPages> FPages;
     // In the order the window's parts own them.
     std::unique_ptr<TAppSettings> FSettings;
     QTabWidget* FTabs = nullptr;
@@ -42,13 +47,9 @@ struct TMainFormState {
     QString FStartupErrors;
     bool FStartDone = false;
     std::vector<std::function<void()>> FAfterFirstPicture;
-    // The pages kept for later (index: step name and builder); whether the covers are
-    // built, and whether the store changed while a page waited.
-    struct TWaitingPage {
-        QString Name;
-        TMainFormParts::TStep Part;
-    };
-    QMap<int, TWaitingPage> FWaitingPages;
+    // The pages kept for later (index: step name); whether the covers are built, and
+    // whether the store changed while a page waited.
+    QMap<int, QString> FWaitingPages;
     // The rests of pages built in part (FinishPageLater), and whether a waiting step builds now.
     std::map<int, std::pair<QString, std::function<void()>>> FPageRests;
     bool FInWaitingStep = false;

@@ -68,6 +68,12 @@ Q_SIGNALS:
     // The profile (the Documents and Apps settings) changed, on the server or by a change
     // of mode: the pages that show it read it again.
     void ProfileChanged();
+    // The settings that the computer detail panels show were changed (the Settings page's
+    // boxes taken over, the Syncro token removed): the panels take them.
+    void DetailSettingsChanged();
+    // The health colours were switched on or off (already in the settings and saved), or the
+    // health limits changed: the computer table and its details are drawn again.
+    void HealthColorsChanged(bool on);
 };
 
 // The settings object of the main window, for the parts of the program that read it;
@@ -92,7 +98,7 @@ public:
     virtual void ReportError(const QString& what, const std::exception& e) = 0;
     // Logs what when it took longer than the slow limit.
     virtual void LogIfSlow(const QString& what, qint64 milliseconds) = 0;
-    // The window's popup menu of captions and actions at a point of the window (TMainFormParts::ShowTextMenu).
+    // The window's popup menu of captions and actions at a point of the window (IWindowParts::ShowTextMenu).
     virtual void TextMenu(const QStringList& items, const QList<std::function<void()>>& actions, const QPoint& at) = 0;
     // The status line's text, red when isError.
     virtual void ShowStatus(const QString& text, bool isError) = 0;
@@ -117,7 +123,7 @@ public:
     virtual void RefreshComputersUnlessReading() = 0;
     // The Computers page's "Reload" (the button is disabled while it runs).
     virtual void ReloadComputersClick(QWidget* button) = 0;
-    // The Settings page's text boxes into the settings (TMainFormParts::ApplySettingsPage).
+    // The Settings page's text boxes into the settings (IWindowParts::ApplySettingsPage).
     virtual void ApplySettingsPage() = 0;
     // The Today page's "Sync from Syncro", and the Today page shown again.
     virtual void SyncNowClick() = 0;

@@ -1,5 +1,6 @@
 #include "app/PopOutWindow.h"
 
+#include "app/MainFormParts.h"
 #include "app/shell/Desktop.h"
 #include "app/EmbeddedPages.h"
 #include "app/ErrorReports.h"

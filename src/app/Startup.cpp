@@ -2,6 +2,7 @@
 
 #include "app/ErrorReports.h"
 #include "app/MainForm.h"
+#include "app/MainFormParts.h"
 #include "app/shell/Desktop.h"
 #include "core/Basics.h"
 #include "core/Settings.h"

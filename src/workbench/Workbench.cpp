@@ -1,7 +1,6 @@
 #include "workbench/Workbench.h"
 
 #include "app/EmbeddedPages.h"
-#include "app/MainForm.h"
 #include "app/MainFormParts.h"
 #include "app/Startup.h"
 #include "app/shell/MainFormShell.h"
@@ -39,6 +38,8 @@ TWorkbench::TWorkbench(TPageWindow& form) : QObject(&form), FForm(form)
         if (!form.IsPopOut() && !MainFormParts().Shell)
             CloseAllComputerWindows();
     });
+    // The computer windows opened from this window's pages take the changed settings.
+    connect(form.Events(), &TWindowEvents::DetailSettingsChanged, this, [] { ComputerWindowsSettingsChanged(); });
 }
 
 TWorkbench& WorkbenchOf(TPageWindow& form)
@@ -72,6 +73,12 @@ void InstallWorkbench()
         QObject::connect(form.Events(), &TWindowEvents::StoreChanged, page,
                          [page](int what) { page->StoreChanged(what); });
         QObject::connect(form.Events(), &TWindowEvents::Closing, page, [page] { page->KeepDetailWidth(); });
+        QObject::connect(form.Events(), &TWindowEvents::DetailSettingsChanged, page, [page] {
+            if (page->Detail())
+                page->Detail()->SettingsChanged();
+        });
+        QObject::connect(form.Events(), &TWindowEvents::HealthColorsChanged, page,
+                         [page](bool) { page->Table()->HealthColorsChange(); });
         return nullptr;
     });
     InstallComputersShortcuts();
@@ -88,15 +95,6 @@ void InstallWorkbench()
     parts.ComputerWindowCount = [] { return ComputerWindowCount(); };
     // The tray menu, a real quit and the window's end close them through this hook.
     CloseAllComputerWindowsHook() = [] { CloseAllComputerWindows(); };
-    parts.DetailSettingsChanged = [](TPageWindow& form) {
-        if (TComputersPage* page = WorkbenchOf(form).Computers; page && page->Detail())
-            page->Detail()->SettingsChanged();
-        ComputerWindowsSettingsChanged();
-    };
-    parts.HealthColorsChange = [](TPageWindow& form, bool on) {
-        if (TComputersPage* page = WorkbenchOf(form).Computers)
-            page->Table()->HealthColorsChange(on);
-    };
     parts.CloseOverlays = [](TPageWindow& form) {
         TComputersPage* page = WorkbenchOf(form).Computers;
         if (page && page->PickPanelShown()) {
@@ -130,7 +128,7 @@ void InstallWorkbench()
         TComputersPage* page = WorkbenchOf(form).Computers;
         return page && form.Tabs() && form.Tabs()->currentIndex() == piComputers && page->TypeIntoSearch(event);
     };
-    WindowKeyHooks().ComputersPanelsPress = [](TMainForm& form, Qt::MouseButton button, const QPoint& global) {
+    WindowKeyHooks().ComputersPanelsPress = [](TPageWindow& form, Qt::MouseButton button, const QPoint& global) {
         TComputersPage* page = WorkbenchOf(form).Computers;
         return page && page->PanelsPress(button, global);
     };

@@ -33,8 +33,8 @@ private:
 
 TWorkbench& WorkbenchOf(TPageWindow& form);
 
-// Sets the workbench's seams of the main window (page builders, the store listener,
-// the Today refresh, the typing into the search box).
+// Registers the workbench's page factories and fills the window's upward hooks (the Today
+// refresh, the typing into the search box ...). Each page connects to the window's events.
 void InstallWorkbench();
 
 }  // namespace pelidor

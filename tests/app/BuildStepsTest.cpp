@@ -1,11 +1,13 @@
 #include "app/BuildSteps.h"
 
 #include "app/MainForm.h"
+#include "app/MainFormParts.h"
 #include "computers/ComputerStore.h"
 #include "core/Basics.h"
 #include "platform/Errors.h"
 #include "sources/LocalBackend.h"
 #include "support/TestEnv.h"
+#include "support/WindowStandIns.h"
 #include "support/WindowState.h"
 
 #include <QApplication>
@@ -19,6 +21,8 @@
 
 using namespace pelidor;
 using pelidor::test::ReadFileBytes;
+using pelidor::test::TStandInPages;
+using pelidor::test::TStandInParts;
 using pelidor::test::WaitUntil;
 using pelidor::test::WriteFileBytes;
 
@@ -68,20 +72,22 @@ TEST(BuildSteps, FailureLineAndStartCheckText)
 namespace {
 
 // The program's start: the window is shown before what its first picture does not need.
-// Every page's builder is a stand-in that names its tab "<Title>Built" and notes its build.
+// Every page's builder is a stand-in that names its tab "<Title>Built" and notes its build;
+// the windows are made with them (Window()).
 class FirstPictureTest : public pelidor::test::EnvTest {
 protected:
     void SetUp() override { Fresh(); }
-    // The process as at its start (a main window that goes leaves it shutting down), with
-    // the stand-ins in the window's seams.
+    // The process as at its start (a main window that goes leaves it shutting down), and
+    // the stand-ins for the windows made next.
     void Fresh()
     {
         WaitUntil([] { return BackgroundWorkCount() == 0; }, 5000);
         pelidor::test::ResetWindowState();
         InstallLocalBackend();
-        TMainFormParts& parts = MainFormParts();
-        parts.FinishAfterFirstPicture = true;
-        // A page's builder takes the window as pages see it: it fits the steps of both kinds.
+        MainFormParts().FinishAfterFirstPicture = true;
+        Pages = std::make_shared<TStandInPages>();
+        Parts = std::make_shared<TStandInParts>();
+        // A page's builder takes the window as pages see it.
         auto builder = [this](int index) {
             return [this, index](TPageWindow& form) {
                 QWidget* tab = form.AddPage(PageTitle(index));
@@ -91,15 +97,10 @@ protected:
                                  [this, index](int what) { Heard << QStringLiteral("%1 %2").arg(PageTitle(index)).arg(what); });
             };
         };
-        parts.BuildToday = builder(piToday);
-        parts.BuildComputers = builder(piComputers);
-        parts.BuildAlerts = builder(piAlerts);
-        parts.BuildApps = builder(piApps);
-        parts.BuildDocuments = builder(piDocuments);
-        parts.BuildSettings = builder(piSettings);
-        parts.BuildCustomers = builder(piCustomers);
-        parts.CreateShell = [this](TMainForm&) { Steps << QStringLiteral("tray"); };
-        parts.SetUpHover = [this](TMainForm& form) {
+        for (int index = 0; index < piPageCount; ++index)
+            Pages->Builders[index] = builder(index);
+        Parts->Shell = [this](TMainForm&) { Steps << QStringLiteral("tray"); };
+        Parts->Hover = [this](TMainForm& form) {
             Steps << (BuiltPages(form).size() == piPageCount ? QStringLiteral("hover after the pages")
                                                              : QStringLiteral("hover before a page"));
         };
@@ -137,6 +138,9 @@ protected:
         return built;
     }
     static QString BuildLine(int page) { return QStringLiteral("Start: building the %1 page...").arg(PageTitle(page)); }
+    std::unique_ptr<TMainForm> Window() { return std::make_unique<TMainForm>(Parts, Pages); }
+    std::shared_ptr<TStandInPages> Pages;
+    std::shared_ptr<TStandInParts> Parts;
     QStringList Steps;
     QStringList Heard;
 };
@@ -149,7 +153,7 @@ TEST_F(FirstPictureTest, EveryPageButTheStartPageWaitsForTheFirstPictureInItsPla
     for (int start : {int(piToday), int(piCustomers), int(piComputers)}) {
         SCOPED_TRACE(start);
         StartOn(start, QStringLiteral("[Server]\nMode=standalone\nStandaloneData=demo\n"));
-        auto form = std::make_unique<TMainForm>();
+        auto form = Window();
         QTabWidget* tabs = form->Tabs();
         ASSERT_EQ(tabs->count(), int(piPageCount));
         EXPECT_EQ(tabs->currentIndex(), start);
@@ -209,21 +213,16 @@ TEST_F(FirstPictureTest, TheWaitingStepsRunOnePerTurnOfTheEventLoop)
     // Each waiting page queues a call as it is built, which notes how many steps had run
     // by the time the event loop came round to it.
     QList<qsizetype> seen;
-    TMainFormParts& parts = MainFormParts();
-    // Each builder in its slot is wrapped by one that notes the turn of the event loop.
-    auto noting = [this, &seen](auto& slot) {
-        slot = [this, &seen, build = slot](auto& form) {
+    // Each builder is wrapped by one that notes the turn of the event loop.
+    auto noting = [this, &seen](std::function<void(TMainForm&)>& slot) {
+        slot = [this, &seen, build = slot](TMainForm& form) {
             build(form);
             QMetaObject::invokeMethod(form.Tabs(), [this, &seen] { seen << Steps.size(); }, Qt::QueuedConnection);
         };
     };
-    noting(parts.BuildComputers);
-    noting(parts.BuildAlerts);
-    noting(parts.BuildApps);
-    noting(parts.BuildDocuments);
-    noting(parts.BuildSettings);
-    noting(parts.BuildCustomers);
-    auto form = std::make_unique<TMainForm>();
+    for (int index : {piComputers, piAlerts, piApps, piDocuments, piSettings, piCustomers})
+        noting(Pages->Builders[index]);
+    auto form = Window();
     form->show();
     ASSERT_TRUE(WaitUntil([&] { return form->StartFinished() && seen.size() == 6; }, 5000));
     EXPECT_EQ(seen, QList<qsizetype>({2, 3, 4, 5, 6, 7}));  // Today first, then one page at a time
@@ -243,8 +242,8 @@ TEST_F(FirstPictureTest, APageBuiltInTwoPartsFinishesInTheNextStepOrWhenShownBef
         SCOPED_TRACE(showBetween);
         StartOn(piToday, QStringLiteral("[Server]\nMode=standalone\nStandaloneData=demo\n"));
         bool restWaited = false;
-        MainFormParts().BuildSettings = [this, &restWaited, showBetween, build = MainFormParts().BuildSettings](
-                                            TMainForm& form) {
+        Pages->Builders[piSettings] = [this, &restWaited, showBetween, build = Pages->Builders[piSettings]](
+                                          TMainForm& form) {
             build(form);
             form.FinishPageLater(piSettings, QStringLiteral("the rest"), [this] { Steps << QStringLiteral("rest"); });
             QMetaObject::invokeMethod(
@@ -259,7 +258,7 @@ TEST_F(FirstPictureTest, APageBuiltInTwoPartsFinishesInTheNextStepOrWhenShownBef
                 },
                 Qt::QueuedConnection);
         };
-        auto form = std::make_unique<TMainForm>();
+        auto form = Window();
         form->show();
         ASSERT_TRUE(WaitUntil([&] { return form->StartFinished() && Steps.contains(QStringLiteral("tray")); }, 5000));
         EXPECT_TRUE(restWaited);
@@ -277,11 +276,11 @@ TEST_F(FirstPictureTest, APageBuiltOutsideItsStepIsBuiltWhole)
     for (const bool askedFor : {true, false}) {
         SCOPED_TRACE(askedFor);
         StartOn(piToday);
-        MainFormParts().BuildSettings = [this, build = MainFormParts().BuildSettings](TMainForm& form) {
+        Pages->Builders[piSettings] = [this, build = Pages->Builders[piSettings]](TMainForm& form) {
             build(form);
             form.FinishPageLater(piSettings, QStringLiteral("the rest"), [this] { Steps << QStringLiteral("rest"); });
         };
-        auto form = std::make_unique<TMainForm>();
+        auto form = Window();
         if (askedFor)
             form->ShowPage(piSettings);
         else
@@ -304,7 +303,7 @@ TEST_F(FirstPictureTest, APageAskedForBeforeTheFirstPictureIsBuiltThenInItsPlace
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Asked);
         StartOn(c.Start);
-        auto form = std::make_unique<TMainForm>();
+        auto form = Window();
         QTabWidget* tabs = form->Tabs();
         ASSERT_TRUE(form->PageWaits(c.Asked));
         form->ShowPage(c.Asked);
@@ -332,10 +331,10 @@ TEST_F(FirstPictureTest, APageAskedForBeforeTheFirstPictureIsBuiltThenInItsPlace
     // A Settings tab asked for: the page is there to select it.
     StartOn(piToday);
     QStringList selected;
-    MainFormParts().SelectSettingsTab = [&](TMainForm& form, int tab) {
+    Parts->SelectTab = [&](TMainForm& form, int tab) {
         selected << QStringLiteral("%1 %2").arg(tab).arg(form.PageWaits(piSettings) ? "waiting" : "built");
     };
-    TMainForm form;
+    TMainForm form(Parts, Pages);
     form.ShowSettingsTab(2);
     EXPECT_EQ(selected, QStringList({"2 built"}));
     EXPECT_EQ(form.SettingsTab(), 2);
@@ -347,7 +346,7 @@ TEST_F(FirstPictureTest, APageBuiltLaterGetsItsCoverAndHearsAListThatCameWhileIt
     // over those built after the first picture.
     StartOn(piToday);
     {
-        TMainForm form;
+        TMainForm form(Parts, Pages);
         form.FinishStart();
         ASSERT_EQ(form.ConnectCovers().size(), 4);
         for (int index : {int(piToday), int(piComputers), int(piAlerts), int(piCustomers)}) {
@@ -362,7 +361,7 @@ TEST_F(FirstPictureTest, APageBuiltLaterGetsItsCoverAndHearsAListThatCameWhileIt
     // The sample list reaches the store before the first picture: the pages built then
     // hear it once they are there; the start page heard it when it came.
     StartOn(piToday, QStringLiteral("[Server]\nMode=standalone\nStandaloneData=demo\n"));
-    TMainForm form;
+    TMainForm form(Parts, Pages);
     EXPECT_EQ(form.ConnLabel()->text(), QLatin1String("Standalone (sample data)"));
     ASSERT_TRUE(WaitUntil([] { return ComputerStore().HasData(); }, 5000));
     WaitUntil([] { return BackgroundWorkCount() == 0; }, 5000);
@@ -380,7 +379,7 @@ TEST_F(FirstPictureTest, APageBuiltLaterGetsItsCoverAndHearsAListThatCameWhileIt
     // Without a list on the way nothing is heard again.
     Heard.clear();
     StartOn(piToday);
-    TMainForm quiet;
+    TMainForm quiet(Parts, Pages);
     quiet.FinishStart();
     EXPECT_EQ(Heard, QStringList());
 }
@@ -403,7 +402,7 @@ TEST_F(FirstPictureTest, AStartPageUnderItsCoverWaitsForTheFirstPictureBehindThe
     for (int start : {int(piToday), int(piCustomers)}) {
         SCOPED_TRACE(start);
         StartOn(start);
-        auto form = std::make_unique<TMainForm>();
+        auto form = Window();
         QTabWidget* tabs = form->Tabs();
         EXPECT_EQ(tabs->currentIndex(), start);
         EXPECT_TRUE(form->PageWaits(start));
@@ -426,7 +425,7 @@ TEST_F(FirstPictureTest, AStartPageUnderItsCoverWaitsForTheFirstPictureBehindThe
 
     // Sample data chosen before the first picture: the page is built before its cover goes.
     StartOn(piToday);
-    TMainForm form;
+    TMainForm form(Parts, Pages);
     ASSERT_TRUE(form.PageWaits(piToday));
     form.CoverSampleClick();
     EXPECT_FALSE(form.PageWaits(piToday));
@@ -440,7 +439,7 @@ TEST_F(FirstPictureTest, AWindowThatStartsOnSettingsBuildsItAtOnceAndTheStartChe
 {
     StartOn(piSettings);
     {
-        TMainForm form;
+        TMainForm form(Parts, Pages);
         EXPECT_EQ(form.Tabs()->widget(piSettings)->objectName(), QLatin1String("SettingsBuilt"));
         EXPECT_EQ(Steps, QStringList({"Settings"}));
         EXPECT_FALSE(form.StartFinished());  // the other pages, the hover hints and the tray still wait
@@ -452,7 +451,7 @@ TEST_F(FirstPictureTest, AWindowThatStartsOnSettingsBuildsItAtOnceAndTheStartChe
     // Without the program's start everything is built in the constructor.
     StartOn(piToday);
     MainFormParts().FinishAfterFirstPicture = false;
-    TMainForm form;
+    TMainForm form(Parts, Pages);
     EXPECT_TRUE(form.StartFinished());
     EXPECT_EQ(Steps, QStringList({"Today", "Computers", "Alerts", "Apps", "Documents", "Settings", "Customers",
                                   "hover after the pages", "tray"}));

@@ -1,4 +1,5 @@
 #include "app/LookPass.h"
+#include "app/MainFormParts.h"
 #include "core/LookServices.h"
 #include "look/Gloss.h"
 #include "look/IconGlyphs.h"
@@ -155,9 +156,9 @@ TEST_F(LookPassTest, BeforeTheFirstPictureOnlyWhatItShowsGetsIconsAndTheRestFoll
 {
     // The start page shows a button and holds a hidden panel with another; Apps, as every
     // page but the one in front, is built after the first picture.
-    TMainFormParts& parts = MainFormParts();
-    parts.FinishAfterFirstPicture = true;
-    parts.BuildToday = [](TPageWindow& form) {
+    MainFormParts().FinishAfterFirstPicture = true;
+    auto pages = std::make_shared<pelidor::test::TStandInPages>();
+    pages->Builders[piToday] = [](TMainForm& form) {
         QWidget* tab = form.AddPage(PageTitle(piToday));
         tab->layout()->addWidget(new QPushButton(QStringLiteral("Refresh"), tab));
         auto* panel = new QWidget(tab);
@@ -165,7 +166,7 @@ TEST_F(LookPassTest, BeforeTheFirstPictureOnlyWhatItShowsGetsIconsAndTheRestFoll
         new QPushButton(QStringLiteral("Delete"), panel);
         panel->hide();
     };
-    parts.BuildApps = [](TMainForm& form) {
+    pages->Builders[piApps] = [](TMainForm& form) {
         QWidget* tab = form.AddPage(PageTitle(piApps));
         tab->layout()->addWidget(new QPushButton(QStringLiteral("+ Add app"), tab));
     };
@@ -175,7 +176,7 @@ TEST_F(LookPassTest, BeforeTheFirstPictureOnlyWhatItShowsGetsIconsAndTheRestFoll
     settings.StandaloneData = QStringLiteral("demo");
     settings.ApplyMode();
     settings.Save();
-    TMainForm form;
+    TMainForm form(nullptr, pages);
     const auto button = [&form](const char* caption) {
         for (QPushButton* b : form.findChildren<QPushButton*>())
             if (b->text() == QLatin1String(caption))

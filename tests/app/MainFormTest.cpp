@@ -13,6 +13,7 @@
 #include "sources/LocalBackend.h"
 #include "sources/MainHooks.h"
 #include "support/TestEnv.h"
+#include "support/WindowStandIns.h"
 #include "support/WindowState.h"
 
 #include <QDir>
@@ -47,6 +48,8 @@ public:
 using namespace pelidor;
 using pelidor::test::EnvTest;
 using pelidor::test::ReadFileBytes;
+using pelidor::test::TStandInPages;
+using pelidor::test::TStandInParts;
 using pelidor::test::WaitUntil;
 using pelidor::test::WriteFileBytes;
 
@@ -135,8 +138,9 @@ TEST_F(MainFormTest, BuildsItsPagesStatusRowAndTimers)
 
 TEST_F(MainFormTest, AFailingStepIsReportedSkippedAndListedForTheStartCheck)
 {
-    MainFormParts().BuildAlerts = [](TPageWindow&) { throw Exception(QStringLiteral("The alerts could not be drawn.")); };
-    TMainForm form;
+    auto pages = std::make_shared<TStandInPages>();
+    pages->Builders[piAlerts] = [](TMainForm&) { throw Exception(QStringLiteral("The alerts could not be drawn.")); };
+    TMainForm form(nullptr, pages);
     const QStringList lines = LogLines();
     const qsizetype building = lines.indexOf(QStringLiteral("Start: building the Alerts page..."));
     ASSERT_GE(building, 0);
@@ -238,11 +242,12 @@ TEST_F(MainFormTest, FirstRmmDownloadIsQueuedOnlyWithTokenAndSubdomain)
     SetSyncroFirstLoadPending(true);
     SaveSettings([](TAppSettings& s) { s.SyncroSubdomain = QStringLiteral("acme"); });
     int downloads = 0;
-    MainFormParts().StartSyncroDownload = [&downloads](TMainForm&, bool quiet) {
+    auto parts = std::make_shared<TStandInParts>();
+    parts->SyncroDownload = [&downloads](TMainForm&, bool quiet) {
         EXPECT_TRUE(quiet);
         ++downloads;
     };
-    TMainForm form;
+    TMainForm form(parts);
     // Queued: it begins only after the window is built.
     EXPECT_EQ(downloads, 0);
     EXPECT_TRUE(SyncroFirstLoadPending());
@@ -472,9 +477,10 @@ TEST_F(MainFormTest, APageBuiltLateGetsThePartsOfTheListThatCameMeanwhile)
     MainFormParts().FinishAfterFirstPicture = true;
     QList<int> heard;  // the part's state (0: none) each time the late page hears a new list
     TMainForm* window = nullptr;
-    MainFormParts().BuildAlerts = [&heard, &window](TPageWindow& form) {
+    auto pages = std::make_shared<TStandInPages>();
+    pages->Builders[piAlerts] = [&heard, &window](TMainForm& form) {
         QWidget* tab = form.AddPage(PageTitle(piAlerts));
-        window = &MainFormOf(form);
+        window = &form;
         QObject::connect(form.Events(), &TWindowEvents::StoreChanged, tab, [&heard, &form](int what) {
             if (what != 0)
                 return;
@@ -483,7 +489,7 @@ TEST_F(MainFormTest, APageBuiltLateGetsThePartsOfTheListThatCameMeanwhile)
         });
     };
     SaveSettings([](TAppSettings& s) { s.StandaloneData = QStringLiteral("demo"); });
-    TMainForm form;
+    TMainForm form(nullptr, pages);
     ASSERT_TRUE(WaitUntil([] { return ComputerStore().HasData() && BackgroundWorkCount() == 0; }));
     QCoreApplication::processEvents();
     ASSERT_TRUE(form.PageWaits(piAlerts));
@@ -533,8 +539,10 @@ TEST_F(MainFormTest, CarriedNoteIsSavedThenTheOldKeyLetGo)
 
 TEST_F(MainFormTest, PopOutWindows)
 {
-    TMainForm main;
-    MainFormParts().BuildDocuments = [](TMainForm&) { throw Exception(QStringLiteral("No profile.")); };
+    // The pop-outs take the pages of their main window.
+    auto pages = std::make_shared<TStandInPages>();
+    TMainForm main(nullptr, pages);
+    pages->Builders[piDocuments] = [](TMainForm&) { throw Exception(QStringLiteral("No profile.")); };
     TPopOutWindow documents(&main, piDocuments, QString());
     EXPECT_TRUE(documents.IsPopOut());
     EXPECT_EQ(documents.StoreListener(), 0);
@@ -548,7 +556,7 @@ TEST_F(MainFormTest, PopOutWindows)
     EXPECT_EQ(LogLines().last(), QLatin1String("Pop-out window built."));
     EXPECT_EQ(ProcessSettings(), &main.Settings());
 
-    MainFormParts() = TMainFormParts();
+    pages->Builders.clear();
     TPopOutWindow computers(&main, piComputers, QString());
     EXPECT_NE(computers.StoreListener(), 0);
     EXPECT_EQ(computers.windowTitle(), QLatin1String("Computers - Pelidorion"));

@@ -1,4 +1,5 @@
 #include "app/MainForm.h"
+#include "app/MainFormParts.h"
 #include "app/PageFrame.h"
 #include "app/PageHistory.h"
 #include "app/PopOutWindow.h"
@@ -16,6 +17,7 @@
 #include "sources/LocalBackend.h"
 #include "sources/MainHooks.h"
 #include "support/TestEnv.h"
+#include "support/WindowStandIns.h"
 #include "support/WindowState.h"
 
 #include <QApplication>
@@ -224,8 +226,9 @@ TEST_F(PageFrameTest, ShowPageKeepsTheLastPageAppliesAccessAndRunsTheHooks)
 {
     QList<int> shown;
     int applied = 0;
-    MainFormParts().ApplySettingsPage = [&applied](TMainForm&) { ++applied; };
-    TMainForm form;
+    auto parts = std::make_shared<pelidor::test::TStandInParts>();
+    parts->ApplySettings = [&applied](TMainForm&) { ++applied; };
+    TMainForm form(parts);
     QObject::connect(form.Events(), &TWindowEvents::PageShown, [&shown](int page) { shown << page; });
     Settle();
     shown.clear();

@@ -1,4 +1,5 @@
 #include "app/MainForm.h"
+#include "app/MainFormParts.h"
 #include "app/PopOutWindow.h"
 #include "app/ServerConnection.h"
 
@@ -12,6 +13,7 @@
 #include "sources/LocalBackend.h"
 #include "sources/MainHooks.h"
 #include "support/TestEnv.h"
+#include "support/WindowStandIns.h"
 #include "support/WindowState.h"
 
 #include <QApplication>
@@ -356,8 +358,9 @@ TEST_F(ServerTest, AnOldVersionRefusedIsAnsweredWithOneUpdateCheckAMinute)
     ClockScope scope(clock);
     UseServer();
     int checks = 0;
-    MainFormParts().CheckForUpdate = [&checks](TMainForm&) { ++checks; };
-    TMainForm form;
+    auto parts = std::make_shared<pelidor::test::TStandInParts>();
+    parts->UpdateCheck = [&checks](TMainForm&) { ++checks; };
+    TMainForm form(parts);
     form.ConnTimer()->stop();
     Settle();
     ServerRefusedVersion().store(true);
@@ -539,14 +542,14 @@ TEST_F(ServerTest, UploadingThisComputersSettingsAsksFirstAndSaysWhatHappened)
 {
     QStringList items;
     QList<std::function<void()>> actions;
-    MainFormParts().ShowTextMenu = [&](TMainForm&, const QStringList& i, const QList<std::function<void()>>& a,
-                                       const QPoint&) {
+    auto parts = std::make_shared<pelidor::test::TStandInParts>();
+    parts->Menu = [&](TMainForm&, const QStringList& i, const QList<std::function<void()>>& a, const QPoint&) {
         items = i;
         actions = a;
     };
     int reloads = 0;
     {
-        TMainForm standalone;
+        TMainForm standalone(parts);
         Settle();
         standalone.UploadLocalClick(nullptr);
         EXPECT_EQ(standalone.StatusText(), QLatin1String("Connect to the server first."));
@@ -556,7 +559,7 @@ TEST_F(ServerTest, UploadingThisComputersSettingsAsksFirstAndSaysWhatHappened)
     pelidor::testing::ResetProcessState();  // the closed window marked the process as ending
 
     UseServer();
-    TMainForm form;
+    TMainForm form(parts);
     QObject::connect(form.Events(), &TWindowEvents::ProfileChanged, [&reloads] { ++reloads; });
     Settle();
     form.UploadLocalClick(nullptr);

@@ -1,6 +1,8 @@
 #include "support/WindowState.h"
 
+#include "app/EmbeddedPages.h"
 #include "app/MainForm.h"
+#include "app/MainFormParts.h"
 #include "computers/ComputerStore.h"
 #include "computers/NextVisit.h"
 #include "core/Basics.h"
@@ -18,6 +20,9 @@ namespace pelidor::test {
 void ResetWindowState()
 {
     MainFormParts() = TMainFormParts();
+    // The workbench's pages come with its install (InstallWorkbench), as its hooks do.
+    for (int page : {piToday, piComputers, piAlerts})
+        RegisterPageFactory(page, {});
     pelidor::testing::ResetProcessState();
     pelidor::testing::ResetComputerStore();
     pelidor::testing::ResetServerState();

@@ -1,6 +1,6 @@
 #pragma once
-// What a test that makes main windows resets before and after: the window's parts, the
-// process-wide flags, the computer store, the server state, the Next-visit list and
+// What a test that makes main windows resets before and after: the window's parts and the
+// workbench's page factories, the process-wide flags, the computer store, the server state, the Next-visit list and
 // the log path.
 
 class QPoint;

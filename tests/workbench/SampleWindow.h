@@ -1,7 +1,7 @@
 #pragma once
 // A main window on the sample data for the tests of the Computers page's table and
 // menus: the window's parts reset around each test, the window's popup menus caught as
-// captions and actions instead of being shown.
+// captions and actions instead of being shown (its stand-in parts).
 
 #include "app/ErrorReports.h"
 #include "app/MainForm.h"
@@ -10,6 +10,7 @@
 #include "core/Basics.h"
 #include "sources/LocalBackend.h"
 #include "support/TestEnv.h"
+#include "support/WindowStandIns.h"
 #include "support/WindowState.h"
 #include "workbench/computers/ComputersPage.h"
 #include "workbench/Workbench.h"
@@ -20,9 +21,11 @@
 namespace pelidor::test {
 
 // Makes form a 1200 x 760 main window on the sample data with its list loaded (change
-// edits the settings file first) and gives its Computers page.
+// edits the settings file first; parts are the window's stand-in parts, null: none) and
+// gives its Computers page.
 inline TComputersPage* OpenSampleWindow(std::unique_ptr<TMainForm>& form,
-                                        const std::function<void(TAppSettings&)>& change = {})
+                                        const std::function<void(TAppSettings&)>& change = {},
+                                        std::shared_ptr<IWindowParts> parts = {})
 {
     TAppSettings settings;
     settings.Load();
@@ -32,7 +35,7 @@ inline TComputersPage* OpenSampleWindow(std::unique_ptr<TMainForm>& form,
     if (change)
         change(settings);
     settings.Save();
-    form = std::make_unique<TMainForm>();
+    form = std::make_unique<TMainForm>(std::move(parts));
     form->resize(1200, 760);
     EXPECT_TRUE(WaitUntil([] { return ComputerStore().HasData(); }));
     SettleWindows();
@@ -47,8 +50,9 @@ protected:
         InstallLocalBackend();
         InstallWorkbench();
         pelidor::testing::SetErrorBoxHook([](const QString&) {});
-        MainFormParts().ShowTextMenu = [this](TMainForm&, const QStringList& items,
-                                              const QList<std::function<void()>>& actions, const QPoint&) {
+        Parts = std::make_shared<TStandInParts>();
+        Parts->Menu = [this](TMainForm&, const QStringList& items, const QList<std::function<void()>>& actions,
+                             const QPoint&) {
             MenuItems = items;
             MenuActions = actions;
         };
@@ -64,7 +68,7 @@ protected:
     // file first.
     TComputersPage& OpenSample(const std::function<void(TAppSettings&)>& change = {})
     {
-        Page = OpenSampleWindow(Form, change);
+        Page = OpenSampleWindow(Form, change, Parts);
         return *Page;
     }
     static int IdNamed(const QString& name)
@@ -78,6 +82,8 @@ protected:
 
     std::unique_ptr<TMainForm> Form;
     TComputersPage* Page = nullptr;
+    // The window's parts: its text menus are caught here; a test may set more.
+    std::shared_ptr<TStandInParts> Parts;
     QStringList MenuItems;
     QList<std::function<void()>> MenuActions;
 };

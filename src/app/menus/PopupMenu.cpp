@@ -1,6 +1,7 @@
 #include "app/menus/PopupMenu.h"
 
 #include "app/MainForm.h"
+#include "app/MainFormParts.h"
 #include "app/shell/TopBar.h"
 #include "core/LookServices.h"
 #include "look/AskPanel.h"
@@ -605,10 +606,7 @@ TMenuWidgets MenuWidgetsOf(TMainForm& form)
 
 void InstallPopupMenus()
 {
-    MainFormParts().ShowTextMenu = [](TMainForm& form, const QStringList& items,
-                                      const QList<std::function<void()>>& actions, const QPoint& at) {
-        ShowTextMenu(form, items, actions, at);
-    };
+    MainFormParts().PopupMenus = true;
 }
 
 }  // namespace pelidor

@@ -103,8 +103,8 @@ struct TMenuWidgets {
 };
 TMenuWidgets MenuWidgetsOf(TMainForm& form);
 
-// The window's seams of the menus and of the hover helper: ShowTextMenu and SetUpHover
-// (the window's helper; the registrations of AddHoverRegistration).
+// Switches the window's popup menu of captions and actions on (TMainFormParts::PopupMenus:
+// TMainForm::TextMenu shows it).
 void InstallPopupMenus();
 
 }  // namespace pelidor

@@ -2,6 +2,7 @@
 
 #include "app/EmbeddedPages.h"
 #include "app/MainForm.h"
+#include "app/MainFormParts.h"
 #include "app/settings/SettingsPeople.h"
 #include "look/HoverHelper.h"
 
@@ -72,7 +73,7 @@ void SetUpHover(TMainForm& form)
 
 void InstallWindowHover()
 {
-    MainFormParts().SetUpHover = [](TMainForm& form) { SetUpHover(form); };
+    MainFormParts().Hover = true;
     // The embedded pages' own registrations, and the Documents page's hints.
     static const bool once = [] {
         const std::pair<THoverStep, int> pages[] = {

@@ -46,7 +46,8 @@ void AddHoverRegistration(THoverStep step, THoverRegistration registration);
 // then every registration.
 void SetUpHover(TMainForm& form);
 
-// Puts SetUpHover into the window's seams, with the embedded pages' registrations.
+// Switches the hover helper on (TMainFormParts::Hover: the window's hover step runs
+// SetUpHover), with the embedded pages' registrations.
 void InstallWindowHover();
 
 // The tool windows' hover switch: the main window's HoverActivate while the main window

@@ -1,6 +1,7 @@
 #include "app/settings/SettingsPage.h"
 
 #include "app/MainForm.h"
+#include "app/MainFormParts.h"
 #include "app/install/InstallSection.h"
 #include "app/settings/SettingsAppearance.h"
 #include "app/settings/SettingsPeople.h"
@@ -98,25 +99,12 @@ TSettingsPage* SettingsPageOf(TPageWindow& form)
 
 void InstallSettingsPage()
 {
-    TMainFormParts& parts = MainFormParts();
-    parts.Settings = true;
-    parts.BuildSettings = [](TMainForm& form) { (new TSettingsPage(form))->BuildSettings(); };
-    parts.ApplySettingsPage = [](TMainForm& form) {
-        if (TSettingsPage* page = SettingsPageOf(form))
-            page->ApplySettingsPage();
-    };
-    parts.SelectSettingsTab = [](TMainForm& form, int tab) {
-        if (TSettingsPage* page = SettingsPageOf(form))
-            page->SelectSettingsTab(tab);
-    };
-    parts.StartSyncroDownload = [](TMainForm& form, bool quiet) {
-        if (TSettingsPage* page = SettingsPageOf(form)) {
-            page->StartSyncroDownload(quiet);
-            return;
-        }
-        ClearSyncroFirstLoadPending();
-        form.RefreshComputers();
-    };
+    MainFormParts().Settings = true;
+}
+
+void BuildSettingsPage(TMainForm& form)
+{
+    (new TSettingsPage(form))->BuildSettings();
 }
 
 void RefreshSettingsMode(TMainForm& form)
@@ -140,10 +128,7 @@ TSettingsPage::TSettingsPage(TMainForm& form) : QObject(&form), FForm(form)
     setObjectName(QStringLiteral("SettingsPage"));
     ReadList = [this] { FForm.RefreshComputers(); };
     NotUploaded = [] { return NotUploadedText(); };
-    RebuildList = [this] {
-        if (MainFormParts().HealthColorsChange)
-            MainFormParts().HealthColorsChange(FForm, FForm.Settings().HealthColors);
-    };
+    RebuildList = [this] { Q_EMIT FForm.Events()->HealthColorsChanged(FForm.Settings().HealthColors); };
 }
 
 QPushButton* TSettingsPage::AddButton(QWidget* parent, const QString& caption, int width, const QString& hint)
@@ -461,8 +446,7 @@ void TSettingsPage::ApplySettingsPage()
     // 8.
     FForm.SaveSettings(true);
     // 9.
-    if (MainFormParts().DetailSettingsChanged)
-        MainFormParts().DetailSettingsChanged(FForm);
+    Q_EMIT FForm.Events()->DetailSettingsChanged();
     // 10.
     if (MainFormParts().Shell)
         FForm.ApplyHotkey();
@@ -490,8 +474,7 @@ void TSettingsPage::RemoteEditExit()
         s.SyncroSubdomain = subdomain;
         s.ScreenConnectServer = instance;
         FForm.SaveSettings(true);
-        if (MainFormParts().DetailSettingsChanged)
-            MainFormParts().DetailSettingsChanged(FForm);
+        Q_EMIT FForm.Events()->DetailSettingsChanged();
     } catch (const std::exception& e) {
         FForm.ReportError(QStringLiteral("Applying settings"), e);
     }

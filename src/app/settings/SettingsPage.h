@@ -5,12 +5,14 @@
 // the text boxes are taken over together by ApplySettingsPage when the page is left, on
 // "Save and test" and before the buttons that use them.
 //
-// InstallSettingsPage puts the page into the window's seams. The page builds the sections
-// of the app's own parts itself (install and updates, About, appearance, people, text and
-// fonts; install and updates only where SettingsParts() says the process has them); what
-// the layers above app answer (the Documents section, the ScreenConnect and
-// Syncro-fields buttons) reaches it through SettingsHooks(), and an empty hook leaves its
-// place empty or its button doing nothing.
+// InstallSettingsPage switches the page on; the window builds it and calls it directly
+// (WindowParts.h). The page builds the sections of the app's own parts itself (install and
+// updates, About, appearance, people, text and fonts; install and updates only where
+// SettingsParts() says the process has them); what the layers above app answer (the
+// Documents section, the ScreenConnect and Syncro-fields buttons) reaches it through
+// SettingsHooks(), and an empty hook leaves its place empty or its button doing nothing.
+// What the computer pages redraw after a change (the detail panels, the health colours)
+// they hear as the window's TWindowEvents signals.
 
 #include "app/settings/SettingsPageRules.h"
 
@@ -61,7 +63,10 @@ struct TSettingsParts {
 };
 TSettingsParts& SettingsParts();
 
+// Switches the Settings page on (TMainFormParts::Settings).
 void InstallSettingsPage();
+// The window's Settings page, in a new tab (the window's page step, WindowParts.h).
+void BuildSettingsPage(TMainForm& form);
 // The mode section of the window's Settings page shows the mode and the connection (the
 // connection label alone while the page is not built); nothing while the Settings part is
 // off (TMainFormParts::Settings).

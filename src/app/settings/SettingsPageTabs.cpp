@@ -262,12 +262,9 @@ void TSettingsPage::BuildComputersTab(TSettingsColumns* columns)
         QStringLiteral("Low disk space, little memory, long offline, no BitLocker key and old Windows versions get a "
                        "soft colour in the table and a line in the details."),
         [this](bool on) {
-            if (MainFormParts().HealthColorsChange) {
-                MainFormParts().HealthColorsChange(FForm, on);
-                return;
-            }
             FForm.Settings().HealthColors = on;
             SaveReported(QStringLiteral("Saving settings"));
+            Q_EMIT FForm.Events()->HealthColorsChanged(on);
         });
     FHealthBox->setObjectName(QStringLiteral("HealthColors"));
     auto number = [&](const QString& caption, int value) {
@@ -470,17 +467,14 @@ void TSettingsPage::StartSyncroDownload(bool quiet)
     QPointer<TMainForm> form(&FForm);
     QPointer<TSettingsPage> self(this);
     auto progress = [alive, form, quiet](const QString& text, int percent) {
-        QMetaObject::invokeMethod(
-            qApp,
-            [alive, form, quiet, text, percent] {
-                if (!alive->IsAlive() || !form)
-                    return;
-                if (QProgressBar* progressBar = form->AssetProgress())
-                    progressBar->setValue(percent);
-                if (!quiet)
-                    form->ShowStatus(text, false);
-            },
-            Qt::QueuedConnection);
+        DeliverToUi(alive, [form, quiet, text, percent] {
+            if (!form)
+                return;
+            if (QProgressBar* progressBar = form->AssetProgress())
+                progressBar->setValue(percent);
+            if (!quiet)
+                form->ShowStatus(text, false);
+        });
     };
     RunInBackground(
         alive,
@@ -565,8 +559,7 @@ void TSettingsPage::RemoveSyncroToken()
         FSyncroTokenEdit->clear();
     SaveReported(QStringLiteral("Saving settings"));
     UpdateSyncroTokenPrompt();
-    if (MainFormParts().DetailSettingsChanged)
-        MainFormParts().DetailSettingsChanged(FForm);
+    Q_EMIT FForm.Events()->DetailSettingsChanged();
     FForm.ShowStatus(QStringLiteral("The Syncro token was removed from this computer."), false);
 }
 

@@ -35,9 +35,7 @@ void RunHook(const std::function<void()>& hook)
 void InstallWinShell(TShellDevices devices)
 {
     Devices() = std::move(devices);
-    TMainFormParts& parts = MainFormParts();
-    parts.Shell = true;
-    parts.CreateShell = [](TMainForm& form) { form.CreateShell(); };
+    MainFormParts().Shell = true;
 }
 
 QList<QPointer<QWidget>>& PopOutWindows()

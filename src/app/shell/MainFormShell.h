@@ -3,8 +3,8 @@
 // messages), hiding on close and minimise, coming back, and the real quit that stops the
 // work in order before the window goes.
 //
-// InstallWinShell puts these into the window's seams; without it the window has no tray
-// and every close quits. The windows that other parts of the program open (pop-outs,
+// InstallWinShell switches these on (TMainFormParts::Shell); without it the window has no
+// tray and every close quits. The windows that other parts of the program open (pop-outs,
 // computer windows, tool windows) are closed on a real quit through the list and hooks
 // below, which stay empty until those windows exist.
 

@@ -1,6 +1,7 @@
 #include "app/shell/Watchdog.h"
 
 #include "app/MainForm.h"
+#include "app/MainFormParts.h"
 #include "app/shell/SingleInstance.h"
 #include "app/Startup.h"
 #include "app/shell/TopBar.h"
@@ -126,13 +127,10 @@ void TWindowGuard::StartWatchdog()
                 // Nothing changed and nothing waits: the UI thread sleeps on.
                 if (WindowChanges() == round->Seen && !round->Pending)
                     continue;
-                QMetaObject::invokeMethod(
-                    qApp,
-                    [alive, guard] {
-                        if (alive->IsAlive() && !ShuttingDown() && guard)
-                            guard->WatchdogTick();
-                    },
-                    Qt::QueuedConnection);
+                DeliverToUi(alive, [guard] {
+                    if (guard)
+                        guard->WatchdogTick();
+                });
             }
         } catch (...) {
             // An aborted sleep ends the watchdog.

@@ -1,5 +1,6 @@
 #include "app/shell/WindowKeys.h"
 
+#include "app/MainFormParts.h"
 #include "app/shell/Diagnostics.h"
 #include "app/EmbeddedPages.h"
 #include "app/MainForm.h"

@@ -34,12 +34,12 @@ class TMainForm;
 class TPageWindow;
 
 // The keys' and presses' upward calls into the workbench, so hooks: filled by the workbench
-// (InstallWorkbench: ComputersPanelsPress, and ComputersGrid on a TPageWindow). Each left
+// (InstallWorkbench), both on a TPageWindow. Each left
 // empty does nothing. The embedded pages and the quick bar are app's own and
 // called directly.
 struct TWindowKeyHooks {
     // The Computers page's pick and Search-in panels: true when the press was used there.
-    std::function<bool(TMainForm&, Qt::MouseButton button, const QPoint& global)> ComputersPanelsPress;
+    std::function<bool(TPageWindow&, Qt::MouseButton button, const QPoint& global)> ComputersPanelsPress;
     // The Computers table, which gets the focus after a press when nothing had it.
     std::function<QWidget*(TPageWindow&)> ComputersGrid;
 };

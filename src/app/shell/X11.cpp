@@ -43,6 +43,30 @@ QByteArray Property(xcb_connection_t* c, xcb_window_t window, xcb_atom_t propert
 
 namespace {
 
+// A field of an X event of the kind TEvent.
+template <class TEvent>
+xcb_window_t EventWindow(const xcb_generic_event_t* event, xcb_window_t TEvent::*field)
+{
+    return reinterpret_cast<const TEvent*>(event)->*field;
+}
+
+// The window whose substructure an event reports a change of (the parent of the window that
+// was made, mapped, moved ...); XCB_WINDOW_NONE for an event of another kind.
+xcb_window_t SubstructureOf(const xcb_generic_event_t* event)
+{
+    switch (event->response_type & 0x7f) {
+    case XCB_CONFIGURE_NOTIFY: return EventWindow(event, &xcb_configure_notify_event_t::event);
+    case XCB_CREATE_NOTIFY: return EventWindow(event, &xcb_create_notify_event_t::parent);
+    case XCB_MAP_NOTIFY: return EventWindow(event, &xcb_map_notify_event_t::event);
+    case XCB_UNMAP_NOTIFY: return EventWindow(event, &xcb_unmap_notify_event_t::event);
+    case XCB_DESTROY_NOTIFY: return EventWindow(event, &xcb_destroy_notify_event_t::event);
+    case XCB_REPARENT_NOTIFY: return EventWindow(event, &xcb_reparent_notify_event_t::event);
+    case XCB_CIRCULATE_NOTIFY: return EventWindow(event, &xcb_circulate_notify_event_t::event);
+    case XCB_GRAVITY_NOTIFY: return EventWindow(event, &xcb_gravity_notify_event_t::event);
+    default: return XCB_WINDOW_NONE;
+    }
+}
+
 // Counts the root window's substructure and property events. Where the program asked for the
 // substructure events itself, they are taken here and not handed on: Qt did not ask for them,
 // and would read another program's moved window as a change of the screens.
@@ -56,44 +80,18 @@ public:
         if (type != "xcb_generic_event_t")
             return false;
         const auto* event = static_cast<const xcb_generic_event_t*>(message);
-        xcb_window_t parent = XCB_WINDOW_NONE;
         switch (event->response_type & 0x7f) {
         case XCB_PROPERTY_NOTIFY:
-            if (reinterpret_cast<const xcb_property_notify_event_t*>(event)->window == FRoot)
+            if (EventWindow(event, &xcb_property_notify_event_t::window) == FRoot)
                 Count.fetch_add(1, std::memory_order_relaxed);
             return false;
-        case XCB_CONFIGURE_NOTIFY: {
-            const auto* configure = reinterpret_cast<const xcb_configure_notify_event_t*>(event);
-            if (configure->window == FRoot)
+        case XCB_CONFIGURE_NOTIFY:
+            if (EventWindow(event, &xcb_configure_notify_event_t::window) == FRoot)
                 return false;  // the screen itself: Qt's
-            parent = configure->event;
             break;
+        default: break;
         }
-        case XCB_CREATE_NOTIFY:
-            parent = reinterpret_cast<const xcb_create_notify_event_t*>(event)->parent;
-            break;
-        case XCB_MAP_NOTIFY:
-            parent = reinterpret_cast<const xcb_map_notify_event_t*>(event)->event;
-            break;
-        case XCB_UNMAP_NOTIFY:
-            parent = reinterpret_cast<const xcb_unmap_notify_event_t*>(event)->event;
-            break;
-        case XCB_DESTROY_NOTIFY:
-            parent = reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->event;
-            break;
-        case XCB_REPARENT_NOTIFY:
-            parent = reinterpret_cast<const xcb_reparent_notify_event_t*>(event)->event;
-            break;
-        case XCB_CIRCULATE_NOTIFY:
-            parent = reinterpret_cast<const xcb_circulate_notify_event_t*>(event)->event;
-            break;
-        case XCB_GRAVITY_NOTIFY:
-            parent = reinterpret_cast<const xcb_gravity_notify_event_t*>(event)->event;
-            break;
-        default:
-            return false;
-        }
-        if (parent != FRoot)
+        if (SubstructureOf(event) != FRoot)
             return false;
         Count.fetch_add(1, std::memory_order_relaxed);
         return FOwnSubstructure;

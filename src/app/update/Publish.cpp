@@ -2,6 +2,7 @@
 // section, and where the update parts join the window.
 
 #include "app/MainForm.h"
+#include "app/MainFormParts.h"
 #include "app/Startup.h"
 #include "app/install/Install.h"
 #include "app/settings/SettingsPage.h"
@@ -239,9 +240,7 @@ void WebsiteLinkClick(TMainForm& form)
 
 void InstallUpdates()
 {
-    TMainFormParts& parts = MainFormParts();
-    parts.Updates = true;
-    parts.CheckForUpdate = [](TMainForm& form) { CheckForUpdate(form, false); };
+    MainFormParts().Updates = true;
     SettingsParts().Updates = true;
 }
 

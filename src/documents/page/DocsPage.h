@@ -1,10 +1,9 @@
 #pragma once
-// The Documents page of the main window: the search toolbar, Collections and Places on
-// the left, Favorites on the right, and the main list in the middle, each list a row
-// model drawn in one of four views. The page loads the documents profile on a worker
-// when it starts, saves it after every change (one write at a time, then one more for
-// any number of further changes), and takes a newer text written by another computer
-// when it is shown.
+// The Documents page of the main window: the search toolbar, Collections and Places on the
+// left, Favorites on the right, and the main list in the middle, each list a row model drawn in
+// one of four views. The page loads the documents profile on a worker when it starts, saves it
+// after every change (one write at a time, then one more for any number of further changes),
+// and takes a newer text written by another computer when it is shown.
 //
 // A failed read of the stored profile never leads to a save over it: the page goes on
 // with what it has, says so once, and holds every save until a read succeeds.

@@ -146,8 +146,8 @@ private:
 
 // The Alerts page of the window; null before it is built.
 TAlertsPage* AlertsPageOf(TPageWindow& form);
-// Sets the window's seams that the Alerts page fills (its build step, the fill when it is
-// shown, the ScreenConnect read and the reload of the server's machines).
+// Registers the Alerts page's factory and fills the window's hooks that the page answers (the
+// fill when it is shown, the ScreenConnect read and the reload of the server's machines).
 void InstallAlertsPage(TMainFormParts& parts);
 
 // The report files the technician picks for an import; empty when cancelled. The main

@@ -528,14 +528,8 @@ void TComputersTable::TableHeaderClick(int tag)
     Rebuild();
 }
 
-void TComputersTable::HealthColorsChange(bool on)
+void TComputersTable::HealthColorsChange()
 {
-    FSettings.HealthColors = on;
-    try {
-        FPage.Form().SaveSettings(true);
-    } catch (const std::exception& e) {
-        FPage.Form().ReportError(QStringLiteral("Saving settings"), e);
-    }
     if (ComputerStore().HasData())
         FPage.BuildTree();
     if (TDetailPanel* detail = FPage.Detail())

@@ -97,8 +97,10 @@ public:
     int VisibleColumnCount() const;
     void FitColumn(int tag);
     void TableHeaderClick(int tag);
-    // The Settings page's health-colour box.
-    void HealthColorsChange(bool on);
+    // The health colours were switched or their limits changed (TWindowEvents::
+    // HealthColorsChanged; the settings hold the new state): the list and the shown computer
+    // are drawn again.
+    void HealthColorsChange();
 
     // ---- rows --------------------------------------------------------------------
     int RowCount() const;

@@ -1,5 +1,6 @@
 #include "app/menus/CompAsk.h"
 #include "app/MainForm.h"
+#include "app/MainFormParts.h"
 
 #include "look/AskPanel.h"
 #include "look/Zoom.h"

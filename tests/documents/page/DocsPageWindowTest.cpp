@@ -6,6 +6,7 @@
 
 #include "app/LookPass.h"
 #include "app/MainForm.h"
+#include "app/MainFormParts.h"
 #include "app/settings/SettingsPage.h"
 #include "look/Palette.h"
 #include "look/Zoom.h"

@@ -512,7 +512,7 @@ TEST_F(AlertsPageTest, ReadingNowAppliesATypedSecretFirst)
 {
     Open();
     int applied = 0;
-    MainFormParts().ApplySettingsPage = [&](TMainForm&) { ++applied; };
+    Parts->ApplySettings = [&](TMainForm&) { ++applied; };
     auto* edit = new QLineEdit(Form.get());
     edit->setObjectName(QStringLiteral("ScSecretEdit"));
     ScReadClick(*Form, nullptr);

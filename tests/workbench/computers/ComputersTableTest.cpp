@@ -3,6 +3,8 @@
 
 #include "app/ErrorReports.h"
 #include "app/MainForm.h"
+#include "app/MainFormParts.h"
+#include "app/settings/SettingsPage.h"
 #include "computers/ComputerStore.h"
 #include "core/Async.h"
 #include "core/Basics.h"
@@ -19,6 +21,7 @@
 #include "workbench/detail/DetailPanel.h"
 #include "workbench/Workbench.h"
 
+#include <QCheckBox>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListView>
@@ -433,6 +436,7 @@ TEST_F(ComputersTableTest, TheSelectionFollowsTheDetailPanelAcrossRebuilds)
 
 TEST_F(ComputersTableTest, HealthTintsHintsAndTheKeyFollowHealthColors)
 {
+    InstallSettingsPage();  // whose box switches the colours
     TComputersTable& table = Open();
     const int row = table.RowIds().indexOf(11);  // Windows 7: old Windows
     ASSERT_GE(row, 0);
@@ -443,7 +447,9 @@ TEST_F(ComputersTableTest, HealthTintsHintsAndTheKeyFollowHealthColors)
     EXPECT_EQ(table.Model()->headerData(11, Qt::Horizontal, Qt::ToolTipRole).toString(),
               QStringLiteral("How long the computer has been offline (sorts by the real time)"));
 
-    MainFormParts().HealthColorsChange(*Form, false);
+    auto* box = Form->findChild<QCheckBox*>(QStringLiteral("HealthColors"));
+    ASSERT_NE(box, nullptr);
+    box->setChecked(false);
     EXPECT_FALSE(Saved().HealthColors);
     EXPECT_FALSE(table.ColourKey()->isVisible());
     for (int r = 0; r < table.RowCount(); ++r)
@@ -453,6 +459,29 @@ TEST_F(ComputersTableTest, HealthTintsHintsAndTheKeyFollowHealthColors)
         }
     const QRect cell = table.Grid()->visualRect(table.Model()->index(row, 5));
     EXPECT_TRUE(table.TableCellHint(table.Grid()->viewport()->mapTo(Form.get(), cell.center())).isEmpty());
+}
+
+// The Settings page's box stores its value itself: also while the Computers page, which
+// draws the colours, still waits to be built.
+TEST_F(ComputersTableTest, TheHealthColoursBoxIsSavedBeforeTheComputersPageIsBuilt)
+{
+    InstallSettingsPage();
+    MainFormParts().FinishAfterFirstPicture = true;
+    test::OpenSampleWindow(
+        Form,
+        [](TAppSettings& s) {
+            s.StartPage = piSettings;
+            s.HealthColors = true;
+        },
+        Parts);
+    ASSERT_TRUE(Form->PageWaits(piComputers));
+    auto* box = Form->findChild<QCheckBox*>(QStringLiteral("HealthColors"));
+    ASSERT_NE(box, nullptr);
+    box->setChecked(false);
+    EXPECT_FALSE(Saved().HealthColors);
+    Form->FinishStart();
+    EXPECT_FALSE(Form->PageWaits(piComputers));
+    EXPECT_FALSE(Form->Settings().HealthColors);
 }
 
 TEST_F(ComputersTableTest, TheTitleMenuListsTheColumnsAndActsOnThem)

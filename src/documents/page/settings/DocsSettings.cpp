@@ -93,18 +93,15 @@ void ClearChildren(QWidget* box)
 // Runs a step on the UI thread while the page lives; a failure of it is logged.
 void OnPage(const IAlivePtr& alive, QPointer<TDocsPage> page, std::function<void(TDocsPage&)> step)
 {
-    QMetaObject::invokeMethod(
-        qApp,
-        [alive, page, step = std::move(step)] {
-            if (!alive->IsAlive() || !page)
-                return;
-            try {
-                step(*page);
-            } catch (const std::exception& e) {
-                WriteLog(QStringLiteral("Documents: Settings: ") + QString::fromUtf8(e.what()));
-            }
-        },
-        Qt::QueuedConnection);
+    DeliverToUi(alive, [page, step = std::move(step)] {
+        if (!page)
+            return;
+        try {
+            step(*page);
+        } catch (const std::exception& e) {
+            WriteLog(QStringLiteral("Documents: Settings: ") + QString::fromUtf8(e.what()));
+        }
+    });
 }
 
 }  // namespace
