@@ -737,7 +737,7 @@ QStringList DocsLayoutFaults(TDocsPage& page, bool roomy, bool sortRoom, int tit
 
 // The sort buttons of a listing that has them (a search, a folder's files): all four shown
 // with their whole captions, inside the list's column and clear of its title row's title
-// and other buttons; the title beside or above them shows at least its first word.
+// and other buttons; the title beside them shows at least its first word.
 QStringList SortButtonFaults(TDocsPage& page)
 {
     const TDocsControls& ui = page.Ui();
@@ -763,8 +763,9 @@ QStringList SortButtonFaults(TDocsPage& page)
                               .arg(caption, other == ui.ListTitle ? QStringLiteral("the title")
                                                                   : static_cast<const QAbstractButton*>(other)->text());
     }
+    // (Where they stand in a row of their own, the title's room is the other buttons' matter.)
     const QString firstWord = page.ListTitle().section(QLatin1Char(' '), 0, 0);
-    if (!ui.ListTitle->text().startsWith(firstWord))
+    if (ui.SortBox->parentWidget() == ui.ListRow && !ui.ListTitle->text().startsWith(firstWord))
         faults << QStringLiteral("the title beside the sort buttons reads ") + ui.ListTitle->text();
     return faults;
 }
