@@ -1,6 +1,6 @@
 // The JSON reader on any bytes: it answers with a document or EJsonError, and what the
-// writer makes of a document (compact and indented, ASCII or not) reads back as the
-// same document and is written the same way again.
+// writer makes of a document (compact and indented, ASCII or not, with a file name's
+// bytes kept or not) reads back as the same document and is written the same way again.
 
 #include "fuzz/FuzzSupport.h"
 
@@ -46,6 +46,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const JsonValue fromIndented = fuzz::ParseWritten(indented, "indented JSON reads back");
         fuzz::Require(fromIndented == value, "indented JSON reads back as the same document",
                       QString::fromUtf8(indented));
+    }
+
+    // With a file name's bytes kept, what the writer makes reads back the same as well.
+    const JsonValue kept = JsonValue::Parse(input, JsonNameBytes::Keep);
+    for (bool ascii : {true, false}) {
+        const QByteArray text = kept.ToIndented(ascii, JsonNameBytes::Keep);
+        JsonValue back;
+        fuzz::Require(fuzz::OwnErrorsOnly([&] { back = JsonValue::Parse(text, JsonNameBytes::Keep); }),
+                      "JSON written with the name bytes kept reads back", QString::fromUtf8(text));
+        fuzz::Require(back == kept, "JSON written with the name bytes kept reads back as the same document",
+                      QString::fromUtf8(text));
     }
 
     return 0;

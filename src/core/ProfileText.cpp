@@ -727,7 +727,9 @@ QString TDocProfile::ToText() const
     o.Add(QStringLiteral("sortBy"), Str(SortBy));
     o.Add(QStringLiteral("sortDesc"), JsonValue::Bool(SortDesc));
     o.Add(QStringLiteral("maxResults"), Num(MaxResults));
-    return QString::fromLatin1(o.ToIndented());
+    // A file name that is not UTF-8 keeps its bytes (JsonNameBytes::Keep); the text of
+    // every other name is as it always was.
+    return QString::fromLatin1(o.ToIndented(true, JsonNameBytes::Keep));
 }
 
 void TDocProfile::FromText(const QString& text)
@@ -739,7 +741,7 @@ void TDocProfile::FromText(const QString& text)
     }
     JsonValue root;
     try {
-        root = JsonValue::Parse(text);
+        root = JsonValue::Parse(text, JsonNameBytes::Keep);
     } catch (const Exception& e) {
         throw EProfileText(QStringLiteral("The documents settings could not be read because the text is not valid "
                                           "JSON (%1); nothing was changed.")

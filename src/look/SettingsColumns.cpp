@@ -27,6 +27,44 @@ namespace {
 
 const char* const kMarginsProperty = "pelidorStackMargins";
 
+// The columns' splitter. QSplitter shows its handle again whenever it lays out anew (a
+// column shown or hidden, the page shown again); stacked, the handle has no width, and
+// shown it would lie over the foot of the upper column: it stays hidden then.
+class TColumnsSplitter final : public QSplitter {
+public:
+    explicit TColumnsSplitter(QWidget* parent) : QSplitter(Qt::Horizontal, parent) {}
+    void SetStacked(bool stacked)
+    {
+        FStacked = stacked;
+        KeepHandle();
+    }
+
+protected:
+    bool event(QEvent* event) override
+    {
+        const bool done = QSplitter::event(event);
+        KeepHandle();
+        return done;
+    }
+    void childEvent(QChildEvent* event) override
+    {
+        QSplitter::childEvent(event);
+        KeepHandle();
+    }
+
+private:
+    void KeepHandle()
+    {
+        if (count() < 2)
+            return;
+        QSplitterHandle* grip = handle(1);
+        if (FStacked && grip && !grip->isHidden())
+            grip->hide();
+    }
+
+    bool FStacked = false;
+};
+
 // A child takes part in a stack while it is shown (or would be, once its window is).
 bool InStack(const QWidget* child)
 {
@@ -306,7 +344,7 @@ TSettingsColumns::TSettingsColumns(QObject* owner, QScrollArea* scroll, const QS
     FBox->resize(scroll->viewport()->width(), 400);
     FHead = new TStackBox(FBox);
     FHead->setObjectName(QStringLiteral("Head"));
-    auto* split = new QSplitter(Qt::Horizontal, FBox);
+    auto* split = new TColumnsSplitter(FBox);
     split->setObjectName(QStringLiteral("Columns"));
     split->setChildrenCollapsible(false);
     split->setHandleWidth(ToPixels(SplitterWidth));
@@ -355,13 +393,14 @@ void TSettingsColumns::Relayout()
     }
     const int fill = FFill ? ToPixels(FFillMin) : 0;
     FWide = w >= ToPixels(WideFrom);
-    auto* split = static_cast<QSplitter*>(FCols);
+    auto* split = static_cast<TColumnsSplitter*>(FCols);
     int colsHeight = 0;
     if (FWide) {
         int left = int(std::lround(w * FPercent / 100));
         left = std::min(left, w - ToPixels(MinColumn + SplitterWidth));
         left = std::max(left, ToPixels(MinColumn));
         const int right = w - left - ToPixels(SplitterWidth);
+        split->SetStacked(false);
         split->setOrientation(Qt::Horizontal);
         split->setHandleWidth(ToPixels(SplitterWidth));
         FSplit->show();
@@ -375,9 +414,10 @@ void TSettingsColumns::Relayout()
         FLeft->Arrange(left, FFill, colsHeight - SettingsColumnMeasure(FLeft, left, FFill));
         FRight->Arrange(right);
     } else {
+        split->SetStacked(true);
         split->setOrientation(Qt::Vertical);
-        // The splitter shows its handle again when a column comes back into view: stacked,
-        // it has no width, so that it never takes room from the lower column.
+        // Stacked, the handle has no width, so that it never takes room from the lower
+        // column, and stays hidden (TColumnsSplitter).
         split->setHandleWidth(0);
         FSplit->hide();
         const int gap = ToPixels(StackGap);

@@ -671,6 +671,12 @@ int ToPixels(double units)
     return int(std::lround(units * ContentZoomScale()));
 }
 
+double ToUnits(double pixels)
+{
+    const double scale = ContentZoomScale();
+    return scale > 0 ? pixels / scale : pixels;
+}
+
 QSize MinimumSizeUnits(const QWidget* widget)
 {
     QSize min, max;

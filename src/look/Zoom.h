@@ -91,6 +91,8 @@ QRectF FormToZoomRect(const QWidget* window, const QRectF& rect);
 QSizeF ZoomedClientSize(const QWidget* window);
 // Units to pixels at the content zoom now shown.
 int ToPixels(double units);
+// Pixels to units at the content zoom now shown (not rounded).
+double ToUnits(double pixels);
 
 // A widget's minimum and maximum sizes in units, whether or not the keeper has scaled them
 // yet (a widget made while zoomed has its units until it is first shown).

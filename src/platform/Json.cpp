@@ -836,6 +836,34 @@ QString TextFromUtf8(const char* str, size_t length)
     return QString::fromUtf8(str, qsizetype(length));
 }
 
+// A lone surrogate of a file name's byte (U+DC80 to U+DCFF, FileNames.h) as the reader
+// hands it over: the three bytes its escape becomes. The reader takes no such bytes
+// from the text itself (they are not UTF-8), so they come from an escape.
+bool HoldsNameByte(const char* str, size_t length)
+{
+    for (size_t i = 0; i + 2 < length; ++i)
+        if (uchar(str[i]) == 0xED && (uchar(str[i + 1]) == 0xB2 || uchar(str[i + 1]) == 0xB3))
+            return true;
+    return false;
+}
+
+// The text with each such escape as its lone surrogate.
+QString TextKeepingNameBytes(const char* str, size_t length)
+{
+    QString text;
+    size_t from = 0;
+    for (size_t i = 0; i + 2 < length; ++i) {
+        if (uchar(str[i]) != 0xED || (uchar(str[i + 1]) != 0xB2 && uchar(str[i + 1]) != 0xB3))
+            continue;
+        text += TextFromUtf8(str + from, i - from);
+        text += QChar(char16_t(0xD000 | ((uchar(str[i + 1]) & 0x3F) << 6) | (uchar(str[i + 2]) & 0x3F)));
+        i += 2;
+        from = i + 1;
+    }
+    text += TextFromUtf8(str + from, length - from);
+    return text;
+}
+
 // Member names and short texts repeat throughout a list of records; sharing one
 // QString (or one name slot) for each repeat saves an allocation and a conversion. A
 // direct-mapped cache: one hash and one comparison per lookup, a miss simply replaces
@@ -945,7 +973,10 @@ private:
 // their container's block, sized exactly, when it closes.
 class DomBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, DomBuilder> {
 public:
-    explicit DomBuilder(size_t inputSize) : FTexts(inputSize), FNameSlots(inputSize) {}
+    DomBuilder(size_t inputSize, JsonNameBytes names)
+        : FTexts(inputSize), FNameSlots(inputSize), FKeepNameBytes(names == JsonNameBytes::Keep)
+    {
+    }
 
     bool TooDeep = false;
 
@@ -977,7 +1008,10 @@ public:
     bool String(const char* str, rapidjson::SizeType length, bool)
     {
         JsonValue* slot = FValues.Push();
-        if (!JsonAccess::MakeLatin1String(slot, str, length)) {
+        if (FKeepNameBytes && HoldsNameByte(str, length)) {
+            new (slot) JsonValue();
+            JsonAccess::MakeString(slot, TextKeepingNameBytes(str, length));
+        } else if (!JsonAccess::MakeLatin1String(slot, str, length)) {
             new (slot) JsonValue();
             JsonAccess::MakeString(slot, Text(str, length));
         }
@@ -1042,6 +1076,7 @@ private:
     int FDepth = 0;
     ShortCache<QString> FTexts;
     ShortCache<NameSlot> FNameSlots;
+    bool FKeepNameBytes = false;
 };
 
 }  // namespace
@@ -1049,7 +1084,7 @@ private:
 namespace {
 
 // Reads the text in place: `text` may be changed and ends in a zero byte at `size`.
-JsonValue ParseInPlace(char* text, size_t size)
+JsonValue ParseInPlace(char* text, size_t size, JsonNameBytes names)
 {
     if (size >= 3 && uchar(text[0]) == 0xEF && uchar(text[1]) == 0xBB && uchar(text[2]) == 0xBF) {
         text += 3;
@@ -1062,7 +1097,7 @@ JsonValue ParseInPlace(char* text, size_t size)
 
     rapidjson::InsituStringStream stream(text);
     rapidjson::Reader reader;
-    DomBuilder builder(readable);
+    DomBuilder builder(readable, names);
     const rapidjson::ParseResult result =
         reader.Parse<rapidjson::kParseInsituFlag | rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag
                      | rapidjson::kParseValidateEncodingFlag>(stream, builder);
@@ -1092,21 +1127,21 @@ JsonValue ParseInPlace(char* text, size_t size)
 // them, so the text it reads ends in more than one zero byte.
 constexpr size_t kZeroTail = 4;
 
-JsonValue JsonValue::Parse(const QByteArray& utf8)
+JsonValue JsonValue::Parse(const QByteArray& utf8, JsonNameBytes names)
 {
     const size_t size = size_t(utf8.size());
     std::unique_ptr<char[]> copy(new char[size + kZeroTail]);
     std::memcpy(copy.get(), utf8.constData(), size);
     std::memset(copy.get() + size, 0, kZeroTail);
-    return ParseInPlace(copy.get(), size);
+    return ParseInPlace(copy.get(), size, names);
 }
 
-JsonValue JsonValue::Parse(const QString& text)
+JsonValue JsonValue::Parse(const QString& text, JsonNameBytes names)
 {
     QByteArray utf8 = text.toUtf8();  // a fresh array of our own
     const size_t size = size_t(utf8.size());
     utf8.append(qsizetype(kZeroTail - 1), '\0');  // with its own ending zero: kZeroTail
-    return ParseInPlace(utf8.data(), size);
+    return ParseInPlace(utf8.data(), size, names);
 }
 
 // ---- writing ---------------------------------------------------------------
@@ -1189,7 +1224,7 @@ char* PutHexEscape(char* p, char16_t c)
     return p + 6;
 }
 
-void PutString(Output& out, QStringView text, bool asciiOnly)
+void PutString(Output& out, QStringView text, bool asciiOnly, bool keepNameBytes = false)
 {
     const qsizetype n = text.size();
     const char16_t* s = text.utf16();
@@ -1214,6 +1249,10 @@ void PutString(Output& out, QStringView text, bool asciiOnly)
         const bool high = QChar::isHighSurrogate(c);
         const bool pair = high && i + 1 < n && QChar::isLowSurrogate(s[i + 1]);
         const bool lone = QChar::isSurrogate(c) && !pair;
+        if (lone && keepNameBytes && c >= 0xDC80 && c <= 0xDCFF) {
+            p = PutHexEscape(p, c);  // a file name's byte that is not UTF-8 (JsonNameBytes::Keep)
+            continue;
+        }
         if (asciiOnly) {
             if (lone) {
                 p = PutHexEscape(p, 0xFFFD);
@@ -1260,7 +1299,7 @@ struct JsonWriter {
 
     // Writes the tree without recursion: one frame per open array or object. With a
     // sink, the text goes there in pieces of about kPieceBytes.
-    static void Write(const JsonValue& root, Output& out, bool pretty, bool asciiOnly,
+    static void Write(const JsonValue& root, Output& out, bool pretty, bool asciiOnly, bool keepNameBytes,
                       const JsonValue::TPieceSink* sink = nullptr)
     {
         struct Frame {
@@ -1276,7 +1315,7 @@ struct JsonWriter {
                 out.Put(value->IsObject() ? '{' : '[');
                 open.push_back({JsonAccess::Items(*value), 0});
             } else {
-                Scalar(*value, out, asciiOnly);
+                Scalar(*value, out, asciiOnly, keepNameBytes);
             }
             while (!open.empty() && open.back().Next == open.back().Items->Count) {
                 const Frame done = open.back();
@@ -1297,7 +1336,7 @@ struct JsonWriter {
                 out.Blanks(qsizetype(open.size()) * 2);
             }
             if (frame.Items->Object) {
-                PutString(out, NameText(frame.Items->Names()[frame.Next]), asciiOnly);
+                PutString(out, NameText(frame.Items->Names()[frame.Next]), asciiOnly, keepNameBytes);
                 if (pretty)
                     out.Put(": ", 2);
                 else
@@ -1308,7 +1347,7 @@ struct JsonWriter {
         }
     }
 
-    static void Scalar(const JsonValue& value, Output& out, bool asciiOnly)
+    static void Scalar(const JsonValue& value, Output& out, bool asciiOnly, bool keepNameBytes)
     {
         switch (value.Kind()) {
         case JsonKind::Null:
@@ -1336,9 +1375,9 @@ struct JsonWriter {
                 char16_t text[JsonAccess::kInline];
                 for (int i = 0; i < length; ++i)
                     text[i] = uchar(latin1[i]);
-                PutString(out, QStringView(text, length), asciiOnly);
+                PutString(out, QStringView(text, length), asciiOnly, keepNameBytes);
             } else {
-                PutString(out, JsonAccess::HeapView(value), asciiOnly);
+                PutString(out, JsonAccess::HeapView(value), asciiOnly, keepNameBytes);
             }
             return;
         }
@@ -1354,17 +1393,17 @@ struct JsonWriter {
 
 }  // namespace
 
-void JsonValue::Write(QByteArray& out, bool pretty, bool asciiOnly) const
+void JsonValue::Write(QByteArray& out, bool pretty, bool asciiOnly, JsonNameBytes names) const
 {
     Output output(out);
-    JsonWriter::Write(*this, output, pretty, asciiOnly);
+    JsonWriter::Write(*this, output, pretty, asciiOnly, names == JsonNameBytes::Keep);
 }
 
 void JsonValue::WriteCompact(const TPieceSink& sink) const
 {
     QByteArray piece;
     Output output(piece);
-    JsonWriter::Write(*this, output, false, true, &sink);
+    JsonWriter::Write(*this, output, false, true, false, &sink);
     output.Spill(sink);
 }
 
@@ -1375,10 +1414,10 @@ QByteArray JsonValue::ToCompact() const
     return out;
 }
 
-QByteArray JsonValue::ToIndented(bool asciiOnly) const
+QByteArray JsonValue::ToIndented(bool asciiOnly, JsonNameBytes names) const
 {
     QByteArray out;
-    Write(out, true, asciiOnly);
+    Write(out, true, asciiOnly, names);
     return out;
 }
 

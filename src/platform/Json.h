@@ -38,6 +38,15 @@ public:
 
 enum class JsonKind : unsigned char { Null, Bool, Number, String, Array, Object };
 
+// A file name's bytes that are not UTF-8 are held in a text as the lone surrogates U+DC80
+// to U+DCFF (platform/FileNames.h). Replace, the default, writes every lone surrogate as
+// U+FFFD, which any JSON reader takes, and reads an escaped one as replacement
+// characters. Keep writes
+// those of U+DC80 to U+DCFF as their escapes (\uDCE9) and reads such an escape back as
+// itself, so that such a name comes back from the program's own files byte for byte;
+// any other lone surrogate still becomes U+FFFD. A text without them is the same either way.
+enum class JsonNameBytes : unsigned char { Replace, Keep };
+
 class JsonValue {
 public:
     // Arrays and objects the reader accepts inside one another.
@@ -99,14 +108,15 @@ public:
     // Reading. Skips a UTF-8 byte-order mark at the start of the text (only there: a
     // U+FEFF inside a string stays); raises EJsonError on any fault, nesting deeper
     // than kMaxDepth included.
-    static JsonValue Parse(const QByteArray& utf8);
-    static JsonValue Parse(const QString& text);
+    static JsonValue Parse(const QByteArray& utf8, JsonNameBytes names = JsonNameBytes::Replace);
+    static JsonValue Parse(const QString& text, JsonNameBytes names = JsonNameBytes::Replace);
 
     // Writing. Compact: no blanks, every character below 32 or above 127 as \uXXXX
     // (upper-case hex) except \b \t \n \f \r. Indented: two blanks per level. A lone
-    // surrogate, which no JSON reader takes back, is written as U+FFFD.
+    // surrogate, which not every JSON reader takes back, is written as U+FFFD (but see
+    // JsonNameBytes).
     QByteArray ToCompact() const;
-    QByteArray ToIndented(bool asciiOnly = true) const;
+    QByteArray ToIndented(bool asciiOnly = true, JsonNameBytes names = JsonNameBytes::Replace) const;
     QString ToCompactText() const { return QString::fromLatin1(ToCompact()); }
     // The compact text handed to the sink in pieces, one after another, so that a large
     // document is never held as one text (to hash it, for one).
@@ -131,7 +141,7 @@ private:
     }
     void ReleaseSlow() noexcept;
     Block* Grow();
-    void Write(QByteArray& out, bool pretty, bool asciiOnly) const;
+    void Write(QByteArray& out, bool pretty, bool asciiOnly, JsonNameBytes names = JsonNameBytes::Replace) const;
 
     union {
         Block* FItems;          // arrays and objects

@@ -297,6 +297,42 @@ TEST(ProfileText, ReceivedRecordsAndMemoryOnlyStateAreNotWritten)
     EXPECT_EQ(p.ToText().toStdString(), FixtureText().toStdString());
 }
 
+// A file whose name is not UTF-8 (its text holds the byte 0xE9 as U+DC80 + 0x69) keeps
+// its bytes through the profile's text, so that it opens from Recent, Favorites or a
+// collection; a name that is UTF-8 is written as it always was, and a text written
+// before, with U+FFFD in the name, still reads.
+TEST(ProfileText, ANameThatIsNotUtf8KeepsItsBytesAndOthersTheirText)
+{
+    const QString odd = QStringLiteral("Caf") + QChar(0xDC80 + 0xE9 - 0x80) + QStringLiteral(".txt");
+    const QString cafe = QStringLiteral("Caf\u00E9.txt");
+    TDocProfile p;
+    p.Recent = {Doc(R1, odd, 0), Doc(R1, cafe, 0)};
+    p.Favorites = {Doc(R1, odd, 0)};
+    TDocCollection collection;
+    collection.Id = QStringLiteral("{C0000000-0000-0000-0000-000000000001}");
+    collection.Items = {Doc(R1, odd, 0)};
+    p.Collections = {collection};
+    const QString text = p.ToText();
+    EXPECT_TRUE(text.contains(QStringLiteral(R"("path": "Caf\uDCE9.txt")"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral(R"("path": "Caf\u00E9.txt")"))) << text.toStdString();
+    TDocProfile read;
+    read.FromText(text);
+    ASSERT_EQ(read.Recent.size(), 2);
+    EXPECT_EQ(read.Recent[0].RelPath, odd);
+    EXPECT_EQ(read.Recent[1].RelPath, cafe);
+    ASSERT_EQ(read.Favorites.size(), 1);
+    EXPECT_EQ(read.Favorites[0].RelPath, odd);
+    ASSERT_EQ(read.Collections.size(), 1);
+    ASSERT_EQ(read.Collections[0].Items.size(), 1);
+    EXPECT_EQ(read.Collections[0].Items[0].RelPath, odd);
+    EXPECT_EQ(read.ToText(), text);
+
+    TDocProfile older;
+    older.FromText(QString(text).replace(QStringLiteral("\\uDCE9"), QStringLiteral("\\uFFFD")));
+    ASSERT_EQ(older.Recent.size(), 2);
+    EXPECT_EQ(older.Recent[0].RelPath, QStringLiteral("Caf\uFFFD.txt"));
+}
+
 TEST(ProfileText, ComputerRunsAreWrittenOnlyWhenThereAreSome)
 {
     TDocProfile p;

@@ -77,13 +77,24 @@ TEST_F(SettingsColumnsTest, TwoColumnsFrom654WideAndStackedBelow)
     EXPECT_EQ(page.Cols->Right()->y(), 60);
     EXPECT_EQ(page.Cols->Right()->findChildren<QWidget*>().first()->y(), 12);
     EXPECT_EQ(page.Cols->Box()->height(), 60 + 12 + 80);
-    // The splitter shows its handle again whenever a column comes back into view; stacked,
-    // the handle takes no room from the lower column, whose end stays in view.
+    // The splitter shows its handle again whenever a column comes back into view or the
+    // page is shown again; stacked, the handle stays hidden (shown, it would lie over the
+    // foot of the upper column) and takes no room from the lower column, whose end stays in view.
     page.Cols->Right()->hide();
     page.Cols->Right()->show();
     QCoreApplication::processEvents();
+    EXPECT_FALSE(page.Cols->Splitter()->isVisible());
+    page.Scroll->hide();
+    page.Scroll->show();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(page.Cols->Splitter()->isVisible());
     EXPECT_EQ(page.Cols->Right()->height(), 12 + 80);
     EXPECT_EQ(page.Cols->Right()->geometry().bottom() + 1, 60 + 12 + 80);
+    // Wide again, the handle is back between the columns.
+    page.Scroll->resize(700, 300);
+    page.Cols->Relayout();
+    EXPECT_TRUE(page.Cols->Splitter()->isVisible());
+    EXPECT_EQ(page.Cols->Splitter()->geometry(), QRect(page.Cols->Left()->width(), 0, 14, page.Cols->Left()->height()));
 }
 
 TEST_F(SettingsColumnsTest, TheSplitKeepsTheColumnsAtLeast320Wide)

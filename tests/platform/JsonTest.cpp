@@ -315,6 +315,32 @@ TEST(JsonText, ALoneSurrogateIsWrittenAsTheReplacementCharacter)
     EXPECT_EQ(JsonValue::Parse(v.ToIndented(false)).At(0).Text(), mended);
 }
 
+// A file name's bytes that are not UTF-8, held as U+DC80 + byte - 0x80: with Keep they are
+// written as their escapes and read back as themselves; other lone surrogates and every
+// other text are written as without it, and a text written without it reads the same.
+TEST(JsonText, KeptNameBytesComeBackAndNothingElseChanges)
+{
+    const QString odd = QStringLiteral("Caf") + QChar(0xDCE9) + QStringLiteral(".txt ") + QChar(0xDC80) + QChar(0xDCFF);
+    const QString others = QStringLiteral("Caf\u00E9 ") + QChar(0xDE00) + QChar(0xDC7F) + QStringLiteral(" 😀");
+    JsonValue v = JsonValue::Array();
+    v.Append(JsonValue::String(odd));
+    v.Append(JsonValue::String(others));
+    const QByteArray kept = v.ToIndented(true, JsonNameBytes::Keep);
+    EXPECT_TRUE(kept.contains(R"("Caf\uDCE9.txt \uDC80\uDCFF")")) << kept.toStdString();
+    EXPECT_TRUE(kept.contains(R"("Caf\u00E9 \uFFFD\uFFFD \uD83D\uDE00")")) << kept.toStdString();
+    for (const QByteArray& text : {kept, v.ToIndented(false, JsonNameBytes::Keep)}) {
+        const JsonValue back = JsonValue::Parse(text, JsonNameBytes::Keep);
+        EXPECT_EQ(back.At(0).Text(), odd) << text.toStdString();
+        EXPECT_EQ(back.At(1).Text(), QStringLiteral("Caf\u00E9 ") + QChar(0xFFFD) + QChar(0xFFFD) + QStringLiteral(" 😀"));
+    }
+    // Without Keep, as before: replacement characters, written or read.
+    for (const QString& text : {JsonValue::Parse(kept).At(0).Text(),
+                                JsonValue::Parse(v.ToCompact(), JsonNameBytes::Keep).At(0).Text()}) {
+        EXPECT_TRUE(text.startsWith(QStringLiteral("Caf") + QChar(0xFFFD)));
+        EXPECT_FALSE(text.contains(QChar(0xDCE9)) || text.contains(QChar(0xDC80)));
+    }
+}
+
 TEST(JsonText, AZeroByteIsAFaultWhereverItStands)
 {
     for (const QByteArray& text : {QByteArray("[1]\0[2]", 7), QByteArray("[\"a\0b\"]", 7), QByteArray("\0", 1),

@@ -13,6 +13,7 @@
 #include "documents/page/DocsPage.h"
 #include "documents/page/DocsPageInstall.h"
 #include "documents/page/DocsPageRules.h"
+#include "documents/page/DocsPathRules.h"
 #include "documents/page/DocsRowModel.h"
 #include "documents/page/collections/DocsAskBar.h"
 #include "documents/page/panes/DocsPreview.h"
@@ -734,6 +735,41 @@ QStringList DocsLayoutFaults(TDocsPage& page, bool roomy, bool sortRoom, int tit
     return faults;
 }
 
+// The sort buttons of a listing that has them (a search, a folder's files): all four shown
+// with their whole captions, inside the list's column and clear of its title row's title
+// and other buttons; the title beside them shows at least its first word.
+QStringList SortButtonFaults(TDocsPage& page)
+{
+    const TDocsControls& ui = page.Ui();
+    if (!ui.SortBox->isVisible())
+        return {QStringLiteral("no sort buttons")};
+    QStringList faults;
+    const auto inList = [&](const QWidget* widget) { return QRect(widget->mapTo(ui.Mid, QPoint(0, 0)), widget->size()); };
+    for (int i = 0; i < ui.SortBtns.size(); ++i) {
+        QPushButton* button = ui.SortBtns[i];
+        const QString caption = SortButtonCaption(i, page.Profile().SortBy, page.Profile().SortDesc);
+        const QRect at = inList(button);
+        if (!button->isVisible())
+            faults << QStringLiteral("the sort button %1 is hidden").arg(caption);
+        else if (button->text() != caption)
+            faults << QStringLiteral("the sort button %1 reads %2").arg(caption, button->text());
+        else if (!ui.Mid->rect().contains(at) || button->visibleRegion().boundingRect() != button->rect())
+            faults << QStringLiteral("the sort button %1 is cut off").arg(caption);
+        for (const QWidget* other : {static_cast<QWidget*>(ui.ListTitle), static_cast<QWidget*>(ui.ViewBtn),
+                                     static_cast<QWidget*>(ui.PreviewBtn), static_cast<QWidget*>(ui.TileMinus),
+                                     static_cast<QWidget*>(ui.TilePlus), static_cast<QWidget*>(ui.CollSortBtn)})
+            if (other->isVisible() && inList(other).intersects(at))
+                faults << QStringLiteral("the sort button %1 lies over %2")
+                              .arg(caption, other == ui.ListTitle ? QStringLiteral("the title")
+                                                                  : static_cast<const QAbstractButton*>(other)->text());
+    }
+    // (Where they stand in a row of their own, the title's room is the other buttons' matter.)
+    const QString firstWord = page.ListTitle().section(QLatin1Char(' '), 0, 0);
+    if (ui.SortBox->parentWidget() == ui.ListRow && !ui.ListTitle->text().startsWith(firstWord))
+        faults << QStringLiteral("the title beside the sort buttons reads ") + ui.ListTitle->text();
+    return faults;
+}
+
 // The Documents page in each view, with the recent documents, a search, a collection and a
 // folder picked in the tree, with the preview pane and the tree, in every look and at every
 // size: nothing cut, no column gone without its handle, and the list keeps its room first.
@@ -774,8 +810,11 @@ TEST_F(WindowFitTest, TheDocumentsPageKeepsTheListsRoomAndFoldsItsSideColumnsInE
                     // (Zoomed in, the header's buttons take much of the width a title needs: at
                     // 150 % its first word, at 200 % what is left.)
                     const int titleLeast = !*size.Zoom ? 6 : QByteArray(size.Zoom) == "Zoom=150\n" ? 5 : 0;
+                    const bool sorted = QLatin1String(name) == QLatin1String("search") ||
+                                        QLatin1String(name) == QLatin1String("tree folder");
                     const auto faults = [&] {
-                        return CutTexts(&form) + DocsLayoutFaults(*page, roomy, roomy && view == dvDetails, titleLeast);
+                        return CutTexts(&form) + DocsLayoutFaults(*page, roomy, roomy && view == dvDetails, titleLeast) +
+                               (sorted ? SortButtonFaults(*page) : QStringList());
                     };
                     WaitUntil([&] { return faults().isEmpty(); }, 2000);
                     EXPECT_TRUE(faults().isEmpty()) << faults().join(QStringLiteral(" | ")).toStdString() << " in " << state;

@@ -77,6 +77,7 @@ struct TDocsControls {
     QPushButton* FavTilePlus = nullptr;
     QWidget* SortBox = nullptr;
     QList<QPushButton*> SortBtns;
+    QWidget* SortRow = nullptr;  // the sort buttons' own row under the title, where its row has no room
     QPushButton* CollSortBtn = nullptr;
     QPushButton* PreviewBtn = nullptr;
 

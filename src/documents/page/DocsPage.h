@@ -286,6 +286,8 @@ private:
     // Takes the Settings section's hook away when no leader page is left (the page's end).
     void ForgetSettingsHook();
     void FitSortButtons();
+    void GridSortButtons();
+    void PutSortButtons(bool ownRow, int perRow);
     void WatchSplitters();
 
     TPageHost FHost;

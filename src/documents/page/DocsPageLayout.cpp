@@ -450,6 +450,7 @@ QWidget* TDocsPage::BuildMiddle()
     FUi.CollSortBtn->hide();
     connect(FUi.CollSortBtn, &QPushButton::clicked, this, [this] { CollSort().SortButtonClick(); });
     Search().BuildSortBox(FUi.ListRow);
+    GridSortButtons();
     FUi.TileMinus = MakeButton(FUi.ListRow, QStringLiteral("\u2212"), kTileMinusHint, 0, 26);
     FUi.TilePlus = MakeButton(FUi.ListRow, QStringLiteral("+"), kTilePlusHint, 0, 26);
     FUi.ViewBtn = MakeButton(FUi.ListRow, QString(),
@@ -471,6 +472,13 @@ QWidget* TDocsPage::BuildMiddle()
     AddHeaderButton(head, FUi.ViewBtn, 6);
     AddHeaderButton(head, FUi.PreviewBtn, 6);
     column->addWidget(FUi.ListRow);
+    // Where the title row has no room for the sort buttons they stand in a row of their own
+    // under it, right-aligned (FitSortButtons moves them).
+    FUi.SortRow = new QWidget(mid);
+    FUi.SortRow->setObjectName(QStringLiteral("SortRow"));
+    Bare(new QHBoxLayout(FUi.SortRow))->addStretch(1);
+    FUi.SortRow->hide();
+    column->addWidget(FUi.SortRow);
     for (QWidget* watched : {FUi.ListRow, static_cast<QWidget*>(FUi.ViewBtn), static_cast<QWidget*>(FUi.PreviewBtn),
                              static_cast<QWidget*>(FUi.CollSortBtn), static_cast<QWidget*>(FUi.TileMinus)})
         watched->installEventFilter(this);

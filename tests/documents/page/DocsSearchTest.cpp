@@ -371,7 +371,7 @@ TEST_F(DocsSearchTest, PathsReferencesAndFavorites)
     EXPECT_FALSE(page.Search().TidyFavorites());
 }
 
-TEST_F(DocsSearchTest, TheSortButtonsFitBesideTheListButtonsOrGiveWay)
+TEST_F(DocsSearchTest, TheSortButtonsFitBesideTheListButtonsOrTakeARowUnderThem)
 {
     TDocsPage& page = Loaded();
     page.resize(1400, 800);
@@ -387,18 +387,20 @@ TEST_F(DocsSearchTest, TheSortButtonsFitBesideTheListButtonsOrGiveWay)
         WaitFor([] { return false; }, 100);
         EXPECT_EQ(page.Ui().Tree->isVisible(), tree) << width;
         const QList<QPushButton*> buttons = page.Ui().SortBtns;
-        if (page.Ui().SortBox->isHidden()) {
-            EXPECT_LE(width, 800);
-            continue;
-        }
-        // Beside one another and left of the view button, "Name", "Date" and "Size" whole.
+        ASSERT_TRUE(page.Ui().SortBox->isVisible()) << width;
+        // Beside one another with their whole captions, left of the view button in the
+        // title row, or in a row of their own under it.
         for (int i = 1; i < 4; ++i) {
-            EXPECT_LE(rightOf(buttons[i - 1]), leftOf(buttons[i])) << width;
+            if (buttons[i - 1]->y() == buttons[i]->y())
+                EXPECT_LE(rightOf(buttons[i - 1]), leftOf(buttons[i])) << width;
             EXPECT_FALSE(buttons[i]->text().contains(QChar(0x2026))) << width;
         }
-        EXPECT_LE(rightOf(buttons[3]), leftOf(page.ViewButton(false))) << width;
-        if (width >= 1400) {
-            EXPECT_EQ(buttons[0]->text(), QStringLiteral("Best match"));
-        }
+        EXPECT_EQ(buttons[0]->text(), QStringLiteral("Best match")) << width;
+        if (page.Ui().SortBox->parentWidget() == page.Ui().ListRow)
+            EXPECT_LE(rightOf(buttons[3]), leftOf(page.ViewButton(false))) << width;
+        else
+            EXPECT_GE(page.Ui().SortBox->mapTo(&page, QPoint(0, 0)).y(),
+                      page.Ui().ListRow->mapTo(&page, QPoint(0, page.Ui().ListRow->height())).y())
+                << width;
     }
 }

@@ -111,6 +111,36 @@ TEST(DocsSidesRules, SortButtonsAre94WideOnAWideListAnd64OnANarrowOne)
         EXPECT_EQ(SortKeyIndex(QString::fromLatin1(key)), index) << key;
 }
 
+// Beside the title while it keeps its room and each button its caption's width; else in a
+// row of their own, and in two rows of two where even that is too narrow.
+TEST(DocsSidesRules, TheSortButtonsMoveUnderTheTitleRatherThanCutItOrTheirCaptions)
+{
+    struct Case {
+        double Beside, Whole;
+        int Least;
+        bool OwnRow;
+        int Width, PerRow;
+    };
+    const Case cases[] = {
+        {900, 1100, 64, false, 94, 4},
+        {100 + 4 * 66, 500, 64, false, 64, 4},     // just room beside the title
+        {100 + 4 * 66 - 1, 500, 64, true, 94, 4},  // one unit less: a row of their own
+        {300, 300, 64, true, 73, 4},               // a quarter of the row each
+        {300, 300, 90, true, 94, 2},               // four of 90 do not fit in 300
+        {400, 600, 110, true, 110, 4},             // wide captions keep their width
+        {100 + 4 * 112, 600, 110, false, 110, 4},
+    };
+    for (const Case& c : cases) {
+        const TSortPlace place = PlaceSortButtons(c.Beside, c.Whole, c.Least);
+        const std::string at = std::to_string(c.Beside) + " of " + std::to_string(c.Whole) + " least " +
+                               std::to_string(c.Least);
+        EXPECT_EQ(place.OwnRow, c.OwnRow) << at;
+        EXPECT_EQ(place.Width, c.Width) << at;
+        EXPECT_EQ(place.PerRow, c.PerRow) << at;
+        EXPECT_LE(place.PerRow * (place.Width + 2), c.OwnRow ? c.Whole : c.Beside - kListTitleLeast) << at;
+    }
+}
+
 class DocsSidesTest : public DocsPageFixture {
 protected:
     static QString Stored(const char* key)

@@ -84,9 +84,7 @@ void TDocsPreviewPane::SyncPreview()
     double least = kListLeastHeight + (shown ? kPaneLeastHeight + kSplitHandle : 0);
     if (FPage.FUi.List->isHidden() && FPage.FUi.Checklist) {
         const QWidget* checklist = FPage.FUi.Checklist;
-        const double perUnit = ToPixels(1000) / 1000.0;
-        least = std::max({least, double(MinimumSizeUnits(checklist).height()),
-                          perUnit > 0 ? checklist->minimumHeight() / perUnit : 0.0});
+        least = std::max({least, double(MinimumSizeUnits(checklist).height()), ToUnits(checklist->minimumHeight())});
     }
     const QSize min = MinimumSizeUnits(FPage.FUi.MidSplit);
     const QSize max = MaximumSizeUnits(FPage.FUi.MidSplit);

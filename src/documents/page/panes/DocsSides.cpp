@@ -14,6 +14,8 @@
 #include "documents/page/DocsPathRules.h"
 
 #include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLayout>
 #include <QListView>
 #include <QPushButton>
@@ -250,55 +252,95 @@ void TDocsPage::FitSides()
 
 // ---- the sort buttons ------------------------------------------------------------------------
 
+// The sort buttons stand in a grid in their box, 2 apart and 2 from its left edge: one
+// row of four, or two rows of two where even a row of their own is too narrow for four.
+void TDocsPage::GridSortButtons()
+{
+    delete FUi.SortBox->layout();
+    auto* grid = new QGridLayout(FUi.SortBox);
+    grid->setContentsMargins(2, 0, 0, 0);
+    grid->setSpacing(2);
+    for (int i = 0; i < FUi.SortBtns.size(); ++i)
+        grid->addWidget(FUi.SortBtns[i], 0, i);
+}
+
+// Moves the sort buttons into the list's title row (after the collection's sort button) or
+// into their own row under it, perRow buttons a row.
+void TDocsPage::PutSortButtons(bool ownRow, int perRow)
+{
+    auto* title = static_cast<QHBoxLayout*>(FUi.ListRow->layout());
+    auto* own = static_cast<QHBoxLayout*>(FUi.SortRow->layout());
+    if (auto* grid = qobject_cast<QGridLayout*>(FUi.SortBox->layout())) {
+        int row = 0, column = 0, rows = 0, columns = 0;
+        grid->getItemPosition(grid->indexOf(FUi.SortBtns.last()), &row, &column, &rows, &columns);
+        if (row != (FUi.SortBtns.size() - 1) / perRow) {
+            for (QPushButton* button : FUi.SortBtns)
+                grid->removeWidget(button);
+            for (int i = 0; i < FUi.SortBtns.size(); ++i)
+                grid->addWidget(FUi.SortBtns[i], i / perRow, i % perRow);
+        }
+    }
+    FUi.SortRow->setVisible(ownRow);
+    if (ownRow == (own->indexOf(FUi.SortBox) >= 0))
+        return;
+    if (ownRow) {
+        title->removeWidget(FUi.SortBox);
+        own->addWidget(FUi.SortBox);
+    } else {
+        own->removeWidget(FUi.SortBox);
+        int at = 0;
+        while (at < title->count() && !(title->itemAt(at)->layout() &&
+                                         title->itemAt(at)->layout()->indexOf(FUi.CollSortBtn) >= 0))
+            ++at;
+        title->insertWidget(at + 1, FUi.SortBox);
+    }
+}
+
 void TDocsPage::FitSortButtons()
 {
-    if (!FUi.ListRow || FUi.SortBtns.size() != 4)
+    if (!FUi.ListRow || !FUi.SortRow || FUi.SortBtns.size() != 4)
         return;
     try {
+        if (!FSortWanted) {
+            FUi.SortBox->setVisible(false);
+            FUi.SortRow->setVisible(false);
+            return;
+        }
         if (!FUi.ListRow->isVisible()) {
-            FUi.SortBox->setVisible(FSortWanted);
+            FUi.SortBox->setVisible(true);
             return;
         }
         const double zoom = ContentZoomScale();
         // (4 to spare for the rounding of each button's width to whole pixels)
-        double left = FUi.ListRow->width() / zoom - 4;
+        const double whole = FUi.ListRow->width() / zoom - 4;
+        double beside = whole;
         for (QWidget* other : {static_cast<QWidget*>(FUi.ViewBtn), static_cast<QWidget*>(FUi.PreviewBtn),
                                static_cast<QWidget*>(FUi.TileMinus), static_cast<QWidget*>(FUi.TilePlus),
                                static_cast<QWidget*>(FUi.CollSortBtn)})
             if (other && !other->isHidden())
-                left -= other->width() / zoom + 6;
-        if (!FSortWanted) {
-            FUi.SortBox->setVisible(false);
-            return;
-        }
-        // The widths the captions need: "Name", "Date" or "Size" with its arrow, and all four.
-        int need = 0, needAll = 0;
+                beside -= other->width() / zoom + 6;
+        // The width the captions need: "Best match", or "Name", "Date" or "Size" with its arrow.
+        double need = 0;
         for (int i = 0; i < 4; ++i) {
             QPushButton* button = FUi.SortBtns[i];
             const QFontMetrics metrics = button->fontMetrics();
             const int padding = ButtonTextWidth(button) - metrics.horizontalAdvance(button->text());
             const QString caption = SortKeys()[i].Caption + (i > 0 ? QStringLiteral(" \u2193") : QString());
-            const int width = padding + metrics.horizontalAdvance(caption);
-            needAll = std::max(needAll, width);
-            if (i > 0)
-                need = std::max(need, width);
+            need = std::max(need, (padding + metrics.horizontalAdvance(caption)) / zoom);
         }
-        // 64 to 94 wide, and wide enough for the captions where there is room; where even
-        // 64 does not fit beside the other buttons, the title gives its room down to its
-        // least, then "Best match" ends with "..." (its hint says the rest); where "Name", "Date" or
-        // "Size" with its arrow would not fit, the buttons give way altogether.
-        const int width =
-            SortButtonWidth(left, std::clamp(int(std::ceil(needAll / zoom)), 64, 94), kListTitleNarrowest);
-        const bool room = width * zoom >= need;
-        FUi.SortBox->setVisible(room);
-        if (!room)
-            return;
+        const TSortPlace place = PlaceSortButtons(beside, whole, std::max(64, int(std::ceil(need))));
+        PutSortButtons(place.OwnRow, place.PerRow);
         const auto fix = [](QWidget* widget, int units) {
             SetSizeUnits(widget, units, MinimumSizeUnits(widget).height(), units, MaximumSizeUnits(widget).height());
         };
-        fix(FUi.SortBox, (width + 2) * 4);
+        fix(FUi.SortBox, (place.Width + 2) * place.PerRow);
         for (QPushButton* button : FUi.SortBtns)
-            fix(button, width);
+            fix(button, place.Width);
+        if (place.OwnRow) {
+            const int height = MinimumSizeUnits(FUi.ListRow).height() * (place.PerRow == 4 ? 1 : 2);
+            SetSizeUnits(FUi.SortRow, 0, height, QWIDGETSIZE_MAX, height);
+        }
+        FUi.SortBox->setVisible(true);
         FSearchPart->UpdateSortButtons();
     } catch (const std::exception& e) {
         WriteLog(QStringLiteral("Documents: fitting the sort buttons: ") + QString::fromUtf8(e.what()));

@@ -72,8 +72,20 @@ TFoldResult FoldSideColumns(const TFoldInput& input)
 
 int SortButtonWidth(double left, int least, double titleLeast)
 {
-    const int width = std::clamp(int(std::floor((left - std::max(90.0, titleLeast)) / 4)) - 2, least, 94);
+    const int width = std::clamp(int(std::floor((left - std::max(90.0, titleLeast)) / 4)) - 2, least, std::max(94, least));
     return std::min(width, int(std::floor((left - titleLeast) / 4)) - 2);
+}
+
+TSortPlace PlaceSortButtons(double beside, double whole, int least)
+{
+    TSortPlace place;
+    place.Width = SortButtonWidth(beside, least, kListTitleLeast);
+    if (place.Width >= least)
+        return place;
+    place.OwnRow = true;
+    place.PerRow = whole >= 4 * (least + 2) ? 4 : 2;
+    place.Width = std::clamp(int(std::floor(whole / place.PerRow)) - 2, least, std::max(94, least));
+    return place;
 }
 
 }  // namespace pelidor

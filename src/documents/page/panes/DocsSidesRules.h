@@ -69,15 +69,27 @@ struct TPreviewPick {
 TPreviewPick PreviewOfRow(const TPreviewRowInput& row);
 
 // The width of each of the four sort buttons, where left is what the list's top row has
-// beside its other buttons (units) and least the width their captions ask (64 to 94):
-// a quarter of what is left after 90 for the title, minus 2, from least up to 94; less
-// than least only where even that does not fit beside the other buttons and the title's
-// own least room (titleLeast).
+// beside its other buttons (units) and least the width their captions ask (at least 64):
+// a quarter of what is left after 90 for the title, minus 2, from least up to 94 (or least
+// when that is more); less than least only where even that does not fit beside the other
+// buttons and the title's own least room (titleLeast).
 int SortButtonWidth(double left, int least, double titleLeast = 0);
 // The list's title keeps this much room (units) beside the buttons of its row: a short title
 // whole, a longer one its first words; the tile-size buttons give way before it, and the
-// sort buttons take it down to the narrowest before they give way.
+// sort buttons move to a row of their own before they take it.
 constexpr double kListTitleLeast = 100;
-constexpr double kListTitleNarrowest = 70;
+
+// Where the four sort buttons stand and how wide each is (units). beside: what the list's
+// title row leaves beside its other buttons; whole: the row's whole width; least: the
+// width their captions ask (at least 64). They stand in the title row while each gets
+// least there and the title keeps kListTitleLeast; else in a row of their own under the
+// title, right-aligned, a quarter of that row each, from least up to 94; where even that
+// row is too narrow for four of least, in two rows of two.
+struct TSortPlace {
+    bool OwnRow = false;
+    int Width = 0;
+    int PerRow = 4;
+};
+TSortPlace PlaceSortButtons(double beside, double whole, int least);
 
 }  // namespace pelidor
