@@ -259,6 +259,9 @@ void TComputerFilter::Clear()
         cells.clear();
     FHasCells.fill(false);
     FShared.clear();
+    FLowerOf.clear();
+    for (auto& shortOf : FShortOf)
+        shortOf.clear();
 }
 
 void TComputerFilter::StoreText(int row, const QString& text)
@@ -310,21 +313,48 @@ void TComputerFilter::Update(int row)
             FCells[size_t(k)][size_t(row)] = MakeCell(record, TFilterKind(k));
 }
 
+QString TComputerFilter::Shared(const QString& text)
+{
+    const auto it = FShared.constFind(text);
+    if (it != FShared.cend())
+        return it.value();
+    return FShared.insert(text, text).value();
+}
+
+QString TComputerFilter::SharedLower(const QString& text)
+{
+    // Lower-casing goes by the locale: once per distinct text.
+    const auto it = FLowerOf.constFind(text);
+    if (it != FLowerOf.cend())
+        return it.value();
+    return FLowerOf.insert(text, Shared(Lower(text))).value();
+}
+
 TComputerFilter::TCell TComputerFilter::MakeCell(const JsonValue* record, TFilterKind kind)
 {
-    const auto shared = [this](const QString& text) -> QString {
-        const auto it = FShared.constFind(text);
-        if (it != FShared.cend())
-            return it.value();
-        FShared.insert(text, text);
-        return text;
-    };
+    // What ChipValuesOf, ChipTextOf and ChipGroupValueOf give, each read once.
     TCell cell;
-    for (const QString& value : ChipValuesOf(record, kind))
-        cell.Values.append(shared(value));
-    cell.Text = shared(ChipTextOf(record, kind));
-    cell.LowerText = shared(Lower(cell.Text));
-    cell.LowerGroup = shared(Lower(ChipGroupValueOf(record, kind)));
+    if (kind == TFilterKind::fkProblem || kind == TFilterKind::fkRemote) {
+        const QStringList values = ChipValuesOf(record, kind);
+        cell.Group = Shared(values.constFirst());
+        for (qsizetype i = 1; i < values.size(); ++i)
+            cell.More.append(Shared(values[i]));
+        cell.Text = values.size() == 1 ? cell.Group : Shared(values.join(QStringLiteral(", ")));
+    } else if (kind == TFilterKind::fkOs || kind == TFilterKind::fkCpu) {
+        // The short name comes from the member's text alone: made once per distinct text.
+        const QString raw = JStr(record, kind == TFilterKind::fkOs ? u"os" : u"cpu");
+        QHash<QString, QString>& shortOf = FShortOf[kind == TFilterKind::fkOs ? 0 : 1];
+        auto it = shortOf.constFind(raw);
+        if (it == shortOf.cend())
+            it = shortOf.insert(raw, Shared(ChipGroupValueOf(record, kind)));
+        cell.Group = it.value();
+        cell.Text = Shared(TrimText(raw));
+    } else {
+        cell.Group = Shared(ChipGroupValueOf(record, kind));
+        cell.Text = cell.Group;
+    }
+    cell.LowerText = SharedLower(cell.Text);
+    cell.LowerGroup = SharedLower(cell.Group);
     return cell;
 }
 
@@ -408,8 +438,9 @@ bool TComputerFilter::ChipsPass(int row, const TActiveChips& active)
                 matched = !a.Needle.isEmpty() && (cell.LowerText.contains(a.Needle) || cell.LowerGroup.contains(a.Needle));
                 break;
             case TChipMatch::cmGroup:
-                for (const QString& value : cell.Values)
-                    if (SameTextAsciiCase(value, a.Chip->Value)) {
+                matched = SameTextAsciiCase(cell.Group, a.Chip->Value);
+                for (const QString& value : cell.More)
+                    if (matched || SameTextAsciiCase(value, a.Chip->Value)) {
                         matched = true;
                         break;
                     }

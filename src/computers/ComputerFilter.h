@@ -94,7 +94,8 @@ public:
 
 private:
     struct TCell {
-        QStringList Values;  // ChipValuesOf
+        QString Group;       // ChipGroupValueOf: the first of ChipValuesOf
+        QStringList More;    // the rest of ChipValuesOf (most records have none)
         QString Text;        // ChipTextOf
         QString LowerText;   // lower-cased ChipTextOf
         QString LowerGroup;  // lower-cased ChipGroupValueOf
@@ -113,6 +114,9 @@ private:
     using TActiveChips = std::vector<std::vector<TActiveChip>>;
 
     TCell MakeCell(const JsonValue* record, TFilterKind kind);
+    // The one kept copy of a text, and of its lower-cased form.
+    QString Shared(const QString& text);
+    QString SharedLower(const QString& text);
     const TCell& Cell(int row, TFilterKind kind);
     TActiveChips PrepareChips(const QList<TFilterChip>& chips);
     static TByteQuery ToBytes(const TSearchQuery& query);
@@ -128,7 +132,9 @@ private:
     std::vector<bool> FWide;               // the row's text holds a surrogate
     std::array<std::vector<TCell>, FilterKindCount> FCells;
     std::array<bool, FilterKindCount> FHasCells{};
-    QHash<QString, QString> FShared;  // one copy of each distinct text of the cells
+    QHash<QString, QString> FShared;   // one copy of each distinct text of the cells
+    QHash<QString, QString> FLowerOf;  // a cell text and its lower-cased form
+    std::array<QHash<QString, QString>, 2> FShortOf;  // an "os" and a "cpu" text and its group value
 };
 
 }  // namespace pelidor
