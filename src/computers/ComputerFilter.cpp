@@ -9,6 +9,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace pelidor {
 
 namespace {
@@ -241,9 +245,36 @@ bool HasSurrogate(QStringView text)
     return false;
 }
 
+// Whether the word's bytes occur in the text. Sixteen places are tried at once: where the
+// word's first and last bytes both stand, the bytes between are compared.
 bool Holds(const char* text, qsizetype size, const QByteArray& word)
 {
-    return ::memmem(text, size_t(size), word.constData(), size_t(word.size())) != nullptr;
+    const qsizetype length = word.size();
+    const char* bytes = word.constData();
+    if (length <= 1)
+        return length == 0 || std::memchr(text, bytes[0], size_t(size)) != nullptr;
+    if (length > size)
+        return false;
+    qsizetype at = 0;
+#if defined(__SSE2__)
+    const __m128i first = _mm_set1_epi8(bytes[0]);
+    const __m128i last = _mm_set1_epi8(bytes[length - 1]);
+    for (; at + length - 1 + 16 <= size; at += 16) {
+        const __m128i starts = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+        const __m128i ends = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at + length - 1));
+        unsigned mask = unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(starts, first), _mm_cmpeq_epi8(ends, last))));
+        while (mask != 0) {
+            const int bit = __builtin_ctz(mask);
+            if (std::memcmp(text + at + bit + 1, bytes + 1, size_t(length - 2)) == 0)
+                return true;
+            mask &= mask - 1;
+        }
+    }
+#endif
+    for (; at + length <= size; ++at)
+        if (text[at] == bytes[0] && std::memcmp(text + at, bytes, size_t(length)) == 0)
+            return true;
+    return false;
 }
 
 }  // namespace
