@@ -282,7 +282,7 @@ bool Holds(const char* text, qsizetype size, const QByteArray& word)
 void TComputerFilter::Clear()
 {
     FRows.clear();
-    FTexts.clear();
+    FWideTexts.clear();
     FBytes.clear();
     FSpans.clear();
     FWide.clear();
@@ -299,20 +299,26 @@ void TComputerFilter::StoreText(int row, const QString& text)
 {
     // A changed row's bytes go to the end; the old ones stay until the next Build.
     const QByteArray bytes = text.toUtf8();
-    FSpans[size_t(row)] = {FBytes.size(), bytes.size()};
-    FBytes += bytes;
     // The UTF-8 bytes are the one copy of a text; only a text with a surrogate keeps its
-    // UTF-16 form beside them, for the match that reads it.
-    FWide[size_t(row)] = HasSurrogate(text);
-    FTexts[size_t(row)] = FWide[size_t(row)] ? text : QString();
+    // UTF-16 form instead, for the match that reads it (as would one past 4 GB of texts).
+    const bool wide = HasSurrogate(text) || quint64(FBytes.size()) + quint64(bytes.size()) > 0xFFFFFFFFu;
+    FWide[size_t(row)] = wide;
+    if (wide) {
+        FWideTexts.insert(row, text);
+        FSpans[size_t(row)] = {};
+        return;
+    }
+    FWideTexts.remove(row);
+    FSpans[size_t(row)] = {quint32(FBytes.size()), quint32(bytes.size())};
+    FBytes += bytes;
 }
 
 QString TComputerFilter::SearchText(int row) const
 {
     if (FWide[size_t(row)])
-        return FTexts[size_t(row)];
-    const auto [offset, size] = FSpans[size_t(row)];
-    return QString::fromUtf8(FBytes.constData() + offset, size);
+        return FWideTexts.value(row);
+    const TSpan span = FSpans[size_t(row)];
+    return QString::fromUtf8(FBytes.constData() + span.Offset, span.Size);
 }
 
 void TComputerFilter::Build(const JsonValue* computers, TSearchAreas areas)
@@ -323,7 +329,6 @@ void TComputerFilter::Build(const JsonValue* computers, TSearchAreas areas)
         return;
     const int count = computers->Count();
     FRows.reserve(size_t(count));
-    FTexts.resize(size_t(count));
     FSpans.resize(size_t(count));
     FWide.resize(size_t(count));
     FBytes.reserve(qsizetype(count) * 256);
@@ -434,8 +439,8 @@ bool TComputerFilter::TextPasses(int row, const TSearchQuery& query, const TByte
 {
     if (bytes.Wide || FWide[size_t(row)])
         return MatchSearchQuery(SearchText(row), query);
-    const auto [offset, size] = FSpans[size_t(row)];
-    const char* text = FBytes.constData() + offset;
+    const qsizetype size = FSpans[size_t(row)].Size;
+    const char* text = FBytes.constData() + FSpans[size_t(row)].Offset;
     for (const QByteArray& word : bytes.Excludes)
         if (Holds(text, size, word))
             return false;

@@ -126,10 +126,14 @@ private:
 
     TSearchAreas FAreas;
     std::vector<const JsonValue*> FRows;
-    std::vector<QString> FTexts;           // only rows whose text holds a surrogate
-    QByteArray FBytes;                     // the UTF-8 texts, one after another
-    std::vector<std::pair<qsizetype, qsizetype>> FSpans;  // each row's offset and length in FBytes
-    std::vector<bool> FWide;               // the row's text holds a surrogate
+    struct TSpan {
+        quint32 Offset = 0;
+        quint32 Size = 0;
+    };
+    QHash<int, QString> FWideTexts;  // the texts of the wide rows, by row
+    QByteArray FBytes;               // the UTF-8 texts, one after another
+    std::vector<TSpan> FSpans;       // each row's place in FBytes
+    std::vector<bool> FWide;         // the row's text holds a surrogate: kept in FWideTexts
     std::array<std::vector<TCell>, FilterKindCount> FCells;
     std::array<bool, FilterKindCount> FHasCells{};
     QHash<QString, QString> FShared;   // one copy of each distinct text of the cells
