@@ -286,8 +286,8 @@ void TComputerFilter::Clear()
     FBytes.clear();
     FSpans.clear();
     FWide.clear();
-    for (auto& cells : FCells)
-        cells.clear();
+    for (TCellColumn& column : FCells)
+        column = TCellColumn();
     FHasCells.fill(false);
     FShared.clear();
     FLowerOf.clear();
@@ -346,7 +346,7 @@ void TComputerFilter::Update(int row)
     StoreText(row, SearchTextOf(record, FAreas));
     for (int k = 0; k < FilterKindCount; ++k)
         if (FHasCells[size_t(k)])
-            FCells[size_t(k)][size_t(row)] = MakeCell(record, TFilterKind(k));
+            FCells[size_t(k)].Of[size_t(row)] = FCells[size_t(k)].Add(MakeCell(record, TFilterKind(k)));
 }
 
 QString TComputerFilter::Shared(const QString& text)
@@ -394,26 +394,48 @@ TComputerFilter::TCell TComputerFilter::MakeCell(const JsonValue* record, TFilte
     return cell;
 }
 
-const TComputerFilter::TCell& TComputerFilter::Cell(int row, TFilterKind kind)
+int TComputerFilter::TCellColumn::Add(TCell cell)
+{
+    // Equal texts are one shared string: a cell is known by where its two texts are.
+    if (cell.More.isEmpty()) {
+        const std::pair<const void*, const void*> key{cell.Text.constData(), cell.Group.constData()};
+        const auto it = Index.constFind(key);
+        if (it != Index.cend())
+            return it.value();
+        Index.insert(key, int(Cells.size()));
+    }
+    Cells.push_back(std::move(cell));
+    return int(Cells.size()) - 1;
+}
+
+const TComputerFilter::TCellColumn& TComputerFilter::Column(TFilterKind kind)
 {
     const size_t k = size_t(kind);
     if (!FHasCells[k]) {
-        std::vector<TCell>& cells = FCells[k];
-        cells.reserve(FRows.size());
+        TCellColumn& column = FCells[k];
+        column.Of.reserve(FRows.size());
         for (const JsonValue* record : FRows)
-            cells.push_back(MakeCell(record, kind));
+            column.Of.push_back(column.Add(MakeCell(record, kind)));
         FHasCells[k] = true;
     }
-    return FCells[k][size_t(row)];
+    return FCells[k];
 }
 
 TComputerFilter::TActiveChips TComputerFilter::PrepareChips(const QList<TFilterChip>& chips)
 {
-    TActiveChips active(FilterKindCount);
-    for (const TFilterChip& chip : chips)
-        if (chip.Active)
-            active[size_t(chip.Kind)].push_back(
-                {&chip, chip.Match == TChipMatch::cmContains ? Lower(TrimText(chip.Value)) : QString()});
+    TActiveChips active;
+    for (int k = 0; k < FilterKindCount; ++k) {
+        TActiveKind kind;
+        for (const TFilterChip& chip : chips)
+            if (chip.Active && int(chip.Kind) == k)
+                kind.Chips.push_back(
+                    {&chip, chip.Match == TChipMatch::cmContains ? Lower(TrimText(chip.Value)) : QString()});
+        if (kind.Chips.empty() || FRows.empty())
+            continue;
+        kind.Column = &Column(TFilterKind(k));
+        kind.Passes.assign(kind.Column->Cells.size(), -1);
+        active.push_back(std::move(kind));
+    }
     return active;
 }
 
@@ -459,33 +481,39 @@ bool TComputerFilter::TextPasses(int row, const TSearchQuery& query, const TByte
     return false;
 }
 
-bool TComputerFilter::ChipsPass(int row, const TActiveChips& active)
+bool TComputerFilter::CellPasses(const TCell& cell, const std::vector<TActiveChip>& chips)
 {
-    for (int k = 0; k < FilterKindCount; ++k) {
-        const std::vector<TActiveChip>& kindChips = active[size_t(k)];
-        if (kindChips.empty())
-            continue;
-        const TCell& cell = Cell(row, TFilterKind(k));
-        bool matched = false;
-        for (const TActiveChip& a : kindChips) {
-            switch (a.Chip->Match) {
-            case TChipMatch::cmExact: matched = SameTextAsciiCase(cell.Text, a.Chip->Value); break;
-            case TChipMatch::cmContains:
-                matched = !a.Needle.isEmpty() && (cell.LowerText.contains(a.Needle) || cell.LowerGroup.contains(a.Needle));
-                break;
-            case TChipMatch::cmGroup:
-                matched = SameTextAsciiCase(cell.Group, a.Chip->Value);
-                for (const QString& value : cell.More)
-                    if (matched || SameTextAsciiCase(value, a.Chip->Value)) {
-                        matched = true;
-                        break;
-                    }
-                break;
-            }
-            if (matched)
-                break;
+    for (const TActiveChip& a : chips) {
+        switch (a.Chip->Match) {
+        case TChipMatch::cmExact:
+            if (SameTextAsciiCase(cell.Text, a.Chip->Value))
+                return true;
+            break;
+        case TChipMatch::cmContains:
+            if (!a.Needle.isEmpty() && (cell.LowerText.contains(a.Needle) || cell.LowerGroup.contains(a.Needle)))
+                return true;
+            break;
+        case TChipMatch::cmGroup:
+            if (SameTextAsciiCase(cell.Group, a.Chip->Value))
+                return true;
+            for (const QString& value : cell.More)
+                if (SameTextAsciiCase(value, a.Chip->Value))
+                    return true;
+            break;
         }
-        if (!matched)
+    }
+    return false;
+}
+
+bool TComputerFilter::ChipsPass(int row, TActiveChips& active) const
+{
+    // Each distinct cell is matched once per pass; a row only looks its answer up.
+    for (TActiveKind& kind : active) {
+        const int cell = kind.Column->Of[size_t(row)];
+        signed char& passes = kind.Passes[size_t(cell)];
+        if (passes < 0)
+            passes = CellPasses(kind.Column->Cells[size_t(cell)], kind.Chips) ? 1 : 0;
+        if (passes == 0)
             return false;
     }
     return true;
@@ -493,12 +521,13 @@ bool TComputerFilter::ChipsPass(int row, const TActiveChips& active)
 
 bool TComputerFilter::Matches(int row, const TSearchQuery& query, const QList<TFilterChip>& chips)
 {
-    return ChipsPass(row, PrepareChips(chips)) && TextPasses(row, query, ToBytes(query));
+    TActiveChips active = PrepareChips(chips);
+    return ChipsPass(row, active) && TextPasses(row, query, ToBytes(query));
 }
 
 std::vector<int> TComputerFilter::Filter(const TSearchQuery& query, const QList<TFilterChip>& chips)
 {
-    const TActiveChips active = PrepareChips(chips);
+    TActiveChips active = PrepareChips(chips);
     const TByteQuery bytes = ToBytes(query);
     std::vector<int> rows;
     rows.reserve(FRows.size());

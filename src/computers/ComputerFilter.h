@@ -107,22 +107,37 @@ private:
         std::vector<QByteArray> Excludes;
         bool Wide = false;  // a word holds a surrogate: match the UTF-16 texts
     };
+    // A kind's distinct cells, and the cell of each row.
+    struct TCellColumn {
+        std::vector<TCell> Cells;
+        std::vector<int> Of;
+        QHash<std::pair<const void*, const void*>, int> Index;  // a cell without More, by its texts
+        int Add(TCell cell);
+    };
     struct TActiveChip {
         const TFilterChip* Chip;
         QString Needle;  // contains chips: trimmed, lower-cased value
     };
-    using TActiveChips = std::vector<std::vector<TActiveChip>>;
+    // A kind with active chips in one pass: its column and each distinct cell's answer
+    // (-1 not asked yet).
+    struct TActiveKind {
+        std::vector<TActiveChip> Chips;
+        const TCellColumn* Column = nullptr;
+        std::vector<signed char> Passes;
+    };
+    using TActiveChips = std::vector<TActiveKind>;
 
     TCell MakeCell(const JsonValue* record, TFilterKind kind);
     // The one kept copy of a text, and of its lower-cased form.
     QString Shared(const QString& text);
     QString SharedLower(const QString& text);
-    const TCell& Cell(int row, TFilterKind kind);
+    const TCellColumn& Column(TFilterKind kind);
+    static bool CellPasses(const TCell& cell, const std::vector<TActiveChip>& chips);
     TActiveChips PrepareChips(const QList<TFilterChip>& chips);
     static TByteQuery ToBytes(const TSearchQuery& query);
     void StoreText(int row, const QString& text);
     bool TextPasses(int row, const TSearchQuery& query, const TByteQuery& bytes) const;
-    bool ChipsPass(int row, const TActiveChips& active);
+    bool ChipsPass(int row, TActiveChips& active) const;
 
     TSearchAreas FAreas;
     std::vector<const JsonValue*> FRows;
@@ -134,7 +149,7 @@ private:
     QByteArray FBytes;               // the UTF-8 texts, one after another
     std::vector<TSpan> FSpans;       // each row's place in FBytes
     std::vector<bool> FWide;         // the row's text holds a surrogate: kept in FWideTexts
-    std::array<std::vector<TCell>, FilterKindCount> FCells;
+    std::array<TCellColumn, FilterKindCount> FCells;
     std::array<bool, FilterKindCount> FHasCells{};
     QHash<QString, QString> FShared;   // one copy of each distinct text of the cells
     QHash<QString, QString> FLowerOf;  // a cell text and its lower-cased form
