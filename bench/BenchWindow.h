@@ -2,16 +2,19 @@
 // The main window that a widget benchmark measures in: made once per program and shown; it
 // is freed before the application goes (AtEnd), while the stores it leaves are still there.
 
+#include "../tests/fixtures/SyntheticComputers.h"
 #include "BenchMain.h"
 #include "app/MainForm.h"
 #include "core/Basics.h"
 #include "core/Settings.h"
 #include "sources/LocalBackend.h"
+#include "sources/SyncroCache.h"
 #include "workbench/Workbench.h"
 
 #include <QApplication>
 #include <QSize>
 #include <QTabWidget>
+#include <functional>
 #include <memory>
 
 namespace pelidor::bench {
@@ -24,6 +27,22 @@ inline void UseSampleData()
     settings.Mode = QStringLiteral("standalone");
     settings.StandaloneData = QStringLiteral("demo");
     settings.Save();
+}
+
+// Saves the settings for Standalone mode with the RMM download of computers, health
+// colours on; change adds to them before they are saved. Then stores the download.
+inline void UseStoredDownload(int computers, const std::function<void(TAppSettings&)>& change = {})
+{
+    TAppSettings settings;
+    settings.Load();
+    settings.Mode = QStringLiteral("standalone");
+    settings.StandaloneData = QStringLiteral("syncro");
+    settings.HealthColors = true;
+    settings.HealthOfflineDays = 30;
+    if (change)
+        change(settings);
+    settings.Save();
+    SaveSyncroCache(test::SyntheticComputerList(computers));
 }
 
 // The program's one bench window, made at the first call with the size and shown.

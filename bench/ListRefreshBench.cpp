@@ -259,14 +259,7 @@ void PrepareListWindow()
     if (prepared)
         return;
     prepared = true;
-    TAppSettings settings;
-    settings.Load();
-    settings.Mode = QStringLiteral("standalone");
-    settings.StandaloneData = QStringLiteral("syncro");
-    settings.HealthColors = true;
-    settings.HealthOfflineDays = 30;
-    settings.Save();
-    SaveSyncroCache(test::SyntheticComputerList(WindowCount));
+    bench::UseStoredDownload(WindowCount);
     InstallWorkbench();
     InstallLocalBackend();
 }

@@ -101,19 +101,13 @@ T* Find(QWidget& root, bool visibleOnly = false)
 // Settings, the stored download and the Next-visit items, before the window is made.
 void PrepareWindow()
 {
-    TAppSettings settings;
-    settings.Load();
-    settings.Mode = QStringLiteral("standalone");
-    settings.StandaloneData = QStringLiteral("syncro");
-    settings.HealthColors = true;
-    settings.HealthOfflineDays = 30;
-    TFilterChip chip;
-    chip.Kind = TFilterKind::fkProblem;
-    chip.Value = QStringLiteral("Offline a long time");
-    chip.Active = false;
-    settings.Filters = ChipTexts({chip});
-    settings.Save();
-    SaveSyncroCache(test::SyntheticComputerList(ComputerCount));
+    bench::UseStoredDownload(ComputerCount, [](TAppSettings& settings) {
+        TFilterChip chip;
+        chip.Kind = TFilterKind::fkProblem;
+        chip.Value = QStringLiteral("Offline a long time");
+        chip.Active = false;
+        settings.Filters = ChipTexts({chip});
+    });
     ReloadVisitItems();
     for (int i = 0; i < 300; ++i) {
         TVisitItem item;

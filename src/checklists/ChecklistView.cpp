@@ -17,6 +17,7 @@
 #include "platform/Clock.h"
 #include "platform/DateTime.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -222,6 +223,9 @@ void TChecklistView::ShowChecklist(const QString& id)
     FId = id;
     FZoom->hide();
     show();
+    // The host lays the view out once it is shown: its width is settled before the cards
+    // are built for it, and the rebuild the resize asks for is then already done.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     Rebuild();
     LoadRuns();
     LoadCompRuns(false);
@@ -440,6 +444,8 @@ void TChecklistView::Rebuild()
 
 void TChecklistView::QueueRebuild()
 {
+    // A rebuild that runs at once after this one was asked for does its work.
+    FQueuedAfter = FRebuilds;
     if (FRebuildQueued)
         return;
     FRebuildQueued = true;
@@ -451,7 +457,8 @@ void TChecklistView::QueueRebuild()
             if (!token || !token->IsAlive())
                 return;
             FRebuildQueued = false;
-            Rebuild();
+            if (FRebuilds == FQueuedAfter)
+                Rebuild();
         },
         Qt::QueuedConnection);
 }

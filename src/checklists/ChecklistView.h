@@ -288,6 +288,7 @@ private:
     QTimer* FPollTimer = nullptr;
     QWidget* FPick = nullptr;
     qint32 FRebuilds = 0;
+    qint32 FQueuedAfter = 0;  // FRebuilds when a queued rebuild was last asked for
 
     // ---- runs for computers (ChecklistRuns.cpp) and the computer picker ----------------------
 public:

@@ -9,6 +9,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace pelidor {
 
 namespace {
@@ -241,9 +245,36 @@ bool HasSurrogate(QStringView text)
     return false;
 }
 
+// Whether the word's bytes occur in the text. Sixteen places are tried at once: where the
+// word's first and last bytes both stand, the bytes between are compared.
 bool Holds(const char* text, qsizetype size, const QByteArray& word)
 {
-    return ::memmem(text, size_t(size), word.constData(), size_t(word.size())) != nullptr;
+    const qsizetype length = word.size();
+    const char* bytes = word.constData();
+    if (length <= 1)
+        return length == 0 || std::memchr(text, bytes[0], size_t(size)) != nullptr;
+    if (length > size)
+        return false;
+    qsizetype at = 0;
+#if defined(__SSE2__)
+    const __m128i first = _mm_set1_epi8(bytes[0]);
+    const __m128i last = _mm_set1_epi8(bytes[length - 1]);
+    for (; at + length - 1 + 16 <= size; at += 16) {
+        const __m128i starts = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+        const __m128i ends = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at + length - 1));
+        unsigned mask = unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(starts, first), _mm_cmpeq_epi8(ends, last))));
+        while (mask != 0) {
+            const int bit = __builtin_ctz(mask);
+            if (std::memcmp(text + at + bit + 1, bytes + 1, size_t(length - 2)) == 0)
+                return true;
+            mask &= mask - 1;
+        }
+    }
+#endif
+    for (; at + length <= size; ++at)
+        if (text[at] == bytes[0] && std::memcmp(text + at, bytes, size_t(length)) == 0)
+            return true;
+    return false;
 }
 
 }  // namespace
@@ -251,34 +282,43 @@ bool Holds(const char* text, qsizetype size, const QByteArray& word)
 void TComputerFilter::Clear()
 {
     FRows.clear();
-    FTexts.clear();
+    FWideTexts.clear();
     FBytes.clear();
     FSpans.clear();
     FWide.clear();
-    for (auto& cells : FCells)
-        cells.clear();
+    for (TCellColumn& column : FCells)
+        column = TCellColumn();
     FHasCells.fill(false);
     FShared.clear();
+    FLowerOf.clear();
+    for (auto& shortOf : FShortOf)
+        shortOf.clear();
 }
 
 void TComputerFilter::StoreText(int row, const QString& text)
 {
     // A changed row's bytes go to the end; the old ones stay until the next Build.
     const QByteArray bytes = text.toUtf8();
-    FSpans[size_t(row)] = {FBytes.size(), bytes.size()};
-    FBytes += bytes;
     // The UTF-8 bytes are the one copy of a text; only a text with a surrogate keeps its
-    // UTF-16 form beside them, for the match that reads it.
-    FWide[size_t(row)] = HasSurrogate(text);
-    FTexts[size_t(row)] = FWide[size_t(row)] ? text : QString();
+    // UTF-16 form instead, for the match that reads it (as would one past 4 GB of texts).
+    const bool wide = HasSurrogate(text) || quint64(FBytes.size()) + quint64(bytes.size()) > 0xFFFFFFFFu;
+    FWide[size_t(row)] = wide;
+    if (wide) {
+        FWideTexts.insert(row, text);
+        FSpans[size_t(row)] = {};
+        return;
+    }
+    FWideTexts.remove(row);
+    FSpans[size_t(row)] = {quint32(FBytes.size()), quint32(bytes.size())};
+    FBytes += bytes;
 }
 
 QString TComputerFilter::SearchText(int row) const
 {
     if (FWide[size_t(row)])
-        return FTexts[size_t(row)];
-    const auto [offset, size] = FSpans[size_t(row)];
-    return QString::fromUtf8(FBytes.constData() + offset, size);
+        return FWideTexts.value(row);
+    const TSpan span = FSpans[size_t(row)];
+    return QString::fromUtf8(FBytes.constData() + span.Offset, span.Size);
 }
 
 void TComputerFilter::Build(const JsonValue* computers, TSearchAreas areas)
@@ -289,7 +329,6 @@ void TComputerFilter::Build(const JsonValue* computers, TSearchAreas areas)
         return;
     const int count = computers->Count();
     FRows.reserve(size_t(count));
-    FTexts.resize(size_t(count));
     FSpans.resize(size_t(count));
     FWide.resize(size_t(count));
     FBytes.reserve(qsizetype(count) * 256);
@@ -307,47 +346,96 @@ void TComputerFilter::Update(int row)
     StoreText(row, SearchTextOf(record, FAreas));
     for (int k = 0; k < FilterKindCount; ++k)
         if (FHasCells[size_t(k)])
-            FCells[size_t(k)][size_t(row)] = MakeCell(record, TFilterKind(k));
+            FCells[size_t(k)].Of[size_t(row)] = FCells[size_t(k)].Add(MakeCell(record, TFilterKind(k)));
+}
+
+QString TComputerFilter::Shared(const QString& text)
+{
+    const auto it = FShared.constFind(text);
+    if (it != FShared.cend())
+        return it.value();
+    return FShared.insert(text, text).value();
+}
+
+QString TComputerFilter::SharedLower(const QString& text)
+{
+    // Lower-casing goes by the locale: once per distinct text.
+    const auto it = FLowerOf.constFind(text);
+    if (it != FLowerOf.cend())
+        return it.value();
+    return FLowerOf.insert(text, Shared(Lower(text))).value();
 }
 
 TComputerFilter::TCell TComputerFilter::MakeCell(const JsonValue* record, TFilterKind kind)
 {
-    const auto shared = [this](const QString& text) -> QString {
-        const auto it = FShared.constFind(text);
-        if (it != FShared.cend())
-            return it.value();
-        FShared.insert(text, text);
-        return text;
-    };
+    // What ChipValuesOf, ChipTextOf and ChipGroupValueOf give, each read once.
     TCell cell;
-    for (const QString& value : ChipValuesOf(record, kind))
-        cell.Values.append(shared(value));
-    cell.Text = shared(ChipTextOf(record, kind));
-    cell.LowerText = shared(Lower(cell.Text));
-    cell.LowerGroup = shared(Lower(ChipGroupValueOf(record, kind)));
+    if (kind == TFilterKind::fkProblem || kind == TFilterKind::fkRemote) {
+        const QStringList values = ChipValuesOf(record, kind);
+        cell.Group = Shared(values.constFirst());
+        for (qsizetype i = 1; i < values.size(); ++i)
+            cell.More.append(Shared(values[i]));
+        cell.Text = values.size() == 1 ? cell.Group : Shared(values.join(QStringLiteral(", ")));
+    } else if (kind == TFilterKind::fkOs || kind == TFilterKind::fkCpu) {
+        // The short name comes from the member's text alone: made once per distinct text.
+        const QString raw = JStr(record, kind == TFilterKind::fkOs ? u"os" : u"cpu");
+        QHash<QString, QString>& shortOf = FShortOf[kind == TFilterKind::fkOs ? 0 : 1];
+        auto it = shortOf.constFind(raw);
+        if (it == shortOf.cend())
+            it = shortOf.insert(raw, Shared(ChipGroupValueOf(record, kind)));
+        cell.Group = it.value();
+        cell.Text = Shared(TrimText(raw));
+    } else {
+        cell.Group = Shared(ChipGroupValueOf(record, kind));
+        cell.Text = cell.Group;
+    }
+    cell.LowerText = SharedLower(cell.Text);
+    cell.LowerGroup = SharedLower(cell.Group);
     return cell;
 }
 
-const TComputerFilter::TCell& TComputerFilter::Cell(int row, TFilterKind kind)
+int TComputerFilter::TCellColumn::Add(TCell cell)
+{
+    // Equal texts are one shared string: a cell is known by where its two texts are.
+    if (cell.More.isEmpty()) {
+        const std::pair<const void*, const void*> key{cell.Text.constData(), cell.Group.constData()};
+        const auto it = Index.constFind(key);
+        if (it != Index.cend())
+            return it.value();
+        Index.insert(key, int(Cells.size()));
+    }
+    Cells.push_back(std::move(cell));
+    return int(Cells.size()) - 1;
+}
+
+const TComputerFilter::TCellColumn& TComputerFilter::Column(TFilterKind kind)
 {
     const size_t k = size_t(kind);
     if (!FHasCells[k]) {
-        std::vector<TCell>& cells = FCells[k];
-        cells.reserve(FRows.size());
+        TCellColumn& column = FCells[k];
+        column.Of.reserve(FRows.size());
         for (const JsonValue* record : FRows)
-            cells.push_back(MakeCell(record, kind));
+            column.Of.push_back(column.Add(MakeCell(record, kind)));
         FHasCells[k] = true;
     }
-    return FCells[k][size_t(row)];
+    return FCells[k];
 }
 
 TComputerFilter::TActiveChips TComputerFilter::PrepareChips(const QList<TFilterChip>& chips)
 {
-    TActiveChips active(FilterKindCount);
-    for (const TFilterChip& chip : chips)
-        if (chip.Active)
-            active[size_t(chip.Kind)].push_back(
-                {&chip, chip.Match == TChipMatch::cmContains ? Lower(TrimText(chip.Value)) : QString()});
+    TActiveChips active;
+    for (int k = 0; k < FilterKindCount; ++k) {
+        TActiveKind kind;
+        for (const TFilterChip& chip : chips)
+            if (chip.Active && int(chip.Kind) == k)
+                kind.Chips.push_back(
+                    {&chip, chip.Match == TChipMatch::cmContains ? Lower(TrimText(chip.Value)) : QString()});
+        if (kind.Chips.empty() || FRows.empty())
+            continue;
+        kind.Column = &Column(TFilterKind(k));
+        kind.Passes.assign(kind.Column->Cells.size(), -1);
+        active.push_back(std::move(kind));
+    }
     return active;
 }
 
@@ -373,8 +461,8 @@ bool TComputerFilter::TextPasses(int row, const TSearchQuery& query, const TByte
 {
     if (bytes.Wide || FWide[size_t(row)])
         return MatchSearchQuery(SearchText(row), query);
-    const auto [offset, size] = FSpans[size_t(row)];
-    const char* text = FBytes.constData() + offset;
+    const qsizetype size = FSpans[size_t(row)].Size;
+    const char* text = FBytes.constData() + FSpans[size_t(row)].Offset;
     for (const QByteArray& word : bytes.Excludes)
         if (Holds(text, size, word))
             return false;
@@ -393,32 +481,39 @@ bool TComputerFilter::TextPasses(int row, const TSearchQuery& query, const TByte
     return false;
 }
 
-bool TComputerFilter::ChipsPass(int row, const TActiveChips& active)
+bool TComputerFilter::CellPasses(const TCell& cell, const std::vector<TActiveChip>& chips)
 {
-    for (int k = 0; k < FilterKindCount; ++k) {
-        const std::vector<TActiveChip>& kindChips = active[size_t(k)];
-        if (kindChips.empty())
-            continue;
-        const TCell& cell = Cell(row, TFilterKind(k));
-        bool matched = false;
-        for (const TActiveChip& a : kindChips) {
-            switch (a.Chip->Match) {
-            case TChipMatch::cmExact: matched = SameTextAsciiCase(cell.Text, a.Chip->Value); break;
-            case TChipMatch::cmContains:
-                matched = !a.Needle.isEmpty() && (cell.LowerText.contains(a.Needle) || cell.LowerGroup.contains(a.Needle));
-                break;
-            case TChipMatch::cmGroup:
-                for (const QString& value : cell.Values)
-                    if (SameTextAsciiCase(value, a.Chip->Value)) {
-                        matched = true;
-                        break;
-                    }
-                break;
-            }
-            if (matched)
-                break;
+    for (const TActiveChip& a : chips) {
+        switch (a.Chip->Match) {
+        case TChipMatch::cmExact:
+            if (SameTextAsciiCase(cell.Text, a.Chip->Value))
+                return true;
+            break;
+        case TChipMatch::cmContains:
+            if (!a.Needle.isEmpty() && (cell.LowerText.contains(a.Needle) || cell.LowerGroup.contains(a.Needle)))
+                return true;
+            break;
+        case TChipMatch::cmGroup:
+            if (SameTextAsciiCase(cell.Group, a.Chip->Value))
+                return true;
+            for (const QString& value : cell.More)
+                if (SameTextAsciiCase(value, a.Chip->Value))
+                    return true;
+            break;
         }
-        if (!matched)
+    }
+    return false;
+}
+
+bool TComputerFilter::ChipsPass(int row, TActiveChips& active) const
+{
+    // Each distinct cell is matched once per pass; a row only looks its answer up.
+    for (TActiveKind& kind : active) {
+        const int cell = kind.Column->Of[size_t(row)];
+        signed char& passes = kind.Passes[size_t(cell)];
+        if (passes < 0)
+            passes = CellPasses(kind.Column->Cells[size_t(cell)], kind.Chips) ? 1 : 0;
+        if (passes == 0)
             return false;
     }
     return true;
@@ -426,12 +521,13 @@ bool TComputerFilter::ChipsPass(int row, const TActiveChips& active)
 
 bool TComputerFilter::Matches(int row, const TSearchQuery& query, const QList<TFilterChip>& chips)
 {
-    return ChipsPass(row, PrepareChips(chips)) && TextPasses(row, query, ToBytes(query));
+    TActiveChips active = PrepareChips(chips);
+    return ChipsPass(row, active) && TextPasses(row, query, ToBytes(query));
 }
 
 std::vector<int> TComputerFilter::Filter(const TSearchQuery& query, const QList<TFilterChip>& chips)
 {
-    const TActiveChips active = PrepareChips(chips);
+    TActiveChips active = PrepareChips(chips);
     const TByteQuery bytes = ToBytes(query);
     std::vector<int> rows;
     rows.reserve(FRows.size());

@@ -94,7 +94,8 @@ public:
 
 private:
     struct TCell {
-        QStringList Values;  // ChipValuesOf
+        QString Group;       // ChipGroupValueOf: the first of ChipValuesOf
+        QStringList More;    // the rest of ChipValuesOf (most records have none)
         QString Text;        // ChipTextOf
         QString LowerText;   // lower-cased ChipTextOf
         QString LowerGroup;  // lower-cased ChipGroupValueOf
@@ -106,29 +107,53 @@ private:
         std::vector<QByteArray> Excludes;
         bool Wide = false;  // a word holds a surrogate: match the UTF-16 texts
     };
+    // A kind's distinct cells, and the cell of each row.
+    struct TCellColumn {
+        std::vector<TCell> Cells;
+        std::vector<int> Of;
+        QHash<std::pair<const void*, const void*>, int> Index;  // a cell without More, by its texts
+        int Add(TCell cell);
+    };
     struct TActiveChip {
         const TFilterChip* Chip;
         QString Needle;  // contains chips: trimmed, lower-cased value
     };
-    using TActiveChips = std::vector<std::vector<TActiveChip>>;
+    // A kind with active chips in one pass: its column and each distinct cell's answer
+    // (-1 not asked yet).
+    struct TActiveKind {
+        std::vector<TActiveChip> Chips;
+        const TCellColumn* Column = nullptr;
+        std::vector<signed char> Passes;
+    };
+    using TActiveChips = std::vector<TActiveKind>;
 
     TCell MakeCell(const JsonValue* record, TFilterKind kind);
-    const TCell& Cell(int row, TFilterKind kind);
+    // The one kept copy of a text, and of its lower-cased form.
+    QString Shared(const QString& text);
+    QString SharedLower(const QString& text);
+    const TCellColumn& Column(TFilterKind kind);
+    static bool CellPasses(const TCell& cell, const std::vector<TActiveChip>& chips);
     TActiveChips PrepareChips(const QList<TFilterChip>& chips);
     static TByteQuery ToBytes(const TSearchQuery& query);
     void StoreText(int row, const QString& text);
     bool TextPasses(int row, const TSearchQuery& query, const TByteQuery& bytes) const;
-    bool ChipsPass(int row, const TActiveChips& active);
+    bool ChipsPass(int row, TActiveChips& active) const;
 
     TSearchAreas FAreas;
     std::vector<const JsonValue*> FRows;
-    std::vector<QString> FTexts;           // only rows whose text holds a surrogate
-    QByteArray FBytes;                     // the UTF-8 texts, one after another
-    std::vector<std::pair<qsizetype, qsizetype>> FSpans;  // each row's offset and length in FBytes
-    std::vector<bool> FWide;               // the row's text holds a surrogate
-    std::array<std::vector<TCell>, FilterKindCount> FCells;
+    struct TSpan {
+        quint32 Offset = 0;
+        quint32 Size = 0;
+    };
+    QHash<int, QString> FWideTexts;  // the texts of the wide rows, by row
+    QByteArray FBytes;               // the UTF-8 texts, one after another
+    std::vector<TSpan> FSpans;       // each row's place in FBytes
+    std::vector<bool> FWide;         // the row's text holds a surrogate: kept in FWideTexts
+    std::array<TCellColumn, FilterKindCount> FCells;
     std::array<bool, FilterKindCount> FHasCells{};
-    QHash<QString, QString> FShared;  // one copy of each distinct text of the cells
+    QHash<QString, QString> FShared;   // one copy of each distinct text of the cells
+    QHash<QString, QString> FLowerOf;  // a cell text and its lower-cased form
+    std::array<QHash<QString, QString>, 2> FShortOf;  // an "os" and a "cpu" text and its group value
 };
 
 }  // namespace pelidor

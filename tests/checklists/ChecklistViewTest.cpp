@@ -22,6 +22,7 @@
 #include <QScreen>
 #include <QThread>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <algorithm>
 
 using namespace pelidor;
@@ -143,6 +144,33 @@ TEST_F(ChecklistViewTest, ShowingTheSameIdInOtherCaseKeepsTheModeAnotherDropsIt)
     EXPECT_EQ(View->HistoryButton()->text(), "History");
     View->hide();
     EXPECT_EQ(View->ShownId(), QString());
+}
+
+TEST_F(ChecklistViewTest, OpeningInAHostThatLaysItOutBuildsTheCardsOnce)
+{
+    // As the Documents page opens one: the list beside it goes, the view comes and the
+    // host's layout gives it its width afterwards.
+    Profile.Checklists = {List("{A}", "Router", {Step("s1", "Reset"), Step("s2", "Plug in")})};
+    QWidget host;
+    auto* column = new QVBoxLayout(&host);
+    auto* list = new QWidget(&host);
+    list->setMinimumHeight(200);
+    column->addWidget(list);
+    View->setParent(&host);
+    View->hide();
+    column->addWidget(View.get());
+    host.resize(900, 700);
+    host.show();
+    QCoreApplication::processEvents();
+    const int before = View->RebuildCount();
+    list->hide();
+    View->ShowChecklist(QStringLiteral("{A}"));
+    EXPECT_EQ(Cards().size(), 2);
+    Settle();
+    EXPECT_EQ(View->RebuildCount(), before + 1);
+    EXPECT_EQ(Cards().size(), 2);
+    EXPECT_GT(Cards().first()->width(), 600) << "built for the width the host gave it";
+    View->setParent(nullptr);
 }
 
 TEST_F(ChecklistViewTest, AMissingChecklistShowsThatItIsGone)

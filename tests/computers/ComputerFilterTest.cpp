@@ -234,8 +234,11 @@ TEST_F(SearchQueryTest, KeptFilterAgreesWithTheRecordFunctions)
         {Chip(K::fkCustomer, "Kunde 7 Müller & Co"), Chip(K::fkCustomer, "kunde 1", M::cmContains),
          Chip(K::fkScreenConnect, "Yes", M::cmGroup, false), Chip(K::fkSyncro, "No")},
     };
+    // Words of one byte up to past sixteen, at a text's start and end and across two of its
+    // members, and words no text holds.
     const char* const queries[] = {"", "kunde 1 | muller !spare", "\"pc-01\" windows", "!laptop", "søren|århus", "\xF0\x9F\x98\x80",
-                                   "laptop !\xF0\x9F\x98\x80"};
+                                   "laptop !\xF0\x9F\x98\x80", "e", "7|z", "pc-0", "\"microsoft windows 11 pro\"",
+                                   "\"& co \"", "\"laptop muller\"", "zzzz|qq", "\"verylongwordnobodyhas\""};
     int passed = 0;
     for (const char* text : queries)
         for (const QList<TFilterChip>& chips : chipSets) {

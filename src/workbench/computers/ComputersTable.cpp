@@ -337,23 +337,15 @@ void TTableOrder::Build(const JsonValue* computers, int tag, bool descending,
     Build(computers, keys, tag, descending, favorite, now);
 }
 
-void TTableOrder::Build(const JsonValue* computers, const TListSortKeys& listKeys, int tag, bool descending,
-                        const std::function<bool(int index)>& favorite, const QDateTime& now)
+TTableSortInput TableSortInput(const JsonValue* computers, const TListSortKeys& listKeys, int tag, bool descending,
+                               const std::function<bool(int index)>& favorite, const QDateTime& now)
 {
-    struct TKey {
-        double Number = 0;
-        int Text = 0;
-        int Name = 0;
-        int Index = 0;
-        bool Blank = true;
-    };
-    Order.clear();
-    FBuilt = true;
-    FFor = computers;
-    FTag = tag;
-    FDescending = descending;
+    TTableSortInput input;
+    input.Tag = tag;
+    input.Descending = descending;
+    input.NowMs = now.toMSecsSinceEpoch();
     if (!computers)
-        return;
+        return input;
     // A column the list's keys lack, or keys of another list: keyed here.
     TListSortKeys own;
     const TListSortKeys* keys = &listKeys;
@@ -366,27 +358,51 @@ void TTableOrder::Build(const JsonValue* computers, const TListSortKeys& listKey
                 own.AddColumn(computers, column);
         keys = &own;
     }
-    const std::vector<int>& names = keys->Names();
-    const std::vector<int>* texts = tag == 0 ? &names : tag == 2 ? &keys->Customers() : keys->TextKeys(tag);
-    const std::vector<qint64>* numbers = keys->Numbers(tag);
-    const qint64 nowMs = now.toMSecsSinceEpoch();
+    input.Names = keys->Names();
+    if (const std::vector<int>* texts = tag == 2 ? &keys->Customers() : tag == 0 ? nullptr : keys->TextKeys(tag))
+        input.Texts = *texts;
+    else if (const std::vector<qint64>* numbers = keys->Numbers(tag))
+        input.Numbers = *numbers;
+    else if (tag == 12) {
+        input.Favorites.assign(input.Names.size(), 0);
+        for (size_t i = 0; i < input.Names.size(); ++i)
+            input.Favorites[i] = input.Names[i] >= 0 && favorite && favorite(int(i)) ? 1 : 0;
+    }
+    return input;
+}
+
+std::vector<int> SortTableRows(const TTableSortInput& input)
+{
+    struct TKey {
+        double Number = 0;
+        int Text = 0;
+        int Name = 0;
+        int Index = 0;
+        bool Blank = true;
+    };
+    const int tag = input.Tag;
+    const bool descending = input.Descending;
+    const std::vector<int>& names = input.Names;
+    // Name sorts by the name keys themselves.
+    const std::vector<int>* texts = tag == 0 ? &names : input.Texts.empty() ? nullptr : &input.Texts;
+    const std::vector<qint64>* numbers = input.Numbers.empty() ? nullptr : &input.Numbers;
     std::vector<TKey> sortKeys;
-    sortKeys.reserve(size_t(computers->Count()));
-    for (int i = 0; i < computers->Count(); ++i) {
-        if (!keys->IsObject(i))
+    sortKeys.reserve(names.size());
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (names[i] < 0)
             continue;
         TKey key;
-        key.Index = i;
-        key.Name = TListSortKeys::Rank(names[size_t(i)]);
+        key.Index = int(i);
+        key.Name = TListSortKeys::Rank(names[i]);
         if (numbers) {
-            const qint64 value = (*numbers)[size_t(i)];
-            key.Number = tag == 11 ? OfflineSecondsSince(value, nowMs) : double(value);
+            const qint64 value = (*numbers)[i];
+            key.Number = tag == 11 ? OfflineSecondsSince(value, input.NowMs) : double(value);
             key.Blank = tag != 11 && value == kNoNumber;
         } else if (texts) {
-            key.Text = TListSortKeys::Rank((*texts)[size_t(i)]);
-            key.Blank = TListSortKeys::Blank((*texts)[size_t(i)]);
+            key.Text = TListSortKeys::Rank((*texts)[i]);
+            key.Blank = TListSortKeys::Blank((*texts)[i]);
         } else if (tag == 12) {
-            key.Blank = !(favorite && favorite(i));
+            key.Blank = input.Favorites.empty() || !input.Favorites[i];
         }
         sortKeys.push_back(key);
     }
@@ -404,9 +420,28 @@ void TTableOrder::Build(const JsonValue* computers, const TListSortKeys& listKey
             return a.Name < b.Name;
         return a.Index < b.Index;
     });
-    Order.reserve(sortKeys.size());
+    std::vector<int> order;
+    order.reserve(sortKeys.size());
     for (const TKey& key : sortKeys)
-        Order.push_back(key.Index);
+        order.push_back(key.Index);
+    return order;
+}
+
+void TTableOrder::Build(const JsonValue* computers, const TListSortKeys& listKeys, int tag, bool descending,
+                        const std::function<bool(int index)>& favorite, const QDateTime& now)
+{
+    Take(computers, tag, descending,
+         computers ? SortTableRows(TableSortInput(computers, listKeys, tag, descending, favorite, now))
+                   : std::vector<int>());
+}
+
+void TTableOrder::Take(const JsonValue* computers, int tag, bool descending, std::vector<int> order)
+{
+    Order = std::move(order);
+    FBuilt = true;
+    FFor = computers;
+    FTag = tag;
+    FDescending = descending;
 }
 
 std::vector<int> SortedRows(const TTableOrder& order, const std::vector<int>& shown, int listCount)

@@ -85,9 +85,26 @@ QString CountWithUnit(qint64 count, const QString& unit);
 TSortColumns TableSortColumns();
 void RegisterTableSortColumns();
 
+// What sorting a list by one column reads, copied from the list's keys (TableSortInput,
+// UI thread) so that the sort itself (SortTableRows) runs on any thread.
+struct TTableSortInput {
+    int Tag = 0;
+    bool Descending = false;
+    qint64 NowMs = 0;
+    std::vector<int> Names;        // the list's name keys; -1 for an entry that is no object
+    std::vector<int> Texts;        // the column's text keys, for a text column
+    std::vector<qint64> Numbers;   // the column's numbers, for a number column
+    std::vector<char> Favorites;   // Favorite: 1 for a favourite
+};
+// Over the list's keys; a column they lack is keyed here for this sort alone.
+TTableSortInput TableSortInput(const JsonValue* computers, const TListSortKeys& keys, int tag, bool descending,
+                               const std::function<bool(int index)>& favorite, const QDateTime& now);
 // Every object record of a list sorted by one column: blank keys last in both
 // directions, numbers by value and texts a to z folded (reversed when descending), equal
-// keys by name a to z folded, always ascending.
+// keys by name a to z folded, always ascending. The list indexes in that order.
+std::vector<int> SortTableRows(const TTableSortInput& input);
+
+// A list's order by one column (SortTableRows), kept with what it was made for.
 class TTableOrder {
 public:
     // Over the list's keys; a column they lack is keyed for this order alone.
@@ -96,6 +113,8 @@ public:
     // Keys the list for this order alone.
     void Build(const JsonValue* computers, int tag, bool descending, const std::function<bool(int index)>& favorite,
                const QDateTime& now);
+    // An order sorted elsewhere (SortTableRows).
+    void Take(const JsonValue* computers, int tag, bool descending, std::vector<int> order);
     void Clear() { FBuilt = false; Order.clear(); }
     bool IsFor(const JsonValue* computers, int tag, bool descending) const
     {

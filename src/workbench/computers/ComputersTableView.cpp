@@ -166,7 +166,7 @@ QVariant TComputersTableModel::headerData(int section, Qt::Orientation orientati
 // ---- the table ------------------------------------------------------------------------------
 
 TComputersTable::TComputersTable(TComputersPage& page, QWidget* parent)
-    : QWidget(parent), FPage(page), FSettings(page.Form().Settings())
+    : QWidget(parent), FPage(page), FSettings(page.Form().Settings()), FAlive(NewAlive())
 {
     setObjectName(QStringLiteral("Table"));
     RegisterTableSortColumns();
@@ -418,21 +418,75 @@ void TComputersTable::Rebuild()
 
 // ---- building -------------------------------------------------------------------------------
 
-const TTableOrder& TComputersTable::OrderFor(const JsonValue* computers)
+namespace {
+
+// A sort of 200,000 takes tens of milliseconds: from here on it leaves the UI thread.
+int gSortInBackgroundFrom = 20000;
+
+}  // namespace
+
+namespace testing {
+void SetTableSortInBackgroundFrom(int count)
 {
-    const TListSortKeys& keys = ComputerStore().SortKeys();
-    if (computers != FOrdersFor) {
+    gSortInBackgroundFrom = count;
+}
+}  // namespace testing
+
+const TTableOrder* TComputersTable::OrderFor(const JsonValue* computers)
+{
+    TComputerStore& store = ComputerStore();
+    const TListSortKeys& keys = store.SortKeys();
+    if (computers != FOrdersFor || store.ListSerial() != FOrdersSerial) {
         FOrders.clear();
         FOrdersFor = computers;
+        FOrdersSerial = store.ListSerial();
         FIdOfIndex = keys.Ids();
+        FShownSort = {-1, false};
+        FSorting = {-1, false};
     }
-    TTableOrder& order = FOrders[{FSortCol, FSortDesc}];
-    if (!order.IsFor(computers, FSortCol, FSortDesc)) {
-        order.Build(
-            computers, keys, FSortCol, FSortDesc,
-            [computers](int index) { return ComputerStore().IsFavorite(&computers->At(index)); }, Now());
+    const std::pair<int, bool> sort{FSortCol, FSortDesc};
+    if (const auto it = FOrders.find(sort); it != FOrders.end() && it->second.IsFor(computers, FSortCol, FSortDesc)) {
+        FShownSort = sort;
+        return &it->second;
     }
-    return order;
+    const auto favorite = [computers](int index) { return ComputerStore().IsFavorite(&computers->At(index)); };
+    if (!computers || computers->Count() < gSortInBackgroundFrom) {
+        TTableOrder& order = FOrders[sort];
+        order.Build(computers, keys, FSortCol, FSortDesc, favorite, Now());
+        FShownSort = sort;
+        return &order;
+    }
+    if (FSorting != sort) {
+        FSorting = sort;
+        SortInBackground(computers, sort);
+    }
+    const auto shown = FOrders.find(FShownSort);
+    return shown != FOrders.end() ? &shown->second : nullptr;
+}
+
+void TComputersTable::SortInBackground(const JsonValue* computers, std::pair<int, bool> sort)
+{
+    // The keys are copied here; the pool only sorts the copy.
+    auto input = std::make_shared<TTableSortInput>(TableSortInput(
+        computers, ComputerStore().SortKeys(), sort.first, sort.second,
+        [computers](int index) { return ComputerStore().IsFavorite(&computers->At(index)); }, Now()));
+    auto order = std::make_shared<std::vector<int>>();
+    const quint64 serial = FOrdersSerial;
+    RunInBackground(
+        FAlive,
+        [input, order]() -> std::optional<JsonValue> {
+            *order = SortTableRows(*input);
+            return JsonValue();
+        },
+        [this, computers, sort, serial, order](JsonValue*) {
+            if (computers != FOrdersFor || serial != FOrdersSerial || FSorting != sort)
+                return;  // another list, or another sort asked for since
+            FSorting = {-1, false};
+            FOrders[sort].Take(computers, sort.first, sort.second, std::move(*order));
+            if (std::pair<int, bool>{FSortCol, FSortDesc} == sort)
+                Build(FLastShown, FLastFiltered, FLastOnlyFavorites);
+        },
+        {});
 }
 
 void TComputersTable::StoreChanged(int)
@@ -440,6 +494,8 @@ void TComputersTable::StoreChanged(int)
     // One changed computer may sort elsewhere or carry another id now.
     FOrders.clear();
     FOrdersFor = nullptr;
+    FShownSort = {-1, false};
+    FSorting = {-1, false};
 }
 
 void TComputersTable::Build(const std::vector<int>& shown, bool filtered, bool onlyFavorites)
@@ -449,9 +505,13 @@ void TComputersTable::Build(const std::vector<int>& shown, bool filtered, bool o
     const int detailId = detail ? detail->ComputerId() : 0;
     if (FSortCol < 0 || FSortCol >= TableColumnCount)
         FSortCol = 0;
+    if (&shown != &FLastShown)
+        FLastShown = shown;
+    FLastFiltered = filtered;
+    FLastOnlyFavorites = onlyFavorites;
     const JsonValue* computers = ComputerStore().Computers();
-    const TTableOrder& order = OrderFor(computers);
-    std::vector<int> rows = SortedRows(order, shown, computers ? computers->Count() : 0);
+    const TTableOrder* order = OrderFor(computers);
+    std::vector<int> rows = order ? SortedRows(*order, shown, computers ? computers->Count() : 0) : shown;
     const int shownCount = int(rows.size());
 
     const int scroll = FGrid->verticalScrollBar()->value();

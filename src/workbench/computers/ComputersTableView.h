@@ -6,8 +6,11 @@
 // in TableSortColumn / TableSortDesc.
 //
 // The page hands each build the shown computers (list indexes); the table keeps the
-// sorted order of the list per sort column, so a keystroke only walks it.
+// sorted order of the list per sort column, so a keystroke only walks it. A large list
+// is sorted on the thread pool: until its order is back the table shows the rows in the
+// order shown before (or in list order), then builds again with the new one.
 
+#include "core/Async.h"
 #include "workbench/computers/ComputersTable.h"
 
 #include <QAbstractTableModel>
@@ -83,6 +86,7 @@ private:
 class TComputersTable : public QWidget {
 public:
     TComputersTable(TComputersPage& page, QWidget* parent);
+    ~TComputersTable() override { FAlive->Kill(); }
 
     // Fills the grid with the shown computers (list indexes of the store's list), sorted,
     // keeping the detail panel's computer selected and the scroll place.
@@ -174,7 +178,10 @@ private:
     void ColumnMoved();
     void Rebuild();
     void ShowMenu(const TTextMenu& menu, const QPoint& windowPoint);
-    const TTableOrder& OrderFor(const JsonValue* computers);
+    // The kept order of the sort now; else the order shown before, or nullptr (list order)
+    // while the sort's own order is made on the pool.
+    const TTableOrder* OrderFor(const JsonValue* computers);
+    void SortInBackground(const JsonValue* computers, std::pair<int, bool> sort);
     int RowOfId(int id) const;
 
     TComputersPage& FPage;
@@ -199,8 +206,21 @@ private:
     // id of each list index.
     std::map<std::pair<int, bool>, TTableOrder> FOrders;
     const JsonValue* FOrdersFor = nullptr;
+    quint64 FOrdersSerial = 0;  // the store's list serial of FOrdersFor
     std::vector<int> FIdOfIndex;
+    std::pair<int, bool> FShownSort{-1, false};  // the order the rows are in now
+    std::pair<int, bool> FSorting{-1, false};    // the sort made on the pool now
+    // The last build's arguments, for the build again when a sort is back.
+    std::vector<int> FLastShown;
+    bool FLastFiltered = false;
+    bool FLastOnlyFavorites = false;
+    IAlivePtr FAlive;
 };
+
+// Lists of at least this many computers are sorted on the thread pool (tests set it).
+namespace testing {
+void SetTableSortInBackgroundFrom(int count);
+}
 
 // The tree's right-click menu: its one entry reads the device in the detail panel again.
 // The right button does not change the tree's selection.

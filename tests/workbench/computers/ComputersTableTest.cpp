@@ -11,8 +11,10 @@
 #include "core/Remote.h"
 #include "core/Settings.h"
 #include "look/Zoom.h"
+#include "platform/Clock.h"
 #include "platform/IniFile.h"
 #include "sources/LocalBackend.h"
+#include "fixtures/SyntheticComputers.h"
 #include "support/TestEnv.h"
 #include "support/TestRecords.h"
 #include "support/WindowState.h"
@@ -417,6 +419,59 @@ TEST_F(ComputersTableTest, TheTableShowsTheSortedListWithRowNumbers)
     Page->BuildTree();
     EXPECT_EQ(Column(table, 0), (QStringList{"charlie"}));
     EXPECT_EQ(Page->CountLabel()->text(), QStringLiteral("1 of 3 computers"));
+}
+
+TEST_F(ComputersTableTest, AnOrderSortedOnThePoolIsThePlainSortAndComesInLater)
+{
+    TComputersTable& table = Open();
+    pelidor::testing::SetTableSortInBackgroundFrom(1);
+    struct Restore {
+        ~Restore() { pelidor::testing::SetTableSortInBackgroundFrom(20000); }
+    } restore;
+    ComputerStore().Replace(test::SyntheticComputerList(300));
+    const JsonValue* computers = ComputerStore().Computers();
+    ComputerStore().SetFavorite(JInt(computers->At(5), u"id"), true);
+    ComputerStore().SetFavorite(JInt(computers->At(9), u"id"), true);
+    Page->BuildTree();
+    const auto plainIds = [&](int tag, bool descending) {
+        TTableOrder order;
+        order.Build(ComputerStore().Computers(), ComputerStore().SortKeys(), tag, descending,
+                    [](int index) { return ComputerStore().IsFavorite(&ComputerStore().Computers()->At(index)); },
+                    CurrentClock()->Now());
+        QList<int> ids;
+        for (const int index : order.Order)
+            ids << ComputerStore().SortKeys().Id(index);
+        return ids;
+    };
+    const QList<int> byName = plainIds(0, false);
+    ASSERT_TRUE(WaitUntil([&] {
+        QCoreApplication::processEvents();
+        return table.RowIds() == byName;
+    }));
+    // Text, number, time, "Offline for", favourite and yes/no columns, both ways.
+    for (const int tag : {2, 5, 9, 10, 11, 12, 13, 20})
+        for (const bool descending : {false, true}) {
+            const QList<int> before = table.RowIds();
+            table.SetSort(tag, descending);
+            Page->BuildTree();
+            EXPECT_EQ(table.RowIds(), before) << "the rows keep their order until the sort is back";
+            const QList<int> plain = plainIds(tag, descending);
+            EXPECT_TRUE(WaitUntil([&] {
+                QCoreApplication::processEvents();
+                return table.RowIds() == plain;
+            })) << tag << (descending ? " down" : " up");
+        }
+    // A sort that comes back after the list changed is dropped; the new list is sorted anew.
+    table.SetSort(6, false);
+    Page->BuildTree();
+    ComputerStore().Replace(test::SyntheticComputerList(250));
+    Page->BuildTree();
+    const QList<int> plain = plainIds(6, false);
+    EXPECT_TRUE(WaitUntil([&] {
+        QCoreApplication::processEvents();
+        return table.RowIds() == plain;
+    }));
+    EXPECT_EQ(table.RowCount(), 250);
 }
 
 TEST_F(ComputersTableTest, TheSelectionFollowsTheDetailPanelAcrossRebuilds)
