@@ -126,7 +126,7 @@ TComputerPicker::TComputerPicker(QWidget* parent) : QWidget(parent), FAlive(NewA
 {
     // The window that prepared the list keeps its parts: the one that holds the picker, or,
     // for a pop-out, the main window (a part depends on the list alone).
-    ListPart = [this]() -> std::shared_ptr<const TPickListPart> {
+    ListPart = [this](TListPartChanges& changes) -> std::shared_ptr<const TPickListPart> {
         QList<const TPageWindow*> forms;
         if (const auto* own = dynamic_cast<const TPageWindow*>(window()))
             forms << own;
@@ -134,8 +134,9 @@ TComputerPicker::TComputerPicker(QWidget* parent) : QWidget(parent), FAlive(NewA
             if (const auto* form = dynamic_cast<const TPageWindow*>(top); form && !forms.contains(form))
                 forms << form;
         for (const TPageWindow* form : forms)
-            if (auto part = form->ListPart<TPickListPart>(kPickerPart))
+            if (auto part = std::dynamic_pointer_cast<const TPickListPart>(form->ShownListPartSince(kPickerPart, changes)))
                 return part;
+        changes = {};
         return nullptr;
     };
     setObjectName(QStringLiteral("ComputerPicker"));
@@ -359,8 +360,11 @@ void TComputerPicker::WatchStore()
 
 void TComputerPicker::ListChanged(int what)
 {
+    const quint64 serial = ComputerStore().ListSerial();
     if (what != 0) {
         FChanged.insert(what);
+    } else if (serial == FSourcesSerial || serial == FPreparingSerial) {
+        return;  // the same list with its branch tags read again: the picker reads none
     } else if (!TakeListPart()) {  // while the store tells of the list, its part is the window's
         // An open picker fills once its own thread has prepared the list.
         if (isVisible())
@@ -373,12 +377,15 @@ void TComputerPicker::ListChanged(int what)
 
 bool TComputerPicker::TakeListPart()
 {
-    const std::shared_ptr<const TPickListPart> part = ListPart ? ListPart() : nullptr;
+    TListPartChanges changes;
+    const std::shared_ptr<const TPickListPart> part = ListPart ? ListPart(changes) : nullptr;
     if (!part)
         return false;
     FSources = part->Sources;
     FSourcesSerial = ComputerStore().ListSerial();
-    FChanged.clear();
+    // The computers that changed alone since the part was made take their places again; the
+    // branch tags that every computer may have taken meanwhile are not in the sources.
+    FChanged = changes.Ids;
     return true;
 }
 

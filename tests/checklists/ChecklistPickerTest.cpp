@@ -338,7 +338,7 @@ TEST_F(ChecklistPickerTest, TheWindowsPartIsSwappedInAndAChangedComputerTakesIts
 {
     const JsonValue list = SmallList();
     std::shared_ptr<const TListPart> part = MakePickerListPart(JArr(list, u"computers"));
-    Picker->ListPart = [&part] { return std::dynamic_pointer_cast<const TPickListPart>(part); };
+    Picker->ListPart = [&part](TListPartChanges&) { return std::dynamic_pointer_cast<const TPickListPart>(part); };
     ComputerStore().Replace(list);  // the part was made from this list
     part.reset();                   // the picker keeps what it took while the store told of the list
     Picker->Open(QStringLiteral("Onboarding"), {});

@@ -1,4 +1,5 @@
 #include "computers/ComputerStore.h"
+#include "sources/ComputerRecord.h"
 
 #include "fixtures/SyntheticComputers.h"
 
@@ -430,6 +431,12 @@ TEST_F(ComputerStoreTest, APreparedListLeavesWhatReplaceLeaves)
     } cases[] = {
         {"sample data", BuildComputerList(false)},
         {"synthetic list", pelidor::test::SyntheticComputerList(600)},
+        // Older keys that a later computer holds or reads: the moves go in list order.
+        {"chained keys",
+         List(R"([{"id":1,"name":"A","syncro_id":"11","screenconnect_keys":"a"},)"
+              R"({"id":3,"name":"C","screenconnect_key":"a"},)"
+              R"({"id":4,"name":"D","screenconnect_key":"c"},)"
+              R"({"id":2,"name":"B","screenconnect_key":"b","screenconnect_keys":"c,a"}])")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -456,7 +463,10 @@ TEST_F(ComputerStoreTest, APreparedListLeavesWhatReplaceLeaves)
                 snapshot.BuildFilter = true;
                 snapshot.Areas = AllSearchAreas;
                 TPreparedList list = TComputerStore::PrepareList(c.List, std::move(snapshot));
+                // The records come out of the preparation final: Adopt changes none of them.
+                const QByteArray preparedRecords = ComputersOf(*list.Data)->ToCompact();
                 ASSERT_TRUE(store.Adopt(list));
+                EXPECT_EQ(store.Computers()->ToCompact(), preparedRecords);
             } else {
                 store.Replace(c.List);
             }
