@@ -912,7 +912,7 @@ void TMainForm::StoreChanged(int what)
                    && FState->FShownPartsOf == ComputerStore().Computers()) {
             FState->FShownChanges.BranchTags = true;
         } else {
-            FState->FShownParts.clear();
+            FreeOnPool([parts = std::exchange(FState->FShownParts, {})]() mutable { parts.clear(); });
             FState->FShownPartsOf = nullptr;
             FState->FShownChanges = {};
         }
@@ -1096,6 +1096,8 @@ void TMainForm::HandOverList(quint64 serial, const std::shared_ptr<TListAnswer>&
             keeper.FShownParts = std::move(shownParts);
             keeper.FShownPartsOf = shownPartsOf;
             keeper.FShownChanges = shownChanges;
+        } else if (!shownParts.isEmpty()) {
+            FreeOnPool([parts = std::move(shownParts)]() mutable { parts.clear(); });
         }
         if (adopted) {
             FState->FListShown = serial;

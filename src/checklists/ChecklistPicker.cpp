@@ -381,12 +381,21 @@ bool TComputerPicker::TakeListPart()
     const std::shared_ptr<const TPickListPart> part = ListPart ? ListPart(changes) : nullptr;
     if (!part)
         return false;
-    FSources = part->Sources;
+    TakeSources(part->Sources);
     FSourcesSerial = ComputerStore().ListSerial();
     // The computers that changed alone since the part was made take their places again; the
     // branch tags that every computer may have taken meanwhile are not in the sources.
     FChanged = changes.Ids;
     return true;
+}
+
+void TComputerPicker::TakeSources(QList<TPickSource> sources)
+{
+    // The computers of the list before, when no part holds them any more, are freed off the
+    // UI thread.
+    QList<TPickSource> old = std::exchange(FSources, std::move(sources));
+    if (old.isDetached())
+        FreeOnPool([old = std::move(old)]() mutable { old.clear(); });
 }
 
 void TComputerPicker::StartPreparing()
@@ -407,7 +416,7 @@ void TComputerPicker::StartPreparing()
                 self->FPreparingSerial = 0;
             if (serial != ComputerStore().ListSerial())
                 return;  // a newer list came meanwhile: the next fill prepares that one
-            self->FSources = std::move(*sources);
+            self->TakeSources(std::move(*sources));
             self->FSourcesSerial = serial;
             if (self->isVisible())
                 self->Fill();

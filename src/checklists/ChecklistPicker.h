@@ -99,6 +99,7 @@ private:
     // Swaps in the list's part, or starts a preparation; places computers that changed.
     const QList<checklist::TPickSource>& Sources();
     bool TakeListPart();
+    void TakeSources(QList<checklist::TPickSource> sources);
     void StartPreparing();
     void UpdateGroups();
     void UpdateCounts();

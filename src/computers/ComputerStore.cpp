@@ -729,6 +729,15 @@ TComputerStore& ComputerStore()
     return *Instance();
 }
 
+void FreeOnPool(std::function<void()> release)
+{
+    QThreadPool* pool = QCoreApplication::closingDown() ? nullptr : QThreadPool::globalInstance();
+    if (pool)
+        pool->start(std::move(release));
+    else
+        release();
+}
+
 namespace testing {
 void ResetComputerStore()
 {

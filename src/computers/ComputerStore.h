@@ -197,6 +197,11 @@ private:
 // The program's one computer store.
 TComputerStore& ComputerStore();
 
+// Runs release, which lets go of what a list left (its records, or what a page made of
+// them), on the thread pool: a large list takes a while to free. While the application
+// goes, it runs here.
+void FreeOnPool(std::function<void()> release);
+
 namespace testing {
 // Replaces the computer store by a fresh one; only tests call this.
 void ResetComputerStore();
