@@ -7,6 +7,7 @@
 #include "core/Basics.h"
 #include "core/Settings.h"
 #include "sources/LocalBackend.h"
+#include "sources/SyncroCache.h"
 #include "workbench/Workbench.h"
 
 #include <QApplication>
@@ -24,6 +25,21 @@ inline void UseSampleData()
     settings.Mode = QStringLiteral("standalone");
     settings.StandaloneData = QStringLiteral("demo");
     settings.Save();
+}
+
+// Saves the settings for Standalone mode on the stored RMM download, with the health
+// colours on (offline after 30 days), and stores the list as that download, for the next
+// window.
+inline void UseStoredDownload(const JsonValue& list)
+{
+    TAppSettings settings;
+    settings.Load();
+    settings.Mode = QStringLiteral("standalone");
+    settings.StandaloneData = QStringLiteral("syncro");
+    settings.HealthColors = true;
+    settings.HealthOfflineDays = 30;
+    settings.Save();
+    SaveSyncroCache(list);
 }
 
 // The program's one bench window, made at the first call with the size and shown.

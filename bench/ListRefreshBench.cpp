@@ -258,14 +258,7 @@ void PrepareListWindow()
     if (prepared)
         return;
     prepared = true;
-    TAppSettings settings;
-    settings.Load();
-    settings.Mode = QStringLiteral("standalone");
-    settings.StandaloneData = QStringLiteral("syncro");
-    settings.HealthColors = true;
-    settings.HealthOfflineDays = 30;
-    settings.Save();
-    SaveSyncroCache(test::SyntheticComputerList(WindowCount));
+    bench::UseStoredDownload(test::SyntheticComputerList(WindowCount));
     InstallWorkbench();
     InstallLocalBackend();
 }

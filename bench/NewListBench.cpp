@@ -34,7 +34,6 @@
 #include "core/Settings.h"
 #include "sources/ComputerRecord.h"
 #include "sources/LocalBackend.h"
-#include "sources/SyncroCache.h"
 #include "workbench/Workbench.h"
 
 #include <QApplication>
@@ -130,14 +129,7 @@ TWindow& Window()
     static TWindow window;
     if (window.Form)
         return window;
-    TAppSettings settings;
-    settings.Load();
-    settings.Mode = QStringLiteral("standalone");
-    settings.StandaloneData = QStringLiteral("syncro");
-    settings.HealthColors = true;
-    settings.HealthOfflineDays = 30;
-    settings.Save();
-    SaveSyncroCache(Sample());
+    bench::UseStoredDownload(Sample());
     InstallWorkbench();
     InstallEmbeddedPages();
     InstallLocalBackend();

@@ -147,6 +147,15 @@ public:
     {
         return std::dynamic_pointer_cast<const TPart>(ShownListPart(name));
     }
+    // The same for a page that reads no branch tags: the part holds also after the list's
+    // branch tags were read again, not after a computer changed alone.
+    template <class TPart>
+    std::shared_ptr<const TPart> ListPartOfAnyBranchTags(const QString& name) const
+    {
+        TListPartChanges changes;
+        std::shared_ptr<const TListPart> part = ShownListPartSince(name, changes);
+        return changes.Ids.isEmpty() ? std::dynamic_pointer_cast<const TPart>(part) : nullptr;
+    }
 };
 
 }  // namespace pelidor

@@ -3,6 +3,7 @@
 // every record on the UI thread (Preparing() stays false).
 
 #include "checklists/ChecklistPicker.h"
+#include "checklists/ChecklistTestSupport.h"
 
 #include "app/MainForm.h"
 #include "app/MainFormParts.h"
@@ -33,6 +34,7 @@ public:
 
 using namespace pelidor;
 using namespace pelidor::checklist;
+using pelidor::test::ComputerNames;
 using pelidor::test::EnvTest;
 using pelidor::test::WaitUntil;
 
@@ -45,14 +47,6 @@ constexpr const char* kComputers =
 
 const QString kMainOnly = QStringLiteral("main window page");
 
-QStringList ComputerNames(const QList<TPickRow>& rows)
-{
-    QStringList names;
-    for (const TPickRow& row : rows)
-        if (row.RowKind == TPickRow::Computer)
-            names << row.Text.trimmed().section(QStringLiteral("   "), 0, 0);
-    return names;
-}
 
 class ChecklistPickerPartsTest : public EnvTest {
 protected:
@@ -132,27 +126,34 @@ TEST_F(ChecklistPickerPartsTest, ChangesInPlaceKeepThePartAndTheChangedComputers
     TComputerPicker& open = OpenPicker();
     ASSERT_FALSE(open.Preparing());
 
+    TMainFormParts registered;
+    InstallPickerListPart(registered);
+    const QString name = registered.ListParts.firstKey();
+
+    // A branch made: every computer's branch tags read again. A page that reads none keeps
+    // its part; one that may read them gets none.
+    BranchDb().SetTags(QStringLiteral("id:2"), QStringLiteral("Kunder > Lager"));
+    ComputerStore().BranchesChanged();
+    EXPECT_FALSE(open.Preparing());
+    EXPECT_NE(Form->ListPartOfAnyBranchTags<TPickListPart>(name), nullptr);
+    EXPECT_EQ(Form->ShownListPart(name), nullptr);
+
+    // Reception is renamed and moves to Beta.
     JsonValue* reception = ComputerStore().Find(1);
     reception->Set(QStringLiteral("name"), JsonValue::String(QStringLiteral("Lobby")));
     reception->Set(QStringLiteral("customer"), JsonValue::String(QStringLiteral("Beta")));
     ComputerStore().ComputerChanged(1);
-    BranchDb().SetTags(QStringLiteral("id:2"), QStringLiteral("Kunder > Lager"));
-    ComputerStore().BranchesChanged();
     EXPECT_FALSE(open.Preparing());
     EXPECT_EQ(ComputerNames(open.Rows()), (QStringList{"Server01", "Kiosk", "Lobby"}));
-
-    TComputerPicker& later = OpenPicker();
-    EXPECT_FALSE(later.Preparing());
-    EXPECT_EQ(ComputerNames(later.Rows()), (QStringList{"Server01", "Kiosk", "Lobby"}));
-    // A page that cannot follow changes in place gets no part for the changed list.
-    TMainFormParts registered;
-    InstallPickerListPart(registered);
-    const QString name = registered.ListParts.firstKey();
-    EXPECT_EQ(Form->ShownListPart(name), nullptr);
+    EXPECT_EQ(Form->ListPartOfAnyBranchTags<TPickListPart>(name), nullptr);
     TListPartChanges changes;
     EXPECT_NE(Form->ShownListPartSince(name, changes), nullptr);
     EXPECT_EQ(changes.Ids, QSet<int>({1}));
     EXPECT_TRUE(changes.BranchTags);
+
+    TComputerPicker& later = OpenPicker();
+    EXPECT_FALSE(later.Preparing());
+    EXPECT_EQ(ComputerNames(later.Rows()), (QStringList{"Server01", "Kiosk", "Lobby"}));
 }
 
 // A list read by a pop-out (its Reload) brings the main window's parts, which the main

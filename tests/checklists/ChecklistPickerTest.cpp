@@ -1,4 +1,5 @@
 #include "checklists/ChecklistPicker.h"
+#include "checklists/ChecklistTestSupport.h"
 
 #include "checklists/ChecklistRunRules.h"
 #include "checklists/ChecklistWidgets.h"
@@ -56,14 +57,6 @@ JsonValue SmallList()
                    Computer(5, "Kiosk", "Beta & Sons", true, "Microsoft Windows 11 Pro")});
 }
 
-QStringList ComputerNames(const QList<TPickRow>& rows)
-{
-    QStringList names;
-    for (const TPickRow& row : rows)
-        if (row.RowKind == TPickRow::Computer)
-            names << row.Text.trimmed().section(QStringLiteral("   "), 0, 0);
-    return names;
-}
 
 QStringList CustomerTags(const QList<TPickRow>& rows)
 {
