@@ -174,6 +174,9 @@ void Run(benchmark::State& state, const std::string& road, int front)
     TWindow& window = Window();
     TMainForm& form = *window.Form;
     form.ShowPage(front);
+    // The branches road starts from a list shown with its parts, whatever road came before.
+    if (road == "branches")
+        TMainFormTestAccess::HandOver(form, TMainFormTestAccess::Prepare(form, Sample(), true));
     bench::RunUntilSettled([] { return true; }, 300);
     for (auto _ : state) {
         std::shared_ptr<TListAnswer> answer;
