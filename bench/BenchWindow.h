@@ -29,9 +29,10 @@ inline void UseSampleData()
     settings.Save();
 }
 
-// Saves the settings for Standalone mode with the RMM download of computers, health
-// colours on; change adds to them before they are saved. Then stores the download.
-inline void UseStoredDownload(int computers, const std::function<void(TAppSettings&)>& change = {})
+// Saves the settings for Standalone mode on the stored RMM download, with the health
+// colours on (offline after 30 days); change adds to them before they are saved. Then
+// stores the list as that download, for the next window.
+inline void UseStoredDownload(const JsonValue& list, const std::function<void(TAppSettings&)>& change = {})
 {
     TAppSettings settings;
     settings.Load();
@@ -42,7 +43,12 @@ inline void UseStoredDownload(int computers, const std::function<void(TAppSettin
     if (change)
         change(settings);
     settings.Save();
-    SaveSyncroCache(test::SyntheticComputerList(computers));
+    SaveSyncroCache(list);
+}
+
+inline void UseStoredDownload(int computers, const std::function<void(TAppSettings&)>& change = {})
+{
+    UseStoredDownload(test::SyntheticComputerList(computers), change);
 }
 
 // The program's one bench window, made at the first call with the size and shown.

@@ -9,8 +9,9 @@
 // part, as the window prepares it) is swapped into the store while a closed picker listens.
 // Each run times on the UI thread the picker's share of the swap (its store listener taking
 // the part) and, as the anchor, the rest of the swap itself; BM_NewListWithoutPart times the
-// picker's share when the list came without its part and the picker is open (the records'
-// facts it reads for its own thread). The medians of the runs are told
+// picker's share when the list came without its part (a list the store is given whole, as a
+// change of mode empties it) and the picker is open (the records' facts it reads for its own
+// thread). bench/NewListBench times every page's share in the window. The medians of the runs are told
 // at the end. Run pinned: taskset -c 6,7 ChecklistPickerBench --benchmark_filter=NewList
 
 #include "../tests/fixtures/SyntheticComputers.h"
@@ -102,7 +103,7 @@ void NewList(benchmark::State& state, int n, bool withPart)
         qint64 before = 0, after = 0;
         const int first = ComputerStore().Subscribe([&](int) { before = clock.nsecsElapsed(); });
         auto picker = std::make_unique<TComputerPicker>(nullptr);
-        picker->ListPart = [&part] { return std::dynamic_pointer_cast<const TPickListPart>(part); };
+        picker->ListPart = [&part](TListPartChanges&) { return std::dynamic_pointer_cast<const TPickListPart>(part); };
         picker->resize(800, 600);
         if (!withPart) {
             picker->Open(QStringLiteral("Onboarding"), {});

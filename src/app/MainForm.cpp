@@ -915,10 +915,18 @@ void TMainForm::StoreChanged(int what)
     // the next quiet re-read hand over its answer, whatever the text last seen here.
     if (what == 0 && !FState->FReplacingStore)
         FState->FLastListText.clear();
-    // The pages' parts hold for the list as it was shown, unchanged.
-    if (!FState->FAdoptingParts) {
-        FState->FShownParts.clear();
-        FState->FShownPartsOf = nullptr;
+    // The pages' parts hold for the list as it was shown; what changed in it since is noted.
+    if (!FState->FAdoptingParts && FState->FShownPartsOf) {
+        if (what != 0) {
+            FState->FShownChanges.Ids.insert(what);
+        } else if (ComputerStore().ListSerial() == FState->FShownPartsSerial
+                   && FState->FShownPartsOf == ComputerStore().Computers()) {
+            FState->FShownChanges.BranchTags = true;
+        } else {
+            FreeOnPool([parts = std::exchange(FState->FShownParts, {})]() mutable { parts.clear(); });
+            FState->FShownPartsOf = nullptr;
+            FState->FShownChanges = {};
+        }
     }
     FillCountLabels();
     if (!FState->FWaitingPages.isEmpty())
@@ -978,6 +986,9 @@ void MakeListParts(TListAnswer& out, const TListPartWorks& works)
 
 TListPartWorks TMainForm::ListPartWorks()
 {
+    // The parts of a list are the main window's, also of a list a pop-out reads.
+    if (SoloMain())
+        return SoloMain()->ListPartWorks();
     TListPartWorks works;
     const auto& makers = MainFormParts().ListParts;
     for (auto it = makers.cbegin(); it != makers.cend(); ++it)
@@ -987,10 +998,14 @@ TListPartWorks TMainForm::ListPartWorks()
     return works;
 }
 
-std::shared_ptr<const TListPart> TMainForm::ShownListPart(const QString& name) const
+std::shared_ptr<const TListPart> TMainForm::ShownListPartSince(const QString& name, TListPartChanges& changes) const
 {
+    if (SoloMain())
+        return SoloMain()->ShownListPartSince(name, changes);
+    changes = {};
     if (!FState->FShownPartsOf || FState->FShownPartsOf != ComputerStore().Computers())
         return nullptr;
+    changes = FState->FShownChanges;
     return FState->FShownParts.value(name);
 }
 
@@ -1064,29 +1079,36 @@ void TMainForm::HandOverList(quint64 serial, const std::shared_ptr<TListAnswer>&
         const QString previous = FState->FLastListText;
         FState->FLastListText = answer->Text;
         FState->FReplacingStore = true;
-        // The pages' parts fit the list as prepared, not one whose records the UI thread
-        // handles again; a window that does not hear the store could not tell them stale.
-        auto shownParts = std::move(FState->FShownParts);
-        const JsonValue* shownPartsOf = FState->FShownPartsOf;
-        const bool withParts = FState->FStoreListener != 0 && answer->List->UiRecords.empty() && answer->List->Data;
-        FState->FShownParts = withParts ? std::move(answer->Parts) : decltype(FState->FShownParts)();
-        FState->FShownPartsOf = withParts ? ComputersOf(*answer->List->Data) : nullptr;
+        // The pages' parts fit the list as prepared. The main window keeps them, also for a
+        // list a pop-out read, and notes what changes in the list while it hears the store.
+        TMainFormState& keeper = SoloMain() ? *SoloMain()->FState : *FState;
+        auto shownParts = std::move(keeper.FShownParts);
+        const JsonValue* shownPartsOf = keeper.FShownPartsOf;
+        const TListPartChanges shownChanges = keeper.FShownChanges;
+        const bool withParts = keeper.FStoreListener != 0 && answer->List->Data;
+        keeper.FShownParts = withParts ? std::move(answer->Parts) : decltype(keeper.FShownParts)();
+        keeper.FShownPartsOf = withParts ? ComputersOf(*answer->List->Data) : nullptr;
+        keeper.FShownChanges = {};
         answer->Parts.clear();
-        FState->FAdoptingParts = true;
+        keeper.FAdoptingParts = true;
         bool adopted = false;
         try {
             adopted = ComputerStore().Adopt(*answer->List);
         } catch (...) {
-            FState->FAdoptingParts = false;
+            keeper.FAdoptingParts = false;
             FState->FReplacingStore = false;
             FState->FListShown = serial;
             throw;
         }
-        FState->FAdoptingParts = false;
+        keeper.FAdoptingParts = false;
         FState->FReplacingStore = false;
+        keeper.FShownPartsSerial = ComputerStore().ListSerial();
         if (!adopted) {
-            FState->FShownParts = std::move(shownParts);
-            FState->FShownPartsOf = shownPartsOf;
+            keeper.FShownParts = std::move(shownParts);
+            keeper.FShownPartsOf = shownPartsOf;
+            keeper.FShownChanges = shownChanges;
+        } else if (!shownParts.isEmpty()) {
+            FreeOnPool([parts = std::move(shownParts)]() mutable { parts.clear(); });
         }
         if (adopted) {
             FState->FListShown = serial;

@@ -239,10 +239,11 @@ public:
     // window without a list asks while the start's reading runs); should that reading
     // fail, the list is asked for again then.
     void RefreshComputersUnlessReading() override;
-    // The part that ListParts[name] made with the list the store shows; nullptr when none was
-    // made with it (a list that came another way, or some of whose records were handled
-    // again on the UI thread) or when the store changed since the list was shown.
-    std::shared_ptr<const TListPart> ShownListPart(const QString& name) const override;
+    // The part that ListParts[name] made with the list the store shows, and what changed in
+    // that list since it was shown; nullptr when none was made with it (a list that came
+    // another way) or when another list came since. A pop-out's are its main window's, also
+    // of a list the pop-out read.
+    std::shared_ptr<const TListPart> ShownListPartSince(const QString& name, TListPartChanges& changes) const override;
     void RefreshToday() override;
     // The Computers page's "Reload": asks for changes first (Server mode) or reads the
     // RMM again (Standalone), then shows the list. The button is disabled while it runs.

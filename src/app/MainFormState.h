@@ -106,10 +106,13 @@ struct TMainFormState {
     quint64 FListShown = 0;  // the number of the list in the store
     int FListReadings = 0;   // lists read (RefreshComputers) or prepared again, not yet shown
     bool FListWantedAgain = false;  // asked for during one of them
-    // The pages' parts of the shown list (its records: FShownPartsOf), kept while the store
-    // does not change; a list being adopted keeps them.
+    // The pages' parts of the shown list (its records: FShownPartsOf, its ListSerial:
+    // FShownPartsSerial), kept while the list stays, with what changed in it since; a list
+    // being adopted keeps them.
     QMap<QString, std::shared_ptr<const TListPart>> FShownParts;
     const JsonValue* FShownPartsOf = nullptr;
+    quint64 FShownPartsSerial = 0;
+    TListPartChanges FShownChanges;
     bool FAdoptingParts = false;
     // The connection label.
     int FConnSeen = -1;

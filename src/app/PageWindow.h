@@ -17,6 +17,7 @@
 #include <QList>
 #include <QMap>
 #include <QPoint>
+#include <QSet>
 #include <QStringList>
 #include <QObject>
 #include <QString>
@@ -45,6 +46,13 @@ enum TPageIndex { piToday = 0, piComputers, piAlerts, piApps, piDocuments, piSet
 class TListPart {
 public:
     virtual ~TListPart() = default;
+};
+// What changed in the shown list, in place, since its parts were made: computers that
+// changed alone, and every computer's branch tags read again (TComputerStore::BranchesChanged).
+struct TListPartChanges {
+    QSet<int> Ids;
+    bool BranchTags = false;
+    bool IsEmpty() const { return Ids.isEmpty() && !BranchTags; }
 };
 using TListPartWork =
     std::function<std::shared_ptr<const TListPart>(const JsonValue* computers, const TListSortKeys& keys)>;
@@ -130,11 +138,29 @@ public:
     virtual void RefreshToday() = 0;
     // The part that TMainFormParts::ListParts[name] made with the list the store shows; nullptr
     // when none was made with it or when the store changed since the list was shown.
-    virtual std::shared_ptr<const TListPart> ShownListPart(const QString& name) const = 0;
+    std::shared_ptr<const TListPart> ShownListPart(const QString& name) const
+    {
+        TListPartChanges changes;
+        std::shared_ptr<const TListPart> part = ShownListPartSince(name, changes);
+        return changes.IsEmpty() ? part : nullptr;
+    }
+    // The same part while the shown list stays, also after it changed in place; changes tells
+    // what changed since, for a page that follows such changes itself.
+    virtual std::shared_ptr<const TListPart> ShownListPartSince(const QString& name,
+                                                                TListPartChanges& changes) const = 0;
     template <class TPart>
     std::shared_ptr<const TPart> ListPart(const QString& name) const
     {
         return std::dynamic_pointer_cast<const TPart>(ShownListPart(name));
+    }
+    // The same for a page that reads no branch tags: the part holds also after the list's
+    // branch tags were read again, not after a computer changed alone.
+    template <class TPart>
+    std::shared_ptr<const TPart> ListPartOfAnyBranchTags(const QString& name) const
+    {
+        TListPartChanges changes;
+        std::shared_ptr<const TListPart> part = ShownListPartSince(name, changes);
+        return changes.Ids.isEmpty() ? std::dynamic_pointer_cast<const TPart>(part) : nullptr;
     }
 };
 

@@ -126,7 +126,7 @@ TComputerPicker::TComputerPicker(QWidget* parent) : QWidget(parent), FAlive(NewA
 {
     // The window that prepared the list keeps its parts: the one that holds the picker, or,
     // for a pop-out, the main window (a part depends on the list alone).
-    ListPart = [this]() -> std::shared_ptr<const TPickListPart> {
+    ListPart = [this](TListPartChanges& changes) -> std::shared_ptr<const TPickListPart> {
         QList<const TPageWindow*> forms;
         if (const auto* own = dynamic_cast<const TPageWindow*>(window()))
             forms << own;
@@ -134,8 +134,9 @@ TComputerPicker::TComputerPicker(QWidget* parent) : QWidget(parent), FAlive(NewA
             if (const auto* form = dynamic_cast<const TPageWindow*>(top); form && !forms.contains(form))
                 forms << form;
         for (const TPageWindow* form : forms)
-            if (auto part = form->ListPart<TPickListPart>(kPickerPart))
+            if (auto part = std::dynamic_pointer_cast<const TPickListPart>(form->ShownListPartSince(kPickerPart, changes)))
                 return part;
+        changes = {};
         return nullptr;
     };
     setObjectName(QStringLiteral("ComputerPicker"));
@@ -359,8 +360,11 @@ void TComputerPicker::WatchStore()
 
 void TComputerPicker::ListChanged(int what)
 {
+    const quint64 serial = ComputerStore().ListSerial();
     if (what != 0) {
         FChanged.insert(what);
+    } else if (serial == FSourcesSerial || serial == FPreparingSerial) {
+        return;  // the same list with its branch tags read again: the picker reads none
     } else if (!TakeListPart()) {  // while the store tells of the list, its part is the window's
         // An open picker fills once its own thread has prepared the list.
         if (isVisible())
@@ -373,13 +377,25 @@ void TComputerPicker::ListChanged(int what)
 
 bool TComputerPicker::TakeListPart()
 {
-    const std::shared_ptr<const TPickListPart> part = ListPart ? ListPart() : nullptr;
+    TListPartChanges changes;
+    const std::shared_ptr<const TPickListPart> part = ListPart ? ListPart(changes) : nullptr;
     if (!part)
         return false;
-    FSources = part->Sources;
+    TakeSources(part->Sources);
     FSourcesSerial = ComputerStore().ListSerial();
-    FChanged.clear();
+    // The computers that changed alone since the part was made take their places again; the
+    // branch tags that every computer may have taken meanwhile are not in the sources.
+    FChanged = changes.Ids;
     return true;
+}
+
+void TComputerPicker::TakeSources(QList<TPickSource> sources)
+{
+    // The computers of the list before, when no part holds them any more, are freed off the
+    // UI thread.
+    QList<TPickSource> old = std::exchange(FSources, std::move(sources));
+    if (old.isDetached())
+        FreeOnPool([old = std::move(old)]() mutable { old.clear(); });
 }
 
 void TComputerPicker::StartPreparing()
@@ -400,7 +416,7 @@ void TComputerPicker::StartPreparing()
                 self->FPreparingSerial = 0;
             if (serial != ComputerStore().ListSerial())
                 return;  // a newer list came meanwhile: the next fill prepares that one
-            self->FSources = std::move(*sources);
+            self->TakeSources(std::move(*sources));
             self->FSourcesSerial = serial;
             if (self->isVisible())
                 self->Fill();

@@ -12,12 +12,13 @@
 // The computers' search texts are prepared once per change of the computer list, never on
 // the UI thread: a list the window prepares brings them as its part (InstallPickerListPart),
 // which the UI thread only swaps in when the store tells of the new list (a pop-out's picker
-// takes the main window's). A list that came without it (one whose records the UI thread
-// handled again) has only its records' facts read on the UI thread, when the picker is open
-// or opens; the search texts and the order are made on a thread of the picker's own, and
-// swapped in when they are ready and the list is still the shown one (until then the list
-// shows the computers prepared before). A computer that changed alone
-// takes its place again at the next fill.
+// takes the main window's). A list that came without it (one the store was given whole, as
+// a change of mode empties it) has only its records' facts read on the UI thread, when the
+// picker is open or opens; the search texts and the order are made on a thread of the
+// picker's own, and swapped in when they are ready and the list is still the shown one
+// (until then the list shows the computers prepared before). A computer that changed alone,
+// also before the part was taken, takes its place again at the next fill; branch tags read
+// again for the whole list change nothing here.
 
 #include "app/PageWindow.h"
 #include "checklists/ChecklistRunRules.h"
@@ -70,8 +71,9 @@ public:
 
     // The store told of a change: 0 for a new list, else the computer's id.
     void ListChanged(int what);
-    // Where a new list's prepared part comes from: the window's part by default.
-    std::function<std::shared_ptr<const TPickListPart>()> ListPart;
+    // Where a new list's prepared part comes from, with what changed in the list since it was
+    // made: the window's part by default.
+    std::function<std::shared_ptr<const TPickListPart>(TListPartChanges& changes)> ListPart;
     // A preparation on the picker's own thread is under way.
     bool Preparing() const { return FPreparingSerial != 0; }
 
@@ -97,6 +99,7 @@ private:
     // Swaps in the list's part, or starts a preparation; places computers that changed.
     const QList<checklist::TPickSource>& Sources();
     bool TakeListPart();
+    void TakeSources(QList<checklist::TPickSource> sources);
     void StartPreparing();
     void UpdateGroups();
     void UpdateCounts();

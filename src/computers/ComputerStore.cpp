@@ -13,7 +13,6 @@
 #include "sources/ScreenConnectRows.h"
 #include "sources/ScreenConnectStore.h"
 
-#include <QSet>
 #include <QCoreApplication>
 #include <QThreadPool>
 #include <QTimer>
@@ -58,63 +57,141 @@ void SetRecordNotes(JsonValue& record, const QStringList& tags, const QString& d
 
 
 
-bool FavoriteIn(const QStringList& favorites, const QString& key)
+// The index of the key in favourites sorted ignoring ASCII case; -1 when it is not there.
+int FavoriteIndexIn(const QStringList& favorites, const QString& key)
 {
     const auto it = std::lower_bound(favorites.cbegin(), favorites.cend(), key,
                                      [](const QString& a, const QString& b) { return CompareTextAscii(a, b) < 0; });
-    return it != favorites.cend() && CompareTextAscii(*it, key) == 0;
+    if (it != favorites.cend() && CompareTextAscii(*it, key) == 0)
+        return int(it - favorites.cbegin());
+    return -1;
 }
 
-// Whether carrying the older key onto the computer would move anything in the snapshot:
-// branch tags, a local note or a favourite.
-bool CarriesSomething(const TListSnapshot& snapshot, const QString& old, const QString& key)
+// Adds the key in its sorted place unless it is there; false when it was.
+bool AddFavoriteTo(QStringList& favorites, const QString& key)
 {
-    return (old != key && snapshot.BranchTags.contains(old)) || snapshot.Notes.contains(old)
-           || FavoriteIn(snapshot.Favorites, old);
+    const auto it = std::lower_bound(favorites.begin(), favorites.end(), key,
+                                     [](const QString& a, const QString& b) { return CompareTextAscii(a, b) < 0; });
+    if (it != favorites.end() && CompareTextAscii(*it, key) == 0)
+        return false;
+    favorites.insert(it, key);
+    return true;
 }
 
-// The computers whose own data must be applied on the UI thread, in list order: those
-// whose older keys carry something, and every computer whose key or older keys those
-// carries touch, and so on until nothing more is touched.
-std::vector<int> UiRecordsOf(const std::vector<QString>& keys, const std::vector<QStringList>& olds,
-                             const TListSnapshot& snapshot)
+// What carrying older keys and applying the own data read, and where the changes go: the
+// live branch database and favourites, or the copies of a snapshot.
+class TOwnData {
+public:
+    virtual ~TOwnData() = default;
+    virtual bool HasTags(const QString& key) = 0;
+    virtual QString TagsOf(const QString& key) = 0;
+    virtual bool NoteOf(const QString& key, TAssetNote& note) = 0;
+    virtual bool IsFavorite(const QString& key) = 0;
+    virtual void Make(const TOwnDataChange& change) = 0;
+};
+
+// The snapshot's copies, changed as the live data would be; every change is noted for Adopt.
+class TSnapshotOwnData final : public TOwnData {
+public:
+    TSnapshotOwnData(const TListSnapshot& snapshot, std::vector<TOwnDataChange>& changes)
+        : FTags(snapshot.BranchTags), FNotes(snapshot.Notes), FFavorites(snapshot.Favorites), FChanges(changes)
+    {
+    }
+    bool HasTags(const QString& key) override { return FTags.contains(key); }
+    QString TagsOf(const QString& key) override { return FTags.value(key); }
+    bool NoteOf(const QString& key, TAssetNote& note) override
+    {
+        const auto it = FNotes.constFind(key);
+        note = it == FNotes.cend() ? TAssetNote() : it.value();
+        return it != FNotes.cend();
+    }
+    bool IsFavorite(const QString& key) override { return FavoriteIndexIn(FFavorites, key) >= 0; }
+    void Make(const TOwnDataChange& change) override
+    {
+        switch (change.Kind) {
+        case TOwnDataChange::MoveTags: {
+            // As TBranchDb::MoveTags.
+            const QString moved = FTags.take(change.From);
+            if (!TrimText(moved).isEmpty())
+                FTags.insert(change.To, MergeTagText(FTags.value(change.To), moved));
+            break;
+        }
+        case TOwnDataChange::MoveFavorite:
+            FFavorites.removeAt(FavoriteIndexIn(FFavorites, change.From));
+            AddFavoriteTo(FFavorites, change.To);
+            break;
+        case TOwnDataChange::SetNote: {
+            // As TBranchDb::SetNote.
+            TAssetNote note;
+            note.Tags = MergeKeyLists(change.Tags, {});
+            note.Description = TrimText(change.Description);
+            if (note.Tags.isEmpty() && note.Description.isEmpty())
+                FNotes.remove(change.To);
+            else
+                FNotes.insert(change.To, note);
+            break;
+        }
+        case TOwnDataChange::RemoveNote: FNotes.remove(change.To); break;
+        case TOwnDataChange::CarryNote: break;
+        }
+        FChanges.push_back(change);
+    }
+
+private:
+    QMap<QString, QString> FTags;
+    QMap<QString, TAssetNote> FNotes;
+    QStringList FFavorites;
+    std::vector<TOwnDataChange>& FChanges;
+};
+
+// Moves what was kept under the record's older keys to its current key: branch tags, a
+// favourite, and a local note (merged into the record of a computer with an RMM id, whose
+// local note stays until the carried one is saved; merged into the current key's note
+// otherwise).
+void CarryOldKeys(JsonValue& record, TOwnData& own)
 {
-    const int count = int(keys.size());
-    std::vector<bool> chosen(size_t(count), false);
-    QSet<QString> touched;
-    const auto choose = [&](int i) {
-        chosen[size_t(i)] = true;
-        if (olds[size_t(i)].isEmpty())
-            return false;
-        touched.insert(keys[size_t(i)]);
-        for (const QString& old : olds[size_t(i)])
-            touched.insert(old);
-        return true;
-    };
-    bool grown = false;
-    for (int i = 0; i < count; ++i)
-        for (const QString& old : olds[size_t(i)])
-            if (CarriesSomething(snapshot, old, keys[size_t(i)])) {
-                grown = choose(i) || grown;
-                break;
-            }
-    while (grown) {
-        grown = false;
-        for (int i = 0; i < count; ++i) {
-            if (chosen[size_t(i)] || keys[size_t(i)].isNull())
-                continue;
-            bool hit = touched.contains(keys[size_t(i)]);
-            for (const QString& old : olds[size_t(i)])
-                hit = hit || touched.contains(old);
-            if (hit)
-                grown = choose(i) || grown;
+    const QString key = AssetKeyOf(record);
+    for (const QString& old : ExtraAssetKeys(record)) {
+        if (old != key && own.HasTags(old))
+            own.Make({TOwnDataChange::MoveTags, old, key, {}, {}, 0});
+        if (own.IsFavorite(old))
+            own.Make({TOwnDataChange::MoveFavorite, old, key, {}, {}, 0});
+        TAssetNote note;
+        if (!own.NoteOf(old, note))
+            continue;
+        if (HasSyncroId(record)) {
+            const QStringList tags = MergeKeyLists(RecordTagsOf(record), note.Tags);
+            const QString description = MergeNoteText(JStr(record, u"description"), note.Description);
+            SetRecordNotes(record, tags, description);
+            own.Make({TOwnDataChange::CarryNote, old, key, tags, description, JInt(record, u"id")});
+        } else {
+            TAssetNote current;
+            own.NoteOf(key, current);
+            own.Make({TOwnDataChange::SetNote, {}, key, MergeKeyLists(current.Tags, note.Tags),
+                      MergeNoteText(current.Description, note.Description), 0});
+            own.Make({TOwnDataChange::RemoveNote, {}, old, {}, {}, 0});
         }
     }
-    std::vector<int> records;
-    for (int i = 0; i < count; ++i)
-        if (chosen[size_t(i)])
-            records.push_back(i);
-    return records;
+}
+
+// The record's older keys carried, then its branch tags and (without an RMM id, whose
+// computers keep the tags and description their source sent) its local note.
+void ApplyOwnData(JsonValue& record, TOwnData& own)
+{
+    CarryOldKeys(record, own);
+    const QString key = AssetKeyOf(record);
+    ReplaceMember(record, QStringLiteral("branch_tags"), JsonValue::String(own.TagsOf(key)));
+    if (HasSyncroId(record))
+        return;
+    TAssetNote note;
+    own.NoteOf(key, note);
+    SetRecordNotes(record, note.Tags, note.Description);
+}
+
+void LogOwnDataError(const std::exception& e)
+{
+    WriteLog(QStringLiteral("Our own data of a computer: ") + ExceptionClassName(e) + QStringLiteral(": ")
+             + ExceptionMessage(e));
 }
 
 // Makes the cells of each chip kind at once: a match with one active chip of the kind
@@ -138,6 +215,24 @@ std::unique_ptr<TComputerStore>& Instance()
 }
 
 }  // namespace
+
+// The live branch database and favourites; changes are made at once.
+class TComputerStore::TLiveOwnData final : public TOwnData {
+public:
+    explicit TLiveOwnData(TComputerStore& store) : FStore(store) {}
+    bool HasTags(const QString& key) override { return BranchDb().AllTags().contains(key); }
+    QString TagsOf(const QString& key) override { return BranchDb().TagsOf(key); }
+    bool NoteOf(const QString& key, TAssetNote& note) override { return BranchDb().NoteOf(key, note); }
+    bool IsFavorite(const QString& key) override
+    {
+        FStore.LoadFavorites();
+        return FStore.FavoriteIndex(key) >= 0;
+    }
+    void Make(const TOwnDataChange& change) override { FStore.MakeOwnDataChange(change); }
+
+private:
+    TComputerStore& FStore;
+};
 
 TComputerStore::TComputerStore() = default;
 TComputerStore::~TComputerStore() = default;
@@ -176,16 +271,16 @@ void TComputerStore::Replace(JsonValue AData)
     } catch (const std::exception& e) {
         WriteLog(QStringLiteral("Matching ScreenConnect machines: ") + ExceptionMessage(e));
     }
+    TLiveOwnData own(*this);
     if (computers)
         for (int i = 0; i < computers->Count(); ++i) {
             JsonValue& record = computers->At(i);
             if (!record.IsObject())
                 continue;
             try {
-                ApplyOwnData(record);
+                ApplyOwnData(record, own);
             } catch (const std::exception& e) {
-                WriteLog(QStringLiteral("Our own data of a computer: ") + ExceptionClassName(e) + QStringLiteral(": ")
-                         + ExceptionMessage(e));
+                LogOwnDataError(e);
             }
         }
     NotifyListeners(0);
@@ -243,26 +338,21 @@ TPreparedList TComputerStore::PrepareList(JsonValue AData, TListSnapshot ASnapsh
         WriteLog(QStringLiteral("Matching ScreenConnect machines: ") + ExceptionMessage(e));
     }
 
+    // In list order, as Replace: a computer's older keys may move what a later one reads.
+    TSnapshotOwnData own(snapshot, list.Changes);
     const int count = computers && computers->IsArray() ? computers->Count() : 0;
-    std::vector<QString> keys(static_cast<size_t>(count));
-    std::vector<QStringList> olds(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
         JsonValue& record = computers->At(i);
         if (!record.IsObject())
             continue;
-        // What ApplyOwnData reads, from the snapshot; carried keys wait for the UI thread.
-        const QString key = AssetKeyOf(record);
-        keys[size_t(i)] = key.isNull() ? QStringLiteral("") : key;
-        olds[size_t(i)] = ExtraAssetKeys(record);
-        ReplaceMember(record, QStringLiteral("branch_tags"), JsonValue::String(snapshot.BranchTags.value(key)));
-        if (!HasSyncroId(record)) {
-            const TAssetNote note = snapshot.Notes.value(key);
-            SetRecordNotes(record, note.Tags, note.Description);
+        try {
+            ApplyOwnData(record, own);
+        } catch (const std::exception& e) {
+            LogOwnDataError(e);
         }
         // Members added to a record as it was read grew its storage to twice its members.
         record.Squeeze();
     }
-    list.UiRecords = UiRecordsOf(keys, olds, snapshot);
 
     if (snapshot.BuildFilter) {
         // The Problem chips' findings read the settings copied with the snapshot.
@@ -297,20 +387,13 @@ bool TComputerStore::Adopt(TPreparedList& AList)
     if (machines)
         *machines = std::move(AList.Machines);
     SetScreenConnectFromSource(AList.FromSource);
-    JsonValue* computers = Computers();
-    for (const int i : AList.UiRecords) {
-        JsonValue& record = computers->At(i);
+    // The records are final; the own data takes the moves that carrying older keys made.
+    for (const TOwnDataChange& change : AList.Changes)
         try {
-            ApplyOwnData(record);
+            MakeOwnDataChange(change);
         } catch (const std::exception& e) {
-            WriteLog(QStringLiteral("Our own data of a computer: ") + ExceptionClassName(e) + QStringLiteral(": ")
-                     + ExceptionMessage(e));
+            LogOwnDataError(e);
         }
-        if (AList.Filter)
-            AList.Filter->Update(i);
-        if (FSortKeys)
-            FSortKeys->Update(computers, i);
-    }
     FPreparedFilter = std::move(AList.Filter);
     FPreparedAreas = FShownSnapshot->Areas;
     AList.Filter.reset();
@@ -388,50 +471,28 @@ JsonValue* TComputerStore::Find(int AId)
     return nullptr;
 }
 
-void TComputerStore::ApplyOwnData(JsonValue& record)
+void TComputerStore::MakeOwnDataChange(const TOwnDataChange& change)
 {
-    CarryOldKeys(record);
-    const QString key = AssetKeyOf(record);
-    ReplaceMember(record, QStringLiteral("branch_tags"), JsonValue::String(BranchDb().TagsOf(key)));
-    // Computers with an RMM id keep the tags and description their source sent.
-    if (HasSyncroId(record))
-        return;
-    TAssetNote note;
-    BranchDb().NoteOf(key, note);
-    SetRecordNotes(record, note.Tags, note.Description);
-}
-
-void TComputerStore::CarryOldKeys(JsonValue& record)
-{
-    const QString key = AssetKeyOf(record);
-    for (const QString& old : ExtraAssetKeys(record)) {
-        if (BranchDb().MoveTags(old, key))
-            WriteLog(QStringLiteral("Moved branch tags of ") + old + QStringLiteral(" to ") + key);
-
+    switch (change.Kind) {
+    case TOwnDataChange::MoveTags:
+        if (BranchDb().MoveTags(change.From, change.To))
+            WriteLog(QStringLiteral("Moved branch tags of ") + change.From + QStringLiteral(" to ") + change.To);
+        break;
+    case TOwnDataChange::MoveFavorite: {
         LoadFavorites();
-        const int index = FavoriteIndex(old);
+        const int index = FavoriteIndex(change.From);
         if (index >= 0) {
             FFavorites.removeAt(index);
-            AddFavorite(key);
+            AddFavorite(change.To);
             SaveFavorites();
         }
-
-        TAssetNote note;
-        if (!BranchDb().NoteOf(old, note))
-            continue;
-        if (HasSyncroId(record)) {
-            const QStringList tags = MergeKeyLists(RecordTagsOf(record), note.Tags);
-            const QString description = MergeNoteText(JStr(record, u"description"), note.Description);
-            SetRecordNotes(record, tags, description);
-            // The local note under the old key stays until CarriedNotesSaved.
-            FCarried.append(TCarriedNote{JInt(record, u"id"), old, tags, description});
-        } else {
-            TAssetNote current;
-            BranchDb().NoteOf(key, current);
-            BranchDb().SetNote(key, MergeKeyLists(current.Tags, note.Tags),
-                               MergeNoteText(current.Description, note.Description));
-            BranchDb().RemoveNote(old);
-        }
+        break;
+    }
+    case TOwnDataChange::SetNote: BranchDb().SetNote(change.To, change.Tags, change.Description); break;
+    case TOwnDataChange::RemoveNote: BranchDb().RemoveNote(change.To); break;
+    case TOwnDataChange::CarryNote:  // the local note under the old key stays until CarriedNotesSaved
+        FCarried.append(TCarriedNote{change.Id, change.From, change.Tags, change.Description});
+        break;
     }
 }
 
@@ -501,21 +562,12 @@ void TComputerStore::BranchesChanged()
 
 int TComputerStore::FavoriteIndex(const QString& key) const
 {
-    const auto it = std::lower_bound(FFavorites.cbegin(), FFavorites.cend(), key,
-                                     [](const QString& a, const QString& b) { return CompareTextAscii(a, b) < 0; });
-    if (it != FFavorites.cend() && CompareTextAscii(*it, key) == 0)
-        return int(it - FFavorites.cbegin());
-    return -1;
+    return FavoriteIndexIn(FFavorites, key);
 }
 
 bool TComputerStore::AddFavorite(const QString& key)
 {
-    const auto it = std::lower_bound(FFavorites.begin(), FFavorites.end(), key,
-                                     [](const QString& a, const QString& b) { return CompareTextAscii(a, b) < 0; });
-    if (it != FFavorites.end() && CompareTextAscii(*it, key) == 0)
-        return false;
-    FFavorites.insert(it, key);
-    return true;
+    return AddFavoriteTo(FFavorites, key);
 }
 
 void TComputerStore::LoadFavorites()
@@ -675,6 +727,15 @@ void TComputerStore::NotifyListeners(int id)
 TComputerStore& ComputerStore()
 {
     return *Instance();
+}
+
+void FreeOnPool(std::function<void()> release)
+{
+    QThreadPool* pool = QCoreApplication::closingDown() ? nullptr : QThreadPool::globalInstance();
+    if (pool)
+        pool->start(std::move(release));
+    else
+        release();
 }
 
 namespace testing {

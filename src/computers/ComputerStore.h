@@ -17,11 +17,16 @@
 // A large list is made ready off the UI thread in three steps: TakeSnapshot (UI thread)
 // copies what Replace reads besides the list; PrepareList (any thread) applies the
 // ScreenConnect machines and the own data to the list and builds the search filter a
-// page keeps; Adopt (UI thread) swaps the result in and notifies, as Replace would. Only
-// computers whose older keys move something are handled again on the UI thread, with
-// the ones they touch, in list order. Adopt refuses a list whose snapshot no longer
+// page keeps; Adopt (UI thread) swaps the result in and notifies, as Replace would. The
+// records leave PrepareList as Replace would leave them: computers whose older keys move
+// something are carried on the snapshot's copies, in list order, and the moves are noted
+// (TOwnDataChange); Adopt makes the noted moves in the branch database, the favourites and
+// the carried notes, and reads no record. Adopt refuses a list whose snapshot no longer
 // matches the store (a branch tag, note, favourite or ScreenConnect machine changed
 // meanwhile); prepare it again from a fresh snapshot.
+//
+// BranchesChanged reads every record's branch tags again and notifies with 0 but keeps the
+// list (ListSerial stays): nothing else of a record changes.
 
 #include "computers/BranchDb.h"
 #include "computers/ComputerFilter.h"
@@ -70,6 +75,17 @@ struct TListSnapshot {
     std::shared_ptr<const TSortColumns> SortColumns;
 };
 
+// A change to the store's own data that carrying a computer's older keys makes: noted by
+// PrepareList on the snapshot's copies, made by Adopt.
+struct TOwnDataChange {
+    enum TKind { MoveTags, MoveFavorite, SetNote, RemoveNote, CarryNote };
+    TKind Kind = MoveTags;
+    QString From, To;  // the older key and the current one; To alone for SetNote and RemoveNote
+    QStringList Tags;
+    QString Description;
+    int Id = 0;  // CarryNote: the computer id
+};
+
 // A list made ready by PrepareList. One that goes without being adopted is freed on the
 // thread pool, which then gives the memory back to the system.
 struct TPreparedList {
@@ -82,7 +98,7 @@ struct TPreparedList {
     TListSnapshot Snapshot;
     JsonValue Machines;               // the snapshot's machines as matched with the list
     bool FromSource = false;          // the list carries ScreenConnect data itself
-    std::vector<int> UiRecords;       // indexes of computers that Adopt handles again
+    std::vector<TOwnDataChange> Changes;  // what Adopt makes in the own data, in order
     std::optional<TComputerFilter> Filter;
     std::unique_ptr<TListSortKeys> SortKeys;
 };
@@ -105,8 +121,7 @@ public:
 
     // UI thread: what PrepareList needs besides the list.
     TListSnapshot TakeSnapshot();
-    // Any thread: the list with the snapshot applied, as Replace would leave it but for
-    // the computers listed in UiRecords.
+    // Any thread: the list with the snapshot applied, as Replace would leave it.
     static TPreparedList PrepareList(JsonValue AData, TListSnapshot ASnapshot);
     // UI thread: makes the prepared list the current one and notifies with 0; false
     // (nothing changed) when the snapshot is out of date.
@@ -160,8 +175,9 @@ private:
     int FavoriteIndex(const QString& key) const;
     bool AddFavorite(const QString& key);
     void NotifyListeners(int id);
-    void CarryOldKeys(JsonValue& record);
-    void ApplyOwnData(JsonValue& record);
+    class TLiveOwnData;
+    // The own data as Replace changes it and Adopt makes the noted changes.
+    void MakeOwnDataChange(const TOwnDataChange& change);
 
     std::unique_ptr<JsonValue> FData;
     quint64 FListSerial = 0;
@@ -180,6 +196,11 @@ private:
 
 // The program's one computer store.
 TComputerStore& ComputerStore();
+
+// Runs release, which lets go of what a list left (its records, or what a page made of
+// them), on the thread pool: a large list takes a while to free. While the application
+// goes, it runs here.
+void FreeOnPool(std::function<void()> release);
 
 namespace testing {
 // Replaces the computer store by a fresh one; only tests call this.

@@ -1,4 +1,5 @@
 #include "checklists/ChecklistPicker.h"
+#include "checklists/ChecklistTestSupport.h"
 
 #include "checklists/ChecklistRunRules.h"
 #include "checklists/ChecklistWidgets.h"
@@ -56,14 +57,6 @@ JsonValue SmallList()
                    Computer(5, "Kiosk", "Beta & Sons", true, "Microsoft Windows 11 Pro")});
 }
 
-QStringList ComputerNames(const QList<TPickRow>& rows)
-{
-    QStringList names;
-    for (const TPickRow& row : rows)
-        if (row.RowKind == TPickRow::Computer)
-            names << row.Text.trimmed().section(QStringLiteral("   "), 0, 0);
-    return names;
-}
 
 QStringList CustomerTags(const QList<TPickRow>& rows)
 {
@@ -338,7 +331,7 @@ TEST_F(ChecklistPickerTest, TheWindowsPartIsSwappedInAndAChangedComputerTakesIts
 {
     const JsonValue list = SmallList();
     std::shared_ptr<const TListPart> part = MakePickerListPart(JArr(list, u"computers"));
-    Picker->ListPart = [&part] { return std::dynamic_pointer_cast<const TPickListPart>(part); };
+    Picker->ListPart = [&part](TListPartChanges&) { return std::dynamic_pointer_cast<const TPickListPart>(part); };
     ComputerStore().Replace(list);  // the part was made from this list
     part.reset();                   // the picker keeps what it took while the store told of the list
     Picker->Open(QStringLiteral("Onboarding"), {});

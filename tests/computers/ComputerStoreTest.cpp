@@ -1,4 +1,5 @@
 #include "computers/ComputerStore.h"
+#include "sources/ComputerRecord.h"
 
 #include "fixtures/SyntheticComputers.h"
 
@@ -383,11 +384,13 @@ struct TListOutcome {
     QStringList Carried;
     bool FromSource = false;
     QStringList FilterTexts;  // the search texts of the filter a page keeps
+    int Moved = 0;            // branch tags moved from older keys
 };
 
-// Stored machines, branch tags, local notes and favourites, some under the older keys of
-// computers in the list so that they move.
-void SeedOwnData(const JsonValue& list)
+// Stored machines (unless not wanted), branch tags, local notes and favourites, some under
+// the older keys of computers in the list so that they move: the keys the list gives, or
+// the keys of the machines a computer is matched with.
+void SeedOwnData(const JsonValue& list, bool withMachines)
 {
     const JsonValue* computers = JArr(list, u"computers");
     JsonValue machines = JsonValue::Array();
@@ -411,9 +414,15 @@ void SeedOwnData(const JsonValue& list)
             m.Add(QStringLiteral("name"), JsonValue::String(i % 2 ? QStringLiteral("LOOSE-%1").arg(i) : JStr(c, u"name")));
             m.Add(QStringLiteral("serial"), JsonValue::String(i % 2 ? QString() : JStr(c, u"serial")));
             machines.Append(std::move(m));
+            if (i % 2 == 0) {  // matched by name and serial: the computer was known by its key
+                const QString old = QStringLiteral("screenconnect:id:m%1").arg(i);
+                BranchDb().SetTags(old, QStringLiteral("Fernwartung"));
+                BranchDb().SetNote(old, {QStringLiteral("sc")}, QStringLiteral("Remote note %1").arg(i));
+                favorites.Append(JsonValue::String(old));
+            }
         }
     }
-    if (machines.Count() > 0)
+    if (machines.Count() > 0 && withMachines)
         SaveScreenConnectMachines(std::move(machines));
     JsonValue root = JsonValue::Object();
     root.Add(QStringLiteral("asset_keys"), std::move(favorites));
@@ -427,9 +436,17 @@ TEST_F(ComputerStoreTest, APreparedListLeavesWhatReplaceLeaves)
     const struct {
         const char* Name;
         JsonValue List;
+        bool Machines;
     } cases[] = {
-        {"sample data", BuildComputerList(false)},
-        {"synthetic list", pelidor::test::SyntheticComputerList(600)},
+        {"sample data", BuildComputerList(false), true},
+        {"synthetic list", pelidor::test::SyntheticComputerList(600), true},
+        // Older keys that a later computer holds or reads: the moves go in list order.
+        {"chained keys",
+         List(R"([{"id":1,"name":"A","syncro_id":"11","screenconnect_keys":"a"},)"
+              R"({"id":3,"name":"C","screenconnect_key":"a"},)"
+              R"({"id":4,"name":"D","screenconnect_key":"c"},)"
+              R"({"id":2,"name":"B","screenconnect_key":"b","screenconnect_keys":"c,a"}])"),
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -440,7 +457,8 @@ TEST_F(ComputerStoreTest, APreparedListLeavesWhatReplaceLeaves)
                                         ScreenConnectMachinesFileName()})
                 QFile::remove(path);
             SetUp();
-            SeedOwnData(c.List);
+            SeedOwnData(c.List, c.Machines);
+            const qsizetype movedBefore = Log().count("Moved branch tags of");
             TComputerStore& store = ComputerStore();
             TListOutcome& out = outcomes[prepared ? 1 : 0];
             TComputerFilter kept;
@@ -456,7 +474,10 @@ TEST_F(ComputerStoreTest, APreparedListLeavesWhatReplaceLeaves)
                 snapshot.BuildFilter = true;
                 snapshot.Areas = AllSearchAreas;
                 TPreparedList list = TComputerStore::PrepareList(c.List, std::move(snapshot));
+                // The records come out of the preparation final: Adopt changes none of them.
+                const QByteArray preparedRecords = ComputersOf(*list.Data)->ToCompact();
                 ASSERT_TRUE(store.Adopt(list));
+                EXPECT_EQ(store.Computers()->ToCompact(), preparedRecords);
             } else {
                 store.Replace(c.List);
             }
@@ -468,6 +489,7 @@ TEST_F(ComputerStoreTest, APreparedListLeavesWhatReplaceLeaves)
             for (const TCarriedNote& note : store.TakeCarriedNotes())
                 out.Carried << QString::number(note.Id) + note.FromKey + note.Tags.join(u',') + note.Description;
             out.FromSource = ScreenConnectFromSource();
+            out.Moved = int(Log().count("Moved branch tags of") - movedBefore);
             for (int row = 0; row < kept.Count(); ++row)
                 out.FilterTexts << kept.SearchText(row);
         }
@@ -479,7 +501,9 @@ TEST_F(ComputerStoreTest, APreparedListLeavesWhatReplaceLeaves)
         EXPECT_EQ(outcomes[1].Carried, outcomes[0].Carried);
         EXPECT_EQ(outcomes[1].FromSource, outcomes[0].FromSource);
         EXPECT_EQ(outcomes[1].FilterTexts, outcomes[0].FilterTexts);
-        EXPECT_FALSE(outcomes[0].Machines.isEmpty());
+        EXPECT_EQ(outcomes[1].Moved, outcomes[0].Moved);
+        EXPECT_GT(outcomes[0].Moved, 0);
+        EXPECT_EQ(outcomes[0].Machines.isEmpty(), !c.Machines);
     }
 }
 

@@ -524,7 +524,7 @@ void TAlertsPage::FillAlerts()
     ++FAlertFills;
     TComputerStore& store = ComputerStore();
     const QString filter = FAlertFilter->text();
-    const std::shared_ptr<const TAlertsListPart> part = FForm.ListPart<TAlertsListPart>(kAlertsPart);
+    const std::shared_ptr<const TAlertsListPart> part = FForm.ListPartOfAnyBranchTags<TAlertsListPart>(kAlertsPart);
     const TAlertRows rows =
         part && part->State.AlertFilter == filter ? part->Alerts : AlertRowsOf(store.Computers(), filter);
     FAlertIds = rows.Ids;
@@ -596,7 +596,7 @@ void TAlertsPage::FillScGrid()
     ++FScFills;
     const TScSource source = ScSource();
     const TAlertsFillState state = FillState();
-    const std::shared_ptr<const TAlertsListPart> part = FForm.ListPart<TAlertsListPart>(kAlertsPart);
+    const std::shared_ptr<const TAlertsListPart> part = FForm.ListPartOfAnyBranchTags<TAlertsListPart>(kAlertsPart);
     const bool prepared = part && part->State.ScSourceKey == state.ScSourceKey &&
                           part->State.ScFilter == state.ScFilter && part->State.ScAll == state.ScAll;
     const TScRows rows =

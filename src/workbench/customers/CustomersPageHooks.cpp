@@ -70,7 +70,7 @@ void InstallCustomersPage()
             page->SetListCustomers([window]() -> std::shared_ptr<const QList<TCustEntry>> {
                 if (!window)
                     return nullptr;
-                const auto part = window->ListPart<TCustomersListPart>(kCustomersPart);
+                const auto part = window->ListPartOfAnyBranchTags<TCustomersListPart>(kCustomersPart);
                 return part ? std::shared_ptr<const QList<TCustEntry>>(part, &part->Customers) : nullptr;
             });
         }

@@ -1,0 +1,259 @@
+// Each page's share of the UI thread when the main window shows a new list of 200,000
+// synthetic computers, against the list swap itself. The window has every workbench page
+// (Today, Computers with its tree, table and detail panel, Alerts, Customers) and a closed
+// checklist picker; the page named in the bench's name is in front.
+//
+// Roads, each a list the window prepared off the UI thread with the pages' parts:
+//   parts      a list like the one shown but for its text (so that it is shown anew);
+//   carried    the same, and twenty computers' older keys carry branch tags to their
+//              current keys (a list whose records the UI thread used to handle again, and
+//              which came without the parts);
+//   noparts    the same list handed over without the parts, as the carried road was before:
+//              what each page does when it reads the list itself;
+//   branches   no new list: every computer's branch tags read again (a branch made or
+//              renamed), which the store tells as a change of the whole list.
+// Each run times, on the UI thread, every page's listeners of the store's notice (the
+// window's signal and the store's own listeners each page subscribed while it was built),
+// the picker's, and, as the anchor, the rest of the hand-over: the swap itself (for
+// branches, the store's own pass over the records). The longest piece of work on the UI
+// thread after the swap until everything settled is told too (a page may queue its work).
+// Medians of five runs are printed at the end with each page's time and its ratio to the
+// swap. Run pinned: taskset -c 6,7 build/bench/NewListBench
+
+#include "../tests/fixtures/SyntheticComputers.h"
+
+#include "app/EmbeddedPages.h"
+#include "app/MainForm.h"
+#include "app/MainFormState.h"
+#include "checklists/ChecklistPicker.h"
+#include "computers/AssetKey.h"
+#include "computers/BranchDb.h"
+#include "computers/ComputerStore.h"
+#include "core/Async.h"
+#include "core/Basics.h"
+#include "core/Settings.h"
+#include "sources/ComputerRecord.h"
+#include "sources/LocalBackend.h"
+#include "workbench/Workbench.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <cstdio>
+#include <map>
+
+#include "BenchMain.h"
+#include "BenchProbe.h"
+#include "BenchWindow.h"
+
+namespace pelidor {
+class TMainFormTestAccess {
+public:
+    // The list prepared as the window prepares one, with the pages' parts (made here: the
+    // preparing is not what is timed).
+    static std::shared_ptr<TListAnswer> Prepare(TMainForm& form, JsonValue list, bool withParts)
+    {
+        static int made = 0;
+        auto answer = std::make_shared<TListAnswer>();
+        answer->Text = QStringLiteral("list %1").arg(++made);
+        answer->List = TComputerStore::PrepareList(std::move(list), form.ListSnapshot());
+        if (withParts)
+            for (const auto& [name, work] : form.ListPartWorks())
+                if (auto part = work(ComputersOf(*answer->List->Data), *answer->List->SortKeys))
+                    answer->Parts.insert(name, std::move(part));
+        return answer;
+    }
+    static void HandOver(TMainForm& form, const std::shared_ptr<TListAnswer>& answer)
+    {
+        form.HandOverList(++form.FState->FListAsked, answer, false);
+    }
+};
+}  // namespace pelidor
+
+using namespace pelidor;
+
+namespace {
+
+const int ComputerCount = bench::Sized(200000);
+constexpr int CarriedCount = 20;
+
+const JsonValue& Sample()
+{
+    static const JsonValue list = test::SyntheticComputerList(ComputerCount);
+    return list;
+}
+
+// The pages whose listeners are timed, in the order the window builds them.
+const std::vector<std::pair<int, const char*>> kPages = {
+    {piToday, "Today"}, {piComputers, "Computers"}, {piAlerts, "Alerts"}, {piCustomers, "Customers"}};
+
+QElapsedTimer gClock;
+std::map<std::string, qint64> gBegun, gSpent;  // by listener group, this run (ns)
+qint64 gFirst = 0, gLast = 0;                  // the store's first and last listener
+
+void Begin(const std::string& group)
+{
+    gBegun[group] = gClock.nsecsElapsed();
+}
+void End(const std::string& group)
+{
+    gSpent[group] += gClock.nsecsElapsed() - gBegun[group];
+}
+
+// Every page factory bracketed: what the page connects to the window's signal and subscribes
+// to the store while it is built is timed as the page's.
+void BracketPages()
+{
+    for (const auto& [page, name] : kPages) {
+        TPageFactory made = PageFactory(page);
+        const std::string events = std::string(name);
+        const std::string store = events + " (store)";
+        RegisterPageFactory(page, [made, events, store](TPageHost& host, QWidget* parent) -> TEmbeddedPage* {
+            QObject* events0 = host.Window->Events();
+            QObject::connect(host.Window->Events(), &TWindowEvents::StoreChanged, events0, [events] { Begin(events); });
+            ComputerStore().Subscribe([store](int) { Begin(store); });
+            TEmbeddedPage* result = made(host, parent);
+            QObject::connect(host.Window->Events(), &TWindowEvents::StoreChanged, events0, [events] { End(events); });
+            ComputerStore().Subscribe([store](int) { End(store); });
+            return result;
+        });
+    }
+}
+
+struct TWindow {
+    TMainForm* Form = nullptr;
+    TComputerPicker* Picker = nullptr;
+};
+
+TWindow& Window()
+{
+    static TWindow window;
+    if (window.Form)
+        return window;
+    bench::UseStoredDownload(Sample());
+    InstallWorkbench();
+    InstallEmbeddedPages();
+    InstallLocalBackend();
+    InstallPickerListPart(MainFormParts());
+    BracketPages();
+    gClock.start();
+    ComputerStore().Subscribe([](int) { gFirst = gClock.nsecsElapsed(); });
+    window.Form = &bench::BenchWindow(QSize(1280, 900));
+    bench::ShowEveryPage(*window.Form);
+    bench::RunUntilSettled(
+        [] { return ComputerStore().HasData() && ComputerStore().Computers()->Count() == ComputerCount; });
+    if (!ComputerStore().HasData() || ComputerStore().Computers()->Count() != ComputerCount)
+        qFatal("The window did not show the stored download.");
+    ComputerStore().Subscribe([](int) { Begin("picker"); });
+    window.Picker = new TComputerPicker(nullptr);
+    bench::AtEnd([picker = window.Picker] { delete picker; });
+    ComputerStore().Subscribe([](int) { End("picker"); });
+    ComputerStore().Subscribe([](int) { gLast = gClock.nsecsElapsed(); });
+    return window;
+}
+
+// The list with older keys on twenty computers that hold branch tags now.
+void SeedCarriedTags()
+{
+    const JsonValue* computers = JArr(Sample(), u"computers");
+    int seeded = 0;
+    for (int i = 0; i < computers->Count() && seeded < CarriedCount; ++i) {
+        const QStringList olds = ExtraAssetKeys(computers->At(i));
+        if (olds.isEmpty())
+            continue;
+        BranchDb().SetTags(olds[0], QStringLiteral("Kunder > Lager %1").arg(seeded));
+        ++seeded;
+    }
+    if (seeded < CarriedCount)
+        qFatal("The synthetic list has too few computers with older keys.");
+}
+
+std::map<std::string, std::vector<double>> gTimes;  // "road front group" -> ms per run
+
+void Run(benchmark::State& state, const std::string& road, int front)
+{
+    TWindow& window = Window();
+    TMainForm& form = *window.Form;
+    form.ShowPage(front);
+    // The branches road starts from a list shown with its parts, whatever road came before.
+    if (road == "branches")
+        TMainFormTestAccess::HandOver(form, TMainFormTestAccess::Prepare(form, Sample(), true));
+    bench::RunUntilSettled([] { return true; }, 300);
+    for (auto _ : state) {
+        std::shared_ptr<TListAnswer> answer;
+        if (road == "carried")
+            SeedCarriedTags();
+        else if (road == "branches")
+            BranchDb().SetTags(AssetKeyOf(ComputerStore().Computers()->At(0)),
+                               QStringLiteral("Kunder > Run %1").arg(gClock.nsecsElapsed()));
+        if (road != "branches")
+            answer = TMainFormTestAccess::Prepare(form, Sample(), road != "noparts");
+        gSpent.clear();
+        gFirst = gLast = 0;
+        const quint64 serial = ComputerStore().ListSerial();
+        bench::TTickProbe probe;
+        const qint64 start = gClock.nsecsElapsed();
+        if (answer)
+            TMainFormTestAccess::HandOver(form, answer);
+        else
+            ComputerStore().BranchesChanged();
+        const qint64 total = gClock.nsecsElapsed() - start;
+        probe.Last = probe.Watch.nsecsElapsed();  // the pieces after the hand-over
+        probe.Longest = 0;
+        bench::RunUntilSettled([] { return true; }, 500);
+        if (answer && ComputerStore().ListSerial() == serial)
+            state.SkipWithError("The list was not shown.");
+        const std::string key = road + " " + std::to_string(front) + " ";
+        qint64 listeners = gLast - gFirst;
+        gTimes[key + "swap"].push_back(double(total - listeners) / 1e6);
+        qint64 pages = 0;
+        for (const auto& [group, ns] : gSpent) {
+            gTimes[key + group].push_back(double(ns) / 1e6);
+            pages += ns;
+        }
+        gTimes[key + "window and the rest"].push_back(double(listeners - pages) / 1e6);
+        // The swap before the store tells its listeners, and after.
+        gTimes[key + "swap: before notice"].push_back(double(gFirst - start) / 1e6);
+        gTimes[key + "swap: after notice"].push_back(double(start + total - gLast) / 1e6);
+        gTimes[key + "later piece"].push_back(probe.Longest);
+        state.SetIterationTime(double(total) / 1e9);
+    }
+}
+
+void Register()
+{
+    for (const char* road : {"parts", "carried", "noparts", "branches"})
+        for (const auto& [page, name] : kPages)
+            bench::RegisterTimedRuns((std::string("BM_NewListPages/") + road + "/" + name).c_str(),
+                                     [road = std::string(road), page = page](benchmark::State& s) { Run(s, road, page); });
+}
+
+struct TSummary {
+    ~TSummary()
+    {
+        if (gTimes.empty())
+            return;
+        std::printf("\nUI thread on a new list of %d computers, medians of %d runs (ms); ratio = ours / the swap\n",
+                    ComputerCount, bench::Runs());
+        std::printf("  %-8s %-10s %-22s %10s %10s %8s\n", "road", "in front", "whose", "ours", "swap", "ratio");
+        for (const char* road : {"parts", "carried", "noparts", "branches"})
+            for (const auto& [page, name] : kPages) {
+                const std::string key = std::string(road) + " " + std::to_string(page) + " ";
+                if (!gTimes.count(key + "swap"))
+                    continue;
+                const double swap = bench::Median(gTimes[key + "swap"]);
+                for (const auto& [group, times] : gTimes) {
+                    if (group.rfind(key, 0) != 0 || group == key + "swap")
+                        continue;
+                    const double ours = bench::Median(times);
+                    std::printf("  %-8s %-10s %-22s %10.3f %10.3f %8.3f\n", road, name, group.substr(key.size()).c_str(),
+                                ours, swap, swap > 0 ? ours / swap : 0.0);
+                }
+            }
+        std::printf("  (anchor: the swap, the hand-over less every listener of the store; \"later piece\": the longest\n"
+                    "   piece of work on the UI thread after it until everything settled)\n");
+    }
+} gSummary;
+
+}  // namespace
+
+PELIDOR_WIDGET_BENCHMARK_MAIN_THEN(Register)
