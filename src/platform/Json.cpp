@@ -122,6 +122,15 @@ public:
         return last;
     }
 
+    // The shared list of these names without the one at index, or nullptr as Shared.
+    const NameSlot* Without(const NameSlot* names, qint32 count, qint32 index)
+    {
+        thread_local std::vector<NameSlot> fewer;
+        fewer.assign(names, names + count);
+        fewer.erase(fewer.begin() + index);
+        return Shared(fewer.data(), count - 1);
+    }
+
     // The shared list of these names followed by one more, or nullptr as Shared.
     const NameSlot* Extended(const NameSlot* names, qint32 count, NameSlot name)
     {
@@ -753,15 +762,23 @@ void JsonValue::RemoveAt(int index)
 {
     if (!JsonAccess::IsContainer(*this) || index < 0 || index >= FItems->Count)
         return;
-    if (FItems->SharedNames)  // the shared list stays as it is: names of its own first
-        FItems = JsonAccess::MoveToNewBlock(FItems, FItems->Capacity, true);
+    // The shared list stays as it is: the object takes the shared list of the names left,
+    // in place, or else names of its own first.
+    const NameSlot* fewer = nullptr;
+    if (FItems->SharedNames) {
+        fewer = NameLists().Without(FItems->SharedNames, FItems->Count, index);
+        if (!fewer)
+            FItems = JsonAccess::MoveToNewBlock(FItems, FItems->Capacity, true);
+    }
     Block* block = FItems;
     JsonValue removed(std::move(block->Values()[index]));
     block->Values()[index].~JsonValue();
     const size_t after = size_t(block->Count - index - 1);
     std::memmove(static_cast<void*>(block->Values() + index), static_cast<const void*>(block->Values() + index + 1),
                  after * sizeof(JsonValue));
-    if (block->Object) {
+    if (fewer) {
+        block->SharedNames = fewer;
+    } else if (block->Object) {
         ReleaseName(block->OwnNames()[index]);
         std::memmove(static_cast<void*>(block->OwnNames() + index),
                      static_cast<const void*>(block->OwnNames() + index + 1), after * sizeof(NameSlot));

@@ -516,6 +516,19 @@ TEST(JsonContainers, RecordsOfAListTakeAFewMembersInPlaceAndStayTheirOwn)
         EXPECT_EQ(list.At(1).ToCompact(), QByteArray(R"({"id":2,"name":"b","tags":[],"added1":null})"))
             << qPrintable(at);
     }
+    // Replacing a member (removing it, adding it at the end) stays in place too, and only
+    // in that record; removing every member leaves an empty record.
+    JsonValue list = JsonValue::Parse(text);
+    const JsonValue* first = &list.At(0).At(0);
+    list.At(0).Remove(u"name");
+    list.At(0).Add(QStringLiteral("name"), JsonValue::String(QStringLiteral("z")));
+    EXPECT_EQ(&list.At(0).At(0), first);
+    EXPECT_EQ(list.ToCompact(), QByteArray(R"([{"id":1,"tags":["x"],"name":"z"},{"id":2,"name":"b","tags":[]}])"));
+    while (list.At(1).Count() > 0)
+        list.At(1).RemoveAt(0);
+    EXPECT_EQ(list.ToCompact(), QByteArray(R"([{"id":1,"tags":["x"],"name":"z"},{}])"));
+    EXPECT_EQ(JsonValue::Parse(list.ToCompact()), list);
+
     // Objects that are not records of a list (the document itself, a member's value) are
     // read to their exact size as before.
     JsonValue single = JsonValue::Parse(QByteArray(R"({"a":{"b":1}})"));
