@@ -3,7 +3,8 @@
 // libcurl. A client holds the settings (time-outs, headers, progress callback); every
 // request makes its own transfer from them, so one client may send any number of
 // requests in turn. GetAsync starts a GET on a helper thread that the caller polls and
-// may cancel.
+// may cancel. The library underneath is loaded by the first request and unloaded again
+// once nothing has used it for ten seconds.
 //
 // An answer is bounded twice: by its size (the decoded bytes, counted as they arrive, so a
 // compressed answer cannot inflate past the limit) and, when the caller sets one, by an
@@ -147,5 +148,12 @@ private:
 // The scheme (lower case) and host of an address as the HTTP client reads it (an IPv6
 // host without brackets); false when the address cannot be read.
 bool HttpUrlParts(const QString& url, QString& scheme, QString& host);
+
+namespace testing {
+// How long the HTTP library stays loaded after its last use (ten seconds unless set).
+void SetHttpLibraryIdleTime(int milliseconds);
+// Whether the HTTP library is loaded now.
+bool HttpLibraryLoaded();
+}  // namespace testing
 
 }  // namespace pelidor

@@ -122,6 +122,26 @@ public:
         return last;
     }
 
+    // The shared list of these names without the one at index, or nullptr as Shared.
+    const NameSlot* Without(const NameSlot* names, qint32 count, qint32 index)
+    {
+        thread_local std::vector<NameSlot> fewer;
+        fewer.assign(names, names + count);
+        fewer.erase(fewer.begin() + index);
+        return Shared(fewer.data(), count - 1);
+    }
+
+    // The shared list of these names followed by one more, or nullptr as Shared.
+    const NameSlot* Extended(const NameSlot* names, qint32 count, NameSlot name)
+    {
+        if (OwnName(name) || count >= kLongest)
+            return nullptr;
+        thread_local std::vector<NameSlot> longer;
+        longer.assign(names, names + count);
+        longer.push_back(name);
+        return Shared(longer.data(), count + 1);
+    }
+
 private:
     struct TList {
         const NameSlot* Names;
@@ -711,6 +731,16 @@ void JsonValue::Squeeze()
         }
     if (FItems->Count == FItems->Capacity)
         return;
+    // Over a shared list of names the block keeps its values where they are and gives back
+    // the room after them.
+    if (FItems->SharedNames) {
+        const size_t bytes = sizeof(Block) + size_t(FItems->Count) * sizeof(JsonValue);
+        if (void* shrunk = std::realloc(static_cast<void*>(FItems), bytes)) {
+            FItems = static_cast<Block*>(shrunk);
+            FItems->Capacity = FItems->Count;
+        }
+        return;
+    }
     // A fresh block rather than shrinking this one in place: a record squeezed right
     // after it grew then takes the room its smaller block left, and the larger block it
     // leaves serves the next record that grows, so preparing a list leaves no holes.
@@ -732,15 +762,23 @@ void JsonValue::RemoveAt(int index)
 {
     if (!JsonAccess::IsContainer(*this) || index < 0 || index >= FItems->Count)
         return;
-    if (FItems->SharedNames)  // the shared list stays as it is: names of its own first
-        FItems = JsonAccess::MoveToNewBlock(FItems, FItems->Capacity, true);
+    // The shared list stays as it is: the object takes the shared list of the names left,
+    // in place, or else names of its own first.
+    const NameSlot* fewer = nullptr;
+    if (FItems->SharedNames) {
+        fewer = NameLists().Without(FItems->SharedNames, FItems->Count, index);
+        if (!fewer)
+            FItems = JsonAccess::MoveToNewBlock(FItems, FItems->Capacity, true);
+    }
     Block* block = FItems;
     JsonValue removed(std::move(block->Values()[index]));
     block->Values()[index].~JsonValue();
     const size_t after = size_t(block->Count - index - 1);
     std::memmove(static_cast<void*>(block->Values() + index), static_cast<const void*>(block->Values() + index + 1),
                  after * sizeof(JsonValue));
-    if (block->Object) {
+    if (fewer) {
+        block->SharedNames = fewer;
+    } else if (block->Object) {
         ReleaseName(block->OwnNames()[index]);
         std::memmove(static_cast<void*>(block->OwnNames() + index),
                      static_cast<const void*>(block->OwnNames() + index + 1), after * sizeof(NameSlot));
@@ -776,6 +814,16 @@ JsonValue& JsonValue::Add(const QString& name, JsonValue value)
     if (FKind != JsonKind::Object)
         throw EJsonError(QStringLiteral("Only a JSON object takes members."));
     const NameSlot kept = Names().Slot(name);  // the name may be one of this object's own, which growing moves
+    // An object over a shared list of names that has room left (a record read from a list)
+    // takes the member in place when the longer list of names can be shared too.
+    if (Block* room = FItems; room->SharedNames && room->Count < room->Capacity)
+        if (const NameSlot* longer = NameLists().Extended(room->SharedNames, room->Count, kept)) {
+            room->SharedNames = longer;
+            JsonValue* slot = room->Values() + room->Count;
+            new (slot) JsonValue(std::move(value));
+            ++room->Count;
+            return *slot;
+        }
     Block* block;
     try {
         block = Grow();
@@ -1030,10 +1078,16 @@ public:
         }
         return true;
     }
-    bool StartObject() { return Open(); }
+    bool StartObject() { return Open(JsonKind::Object); }
     bool EndObject(rapidjson::SizeType count) { return Close(JsonKind::Object, count); }
-    bool StartArray() { return Open(); }
+    bool StartArray() { return Open(JsonKind::Array); }
     bool EndArray(rapidjson::SizeType count) { return Close(JsonKind::Array, count); }
+
+    // The room an object of an array (a record of a list) gets for members still to come,
+    // where its names are shared: preparing a list adds a few members to every record
+    // (where it came from, how it shows), which then go in place instead of moving the
+    // record to a larger block and leaving its first one as a hole among the list's texts.
+    static constexpr qint32 kRecordRoom = 4;
 
 private:
     QString Text(const char* str, size_t length)
@@ -1042,23 +1096,26 @@ private:
                    ? FTexts.Get(str, length, TextFromUtf8, [](const QString&) { return true; })
                    : TextFromUtf8(str, length);
     }
-    bool Open()
+    bool Open(JsonKind kind)
     {
         if (++FDepth > JsonValue::kMaxDepth) {
             TooDeep = true;
             return false;
         }
+        FOpen.push_back(kind);
         return true;
     }
     bool Close(JsonKind kind, rapidjson::SizeType count)
     {
         --FDepth;
-        if (count > rapidjson::SizeType(std::numeric_limits<qint32>::max()))
+        FOpen.pop_back();
+        if (count > rapidjson::SizeType(std::numeric_limits<qint32>::max() - kRecordRoom))
             throw EJsonError(QStringLiteral("A JSON array or object cannot hold more elements."));
         const bool object = kind == JsonKind::Object;
         // The records of a list share the one list of their names.
         const NameSlot* shared = object ? NameLists().Shared(FNames.TopRun(count), qint32(count)) : nullptr;
-        auto* block = JsonAccess::NewBlock(qint32(count), object, shared);
+        const bool record = shared && !FOpen.empty() && FOpen.back() == JsonKind::Array;
+        auto* block = JsonAccess::NewBlock(qint32(count) + (record ? kRecordRoom : 0), object, shared);
         if (count > 0) {  // an empty container shares the one empty block, which stays untouched
             FValues.MoveTop(count, block->Values());
             if (shared)
@@ -1074,6 +1131,7 @@ private:
     Scratch<JsonValue> FValues;
     Scratch<NameSlot> FNames;
     int FDepth = 0;
+    std::vector<JsonKind> FOpen;  // the kinds of the containers open around the reading
     ShortCache<QString> FTexts;
     ShortCache<NameSlot> FNameSlots;
     bool FKeepNameBytes = false;

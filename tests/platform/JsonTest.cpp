@@ -491,6 +491,77 @@ TEST(JsonContainers, RecordsOfTheSameNamesShareThemAndAChangeStaysInItsRecord)
     EXPECT_EQ(JsonValue::Parse(text).ToCompact(), text);
 }
 
+TEST(JsonContainers, RecordsOfAListTakeAFewMembersInPlaceAndStayTheirOwn)
+{
+    // Preparing a list adds a few members to each record read; up to four go in place, so
+    // the record's first block does not stay behind as a hole. Whatever the road, the
+    // records compare and write as ones built member by member, and a change to one
+    // record never shows in its twins.
+    const QByteArray text = R"([{"id":1,"name":"a","tags":["x"]},{"id":2,"name":"b","tags":[]}])";
+    const QString longName = QStringLiteral("a name far longer than the names the program keeps once for all");
+    struct TCase {
+        int Added;
+        bool OwnName;  // the last member added has a name of its own
+        bool InPlace;
+    };
+    const TCase cases[] = {{1, false, true}, {3, false, true}, {4, false, true}, {5, false, false},
+                           {2, true, false}};
+    for (const TCase& c : cases) {
+        JsonValue list = JsonValue::Parse(text);
+        JsonValue& record = list.At(0);
+        const JsonValue* first = &record.At(0);
+        JsonValue built = JsonValue::Parse(QByteArray(R"({"id":1,"name":"a","tags":["x"]})"));
+        QByteArray expected = R"({"id":1,"name":"a","tags":["x"])";
+        for (int i = 1; i <= c.Added; ++i) {
+            const QString name = c.OwnName && i == c.Added ? longName : QStringLiteral("added%1").arg(i);
+            record.Add(name, JsonValue::Number(qint64(i)));
+            built.Add(name, JsonValue::Number(qint64(i)));
+            expected += ",\"" + name.toLatin1() + "\":" + QByteArray::number(i);
+        }
+        expected += "}";
+        const QString at = QStringLiteral("%1 added%2").arg(c.Added).arg(c.OwnName ? " with a name of its own" : "");
+        EXPECT_EQ(&record.At(0) == first, c.InPlace) << qPrintable(at);
+        EXPECT_EQ(record.ToCompact(), expected) << qPrintable(at);
+        EXPECT_EQ(record, built) << qPrintable(at);
+        EXPECT_EQ(record.NameAt(record.Count() - 1), built.NameAt(built.Count() - 1)) << qPrintable(at);
+        EXPECT_EQ(list.At(1).ToCompact(), QByteArray(R"({"id":2,"name":"b","tags":[]})")) << qPrintable(at);
+
+        // Squeezed, copied, changed again: still the same record, and only this one.
+        record.Squeeze();
+        EXPECT_EQ(record, built) << qPrintable(at);
+        const JsonValue copy = list;
+        EXPECT_EQ(copy, list) << qPrintable(at);
+        record.Remove(u"added1");
+        record.Add(QStringLiteral("id"), JsonValue::Bool(true));
+        EXPECT_EQ(*record.Find(u"id"), JsonValue::Number(qint64(1))) << qPrintable(at);
+        EXPECT_EQ(record.Count(), built.Count()) << qPrintable(at);
+        EXPECT_EQ(copy.At(0), built) << qPrintable(at);
+        EXPECT_EQ(JsonValue::Parse(list.ToCompact()), list) << qPrintable(at);
+        // The twin record takes members of its own, in place too.
+        list.At(1).Add(QStringLiteral("added1"), JsonValue::Null());
+        EXPECT_EQ(list.At(1).ToCompact(), QByteArray(R"({"id":2,"name":"b","tags":[],"added1":null})"))
+            << qPrintable(at);
+    }
+    // Replacing a member (removing it, adding it at the end) stays in place too, and only
+    // in that record; removing every member leaves an empty record.
+    JsonValue list = JsonValue::Parse(text);
+    const JsonValue* first = &list.At(0).At(0);
+    list.At(0).Remove(u"name");
+    list.At(0).Add(QStringLiteral("name"), JsonValue::String(QStringLiteral("z")));
+    EXPECT_EQ(&list.At(0).At(0), first);
+    EXPECT_EQ(list.ToCompact(), QByteArray(R"([{"id":1,"tags":["x"],"name":"z"},{"id":2,"name":"b","tags":[]}])"));
+    while (list.At(1).Count() > 0)
+        list.At(1).RemoveAt(0);
+    EXPECT_EQ(list.ToCompact(), QByteArray(R"([{"id":1,"tags":["x"],"name":"z"},{}])"));
+    EXPECT_EQ(JsonValue::Parse(list.ToCompact()), list);
+
+    // Objects that are not records of a list (the document itself, a member's value) are
+    // read to their exact size as before.
+    JsonValue single = JsonValue::Parse(QByteArray(R"({"a":{"b":1}})"));
+    single.Find(u"a")->Add(QStringLiteral("c"), JsonValue::Bool(false));
+    EXPECT_EQ(single.ToCompact(), QByteArray(R"({"a":{"b":1,"c":false}})"));
+}
+
 TEST(JsonContainers, ThreadsReadingTheSameAndNewNamesAtOnceGetThem)
 {
     std::atomic<int> wrong{0};
