@@ -68,7 +68,62 @@ TEST_F(DocsCollShowTest, OneDocumentInTwoSubCollectionsIsListedTwiceWithItsOwnPl
     EXPECT_EQ(Page->CollShow().CollTables().CollOf, QList<qint32>({1, 1, 2}));
     EXPECT_EQ(Page->CollShow().CollTables().CollItem, QList<qint32>({0, 1, 0}));
     // The document rows' dates and sizes arrive afterwards, in each row.
-    EXPECT_TRUE(WaitFor([&] { return RowTitled(QStringLiteral("same.pdf")).Right.trimmed().size() > 0; }));
+    EXPECT_TRUE(WaitFor([&] { return RowRight(RowTitled(QStringLiteral("same.pdf"))).trimmed().size() > 0; }));
+}
+
+// The place lines, dates and sizes of a collection's rows are made when the rows are drawn:
+// they are the same in every view, and a collection shown while the dates of the one before
+// are still being read gets its own.
+TEST_F(DocsCollShowTest, RowTextsAreRightInEveryViewAndFollowTheCollectionShownLast)
+{
+    const auto write = [this](const QString& rel, const QByteArray& bytes) {
+        const QString path = File(rel);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path;
+    };
+    const QString a = write(QStringLiteral("a.pdf"), "1");
+    const QString book = write(QStringLiteral("Sub/book.xlsx"), "22");
+    const QString b = write(QStringLiteral("Sub/Deep/b.docx"), "55555");
+    TDocRef atSheet = Doc(QStringLiteral("Sub/book.xlsx"));
+    atSheet.Sheet = QStringLiteral("Costs");
+    Page->Profile().Collections = {
+        Coll("{A}", "A", {}, {Doc(QStringLiteral("a.pdf")), FolderRef(QStringLiteral("Sub/Deep/")), atSheet}),
+        Coll("{B}", "B", {}, {Doc(QStringLiteral("Sub/Deep/b.docx")), Doc(QStringLiteral("gone.pdf"))})};
+    const QString label = SheetCellLabel(QStringLiteral("Costs"), {});
+    const auto place = [this](const QString& path) { return Page->Search().LocationText(path); };
+    const auto known = [this](const QString& title) { return RowRight(RowTitled(title)).trimmed().size() > 0; };
+
+    Show("{A}");
+    for (const TDocView view : {dvDetails, dvTiles, dvPictures, dvNames}) {
+        SCOPED_TRACE(int(view));
+        Page->SetView(false, view);
+        const QString bookTitle = view == dvDetails ? QStringLiteral("book.xlsx")
+                                                    : QStringLiteral("book.xlsx  (") + label + QLatin1Char(')');
+        ASSERT_TRUE(WaitFor([&] { return known(QStringLiteral("a.pdf")) && known(bookTitle); }));
+        EXPECT_EQ(RowDetail(RowTitled(QStringLiteral("a.pdf"))), place(a));
+        EXPECT_EQ(RowDetail(RowTitled(QStringLiteral("Deep"))), QStringLiteral("Folder") + kCrumbSeparator +
+                                                                   place(Docs + QStringLiteral("/Sub/Deep")));
+        EXPECT_EQ(RowDetail(RowTitled(bookTitle)), label + QStringLiteral("   ") + place(book));
+        EXPECT_EQ(RowRight(RowTitled(QStringLiteral("a.pdf"))), Page->StatText(a));
+        EXPECT_TRUE(RowRight(RowTitled(QStringLiteral("a.pdf"))).endsWith(DocSizeText(1)));
+        EXPECT_TRUE(RowRight(RowTitled(bookTitle)).endsWith(DocSizeText(2)));
+        EXPECT_EQ(RowRight(RowTitled(QStringLiteral("Deep"))), QString());  // a folder has no date
+    }
+
+    // B is shown before the dates of A (shown again) come back: its rows get their own.
+    Page->SetView(false, dvDetails);
+    Show("{A}");
+    Show("{B}");
+    ASSERT_TRUE(WaitFor([&] { return known(QStringLiteral("b.docx")); }));
+    Settle();
+    EXPECT_EQ(Titles(), QStringList({"b.docx", "gone.pdf"}));
+    EXPECT_EQ(RowDetail(RowTitled(QStringLiteral("b.docx"))), place(b));
+    EXPECT_EQ(RowRight(RowTitled(QStringLiteral("b.docx"))), Page->StatText(b));
+    EXPECT_TRUE(RowRight(RowTitled(QStringLiteral("b.docx"))).endsWith(DocSizeText(5)));
+    EXPECT_EQ(RowRight(RowTitled(QStringLiteral("gone.pdf"))), QStringLiteral(" "));  // no such file
+    EXPECT_EQ(RowDetail(RowTitled(QStringLiteral("gone.pdf"))), place(Docs + QStringLiteral("/gone.pdf")));
 }
 
 TEST_F(DocsCollShowTest, AWorkbookAtASheetCarriesItsSheetAndCell)

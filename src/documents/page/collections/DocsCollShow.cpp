@@ -75,19 +75,11 @@ void TDocsCollShow::ShowCollectionItems()
         }
         return prefix->isEmpty() ? QString() : *prefix + ref.RelPath;
     };
-    // The place line depends only on the folder a path lies in: made once per folder.
-    QHash<QString, QString> places;
-    in.Location = [this, &places](const QString& path) {
-        const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-        if (slash <= 0 || IsWebAddress(path))
-            return FPage.Search().LocationText(path);
-        const QString folder = path.left(slash);
-        auto place = places.constFind(folder);
-        if (place == places.constEnd())
-            place = places.insert(folder, FPage.Search().LocationText(path));
-        return *place;
+    in.Stat = [this](TDocRow& row, const QString& path) {
+        const auto found = FPage.FStats.constFind(path);
+        if (found != FPage.FStats.constEnd())
+            SetRowStat(row, found->When, found->Size);
     };
-    in.StatText = [this](const QString& path) { return FPage.StatText(path); };
     QSet<QString> favorites;
     for (const TDocRef& ref : FPage.Profile().Favorites)
         favorites.insert(FPage.Search().RefPath(ref));
@@ -104,8 +96,11 @@ void TDocsCollShow::ShowCollectionItems()
     FPage.FCollSheet = std::move(built.Sheet);
     FPage.FCollCell = std::move(built.Cell);
     FCollTables = std::move(built.Tables);
-    FPage.ShowRows(FPage.FUi.List, *FPage.FUi.ListModel, std::move(built.Rows), FPage.FListView,
-                   FPage.TileSizeOf(false));
+    // The rows' place lines are made when they are drawn.
+    TListRows rows = TListRows::FromRows(std::move(built.Rows));
+    rows.Location = [this](const QString& path) { return FPage.Search().LocationText(path); };
+    FPage.FUi.ListModel->SetList(std::move(rows), FPage.FListView, FPage.TileSizeOf(false));
+    ApplyViewLayout(FPage.FUi.List, *FPage.FUi.ListModel);
     FPage.StartRowStats(false, built.StatTags, built.StatPaths);
 
     FPage.FUi.List->clearSelection();

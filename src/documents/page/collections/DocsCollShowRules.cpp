@@ -129,10 +129,10 @@ private:
         QString caption = LastPathPart(key);
         if (caption.isEmpty())
             caption = FolderItemCaption(P, ref);
-        const QString where = In.Location ? In.Location(WithoutTrailingSeparators(key)) : QString();
+        TDocRow row = ItemRow(caption, QStringLiteral("Folder") + kCrumbSeparator, kFolderExt);
+        row.PlaceOf = WithoutTrailingSeparators(key);
         Out.Tables.FolderRows.insert(key.toLower());
-        Keyed(ItemRow(caption, QStringLiteral("Folder") + kCrumbSeparator + where, kFolderExt), key, coll, item,
-              locked);
+        Keyed(std::move(row), key, coll, item, locked);
     }
 
     void Document(qint32 coll, qint32 item, const TDocRef& ref, bool locked)
@@ -151,10 +151,12 @@ private:
             return;
         }
         const QString name = LastPathPart(key);
-        const QString where = In.Location ? In.Location(key) : QString();
-        TDocRow row = ItemRow(name, where, DocExtOf(name));
+        TDocRow row = ItemRow(name, {}, DocExtOf(name));
+        row.PlaceOf = key;
         row.File = true;
-        row.Right = In.StatText ? In.StatText(key) : QString();
+        SetRowStat(row, 0, -1);
+        if (In.Stat)
+            In.Stat(row, key);
         row.Path = key;
         row.Star = true;
         row.StarOn = In.IsFavorite && In.IsFavorite(key);
@@ -163,7 +165,7 @@ private:
             sheet = ref.Sheet;
             cell = ref.Cell;
             const QString label = SheetCellLabel(sheet, cell);
-            row.Detail = label + QStringLiteral("   ") + where;
+            row.Detail = label + QStringLiteral("   ");
             if (In.View != dvDetails)
                 row.Title += QStringLiteral("  (") + label + QLatin1Char(')');
         }
