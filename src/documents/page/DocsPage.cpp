@@ -1040,6 +1040,7 @@ void TDocsPage::StartRowStats(bool favorites, const QList<qint32>& tags, const Q
                                                          const std::vector<qint64>& sizes) {
                        if (!FAlive->IsAlive() || token != (favorites ? FFavStatToken : FStatToken))
                            return;
+                       FStats.reserve(FStats.size() + paths.size());  // grown once, not per doubling
                        for (size_t k = 0; k < dates.size() && k < sizes.size() && k < size_t(paths.size()); ++k)
                            FStats.insert(paths[qint32(k)], TFileStat{dates[k], sizes[k]});
                        (favorites ? *FUi.FavModel : *FUi.ListModel).SetTagStats(tags, dates, sizes);

@@ -124,6 +124,18 @@ TEST_F(DocsCollShowTest, RowTextsAreRightInEveryViewAndFollowTheCollectionShownL
     EXPECT_TRUE(RowRight(RowTitled(QStringLiteral("b.docx"))).endsWith(DocSizeText(5)));
     EXPECT_EQ(RowRight(RowTitled(QStringLiteral("gone.pdf"))), QStringLiteral(" "));  // no such file
     EXPECT_EQ(RowDetail(RowTitled(QStringLiteral("gone.pdf"))), place(Docs + QStringLiteral("/gone.pdf")));
+
+    // The document folder is found elsewhere: the same collection shown again has its new keys.
+    const QString moved = Env.Path(QStringLiteral("moved"));
+    auto snapshot = std::make_unique<TDocSnapshot>();
+    TFoundRoot found;
+    found.Id = QStringLiteral("{R1}");
+    found.Name = QStringLiteral("Docs");
+    found.Path = moved;
+    snapshot->Roots = {found};
+    Page->SetOwnSnapshot(MakeSnapshotRef(std::move(snapshot)));
+    Show("{B}");
+    EXPECT_EQ(Page->Shown(), QStringList({moved + "/Sub/Deep/b.docx", moved + "/gone.pdf"}));
 }
 
 TEST_F(DocsCollShowTest, AWorkbookAtASheetCarriesItsSheetAndCell)

@@ -59,21 +59,37 @@ void TDocsCollShow::ShowCollectionItems()
     in.Shown = shown;
     in.View = FPage.FListView;
     // A document's key is its folder's path and its path below it: the folder's part is
-    // found once per folder (the same join as RefPath's).
-    QHash<QString, QString> prefixes;
-    in.RefPath = [this, &prefixes](const TDocRef& ref) {
+    // found once per folder and fill (the same join as RefPath's), the keys are kept while
+    // the same collection is shown again (in another view, sorted, after a move).
+    const QString shownId = shown >= 0 && shown < FPage.Profile().Collections.size()
+                                ? FPage.Profile().Collections[shown].Id
+                                : QString();
+    if (shownId != FKeysOf) {
+        FKeys.clear();
+        FKeysOf = shownId;
+    }
+    QSet<QString> looked;  // the folders whose path this fill has looked up
+    in.RefPath = [this, &looked](const TDocRef& ref) {
         if (!ref.ChecklistId.isEmpty() || !ref.FilterId.isEmpty() || !ref.WebId.isEmpty() || ref.RootId.isEmpty() ||
             ref.RelPath.isEmpty() || ref.RelPath.startsWith(QLatin1Char('/')))
             return FPage.Search().RefPath(ref);
-        auto prefix = prefixes.constFind(ref.RootId);
-        if (prefix == prefixes.constEnd()) {
+        TFolderKeys& folder = FKeys[ref.RootId];
+        if (!looked.contains(ref.RootId)) {
+            looked.insert(ref.RootId);
             TDocRef probe;
             probe.RootId = ref.RootId;
             probe.RelPath = QStringLiteral("x");
             const QString joined = FPage.Search().RefPath(probe);
-            prefix = prefixes.insert(ref.RootId, joined.isEmpty() ? QString() : joined.chopped(1));
+            const QString prefix = joined.isEmpty() ? QString() : joined.chopped(1);
+            if (prefix != folder.Prefix || prefix.isEmpty())
+                folder = TFolderKeys{prefix, {}};
         }
-        return prefix->isEmpty() ? QString() : *prefix + ref.RelPath;
+        if (folder.Prefix.isEmpty())
+            return QString();
+        auto key = folder.Keys.constFind(ref.RelPath);
+        if (key == folder.Keys.constEnd())
+            key = folder.Keys.insert(ref.RelPath, folder.Prefix + ref.RelPath);
+        return *key;
     };
     in.Stat = [this](TDocRow& row, const QString& path) {
         const auto found = FPage.FStats.constFind(path);

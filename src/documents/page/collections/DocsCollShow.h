@@ -11,6 +11,7 @@
 
 #include "documents/page/collections/DocsCollShowRules.h"
 
+#include <QHash>
 #include <QPoint>
 #include <QString>
 
@@ -44,6 +45,14 @@ private:
 
     TDocsPage& FPage;
     TCollRowTables FCollTables;
+    // The keys of the documents of the collection shown last (by its id), per folder id:
+    // the folder's path they were made from, and each key by the path below the folder.
+    struct TFolderKeys {
+        QString Prefix;
+        QHash<QString, QString> Keys;
+    };
+    QString FKeysOf;
+    QHash<QString, TFolderKeys> FKeys;
 };
 
 }  // namespace pelidor
