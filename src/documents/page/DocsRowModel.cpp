@@ -34,6 +34,7 @@ void TDocRowModel::SetRows(QList<TDocRow> rows, TDocView view, double tile)
 void TDocRowModel::SetList(TListRows rows, TDocView view, double tile)
 {
     beginResetModel();
+    ++FFills;
     FView = view;
     FTile = tile;
     FData = std::move(rows);

@@ -31,6 +31,8 @@ public:
     // Replaces every row with a built list (its hit rows are made when asked for).
     void SetList(TListRows rows, TDocView view, double tile);
     void SetTile(double tile);
+    // How many times the rows were replaced (a fill started earlier checks that none came since).
+    quint64 Fills() const { return FFills; }
     qint32 Count() const { return FData.Count(); }
     TDocRow Row(qint32 row) const { return FData.Row(row); }
     qint32 TagAt(qint32 row) const { return FData.TagAt(row); }
@@ -76,6 +78,7 @@ private:
     bool FUniform = true;
     qint32 FMarksRow = -1;
     std::vector<bool> FPicked;
+    quint64 FFills = 0;
     void Measure();
 };
 

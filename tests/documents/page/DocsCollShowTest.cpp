@@ -5,9 +5,11 @@
 #include "documents/page/DocsCollSupport.h"
 #include "documents/page/collections/DocsCollShow.h"
 #include "documents/page/opening/DocsOpening.h"
+#include "documents/page/panes/DocsPreview.h"
 #include "documents/page/reading/DocsSearch.h"
 
 #include <QLineEdit>
+#include <limits>
 #include <gtest/gtest.h>
 
 using namespace pelidor;
@@ -310,6 +312,144 @@ TEST_F(DocsCollShowTest, OpeningAFolderNamesItByItsLastPart)
     Settle();
     EXPECT_TRUE(Statuses.isEmpty());
     EXPECT_EQ(Shell->OpenedCopy().size(), 2);
+}
+
+// ---- a collection of many items, built on a worker -----------------------------------------------
+
+// A collection A of more items than are built on the UI thread (documents here and not here, a
+// workbook at a sheet, a favourite, one with a description, a folder, a checklist, a shortcut
+// and a web link) with a sub-collection B; a collection C of a few documents.
+class DocsBigCollTest : public DocsCollFixture {
+protected:
+    void SetUp() override
+    {
+        DocsCollFixture::SetUp();
+        TDocProfile& p = Page->Profile();
+        TChecklist checklist;
+        checklist.Id = QStringLiteral("{K}");
+        checklist.Title = QStringLiteral("New laptop");
+        p.Checklists = {checklist};
+        TDocRef check;
+        check.ChecklistId = QStringLiteral("{K}");
+        TDocRef filter;
+        filter.FilterId = QStringLiteral("{V}");
+        TDocRef web;
+        web.WebId = QStringLiteral("{W}");
+        web.WebUrl = QStringLiteral("https://example.org/path");
+        TDocRef atSheet = Doc(QStringLiteral("book.xlsx"));
+        atSheet.Sheet = QStringLiteral("Costs");
+        QList<TDocRef> items = {check, filter, web, FolderRef(QStringLiteral("Sub/")), atSheet,
+                                Doc(QStringLiteral("far.pdf"), QStringLiteral("{R9}"))};
+        for (qint32 i = 0; i < kCollRowsOnWorker; ++i)
+            items << Doc(QStringLiteral("d%1.pdf").arg(i));
+        p.Collections = {Coll("{A}", "A", {}, items), Coll("{B}", "B", "{A}", {Doc(QStringLiteral("b.pdf"))}),
+                         Coll("{C}", "C", {}, {Doc(QStringLiteral("c1.pdf")), Doc(QStringLiteral("c2.pdf"))})};
+        p.Favorites = {Doc(QStringLiteral("d7.pdf"))};
+        TDocNote note;
+        note.Ref = Doc(QStringLiteral("d5.pdf"));
+        note.Text = QStringLiteral("the signed one");
+        p.Notes = {note};
+        File(QStringLiteral("d1.pdf"));
+        File(QStringLiteral("book.xlsx"));
+    }
+
+    // Every text the list draws of its rows and what the page keeps of them.
+    QStringList ListState() const
+    {
+        QStringList state;
+        for (const TDocRow& row : Page->ListModel().Rows())
+            state << QStringList{row.Title, RowDetail(row), RowRight(row), row.Ext, row.Path, row.Note, row.Hint,
+                                 QString::number(row.Tag), QString::number(int(row.Style)),
+                                 QString::number(row.Dimmed), QString::number(row.StarOn)}
+                         .join(QLatin1Char('|'));
+        const TCollRowTables& tables = Page->CollShow().CollTables();
+        state << Page->Shown().join(QLatin1Char('|'));
+        for (const QList<qint32>& table : {tables.CollItem, tables.CollOf, tables.MissColl, tables.MissItem})
+            state << QString::number(table.size()) + QLatin1Char(':') + QString::number(table.value(5));
+        state << QString::number(tables.FolderRows.size()) << QString::number(Page->SelectedRow());
+        return state;
+    }
+
+    // Waits for the rows on their way and for their dates and sizes.
+    void Built()
+    {
+        EXPECT_TRUE(WaitFor([this] { return !Page->CollShow().Building(); }));
+        EXPECT_TRUE(WaitForBackgroundQuiet());
+        Settle();
+    }
+};
+
+TEST_F(DocsBigCollTest, RowsBuiltOnAWorkerAreThoseOfThePlainBuildInEveryView)
+{
+    for (const TDocView view : {dvDetails, dvTiles, dvPictures, dvNames}) {
+        SCOPED_TRACE(int(view));
+        Page->CollShow().SetWorkerFrom(std::numeric_limits<qint32>::max());
+        Page->SetView(false, view);
+        Show("{A}");
+        EXPECT_FALSE(Page->CollShow().Building());
+        Built();
+        const QStringList plain = ListState();
+        ASSERT_GT(plain.size(), kCollRowsOnWorker);
+
+        Page->CollShow().SetWorkerFrom(kCollRowsOnWorker);
+        Show("{A}");
+        // Meanwhile the list is empty under the collection's title.
+        EXPECT_TRUE(Page->CollShow().Building());
+        EXPECT_EQ(Page->ListModel().Count(), 0);
+        EXPECT_EQ(Page->ListTitle(), QStringLiteral("A"));
+        Built();
+        EXPECT_EQ(ListState(), plain);
+    }
+}
+
+TEST_F(DocsBigCollTest, OnlyTheListShownLastIsFilled)
+{
+    const QStringList c = {"c1.pdf", "c2.pdf"};
+    // A small collection shown while the big one is being built.
+    Show("{A}");
+    ASSERT_TRUE(Page->CollShow().Building());
+    Show("{C}");
+    EXPECT_EQ(Titles(), c);
+    Built();
+    EXPECT_EQ(Titles(), c);
+    EXPECT_EQ(Page->Shown(), QStringList({Docs + "/c1.pdf", Docs + "/c2.pdf"}));
+    EXPECT_EQ(Page->ListTitle(), QStringLiteral("C"));
+
+    // A big one shown while another big one is being built: only the second's rows come.
+    Page->Profile().Collections[2].Items = Page->Profile().Collections[0].Items;
+    Page->Profile().Collections[2].Items.removeAt(0);  // the checklist
+    Show("{A}");
+    Show("{C}");
+    Built();
+    EXPECT_EQ(Titles().value(0), QStringLiteral("Computers"));
+    EXPECT_EQ(Page->ListModel().Count(), kCollRowsOnWorker + 5);
+    EXPECT_EQ(Page->ListTitle(), QStringLiteral("C"));
+
+    // The search box filled the list meanwhile: the rows are dropped.
+    Show("{A}");
+    const_cast<QLineEdit*>(Page->Ui().SearchBox)->setText(QStringLiteral("zz"));
+    Page->Search().ShowCurrent();
+    Built();
+    EXPECT_NE(Page->ListKind(), QStringLiteral("Collection"));
+    EXPECT_FALSE(Titles().contains(QStringLiteral("d0.pdf")));
+}
+
+TEST_F(DocsBigCollTest, ThePickAndItsPreviewSurviveTheBuild)
+{
+    Show("{A}");
+    Built();
+    const QString picked = Docs + QStringLiteral("/d1.pdf");
+    Page->MoveSelectionTo(Page->ListModel().RowOfTag(qint32(Page->Shown().indexOf(picked))));
+    ASSERT_GT(Page->SelectedRow(), 0);
+    ASSERT_EQ(Page->PreviewPane().PickPath(), picked);
+
+    // Shown again in another view, and again before its rows came.
+    Page->SetView(false, dvTiles);
+    Show("{A}");
+    EXPECT_EQ(Page->PreviewPane().PickPath(), picked);  // the preview stays while the rows are on their way
+    Built();
+    EXPECT_EQ(Page->Shown().value(Page->ListModel().TagAt(Page->SelectedRow())), picked);
+    EXPECT_EQ(Page->PreviewPane().PickPath(), picked);
 }
 
 }  // namespace

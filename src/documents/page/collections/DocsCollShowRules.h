@@ -64,6 +64,13 @@ struct TCollShowRows {
     QStringList StatPaths;
 };
 TCollShowRows BuildCollectionRows(const TCollShowInput& in);
+// The shown collection and every collection below it that is there, breadth first.
+QList<qint32> ShownCollections(const TDocProfile& profile, qint32 shown);
+// The items of a shown collection and of every collection below it.
+qint32 CollectionItemCount(const TDocProfile& profile, qint32 shown);
+// A collection of more items than this has its rows built on a worker; the list stays
+// empty under the collection's title until they are swapped in.
+constexpr qint32 kCollRowsOnWorker = 2000;
 
 // The main list's title: the collection's path, and the sharing line in brackets.
 QString CollectionTitle(const TDocProfile& profile, qint32 coll, const QString& shareLine);
