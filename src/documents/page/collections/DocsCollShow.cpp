@@ -84,11 +84,15 @@ void TDocsCollShow::ShowCollectionItems()
         FBuildOf = shownId;
         const IAlivePtr token = FBuild;
         const TCollShowInput in = WorkerInput(shown);
-        RunOnThread(QStringLiteral("Documents: the rows of a collection"), [this, token, in, alive = FPage.FAlive] {
-            if (!token->IsAlive())
-                return;
-            auto built = std::make_shared<TCollShowRows>(BuildCollectionRows(in));
-            DeliverToUi(alive, [this, token, built] {
+        auto built = std::make_shared<TCollShowRows>();
+        RunInBackground(
+            FPage.FAlive,
+            [token, in, built]() -> std::optional<JsonValue> {
+                if (token->IsAlive())
+                    *built = BuildCollectionRows(in);
+                return std::nullopt;
+            },
+            [this, token, built](JsonValue*) {
                 if (token != FBuild)
                     return;
                 FBuild.reset();
@@ -96,8 +100,13 @@ void TDocsCollShow::ShowCollectionItems()
                 if (!token->IsAlive() || FPage.FUi.ListModel->Fills() != FBuildFill)
                     return;
                 ShowBuiltRows(std::move(*built), FBuildKeep, FPage.ShownCollIndex());
+            },
+            [this, token](const QString& text, bool problem) {
+                if (problem && token == FBuild) {
+                    FBuild.reset();
+                    WriteLog(QStringLiteral("Documents: the rows of a collection could not be made: ") + text);
+                }
             });
-        });
         return;
     }
 
