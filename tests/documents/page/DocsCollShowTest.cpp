@@ -4,6 +4,7 @@
 #include "documents/open/SheetLinks.h"
 #include "documents/page/DocsCollSupport.h"
 #include "documents/page/collections/DocsCollShow.h"
+#include "documents/page/collections/DocsMoving.h"
 #include "documents/page/opening/DocsOpening.h"
 #include "documents/page/panes/DocsPreview.h"
 #include "documents/page/reading/DocsSearch.h"
@@ -450,6 +451,13 @@ TEST_F(DocsBigCollTest, ThePickAndItsPreviewSurviveTheBuild)
     Built();
     EXPECT_EQ(Page->Shown().value(Page->ListModel().TagAt(Page->SelectedRow())), picked);
     EXPECT_EQ(Page->PreviewPane().PickPath(), picked);
+
+    // An item moved to the top is the pick once the rows come.
+    Page->Moving().MoveInOrder(olCollection, 8, 0, 0);  // d2.pdf
+    Built();
+    EXPECT_EQ(Page->SelectedRow(), 0);
+    EXPECT_EQ(Page->Shown().value(Page->ListModel().TagAt(0)), Docs + QStringLiteral("/d2.pdf"));
+    EXPECT_EQ(Page->PreviewPane().PickPath(), Docs + QStringLiteral("/d2.pdf"));
 }
 
 }  // namespace

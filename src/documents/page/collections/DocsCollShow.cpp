@@ -63,8 +63,13 @@ void TDocsCollShow::ShowCollectionItems()
                                 : QString();
     QString keep = FPage.PickToKeep();
     // The same collection shown again while its rows are on their way keeps their pick.
-    if (keep.isEmpty() && FBuild && FBuildOf == shownId && !shownId.isEmpty())
-        keep = FBuildKeep;
+    TDocsMoving::TKeptRow kept = FPage.Moving().TakeKeptRow();
+    if (FBuild && FBuildOf == shownId && !shownId.isEmpty()) {
+        if (keep.isEmpty())
+            keep = FBuildKeep;
+        if (!kept.Pending)
+            kept = FBuildKept;
+    }
     FPage.Search().HideSortBox();
     FPage.SetListKind(QStringLiteral("Collection"));
     static_cast<docs::TFitLabel*>(FPage.FUi.ListTitle)->SetFullText(CollectionTitle(FPage.Profile(), shown,
@@ -81,6 +86,7 @@ void TDocsCollShow::ShowCollectionItems()
         FBuild = NewAlive();
         FBuildFill = FPage.FUi.ListModel->Fills();
         FBuildKeep = keep;
+        FBuildKept = kept;
         FBuildOf = shownId;
         const IAlivePtr token = FBuild;
         const TCollShowInput in = WorkerInput(shown);
@@ -99,7 +105,7 @@ void TDocsCollShow::ShowCollectionItems()
                 // Dropped when another fill of the list came since.
                 if (!token->IsAlive() || FPage.FUi.ListModel->Fills() != FBuildFill)
                     return;
-                ShowBuiltRows(std::move(*built), FBuildKeep, FPage.ShownCollIndex());
+                ShowBuiltRows(std::move(*built), FBuildKeep, FBuildKept, FPage.ShownCollIndex());
             },
             [this, token](const QString& text, bool problem) {
                 if (problem && token == FBuild) {
@@ -151,7 +157,7 @@ void TDocsCollShow::ShowCollectionItems()
     in.NoteLine = [this](TDocRow& row, const QString& rootId, const QString& rel) {
         FPage.Notes().NoteLine(row, rootId, rel);
     };
-    ShowBuiltRows(BuildCollectionRows(in), keep, shown);
+    ShowBuiltRows(BuildCollectionRows(in), keep, kept, shown);
 }
 
 bool TDocsCollShow::IsFolderDocRef(const TDocRef& ref)
@@ -228,7 +234,8 @@ TCollShowInput TDocsCollShow::WorkerInput(qint32 shown) const
     return in;
 }
 
-void TDocsCollShow::ShowBuiltRows(TCollShowRows built, const QString& keep, qint32 shown)
+void TDocsCollShow::ShowBuiltRows(TCollShowRows built, const QString& keep, const TDocsMoving::TKeptRow& kept,
+                                  qint32 shown)
 {
     FPage.FShown = std::move(built.Shown);
     FPage.FCollSheet = std::move(built.Sheet);
@@ -242,7 +249,7 @@ void TDocsCollShow::ShowBuiltRows(TCollShowRows built, const QString& keep, qint
     FPage.StartRowStats(false, built.StatTags, built.StatPaths);
 
     FPage.FUi.List->clearSelection();
-    if (!FPage.Moving().RestoreRowSelection() && (keep.isEmpty() || !FPage.SelectShown(keep)))
+    if (!FPage.Moving().RestoreRowSelection(kept) && (keep.isEmpty() || !FPage.SelectShown(keep)))
         FPage.StepSelection(1);
     FPage.ListFilled();
     FPage.Picking().PrunePicks();

@@ -16,6 +16,7 @@
 
 #include "core/Async.h"
 #include "documents/page/collections/DocsCollShowRules.h"
+#include "documents/page/collections/DocsMoving.h"
 
 #include <QHash>
 #include <QPoint>
@@ -62,8 +63,8 @@ private:
     QSet<QString> Favorites() const;
     // The input of a build on a worker: copies only, nothing of the page.
     TCollShowInput WorkerInput(qint32 shown) const;
-    // Puts built rows into the list and picks the kept item (else the first).
-    void ShowBuiltRows(TCollShowRows built, const QString& keep, qint32 shown);
+    // Puts built rows into the list and picks the row a move kept, else the kept item, else the first.
+    void ShowBuiltRows(TCollShowRows built, const QString& keep, const TDocsMoving::TKeptRow& kept, qint32 shown);
     void StopBuild();
 
     TDocsPage& FPage;
@@ -74,6 +75,7 @@ private:
     IAlivePtr FBuild;
     quint64 FBuildFill = 0;
     QString FBuildKeep, FBuildOf;
+    TDocsMoving::TKeptRow FBuildKept;
     // The keys of the documents of the collection shown last (by its id), per folder id:
     // the folder's path they were made from, and each key by the path below the folder.
     struct TFolderKeys {
