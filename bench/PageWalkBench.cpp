@@ -15,7 +15,8 @@
 // action's piece stands above it. The walk runs 5 times (PELIDOR_BENCH_RUNS changes it); the
 // table at the end gives each action's median, the anchor's, the ratio and the worst walk
 // (the first, as a rule: what a page makes once), and marks the medians over 50 ms and over
-// the 100 ms that no piece may take.
+// the 100 ms that no piece may take. PELIDOR_WALK_ONLY=text walks only the actions whose
+// names hold the text (and the anchor), e.g. "Documents".
 
 #include "../tests/fixtures/SyntheticComputers.h"
 
@@ -404,6 +405,9 @@ QList<TAction> Actions()
         actions << TAction{"Settings: tab " + SettingsTabCaption(tab, false).toStdString(),
                            [tab](TWalk& w) { SettingsPageOf(*w.Form)->SelectSettingsTab(tab); }, nullptr,
                            [tab](TWalk& w) { return w.Form->SettingsTab() == tab; }};
+    const QString only = qEnvironmentVariable("PELIDOR_WALK_ONLY");
+    if (!only.isEmpty())
+        actions.removeIf([&](const TAction& a) { return a.Do && !QString::fromStdString(a.Name).contains(only); });
     return actions;
 }
 

@@ -1040,11 +1040,10 @@ void TDocsPage::StartRowStats(bool favorites, const QList<qint32>& tags, const Q
                                                          const std::vector<qint64>& sizes) {
                        if (!FAlive->IsAlive() || token != (favorites ? FFavStatToken : FStatToken))
                            return;
-                       TDocRowModel& model = favorites ? *FUi.FavModel : *FUi.ListModel;
-                       for (size_t k = 0; k < dates.size() && k < sizes.size() && k < size_t(paths.size()); ++k) {
+                       FStats.reserve(FStats.size() + paths.size());  // grown once, not per doubling
+                       for (size_t k = 0; k < dates.size() && k < sizes.size() && k < size_t(paths.size()); ++k)
                            FStats.insert(paths[qint32(k)], TFileStat{dates[k], sizes[k]});
-                           model.SetRightText(model.RowOfTag(tags[qint32(k)]), StatText(paths[qint32(k)]));
-                       }
+                       (favorites ? *FUi.FavModel : *FUi.ListModel).SetTagStats(tags, dates, sizes);
                    });
 }
 

@@ -291,14 +291,24 @@ QString RowRight(const TDocRow& row)
     return row.StatRight ? HitRightText(row.When, row.Size) : row.Right;
 }
 
+void SetRowStat(TDocRow& row, double when, qint64 size)
+{
+    row.StatRight = when > 0;
+    row.When = when;
+    row.Size = size;
+    row.Right = row.StatRight ? QString() : QStringLiteral(" ");
+}
+
 QString RowDetail(const TDocRow& row)
 {
-    return row.FolderDetail ? PlainLocationText(row.Path) : row.Detail;
+    if (row.FolderDetail)
+        return PlainLocationText(row.Path);
+    return row.PlaceOf.isEmpty() ? row.Detail : row.Detail + PlainLocationText(row.PlaceOf);
 }
 
 bool RowHasDetail(const TDocRow& row)
 {
-    return row.FolderDetail || !row.Detail.isEmpty();
+    return row.FolderDetail || !row.Detail.isEmpty() || !row.PlaceOf.isEmpty();
 }
 
 bool RowShownIn(const TDocRow& row, TDocView view)
@@ -524,8 +534,17 @@ QString PlainLocationText(const QString& path)
 TDocRow TListRows::Row(qint32 r) const
 {
     const qint32 at = Order[size_t(r)];
-    if (at < 0)
-        return Extras[-1 - at];
+    if (at < 0) {
+        TDocRow row = Extras[-1 - at];
+        if (!row.PlaceOf.isEmpty()) {
+            auto place = Places.constFind(row.PlaceOf);
+            if (place == Places.constEnd())
+                place = Places.insert(row.PlaceOf, Location ? Location(row.PlaceOf) : PlainLocationText(row.PlaceOf));
+            row.Detail += *place;
+            row.PlaceOf.clear();
+        }
+        return row;
+    }
     const TDocHit& hit = Hits[at];
     TDocRow row;
     row.Tag = at;

@@ -173,11 +173,13 @@ struct TDocRow {
     bool StarOn = false;
     bool More = false;     // the strip's "..."
     // Texts made when the row is drawn, so that a list of many rows is built quickly:
-    // the right text from When and Size (HitRightText), the detail from Path's folder.
+    // the right text from When and Size (HitRightText), the detail from Path's folder, or
+    // Detail followed by the place line of PlaceOf (made by the list, else PlaceOf's folder).
     bool StatRight = false;
     double When = 0;
     qint64 Size = -1;
     bool FolderDetail = false;
+    QString PlaceOf;
     TRowCollTile Coll;     // collections list rows only
     // The document's description, on one line under the row in Details, and its key (folder
     // id and relative path), which finds its hover text when the pointer is over the line.
@@ -187,6 +189,8 @@ struct TDocRow {
 };
 // The row's right text and detail as shown.
 QString RowRight(const TDocRow& row);
+// Gives a document's row its file's date and size (a date of 0 or less: not known, a blank).
+void SetRowStat(TDocRow& row, double when, qint64 size);
 QString RowDetail(const TDocRow& row);
 bool RowHasDetail(const TDocRow& row);
 
@@ -282,7 +286,9 @@ struct TListRows {
     QList<TDocRow> Extras;
     QList<TDocHit> Hits;
     // The place line of a hit's path, made when its row is asked for; without it the folder.
+    // It also makes the place line of a kept row's PlaceOf, once per path.
     std::function<QString(const QString& path)> Location;
+    mutable QHash<QString, QString> Places;  // the PlaceOf lines made so far
     QSet<QString> Favorites;
     // The description line of a hit's path, added when its row is asked for; without it none.
     std::function<void(TDocRow& row, const QString& path)> Note;

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextBoundaryFinder>
+#include <algorithm>
 
 namespace pelidor {
 
@@ -33,6 +34,7 @@ void TDocRowModel::SetRows(QList<TDocRow> rows, TDocView view, double tile)
 void TDocRowModel::SetList(TListRows rows, TDocView view, double tile)
 {
     beginResetModel();
+    ++FFills;
     FView = view;
     FTile = tile;
     FData = std::move(rows);
@@ -117,19 +119,21 @@ qint32 TDocRowModel::RowOfTag(qint32 tag) const
     return tag >= 0 && size_t(tag) < FRowOfTag.size() ? FRowOfTag[size_t(tag)] : -1;
 }
 
-void TDocRowModel::SetRightText(qint32 row, const QString& text)
+void TDocRowModel::SetTagStats(const QList<qint32>& tags, const std::vector<double>& when,
+                              const std::vector<qint64>& sizes)
 {
-    if (row < 0 || row >= Count())
-        return;
-    const qint32 at = FData.Order[size_t(row)];
-    if (at >= 0)
-        return;
-    TDocRow& extra = FData.Extras[-1 - at];
-    if (extra.Right == text && !extra.StatRight)
-        return;
-    extra.Right = text;
-    extra.StatRight = false;
-    Q_EMIT dataChanged(index(row), index(row));
+    qint32 first = Count(), last = -1;
+    for (qint32 k = 0; k < tags.size() && size_t(k) < when.size() && size_t(k) < sizes.size(); ++k) {
+        const qint32 row = RowOfTag(tags[k]);
+        const qint32 at = row >= 0 ? FData.Order[size_t(row)] : 0;
+        if (at >= 0)
+            continue;
+        SetRowStat(FData.Extras[-1 - at], when[size_t(k)], sizes[size_t(k)]);
+        first = std::min(first, row);
+        last = std::max(last, row);
+    }
+    if (last >= first)
+        Q_EMIT dataChanged(index(first), index(last));
 }
 
 void TDocRowModel::SetRowSize(qint32 row, qint64 size)

@@ -31,6 +31,8 @@ public:
     // Replaces every row with a built list (its hit rows are made when asked for).
     void SetList(TListRows rows, TDocView view, double tile);
     void SetTile(double tile);
+    // How many times the rows were replaced (a fill started earlier checks that none came since).
+    quint64 Fills() const { return FFills; }
     qint32 Count() const { return FData.Count(); }
     TDocRow Row(qint32 row) const { return FData.Row(row); }
     qint32 TagAt(qint32 row) const { return FData.TagAt(row); }
@@ -40,8 +42,9 @@ public:
     double Tile() const { return FTile; }
     // The row index of a tag, -1 when none.
     qint32 RowOfTag(qint32 tag) const;
-    // Changes a row's right text (a date-and-size answer).
-    void SetRightText(qint32 row, const QString& text);
+    // Gives the rows of the tags their files' dates and sizes (a date-and-size answer, per
+    // tag), as one change; their texts are made when the rows are drawn.
+    void SetTagStats(const QList<qint32>& tags, const std::vector<double>& when, const std::vector<qint64>& sizes);
     // Gives a hit's row its size (the size job's answer).
     void SetRowSize(qint32 row, qint64 size);
     // True when any row is drawn as a tile.
@@ -75,6 +78,7 @@ private:
     bool FUniform = true;
     qint32 FMarksRow = -1;
     std::vector<bool> FPicked;
+    quint64 FFills = 0;
     void Measure();
 };
 

@@ -364,6 +364,42 @@ TEST(DocsPageRules, FolderListingRowsAndSlots)
     EXPECT_EQ(empty.Selected, 0);  // the up folder, the first row that is not a heading
 }
 
+TEST(DocsPageRules, KeptRowsMakeTheirPlaceLineOncePerPathAndTheirDateWhenAsked)
+{
+    TDocRow doc = FileRow(QStringLiteral("a.pdf"), QStringLiteral(".pdf"));
+    doc.Path = QStringLiteral("/d/a.pdf");
+    doc.Detail.clear();
+    doc.PlaceOf = doc.Path;
+    TDocRow sheet = doc;
+    sheet.Detail = QStringLiteral("Costs   ");
+    SetRowStat(doc, kToday, 2048);
+    SetRowStat(sheet, 0, 2048);  // no date: a blank, as before the date is read
+    TListRows rows = TListRows::FromRows({doc, sheet});
+
+    // Without a place function: the folder, also for a row that is not asked for through the list.
+    EXPECT_TRUE(RowHasDetail(doc));
+    EXPECT_EQ(RowDetail(doc), QStringLiteral("/d"));
+    EXPECT_EQ(RowDetail(rows.Row(1)), QStringLiteral("Costs   /d"));
+    EXPECT_EQ(RowHeight(doc, dvDetails, 48), RowHeight(rows.Row(0), dvDetails, 48));  // a row with a detail
+
+    QStringList asked;
+    rows.Places.clear();
+    rows.Location = [&asked](const QString& path) {
+        asked << path;
+        return QStringLiteral("Docs \u00BB d");
+    };
+    for (int pass = 0; pass < 2; ++pass) {
+        const TDocRow first = rows.Row(0);
+        EXPECT_EQ(first.Detail, QStringLiteral("Docs \u00BB d"));
+        EXPECT_EQ(RowDetail(first), first.Detail);
+        EXPECT_EQ(RowDetail(rows.Row(1)), QStringLiteral("Costs   Docs \u00BB d"));
+    }
+    EXPECT_EQ(asked, QStringList{doc.Path});
+
+    EXPECT_EQ(RowRight(rows.Row(0)), HitRightText(kToday, 2048));
+    EXPECT_EQ(RowRight(rows.Row(1)), QStringLiteral(" "));
+}
+
 TEST(DocsPageRules, RecentOverThreeDaysHasDayHeadingsOnlyOutsideTiles)
 {
     TListInput in;

@@ -353,8 +353,8 @@ TEST_F(DocsPageTest, FavoritesGetTheirDatesAndSizesAndOpenedDocumentsBecomeRecen
     const QString path = folder + QStringLiteral("/Plan.docx");
     ASSERT_EQ(page.FavoritesModel().Count(), 1);
     EXPECT_EQ(page.FavoritesModel().Row(0).Path, path);
-    ASSERT_TRUE(WaitFor([&] { return page.FavoritesModel().Row(0).Right.trimmed().size() > 0; }));
-    EXPECT_EQ(page.FavoritesModel().Row(0).Right, page.StatText(path));
+    ASSERT_TRUE(WaitFor([&] { return RowRight(page.FavoritesModel().Row(0)).trimmed().size() > 0; }));
+    EXPECT_EQ(RowRight(page.FavoritesModel().Row(0)), page.StatText(path));
     EXPECT_TRUE(page.StatText(path).endsWith(DocSizeText(12)));
 
     page.NoteOpened(path);

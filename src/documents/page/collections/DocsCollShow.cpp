@@ -1,6 +1,7 @@
 // The main list showing a collection: its items and those of every collection below it,
 // the per-row tables the collection operations read, and opening a folder item.
 
+#include "checklists/server/ChecklistRuns.h"
 #include "core/Basics.h"
 #include "documents/open/DocOpen.h"
 #include "documents/page/DocsPage.h"
@@ -9,8 +10,11 @@
 #include "documents/page/collections/DocsCollShow.h"
 #include "documents/page/collections/DocsCollSort.h"
 #include "documents/page/collections/DocsMoving.h"
+#include "documents/page/items/DocsChecklistRules.h"
 #include "documents/page/items/DocsChecklists.h"
+#include "documents/page/items/DocsWebLinkRules.h"
 #include "documents/page/items/DocsWebLinks.h"
+#include "documents/page/notes/DocsNoteRules.h"
 #include "documents/page/notes/DocsNotes.h"
 #include "documents/page/opening/DocsOpening.h"
 #include "documents/page/pointer/DocsPicking.h"
@@ -40,12 +44,32 @@ void TDocsCollShow::KillListJobs()
             token->reset();
         }
     }
+    StopBuild();
+}
+
+void TDocsCollShow::StopBuild()
+{
+    if (FBuild) {
+        FBuild->Kill();
+        FBuild.reset();
+    }
 }
 
 void TDocsCollShow::ShowCollectionItems()
 {
     const qint32 shown = FPage.ShownCollIndex();
-    const QString keep = FPage.PickToKeep();
+    const QString shownId = shown >= 0 && shown < FPage.Profile().Collections.size()
+                                ? FPage.Profile().Collections[shown].Id
+                                : QString();
+    QString keep = FPage.PickToKeep();
+    // The same collection shown again while its rows are on their way keeps their pick.
+    TDocsMoving::TKeptRow kept = FPage.Moving().TakeKeptRow();
+    if (FBuild && FBuildOf == shownId && !shownId.isEmpty()) {
+        if (keep.isEmpty())
+            keep = FBuildKeep;
+        if (!kept.Pending)
+            kept = FBuildKept;
+    }
     FPage.Search().HideSortBox();
     FPage.SetListKind(QStringLiteral("Collection"));
     static_cast<docs::TFitLabel*>(FPage.FUi.ListTitle)->SetFullText(CollectionTitle(FPage.Profile(), shown,
@@ -54,62 +78,178 @@ void TDocsCollShow::ShowCollectionItems()
     FPage.Pointer().SetMarksRow(nullptr, -1);
     KillListJobs();
 
+    if (CollectionItemCount(FPage.Profile(), shown) > FWorkerFrom) {
+        // The list stays empty under the title (the preview keeps the pick) until the rows come.
+        FPage.FShown.clear();
+        FPage.FUi.ListModel->SetList(TListRows(), FPage.FListView, FPage.TileSizeOf(false));
+        ApplyViewLayout(FPage.FUi.List, *FPage.FUi.ListModel);
+        FBuild = NewAlive();
+        FBuildFill = FPage.FUi.ListModel->Fills();
+        FBuildKeep = keep;
+        FBuildKept = kept;
+        FBuildOf = shownId;
+        const IAlivePtr token = FBuild;
+        const TCollShowInput in = WorkerInput(shown);
+        auto built = std::make_shared<TCollShowRows>();
+        RunInBackground(
+            FPage.FAlive,
+            [token, in, built]() -> std::optional<JsonValue> {
+                if (token->IsAlive())
+                    *built = BuildCollectionRows(in);
+                return std::nullopt;
+            },
+            [this, token, built](JsonValue*) {
+                if (token != FBuild)
+                    return;
+                FBuild.reset();
+                // Dropped when another fill of the list came since.
+                if (!token->IsAlive() || FPage.FUi.ListModel->Fills() != FBuildFill)
+                    return;
+                ShowBuiltRows(std::move(*built), FBuildKeep, FBuildKept, FPage.ShownCollIndex());
+            },
+            [this, token](const QString& text, bool problem) {
+                if (problem && token == FBuild) {
+                    FBuild.reset();
+                    WriteLog(QStringLiteral("Documents: the rows of a collection could not be made: ") + text);
+                }
+            });
+        return;
+    }
+
     TCollShowInput in;
     in.Profile = FPage.FProfile.get();
     in.Shown = shown;
     in.View = FPage.FListView;
     // A document's key is its folder's path and its path below it: the folder's part is
-    // found once per folder (the same join as RefPath's).
-    QHash<QString, QString> prefixes;
-    in.RefPath = [this, &prefixes](const TDocRef& ref) {
-        if (!ref.ChecklistId.isEmpty() || !ref.FilterId.isEmpty() || !ref.WebId.isEmpty() || ref.RootId.isEmpty() ||
-            ref.RelPath.isEmpty() || ref.RelPath.startsWith(QLatin1Char('/')))
+    // found once per folder and fill (the same join as RefPath's), the keys are kept while
+    // the same collection is shown again (in another view, sorted, after a move).
+    if (shownId != FKeysOf) {
+        FKeys.clear();
+        FKeysOf = shownId;
+    }
+    QSet<QString> looked;  // the folders whose path this fill has looked up
+    in.RefPath = [this, &looked](const TDocRef& ref) {
+        if (!IsFolderDocRef(ref))
             return FPage.Search().RefPath(ref);
-        auto prefix = prefixes.constFind(ref.RootId);
-        if (prefix == prefixes.constEnd()) {
-            TDocRef probe;
-            probe.RootId = ref.RootId;
-            probe.RelPath = QStringLiteral("x");
-            const QString joined = FPage.Search().RefPath(probe);
-            prefix = prefixes.insert(ref.RootId, joined.isEmpty() ? QString() : joined.chopped(1));
+        TFolderKeys& folder = FKeys[ref.RootId];
+        if (!looked.contains(ref.RootId)) {
+            looked.insert(ref.RootId);
+            const QString prefix = FolderPrefix(ref.RootId);
+            if (prefix != folder.Prefix || prefix.isEmpty())
+                folder = TFolderKeys{prefix, {}};
         }
-        return prefix->isEmpty() ? QString() : *prefix + ref.RelPath;
+        if (folder.Prefix.isEmpty())
+            return QString();
+        auto key = folder.Keys.constFind(ref.RelPath);
+        if (key == folder.Keys.constEnd())
+            key = folder.Keys.insert(ref.RelPath, folder.Prefix + ref.RelPath);
+        return *key;
     };
-    // The place line depends only on the folder a path lies in: made once per folder.
-    QHash<QString, QString> places;
-    in.Location = [this, &places](const QString& path) {
-        const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-        if (slash <= 0 || IsWebAddress(path))
-            return FPage.Search().LocationText(path);
-        const QString folder = path.left(slash);
-        auto place = places.constFind(folder);
-        if (place == places.constEnd())
-            place = places.insert(folder, FPage.Search().LocationText(path));
-        return *place;
+    in.Stat = [this](TDocRow& row, const QString& path) {
+        const auto found = FPage.FStats.constFind(path);
+        if (found != FPage.FStats.constEnd())
+            SetRowStat(row, found->When, found->Size);
     };
-    in.StatText = [this](const QString& path) { return FPage.StatText(path); };
-    QSet<QString> favorites;
-    for (const TDocRef& ref : FPage.Profile().Favorites)
-        favorites.insert(FPage.Search().RefPath(ref));
-    favorites.remove(QString());
+    const QSet<QString> favorites = Favorites();
     in.IsFavorite = [&favorites](const QString& path) { return favorites.contains(path); };
     in.ChecklistLine = [this](const TChecklist& checklist) { return FPage.Checklists().ChecklistLine(checklist); };
     in.WebLinkLine = [this](const TDocRef& ref) { return FPage.WebLinks().WebLinkLine(ref); };
     in.NoteLine = [this](TDocRow& row, const QString& rootId, const QString& rel) {
         FPage.Notes().NoteLine(row, rootId, rel);
     };
-    TCollShowRows built = BuildCollectionRows(in);
+    ShowBuiltRows(BuildCollectionRows(in), keep, kept, shown);
+}
 
+bool TDocsCollShow::IsFolderDocRef(const TDocRef& ref)
+{
+    return ref.ChecklistId.isEmpty() && ref.FilterId.isEmpty() && ref.WebId.isEmpty() && !ref.RootId.isEmpty() &&
+           !ref.RelPath.isEmpty() && !ref.RelPath.startsWith(QLatin1Char('/'));
+}
+
+QString TDocsCollShow::FolderPrefix(const QString& rootId) const
+{
+    TDocRef probe;
+    probe.RootId = rootId;
+    probe.RelPath = QStringLiteral("x");
+    const QString joined = FPage.Search().RefPath(probe);
+    return joined.isEmpty() ? QString() : joined.chopped(1);
+}
+
+QSet<QString> TDocsCollShow::Favorites() const
+{
+    QSet<QString> favorites;
+    for (const TDocRef& ref : FPage.Profile().Favorites)
+        favorites.insert(FPage.Search().RefPath(ref));
+    favorites.remove(QString());
+    return favorites;
+}
+
+TCollShowInput TDocsCollShow::WorkerInput(qint32 shown) const
+{
+    // Copies (shared, never changed again) of everything the rows need; the worker's functions
+    // read only these.
+    const auto profile = std::make_shared<const TDocProfile>(FPage.Profile());
+    QHash<QString, QString> prefixes;  // a folder's id -> the part of its documents' keys before their paths
+    QHash<QString, QString> others;    // another item's folder id and path (apart by a line break) -> key
+    for (const qint32 coll : ShownCollections(*profile, shown))
+        for (const TDocRef& ref : profile->Collections[coll].Items)
+            if (IsFolderDocRef(ref)) {
+                if (!prefixes.contains(ref.RootId))
+                    prefixes.insert(ref.RootId, FolderPrefix(ref.RootId));
+            } else if (ref.ChecklistId.isEmpty() && ref.FilterId.isEmpty() && ref.WebId.isEmpty()) {
+                others.insert(ref.RootId + QLatin1Char('\n') + ref.RelPath, FPage.Search().RefPath(ref));
+            }
+    TCollShowInput in;
+    in.Profile = profile.get();
+    in.Shown = shown;
+    in.View = FPage.FListView;
+    in.RefPath = [profile, prefixes, others](const TDocRef& ref) {
+        if (!ref.ChecklistId.isEmpty())
+            return ChecklistKey(ref.ChecklistId);
+        if (!ref.FilterId.isEmpty())
+            return ComputersRef(ref.FilterId);
+        if (!ref.WebId.isEmpty())
+            return WebLinkRef(ref.WebId);
+        if (!IsFolderDocRef(ref))
+            return others.value(ref.RootId + QLatin1Char('\n') + ref.RelPath);
+        const QString prefix = prefixes.value(ref.RootId);
+        return prefix.isEmpty() ? QString() : prefix + ref.RelPath;
+    };
+    in.Stat = [stats = FPage.FStats](TDocRow& row, const QString& path) {
+        const auto found = stats.constFind(path);
+        if (found != stats.constEnd())
+            SetRowStat(row, found->When, found->Size);
+    };
+    in.IsFavorite = [favorites = Favorites()](const QString& path) { return favorites.contains(path); };
+    in.ChecklistLine = [profile](const TChecklist& checklist) { return ChecklistLineText(checklist, profile->Runs); };
+    in.WebLinkLine = [](const TDocRef& ref) { return WebLinkLineText(ref.WebUrl); };
+    in.NoteLine = [profile, notes = FPage.Notes().NoteIndex()](TDocRow& row, const QString& rootId,
+                                                               const QString& rel) {
+        if (const TDocNote* note = notes.Empty() ? nullptr : FindNote(*profile, notes, rootId, rel)) {
+            row.Note = NoteLineText(note->Text);
+            row.NoteRootId = rootId;  // the hover text is made when it is shown
+            row.NoteRelPath = rel;
+        }
+    };
+    return in;
+}
+
+void TDocsCollShow::ShowBuiltRows(TCollShowRows built, const QString& keep, const TDocsMoving::TKeptRow& kept,
+                                  qint32 shown)
+{
     FPage.FShown = std::move(built.Shown);
     FPage.FCollSheet = std::move(built.Sheet);
     FPage.FCollCell = std::move(built.Cell);
     FCollTables = std::move(built.Tables);
-    FPage.ShowRows(FPage.FUi.List, *FPage.FUi.ListModel, std::move(built.Rows), FPage.FListView,
-                   FPage.TileSizeOf(false));
+    // The rows' place lines are made when they are drawn.
+    TListRows rows = TListRows::FromRows(std::move(built.Rows));
+    rows.Location = [this](const QString& path) { return FPage.Search().LocationText(path); };
+    FPage.FUi.ListModel->SetList(std::move(rows), FPage.FListView, FPage.TileSizeOf(false));
+    ApplyViewLayout(FPage.FUi.List, *FPage.FUi.ListModel);
     FPage.StartRowStats(false, built.StatTags, built.StatPaths);
 
     FPage.FUi.List->clearSelection();
-    if (!FPage.Moving().RestoreRowSelection() && (keep.isEmpty() || !FPage.SelectShown(keep)))
+    if (!FPage.Moving().RestoreRowSelection(kept) && (keep.isEmpty() || !FPage.SelectShown(keep)))
         FPage.StepSelection(1);
     FPage.ListFilled();
     FPage.Picking().PrunePicks();

@@ -6,12 +6,21 @@
 // folder item, and puts back or deletes for good an entry of the Deleted list, each found
 // again by id and deletion time when its menu action runs.
 //
-// Everything runs on the UI thread; file dates and sizes of the rows are read by the page's
-// row statistics on workers. The rows are drawn by the page's row views, which follow the zoom.
+// A collection of more than kCollRowsOnWorker items has its rows built on a worker from
+// copies of what they need (the profile, the folders' paths, the known dates and sizes, the
+// favourites and descriptions); the list stays empty under the collection's title meanwhile,
+// the preview keeps the pick, and the UI thread swaps the rows in unless the list was filled
+// again since. Everything else runs on the UI thread; file dates and sizes of the rows are read
+// by the page's row statistics on workers. The rows are drawn by the page's row views, which
+// follow the zoom.
 
+#include "core/Async.h"
 #include "documents/page/collections/DocsCollShowRules.h"
+#include "documents/page/collections/DocsMoving.h"
 
+#include <QHash>
 #include <QPoint>
+#include <QSet>
 #include <QString>
 
 namespace pelidor {
@@ -35,6 +44,10 @@ public:
     void KillListJobs();
     // The per-row tables of the shown collection (tests look at them).
     const TCollRowTables& CollTables() const { return FCollTables; }
+    // True while a collection's rows are being built on a worker.
+    bool Building() const { return bool(FBuild); }
+    // Tests move the size from which the rows are built on a worker.
+    void SetWorkerFrom(qint32 items) { FWorkerFrom = items; }
 
 private:
     // The index of the Deleted list's entry now; -1 after saying that it went.
@@ -42,8 +55,35 @@ private:
     void PutBack(const QString& id, double deletedAt, const QString& name);
     void DeleteForGood(const QString& id, double deletedAt, const QString& name);
 
+    // A document in a folder by its path below it (its key is the folder's part and the path).
+    static bool IsFolderDocRef(const TDocRef& ref);
+    // The part of the keys of the folder's documents before their paths; empty when it is not here.
+    QString FolderPrefix(const QString& rootId) const;
+    // The keys of the favourites.
+    QSet<QString> Favorites() const;
+    // The input of a build on a worker: copies only, nothing of the page.
+    TCollShowInput WorkerInput(qint32 shown) const;
+    // Puts built rows into the list and picks the row a move kept, else the kept item, else the first.
+    void ShowBuiltRows(TCollShowRows built, const QString& keep, const TDocsMoving::TKeptRow& kept, qint32 shown);
+    void StopBuild();
+
     TDocsPage& FPage;
     TCollRowTables FCollTables;
+    qint32 FWorkerFrom = kCollRowsOnWorker;
+    // The build on a worker under way: its token, the list's fill it follows, the pick it
+    // keeps and the collection it is for.
+    IAlivePtr FBuild;
+    quint64 FBuildFill = 0;
+    QString FBuildKeep, FBuildOf;
+    TDocsMoving::TKeptRow FBuildKept;
+    // The keys of the documents of the collection shown last (by its id), per folder id:
+    // the folder's path they were made from, and each key by the path below the folder.
+    struct TFolderKeys {
+        QString Prefix;
+        QHash<QString, QString> Keys;
+    };
+    QString FKeysOf;
+    QHash<QString, TFolderKeys> FKeys;
 };
 
 }  // namespace pelidor

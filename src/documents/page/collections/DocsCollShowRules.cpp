@@ -129,10 +129,10 @@ private:
         QString caption = LastPathPart(key);
         if (caption.isEmpty())
             caption = FolderItemCaption(P, ref);
-        const QString where = In.Location ? In.Location(WithoutTrailingSeparators(key)) : QString();
+        TDocRow row = ItemRow(caption, QStringLiteral("Folder") + kCrumbSeparator, kFolderExt);
+        row.PlaceOf = WithoutTrailingSeparators(key);
         Out.Tables.FolderRows.insert(key.toLower());
-        Keyed(ItemRow(caption, QStringLiteral("Folder") + kCrumbSeparator + where, kFolderExt), key, coll, item,
-              locked);
+        Keyed(std::move(row), key, coll, item, locked);
     }
 
     void Document(qint32 coll, qint32 item, const TDocRef& ref, bool locked)
@@ -151,10 +151,12 @@ private:
             return;
         }
         const QString name = LastPathPart(key);
-        const QString where = In.Location ? In.Location(key) : QString();
-        TDocRow row = ItemRow(name, where, DocExtOf(name));
+        TDocRow row = ItemRow(name, {}, DocExtOf(name));
+        row.PlaceOf = key;
         row.File = true;
-        row.Right = In.StatText ? In.StatText(key) : QString();
+        SetRowStat(row, 0, -1);
+        if (In.Stat)
+            In.Stat(row, key);
         row.Path = key;
         row.Star = true;
         row.StarOn = In.IsFavorite && In.IsFavorite(key);
@@ -163,7 +165,7 @@ private:
             sheet = ref.Sheet;
             cell = ref.Cell;
             const QString label = SheetCellLabel(sheet, cell);
-            row.Detail = label + QStringLiteral("   ") + where;
+            row.Detail = label + QStringLiteral("   ");
             if (In.View != dvDetails)
                 row.Title += QStringLiteral("  (") + label + QLatin1Char(')');
         }
@@ -192,6 +194,38 @@ QString LastPathPart(const QString& path)
     return p.mid(p.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
+namespace {
+
+// The shown collection and every collection below it, breadth first (-1 for an id that is
+// not there).
+QList<qint32> ShownTree(const TDocProfile& profile, qint32 shown)
+{
+    QList<qint32> colls;
+    if (shown < 0 || shown >= profile.Collections.size())
+        return colls;
+    const QStringList tree = profile.CollectionTree(profile.Collections[shown].Id);
+    for (qint32 t = 0; t < tree.size(); ++t)
+        colls << (t == 0 ? shown : profile.CollectionIndex(tree[t]));
+    return colls;
+}
+
+}  // namespace
+
+qint32 CollectionItemCount(const TDocProfile& profile, qint32 shown)
+{
+    qint32 items = 0;
+    for (const qint32 coll : ShownTree(profile, shown))
+        items += coll >= 0 ? qint32(profile.Collections[coll].Items.size()) : 0;
+    return items;
+}
+
+QList<qint32> ShownCollections(const TDocProfile& profile, qint32 shown)
+{
+    QList<qint32> colls = ShownTree(profile, shown);
+    colls.removeAll(-1);
+    return colls;
+}
+
 TCollShowRows BuildCollectionRows(const TCollShowInput& in)
 {
     TCollShowRows out;
@@ -199,13 +233,10 @@ TCollShowRows BuildCollectionRows(const TCollShowInput& in)
     if (in.Shown < 0 || in.Shown >= profile.Collections.size())
         return out;
     TRowsMaker maker(in, out);
-    const QStringList tree = profile.CollectionTree(profile.Collections[in.Shown].Id);
-    QList<qint32> colls;
+    const QList<qint32> colls = ShownTree(profile, in.Shown);
     qint32 items = 0;
-    for (qint32 t = 0; t < tree.size(); ++t) {
-        colls << (t == 0 ? in.Shown : profile.CollectionIndex(tree[t]));
-        items += colls.last() >= 0 ? qint32(profile.Collections[colls.last()].Items.size()) + 1 : 0;
-    }
+    for (const qint32 coll : colls)
+        items += coll >= 0 ? qint32(profile.Collections[coll].Items.size()) + 1 : 0;
     out.Rows.reserve(items + 1);
     out.Shown.reserve(items);
     out.Sheet.reserve(items);

@@ -2,6 +2,8 @@
 // The rows of a shown collection and of the Deleted list, as data: the widget only draws
 // them. A shown collection lists its own items, then those of every collection below it
 // level by level (breadth first), each group under an "In ..." heading when it has items.
+// A row's place line and its date and size are left for the list to make when the row is
+// drawn (TDocRow's PlaceOf and StatRight), so that a collection of many items is built quickly.
 //
 // Every row that stands for an item found here ("keyed") gets the next tag 0, 1, 2 ... and
 // one entry in each per-row table; an item that is not found here stays as a muted row
@@ -30,8 +32,8 @@ struct TCollShowInput {
     qint32 Shown = -1;                 // the shown collection's index
     TDocView View = dvDetails;         // headings only in Details and Names only
     std::function<QString(const TDocRef& ref)> RefPath;     // empty: not on this computer
-    std::function<QString(const QString& path)> Location;   // the place line of a path
-    std::function<QString(const QString& path)> StatText;   // date and size, " " unknown
+    // Gives a document's row the date and size of its file when they are known.
+    std::function<void(TDocRow& row, const QString& path)> Stat;
     std::function<bool(const QString& path)> IsFavorite;
     std::function<QString(const TChecklist& checklist)> ChecklistLine;
     std::function<QString(const TDocRef& ref)> WebLinkLine;
@@ -62,6 +64,13 @@ struct TCollShowRows {
     QStringList StatPaths;
 };
 TCollShowRows BuildCollectionRows(const TCollShowInput& in);
+// The shown collection and every collection below it that is there, breadth first.
+QList<qint32> ShownCollections(const TDocProfile& profile, qint32 shown);
+// The items of a shown collection and of every collection below it.
+qint32 CollectionItemCount(const TDocProfile& profile, qint32 shown);
+// A collection of more items than this has its rows built on a worker; the list stays
+// empty under the collection's title until they are swapped in.
+constexpr qint32 kCollRowsOnWorker = 2000;
 
 // The main list's title: the collection's path, and the sharing line in brackets.
 QString CollectionTitle(const TDocProfile& profile, qint32 coll, const QString& shareLine);

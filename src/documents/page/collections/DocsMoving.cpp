@@ -88,18 +88,24 @@ void TDocsMoving::ShowKeepingRow(qint32 coll, qint32 item, qint32 row)
     FSelPending = false;
 }
 
-bool TDocsMoving::RestoreRowSelection()
+TDocsMoving::TKeptRow TDocsMoving::TakeKeptRow()
 {
-    if (!FSelPending)
-        return false;
+    TKeptRow kept{FSelPending, FSelColl, FSelItem, FSelRow};
     FSelPending = false;
-    qint32 chosen = FSelColl >= 0 ? RowOfItem(FSelColl, FSelItem) : -1;
-    if (chosen < 0 && FSelRow >= 0 && FPage.FUi.ListModel->Count() > 0) {
+    return kept;
+}
+
+bool TDocsMoving::RestoreRowSelection(const TKeptRow& kept)
+{
+    if (!kept.Pending)
+        return false;
+    qint32 chosen = kept.Coll >= 0 ? RowOfItem(kept.Coll, kept.Item) : -1;
+    if (chosen < 0 && kept.Row >= 0 && FPage.FUi.ListModel->Count() > 0) {
         QList<qint32> tags;
         tags.reserve(FPage.FUi.ListModel->Count());
         for (qint32 row = 0; row < FPage.FUi.ListModel->Count(); ++row)
             tags << FPage.FUi.ListModel->TagAt(row);
-        chosen = RowTakingPlace(tags, FSelRow);
+        chosen = RowTakingPlace(tags, kept.Row);
     }
     if (chosen < 0 || chosen >= FPage.FUi.ListModel->Count() || !IsItemTag(FPage.FUi.ListModel->TagAt(chosen)))
         return false;

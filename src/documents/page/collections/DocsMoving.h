@@ -44,8 +44,14 @@ public:
     qint32 RowOfItem(qint32 coll, qint32 item) const;
     // Shows the list again with the item selected, else the row that took the row's place.
     void ShowKeepingRow(qint32 coll, qint32 item, qint32 row);
-    // Selects the row kept by ShowKeepingRow once the list is filled again; true when it did.
-    bool RestoreRowSelection();
+    // The row kept by ShowKeepingRow, taken for the fill of the list (once).
+    struct TKeptRow {
+        bool Pending = false;
+        qint32 Coll = -1, Item = -1, Row = -1;
+    };
+    TKeptRow TakeKeptRow();
+    // Selects the kept row once the list is filled again; true when it did.
+    bool RestoreRowSelection(const TKeptRow& kept);
     // How many entries the list has that can be reordered (0 for a locked collection).
     qint32 OrderCount(TOrderList list, qint32 coll);
     void MoveInOrder(TOrderList list, qint32 from, qint32 to, qint32 coll);
