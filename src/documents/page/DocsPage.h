@@ -4,10 +4,8 @@
 // one of four views. The page loads the documents profile on a worker when it starts, saves it
 // after every change (one write at a time, then one more for any number of further changes),
 // and takes a newer text written by another computer when it is shown.
-//
 // A failed read of the stored profile never leads to a save over it: the page goes on
 // with what it has, says so once, and holds every save until a read succeeds.
-//
 // This class is the page's skeleton: it builds the controls (DocsControls.h), holds the
 // profile and the lists, and owns one object per feature (the parts, each in the folder of
 // its feature), which it wires together; the rules live beside them in *Rules.h files.
