@@ -3,8 +3,7 @@
 // libcurl. A client holds the settings (time-outs, headers, progress callback); every
 // request makes its own transfer from them, so one client may send any number of
 // requests in turn. GetAsync starts a GET on a helper thread that the caller polls and
-// may cancel. The library underneath is loaded by the first request and unloaded again
-// once nothing has used it for ten seconds.
+// may cancel.
 //
 // An answer is bounded twice: by its size (the decoded bytes, counted as they arrive, so a
 // compressed answer cannot inflate past the limit) and, when the caller sets one, by an
