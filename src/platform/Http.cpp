@@ -51,10 +51,20 @@ std::atomic<int> gCurlIdleMs{10000};
 // use ends, a closer thread waits the idle time and unloads it unless another use began.
 // libcurl waits for its name-resolving threads when a handle is cleaned up (no quick
 // exit is asked for), so nothing of it runs once every handle is gone.
-// It lives until the program ends (a request may still end on a worker while the program
-// exits), and so does the closer, which the exit simply stops.
 class TCurlLibrary {
 public:
+    ~TCurlLibrary()
+    {
+        {
+            std::lock_guard guard(FLock);
+            FStopping = true;
+        }
+        FWake.notify_all();
+        if (FCloser.joinable())
+            FCloser.join();
+        // Left loaded at exit: other libraries' exit handlers may still reach into it.
+    }
+
     // Raises EHttpError when the library cannot be loaded.
     const TCurl& Acquire()
     {
@@ -72,10 +82,8 @@ public:
             if (--FUsers > 0)
                 return;
             FLastUse = SteadyClock::now();
-            if (!FCloserStarted) {
-                std::thread([this] { CloseWhenIdle(); }).detach();
-                FCloserStarted = true;
-            }
+            if (!FCloser.joinable())
+                FCloser = std::thread([this] { CloseWhenIdle(); });
         }
         FWake.notify_all();
     }
@@ -120,7 +128,7 @@ private:
     void CloseWhenIdle()
     {
         std::unique_lock guard(FLock);
-        for (;;) {
+        while (!FStopping) {
             if (!FHandle || FUsers > 0) {
                 FWake.wait(guard);
                 continue;
@@ -143,13 +151,14 @@ private:
     TCurl FApi;
     int FUsers = 0;
     SteadyClock::time_point FLastUse;
-    bool FCloserStarted = false;
+    std::thread FCloser;
+    bool FStopping = false;
 };
 
 TCurlLibrary& CurlLibraryState()
 {
-    static auto* library = new TCurlLibrary;  // never destroyed: see above
-    return *library;
+    static TCurlLibrary library;
+    return library;
 }
 
 // Holds the library loaded while it lives; raises EHttpError when it cannot be loaded.
