@@ -13,9 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <exception>
-#include <condition_variable>
 #include <mutex>
-#include <optional>
 #include <thread>
 
 namespace pelidor {
@@ -26,153 +24,55 @@ using SteadyClock = std::chrono::steady_clock;
 
 // libcurl is loaded by the first request or address reading, not with the program: with
 // it come its own libraries (TLS, Kerberos, LDAP, SSH and more), which would lengthen
-// every start before the window is shown. Once nothing has used it for ten seconds it is
-// unloaded again, with every library it brought that can go (some, such as the TLS
-// library, stay for the program's life once loaded): those libraries and their set-up
-// take about 4 MB of memory that a program checking for updates once a day would
-// otherwise keep all day. The next request loads it anew (some 50 to 100 ms on a worker).
+// every start before the window is shown.
 constexpr const char* CurlLibrary = "libcurl.so.4";
 
 #define PELIDOR_CURL_FUNCTIONS(X) \
-    X(global_init) X(global_cleanup) X(easy_init) X(easy_setopt) X(easy_getinfo) X(easy_cleanup) X(easy_strerror) \
-    X(free) X(multi_init) X(multi_add_handle) X(multi_remove_handle) X(multi_perform) X(multi_poll) \
-    X(multi_wakeup) X(multi_info_read) X(multi_strerror) X(multi_cleanup) X(slist_append) X(slist_free_all) X(url) \
-    X(url_set) X(url_get) X(url_cleanup)
+    X(global_init) X(easy_init) X(easy_setopt) X(easy_getinfo) X(easy_cleanup) X(easy_strerror) X(free) \
+    X(multi_init) X(multi_add_handle) X(multi_remove_handle) X(multi_perform) X(multi_poll) X(multi_wakeup) \
+    X(multi_info_read) X(multi_strerror) X(multi_cleanup) X(slist_append) X(slist_free_all) X(url) X(url_set) \
+    X(url_get) X(url_cleanup)
 
 struct TCurl {
 #define PELIDOR_CURL_SLOT(name) decltype(&::curl_##name) name = nullptr;
     PELIDOR_CURL_FUNCTIONS(PELIDOR_CURL_SLOT)
 #undef PELIDOR_CURL_SLOT
+    QString Failure;  // why it could not be loaded; empty once it is
 };
 
-std::atomic<int> gCurlIdleMs{10000};
-
-// The loaded library and who uses it. A use (TCurlUse) keeps it loaded; after the last
-// use ends, a closer thread waits the idle time and unloads it unless another use began.
-// libcurl waits for its name-resolving threads when a handle is cleaned up (no quick
-// exit is asked for), so nothing of it runs once every handle is gone.
-class TCurlLibrary {
-public:
-    ~TCurlLibrary()
-    {
-        {
-            std::lock_guard guard(FLock);
-            FStopping = true;
-        }
-        FWake.notify_all();
-        if (FCloser.joinable())
-            FCloser.join();
-        // Left loaded at exit: other libraries' exit handlers may still reach into it.
-    }
-
-    // Raises EHttpError when the library cannot be loaded.
-    const TCurl& Acquire()
-    {
-        std::lock_guard guard(FLock);
-        if (!FHandle)
-            Load();
-        ++FUsers;
-        return FApi;
-    }
-
-    void Release()
-    {
-        {
-            std::lock_guard guard(FLock);
-            if (--FUsers > 0)
-                return;
-            FLastUse = SteadyClock::now();
-            if (!FCloser.joinable())
-                FCloser = std::thread([this] { CloseWhenIdle(); });
-        }
-        FWake.notify_all();
-    }
-
-    bool Loaded()
-    {
-        std::lock_guard guard(FLock);
-        return FHandle != nullptr;
-    }
-
-    // Wakes the closer after the idle time changed.
-    void Nudge() { FWake.notify_all(); }
-
-private:
-    void Load()
-    {
-        void* library = ::dlopen(CurlLibrary, RTLD_NOW | RTLD_LOCAL);
-        if (!library)
-            throw EHttpError(QStringLiteral("The HTTP library %1 could not be loaded: %2.")
-                                 .arg(QLatin1String(CurlLibrary), QString::fromLocal8Bit(::dlerror())));
-        TCurl api;
-        QStringList missing;
-#define PELIDOR_CURL_BIND(name)                                                       \
-    api.name = reinterpret_cast<decltype(api.name)>(::dlsym(library, "curl_" #name)); \
-    if (!api.name)                                                                    \
-        missing << QStringLiteral("curl_" #name);
-        PELIDOR_CURL_FUNCTIONS(PELIDOR_CURL_BIND)
-#undef PELIDOR_CURL_BIND
-        if (!missing.isEmpty()) {
-            ::dlclose(library);
-            throw EHttpError(QStringLiteral("The HTTP library %1 lacks %2.")
-                                 .arg(QLatin1String(CurlLibrary), missing.join(QStringLiteral(", "))));
-        }
-        if (api.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
-            ::dlclose(library);
-            throw EHttpError(QStringLiteral("The HTTP library %1 could not be set up.").arg(QLatin1String(CurlLibrary)));
-        }
-        FApi = api;
-        FHandle = library;
-    }
-
-    void CloseWhenIdle()
-    {
-        std::unique_lock guard(FLock);
-        while (!FStopping) {
-            if (!FHandle || FUsers > 0) {
-                FWake.wait(guard);
-                continue;
-            }
-            const auto due = FLastUse + std::chrono::milliseconds(gCurlIdleMs.load());
-            if (SteadyClock::now() < due) {
-                FWake.wait_until(guard, due);
-                continue;
-            }
-            FApi.global_cleanup();
-            ::dlclose(FHandle);
-            FHandle = nullptr;
-            FApi = TCurl();
-        }
-    }
-
-    std::mutex FLock;
-    std::condition_variable FWake;
-    void* FHandle = nullptr;
-    TCurl FApi;
-    int FUsers = 0;
-    SteadyClock::time_point FLastUse;
-    std::thread FCloser;
-    bool FStopping = false;
-};
-
-TCurlLibrary& CurlLibraryState()
+TCurl LoadCurl()
 {
-    static TCurlLibrary library;
-    return library;
+    TCurl api;
+    void* library = ::dlopen(CurlLibrary, RTLD_NOW | RTLD_LOCAL);
+    if (!library) {
+        api.Failure = QStringLiteral("The HTTP library %1 could not be loaded: %2.")
+                          .arg(QLatin1String(CurlLibrary), QString::fromLocal8Bit(::dlerror()));
+        return api;
+    }
+    QStringList missing;
+#define PELIDOR_CURL_BIND(name)                                                               \
+    api.name = reinterpret_cast<decltype(api.name)>(::dlsym(library, "curl_" #name));         \
+    if (!api.name)                                                                            \
+        missing << QStringLiteral("curl_" #name);
+    PELIDOR_CURL_FUNCTIONS(PELIDOR_CURL_BIND)
+#undef PELIDOR_CURL_BIND
+    if (!missing.isEmpty()) {
+        api.Failure = QStringLiteral("The HTTP library %1 lacks %2.").arg(QLatin1String(CurlLibrary), missing.join(QStringLiteral(", ")));
+        return api;
+    }
+    api.global_init(CURL_GLOBAL_DEFAULT);
+    return api;
 }
 
-// Holds the library loaded while it lives; raises EHttpError when it cannot be loaded.
-class TCurlUse {
-public:
-    TCurlUse() : FApi(&CurlLibraryState().Acquire()) {}
-    ~TCurlUse() { CurlLibraryState().Release(); }
-    TCurlUse(const TCurlUse&) = delete;
-    TCurlUse& operator=(const TCurlUse&) = delete;
-    const TCurl& operator()() const { return *FApi; }
+// The loaded library; raises EHttpError when it cannot be loaded.
+const TCurl& Curl()
+{
+    static const TCurl api = LoadCurl();  // loaded once, also with several threads asking
+    if (!api.Failure.isEmpty())
+        throw EHttpError(api.Failure);
+    return api;
+}
 
-private:
-    const TCurl* FApi;
-};
 
 // The host as the error texts name it; the whole address when it has none.
 QString HostForText(const QString& url)
@@ -211,8 +111,6 @@ bool SameHeaderName(const QByteArray& a, QStringView b)
 // One request: an easy handle driven through a multi handle of its own, so that the
 // loop can look at the idle time-outs and a cancel request between steps.
 struct Transfer {
-    std::optional<TCurlUse> Use;  // from Setup on: the library stays loaded while the handles live
-    const TCurl& Curl() const { return (*Use)(); }
     CURL* Easy = nullptr;
     CURLM* Multi = nullptr;
     curl_slist* HeaderList = nullptr;
@@ -368,7 +266,7 @@ struct Transfer {
     void Setup(const THttpClient& client, const std::vector<std::pair<QString, QString>>& headers,
                const QString& method, const QString& url, bool withBody)
     {
-        Use.emplace();  // the library, loaded now when it is not
+        Curl();  // the library, loaded now when this is the first request
         Easy = Curl().easy_init();
         Multi = Curl().multi_init();
         if (!Easy || !Multi)
@@ -638,8 +536,7 @@ void THttpAsyncGet::Cancel()
     if (FState->Completed.load())
         return;
     FState->Work.CancelRequested.store(true);
-    const TCurlUse curl;
-    curl().multi_wakeup(FState->Work.Multi);
+    Curl().multi_wakeup(FState->Work.Multi);
 }
 
 THttpResponse THttpAsyncGet::Result()
@@ -664,7 +561,7 @@ THttpResponse THttpAsyncGet::Result()
 
 bool HttpUrlParts(const QString& url, QString& scheme, QString& host)
 {
-    const TCurlUse Curl;
+    Curl();
     scheme.clear();
     host.clear();
     CURLU* handle = Curl().url();
@@ -693,20 +590,5 @@ bool HttpUrlParts(const QString& url, QString& scheme, QString& host)
     Curl().url_cleanup(handle);
     return ok && !host.isEmpty();
 }
-
-namespace testing {
-
-void SetHttpLibraryIdleTime(int milliseconds)
-{
-    gCurlIdleMs.store(std::max(0, milliseconds));
-    CurlLibraryState().Nudge();
-}
-
-bool HttpLibraryLoaded()
-{
-    return CurlLibraryState().Loaded();
-}
-
-}  // namespace testing
 
 }  // namespace pelidor

@@ -148,11 +148,4 @@ private:
 // host without brackets); false when the address cannot be read.
 bool HttpUrlParts(const QString& url, QString& scheme, QString& host);
 
-namespace testing {
-// How long the HTTP library stays loaded after its last use (ten seconds unless set).
-void SetHttpLibraryIdleTime(int milliseconds);
-// Whether the HTTP library is loaded now.
-bool HttpLibraryLoaded();
-}  // namespace testing
-
 }  // namespace pelidor

@@ -416,38 +416,3 @@ TEST(HttpClient, DotSegmentsReachTheServerAsSent)
         EXPECT_EQ(server.LastRequest().Path, QString::fromLatin1(path));
     }
 }
-
-// The HTTP library goes once nothing has used it for the idle time, never while a request
-// runs, and the next request or address reading loads it again.
-TEST(HttpClient, LibraryIsUnloadedWhenIdleAndLoadedAgain)
-{
-    struct TRestoreIdle {
-        ~TRestoreIdle() { pelidor::testing::SetHttpLibraryIdleTime(10000); }
-    } restore;
-    pelidor::testing::SetHttpLibraryIdleTime(50);
-    FixtureServer server;
-    server.On(QStringLiteral("GET"), QStringLiteral("/fast"), FixtureAnswer::Json(200, R"({"n":1})"));
-    FixtureAnswer slow = FixtureAnswer::Json(200, R"({"n":2})");
-    slow.DelayMs = 600;
-    server.On(QStringLiteral("GET"), QStringLiteral("/slow"), slow);
-    const QString base = server.BaseUrl();
-    const auto unloaded = [] { return !pelidor::testing::HttpLibraryLoaded(); };
-
-    THttpClient client;
-    EXPECT_EQ(client.Get(base + "/fast").Body, QByteArray(R"({"n":1})"));
-    ASSERT_TRUE(WaitUntil(unloaded));
-
-    auto pending = client.GetAsync(base + "/slow");
-    ASSERT_TRUE(WaitUntil([&] { return server.RequestCount() == 2; }));
-    QThread::msleep(250);  // five idle times with the request under way
-    EXPECT_TRUE(pelidor::testing::HttpLibraryLoaded());
-    EXPECT_EQ(pending->Result().Body, QByteArray(R"({"n":2})"));
-    pending.reset();
-    ASSERT_TRUE(WaitUntil(unloaded));
-
-    EXPECT_EQ(client.Get(base + "/fast").Status, 200);
-    ASSERT_TRUE(WaitUntil(unloaded));
-    QString scheme, host;
-    EXPECT_TRUE(HttpUrlParts(base, scheme, host));
-    EXPECT_EQ(host, QStringLiteral("127.0.0.1"));
-}
