@@ -204,12 +204,8 @@ TCollShowInput TDocsCollShow::WorkerInput(qint32 shown) const
     in.Shown = shown;
     in.View = FPage.FListView;
     in.RefPath = [profile, prefixes, others](const TDocRef& ref) {
-        if (!ref.ChecklistId.isEmpty())
-            return ChecklistKey(ref.ChecklistId);
-        if (!ref.FilterId.isEmpty())
-            return ComputersRef(ref.FilterId);
-        if (!ref.WebId.isEmpty())
-            return WebLinkRef(ref.WebId);
+        if (QString key = NonFileRefKey(ref); !key.isEmpty())
+            return key;
         if (!IsFolderDocRef(ref))
             return others.value(ref.RootId + QLatin1Char('\n') + ref.RelPath);
         const QString prefix = prefixes.value(ref.RootId);

@@ -78,7 +78,7 @@ QString TDocsSearch::RootPath(const QString& rootId) const
     return IsFolderPath(base) ? base : QString();
 }
 
-QString TDocsSearch::RefPath(const TDocRef& ref) const
+QString NonFileRefKey(const TDocRef& ref)
 {
     if (!ref.ChecklistId.isEmpty())
         return ChecklistKey(ref.ChecklistId);
@@ -86,6 +86,13 @@ QString TDocsSearch::RefPath(const TDocRef& ref) const
         return ComputersRef(ref.FilterId);
     if (!ref.WebId.isEmpty())
         return WebLinkRef(ref.WebId);
+    return {};
+}
+
+QString TDocsSearch::RefPath(const TDocRef& ref) const
+{
+    if (QString key = NonFileRefKey(ref); !key.isEmpty())
+        return key;
     if (ref.RootId.isEmpty())
         return ref.RelPath;
     const QString base = RootPath(ref.RootId);

@@ -25,6 +25,9 @@ namespace pelidor {
 
 class TDocsPage;
 
+// The key of a reference to no file (a checklist, a computers filter, a web link); empty for a file's.
+QString NonFileRefKey(const TDocRef& ref);
+
 class TDocsSearch {
 public:
     explicit TDocsSearch(TDocsPage& page) : FPage(page) {}
