@@ -5,9 +5,7 @@
 // fold keeps UTF-8 self-synchronising, so a byte match is a text match), looks for all
 // words of a query in one pass over the pool of folded names, looks at a folder's path
 // only when words may match it and then once per folder, and keeps only an index, a level
-// and a time per match; hits are built for the returned ones alone. With folder words, the
-// files whose names hold no word are taken a folder at a time, and only counted once
-// matches by name fill the hits. A long list is read
+// and a time per match; hits are built for the returned ones alone. A long list is read
 // by as many threads as the process may use (at most four), each taking the next run of
 // entries until none is left.
 // Matches rank by level (2: all words of a group in the name; 1: through the folder or
