@@ -572,7 +572,8 @@ QList<TDocHit> SearchSnapshot(const TDocSnapshot& snap, const QString& query, qi
         // With folder words: the names that hold a word are taken first, and then the rest
         // folder by folder (a run of entries of one folder), where the folder alone gives
         // them all one level. Where names alone have already filled the best matches, the
-        // rest are counted without being looked at one by one.
+        // rest are counted without being looked at one by one (the matches kept do not
+        // depend on the order they come in).
         const auto readWithFolders = [&](qint32 at, qint32 end) {
             held.clear();
             HeldWords(snap, scanned, at, end, held);
