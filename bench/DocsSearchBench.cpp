@@ -212,7 +212,10 @@ void IndexAlone(benchmark::State& state, int files, const TQuery& query)
 void Grep(benchmark::State& state, int files, const TQuery& query)
 {
     const TSize& size = SizeOf(files);
-    const QString command = QString::fromLatin1(query.Grep).arg(size.NamesFile, size.PathsFile);
+    // Not arg(): a command with only %2 would get the names file there.
+    const QString command = QString::fromLatin1(query.Grep)
+                                .replace(QLatin1String("%1"), size.NamesFile)
+                                .replace(QLatin1String("%2"), size.PathsFile);
     const auto key = std::make_pair(files, std::string(query.Name));
     for (auto _ : state) {
         QProcess grep;

@@ -569,6 +569,53 @@ QList<TDocHit> SearchSnapshot(const TDocSnapshot& snap, const QString& query, qi
         };
         std::vector<THeld> held;
         std::vector<TPlace> places;
+        // With folder words: the names that hold a word are taken first, and then the rest
+        // folder by folder (a run of entries of one folder), where the folder alone gives
+        // them all one level. Where names alone have already filled the best matches, the
+        // rest are counted without being looked at one by one (the matches kept do not
+        // depend on the order they come in).
+        const auto readWithFolders = [&](qint32 at, qint32 end) {
+            held.clear();
+            HeldWords(snap, scanned, at, end, held);
+            for (const THeld& h : held)
+                take(h.Index, h.Bits);
+            size_t k = 0;
+            for (qint32 from = at; from < end;) {
+                const qint32 dir = snap.Entries[size_t(from)].Dir;
+                qint32 to = from + 1;
+                while (to < end && snap.Entries[size_t(to)].Dir == dir)
+                    ++to;
+                const qint32 firstHeld = qint32(k);
+                while (k < held.size() && held[k].Index < to)
+                    ++k;
+                const int level = masks.Level(0, folderWords->Bits(dir));
+                if (level == 0 || (root >= 0 && snap.DirRoot[size_t(dir)] != root)) {
+                    from = to;
+                    continue;
+                }
+                if (hidden.empty() && reader.Bar && reader.Bar->Score > level) {
+                    reader.Dropped += (to - from) - (qint32(k) - firstHeld);
+                    from = to;
+                    continue;
+                }
+                size_t h = size_t(firstHeld);
+                for (qint32 i = from; i < to; ++i) {
+                    if (h < k && held[h].Index == i) {
+                        ++h;
+                        continue;
+                    }
+                    const TDocEntry& e = snap.Entries[size_t(i)];
+                    if (!hidden.empty() && !shown.Shown(snap.NameBytes(e)))
+                        continue;
+                    const TMatch m{i, level, e.Modified};
+                    if (reader.Bar && !better(m, *reader.Bar))
+                        ++reader.Dropped;
+                    else
+                        keepMatch(reader, m);
+                }
+                from = to;
+            }
+        };
         // One run of entries, checking the token every kStopEvery entries; false when stopped.
         const auto readRun = [&](qint32 from, qint32 to) {
             for (qint32 at = from; at < to; at += kStopEvery) {
@@ -587,6 +634,10 @@ QList<TDocHit> SearchSnapshot(const TDocSnapshot& snap, const QString& query, qi
                         if (level > 0)
                             keepMatch(reader, {i, level, e.Modified});
                     }
+                    continue;
+                }
+                if (folderWords) {
+                    readWithFolders(at, end);
                     continue;
                 }
                 if (!sparse) {

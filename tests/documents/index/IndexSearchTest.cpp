@@ -241,6 +241,98 @@ TEST_F(IndexSearchTest, FolderWordsMatchTheFilesOfEveryFolderBelowAndExcludedOne
         }
 }
 
+// Folder words in a small place, with the hits written out in their order: case and
+// accents in the query, the folder and the name, several words split between folder and
+// name, excluded words, word groups, a folder whose files are not next to each other in
+// the list, and maxima small enough that folder-only matches are counted, not kept.
+TEST_F(IndexSearchTest, FolderWordQueriesGiveTheseHitsInThisOrder)
+{
+    SnapBuilder b;
+    b.Root(QStringLiteral("R"), QStringLiteral("/docs"));
+    const qint32 top = b.Dir(QStringLiteral("/docs"), 0);
+    const qint32 kunde = b.Dir(QStringLiteral("/docs/Kunde Müller"), 0);
+    const qint32 vertraege = b.Dir(QStringLiteral("/docs/Kunde Müller/2024 Verträge"), 0);
+    const qint32 archiv = b.Dir(QStringLiteral("/docs/Archiv"), 0);
+    const qint32 strasse = b.Dir(QStringLiteral("/docs/Archiv/KUNDE Straße"), 0);
+    const qint32 projekte = b.Dir(QStringLiteral("/docs/Projekte"), 0);
+    b.File(top, QStringLiteral("Kunde list.xlsx"), 46010).File(top, QStringLiteral("offer.pdf"), 46001);
+    b.File(kunde, QStringLiteral("offer.pdf"), 46002)
+        .File(kunde, QStringLiteral("Rechnung 1.pdf"), 46003)
+        .File(kunde, QStringLiteral("draft kunde.docx"), 46004)
+        .File(kunde, QStringLiteral("notes.txt"), 46005);
+    b.File(vertraege, QStringLiteral("Vertrag final.pdf"), 46006)
+        .File(vertraege, QStringLiteral("draft.docx"), 46007)
+        .File(vertraege, QStringLiteral("Übersicht.xlsx"), 46008);
+    b.File(archiv, QStringLiteral("kundenliste.csv"), 46009).File(archiv, QStringLiteral("plan.pdf"), 46011);
+    b.File(strasse, QStringLiteral("Straße plan.pdf"), 46012).File(strasse, QStringLiteral("photo.jpg"), 46013);
+    b.File(projekte, QStringLiteral("Müller Angebot.pdf"), 46014).File(projekte, QStringLiteral("budget.xlsx"), 46015);
+    b.File(kunde, QStringLiteral("late.txt"), 46016);  // added after the other folders' files
+    const IDocSnapshot snap = b.Take();
+
+    const QStringList kundeNames = {QStringLiteral("Kunde list.xlsx"), QStringLiteral("Archiv/kundenliste.csv"),
+                                    QStringLiteral("Kunde Müller/draft kunde.docx")};
+    const QStringList kundeFolders = {
+        QStringLiteral("Kunde Müller/late.txt"), QStringLiteral("Archiv/KUNDE Straße/photo.jpg"),
+        QStringLiteral("Archiv/KUNDE Straße/Straße plan.pdf"), QStringLiteral("Kunde Müller/2024 Verträge/Übersicht.xlsx"),
+        QStringLiteral("Kunde Müller/2024 Verträge/draft.docx"), QStringLiteral("Kunde Müller/2024 Verträge/Vertrag final.pdf"),
+        QStringLiteral("Kunde Müller/notes.txt"), QStringLiteral("Kunde Müller/Rechnung 1.pdf"),
+        QStringLiteral("Kunde Müller/offer.pdf")};
+    const QStringList vertraegeFiles = {QStringLiteral("Kunde Müller/2024 Verträge/Übersicht.xlsx"),
+                                        QStringLiteral("Kunde Müller/2024 Verträge/draft.docx"),
+                                        QStringLiteral("Kunde Müller/2024 Verträge/Vertrag final.pdf")};
+    QStringList withoutDraft = kundeFolders;
+    withoutDraft.removeAll(QStringLiteral("Kunde Müller/2024 Verträge/draft.docx"));
+    struct TCase {
+        QString Query;
+        bool Folders;
+        qint32 Max;
+        QStringList Hits;  // below /docs/
+        qint32 Total;
+    };
+    const TCase cases[] = {
+        {QStringLiteral("kunde"), true, 100, kundeNames + kundeFolders, 12},
+        {QStringLiteral("kunde"), false, 100, kundeNames, 3},
+        {QStringLiteral("KUNDE"), true, 1, kundeNames.mid(0, 1), 12},
+        {QStringLiteral("kunde"), true, 4, kundeNames + kundeFolders.mid(0, 1), 12},
+        {QStringLiteral("muller 2024"), true, 100, vertraegeFiles, 3},
+        {QStringLiteral("vertrage"), true, 100, vertraegeFiles, 3},
+        {QStringLiteral("Müller"), true, 100,
+         {QStringLiteral("Projekte/Müller Angebot.pdf"), QStringLiteral("Kunde Müller/late.txt"), vertraegeFiles[0],
+          vertraegeFiles[1], vertraegeFiles[2], QStringLiteral("Kunde Müller/notes.txt"),
+          QStringLiteral("Kunde Müller/draft kunde.docx"), QStringLiteral("Kunde Müller/Rechnung 1.pdf"),
+          QStringLiteral("Kunde Müller/offer.pdf")},
+         9},
+        {QStringLiteral("muller"), true, 2, {QStringLiteral("Projekte/Müller Angebot.pdf"), QStringLiteral("Kunde Müller/late.txt")}, 9},
+        {QStringLiteral("kunde pdf"), true, 100,
+         {QStringLiteral("Archiv/KUNDE Straße/Straße plan.pdf"), vertraegeFiles[2], QStringLiteral("Kunde Müller/Rechnung 1.pdf"),
+          QStringLiteral("Kunde Müller/offer.pdf")},
+         4},
+        {QStringLiteral("kunde !draft"), true, 100, kundeNames.mid(0, 2) + withoutDraft, 10},
+        {QStringLiteral("!kunde"), true, 100,
+         {QStringLiteral("Projekte/budget.xlsx"), QStringLiteral("Projekte/Müller Angebot.pdf"), QStringLiteral("Archiv/plan.pdf"),
+          QStringLiteral("offer.pdf")},
+         4},
+        {QStringLiteral("kunde | budget"), true, 100, QStringList{QStringLiteral("Projekte/budget.xlsx")} + kundeNames + kundeFolders, 13},
+        {QStringLiteral("kunde muller !2024"), true, 100,
+         {QStringLiteral("Kunde Müller/late.txt"), QStringLiteral("Kunde Müller/notes.txt"),
+          QStringLiteral("Kunde Müller/draft kunde.docx"), QStringLiteral("Kunde Müller/Rechnung 1.pdf"),
+          QStringLiteral("Kunde Müller/offer.pdf")},
+         5},
+    };
+    for (const TCase& c : cases)
+        for (const bool wide : {true, false}) {
+            pelidor::testing::SetWideScan(wide);
+            qint32 total = -1;
+            QStringList got;
+            for (const TDocHit& hit : SearchSnapshot(*snap, c.Query, -1, c.Max, {}, c.Folders, NewAlive(), total))
+                got << hit.Path.mid(QStringLiteral("/docs/").size());
+            const std::string what = "\"" + c.Query.toStdString() + "\"" + (c.Folders ? " with folders" : "")
+                                     + " max " + std::to_string(c.Max) + (wide ? "" : " name by name");
+            EXPECT_EQ(got, c.Hits) << what;
+            EXPECT_EQ(total, c.Total) << what;
+        }
+}
+
 TEST_F(IndexSearchTest, EqualMatchesKeepTheListOrderWhenCut)
 {
     SnapBuilder b;
@@ -263,6 +355,7 @@ TEST_F(IndexSearchTest, EqualMatchesKeepTheListOrderWhenCut)
 TEST_F(IndexSearchTest, ALongListGivesTheHitsAndTotalOfAPlainPassOverIt)
 {
     // Long enough to be read in slices; every entry has its own time, so the order of the best hits is fixed.
+    // The first half changes folders from entry to entry, the second keeps a folder for 1,000 entries.
     SnapBuilder b;
     b.Root(QStringLiteral("A"), QStringLiteral("/a")).Root(QStringLiteral("B"), QStringLiteral("/b"));
     const qint32 dirs[] = {b.Dir(QStringLiteral("/a/Plans"), 0), b.Dir(QStringLiteral("/a/Offers"), 0),
@@ -270,7 +363,7 @@ TEST_F(IndexSearchTest, ALongListGivesTheHitsAndTotalOfAPlainPassOverIt)
     const QStringList words = {QStringLiteral("plan"), QStringLiteral("offer"), QStringLiteral("invoice"), QStringLiteral("Été")};
     constexpr int kCount = 230000;
     for (int i = 0; i < kCount; ++i)
-        b.File(dirs[i % 3], QStringLiteral("%1 %2 %3.pdf").arg(words[i % 4], words[(i / 7) % 4]).arg(i), 40000 + (i * 7919) % kCount);
+        b.File(dirs[i < kCount / 2 ? i % 3 : (i / 1000) % 3], QStringLiteral("%1 %2 %3.pdf").arg(words[i % 4], words[(i / 7) % 4]).arg(i), 40000 + (i * 7919) % kCount);
     const IDocSnapshot snap = b.Take();
     ASSERT_EQ(snap->Count, kCount);
 
