@@ -24,6 +24,7 @@
 #include "sources/LocalBackend.h"
 #include "support/OneMonitor.h"
 #include "support/TestEnv.h"
+#include "support/WindowStandIns.h"
 #include "support/WindowState.h"
 #include "workbench/Workbench.h"
 
@@ -272,6 +273,7 @@ TEST_F(TopLevelWindowsTest, TheStartThePagesPopOutsZoomAndLookShowOnlyTheWindows
             }
         EXPECT_EQ(popOutsShown > 0, start.Sample);
         EXPECT_FALSE(Log().contains(QLatin1String("which nothing asked for"))) << Log().toStdString();
+        EXPECT_FALSE(Log().contains(QLatin1String("A second main window"))) << Log().toStdString();
         EXPECT_TRUE(ErrorBoxes.isEmpty()) << ErrorBoxes.join(QStringLiteral("\n")).toStdString();
     }
 }
@@ -312,10 +314,35 @@ TEST_F(TopLevelWindowsTest, APartOfTheWindowShownOnItsOwnIsLogged)
     QApplication::processEvents();
     EXPECT_TRUE(Log().contains(QLatin1String("which nothing asked for: QWidget \"LoosePart\" at ")));
     delete loose;
+    EXPECT_FALSE(Log().contains(QLatin1String("A second main window")));
     // Back in its place, for the window's end.
     today->hide();
     form.Tabs()->insertTab(piToday, today, PageTitle(piToday));
     EXPECT_EQ(form.Tabs()->widget(piToday), today);
+}
+
+TEST_F(TopLevelWindowsTest, ASecondMainWindowIsLogged)
+{
+    pelidor::test::ResetWindowState();
+    InstallLocalBackend();
+    // Pages of a title each, enough for the windows' tabs.
+    auto pages = std::make_shared<pelidor::test::TStandInPages>();
+    for (int page = 0; page < piPageCount; ++page)
+        pages->Builders[page] = [page](TMainForm& form) { form.AddPage(PageTitle(page)); };
+    auto parts = std::make_shared<pelidor::test::TStandInParts>();
+    Form = std::make_unique<TMainForm>(parts, pages);
+    Form->show();
+    QApplication::processEvents();
+    EXPECT_FALSE(Log().contains(QLatin1String("A second main window")));
+
+    TMainForm second(parts, pages);
+    second.move(120, 70);
+    second.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(Log().contains(QLatin1String("A second main window was shown: TMainForm at 120,70 size ")))
+        << Log().toStdString();
+    EXPECT_TRUE(Log().contains(QLatin1String(", showing the Today page.")));
+    second.hide();
 }
 
 TEST(UnaskedWindows, TheKindsTheProgramOpens)

@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QPointer>
 #include <QStringList>
+#include <QTabWidget>
 
 namespace pelidor {
 
@@ -26,6 +27,30 @@ QString PartPath(const QWidget* widget)
     for (const QWidget* at = widget; at && parts.size() < 10; at = at->isWindow() ? nullptr : at->parentWidget())
         parts << (at->objectName().isEmpty() ? WidgetClassName(at) : at->objectName());
     return parts.join(QStringLiteral(" in "));
+}
+
+// A main window (not a pop-out) shown while another one is there: the program has one.
+bool IsSecondMainWindow(const TMainForm& form)
+{
+    if (form.IsPopOut())
+        return false;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* other = dynamic_cast<TMainForm*>(window); other && other != &form && !other->IsPopOut())
+            return true;
+    return false;
+}
+
+QString SecondMainWindowLine(const TMainForm& form)
+{
+    const QRect place = form.geometry();
+    const int page = form.Tabs() ? form.Tabs()->currentIndex() : -1;
+    return QStringLiteral("A second main window was shown: %1 at %2,%3 size %4x%5, showing the %6 page.")
+        .arg(WidgetClassName(&form))
+        .arg(place.x())
+        .arg(place.y())
+        .arg(place.width())
+        .arg(place.height())
+        .arg(PageTitle(page));
 }
 
 class TUnaskedWindowWatch final : public QObject {
@@ -58,6 +83,8 @@ protected:
                 auto* widget = static_cast<QWidget*>(watched);
                 if (widget->isWindow() && !IsAskedForWindow(*widget))
                     AppendMainLog(UnaskedWindowLine(*widget, FTakenFrom.value(widget)));
+                else if (auto* form = dynamic_cast<TMainForm*>(widget); form && IsSecondMainWindow(*form))
+                    AppendMainLog(SecondMainWindowLine(*form));
             }
             break;
         default: break;

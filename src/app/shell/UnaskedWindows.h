@@ -6,7 +6,8 @@
 // program opens windows of a few kinds only: main and pop-out windows, its own computer,
 // tool, preview, text and key history windows, dialogs, and Qt's menus, popups and tool
 // tips. A widget shown as a window of any other kind is a fault, and it gets a line in
-// the log, so that a window that flashes up and goes again leaves a trace.
+// the log, so that a window that flashes up and goes again leaves a trace; so does a main
+// window (not a pop-out) shown while another one is there, with the page it shows.
 //
 // The watch is one event filter on the application, made with the first main window and
 // gone with it; it runs on the UI thread, reads only the widget that is shown and the
