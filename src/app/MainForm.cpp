@@ -15,6 +15,7 @@
 #include "app/update/Update.h"
 #include "app/shell/TabKeys.h"
 #include "app/shell/TopBar.h"
+#include "app/shell/UnaskedWindows.h"
 #include "app/shell/Watchdog.h"
 #include "app/shell/WindowKeys.h"
 #include "app/shell/WindowPad.h"
@@ -480,6 +481,7 @@ void TMainForm::FormCreate()
         AppendMainLog(QStringLiteral("Start: building the window, version ") + VersionText() + QStringLiteral("..."));
         SetAppExceptionHandler([this](QObject* sender, const std::exception& e) { AppException(sender, e); });
         FState->FStartCentered = IsCtrlOrShiftDown();
+        WatchForUnaskedWindows(*this);
     }
 
     // 3. Settings.

@@ -370,6 +370,11 @@ void SetWindowView(std::shared_ptr<IWindowView> view)
     gView = std::move(view);
 }
 
+bool IsOwnWindowKind(const QString& className)
+{
+    return OneOf(className, kKnownKinds);
+}
+
 QString WidgetClassName(const QObject* object)
 {
     if (!object)
@@ -583,7 +588,7 @@ QList<quint64> StrayWindows(quint64 mainWindow)
     QList<quint64> strays;
     for (const quint64 handle : view->TopLevels()) {
         const std::optional<TWinFacts> f = view->Facts(handle);
-        if (!f || !f->OwnProcess || !f->Visible || !f->Framework || OneOf(f->ClassName, kKnownKinds) ||
+        if (!f || !f->OwnProcess || !f->Visible || !f->Framework || IsOwnWindowKind(f->ClassName) ||
             handle == mainWindow || f->Rect.width() <= 0 || f->Rect.height() <= 0)
             continue;
         if (mainWindow == 0 && f->ClassName.compare(QLatin1String("TMainForm"), Qt::CaseInsensitive) == 0)

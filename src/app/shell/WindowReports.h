@@ -83,6 +83,9 @@ void SetWindowView(std::shared_ptr<IWindowView> view);
 
 // The class name of a widget: its C++ class without the namespace.
 QString WidgetClassName(const QObject* object);
+// A class of the program's own windows besides the main window (pop-outs, computer,
+// tool, preview, text and key history windows): never a stray.
+bool IsOwnWindowKind(const QString& className);
 // The handle of a top-level widget (0 for none or one not yet made).
 quint64 WidgetHandle(const QWidget* window);
 QWidget* WidgetOfHandle(quint64 handle);
