@@ -33,6 +33,10 @@ namespace {
 // How long after a new list is shown the free memory is given back once more.
 constexpr int kSettledTrimMs = 3000;
 
+// How many records whose branch tags changed the sort keys follow one by one (each costs
+// a pass over the list).
+constexpr size_t kKeysFollowedOneByOne = 8;
+
 // The trimmed, non-empty texts of the record's "tags".
 QStringList RecordTagsOf(const JsonValue& record)
 {
@@ -283,6 +287,7 @@ void TComputerStore::Replace(JsonValue AData)
                 LogOwnDataError(e);
             }
         }
+    FTagsChangedAt = nullptr;  // a list swapped while branch tags were told of is a new list
     NotifyListeners(0);
 }
 
@@ -397,6 +402,7 @@ bool TComputerStore::Adopt(TPreparedList& AList)
     FPreparedFilter = std::move(AList.Filter);
     FPreparedAreas = FShownSnapshot->Areas;
     AList.Filter.reset();
+    FTagsChangedAt = nullptr;
     try {
         NotifyListeners(0);
     } catch (...) {
@@ -547,15 +553,37 @@ void TComputerStore::SetBranchTags(int AId, const QString& ATags)
 
 void TComputerStore::BranchesChanged()
 {
-    if (JsonValue* computers = Computers())
+    std::vector<int> changed;
+    JsonValue* computers = Computers();
+    if (computers) {
+        const QMap<QString, QString> tags = BranchDb().AllTags();
         for (int i = 0; i < computers->Count(); ++i) {
             JsonValue& record = computers->At(i);
-            if (record.IsObject())
-                ReplaceMember(record, QStringLiteral("branch_tags"),
-                              JsonValue::String(BranchDb().TagsOf(AssetKeyOf(record))));
+            if (!record.IsObject())
+                continue;
+            QString text = tags.value(AssetKeyOf(record));
+            const JsonValue* shown = record.Find(u"branch_tags");
+            if (shown && shown->IsString() && shown->Text() == text)
+                continue;
+            ReplaceMember(record, QStringLiteral("branch_tags"), JsonValue::String(std::move(text)));
+            changed.push_back(i);
         }
-    FSortKeys.reset();
-    NotifyListeners(0);
+    }
+    // The sort keys follow a few changed records; past that they are made again when next
+    // asked for.
+    if (FSortKeys && (!computers || changed.size() > kKeysFollowedOneByOne || FSortKeys->Count() != computers->Count()))
+        FSortKeys.reset();
+    for (const int index : changed)
+        if (FSortKeys)
+            FSortKeys->Update(computers, index);
+    const std::vector<int>* outer = std::exchange(FTagsChangedAt, &changed);
+    try {
+        NotifyListeners(0);
+    } catch (...) {
+        FTagsChangedAt = outer;
+        throw;
+    }
+    FTagsChangedAt = outer;
 }
 
 // ---- favourites ----------------------------------------------------------------

@@ -26,7 +26,9 @@
 // meanwhile); prepare it again from a fresh snapshot.
 //
 // BranchesChanged reads every record's branch tags again and notifies with 0 but keeps the
-// list (ListSerial stays): nothing else of a record changes.
+// list (ListSerial stays): nothing else of a record changes. Only the records whose text
+// differs are written, and while the listeners hear it BranchTagsChangedAt names them, so
+// that a page keeps what it made of the list and follows those records alone.
 
 #include "computers/BranchDb.h"
 #include "computers/ComputerFilter.h"
@@ -158,6 +160,9 @@ public:
     void SetBranchTags(int AId, const QString& ATags);
     // Every record takes its branch-tags text again; notifies with 0.
     void BranchesChanged();
+    // During BranchesChanged's notice: the list indexes of the records whose branch-tags
+    // text changed, ascending; nullptr at any other time.
+    const std::vector<int>* BranchTagsChangedAt() const { return FTagsChangedAt; }
 
     bool IsFavorite(const JsonValue* AComputer);
     bool IsFavorite(int AId);
@@ -192,6 +197,7 @@ private:
     std::optional<TComputerFilter> FPreparedFilter;
     TSearchAreas FPreparedAreas;
     std::unique_ptr<TListSortKeys> FSortKeys;  // of FData; made when first asked for
+    const std::vector<int>* FTagsChangedAt = nullptr;
 };
 
 // The program's one computer store.

@@ -6,6 +6,7 @@
 #include "computers/AssetKey.h"
 #include "platform/Files.h"
 #include "computers/BranchDb.h"
+#include "computers/SortKeys.h"
 #include "core/Basics.h"
 #include "platform/Errors.h"
 #include "sources/LocalBackend.h"
@@ -17,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <optional>
 
 using namespace pelidor;
 using pelidor::test::ReadFileBytes;
@@ -537,4 +539,66 @@ TEST_F(ComputerStoreTest, AListPreparedBeforeAChangeOfOwnDataIsRefusedUntilPrepa
     ASSERT_TRUE(store.Adopt(prepared));
     EXPECT_EQ(store.Computers()->ToCompact(), replaced);
     EXPECT_EQ(JStr(store.Find(1), u"branch_tags"), QStringLiteral("Kunder"));
+}
+
+// Branch tags read again write only the records whose text changed and name them to the
+// listeners while they hear it; the list stays, and its sort keys come out as keys made
+// anew would, whether they followed the few records or were made again for many.
+TEST_F(ComputerStoreTest, BranchTagsReadAgainNameTheRecordsWhoseTextChanged)
+{
+    constexpr int kTagColumn = 900;
+    TSortColumn column;
+    column.Tag = kTagColumn;
+    column.Text = [](const JsonValue& record) { return JStr(record, u"branch_tags"); };
+    SetListSortColumns({column});
+    const struct {
+        int Changed;  // records whose tags change
+    } cases[] = {{0}, {1}, {3}, {20}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Changed);
+        pelidor::testing::ResetComputerStore();
+        pelidor::testing::ResetBranchDb();
+        QFile::remove(TBranchDb::FileName());
+        TComputerStore& store = ComputerStore();
+        store.Replace(test::SyntheticComputerList(40));
+        JsonValue* computers = store.Computers();
+        BranchDb().SetTags(AssetKeyOf(computers->At(5)), QStringLiteral("Kept"));
+        store.BranchesChanged();
+        ASSERT_EQ(JStr(computers->At(5), u"branch_tags"), QStringLiteral("Kept"));
+        store.SortKeys();  // made with the list as it is now
+        const quint64 serial = store.ListSerial();
+        std::vector<int> expected;
+        for (int i = 0; i < c.Changed; ++i) {
+            const int index = 38 - 2 * i;
+            BranchDb().SetTags(AssetKeyOf(computers->At(index)), QStringLiteral("Lager %1").arg(i % 2));
+            expected.insert(expected.begin(), index);
+        }
+        BranchDb().SetTags(AssetKeyOf(computers->At(7)), QString());  // had none: no change
+        std::optional<std::vector<int>> heard;
+        const int handle = store.Subscribe([&heard, &store](int what) {
+            if (what == 0 && store.BranchTagsChangedAt())
+                heard = *store.BranchTagsChangedAt();
+        });
+        store.BranchesChanged();
+        store.Unsubscribe(handle);
+        ASSERT_TRUE(heard);
+        EXPECT_EQ(*heard, expected);
+        EXPECT_EQ(store.BranchTagsChangedAt(), nullptr);
+        EXPECT_EQ(store.ListSerial(), serial);
+        EXPECT_EQ(store.Computers(), computers);
+        for (int i = 0; i < c.Changed; ++i)
+            EXPECT_EQ(JStr(computers->At(38 - 2 * i), u"branch_tags"), QStringLiteral("Lager %1").arg(i % 2));
+        EXPECT_EQ(JStr(computers->At(5), u"branch_tags"), QStringLiteral("Kept"));
+        TListSortKeys fresh;
+        fresh.Build(computers, {column});
+        ASSERT_TRUE(store.SortKeys().TextKeys(kTagColumn));
+        EXPECT_EQ(*store.SortKeys().TextKeys(kTagColumn), *fresh.TextKeys(kTagColumn));
+        EXPECT_EQ(store.SortKeys().Names(), fresh.Names());
+    }
+    // A new list is never told as branch tags read again.
+    bool toldAsTags = true;
+    ComputerStore().Subscribe([&toldAsTags](int) { toldAsTags = ComputerStore().BranchTagsChangedAt() != nullptr; });
+    ComputerStore().Replace(test::SyntheticComputerList(3));
+    EXPECT_FALSE(toldAsTags);
+    SetListSortColumns({});
 }

@@ -3,8 +3,8 @@
 // technician's branches, with group rows that open and close. Pure list work over the
 // computer records; the page puts the rows into its list view.
 //
-// A page keeps a TTreeOrder per list and view: the records sorted once, with the
-// customer groups marked. At each keystroke only the shown computers are walked in that
+// A page keeps a TTreeOrder per list and view: the records sorted once (for a new list,
+// on the thread that prepared it: TreeListPart.h), with the customer groups marked. At each keystroke only the shown computers are walked in that
 // order (BuildTreeRowList); the rows hold list indexes, and a row's text is made when
 // the list view asks for it (TreeRowText).
 

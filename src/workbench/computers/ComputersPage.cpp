@@ -20,6 +20,7 @@
 #include "workbench/computers/ComputersTableView.h"
 #include "workbench/computers/BranchBar.h"
 #include "workbench/detail/DetailPanel.h"
+#include "workbench/computers/TreeListPart.h"
 #include "workbench/computers/TreeModel.h"
 
 #include <QApplication>
@@ -962,14 +963,21 @@ const TTreeOrder& TComputersPage::OrderFor(int view)
 {
     const JsonValue* computers = ComputerStore().Computers();
     if (computers != FOrdersFor) {
-        for (TTreeOrder& order : FOrders)
-            order.Clear();
+        for (std::shared_ptr<const TTreeOrder>& order : FOrders)
+            order.reset();
         FOrdersFor = computers;
     }
-    TTreeOrder& order = FOrders[view == cvBranches ? 1 : 0];
-    if (!order.IsBuilt())
-        order.Build(computers, ComputerStore().SortKeys(), view);
-    return order;
+    std::shared_ptr<const TTreeOrder>& order = FOrders[view == cvBranches ? 1 : 0];
+    // The order sorted while the list was prepared, unless a computer changed since.
+    if (!order)
+        if (const auto part = FForm.ListPartOfAnyBranchTags<TTreeListPart>(kTreeListPart))
+            order = part->Orders[view == cvBranches ? 1 : 0];
+    if (!order) {
+        auto sorted = std::make_shared<TTreeOrder>();
+        sorted->Build(computers, ComputerStore().SortKeys(), view);
+        order = std::move(sorted);
+    }
+    return *order;
 }
 
 QString TComputersPage::RowText(int row) const
@@ -1019,12 +1027,20 @@ QString TComputersPage::ComputerRowText(const JsonValue& record)
 
 void TComputersPage::StoreChanged(int id)
 {
-    KeepListStateInStep(id);
+    // Branch tags read again change the search texts of the computers named, and where the
+    // Branches view places computers; nothing the orders, the table or the favourites read.
+    const std::vector<int>* tagsChanged = id == 0 ? ComputerStore().BranchTagsChangedAt() : nullptr;
+    const JsonValue* computers = ComputerStore().Computers();
+    KeepListStateInStep(id, tagsChanged != nullptr);
     if (FTable)
         FTable->StoreChanged(id);
-    if (id == 0 || ComputerStore().Computers() != FFilterFor)
+    if (tagsChanged && computers == FFilterFor && !FFilterDirty) {
+        for (const int row : *tagsChanged)
+            if (row >= 0 && row < FFilter.Count())
+                FFilter.Update(row);
+    } else if (id == 0 || computers != FFilterFor) {
         FFilterDirty = true;
-    else if (FFilterFor && !FFilterDirty) {
+    } else if (FFilterFor && !FFilterDirty) {
         // Keep the row's search text and chip values in step with its record.
         for (int row = 0; row < FFilter.Count(); ++row)
             if (FFilter.Record(row)->IsObject() && JInt(FFilter.Record(row), u"id") == id)
@@ -1044,16 +1060,18 @@ void TComputersPage::StoreChanged(int id)
     FModel->RowChanged(RowIndexOfId(id));
 }
 
-void TComputersPage::KeepListStateInStep(int id)
+void TComputersPage::KeepListStateInStep(int id, bool tagsOnly)
 {
     // A whole new list, or a computer that no longer sorts where it stands, is sorted
     // again at the next rebuild; the rows shown until then keep their places.
+    // Branch tags read again move no computer in an order and change no favourite (what
+    // was kept for another list goes when next asked for).
+    if (tagsOnly)
+        return;
     const JsonValue* computers = ComputerStore().Computers();
-    for (TTreeOrder& order : FOrders) {
-        if (!order.IsBuilt())
-            continue;
-        if (id == 0 || computers != FOrdersFor || !order.Holds(computers, order.IndexOfId(id)))
-            order.Clear();
+    for (std::shared_ptr<const TTreeOrder>& order : FOrders) {
+        if (order && (id == 0 || computers != FOrdersFor || !order->Holds(computers, order->IndexOfId(id))))
+            order.reset();
     }
     // The kept favourites follow the one computer, or go with the list.
     if (id == 0 || computers != FFavoritesFor) {

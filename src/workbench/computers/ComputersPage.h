@@ -3,7 +3,8 @@
 // and its buttons, the filter pickers and chip rows, the help line, the computer list
 // (a tree grouped by customer or by branch), the count line, and the detail panel at
 // the right behind a splitter. The page never changes the computer store; it follows
-// it.
+// it. UI thread; a new list brings the tree's orders sorted with it (TreeListPart.h), and
+// branch tags read again keep them, so showing either only walks the kept orders.
 
 #include "computers/ComputerFilter.h"
 #include "computers/HealthFindings.h"
@@ -19,6 +20,7 @@
 #include <QStringList>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 class QCheckBox;
 class QHBoxLayout;
@@ -170,6 +172,8 @@ public:
     TSearchAreas Areas() const { return FAreas; }
     // How many full rebuilds of the list have run (the tests count them).
     int BuildCount() const { return FBuildCount; }
+    // The kept order of a tree view; nullptr while none is kept.
+    const TTreeOrder* KeptOrder(int view) const { return FOrders[view == cvBranches ? 1 : 0].get(); }
 
     // The list shows at least this many rows before the help line takes room, and keeps
     // this width (units) before the detail panel gives up its own.
@@ -199,8 +203,9 @@ private:
     // The kept order of the current list for the view, sorted when missing.
     const TTreeOrder& OrderFor(int view);
     QString RowText(int row) const;
-    // Keeps the sorted orders and the favourites in step with a store change.
-    void KeepListStateInStep(int id);
+    // Keeps the sorted orders and the favourites in step with a store change; tagsOnly:
+    // only branch tags were read again (TComputerStore::BranchTagsChangedAt).
+    void KeepListStateInStep(int id, bool tagsOnly);
 
     TPageWindow& FForm;
     QLabel* FComputersHeader = nullptr;
@@ -266,8 +271,9 @@ private:
     bool FShortcutCheck = false;
     TShortcutTargets FPickTargets;
     QPointF FPickAt;
-    // The sorted orders of the current list (Customers, Branches) and the shown rows.
-    TTreeOrder FOrders[2];
+    // The sorted orders of the current list (Customers, Branches), shared with the list's
+    // part they may come from, and the shown rows.
+    std::shared_ptr<const TTreeOrder> FOrders[2];
     const JsonValue* FOrdersFor = nullptr;
     TTreeRowList FRows;
     // Favourites of the kept filter's list, made when "Only favorites" is first ticked.

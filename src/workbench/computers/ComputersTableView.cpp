@@ -489,8 +489,11 @@ void TComputersTable::SortInBackground(const JsonValue* computers, std::pair<int
         {});
 }
 
-void TComputersTable::StoreChanged(int)
+void TComputersTable::StoreChanged(int id)
 {
+    // Branch tags read again move no computer in any column: the kept orders stay.
+    if (id == 0 && ComputerStore().BranchTagsChangedAt())
+        return;
     // One changed computer may sort elsewhere or carry another id now.
     FOrders.clear();
     FOrdersFor = nullptr;

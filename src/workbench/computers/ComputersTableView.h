@@ -92,7 +92,8 @@ public:
     // keeping the detail panel's computer selected and the scroll place.
     void Build(const std::vector<int>& shown, bool filtered, bool onlyFavorites);
     QString CountLine() const { return FCountLine; }
-    // The store changed (0: a whole new list): the kept orders are made again.
+    // The store changed (0: a whole new list): the kept orders are made again, unless only
+    // branch tags were read again (TComputerStore::BranchTagsChangedAt).
     void StoreChanged(int id);
 
     // ---- columns -----------------------------------------------------------------

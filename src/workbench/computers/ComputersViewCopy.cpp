@@ -1,10 +1,12 @@
 #include "workbench/computers/ComputersViewCopy.h"
 
 #include "app/EmbeddedPages.h"
+#include "app/MainFormParts.h"
 #include "app/PageWindow.h"
 #include "computers/ComputerStore.h"
 #include "workbench/computers/ComputersPage.h"
 #include "workbench/computers/ComputersTableView.h"
+#include "workbench/computers/TreeListPart.h"
 #include "workbench/detail/DetailPanel.h"
 #include "workbench/Workbench.h"
 
@@ -48,6 +50,7 @@ void TComputersPage::CopyViewFrom(TComputersPage& origin)
 
 void InstallComputersSeams()
 {
+    InstallTreeListPart(MainFormParts());
     TComputersSeams& seams = ComputersSeams();
     seams.FindComputerId = [](const QString& key, const QString& name) {
         return FindComputerId(ComputerStore().Computers(), key, name);

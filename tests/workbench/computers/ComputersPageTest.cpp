@@ -3,6 +3,8 @@
 #include "app/ErrorReports.h"
 #include "app/MainForm.h"
 #include "app/settings/SettingsPage.h"
+#include "computers/AssetKey.h"
+#include "computers/BranchDb.h"
 #include "computers/ComputerStore.h"
 #include "computers/SortKeys.h"
 #include "core/Async.h"
@@ -11,13 +13,16 @@
 #include "look/SearchHelp.h"
 #include "platform/Env.h"
 #include "sources/LocalBackend.h"
+#include "sources/ComputerRecord.h"
 #include "sources/MainHooks.h"
+#include "sources/SyncroCache.h"
 #include "fixtures/SyntheticComputers.h"
 #include "support/TestEnv.h"
 #include "support/WindowState.h"
 #include "workbench/detail/DetailPanel.h"
 #include "workbench/SampleWindow.h"
 #include "workbench/computers/ComputersTable.h"
+#include "workbench/computers/TreeListPart.h"
 #include "workbench/computers/TreeModel.h"
 #include "workbench/Workbench.h"
 
@@ -437,6 +442,119 @@ TEST_F(ComputersPageTest, F1InTheSearchOpensItsHelpAndEscClosesItFirst)
     EXPECT_EQ(page.Search()->text(), QStringLiteral("kept"));
     Press(page.Search(), Qt::Key_Escape);
     EXPECT_TRUE(page.Search()->text().isEmpty());
+}
+
+}  // namespace
+
+namespace {
+
+// A list of 400 computers read through the window's road, with the pages' parts.
+TComputersPage& OpenThroughTheWindowsRoad(std::unique_ptr<TMainForm>& form)
+{
+    test::TSyntheticOptions options;
+    options.CustomerCount = 12;
+    SaveSyncroCache(test::SyntheticComputerList(400, options));
+    TComputersPage* page = test::OpenSampleWindow(
+        form, [](TAppSettings& s) { s.StandaloneData = QStringLiteral("syncro"); });
+    EXPECT_TRUE(WaitUntil([] { return BackgroundWorkCount() == 0; }));
+    QApplication::processEvents();
+    EXPECT_EQ(ComputerStore().Computers()->Count(), 400);
+    return *page;
+}
+
+// The rows a whole rebuild gives for the page's state of now: a filter and an order made
+// here, over the list as it is.
+TTreeRows RowsMadeHere(TComputersPage& page, const TAppSettings& settings)
+{
+    const JsonValue* computers = ComputerStore().Computers();
+    TComputerFilter filter;
+    filter.Build(computers, page.Areas());
+    const TSearchQuery query = ParseSearchQuery(page.Search()->text(), true);
+    TTreeInput input;
+    input.View = page.ViewIndex();
+    input.Computers = computers;
+    input.Shown = ShownComputers(filter, query, page.Chips(), nullptr);
+    input.Filtered = !query.IsEmpty() || AnyChipActive(page.Chips());
+    input.HideEmptyBranches = settings.HideEmptyBranches;
+    input.Branches = &BranchDb();
+    input.RowText = [](const JsonValue& record) { return ComputerRowText(record, ComputerStore().IsFavorite(&record)); };
+    TTreeState state = page.TreeState();
+    return BuildTreeRows(state, input);
+}
+
+void ExpectRowsMadeHere(TComputersPage& page, const TAppSettings& settings)
+{
+    const TTreeRows here = RowsMadeHere(page, settings);
+    EXPECT_EQ(page.Model()->Texts(), here.Texts);
+    EXPECT_EQ(page.RowIds(), here.Ids);
+    EXPECT_EQ(page.CountLabel()->text(), here.CountLine);
+}
+
+// The tree's orders of a new list are sorted while the list is prepared: the page takes
+// them and shows the rows a sort here gives, in both tree views; once a computer no longer
+// sorts where it stood, the page sorts the list itself.
+TEST_F(ComputersPageTest, ANewListBringsTheTreeOrdersThePageShows)
+{
+    TComputersPage& page = OpenThroughTheWindowsRoad(Form);
+    const auto part = Form->ListPart<TTreeListPart>(kTreeListPart);
+    ASSERT_TRUE(part);
+    const JsonValue* computers = ComputerStore().Computers();
+    for (const int view : {cvBranches, cvCustomers}) {
+        SCOPED_TRACE(view);
+        page.ViewButtonClick(view);
+        ASSERT_NE(page.KeptOrder(view), nullptr);
+        EXPECT_EQ(page.KeptOrder(view), part->Orders[view == cvBranches ? 1 : 0].get());
+        TTreeOrder here;
+        here.Build(computers, view);
+        EXPECT_EQ(page.KeptOrder(view)->Order, here.Order);
+        EXPECT_EQ(page.KeptOrder(view)->Group, here.Group);
+        EXPECT_EQ(page.KeptOrder(view)->GroupKeys, here.GroupKeys);
+        ExpectRowsMadeHere(page, Form->Settings());
+    }
+
+    JsonValue& moved = ComputerStore().Computers()->At(200);
+    ReplaceMember(moved, QStringLiteral("customer"), JsonValue::String(QStringLiteral("AAA First customer")));
+    ComputerStore().ComputerChanged(JInt(moved, u"id"));
+    page.BuildTree();
+    ASSERT_NE(page.KeptOrder(cvCustomers), nullptr);
+    EXPECT_NE(page.KeptOrder(cvCustomers), part->Orders[0].get());
+    EXPECT_EQ(page.RowKeys().value(0), QStringLiteral("c:AAA FIRST CUSTOMER"));
+    ExpectRowsMadeHere(page, Form->Settings());
+}
+
+// Branch tags read again (a branch made or renamed) keep the orders the page holds and
+// follow the computers whose tags changed in the search: the rows are those of a whole
+// rebuild.
+TEST_F(ComputersPageTest, BranchTagsReadAgainKeepTheOrdersAndShowWhatAWholeRebuildShows)
+{
+    TComputersPage& page = OpenThroughTheWindowsRoad(Form);
+    page.ViewButtonClick(cvBranches);
+    page.Search()->setText(QStringLiteral("lagerhall"));
+    page.BuildTree();
+    const TTreeOrder* branches = page.KeptOrder(cvBranches);
+    ASSERT_NE(branches, nullptr);
+    const int builds = page.BuildCount();
+    const JsonValue* computers = ComputerStore().Computers();
+    const qint32 top = BranchDb().AddBranch(0, QStringLiteral("Lagerhall"));
+    BranchDb().AddBranch(top, QStringLiteral("Hylle"));
+    BranchDb().SetTags(AssetKeyOf(computers->At(3)), QStringLiteral("Lagerhall > Hylle"));
+    BranchDb().SetTags(AssetKeyOf(computers->At(250)), QStringLiteral("Lagerhall"));
+    ComputerStore().BranchesChanged();
+    EXPECT_EQ(page.BuildCount(), builds + 1);
+    EXPECT_EQ(page.KeptOrder(cvBranches), branches);
+    const QList<int> ids = page.RowIds();
+    EXPECT_TRUE(ids.contains(JInt(computers->At(3), u"id")));
+    EXPECT_TRUE(ids.contains(JInt(computers->At(250), u"id")));
+    ExpectRowsMadeHere(page, Form->Settings());
+
+    // A rename follows the tags everywhere; the rows follow it.
+    BranchDb().RenameBranch(top, QStringLiteral("Lagerhallen"));
+    BranchDb().RenameTagsEverywhere(QStringLiteral("Lagerhall"), QStringLiteral("Lagerhallen"));
+    ComputerStore().BranchesChanged();
+    EXPECT_EQ(JStr(computers->At(3), u"branch_tags"), QStringLiteral("Lagerhallen > Hylle"));
+    ExpectRowsMadeHere(page, Form->Settings());
+    page.ViewButtonClick(cvCustomers);
+    ExpectRowsMadeHere(page, Form->Settings());
 }
 
 }  // namespace
