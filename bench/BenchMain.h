@@ -1,8 +1,9 @@
 #pragma once
-// The benchmarks' entry point: the program's time-zone setting, a Qt application object,
-// and a temporary home so that no benchmark reads or writes the real one.
+// The benchmarks' entry point: the program's heaps and time-zone setting, a Qt application
+// object, and a temporary home so that no benchmark reads or writes the real one.
 
 #include "platform/DateTime.h"
+#include "platform/HeapTrim.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -101,6 +102,7 @@ inline void UseOffscreenUnlessSet()
 #define PELIDOR_BENCHMARK_MAIN_OF(Application, before, after)                             \
     int main(int argc, char** argv)                                                       \
     {                                                                                     \
+        pelidor::BoundHeaps();                                                            \
         pelidor::SettleLocalTimeZone();                                                   \
         QTemporaryDir root;                                                               \
         pelidor::bench::UseTemporaryHome(root);                                           \

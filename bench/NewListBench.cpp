@@ -40,6 +40,7 @@
 #include <QElapsedTimer>
 #include <cstdio>
 #include <map>
+#include <thread>
 
 #include "BenchMain.h"
 #include "BenchProbe.h"
@@ -55,11 +56,16 @@ public:
         static int made = 0;
         auto answer = std::make_shared<TListAnswer>();
         answer->Text = QStringLiteral("list %1").arg(++made);
-        answer->List = TComputerStore::PrepareList(std::move(list), form.ListSnapshot());
-        if (withParts)
-            for (const auto& [name, work] : form.ListPartWorks())
-                if (auto part = work(ComputersOf(*answer->List->Data), *answer->List->SortKeys))
-                    answer->Parts.insert(name, std::move(part));
+        // On a thread of its own, as the window prepares a list on a worker: what the list
+        // holds comes from the workers' heap, not from the UI thread's.
+        std::thread worker([&answer, &list, withParts, snapshot = form.ListSnapshot(), works = form.ListPartWorks()]() mutable {
+            answer->List = TComputerStore::PrepareList(std::move(list), std::move(snapshot));
+            if (withParts)
+                for (const auto& [name, work] : works)
+                    if (auto part = work(ComputersOf(*answer->List->Data), *answer->List->SortKeys))
+                        answer->Parts.insert(name, std::move(part));
+        });
+        worker.join();
         return answer;
     }
     static void HandOver(TMainForm& form, const std::shared_ptr<TListAnswer>& answer)
