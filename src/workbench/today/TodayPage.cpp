@@ -854,8 +854,24 @@ const QString kTodayPart = QStringLiteral("today");
 
 }  // namespace
 
+QList<TFilterKind> TodayChipKinds()
+{
+    QList<TFilterKind> kinds;
+    for (int go = 0; go < TodayGoCount; ++go) {
+        TFilterChip chip;
+        if (TodayGoChip(TTodayGo(go), chip) && !kinds.contains(chip.Kind))
+            kinds << chip.Kind;
+    }
+    return kinds;
+}
+
 void InstallTodayListPart(TMainFormParts& parts)
 {
+    // A card's or a row's click sets one chip of these kinds on the Computers page: their
+    // values come made with the list, so the click does not read every computer.
+    for (const TFilterKind kind : TodayChipKinds())
+        if (!parts.ListChipKinds.contains(kind))
+            parts.ListChipKinds << kind;
     parts.ListParts[kTodayPart] = [](TPageWindow& form) -> TListPartWork {
         if (form.IsPopOut())
             return {};

@@ -158,8 +158,13 @@ QString NeedsCountText(bool hasList, int needs);
 
 // ---- the page ---------------------------------------------------------------------
 
+// The filter chip kinds that the cards and rows set on the Computers page.
+QList<TFilterKind> TodayChipKinds();
+
 // Registers the Today page's part of a new list (TMainFormParts::ListParts): the card
-// counts and the Needs list's facts, read with the window's health settings of the moment.
+// counts and the Needs list's facts, read with the window's health settings of the moment;
+// and the chip kinds of the cards and rows as kinds whose values every list brings made
+// (TMainFormParts::ListChipKinds).
 void InstallTodayListPart(TMainFormParts& parts);
 
 class TTodayPage : public QWidget {

@@ -24,6 +24,13 @@
 #include <QScrollArea>
 #include <QTabWidget>
 
+namespace pelidor {
+class TMainFormTestAccess {
+public:
+    static TListSnapshot Snapshot(TMainForm& form) { return form.ListSnapshot(); }
+};
+}  // namespace pelidor
+
 using namespace pelidor;
 using pelidor::test::DefaultSettings;
 using pelidor::test::JsonArrayOf;
@@ -611,6 +618,31 @@ TEST_F(TodayPageTest, CardsAndRowsOpenTheComputersPageAfterTheClick)
     // The list is rebuilt before the queued call runs: the call still carries its row.
     page.FillNeedsTable();
     ASSERT_TRUE(WaitUntil([&] { return form.Tabs()->currentIndex() == piComputers; }));
+}
+
+// A card's or a row's click sets a chip on the Computers page: every list the window
+// prepares comes with the values of those chips' kinds made, beside the active chips' own.
+TEST_F(TodayPageTest, EveryListBringsTheValuesOfTheChipsThatCardsAndRowsSet)
+{
+    TMainForm form;
+    ASSERT_TRUE(WaitUntil([] { return ComputerStore().HasData(); }));
+    form.Settings().Filters = {
+        FilterChipText({TFilterKind::fkCustomer, QStringLiteral("Berg Bygg AS"), true, TChipMatch::cmGroup}),
+        FilterChipText({TFilterKind::fkStatus, QStringLiteral("online"), true, TChipMatch::cmGroup})};
+    const QList<TFilterKind> kinds = TMainFormTestAccess::Snapshot(form).ChipKinds;
+    int set = 0;
+    for (int go = 0; go < TodayGoCount; ++go) {
+        TFilterChip chip;
+        if (!TodayGoChip(TTodayGo(go), chip))
+            continue;
+        ++set;
+        EXPECT_TRUE(kinds.contains(chip.Kind)) << go;
+    }
+    EXPECT_GT(set, 0);
+    EXPECT_TRUE(kinds.contains(TFilterKind::fkCustomer));
+    EXPECT_EQ(kinds.count(TFilterKind::fkStatus), 1);
+    // Kinds that no card, row or active chip sets are left to the chip that asks for them.
+    EXPECT_FALSE(kinds.contains(TFilterKind::fkCpu));
 }
 
 TEST_F(TodayPageTest, CardAreaFitsItsWidthAndAListIsReadWhenNoneIsLoaded)
