@@ -127,7 +127,7 @@ TTodayListCounts TodayListCounts(const JsonValue* computers, const TAppSettings&
     if (facts) {
         // The facts hold every computer not deleted in Syncro with one of these findings.
         const auto found = [](const TTodayNeedFacts::TComputer& c, THealthKind kind) {
-            return c.Levels[int(kind)] != THealthLevel::hlNone;
+            return c.Level(int(kind)) != THealthLevel::hlNone;
         };
         for (const TTodayNeedFacts::TComputer& c : facts->Computers) {
             counts.LowDisk += settings.HealthColors && found(c, THealthKind::hkDisk);
@@ -336,7 +336,6 @@ TTodayNeedFacts TodayNeedFacts(const JsonValue* computers, const TListSortKeys& 
         if (!record.IsObject() || JBool(record, u"deleted_in_syncro"))
             continue;
         TTodayNeedFacts::TComputer computer;
-        computer.C = &record;
         computer.Index = i;
         computer.SeenMsecs = TTodayNeedFacts::NoOffline;
         bool any = false;
@@ -353,11 +352,13 @@ TTodayNeedFacts TodayNeedFacts(const JsonValue* computers, const TListSortKeys& 
                 }
                 continue;
             }
+            THealthLevel level = THealthLevel::hlNone;
             if (settings.HealthColors)
-                computer.Levels[k] = CheckHealth(&record, kind, &settings, text);
+                level = CheckHealth(&record, kind, &settings, text);
             else if (kind == THealthKind::hkBitLocker)
-                computer.Levels[k] = CheckBitLocker(&record, settings, text);
-            any = any || computer.Levels[k] != THealthLevel::hlNone;
+                level = CheckBitLocker(&record, settings, text);
+            computer.SetLevel(k, level);
+            any = any || level != THealthLevel::hlNone;
         }
         if (!any)
             continue;
@@ -365,6 +366,8 @@ TTodayNeedFacts TodayNeedFacts(const JsonValue* computers, const TListSortKeys& 
         computer.NameRank = keys.Names()[size_t(i)];
         facts.Computers.push_back(computer);
     }
+    facts.List = computers;
+    facts.Computers.shrink_to_fit();
     return facts;
 }
 
@@ -386,7 +389,7 @@ TTodayNeeds TodayNeedsOf(const TTodayNeedFacts& facts, const TAppSettings& setti
         for (int k = 0; k < HealthKindCount; ++k) {
             const THealthLevel level = THealthKind(k) == THealthKind::hkOffline
                                            ? OfflineLevel(computer.SeenMsecs, nowMsecs, settings.HealthOfflineDays)
-                                           : computer.Levels[k];
+                                           : computer.Level(k);
             if (level == THealthLevel::hlNone)
                 continue;
             ++need.Findings;
@@ -418,7 +421,7 @@ TTodayNeeds TodayNeedsOf(const TTodayNeedFacts& facts, const TAppSettings& setti
     for (size_t i = 0; i < first; ++i) {
         const TFound& f = found[i];
         TNeed need;
-        need.C = f.Computer->C;
+        need.C = facts.Record(*f.Computer);
         need.Level = f.Level;
         need.Kind = f.Kind;
         need.More = f.Findings - 1;

@@ -97,18 +97,25 @@ QList<TNeed> TodayNeeds(const JsonValue* computers, const TAppSettings& settings
 // computer that may have a finding (JSON objects not deleted in Syncro), the levels of
 // the findings that do not change with time, when it was last seen for the offline check,
 // and the folded ranks of its customer and name. The offline finding is judged when the
-// list is shown, as time goes on.
+// list is shown, as time goes on. A large list has many such computers: each is kept as a
+// few numbers, its record found again by its place in the list.
 struct TTodayNeedFacts {
     struct TComputer {
-        const JsonValue* C = nullptr;
         qint64 SeenMsecs = 0;  // for the offline check; NoOffline when there is none
         int Index = 0;         // in the list
         int CustomerRank = 0;
         int NameRank = 0;
-        THealthLevel Levels[HealthKindCount] = {};  // the offline one left hlNone
+        quint16 LevelBits = 0;  // two bits a kind, the offline one left hlNone
+        THealthLevel Level(int kind) const { return THealthLevel((LevelBits >> (2 * kind)) & 3); }
+        void SetLevel(int kind, THealthLevel level)
+        {
+            LevelBits = quint16((LevelBits & ~(3u << (2 * kind))) | (unsigned(level) << (2 * kind)));
+        }
     };
     static constexpr qint64 NoOffline = std::numeric_limits<qint64>::min();
+    const JsonValue* List = nullptr;  // the array read; its records must outlive the facts
     std::vector<TComputer> Computers;
+    const JsonValue* Record(const TComputer& c) const { return &List->At(c.Index); }
 };
 // keys: the sort keys of the same list.
 TTodayNeedFacts TodayNeedFacts(const JsonValue* computers, const TListSortKeys& keys, const TAppSettings& settings);
