@@ -27,6 +27,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSet>
 #include <QStyledItemDelegate>
 #include <QTextDocument>
 #include <QVBoxLayout>
@@ -436,6 +437,38 @@ TTodayNeeds TodayNeedsOf(const TTodayNeedFacts& facts, const TAppSettings& setti
     return needs;
 }
 
+TTodayNeedsShown TodayNeedsShown(const TTodayNeedFacts& facts, const TAppSettings& settings, const QDateTime& now)
+{
+    constexpr qint64 Day = 86400000;
+    TTodayNeedsShown shown;
+    const TTodayNeeds needs = TodayNeedsOf(facts, settings, NeedsRowLimit, now);
+    shown.Rows = NeedsRows(needs.First, settings, now);
+    shown.Count = needs.Count;
+    const qint64 nowMsecs = now.toUTC().toMSecsSinceEpoch();
+    shown.MadeMsecs = nowMsecs;
+    shown.UntilMsecs = std::numeric_limits<qint64>::max();
+    QSet<const JsonValue*> listed;
+    for (const TNeed& need : needs.First)
+        listed.insert(need.C);
+    const qint64 limit = qint64(settings.HealthOfflineDays) * Day;
+    const auto until = [&](qint64 change) {
+        if (change > nowMsecs)
+            shown.UntilMsecs = std::min(shown.UntilMsecs, change);
+    };
+    for (const TTodayNeedFacts::TComputer& computer : facts.Computers) {
+        if (computer.SeenMsecs == TTodayNeedFacts::NoOffline || limit <= 0)
+            continue;
+        // The offline check turns warn, then bad, the moment the age passes each limit.
+        until(computer.SeenMsecs + limit + 1);
+        until(computer.SeenMsecs + 3 * limit + 1);
+        // A listed computer's offline finding counts whole days.
+        const qint64 age = nowMsecs - computer.SeenMsecs;
+        if (age > limit && listed.contains(facts.Record(computer)))
+            until(computer.SeenMsecs + (age / Day + 1) * Day);
+    }
+    return shown;
+}
+
 bool SameHealthSettings(const TAppSettings& a, const TAppSettings& b)
 {
     return a.HealthColors == b.HealthColors && a.HealthDiskPercent == b.HealthDiskPercent
@@ -481,7 +514,7 @@ QString ShortReason(const QString& why)
     return text;
 }
 
-QList<TNeedRow> NeedsRows(const QList<TNeed>& needs, const TAppSettings& settings)
+QList<TNeedRow> NeedsRows(const QList<TNeed>& needs, const TAppSettings& settings, const QDateTime& now)
 {
     QList<TNeedRow> rows;
     const qsizetype shown = std::min<qsizetype>(needs.size(), NeedsRowLimit);
@@ -500,7 +533,7 @@ QList<TNeedRow> NeedsRows(const QList<TNeed>& needs, const TAppSettings& setting
         row.Bad = need.Level == THealthLevel::hlBad;
         // While the health checks are off the summary has nothing; the one finding
         // listed then is the missing key.
-        QString summary = settings.HealthColors ? HealthSummary(need.C, &settings)
+        QString summary = settings.HealthColors ? HealthSummary(need.C, &settings, now)
                                                 : QStringLiteral("- ") + need.Why + QStringLiteral("\r\n");
         summary.replace(QLatin1String("\r\n"), QLatin1String("\n"));
         row.Hint = row.Name + QStringLiteral(": ") + summary + QStringLiteral("\nClick to open it on the Computers page.");
@@ -851,6 +884,7 @@ struct TTodayListPart : TListPart {
     TAppSettings Settings;
     TTodayListCounts Counts;
     TTodayNeedFacts Needs;
+    TTodayNeedsShown Shown;  // the list as shown when the part was made
 };
 
 const QString kTodayPart = QStringLiteral("today");
@@ -887,6 +921,8 @@ void InstallTodayListPart(TMainFormParts& parts)
             part->Needs = TodayNeedFacts(computers, keys, settings);
             const bool keysFit = keys.Count() == computers->Count();  // else the facts hold nothing
             part->Counts = TodayListCounts(computers, settings, keysFit ? &part->Needs : nullptr);
+            if (keysFit)
+                part->Shown = TodayNeedsShown(part->Needs, settings, CurrentClock()->Now());
             return part;
         };
     };
@@ -956,15 +992,24 @@ void TTodayPage::FillNeedsTable()
     const bool hasList = store.HasData();
     const TAppSettings& settings = FForm.Settings();
     const auto part = FForm.ListPart<TTodayListPart>(kTodayPart);
-    TTodayNeeds needs;
-    if (hasList && part && SameHealthSettings(part->Settings, settings)) {
-        needs = TodayNeedsOf(part->Needs, settings, NeedsRowLimit, QDateTime());
+    const bool withPart = hasList && part && SameHealthSettings(part->Settings, settings);
+    QList<TNeedRow> rows;
+    int found = 0;
+    if (withPart && part->Shown.HoldsAt(CurrentClock()->Now().toUTC().toMSecsSinceEpoch())) {
+        rows = part->Shown.Rows;  // made with the list, and no finding has changed since
+        found = part->Shown.Count;
     } else {
-        needs.First = TodayNeeds(hasList ? store.Computers() : nullptr, settings);
-        needs.Count = int(needs.First.size());
+        TTodayNeeds needs;
+        if (withPart) {
+            needs = TodayNeedsOf(part->Needs, settings, NeedsRowLimit, QDateTime());
+        } else {
+            needs.First = TodayNeeds(hasList ? store.Computers() : nullptr, settings);
+            needs.Count = int(needs.First.size());
+        }
+        rows = NeedsRows(needs.First, settings);
+        found = needs.Count;
     }
-    QList<TNeedRow> rows = NeedsRows(needs.First, settings);
-    const QString count = NeedsCountText(hasList, needs.Count);
+    const QString count = NeedsCountText(hasList, found);
     if (FNeedsCount->text() != count)
         FNeedsCount->setText(count);
     if (rows == FRows)

@@ -6,6 +6,12 @@
 // The rules (which cards, their numbers and colours, which computers are listed and in
 // what order, the short form of a finding, the height of the card area) are the free
 // functions below and need no widgets; the page draws their results.
+//
+// Threads: the page lives on the UI thread. With every list the window prepares, its part
+// (InstallTodayListPart) is made on the preparing thread: the card counts, the Needs facts
+// and the Needs list as it would be shown then, so that showing a new list only takes them.
+// The page reads the shown list itself when no part fits it (a computer changed alone, other
+// health settings) and makes the Needs list again once time has changed a finding.
 
 #include "app/MainFormParts.h"
 #include "computers/HealthFindings.h"
@@ -157,8 +163,22 @@ struct TNeedRow {
     bool operator==(const TNeedRow&) const = default;
 };
 
-// The rows of the first NeedsRowLimit needs.
-QList<TNeedRow> NeedsRows(const QList<TNeed>& needs, const TAppSettings& settings);
+// The rows of the first NeedsRowLimit needs; the hints tell the findings at the time now
+// (invalid: the clock's time).
+QList<TNeedRow> NeedsRows(const QList<TNeed>& needs, const TAppSettings& settings, const QDateTime& now = QDateTime());
+
+// The Needs list as shown at a time, made with a list off the UI thread: its rows and count,
+// and the first moment (milliseconds since the epoch) from which they may come out otherwise:
+// an offline computer crosses a limit, or a listed one's days offline grow by one.
+struct TTodayNeedsShown {
+    QList<TNeedRow> Rows;
+    int Count = 0;
+    qint64 MadeMsecs = 0;
+    qint64 UntilMsecs = 0;
+    // Whether the rows and the count hold at that time.
+    bool HoldsAt(qint64 msecs) const { return msecs >= MadeMsecs && msecs < UntilMsecs; }
+};
+TTodayNeedsShown TodayNeedsShown(const TTodayNeedFacts& facts, const TAppSettings& settings, const QDateTime& now);
 
 // The count line beside the list's title for the number of computers with a finding.
 QString NeedsCountText(bool hasList, int needs);
