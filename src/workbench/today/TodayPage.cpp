@@ -932,7 +932,7 @@ void TTodayPage::ShowSummary(const JsonValue* summary)
 {
     TComputerStore& store = ComputerStore();
     const TAppSettings& settings = FForm.Settings();
-    const auto part = FForm.ListPart<TTodayListPart>(kTodayPart);
+    const auto part = FForm.ListPartOfAnyBranchTags<TTodayListPart>(kTodayPart);
     const TTodayCards cards = part && SameHealthSettings(part->Settings, settings)
                                   ? TodayCardsOf(summary, store.HasData(), &part->Counts, settings)
                                   : TodayCards(summary, store.HasData(), store.Computers(), settings);
@@ -991,7 +991,7 @@ void TTodayPage::FillNeedsTable()
     TComputerStore& store = ComputerStore();
     const bool hasList = store.HasData();
     const TAppSettings& settings = FForm.Settings();
-    const auto part = FForm.ListPart<TTodayListPart>(kTodayPart);
+    const auto part = FForm.ListPartOfAnyBranchTags<TTodayListPart>(kTodayPart);
     const bool withPart = hasList && part && SameHealthSettings(part->Settings, settings);
     QList<TNeedRow> rows;
     int found = 0;
