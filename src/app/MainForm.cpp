@@ -1021,6 +1021,9 @@ TListSnapshot TMainForm::ListSnapshot()
         if (ParseFilterChip(text, chip) && chip.Active && !snapshot.ChipKinds.contains(chip.Kind))
             snapshot.ChipKinds.append(chip.Kind);
     }
+    for (const TFilterKind kind : MainFormParts().ListChipKinds)
+        if (!snapshot.ChipKinds.contains(kind))
+            snapshot.ChipKinds.append(kind);
     if (const TAppSettings* health = HealthSettings())
         snapshot.Health = *health;
     return snapshot;

@@ -88,6 +88,11 @@ struct TMainFormParts {
     // an empty work makes none.
     // Plain: none (the pages read the shown list themselves).
     QMap<QString, std::function<TListPartWork(TPageWindow&)>> ListParts;
+    // TodayPage.cpp: the filter chip kinds whose values every list the window prepares makes
+    // at once besides those of the active chips, so that a chip set later finds them made
+    // (the kinds of the chips the Today page's cards and rows set).
+    // Plain: only the active chips' kinds.
+    QList<TFilterKind> ListChipKinds;
 };
 TMainFormParts& MainFormParts();
 

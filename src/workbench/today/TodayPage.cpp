@@ -27,6 +27,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSet>
 #include <QStyledItemDelegate>
 #include <QTextDocument>
 #include <QVBoxLayout>
@@ -127,7 +128,7 @@ TTodayListCounts TodayListCounts(const JsonValue* computers, const TAppSettings&
     if (facts) {
         // The facts hold every computer not deleted in Syncro with one of these findings.
         const auto found = [](const TTodayNeedFacts::TComputer& c, THealthKind kind) {
-            return c.Levels[int(kind)] != THealthLevel::hlNone;
+            return c.Level(int(kind)) != THealthLevel::hlNone;
         };
         for (const TTodayNeedFacts::TComputer& c : facts->Computers) {
             counts.LowDisk += settings.HealthColors && found(c, THealthKind::hkDisk);
@@ -336,7 +337,6 @@ TTodayNeedFacts TodayNeedFacts(const JsonValue* computers, const TListSortKeys& 
         if (!record.IsObject() || JBool(record, u"deleted_in_syncro"))
             continue;
         TTodayNeedFacts::TComputer computer;
-        computer.C = &record;
         computer.Index = i;
         computer.SeenMsecs = TTodayNeedFacts::NoOffline;
         bool any = false;
@@ -353,11 +353,13 @@ TTodayNeedFacts TodayNeedFacts(const JsonValue* computers, const TListSortKeys& 
                 }
                 continue;
             }
+            THealthLevel level = THealthLevel::hlNone;
             if (settings.HealthColors)
-                computer.Levels[k] = CheckHealth(&record, kind, &settings, text);
+                level = CheckHealth(&record, kind, &settings, text);
             else if (kind == THealthKind::hkBitLocker)
-                computer.Levels[k] = CheckBitLocker(&record, settings, text);
-            any = any || computer.Levels[k] != THealthLevel::hlNone;
+                level = CheckBitLocker(&record, settings, text);
+            computer.SetLevel(k, level);
+            any = any || level != THealthLevel::hlNone;
         }
         if (!any)
             continue;
@@ -365,6 +367,8 @@ TTodayNeedFacts TodayNeedFacts(const JsonValue* computers, const TListSortKeys& 
         computer.NameRank = keys.Names()[size_t(i)];
         facts.Computers.push_back(computer);
     }
+    facts.List = computers;
+    facts.Computers.shrink_to_fit();
     return facts;
 }
 
@@ -386,7 +390,7 @@ TTodayNeeds TodayNeedsOf(const TTodayNeedFacts& facts, const TAppSettings& setti
         for (int k = 0; k < HealthKindCount; ++k) {
             const THealthLevel level = THealthKind(k) == THealthKind::hkOffline
                                            ? OfflineLevel(computer.SeenMsecs, nowMsecs, settings.HealthOfflineDays)
-                                           : computer.Levels[k];
+                                           : computer.Level(k);
             if (level == THealthLevel::hlNone)
                 continue;
             ++need.Findings;
@@ -418,7 +422,7 @@ TTodayNeeds TodayNeedsOf(const TTodayNeedFacts& facts, const TAppSettings& setti
     for (size_t i = 0; i < first; ++i) {
         const TFound& f = found[i];
         TNeed need;
-        need.C = f.Computer->C;
+        need.C = facts.Record(*f.Computer);
         need.Level = f.Level;
         need.Kind = f.Kind;
         need.More = f.Findings - 1;
@@ -431,6 +435,38 @@ TTodayNeeds TodayNeedsOf(const TTodayNeedFacts& facts, const TAppSettings& setti
         needs.First << need;
     }
     return needs;
+}
+
+TTodayNeedsShown TodayNeedsShown(const TTodayNeedFacts& facts, const TAppSettings& settings, const QDateTime& now)
+{
+    constexpr qint64 Day = 86400000;
+    TTodayNeedsShown shown;
+    const TTodayNeeds needs = TodayNeedsOf(facts, settings, NeedsRowLimit, now);
+    shown.Rows = NeedsRows(needs.First, settings, now);
+    shown.Count = needs.Count;
+    const qint64 nowMsecs = now.toUTC().toMSecsSinceEpoch();
+    shown.MadeMsecs = nowMsecs;
+    shown.UntilMsecs = std::numeric_limits<qint64>::max();
+    QSet<const JsonValue*> listed;
+    for (const TNeed& need : needs.First)
+        listed.insert(need.C);
+    const qint64 limit = qint64(settings.HealthOfflineDays) * Day;
+    const auto until = [&](qint64 change) {
+        if (change > nowMsecs)
+            shown.UntilMsecs = std::min(shown.UntilMsecs, change);
+    };
+    for (const TTodayNeedFacts::TComputer& computer : facts.Computers) {
+        if (computer.SeenMsecs == TTodayNeedFacts::NoOffline || limit <= 0)
+            continue;
+        // The offline check turns warn, then bad, the moment the age passes each limit.
+        until(computer.SeenMsecs + limit + 1);
+        until(computer.SeenMsecs + 3 * limit + 1);
+        // A listed computer's offline finding counts whole days.
+        const qint64 age = nowMsecs - computer.SeenMsecs;
+        if (age > limit && listed.contains(facts.Record(computer)))
+            until(computer.SeenMsecs + (age / Day + 1) * Day);
+    }
+    return shown;
 }
 
 bool SameHealthSettings(const TAppSettings& a, const TAppSettings& b)
@@ -478,7 +514,7 @@ QString ShortReason(const QString& why)
     return text;
 }
 
-QList<TNeedRow> NeedsRows(const QList<TNeed>& needs, const TAppSettings& settings)
+QList<TNeedRow> NeedsRows(const QList<TNeed>& needs, const TAppSettings& settings, const QDateTime& now)
 {
     QList<TNeedRow> rows;
     const qsizetype shown = std::min<qsizetype>(needs.size(), NeedsRowLimit);
@@ -497,7 +533,7 @@ QList<TNeedRow> NeedsRows(const QList<TNeed>& needs, const TAppSettings& setting
         row.Bad = need.Level == THealthLevel::hlBad;
         // While the health checks are off the summary has nothing; the one finding
         // listed then is the missing key.
-        QString summary = settings.HealthColors ? HealthSummary(need.C, &settings)
+        QString summary = settings.HealthColors ? HealthSummary(need.C, &settings, now)
                                                 : QStringLiteral("- ") + need.Why + QStringLiteral("\r\n");
         summary.replace(QLatin1String("\r\n"), QLatin1String("\n"));
         row.Hint = row.Name + QStringLiteral(": ") + summary + QStringLiteral("\nClick to open it on the Computers page.");
@@ -848,14 +884,31 @@ struct TTodayListPart : TListPart {
     TAppSettings Settings;
     TTodayListCounts Counts;
     TTodayNeedFacts Needs;
+    TTodayNeedsShown Shown;  // the list as shown when the part was made
 };
 
 const QString kTodayPart = QStringLiteral("today");
 
 }  // namespace
 
+QList<TFilterKind> TodayChipKinds()
+{
+    QList<TFilterKind> kinds;
+    for (int go = 0; go < TodayGoCount; ++go) {
+        TFilterChip chip;
+        if (TodayGoChip(TTodayGo(go), chip) && !kinds.contains(chip.Kind))
+            kinds << chip.Kind;
+    }
+    return kinds;
+}
+
 void InstallTodayListPart(TMainFormParts& parts)
 {
+    // A card's or a row's click sets one chip of these kinds on the Computers page: their
+    // values come made with the list, so the click does not read every computer.
+    for (const TFilterKind kind : TodayChipKinds())
+        if (!parts.ListChipKinds.contains(kind))
+            parts.ListChipKinds << kind;
     parts.ListParts[kTodayPart] = [](TPageWindow& form) -> TListPartWork {
         if (form.IsPopOut())
             return {};
@@ -868,6 +921,8 @@ void InstallTodayListPart(TMainFormParts& parts)
             part->Needs = TodayNeedFacts(computers, keys, settings);
             const bool keysFit = keys.Count() == computers->Count();  // else the facts hold nothing
             part->Counts = TodayListCounts(computers, settings, keysFit ? &part->Needs : nullptr);
+            if (keysFit)
+                part->Shown = TodayNeedsShown(part->Needs, settings, CurrentClock()->Now());
             return part;
         };
     };
@@ -877,7 +932,7 @@ void TTodayPage::ShowSummary(const JsonValue* summary)
 {
     TComputerStore& store = ComputerStore();
     const TAppSettings& settings = FForm.Settings();
-    const auto part = FForm.ListPart<TTodayListPart>(kTodayPart);
+    const auto part = FForm.ListPartOfAnyBranchTags<TTodayListPart>(kTodayPart);
     const TTodayCards cards = part && SameHealthSettings(part->Settings, settings)
                                   ? TodayCardsOf(summary, store.HasData(), &part->Counts, settings)
                                   : TodayCards(summary, store.HasData(), store.Computers(), settings);
@@ -936,16 +991,25 @@ void TTodayPage::FillNeedsTable()
     TComputerStore& store = ComputerStore();
     const bool hasList = store.HasData();
     const TAppSettings& settings = FForm.Settings();
-    const auto part = FForm.ListPart<TTodayListPart>(kTodayPart);
-    TTodayNeeds needs;
-    if (hasList && part && SameHealthSettings(part->Settings, settings)) {
-        needs = TodayNeedsOf(part->Needs, settings, NeedsRowLimit, QDateTime());
+    const auto part = FForm.ListPartOfAnyBranchTags<TTodayListPart>(kTodayPart);
+    const bool withPart = hasList && part && SameHealthSettings(part->Settings, settings);
+    QList<TNeedRow> rows;
+    int found = 0;
+    if (withPart && part->Shown.HoldsAt(CurrentClock()->Now().toUTC().toMSecsSinceEpoch())) {
+        rows = part->Shown.Rows;  // made with the list, and no finding has changed since
+        found = part->Shown.Count;
     } else {
-        needs.First = TodayNeeds(hasList ? store.Computers() : nullptr, settings);
-        needs.Count = int(needs.First.size());
+        TTodayNeeds needs;
+        if (withPart) {
+            needs = TodayNeedsOf(part->Needs, settings, NeedsRowLimit, QDateTime());
+        } else {
+            needs.First = TodayNeeds(hasList ? store.Computers() : nullptr, settings);
+            needs.Count = int(needs.First.size());
+        }
+        rows = NeedsRows(needs.First, settings);
+        found = needs.Count;
     }
-    QList<TNeedRow> rows = NeedsRows(needs.First, settings);
-    const QString count = NeedsCountText(hasList, needs.Count);
+    const QString count = NeedsCountText(hasList, found);
     if (FNeedsCount->text() != count)
         FNeedsCount->setText(count);
     if (rows == FRows)

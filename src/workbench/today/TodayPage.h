@@ -6,6 +6,12 @@
 // The rules (which cards, their numbers and colours, which computers are listed and in
 // what order, the short form of a finding, the height of the card area) are the free
 // functions below and need no widgets; the page draws their results.
+//
+// Threads: the page lives on the UI thread. With every list the window prepares, its part
+// (InstallTodayListPart) is made on the preparing thread: the card counts, the Needs facts
+// and the Needs list as it would be shown then, so that showing a new list only takes them.
+// The page reads the shown list itself when no part fits it (a computer changed alone, other
+// health settings) and makes the Needs list again once time has changed a finding.
 
 #include "app/MainFormParts.h"
 #include "computers/HealthFindings.h"
@@ -97,18 +103,25 @@ QList<TNeed> TodayNeeds(const JsonValue* computers, const TAppSettings& settings
 // computer that may have a finding (JSON objects not deleted in Syncro), the levels of
 // the findings that do not change with time, when it was last seen for the offline check,
 // and the folded ranks of its customer and name. The offline finding is judged when the
-// list is shown, as time goes on.
+// list is shown, as time goes on. A large list has many such computers: each is kept as a
+// few numbers, its record found again by its place in the list.
 struct TTodayNeedFacts {
     struct TComputer {
-        const JsonValue* C = nullptr;
         qint64 SeenMsecs = 0;  // for the offline check; NoOffline when there is none
         int Index = 0;         // in the list
         int CustomerRank = 0;
         int NameRank = 0;
-        THealthLevel Levels[HealthKindCount] = {};  // the offline one left hlNone
+        quint16 LevelBits = 0;  // two bits a kind, the offline one left hlNone
+        THealthLevel Level(int kind) const { return THealthLevel((LevelBits >> (2 * kind)) & 3); }
+        void SetLevel(int kind, THealthLevel level)
+        {
+            LevelBits = quint16((LevelBits & ~(3u << (2 * kind))) | (unsigned(level) << (2 * kind)));
+        }
     };
     static constexpr qint64 NoOffline = std::numeric_limits<qint64>::min();
+    const JsonValue* List = nullptr;  // the array read; its records must outlive the facts
     std::vector<TComputer> Computers;
+    const JsonValue* Record(const TComputer& c) const { return &List->At(c.Index); }
 };
 // keys: the sort keys of the same list.
 TTodayNeedFacts TodayNeedFacts(const JsonValue* computers, const TListSortKeys& keys, const TAppSettings& settings);
@@ -150,16 +163,35 @@ struct TNeedRow {
     bool operator==(const TNeedRow&) const = default;
 };
 
-// The rows of the first NeedsRowLimit needs.
-QList<TNeedRow> NeedsRows(const QList<TNeed>& needs, const TAppSettings& settings);
+// The rows of the first NeedsRowLimit needs; the hints tell the findings at the time now
+// (invalid: the clock's time).
+QList<TNeedRow> NeedsRows(const QList<TNeed>& needs, const TAppSettings& settings, const QDateTime& now = QDateTime());
+
+// The Needs list as shown at a time, made with a list off the UI thread: its rows and count,
+// and the first moment (milliseconds since the epoch) from which they may come out otherwise:
+// an offline computer crosses a limit, or a listed one's days offline grow by one.
+struct TTodayNeedsShown {
+    QList<TNeedRow> Rows;
+    int Count = 0;
+    qint64 MadeMsecs = 0;
+    qint64 UntilMsecs = 0;
+    // Whether the rows and the count hold at that time.
+    bool HoldsAt(qint64 msecs) const { return msecs >= MadeMsecs && msecs < UntilMsecs; }
+};
+TTodayNeedsShown TodayNeedsShown(const TTodayNeedFacts& facts, const TAppSettings& settings, const QDateTime& now);
 
 // The count line beside the list's title for the number of computers with a finding.
 QString NeedsCountText(bool hasList, int needs);
 
 // ---- the page ---------------------------------------------------------------------
 
+// The filter chip kinds that the cards and rows set on the Computers page.
+QList<TFilterKind> TodayChipKinds();
+
 // Registers the Today page's part of a new list (TMainFormParts::ListParts): the card
-// counts and the Needs list's facts, read with the window's health settings of the moment.
+// counts and the Needs list's facts, read with the window's health settings of the moment;
+// and the chip kinds of the cards and rows as kinds whose values every list brings made
+// (TMainFormParts::ListChipKinds).
 void InstallTodayListPart(TMainFormParts& parts);
 
 class TTodayPage : public QWidget {

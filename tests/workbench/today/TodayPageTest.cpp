@@ -24,6 +24,13 @@
 #include <QScrollArea>
 #include <QTabWidget>
 
+namespace pelidor {
+class TMainFormTestAccess {
+public:
+    static TListSnapshot Snapshot(TMainForm& form) { return form.ListSnapshot(); }
+};
+}  // namespace pelidor
+
 using namespace pelidor;
 using pelidor::test::DefaultSettings;
 using pelidor::test::JsonArrayOf;
@@ -384,6 +391,57 @@ TEST(TodayNeeds, TheFactsReadWithTheListGiveTodayNeedsAtTheTimeTheyAreShown)
     EXPECT_TRUE(TodayNeedFacts(&list, TListSortKeys(), settings).Computers.empty());
 }
 
+// The Needs list made with a list off the UI thread holds, rows and count, from the time it
+// was made until the first moment it may come out otherwise: there it is made again.
+TEST(TodayNeeds, TheListMadeWithTheFactsHoldsUntilAFindingChanges)
+{
+    const std::pair<const char*, JsonValue> away{"online", JsonValue::Bool(false)};
+    const auto seen = [](const char* when) {
+        return std::pair<const char*, JsonValue>{"last_seen", Str(QString::fromLatin1(when))};
+    };
+    const JsonValue list = JsonArrayOf({
+        Computer(1, "a", "Alpha", "Windows 11 Pro", {away, seen("2026-12-01T06:00:00Z")}),   // listed, days grow
+        Computer(2, "b", "Alpha", "Windows 11 Pro", {away, seen("2026-12-06T18:00:00Z")}),   // crosses 30 days
+        Computer(3, "c", "Beta", "Windows 11 Pro", {seen("2026-01-01T00:00:00Z"), Ram(3)}),  // online
+    });
+    TListSortKeys keys;
+    keys.Build(&list, {});
+    auto clock = std::make_shared<ManualClock>(QDateTime(QDate(2027, 1, 5), QTime(12, 0), Qt::UTC));
+    ClockScope scope(clock);
+    const auto at = [&](qint64 msecs) { clock->Advance(msecs - clock->Now().toMSecsSinceEpoch()); };
+    for (const bool health : {true, false}) {
+        TAppSettings settings = DefaultSettings();
+        settings.HealthColors = health;
+        at(QDateTime(QDate(2027, 1, 5), QTime(12, 0), Qt::UTC).toMSecsSinceEpoch());
+        const TTodayNeedsShown shown = TodayNeedsShown(TodayNeedFacts(&list, keys, settings), settings, clock->Now());
+        const auto direct = [&] {
+            const QList<TNeed> needs = TodayNeeds(&list, settings);
+            return std::pair{NeedsRows(needs, settings), int(needs.size())};
+        };
+        EXPECT_EQ(std::pair(shown.Rows, shown.Count), direct());
+        EXPECT_FALSE(shown.HoldsAt(shown.MadeMsecs - 1));
+        if (!health) {  // only missing keys: nothing changes with time
+            EXPECT_TRUE(shown.HoldsAt(shown.MadeMsecs + qint64(400) * 86400000));
+            continue;
+        }
+        // Computer 2 passes 30 days first (05 Jan 18:00), before computer 1's 36th day (06:00 on the 6th).
+        EXPECT_EQ(shown.UntilMsecs, QDateTime(QDate(2027, 1, 5), QTime(18, 0, 0, 1), Qt::UTC).toMSecsSinceEpoch());
+        at(shown.UntilMsecs - 1);
+        EXPECT_TRUE(shown.HoldsAt(shown.UntilMsecs - 1));
+        EXPECT_EQ(std::pair(shown.Rows, shown.Count), direct());
+        at(shown.UntilMsecs);
+        EXPECT_FALSE(shown.HoldsAt(shown.UntilMsecs));
+        EXPECT_NE(std::pair(shown.Rows, shown.Count), direct());
+        // Made again then, it holds until computer 1's days offline grow.
+        const TTodayNeedsShown later = TodayNeedsShown(TodayNeedFacts(&list, keys, settings), settings, clock->Now());
+        EXPECT_EQ(later.UntilMsecs, QDateTime(QDate(2027, 1, 6), QTime(6, 0), Qt::UTC).toMSecsSinceEpoch());
+        at(later.UntilMsecs - 1);
+        EXPECT_EQ(std::pair(later.Rows, later.Count), direct());
+        at(later.UntilMsecs);
+        EXPECT_NE(std::pair(later.Rows, later.Count), direct());
+    }
+}
+
 TEST(TodayNeeds, RowTargetsFollowTheKind)
 {
     EXPECT_EQ(NeedGo(THealthKind::hkDisk), TTodayGo::tgDisk);
@@ -611,6 +669,31 @@ TEST_F(TodayPageTest, CardsAndRowsOpenTheComputersPageAfterTheClick)
     // The list is rebuilt before the queued call runs: the call still carries its row.
     page.FillNeedsTable();
     ASSERT_TRUE(WaitUntil([&] { return form.Tabs()->currentIndex() == piComputers; }));
+}
+
+// A card's or a row's click sets a chip on the Computers page: every list the window
+// prepares comes with the values of those chips' kinds made, beside the active chips' own.
+TEST_F(TodayPageTest, EveryListBringsTheValuesOfTheChipsThatCardsAndRowsSet)
+{
+    TMainForm form;
+    ASSERT_TRUE(WaitUntil([] { return ComputerStore().HasData(); }));
+    form.Settings().Filters = {
+        FilterChipText({TFilterKind::fkCustomer, QStringLiteral("Berg Bygg AS"), true, TChipMatch::cmGroup}),
+        FilterChipText({TFilterKind::fkStatus, QStringLiteral("online"), true, TChipMatch::cmGroup})};
+    const QList<TFilterKind> kinds = TMainFormTestAccess::Snapshot(form).ChipKinds;
+    int set = 0;
+    for (int go = 0; go < TodayGoCount; ++go) {
+        TFilterChip chip;
+        if (!TodayGoChip(TTodayGo(go), chip))
+            continue;
+        ++set;
+        EXPECT_TRUE(kinds.contains(chip.Kind)) << go;
+    }
+    EXPECT_GT(set, 0);
+    EXPECT_TRUE(kinds.contains(TFilterKind::fkCustomer));
+    EXPECT_EQ(kinds.count(TFilterKind::fkStatus), 1);
+    // Kinds that no card, row or active chip sets are left to the chip that asks for them.
+    EXPECT_FALSE(kinds.contains(TFilterKind::fkCpu));
 }
 
 TEST_F(TodayPageTest, CardAreaFitsItsWidthAndAListIsReadWhenNoneIsLoaded)
