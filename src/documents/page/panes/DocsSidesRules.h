@@ -90,6 +90,18 @@ struct TSortPlace {
     int Width = 0;
     int PerRow = 4;
 };
-TSortPlace PlaceSortButtons(double beside, double whole, int least);
+TSortPlace PlaceSortButtons(double beside, double whole, int least, double titleLeast = kListTitleLeast);
+
+// Where the list's title stands. beside and whole as above; title: the width the whole
+// title needs (units); sortLeast: the sort buttons' least width, 0 where none are shown.
+// The sort buttons stand beside the title while it shows whole beside them, else in their
+// own row under it; where the title does not show whole even beside the other buttons
+// alone, it takes a row of its own above them, and the sort buttons join the buttons' row
+// where they fit there (else their own row, as above).
+struct THeaderPlace {
+    bool TitleAbove = false;
+    TSortPlace Sort;
+};
+THeaderPlace PlaceListHeader(double beside, double whole, double title, int sortLeast);
 
 }  // namespace pelidor
