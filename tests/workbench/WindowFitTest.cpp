@@ -740,6 +740,15 @@ QStringList DocsLayoutFaults(TDocsPage& page, bool roomy, bool sortRoom, bool ti
     return faults;
 }
 
+// Whether the widget stands in a page that scrolls (which shows the rest of it).
+bool Scrolled(const QWidget* widget)
+{
+    for (const QWidget* up = widget->parentWidget(); up; up = up->parentWidget())
+        if (qobject_cast<const QAbstractScrollArea*>(up))
+            return true;
+    return false;
+}
+
 // The window's status line cut with "...".
 QStringList StatusLineFaults(TMainForm& form)
 {
@@ -768,7 +777,8 @@ QStringList SortButtonFaults(TDocsPage& page)
             faults << QStringLiteral("the sort button %1 is hidden").arg(caption);
         else if (button->text() != caption)
             faults << QStringLiteral("the sort button %1 reads %2").arg(caption, button->text());
-        else if (!ui.Mid->rect().contains(at) || button->visibleRegion().boundingRect() != button->rect())
+        else if (!ui.Mid->rect().contains(at) || !button->parentWidget()->rect().contains(button->geometry()) ||
+                 (!Scrolled(button) && button->visibleRegion().boundingRect() != button->rect()))
             faults << QStringLiteral("the sort button %1 is cut off").arg(caption);
         for (const QWidget* other : {static_cast<QWidget*>(ui.ListTitle), static_cast<QWidget*>(ui.ViewBtn),
                                      static_cast<QWidget*>(ui.PreviewBtn), static_cast<QWidget*>(ui.TileMinus),
