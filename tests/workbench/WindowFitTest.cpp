@@ -678,11 +678,11 @@ void PutDocuments(const QString& config, const QString& folder)
 }
 
 // What a person sees wrong in the Documents page's layout: a side column gone without its
-// handle, a pane the Preview button says is shown but is not, the list's title cut (at
-// least its first word where titleLeast is 0), the search box's hint cut, the sort buttons
-// missing beside a search; at 1200 x 760 the list the widest column with at least 45 % of
-// the page and the long name, its date and its size whole.
-QStringList DocsLayoutFaults(TDocsPage& page, bool roomy, bool sortRoom, bool titleWhole = true)
+// handle, a pane the Preview button says is shown but is not, the list's title cut, the
+// search box's hint cut, the sort buttons missing beside a search; at 1200 x 760 the list
+// the widest column with at least 45 % of the page and the long name, its date and its size
+// whole.
+QStringList DocsLayoutFaults(TDocsPage& page, bool roomy, bool sortRoom)
 {
     QStringList faults;
     const TDocsControls& ui = page.Ui();
@@ -699,7 +699,7 @@ QStringList DocsLayoutFaults(TDocsPage& page, bool roomy, bool sortRoom, bool ti
         faults << QStringLiteral("the Preview button says the pane is shown, but it is not");
     const QString title = page.ListTitle();
     const QString shownTitle = ui.ListTitle->text();
-    if (titleWhole ? shownTitle != title : !shownTitle.startsWith(title.section(QLatin1Char(' '), 0, 0)))
+    if (shownTitle != title)
         faults << QStringLiteral("the list's title reads ") + shownTitle;
     QLineEdit* search = ui.SearchBox;
     if (search->text().isEmpty() && search->width() < PlaceholderTextWidth(search))

@@ -1,6 +1,7 @@
 #pragma once
 // The rules of the Documents page's preview pane and side columns, without widgets: what
-// the preview shows for a row of the main list, and how wide the sort buttons are.
+// the preview shows for a row of the main list, how wide the sort buttons are and where
+// they and the list's title stand.
 // The columns' own widths are FitSideWidths (DocsPageRules.h).
 
 #include <QString>
