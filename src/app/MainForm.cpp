@@ -865,6 +865,7 @@ void TMainForm::UpdateVersionLabel()
     FState->FVersionLabel->setText(text);
     FState->FVersionLabel->setToolTip(VersionLabelHint(FState->FFilesInfo));
     FState->FVersionLabel->setFixedWidth(int(MeasureTextWidth(text, 8, 120, false)));
+    FitStatusRow();
 }
 
 void TMainForm::ShowStatus(const QString& text, bool isError)
@@ -873,10 +874,25 @@ void TMainForm::ShowStatus(const QString& text, bool isError)
         return;
     FState->FStatus->setText(text);
     SetLabelColor(FState->FStatus, isError ? ThemeBadColor() : ThemeMutedTextColor());
-    // An error is to be read: while it shows, the files and version line gives it its room
-    // (in a small window that line leaves a message some fifteen characters).
-    if (FState->FVersionLabel)
-        FState->FVersionLabel->setVisible(!isError);
+    FState->FStatusError = isError;
+    FitStatusRow();
+}
+
+// An error is to be read, and so is a message that the files and version line would cut:
+// while it shows, that line gives it its room (in a small window that line leaves a message
+// some fifteen characters).
+void TMainForm::FitStatusRow()
+{
+    QLabel* status = FState->FStatus;
+    QLabel* version = FState->FVersionLabel;
+    if (!status || !version)
+        return;
+    const QMargins margins = status->contentsMargins();
+    const int need = status->fontMetrics().horizontalAdvance(status->text()) + margins.left() + margins.right();
+    const int beside = status->width() - (version->isHidden() ? version->width() : 0);
+    const bool shown = !FState->FStatusError && need <= beside;
+    if (version->isHidden() == shown)
+        version->setVisible(shown);
 }
 
 QString TMainForm::StatusText() const

@@ -356,6 +356,7 @@ private:
     void FormShow();
     void FormActivate();
     void UpdateVersionLabel();
+    void FitStatusRow();
     // An upward hook of TMainFormParts, when it is filled.
     void RunPart(const std::function<void(TPageWindow&)>& part);
     // The tray's part of the window's destruction, before the shell goes.

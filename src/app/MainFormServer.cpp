@@ -149,6 +149,8 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
         QMetaObject::invokeMethod(this, [this] { ConnLabelClick(); }, Qt::QueuedConnection);
         return true;
     }
+    if (watched == FState->FStatus && event->type() == QEvent::Resize)
+        FitStatusRow();
     if (watched == FState->FStatus && event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
         QMetaObject::invokeMethod(this, [this] { StatusClick(); }, Qt::QueuedConnection);

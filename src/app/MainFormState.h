@@ -38,6 +38,7 @@ struct TMainFormState {
     std::unique_ptr<TAppSettings> FSettings;
     QTabWidget* FTabs = nullptr;
     QLabel* FStatus = nullptr;
+    bool FStatusError = false;  // the status line shows an error
     QList<QPushButton*> FMenuButtons;
     QWidget* FMenuPanel = nullptr;
     bool FModalDialog = false;

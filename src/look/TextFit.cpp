@@ -7,11 +7,13 @@
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStyleOptionFrame>
 #include <cmath>
 
 namespace pelidor {
@@ -145,6 +147,19 @@ void FitWrappedHeight(QLabel* label, int minimum)
     else
         fitter = new TWrapFitter(label, minimum);
     fitter->Fit();
+}
+
+int PlaceholderTextWidth(const QLineEdit* edit)
+{
+    QStyleOptionFrame option;
+    option.initFrom(edit);
+    option.rect = edit->rect();
+    option.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
+    const QRect contents = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit);
+    const QMargins text = edit->textMargins();
+    // The box draws its text 2 in from each side of that room.
+    const int room = contents.width() - text.left() - text.right() - 4;
+    return edit->width() - room + int(std::ceil(QFontMetricsF(edit->font()).horizontalAdvance(edit->placeholderText())));
 }
 
 int ButtonTextWidth(QAbstractButton* button)

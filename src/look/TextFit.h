@@ -8,6 +8,7 @@
 
 class QAbstractButton;
 class QLabel;
+class QLineEdit;
 class QWidget;
 
 namespace pelidor {
@@ -23,6 +24,9 @@ void FitWrappedHeight(QLabel* label, int minimum);
 
 // The width a button's caption needs with the style's padding and frame.
 int ButtonTextWidth(QAbstractButton* button);
+// The width a line edit needs to show its whole placeholder text, with its frame, its
+// style's padding and its text margins (pixels at the zoom shown).
+int PlaceholderTextWidth(const QLineEdit* edit);
 // Grows every button with a caption and a fixed width under root (root included) to
 // the width its caption needs; buttons sized by their layouts are left to them.
 // Returns how many grew.

@@ -5,7 +5,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFontMetrics>
+#include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -159,6 +161,30 @@ TEST(TextFit, ACutLabelEndsInAnEllipsisAndShowsTheWholeTextAsItsHint)
     label.setText(kLongText);
     label.grab();
     EXPECT_EQ(label.toolTip(), QLatin1String("The last message"));
+}
+
+// A box as wide as its hint needs draws the hint as a much wider box does; a few pixels
+// less and the hint is cut. With the style's own frame and with a padded style sheet, and
+// with room kept at the right for a clear button.
+TEST(TextFit, ALineEditAsWideAsItsPlaceholderNeedsShowsItWhole)
+{
+    for (const char* sheet : {"", "QLineEdit { padding: 0 9px; border: 3px solid gray; }"}) {
+        QLineEdit edit;
+        edit.setPlaceholderText(QStringLiteral("Search documents: type part of a file or folder name"));
+        edit.setStyleSheet(QString::fromLatin1(sheet));
+        edit.setTextMargins(0, 0, 24, 0);
+        edit.ensurePolished();
+        const int need = PlaceholderTextWidth(&edit);
+        // The hint's part of the picture: from the left edge to short of the clear button's
+        // room and the right frame and padding (a cut hint ends in "..." well inside it).
+        const auto hint = [&](int width) {
+            edit.resize(width, 30);
+            return edit.grab().toImage().copy(0, 0, need - 24 - 14, 30);
+        };
+        const QImage whole = hint(need + 300);
+        EXPECT_EQ(hint(need), whole) << sheet;
+        EXPECT_NE(hint(need - 6), whole) << sheet;
+    }
 }
 
 }  // namespace

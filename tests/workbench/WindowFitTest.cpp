@@ -26,6 +26,7 @@
 #include "look/IconGlyphs.h"
 #include "look/Palette.h"
 #include "look/SettingsColumns.h"
+#include "look/TextFit.h"
 #include "look/Zoom.h"
 #include "sources/LocalBackend.h"
 #include "support/TestEnv.h"
@@ -677,10 +678,11 @@ void PutDocuments(const QString& config, const QString& folder)
 }
 
 // What a person sees wrong in the Documents page's layout: a side column gone without its
-// handle, a pane the Preview button says is shown but is not, the list's title cut to a
-// stub, the sort buttons missing beside a search; at 1200 x 760 the list the widest column
-// with at least 45 % of the page and the long name, its date and its size whole.
-QStringList DocsLayoutFaults(TDocsPage& page, bool roomy, bool sortRoom, int titleLeast = 6)
+// handle, a pane the Preview button says is shown but is not, the list's title cut, the
+// search box's hint cut, the sort buttons missing beside a search; at 1200 x 760 the list
+// the widest column with at least 45 % of the page and the long name, its date and its size
+// whole.
+QStringList DocsLayoutFaults(TDocsPage& page, bool roomy, bool sortRoom)
 {
     QStringList faults;
     const TDocsControls& ui = page.Ui();
@@ -697,8 +699,11 @@ QStringList DocsLayoutFaults(TDocsPage& page, bool roomy, bool sortRoom, int tit
         faults << QStringLiteral("the Preview button says the pane is shown, but it is not");
     const QString title = page.ListTitle();
     const QString shownTitle = ui.ListTitle->text();
-    if (shownTitle != title && shownTitle.size() < std::min<qsizetype>(title.size(), titleLeast))
+    if (shownTitle != title)
         faults << QStringLiteral("the list's title reads ") + shownTitle;
+    QLineEdit* search = ui.SearchBox;
+    if (search->text().isEmpty() && search->width() < PlaceholderTextWidth(search))
+        faults << QStringLiteral("the search box's hint is cut (%1 of %2 px)").arg(search->width()).arg(PlaceholderTextWidth(search));
     if (sortRoom && page.ListTitle().startsWith(QLatin1String("Matches")) && !page.Ui().SortBox->isVisible())
         faults << QStringLiteral("no sort buttons beside the search");
     if (!roomy)
@@ -735,6 +740,25 @@ QStringList DocsLayoutFaults(TDocsPage& page, bool roomy, bool sortRoom, int tit
     return faults;
 }
 
+// Whether the widget stands in a page that scrolls (which shows the rest of it).
+bool Scrolled(const QWidget* widget)
+{
+    for (const QWidget* up = widget->parentWidget(); up; up = up->parentWidget())
+        if (qobject_cast<const QAbstractScrollArea*>(up))
+            return true;
+    return false;
+}
+
+// The window's status line cut with "...".
+QStringList StatusLineFaults(TMainForm& form)
+{
+    auto* status = form.findChild<QLabel*>(QStringLiteral("StatusText"));
+    if (!status || !status->isVisible() ||
+        status->fontMetrics().horizontalAdvance(status->text()) <= status->contentsRect().width())
+        return {};
+    return {QStringLiteral("the status line is cut: ") + status->text()};
+}
+
 // The sort buttons of a listing that has them (a search, a folder's files): all four shown
 // with their whole captions, inside the list's column and clear of its title row's title
 // and other buttons; the title beside them shows at least its first word.
@@ -753,7 +777,8 @@ QStringList SortButtonFaults(TDocsPage& page)
             faults << QStringLiteral("the sort button %1 is hidden").arg(caption);
         else if (button->text() != caption)
             faults << QStringLiteral("the sort button %1 reads %2").arg(caption, button->text());
-        else if (!ui.Mid->rect().contains(at) || button->visibleRegion().boundingRect() != button->rect())
+        else if (!ui.Mid->rect().contains(at) || !button->parentWidget()->rect().contains(button->geometry()) ||
+                 (!Scrolled(button) && button->visibleRegion().boundingRect() != button->rect()))
             faults << QStringLiteral("the sort button %1 is cut off").arg(caption);
         for (const QWidget* other : {static_cast<QWidget*>(ui.ListTitle), static_cast<QWidget*>(ui.ViewBtn),
                                      static_cast<QWidget*>(ui.PreviewBtn), static_cast<QWidget*>(ui.TileMinus),
@@ -807,13 +832,11 @@ TEST_F(WindowFitTest, TheDocumentsPageKeepsTheListsRoomAndFoldsItsSideColumnsInE
                     WaitUntil([] { return false; }, 30);
                     const std::string state = at + " " + name + " in " + ViewText(view).toStdString();
                     // A loaded machine brings the page's later fitting late: a fault that lasts counts.
-                    // (Zoomed in, the header's buttons take much of the width a title needs: at
-                    // 150 % its first word, at 200 % what is left.)
-                    const int titleLeast = !*size.Zoom ? 6 : QByteArray(size.Zoom) == "Zoom=150\n" ? 5 : 0;
                     const bool sorted = QLatin1String(name) == QLatin1String("search") ||
                                         QLatin1String(name) == QLatin1String("tree folder");
                     const auto faults = [&] {
-                        return CutTexts(&form) + DocsLayoutFaults(*page, roomy, roomy && view == dvDetails, titleLeast) +
+                        return CutTexts(&form) + DocsLayoutFaults(*page, roomy, roomy && view == dvDetails) +
+                               StatusLineFaults(form) +
                                (sorted ? SortButtonFaults(*page) : QStringList());
                     };
                     WaitUntil([&] { return faults().isEmpty(); }, 2000);

@@ -24,6 +24,7 @@ struct TDocsControls {
     // The toolbar and its search box.
     QWidget* Toolbar = nullptr;
     QLineEdit* SearchBox = nullptr;
+    QWidget* ToolButtons = nullptr;  // "?", Browse and Refresh folders, beside or under the search box
     QPushButton* ReindexBtn = nullptr;
     QPushButton* BrowseBtn = nullptr;
     QLabel* Info = nullptr;
@@ -49,6 +50,7 @@ struct TDocsControls {
     QWidget* FavSide = nullptr;
     QWidget* Mid = nullptr;
     QWidget* ListRow = nullptr;
+    QWidget* TitleRow = nullptr;  // the list's title alone, where the buttons beside it would cut it
     QSplitter* Body = nullptr;
     QSplitter* CollSplit = nullptr;
     QSplitter* MidSplit = nullptr;

@@ -260,6 +260,7 @@ private:
     int ListLeast() const;
     void RemeasureLists();
     void BuildToolbar(QVBoxLayout* outer);
+    void FitToolbar();
     QWidget* BuildPlacesSide();
     QWidget* BuildFavoritesSide();
     QWidget* BuildMiddle();
@@ -286,6 +287,7 @@ private:
     void FitSortButtons();
     void GridSortButtons();
     void PutSortButtons(bool ownRow, int perRow);
+    void PutListTitle(bool above);
     void WatchSplitters();
 
     TPageHost FHost;
@@ -331,6 +333,8 @@ private:
     bool FOpenWhenFilled = false;
 
     int FToolbarBottom = 4;
+    int FToolbarHeight = 34;     // units, with the buttons beside the search box
+    int FToolbarSecondRow = 32;  // units the buttons' own row adds under it
     int FColumnsLeast = -1;      // as the row of columns last announced it
     int FKeptColumn = -1;        // the side column the user brought back last (TSideColumnIndex)
     bool FListTileRoom = true;   // the list's column has room for its tile-size buttons

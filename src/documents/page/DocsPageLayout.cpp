@@ -8,6 +8,7 @@
 #include "look/Grip.h"
 #include "look/InterfaceFonts.h"
 #include "look/SearchHelp.h"
+#include "look/TextFit.h"
 #include "look/Zoom.h"
 #include "checklists/ChecklistView.h"
 #include "documents/page/collections/DocsAskBar.h"
@@ -26,6 +27,7 @@
 #include "documents/page/thumbs/DocsTilePictures.h"
 #include "documents/page/tree/DocsBrowsing.h"
 
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QSplitter>
@@ -138,8 +140,12 @@ void TDocsPage::BuildControls()
     TypeChips().BuildTypeRow();
     outer->addWidget(FUi.TypeRow);
 
+    // The line of what was read and when wraps where the page is narrow.
     FUi.Info = MakeLabel(this, QString(), 12, ThemeMutedTextColor(), false);
-    FUi.Info->setFixedHeight(20);
+    FUi.Info->setMinimumHeight(20);
+    FUi.Info->setMaximumHeight(QWIDGETSIZE_MAX);
+    FUi.Info->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    static_cast<TFitLabel*>(FUi.Info)->SetWraps(true);
     outer->addWidget(FUi.Info);
     outer->addSpacing(6);
 
@@ -194,11 +200,17 @@ void TDocsPage::BuildControls()
         marker->hide();
     }
 
-    connect(&UiFontsBroadcaster(), &TUiFontsBroadcaster::UiFontsChangedMessage, this, [this] { RemeasureLists(); });
+    connect(&UiFontsBroadcaster(), &TUiFontsBroadcaster::UiFontsChangedMessage, this, [this] {
+        RemeasureLists();
+        FitToolbar();
+    });
     connect(&ZoomBroadcaster(), &TZoomBroadcaster::ZoomChanged, this, [this] {
         RemeasureLists();
         FitSidesSafely();
-        Later([this] { FitSidesSafely(); });  // once the page's parts have their new sizes
+        Later([this] {  // once the page's parts have their new sizes
+            FitSidesSafely();
+            FitToolbar();
+        });
     });
 
     Pointer().HookPointer();
@@ -232,7 +244,15 @@ void TDocsPage::BuildToolbar(QVBoxLayout* outer)
 {
     FUi.Toolbar = new QWidget(this);
     FUi.Toolbar->setObjectName(QStringLiteral("DocsToolbar"));
-    auto* row = Bare(new QHBoxLayout(FUi.Toolbar));
+    // The search box, and beside it (or, where that would cut the box's text, under it at
+    // the right) the box of the buttons: FitToolbar places them.
+    auto* grid = new QGridLayout(FUi.Toolbar);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(0);
+    grid->setColumnStretch(0, 1);
+    FUi.ToolButtons = new QWidget(FUi.Toolbar);
+    FUi.ToolButtons->setObjectName(QStringLiteral("DocsToolButtons"));
+    auto* row = Bare(new QHBoxLayout(FUi.ToolButtons));
     FUi.SearchBox = new QLineEdit(FUi.Toolbar);
     FUi.SearchBox->setObjectName(QStringLiteral("DocsSearch"));
     FUi.SearchBox->setPlaceholderText(QStringLiteral("Search documents: type part of a file or folder name"));
@@ -264,10 +284,11 @@ void TDocsPage::BuildToolbar(QVBoxLayout* outer)
         auto* box = new QVBoxLayout;
         box->setContentsMargins(0, 10, 0, 10);
         box->addWidget(FUi.SearchBox);
-        row->addLayout(box, 1);
+        grid->addLayout(box, 0, 0);
     } else {
-        row->addWidget(FUi.SearchBox, 1);
+        grid->addWidget(FUi.SearchBox, 0, 0);
     }
+    grid->addWidget(FUi.ToolButtons, 0, 1);
     row->addSpacing(4);
     row->addWidget(help);
     row->addSpacing(4);
@@ -278,7 +299,7 @@ void TDocsPage::BuildToolbar(QVBoxLayout* outer)
     int bottom = 4;
     if (gloss) {
         height = 58;
-        row->setContentsMargins(6, 4, 6, 4);
+        grid->setContentsMargins(6, 4, 6, 4);
         FUi.Toolbar->setToolTip(QStringLiteral("Search your documents"));
         FUi.BrowseBtn->setFixedWidth(int(MeasureTextWidth(FUi.BrowseBtn->text(), 22, 72, false)));
         FUi.ReindexBtn->setFixedWidth(int(MeasureTextWidth(FUi.ReindexBtn->text(), 22, 96, false)));
@@ -297,9 +318,37 @@ void TDocsPage::BuildToolbar(QVBoxLayout* outer)
         FluentCard(FUi.Toolbar, 7);
     }
     FUi.Toolbar->setFixedHeight(height);
+    FToolbarHeight = height;
+    FToolbarSecondRow = gloss ? 50 : 32;  // the tall tool buttons, or a row of plain buttons
+    FUi.Toolbar->installEventFilter(this);
     outer->addWidget(FUi.Toolbar);
     outer->addSpacing(bottom);
     FToolbarBottom = bottom;
+}
+
+// The search box keeps the width that shows its whole text (the hint of what to type, or
+// what was typed): where the buttons beside it would leave it less, they take a row of their
+// own under it, at the right, and the toolbar grows by that row.
+void TDocsPage::FitToolbar()
+{
+    auto* grid = qobject_cast<QGridLayout*>(FUi.Toolbar ? FUi.Toolbar->layout() : nullptr);
+    if (!grid || !FUi.ToolButtons)
+        return;
+    const QMargins margins = grid->contentsMargins();
+    const int room = FUi.Toolbar->width() - margins.left() - margins.right() - FUi.ToolButtons->sizeHint().width();
+    const bool under = room < PlaceholderTextWidth(FUi.SearchBox);
+    const int at = grid->indexOf(FUi.ToolButtons);
+    int row = 0, column = 0, rows = 0, columns = 0;
+    grid->getItemPosition(at, &row, &column, &rows, &columns);
+    if ((row == 1) == under)
+        return;
+    grid->removeWidget(FUi.ToolButtons);
+    if (under)
+        grid->addWidget(FUi.ToolButtons, 1, 0, Qt::AlignRight);
+    else
+        grid->addWidget(FUi.ToolButtons, 0, 1);
+    const int height = FToolbarHeight + (under ? FToolbarSecondRow : 0);
+    SetSizeUnits(FUi.Toolbar, 0, height, QWIDGETSIZE_MAX, height);
 }
 
 QWidget* TDocsPage::BuildTreeColumn()
@@ -438,9 +487,18 @@ QWidget* TDocsPage::BuildMiddle()
     FUi.Mid->setMinimumWidth(1);  // its buttons give way inside it, never over the other columns
     QWidget* mid = FUi.Mid;
     auto* column = Bare(new QVBoxLayout(mid));
+    // Where the buttons beside it would cut the title, it stands in a row of its own above
+    // them (FitSortButtons moves it).
+    FUi.TitleRow = new QWidget(mid);
+    Bare(new QHBoxLayout(FUi.TitleRow));
+    FUi.TitleRow->setMinimumHeight(28);
+    FUi.TitleRow->setObjectName(QStringLiteral("ListTitleRow"));
+    FUi.TitleRow->hide();
+    column->addWidget(FUi.TitleRow);
     QHBoxLayout* head = nullptr;
     FUi.ListRow = HeaderRow(mid, 28, head);
     FUi.ListTitle = HeaderLabel(FUi.ListRow, QStringLiteral("Recent"));
+    static_cast<TFitLabel*>(FUi.ListTitle)->OnChanged = [this] { FitSortButtons(); };
     head->addWidget(FUi.ListTitle, 1);
     FUi.CollSortBtn = MakeButton(FUi.ListRow, QStringLiteral("Sort \u25BE"),
                               QStringLiteral("Sorts the collection A to Z, Z to A, by date or by size, and keeps the "
@@ -544,6 +602,8 @@ bool TDocsPage::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == FUi.Body && event->type() == QEvent::Resize)
         FitSidesSafely();
+    else if (watched == FUi.Toolbar && event->type() == QEvent::Resize)
+        FitToolbar();
     else if ((watched == FUi.ListRow || watched == FUi.ViewBtn || watched == FUi.PreviewBtn ||
               watched == FUi.CollSortBtn || watched == FUi.TileMinus) &&
              (event->type() == QEvent::Resize || event->type() == QEvent::ShowToParent ||

@@ -26,16 +26,37 @@ inline QString Stored(const QString& key)
 }
 
 // A label that shows as much of its text as fits, with an ellipsis, and the whole text as
-// its hint when it is cut.
+// its hint when it is cut; or, set to wrap, all of it on as many lines as it needs.
 class TFitLabel final : public QLabel {
 public:
     TFitLabel(const QString& text, QWidget* parent) : QLabel(parent) { SetFullText(text); }
     void SetFullText(const QString& text)
     {
+        const bool changed = text != FText;
         FText = text;
         Fit();
+        if (changed && OnChanged)
+            OnChanged();
     }
     QString FullText() const { return FText; }
+    // The width the whole text needs (pixels), with the label's margins.
+    int FullWidth() const
+    {
+        const QMargins margins = contentsMargins();
+        return fontMetrics().horizontalAdvance(FText) + margins.left() + margins.right();
+    }
+    // Wraps the text onto as many lines as it needs instead of cutting it (its layout gives
+    // it the height of its lines), or shows it on one line again.
+    void SetWraps(bool wraps)
+    {
+        if (wraps == wordWrap())
+            return;
+        setWordWrap(wraps);
+        Fit();
+        updateGeometry();
+    }
+    // Called after a new text was set (a row that holds the label may fit it again).
+    std::function<void()> OnChanged;
 
 protected:
     void resizeEvent(QResizeEvent* event) override
@@ -53,6 +74,11 @@ protected:
 private:
     void Fit()
     {
+        if (wordWrap()) {
+            setText(FText);
+            setToolTip(QString());
+            return;
+        }
         const QString shown = fontMetrics().elidedText(FText, Qt::ElideRight, std::max(0, contentsRect().width()));
         setText(shown);
         setToolTip(shown == FText ? QString() : FText);

@@ -141,6 +141,38 @@ TEST(DocsSidesRules, TheSortButtonsMoveUnderTheTitleRatherThanCutItOrTheirCaptio
     }
 }
 
+// The title shows whole beside the buttons where it can; else the sort buttons go under it
+// first, and where even the other buttons would cut it, it takes a row of its own above them.
+TEST(DocsSidesRules, TheListsTitleTakesARowOfItsOwnRatherThanBeCut)
+{
+    struct Case {
+        double Beside, Title;
+        int SortLeast;
+        bool TitleAbove, SortOwnRow;
+    };
+    const Case cases[] = {
+        {300, 120, 0, false, false},           // no sort buttons: the title fits beside the others
+        {300, 300, 0, false, false},           // just
+        {300, 301, 0, true, false},            // one unit more: a row of its own
+        {120 + 4 * 66, 120, 64, false, false}, // title and sort buttons side by side
+        {100 + 4 * 66, 60, 64, false, false},  // a short title keeps 100 beside them, as before
+        {119 + 4 * 66, 120, 64, false, true},  // the sort buttons go under a title that fits beside the rest
+        {119, 120, 64, true, true},            // nothing fits beside the title: it stands above...
+        {4 * 66 + 10, 400, 64, true, false},   // ... and the sort buttons join the buttons' row where they fit
+    };
+    for (const Case& c : cases) {
+        const THeaderPlace place = PlaceListHeader(c.Beside, 600, c.Title, c.SortLeast);
+        const std::string at = std::to_string(c.Beside) + " title " + std::to_string(c.Title);
+        EXPECT_EQ(place.TitleAbove, c.TitleAbove) << at;
+        if (c.SortLeast > 0) {
+            EXPECT_EQ(place.Sort.OwnRow, c.SortOwnRow) << at;
+            // Beside the title, the sort buttons leave it its whole width.
+            if (!place.TitleAbove && !place.Sort.OwnRow)
+                EXPECT_GE(c.Beside - place.Sort.PerRow * (place.Sort.Width + 2), c.Title) << at;
+        }
+    }
+}
+
 class DocsSidesTest : public DocsPageFixture {
 protected:
     static QString Stored(const char* key)

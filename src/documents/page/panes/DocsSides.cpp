@@ -296,18 +296,34 @@ void TDocsPage::PutSortButtons(bool ownRow, int perRow)
     }
 }
 
+// Moves the list's title into the row of its own above the buttons, where it wraps onto a
+// second line rather than be cut, or back beside them.
+void TDocsPage::PutListTitle(bool above)
+{
+    auto* row = static_cast<QHBoxLayout*>(FUi.ListRow->layout());
+    auto* own = static_cast<QHBoxLayout*>(FUi.TitleRow->layout());
+    FUi.TitleRow->setVisible(above);
+    static_cast<TFitLabel*>(FUi.ListTitle)->SetWraps(above);
+    if (above == (own->indexOf(FUi.ListTitle) >= 0))
+        return;
+    if (above) {
+        row->removeWidget(FUi.ListTitle);
+        row->insertStretch(0, 1);  // the buttons stay at the right
+        own->addWidget(FUi.ListTitle, 1);
+    } else {
+        own->removeWidget(FUi.ListTitle);
+        delete row->takeAt(0);
+        row->insertWidget(0, FUi.ListTitle, 1);
+    }
+}
+
 void TDocsPage::FitSortButtons()
 {
-    if (!FUi.ListRow || !FUi.SortRow || FUi.SortBtns.size() != 4)
+    if (!FUi.ListRow || !FUi.SortRow || !FUi.TitleRow || FUi.SortBtns.size() != 4)
         return;
     try {
-        if (!FSortWanted) {
-            FUi.SortBox->setVisible(false);
-            FUi.SortRow->setVisible(false);
-            return;
-        }
         if (!FUi.ListRow->isVisible()) {
-            FUi.SortBox->setVisible(true);
+            FUi.SortBox->setVisible(FSortWanted);
             return;
         }
         const double zoom = ContentZoomScale();
@@ -319,6 +335,13 @@ void TDocsPage::FitSortButtons()
                                static_cast<QWidget*>(FUi.CollSortBtn)})
             if (other && !other->isHidden())
                 beside -= other->width() / zoom + 6;
+        const double title = static_cast<TFitLabel*>(FUi.ListTitle)->FullWidth() / zoom;
+        if (!FSortWanted) {
+            FUi.SortBox->setVisible(false);
+            FUi.SortRow->setVisible(false);
+            PutListTitle(PlaceListHeader(beside, whole, title, 0).TitleAbove);
+            return;
+        }
         // The width the captions need: "Best match", or "Name", "Date" or "Size" with its arrow.
         double need = 0;
         for (int i = 0; i < 4; ++i) {
@@ -328,7 +351,9 @@ void TDocsPage::FitSortButtons()
             const QString caption = SortKeys()[i].Caption + (i > 0 ? QStringLiteral(" \u2193") : QString());
             need = std::max(need, (padding + metrics.horizontalAdvance(caption)) / zoom);
         }
-        const TSortPlace place = PlaceSortButtons(beside, whole, std::max(64, int(std::ceil(need))));
+        const THeaderPlace header = PlaceListHeader(beside, whole, title, std::max(64, int(std::ceil(need))));
+        const TSortPlace& place = header.Sort;
+        PutListTitle(header.TitleAbove);
         PutSortButtons(place.OwnRow, place.PerRow);
         const auto fix = [](QWidget* widget, int units) {
             SetSizeUnits(widget, units, MinimumSizeUnits(widget).height(), units, MaximumSizeUnits(widget).height());

@@ -76,15 +76,30 @@ int SortButtonWidth(double left, int least, double titleLeast)
     return std::min(width, int(std::floor((left - titleLeast) / 4)) - 2);
 }
 
-TSortPlace PlaceSortButtons(double beside, double whole, int least)
+TSortPlace PlaceSortButtons(double beside, double whole, int least, double titleLeast)
 {
     TSortPlace place;
-    place.Width = SortButtonWidth(beside, least, kListTitleLeast);
+    place.Width = SortButtonWidth(beside, least, titleLeast);
     if (place.Width >= least)
         return place;
     place.OwnRow = true;
     place.PerRow = whole >= 4 * (least + 2) ? 4 : 2;
     place.Width = std::clamp(int(std::floor(whole / place.PerRow)) - 2, least, std::max(94, least));
+    return place;
+}
+
+THeaderPlace PlaceListHeader(double beside, double whole, double title, int sortLeast)
+{
+    THeaderPlace place;
+    if (sortLeast <= 0) {
+        place.TitleAbove = beside < title;
+        return place;
+    }
+    place.Sort = PlaceSortButtons(beside, whole, sortLeast, std::max(kListTitleLeast, title));
+    if (!place.Sort.OwnRow || beside >= title)
+        return place;
+    place.TitleAbove = true;
+    place.Sort = PlaceSortButtons(beside, whole, sortLeast, 0);
     return place;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The rules of the Documents page's preview pane and side columns, without widgets: what
-// the preview shows for a row of the main list, and how wide the sort buttons are.
+// the preview shows for a row of the main list, how wide the sort buttons are and where
+// they and the list's title stand.
 // The columns' own widths are FitSideWidths (DocsPageRules.h).
 
 #include <QString>
@@ -90,6 +91,18 @@ struct TSortPlace {
     int Width = 0;
     int PerRow = 4;
 };
-TSortPlace PlaceSortButtons(double beside, double whole, int least);
+TSortPlace PlaceSortButtons(double beside, double whole, int least, double titleLeast = kListTitleLeast);
+
+// Where the list's title stands. beside and whole as above; title: the width the whole
+// title needs (units); sortLeast: the sort buttons' least width, 0 where none are shown.
+// The sort buttons stand beside the title while it shows whole beside them, else in their
+// own row under it; where the title does not show whole even beside the other buttons
+// alone, it takes a row of its own above them, and the sort buttons join the buttons' row
+// where they fit there (else their own row, as above).
+struct THeaderPlace {
+    bool TitleAbove = false;
+    TSortPlace Sort;
+};
+THeaderPlace PlaceListHeader(double beside, double whole, double title, int sortLeast);
 
 }  // namespace pelidor
