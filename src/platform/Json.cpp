@@ -982,18 +982,15 @@ QString TextKeepingNameBytes(const char* str, size_t length)
 // time takes only a free entry, and its hash is noted; a text met again (its hash noted)
 // replaces the entry of its set that was used less recently. So the texts that repeat stay
 // while the many met once (a host name, a serial) pass through without pushing them out.
-// An entry points at its bytes in the text being read, which the reader leaves as they are
-// once it has handed them over (it reads in place and writes only at and after the string
-// it is at), so the cache lives for one parse only.
+// It lives for one parse only.
 template <typename T>
 class ShortCache {
 public:
     static constexpr size_t kShort = 64;  // longer texts are converted every time
 
-    // About one set per 2 KB of text read, at least 32 and at most 8,192 sets, and eight
-    // noted hashes per set.
+    // 1,024 sets for a text of 64 KB or more, else 32; eight noted hashes per entry.
     explicit ShortCache(size_t inputSize)
-        : FSetMask(SetsFor(inputSize) - 1), FEntries(2 * (FSetMask + 1)), FMet(8 * (FSetMask + 1))
+        : FSetMask(inputSize >= 64 * 1024 ? 1023 : 31), FEntries(2 * (FSetMask + 1)), FMet(16 * (FSetMask + 1))
     {
     }
 
@@ -1008,7 +1005,7 @@ public:
         Entry* set = &FEntries[2 * (hash & FSetMask)];
         for (int way = 0; way < 2; ++way) {
             Entry& entry = set[way];
-            if (entry.Bytes && entry.Hash == hash && entry.Length == length
+            if (entry.Used && entry.Hash == hash && entry.Length == length
                 && std::memcmp(entry.Bytes, str, length) == 0) {
                 set[0].Recent = way == 0;
                 set[1].Recent = way == 1;
@@ -1019,12 +1016,13 @@ public:
         uint32_t& met = FMet[(hash >> 16 ^ hash * 8) & (FMet.size() - 1)];
         const bool again = met == hash;
         met = hash;
-        const int way = !set[0].Bytes ? 0 : !set[1].Bytes ? 1 : !again ? -1 : set[0].Recent ? 1 : 0;
+        const int way = !set[0].Used ? 0 : !set[1].Used ? 1 : !again ? -1 : set[0].Recent ? 1 : 0;
         if (way >= 0 && keep(value)) {
             Entry& entry = set[way];
-            entry.Bytes = str;
+            entry.Used = true;
             entry.Length = uint32_t(length);
             entry.Hash = hash;
+            std::memcpy(entry.Bytes, str, length);
             entry.Value = value;
             set[way].Recent = true;
             set[1 - way].Recent = false;
@@ -1033,18 +1031,12 @@ public:
     }
 
 private:
-    static size_t SetsFor(size_t inputSize)
-    {
-        size_t sets = 32;
-        while (sets < 8192 && sets * 2048 < inputSize)
-            sets *= 2;
-        return sets;
-    }
     struct Entry {
-        const char* Bytes = nullptr;  // in the text being read
+        bool Used = false;
+        bool Recent = false;  // the way of its set used last
         uint32_t Length = 0;
         uint32_t Hash = 0;
-        bool Recent = false;  // the way of its set used last
+        char Bytes[kShort];
         T Value{};
     };
     size_t FSetMask;
