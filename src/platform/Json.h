@@ -13,10 +13,10 @@
 // once for the whole program and shared by every member of that name, and an object
 // whose names are all such names (as read, or once squeezed) shares the list of them
 // with every object of the same names in the same order, as the records of a list have;
-// such a text or list never changes and lives until the program ends. A value takes
-// 8 bytes: an integer number or a text of up to seven Latin-1 characters lies in the
-// value itself; a longer text shares its characters with the QString it came from, as
-// copies of a QString do (one with spare room after its characters is copied first).
+// such a text or list never changes and lives until the program ends. A value takes 8
+// bytes: a number written as a plain integer below 2^55, or a text of up to seven Latin-1
+// characters, lies in the value; a longer text shares its characters with the QString it
+// came from, as copies of a QString do (one with room to spare is first fitted or copied).
 //
 // Nothing here recurses: copying, destroying, comparing and writing walk the tree with
 // a stack of their own, so a document of any depth is safe. The reader refuses text
