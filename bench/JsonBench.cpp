@@ -1,11 +1,14 @@
 // Reading and writing a computer list of 20,000 records: the program's JSON document
 // next to QJsonDocument on the same bytes. Each parse round ends with the document
-// destroyed, on both sides.
+// destroyed, on both sides. The two *Heap rounds report, as bytes_per_record, the heap
+// that each document holds while it lives (glibc's count of the bytes in use).
 
 #include "platform/Json.h"
 
 #include <QJsonDocument>
 #include "BenchMain.h"
+
+#include <malloc.h>
 
 using namespace pelidor;
 
@@ -76,5 +79,38 @@ static void WriteCompactWithQJsonDocument(benchmark::State& state)
     }
 }
 BENCHMARK(WriteCompactWithQJsonDocument)->Unit(benchmark::kMillisecond);
+
+// The heap in use: the allocator's own blocks and the ones it maps for large requests.
+static double HeapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks + info.hblkhd);
+}
+
+template <typename Read>
+static void HeapPerRecord(benchmark::State& state, Read read)
+{
+    const QByteArray& sample = Sample();
+    double bytes = 0;
+    for (auto _ : state) {
+        const double before = HeapInUse();
+        auto document = read(sample);
+        bytes = HeapInUse() - before;
+        benchmark::DoNotOptimize(document);
+    }
+    state.counters["bytes_per_record"] = bytes / bench::Sized(20000);
+}
+
+static void DocumentHeap(benchmark::State& state)
+{
+    HeapPerRecord(state, [](const QByteArray& bytes) { return JsonValue::Parse(bytes); });
+}
+BENCHMARK(DocumentHeap)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+static void QJsonDocumentHeap(benchmark::State& state)
+{
+    HeapPerRecord(state, [](const QByteArray& bytes) { return QJsonDocument::fromJson(bytes); });
+}
+BENCHMARK(QJsonDocumentHeap)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 PELIDOR_BENCHMARK_MAIN()

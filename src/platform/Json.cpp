@@ -5,6 +5,7 @@
 #include <QMutex>
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -193,7 +194,7 @@ struct JsonValue::Block {
     }
 };
 
-static_assert(sizeof(JsonValue) == 16);
+static_assert(sizeof(JsonValue) == 8);
 static_assert(alignof(JsonValue) >= alignof(NameSlot));
 
 struct JsonAccess {
@@ -256,119 +257,188 @@ struct JsonAccess {
         return block;
     }
 
-    static Block* Items(const JsonValue& v) { return v.FItems; }
+    // The forms of a value's FBits (see JsonValue): a pointer in the upper six bytes, an
+    // integer in the upper seven, or up to kInline characters there, the first in the
+    // second byte.
+    static constexpr quint64 kKindBits = JsonValue::kKindBits;
+    static constexpr quint64 kPointer = JsonValue::kPointer;
+    static constexpr quint64 kFlag = JsonValue::kFlag;
+    static constexpr int kInline = JsonValue::kInlineLength;
+    static constexpr int kLengthShift = 5;
+    static constexpr int kPointerShift = 16;
+    static constexpr int kIntShift = 8;
+    // Integers kept as their value lie strictly between -kIntLimit and kIntLimit.
+    static constexpr qint64 kIntLimit = qint64(1) << 55;
 
-    // A text kept inline lies in the value's first kInlineDigits bytes.
-    static char* Digits(JsonValue& v) { return reinterpret_cast<char*>(&v); }
-    static const char* Digits(const JsonValue& v) { return reinterpret_cast<const char*>(&v); }
+    static Block* Items(const JsonValue& v) { return v.Items(); }
+    static bool IsContainer(const JsonValue& v) { return v.Kind() >= JsonKind::Array; }
+    static bool HasPointer(const JsonValue& v) { return (v.FBits & kPointer) != 0; }
+    static bool OnHeap(const JsonValue& v) { return HasPointer(v) && !IsContainer(v); }
 
-    // A text on the heap is a QString's shared data, whose characters start its data
-    // block, and the length.
-    using TextData = QTypedArrayData<char16_t>;
-    static char16_t* CharsOf(QArrayData* data)
+    static quint64 PointerBits(const void* pointer, JsonKind kind)
     {
-        return TextData::dataStart(data, alignof(TextData::AlignmentDummy));
+        const auto address = quint64(reinterpret_cast<quintptr>(pointer));
+        if (Q_UNLIKELY(address >> (64 - kPointerShift)))
+            qFatal("A JSON value cannot hold an address above 48 bits.");
+        return (address << kPointerShift) | kPointer | quint64(kind);
     }
-    static quint32 HeapLength(const JsonValue& v)
-    {
-        quint32 length;
-        std::memcpy(&length, v.FTail, sizeof length);
-        return length;
-    }
-    static QStringView HeapView(const JsonValue& v)
-    {
-        return v.FTextData ? QStringView(CharsOf(v.FTextData), qsizetype(HeapLength(v))) : QStringView();
-    }
-    static QString HeapText(const JsonValue& v)
-    {
-        if (!v.FTextData)
-            return QString();
-        v.FTextData->ref();
-        return QString(QString::DataPointer(static_cast<TextData*>(v.FTextData), CharsOf(v.FTextData),
-                                            qsizetype(HeapLength(v))));
-    }
-    // Keeps the text (a null one too) on the heap in `where`, sharing the text's data.
-    static void SetHeapText(JsonValue* where, QString text)
-    {
-        if (text.size() > qsizetype(std::numeric_limits<quint32>::max()))
-            throw EJsonError(QStringLiteral("A JSON text is too long."));
-        if (!text.isNull()) {
-            QString::DataPointer& data = text.data_ptr();
-            if (!data.d_ptr() || data.data() != CharsOf(data.d_ptr()))
-                text = QString(text.constData(), text.size());  // a literal's or a part's: a block of its own
-            where->FTextData = text.data_ptr().d_ptr();
-            where->FTextData->ref();
-        } else {
-            where->FTextData = nullptr;
-        }
-        const quint32 length = quint32(text.size());
-        std::memcpy(where->FTail, &length, sizeof length);
-        where->FAux = JsonValue::kOnHeap;
-    }
-    static void ReleaseText(JsonValue& v) noexcept
-    {
-        if (v.FTextData && !v.FTextData->deref())
-            TextData::deallocate(v.FTextData);
-    }
-
-    // A number's or string's text when it is kept inline (Latin-1), else nullptr.
-    static const char* Inline(const JsonValue& v, int* length)
-    {
-        if (v.FAux == JsonValue::kOnHeap)
-            return nullptr;
-        *length = v.FAux;
-        return Digits(v);
-    }
-    static constexpr int kInline = JsonValue::kInlineDigits;
-    static bool OnHeap(const JsonValue& v)
-    {
-        return (v.FKind == JsonKind::String || v.FKind == JsonKind::Number) && v.FAux == JsonValue::kOnHeap;
-    }
-    static bool IsContainer(const JsonValue& v) { return v.FKind >= JsonKind::Array; }
 
     // A container value over a block that the caller filled.
     static void MakeContainer(JsonValue* where, JsonKind kind, Block* block)
     {
         new (where) JsonValue();
-        where->FKind = kind;
-        where->FItems = block;
+        where->FBits = PointerBits(block, kind);
+    }
+
+    // Texts of up to kInline Latin-1 characters (numbers: ASCII) lie in the value itself.
+    static quint64 InlineBits(JsonKind kind, const char* latin1, size_t length)
+    {
+        quint64 bits = quint64(kind) | (quint64(length) << kLengthShift);
+        for (size_t i = 0; i < length; ++i)
+            bits |= quint64(uchar(latin1[i])) << (8 * (i + 1));
+        return bits;
+    }
+    static int InlineLength(const JsonValue& v) { return int((v.FBits >> kLengthShift) & 7); }
+    static void InlineChars(const JsonValue& v, char* latin1)
+    {
+        for (int i = 0; i < kInline; ++i)
+            latin1[i] = char(uchar(v.FBits >> (8 * (i + 1))));
+    }
+
+    // Numbers written as plain integers (no leading zero, no "-0") lie in the value as
+    // their value, and are written back the same.
+    static bool IsInt(const JsonValue& v)
+    {
+        return (v.FBits & (kKindBits | kPointer | kFlag)) == (quint64(JsonKind::Number) | kFlag);
+    }
+    static qint64 IntOf(const JsonValue& v) { return qint64(v.FBits) >> kIntShift; }
+    static quint64 IntBits(qint64 value)
+    {
+        return (quint64(value) << kIntShift) | quint64(JsonKind::Number) | kFlag;
+    }
+    static bool PlainInteger(const char* text, size_t length, qint64* value)
+    {
+        const bool negative = length > 0 && text[0] == '-';
+        const size_t first = negative ? 1 : 0;
+        const size_t digits = length - first;
+        if (digits == 0 || digits > 17 || (text[first] == '0' && (digits > 1 || negative)))
+            return false;
+        qint64 magnitude = 0;
+        for (size_t i = first; i < length; ++i) {
+            if (text[i] < '0' || text[i] > '9')
+                return false;
+            magnitude = magnitude * 10 + (text[i] - '0');
+        }
+        if (magnitude >= kIntLimit)
+            return false;
+        *value = negative ? -magnitude : magnitude;
+        return true;
+    }
+    // The integer's text in `digits` (room for 24); its length.
+    static int IntText(const JsonValue& v, char* digits)
+    {
+        return int(std::to_chars(digits, digits + 24, IntOf(v)).ptr - digits);
+    }
+
+    // A text on the heap is a QString's shared data, whose characters start its data block
+    // and fill it exactly, so that its capacity is the text's length; nullptr for a null
+    // text.
+    using TextData = QTypedArrayData<char16_t>;
+    static char16_t* CharsOf(QArrayData* data)
+    {
+        return TextData::dataStart(data, alignof(TextData::AlignmentDummy));
+    }
+    static TextData* HeapData(const JsonValue& v)
+    {
+        return reinterpret_cast<TextData*>(static_cast<quintptr>(v.FBits >> kPointerShift));
+    }
+    static QStringView HeapView(const JsonValue& v)
+    {
+        TextData* data = HeapData(v);
+        return data ? QStringView(CharsOf(data), data->constAllocatedCapacity()) : QStringView();
+    }
+    static QString HeapText(const JsonValue& v)
+    {
+        TextData* data = HeapData(v);
+        if (!data)
+            return QString();
+        data->ref();
+        return QString(QString::DataPointer(data, CharsOf(data), data->constAllocatedCapacity()));
+    }
+    // Keeps the text (a null one too) on the heap in `where`, sharing the text's data where
+    // it is exactly the text's.
+    static void SetHeapText(JsonValue* where, JsonKind kind, QString text)
+    {
+        if (text.isNull()) {
+            where->FBits = PointerBits(nullptr, kind);
+            return;
+        }
+        const qsizetype length = text.size();
+        QArrayData* data = text.data_ptr().d_ptr();
+        const auto exact = [&] {
+            return data && text.data_ptr().data() == CharsOf(data) && data->constAllocatedCapacity() == length;
+        };
+        if (data && text.data_ptr().data() == CharsOf(data) && data->constAllocatedCapacity() > length
+            && text.isDetached()) {
+            text.squeeze();  // a text of our own with room to spare gives it back in place
+            data = text.data_ptr().d_ptr();
+        }
+        if (exact()) {
+            data->ref();
+        } else {  // a literal's, a part's, or one shared with room to spare: a block of its own
+            QString copy(text.constData(), length);
+            data = copy.data_ptr().d_ptr();
+            if (!data || copy.data_ptr().data() != CharsOf(data))
+                throw std::bad_alloc();
+            data->alloc = length;  // the block is this copy's alone: its room is exactly the text
+            data->ref();
+        }
+        where->FBits = PointerBits(data, kind);
+    }
+    static void ReleaseText(JsonValue& v) noexcept
+    {
+        TextData* data = HeapData(v);
+        if (data && !data->deref())
+            TextData::deallocate(data);
     }
 
     static void MakeNumber(JsonValue* where, const char* text, size_t length)
     {
         new (where) JsonValue();
-        if (length <= size_t(JsonValue::kInlineDigits)) {
-            std::memcpy(Digits(*where), text, length);
-            where->FAux = static_cast<unsigned char>(length);
-        } else {
-            SetHeapText(where, QString::fromLatin1(text, qsizetype(length)));
-        }
-        where->FKind = JsonKind::Number;
+        qint64 value = 0;
+        if (PlainInteger(text, length, &value))
+            where->FBits = IntBits(value);
+        else if (length <= size_t(kInline))
+            where->FBits = InlineBits(JsonKind::Number, text, length);
+        else
+            SetHeapText(where, JsonKind::Number, QString::fromLatin1(text, qsizetype(length)));
     }
 
-    // A string of up to kInlineDigits Latin-1 characters is kept inline, any other (and
-    // a null text) in a QString; so one text has one form, which comparing relies on.
+    // A string of up to kInline Latin-1 characters is kept inline, any other (and a null
+    // text) on the heap; so one text has one form, which comparing relies on.
     static void MakeString(JsonValue* where, QString text)
     {
         new (where) JsonValue();
-        where->FKind = JsonKind::String;
         const qsizetype n = text.size();
-        bool latin1 = !text.isNull() && n <= JsonValue::kInlineDigits;
+        bool latin1 = !text.isNull() && n <= kInline;
         for (qsizetype i = 0; latin1 && i < n; ++i)
             latin1 = text[i].unicode() < 256;
         if (latin1) {
+            char chars[kInline];
             for (qsizetype i = 0; i < n; ++i)
-                Digits(*where)[i] = char(text[i].unicode());
-            where->FAux = static_cast<unsigned char>(n);
+                chars[i] = char(text[i].unicode());
+            where->FBits = InlineBits(JsonKind::String, chars, size_t(n));
         } else {
-            SetHeapText(where, std::move(text));
+            SetHeapText(where, JsonKind::String, std::move(text));
         }
     }
 
     // The same from UTF-8 the reader has checked: true when the text was kept inline.
     static bool MakeLatin1String(JsonValue* where, const char* str, size_t length)
     {
-        char latin1[JsonValue::kInlineDigits];
+        if (length > size_t(2 * kInline))
+            return false;
+        char latin1[kInline];
         size_t n = 0;
         for (size_t i = 0; i < length; ++i, ++n) {
             if (n == sizeof latin1)
@@ -383,46 +453,35 @@ struct JsonAccess {
             }
         }
         new (where) JsonValue();
-        std::memcpy(Digits(*where), latin1, n);
-        where->FAux = static_cast<unsigned char>(n);
-        where->FKind = JsonKind::String;
+        where->FBits = InlineBits(JsonKind::String, latin1, n);
         return true;
     }
 
     // Scalars: a copy. Containers: an empty container of the same kind. `to` is null.
     static void AssignShallow(JsonValue& to, const JsonValue& from)
     {
-        switch (from.FKind) {
-        case JsonKind::String:
-        case JsonKind::Number:
-            std::memcpy(static_cast<void*>(&to), static_cast<const void*>(&from), sizeof(JsonValue));
-            if (from.FAux == JsonValue::kOnHeap && from.FTextData)
-                from.FTextData->ref();
-            break;
-        case JsonKind::Array:
-        case JsonKind::Object:
-            to.FItems = &gEmptyBlock;
-            break;
-        default:
-            break;
+        if (IsContainer(from)) {
+            to.FBits = PointerBits(&gEmptyBlock, from.Kind());
+            return;
         }
-        to.FKind = from.FKind;
-        to.FAux = from.FAux;
+        if (OnHeap(from))
+            if (TextData* data = HeapData(from))
+                data->ref();
+        to.FBits = from.FBits;
     }
 
     static bool SameScalar(const JsonValue& a, const JsonValue& b)
     {
-        switch (a.FKind) {
-        case JsonKind::Null:
-            return true;
-        case JsonKind::Bool:
-            return a.FAux == b.FAux;
+        switch (a.Kind()) {
         case JsonKind::Number:
         case JsonKind::String:
-            if (a.FAux != b.FAux)  // one text has one form (a null string only equals an empty one)
-                return a.FKind == JsonKind::String && a.Text() == b.Text();
-            return a.FAux == JsonValue::kOnHeap ? HeapView(a) == HeapView(b)
-                                                : std::memcmp(Digits(a), Digits(b), a.FAux) == 0;
+            if (OnHeap(a) && OnHeap(b))
+                return HeapView(a) == HeapView(b);
+            if (OnHeap(a) != OnHeap(b))  // one text has one form (a null string only equals an empty one)
+                return a.Kind() == JsonKind::String && a.Text() == b.Text();
+            return a.FBits == b.FBits;
+        case JsonKind::Bool:
+            return a.FBits == b.FBits;
         default:
             return true;
         }
@@ -446,18 +505,19 @@ struct JsonAccess {
                     const bool ownNames = from->Object && !to->SharedNames;
                     if (ownNames)
                         to->OwnNames()[i] = CopyName(from->Names()[i]);
-                    if (IsContainer(value) && value.FItems->Count > 0) {
+                    const Block* items = IsContainer(value) ? Items(value) : nullptr;
+                    if (items && items->Count > 0) {
                         Block* child = nullptr;
                         try {
-                            child = NewBlock(value.FItems->Count, value.FItems->Object, value.FItems->SharedNames);
+                            child = NewBlock(items->Count, items->Object, items->SharedNames);
                         } catch (...) {
                             if (ownNames)
                                 ReleaseName(to->OwnNames()[i]);
                             throw;
                         }
-                        MakeContainer(target, value.FKind, child);
+                        MakeContainer(target, value.Kind(), child);
                         to->Count = i + 1;
-                        work.emplace_back(value.FItems, child);
+                        work.emplace_back(items, child);
                     } else {
                         new (target) JsonValue();
                         AssignShallow(*target, value);
@@ -487,7 +547,7 @@ struct JsonAccess {
             for (qint32 i = 0; i < block->Count; ++i) {
                 JsonValue& value = values[i];
                 if (IsContainer(value)) {
-                    Block* child = value.FItems;
+                    Block* child = Items(value);
                     if (child != &JsonAccess::gEmptyBlock) {
                         child->Next = work;
                         work = child;
@@ -523,10 +583,10 @@ struct JsonAccess {
             for (qint32 i = 0; i < x->Count; ++i) {
                 const JsonValue& u = x->Values()[i];
                 const JsonValue& v = y->Values()[i];
-                if (u.FKind != v.FKind)
+                if (u.Kind() != v.Kind())
                     return false;
                 if (IsContainer(u))
-                    work.emplace_back(u.FItems, v.FItems);
+                    work.emplace_back(Items(u), Items(v));
                 else if (!SameScalar(u, v))
                     return false;
             }
@@ -535,25 +595,21 @@ struct JsonAccess {
     }
 };
 
-JsonValue::Block JsonAccess::gEmptyBlock{0, 0, nullptr, nullptr, false};
+alignas(16) JsonValue::Block JsonAccess::gEmptyBlock{0, 0, nullptr, nullptr, false};
 
 // ---- values ----------------------------------------------------------------
 
-JsonValue::JsonValue(const JsonValue& other) : FItems(nullptr)
+JsonValue::JsonValue(const JsonValue& other)
 {
-    if (JsonAccess::IsContainer(other)) {
-        FItems = JsonAccess::CloneTree(other.FItems);
-        FKind = other.FKind;
-    } else {
+    if (JsonAccess::IsContainer(other))
+        FBits = JsonAccess::PointerBits(JsonAccess::CloneTree(other.Items()), other.Kind());
+    else
         JsonAccess::AssignShallow(*this, other);
-    }
 }
 
-JsonValue::JsonValue(JsonValue&& other) noexcept
+JsonValue::JsonValue(JsonValue&& other) noexcept : FBits(other.FBits)
 {
-    std::memcpy(static_cast<void*>(this), static_cast<const void*>(&other), sizeof(JsonValue));
-    other.FKind = JsonKind::Null;
-    other.FItems = nullptr;
+    other.FBits = 0;
 }
 
 JsonValue& JsonValue::operator=(const JsonValue& other)
@@ -567,66 +623,56 @@ JsonValue& JsonValue::operator=(JsonValue&& other) noexcept
 {
     if (this != &other) {
         // `other` may live inside this value: take it out before letting go of the old tree.
-        alignas(JsonValue) unsigned char taken[sizeof(JsonValue)];
-        std::memcpy(taken, static_cast<const void*>(&other), sizeof(JsonValue));
-        other.FKind = JsonKind::Null;
-        other.FItems = nullptr;
+        const quint64 taken = other.FBits;
+        other.FBits = 0;
         Release();
-        std::memcpy(static_cast<void*>(this), taken, sizeof(JsonValue));
+        FBits = taken;
     }
     return *this;
 }
 
 void JsonValue::ReleaseSlow() noexcept
 {
-    switch (FKind) {
-    case JsonKind::String:
-    case JsonKind::Number:
-        if (FAux == kOnHeap)
-            JsonAccess::ReleaseText(*this);
-        break;
-    case JsonKind::Array:
-    case JsonKind::Object:
-        JsonAccess::DestroyTree(FItems);
-        break;
-    default:
-        break;
-    }
-    FKind = JsonKind::Null;
-    FItems = nullptr;
+    if (JsonAccess::IsContainer(*this))
+        JsonAccess::DestroyTree(Items());
+    else
+        JsonAccess::ReleaseText(*this);
+    FBits = 0;
 }
 
 JsonValue JsonValue::Bool(bool value)
 {
     JsonValue v;
-    v.FKind = JsonKind::Bool;
-    v.FAux = value ? 1 : 0;
+    v.FBits = quint64(JsonKind::Bool) | (value ? kFlag : 0);
     return v;
 }
 
 JsonValue JsonValue::Number(const QString& text)
 {
     JsonValue v;
-    bool ascii = text.size() <= kInlineDigits;
-    for (qsizetype i = 0; ascii && i < text.size(); ++i)
+    const qsizetype n = text.size();
+    bool ascii = true;
+    for (qsizetype i = 0; ascii && i < n; ++i)
         ascii = text[i].unicode() < 128;
     if (ascii) {
-        for (qsizetype i = 0; i < text.size(); ++i)
-            JsonAccess::Digits(v)[i] = char(text[i].unicode());
-        v.FAux = static_cast<unsigned char>(text.size());
+        const QByteArray latin1 = text.toLatin1();
+        JsonAccess::MakeNumber(&v, latin1.constData(), size_t(latin1.size()));
     } else {
-        JsonAccess::SetHeapText(&v, text);
+        JsonAccess::SetHeapText(&v, JsonKind::Number, text);
     }
-    v.FKind = JsonKind::Number;
     return v;
 }
 
 JsonValue JsonValue::Number(qint64 value)
 {
-    char digits[24];
-    const int length = std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(value));
     JsonValue v;
-    JsonAccess::MakeNumber(&v, digits, size_t(length));
+    if (value > -JsonAccess::kIntLimit && value < JsonAccess::kIntLimit) {
+        v.FBits = JsonAccess::IntBits(value);
+    } else {
+        char digits[24];
+        const int length = int(std::to_chars(digits, digits + sizeof digits, value).ptr - digits);
+        JsonAccess::MakeNumber(&v, digits, size_t(length));
+    }
     return v;
 }
 
@@ -660,12 +706,19 @@ JsonValue JsonValue::Object()
 
 QString JsonValue::Text() const
 {
-    switch (FKind) {
+    switch (Kind()) {
     case JsonKind::String:
-    case JsonKind::Number:
-        return FAux == kOnHeap ? JsonAccess::HeapText(*this) : QString::fromLatin1(JsonAccess::Digits(*this), FAux);
+    case JsonKind::Number: {
+        if (JsonAccess::HasPointer(*this))
+            return JsonAccess::HeapText(*this);
+        char chars[24];
+        if (JsonAccess::IsInt(*this))
+            return QString::fromLatin1(chars, JsonAccess::IntText(*this, chars));
+        JsonAccess::InlineChars(*this, chars);
+        return QString::fromLatin1(chars, JsonAccess::InlineLength(*this));
+    }
     case JsonKind::Bool:
-        return FAux ? QStringLiteral("true") : QStringLiteral("false");
+        return BoolValue() ? QStringLiteral("true") : QStringLiteral("false");
     default:
         return {};
     }
@@ -673,7 +726,7 @@ QString JsonValue::Text() const
 
 int JsonValue::Count() const
 {
-    return JsonAccess::IsContainer(*this) ? FItems->Count : 0;
+    return JsonAccess::IsContainer(*this) ? Items()->Count : 0;
 }
 
 [[noreturn]] static void ThrowOutOfRange()
@@ -683,29 +736,29 @@ int JsonValue::Count() const
 
 const JsonValue& JsonValue::At(int index) const
 {
-    if (!JsonAccess::IsContainer(*this) || index < 0 || index >= FItems->Count)
+    if (!JsonAccess::IsContainer(*this) || index < 0 || index >= Items()->Count)
         ThrowOutOfRange();
-    return FItems->Values()[index];
+    return Items()->Values()[index];
 }
 
 JsonValue& JsonValue::At(int index)
 {
-    if (!JsonAccess::IsContainer(*this) || index < 0 || index >= FItems->Count)
+    if (!JsonAccess::IsContainer(*this) || index < 0 || index >= Items()->Count)
         ThrowOutOfRange();
-    return FItems->Values()[index];
+    return Items()->Values()[index];
 }
 
 const QString& JsonValue::NameAt(int index) const
 {
-    if (FKind != JsonKind::Object || index < 0 || index >= FItems->Count)
+    if (Kind() != JsonKind::Object || index < 0 || index >= Items()->Count)
         ThrowOutOfRange();
-    return NameText(FItems->Names()[index]);
+    return NameText(Items()->Names()[index]);
 }
 
 // Makes room for one more element or member; returns the block, which may have moved.
 JsonValue::Block* JsonValue::Grow()
 {
-    Block* old = FItems;
+    Block* old = Items();
     if (old->Count < old->Capacity && !old->SharedNames)
         return old;
     if (old->Capacity == std::numeric_limits<qint32>::max())
@@ -715,8 +768,8 @@ JsonValue::Block* JsonValue::Grow()
                             : old->Capacity > std::numeric_limits<qint32>::max() / 2
                                 ? std::numeric_limits<qint32>::max()
                                 : old->Capacity * 2;
-    FItems = JsonAccess::MoveToNewBlock(old, capacity, FKind == JsonKind::Object);
-    return FItems;
+    SetItems(JsonAccess::MoveToNewBlock(old, capacity, Kind() == JsonKind::Object));
+    return Items();
 }
 
 void JsonValue::Squeeze()
@@ -724,32 +777,32 @@ void JsonValue::Squeeze()
     if (!JsonAccess::IsContainer(*this))
         return;
     // An object whose names many others have too takes the shared list of them.
-    if (FKind == JsonKind::Object && !FItems->SharedNames)
-        if (Block* shared = JsonAccess::MoveToSharedNames(FItems)) {
-            FItems = shared;
+    if (Kind() == JsonKind::Object && !Items()->SharedNames)
+        if (Block* shared = JsonAccess::MoveToSharedNames(Items())) {
+            SetItems(shared);
             return;
         }
-    if (FItems->Count == FItems->Capacity)
+    if (Items()->Count == Items()->Capacity)
         return;
     // Over a shared list of names the block keeps its values where they are and gives back
     // the room after them.
-    if (FItems->SharedNames) {
-        const size_t bytes = sizeof(Block) + size_t(FItems->Count) * sizeof(JsonValue);
-        if (void* shrunk = std::realloc(static_cast<void*>(FItems), bytes)) {
-            FItems = static_cast<Block*>(shrunk);
-            FItems->Capacity = FItems->Count;
+    if (Items()->SharedNames) {
+        const size_t bytes = sizeof(Block) + size_t(Items()->Count) * sizeof(JsonValue);
+        if (void* shrunk = std::realloc(static_cast<void*>(Items()), bytes)) {
+            SetItems(static_cast<Block*>(shrunk));
+            Items()->Capacity = Items()->Count;
         }
         return;
     }
     // A fresh block rather than shrinking this one in place: a record squeezed right
     // after it grew then takes the room its smaller block left, and the larger block it
     // leaves serves the next record that grows, so preparing a list leaves no holes.
-    FItems = JsonAccess::MoveToNewBlock(FItems, FItems->Count, FKind == JsonKind::Object);
+    SetItems(JsonAccess::MoveToNewBlock(Items(), Items()->Count, Kind() == JsonKind::Object));
 }
 
 JsonValue& JsonValue::Append(JsonValue value)
 {
-    if (FKind != JsonKind::Array)
+    if (Kind() != JsonKind::Array)
         throw EJsonError(QStringLiteral("Only a JSON array takes elements."));
     Block* block = Grow();
     JsonValue* slot = block->Values() + block->Count;
@@ -760,17 +813,17 @@ JsonValue& JsonValue::Append(JsonValue value)
 
 void JsonValue::RemoveAt(int index)
 {
-    if (!JsonAccess::IsContainer(*this) || index < 0 || index >= FItems->Count)
+    if (!JsonAccess::IsContainer(*this) || index < 0 || index >= Items()->Count)
         return;
     // The shared list stays as it is: the object takes the shared list of the names left,
     // in place, or else names of its own first.
     const NameSlot* fewer = nullptr;
-    if (FItems->SharedNames) {
-        fewer = NameLists().Without(FItems->SharedNames, FItems->Count, index);
+    if (Items()->SharedNames) {
+        fewer = NameLists().Without(Items()->SharedNames, Items()->Count, index);
         if (!fewer)
-            FItems = JsonAccess::MoveToNewBlock(FItems, FItems->Capacity, true);
+            SetItems(JsonAccess::MoveToNewBlock(Items(), Items()->Capacity, true));
     }
-    Block* block = FItems;
+    Block* block = Items();
     JsonValue removed(std::move(block->Values()[index]));
     block->Values()[index].~JsonValue();
     const size_t after = size_t(block->Count - index - 1);
@@ -788,10 +841,10 @@ void JsonValue::RemoveAt(int index)
 
 int JsonValue::IndexOf(QStringView name) const
 {
-    if (FKind != JsonKind::Object)
+    if (Kind() != JsonKind::Object)
         return -1;
-    const NameSlot* names = FItems->Names();
-    for (qint32 i = 0; i < FItems->Count; ++i)
+    const NameSlot* names = Items()->Names();
+    for (qint32 i = 0; i < Items()->Count; ++i)
         if (NameText(names[i]) == name)
             return int(i);
     return -1;
@@ -800,23 +853,23 @@ int JsonValue::IndexOf(QStringView name) const
 const JsonValue* JsonValue::Find(QStringView name) const
 {
     const int i = IndexOf(name);
-    return i < 0 ? nullptr : FItems->Values() + i;
+    return i < 0 ? nullptr : Items()->Values() + i;
 }
 
 JsonValue* JsonValue::Find(QStringView name)
 {
     const int i = IndexOf(name);
-    return i < 0 ? nullptr : FItems->Values() + i;
+    return i < 0 ? nullptr : Items()->Values() + i;
 }
 
 JsonValue& JsonValue::Add(const QString& name, JsonValue value)
 {
-    if (FKind != JsonKind::Object)
+    if (Kind() != JsonKind::Object)
         throw EJsonError(QStringLiteral("Only a JSON object takes members."));
     const NameSlot kept = Names().Slot(name);  // the name may be one of this object's own, which growing moves
     // An object over a shared list of names that has room left (a record read from a list)
     // takes the member in place when the longer list of names can be shared too.
-    if (Block* room = FItems; room->SharedNames && room->Count < room->Capacity)
+    if (Block* room = Items(); room->SharedNames && room->Count < room->Capacity)
         if (const NameSlot* longer = NameLists().Extended(room->SharedNames, room->Count, kept)) {
             room->SharedNames = longer;
             JsonValue* slot = room->Values() + room->Count;
@@ -858,10 +911,10 @@ bool JsonValue::Remove(QStringView name)
 
 bool JsonValue::operator==(const JsonValue& other) const
 {
-    if (FKind != other.FKind)
+    if (Kind() != other.Kind())
         return false;
     if (JsonAccess::IsContainer(*this))
-        return JsonAccess::SameTree(FItems, other.FItems);
+        return JsonAccess::SameTree(Items(), other.Items());
     return JsonAccess::SameScalar(*this, other);
 }
 
@@ -869,9 +922,19 @@ bool JsonValue::operator==(const JsonValue& other) const
 
 namespace {
 
+QString Utf8ToText(const char* str, size_t length);
+
 // UTF-8 to text, keeping a U+FEFF at the start (QString::fromUtf8 would drop it as a
-// byte-order mark).
+// byte-order mark), in a block of exactly its characters: a value shares that block.
 QString TextFromUtf8(const char* str, size_t length)
+{
+    QString text = Utf8ToText(str, length);
+    if (text.capacity() > text.size())
+        text.squeeze();
+    return text;
+}
+
+QString Utf8ToText(const char* str, size_t length)
 {
     if (length >= 3 && uchar(str[0]) == 0xEF && uchar(str[1]) == 0xBB && uchar(str[2]) == 0xBF) {
         QString text(qsizetype(length), Qt::Uninitialized);
@@ -913,15 +976,23 @@ QString TextKeepingNameBytes(const char* str, size_t length)
 }
 
 // Member names and short texts repeat throughout a list of records; sharing one
-// QString (or one name slot) for each repeat saves an allocation and a conversion. A
-// direct-mapped cache: one hash and one comparison per lookup, a miss simply replaces
-// the slot. It lives for one parse only.
+// QString (or one name slot) for each repeat saves an allocation and a conversion, and
+// the memory of every copy after the first. A two-way set-associative cache of the texts
+// met so far: one hash and at most two comparisons per lookup. A text met for the first
+// time takes only a free entry, and its hash is noted; a text met again (its hash noted)
+// replaces the entry of its set that was used less recently. So the texts that repeat stay
+// while the many met once (a host name, a serial) pass through without pushing them out.
+// It lives for one parse only.
 template <typename T>
 class ShortCache {
 public:
     static constexpr size_t kShort = 64;  // longer texts are converted every time
 
-    explicit ShortCache(size_t inputSize) : FMask(inputSize >= 64 * 1024 ? 1023 : 63), FSlots(FMask + 1) {}
+    // 1,024 sets for a text of 64 KB or more, else 32; eight noted hashes per entry.
+    explicit ShortCache(size_t inputSize)
+        : FSetMask(inputSize >= 64 * 1024 ? 1023 : 31), FEntries(2 * (FSetMask + 1)), FMet(16 * (FSetMask + 1))
+    {
+    }
 
     // The value kept for these bytes; else make(bytes, length) gives it and it is kept
     // when keep(value) says so.
@@ -931,28 +1002,46 @@ public:
         uint32_t hash = 2166136261u;
         for (size_t i = 0; i < length; ++i)
             hash = (hash ^ uint8_t(str[i])) * 16777619u;
-        Slot& slot = FSlots[hash & FMask];
-        if (slot.Used && slot.Length == length && std::memcmp(slot.Bytes, str, length) == 0)
-            return slot.Value;
+        Entry* set = &FEntries[2 * (hash & FSetMask)];
+        for (int way = 0; way < 2; ++way) {
+            Entry& entry = set[way];
+            if (entry.Used && entry.Hash == hash && entry.Length == length
+                && std::memcmp(entry.Bytes, str, length) == 0) {
+                set[0].Recent = way == 0;
+                set[1].Recent = way == 1;
+                return entry.Value;
+            }
+        }
         T value = make(str, length);
-        if (keep(value)) {
-            slot.Value = value;
-            slot.Used = true;
-            slot.Length = length;
-            std::memcpy(slot.Bytes, str, length);
+        uint32_t& met = FMet[(hash >> 16 ^ hash * 8) & (FMet.size() - 1)];
+        const bool again = met == hash;
+        met = hash;
+        const int way = !set[0].Used ? 0 : !set[1].Used ? 1 : !again ? -1 : set[0].Recent ? 1 : 0;
+        if (way >= 0 && keep(value)) {
+            Entry& entry = set[way];
+            entry.Used = true;
+            entry.Length = uint32_t(length);
+            entry.Hash = hash;
+            std::memcpy(entry.Bytes, str, length);
+            entry.Value = value;
+            set[way].Recent = true;
+            set[1 - way].Recent = false;
         }
         return value;
     }
 
 private:
-    struct Slot {
+    struct Entry {
         bool Used = false;
-        size_t Length = 0;
+        bool Recent = false;  // the way of its set used last
+        uint32_t Length = 0;
+        uint32_t Hash = 0;
         char Bytes[kShort];
         T Value{};
     };
-    size_t FMask;
-    std::vector<Slot> FSlots;
+    size_t FSetMask;
+    std::vector<Entry> FEntries;
+    std::vector<uint32_t> FMet;  // hashes of texts met, by a part of the hash
 };
 
 NameSlot NameFromUtf8(const char* str, size_t length)
@@ -1418,9 +1507,12 @@ struct JsonWriter {
                 out.Put("false", 5);
             return;
         case JsonKind::Number: {
-            int length = 0;
-            if (const char* digits = JsonAccess::Inline(value, &length)) {
-                out.Put(digits, length);
+            char chars[24];
+            if (JsonAccess::IsInt(value)) {
+                out.Put(chars, JsonAccess::IntText(value, chars));
+            } else if (!JsonAccess::HasPointer(value)) {
+                JsonAccess::InlineChars(value, chars);
+                out.Put(chars, JsonAccess::InlineLength(value));
             } else {
                 const QByteArray text = JsonAccess::HeapView(value).toLatin1();
                 out.Put(text.constData(), text.size());
@@ -1428,14 +1520,16 @@ struct JsonWriter {
             return;
         }
         case JsonKind::String: {
-            int length = 0;
-            if (const char* latin1 = JsonAccess::Inline(value, &length)) {
+            if (JsonAccess::HasPointer(value)) {
+                PutString(out, JsonAccess::HeapView(value), asciiOnly, keepNameBytes);
+            } else {
+                char latin1[JsonAccess::kInline];
                 char16_t text[JsonAccess::kInline];
+                JsonAccess::InlineChars(value, latin1);
+                const int length = JsonAccess::InlineLength(value);
                 for (int i = 0; i < length; ++i)
                     text[i] = uchar(latin1[i]);
                 PutString(out, QStringView(text, length), asciiOnly, keepNameBytes);
-            } else {
-                PutString(out, JsonAccess::HeapView(value), asciiOnly, keepNameBytes);
             }
             return;
         }

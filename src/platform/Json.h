@@ -13,8 +13,10 @@
 // once for the whole program and shared by every member of that name, and an object
 // whose names are all such names (as read, or once squeezed) shares the list of them
 // with every object of the same names in the same order, as the records of a list have;
-// such a text or list never changes and lives until the program ends. Long texts share
-// their characters with the QString they came from, as copies of a QString do.
+// such a text or list never changes and lives until the program ends. A value takes 8
+// bytes: a number written as a plain integer below 2^55, or a text of up to seven Latin-1
+// characters, lies in the value; a longer text shares its characters with the QString it
+// came from, as copies of a QString do (one with room to spare is first fitted or copied).
 //
 // Nothing here recurses: copying, destroying, comparing and writing walk the tree with
 // a stack of their own, so a document of any depth is safe. The reader refuses text
@@ -52,7 +54,7 @@ public:
     // Arrays and objects the reader accepts inside one another.
     static constexpr int kMaxDepth = 1024;
 
-    JsonValue() noexcept : FItems(nullptr) {}  // null
+    JsonValue() noexcept = default;  // null
     JsonValue(const JsonValue& other);
     JsonValue(JsonValue&& other) noexcept;
     JsonValue& operator=(const JsonValue& other);
@@ -68,17 +70,17 @@ public:
     static JsonValue Array();
     static JsonValue Object();
 
-    JsonKind Kind() const { return FKind; }
-    bool IsNull() const { return FKind == JsonKind::Null; }
-    bool IsBool() const { return FKind == JsonKind::Bool; }
-    bool IsNumber() const { return FKind == JsonKind::Number; }
-    bool IsString() const { return FKind == JsonKind::String; }
-    bool IsArray() const { return FKind == JsonKind::Array; }
-    bool IsObject() const { return FKind == JsonKind::Object; }
+    JsonKind Kind() const { return JsonKind(FBits & kKindBits); }
+    bool IsNull() const { return Kind() == JsonKind::Null; }
+    bool IsBool() const { return Kind() == JsonKind::Bool; }
+    bool IsNumber() const { return Kind() == JsonKind::Number; }
+    bool IsString() const { return Kind() == JsonKind::String; }
+    bool IsArray() const { return Kind() == JsonKind::Array; }
+    bool IsObject() const { return Kind() == JsonKind::Object; }
 
     // The string's text, the number's text as written, "true"/"false", empty otherwise.
     QString Text() const;
-    bool BoolValue() const { return FKind == JsonKind::Bool && FAux != 0; }
+    bool BoolValue() const { return (FBits & (kKindBits | kFlag)) == (quint64(JsonKind::Bool) | kFlag); }
 
     // Arrays and objects: number of elements or members (0 for other kinds).
     int Count() const;
@@ -129,30 +131,28 @@ public:
 private:
     friend struct JsonAccess;
     struct Block;  // a container's elements and, for an object, their names, in one allocation
-    // A value takes 16 bytes: a pointer or up to kInlineDigits bytes of text, then the
-    // kind and FAux.
-    static constexpr int kInlineDigits = 14;
-    static constexpr unsigned char kOnHeap = 0xFF;
+    // A value takes 8 bytes, FBits. Its low byte: the kind in bits 0-2; kPointer where the
+    // upper six bytes hold a pointer (a container's block, or a text's QString data); kFlag
+    // for true, or for a number kept as an integer in the upper seven bytes; the length of
+    // a text of up to kInlineLength characters kept in the upper seven bytes in bits 5-7.
+    static constexpr quint64 kKindBits = 7;
+    static constexpr quint64 kPointer = 8;
+    static constexpr quint64 kFlag = 16;
+    static constexpr int kInlineLength = 7;
 
     void Release() noexcept
     {
-        if (FKind >= JsonKind::Number)
+        if (FBits & kPointer)
             ReleaseSlow();
     }
     void ReleaseSlow() noexcept;
+    // Arrays and objects: the block in the upper six bytes.
+    Block* Items() const { return reinterpret_cast<Block*>(static_cast<quintptr>(FBits >> 16)); }
+    void SetItems(Block* block) { FBits = (FBits & 0xFF) | (quint64(reinterpret_cast<quintptr>(block)) << 16); }
     Block* Grow();
     void Write(QByteArray& out, bool pretty, bool asciiOnly, JsonNameBytes names = JsonNameBytes::Replace) const;
 
-    union {
-        Block* FItems;          // arrays and objects
-        QArrayData* FTextData;  // numbers and strings not kept inline: the text's shared QString data
-                                // (nullptr for the null string), its length in FTail
-    };
-    // Numbers, and strings of Latin-1 characters, of up to kInlineDigits characters lie
-    // inline in the value's first kInlineDigits bytes: over the pointer and on into FTail.
-    char FTail[kInlineDigits - sizeof(void*)];
-    JsonKind FKind = JsonKind::Null;
-    unsigned char FAux = 0;  // bools: the value; numbers and strings: the inline length or kOnHeap
+    quint64 FBits = 0;
 };
 
 // Writes one JSON string literal (with quotes) the way ToCompact does.

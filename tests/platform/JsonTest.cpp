@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstring>
 #include <limits>
+#include <set>
 #include <gtest/gtest.h>
 
 using namespace pelidor;
@@ -93,6 +94,37 @@ TEST(Json, NumbersFromValues)
         EXPECT_NE(made, JsonValue::String(QString::number(n)));
     }
     EXPECT_TRUE(JsonValue::Number(std::nan("")).IsNull());
+}
+
+TEST(Json, NumberTextsOfEveryFormComeBackAsWritten)
+{
+    // Plain integers are kept as their value up to 2^55 (exclusive), other texts of up to
+    // seven characters in the value, the rest on the heap: none of it may show.
+    const char* const texts[] = {
+        "0", "-0", "7", "-7", "1.50", "1234567", "12345678", "1.23456", "1.234567", "1e5", "1E+5", "-0.0",
+        "36028797018963967", "-36028797018963967", "36028797018963968", "-36028797018963968",
+        "99999999999999999", "100000000000000000", "9223372036854775807", "-9223372036854775808",
+        "123456789012345678901234567890",
+    };
+    const char* previous = "2";
+    for (const char* text : texts) {
+        const QString expected = QString::fromLatin1(text);
+        const JsonValue made = JsonValue::Number(expected);
+        const JsonValue read = JsonValue::Parse(QByteArray(text));
+        EXPECT_EQ(made.Text(), expected);
+        EXPECT_EQ(read.Text(), expected);
+        EXPECT_EQ(read.ToCompact(), QByteArray(text));
+        EXPECT_EQ(made, read) << text;
+        EXPECT_EQ(JsonValue(read), read) << text;
+        EXPECT_NE(read, JsonValue::Parse(QByteArray(previous))) << text;
+        previous = text;
+        bool plain = false;
+        const qint64 n = expected.toLongLong(&plain);
+        if (plain && QString::number(n) == expected)
+            EXPECT_EQ(JsonValue::Number(n), read) << text;
+    }
+    EXPECT_NE(JsonValue::Parse(QByteArray("0")), JsonValue::Parse(QByteArray("-0")));
+    EXPECT_NE(JsonValue::Parse(QByteArray("1")), JsonValue::Parse(QByteArray("1.0")));
 }
 
 // ---- nesting -----------------------------------------------------------------
@@ -589,10 +621,17 @@ TEST(JsonText, TextsOfEveryLengthAndAlphabetReadCompareAndWriteTheSame)
     frontCut.remove(0, 4);
     QString changedLater = QStringLiteral("a text changed after it was taken");
     changedLater.detach();
+    QString withRoom;
+    withRoom.reserve(100);
+    withRoom += QStringLiteral("a text with room after it");
+    const QString withRoomShared = withRoom;
     const QString texts[] = {
         QString(),
         QStringLiteral(""),
+        QStringLiteral("7 chars"),
+        QString::fromUtf8("ÿ7 chars"),
         QStringLiteral("PC-00001"),
+        QString::fromUtf8("ÿ8 chars!"),
         QStringLiteral("14 characters!"),
         QStringLiteral("15 characters!!"),
         QString::fromUtf8("Müller ÅRHUS Søren ÿ"),
@@ -600,6 +639,8 @@ TEST(JsonText, TextsOfEveryLengthAndAlphabetReadCompareAndWriteTheSame)
         QStringLiteral("2026-02-01T07:00:00.000Z!"),  // 25
         frontCut,
         changedLater,
+        withRoom,
+        withRoomShared,
         QString::fromUtf8("Kunde € 1"),
         QString::fromUtf8("\xEF\xBB\xBF" "a"),
         QString(QChar(0)) + QStringLiteral("z"),
@@ -623,4 +664,61 @@ TEST(JsonText, TextsOfEveryLengthAndAlphabetReadCompareAndWriteTheSame)
     EXPECT_EQ(taken.Text(), QStringLiteral("a text changed after it was taken"));
     EXPECT_EQ(JsonValue::String(QString()), JsonValue::String(QStringLiteral("")));
     EXPECT_NE(JsonValue::String(QStringLiteral("1")), JsonValue::Number(qint64(1)));
+}
+
+TEST(JsonText, ARepeatedTextIsKeptOnceAmongManyTextsMetOnce)
+{
+    // A list of records with a text of their own and one of a few repeated ones: each
+    // repeat shares the first one's characters, however many texts pass in between.
+    QByteArray text = "[";
+    const int count = 20000;
+    for (int i = 0; i < count; ++i)
+        text += QStringLiteral(R"(%1{"host":"pc-%2.corp.example","seen":"2026-02-%3T%4:15:00Z","customer":"Kunde %5 Müller & Co"})")
+                    .arg(i ? QStringLiteral(",") : QString())
+                    .arg(i, 5, 10, QLatin1Char('0'))
+                    .arg(1 + i % 28, 2, 10, QLatin1Char('0'))
+                    .arg(i % 24, 2, 10, QLatin1Char('0'))
+                    .arg(i % 300)
+                    .toUtf8();
+    text += "]";
+    const JsonValue list = JsonValue::Parse(text);
+    ASSERT_EQ(list.Count(), count);
+    std::set<const QChar*> customers, seen;
+    for (int i = 0; i < count; ++i) {
+        const JsonValue& record = list.At(i);
+        ASSERT_EQ(record.Find(u"customer")->Text(), QString::fromUtf8("Kunde %1 Müller & Co").arg(i % 300));
+        customers.insert(record.Find(u"customer")->Text().constData());
+        seen.insert(record.Find(u"seen")->Text().constData());
+    }
+    EXPECT_LT(customers.size(), 300u * 3 / 2);
+    EXPECT_LT(seen.size(), 28u * 24 * 3 / 2);
+}
+
+TEST(JsonContainers, ValuesTakenOutOfADocumentKeepTheirTextsAfterItIsGone)
+{
+    const QByteArray text =
+        R"({"n":12345678901,"s":"short","t":"a text of its own, Müller","f":1.5,"e":"","z":null,"b":true})";
+    JsonValue copied, moved;
+    std::vector<JsonValue> all;
+    {
+        JsonValue doc = JsonValue::Parse(text);
+        copied = *doc.Find(u"t");
+        moved = std::move(*doc.Find(u"n"));
+        EXPECT_TRUE(doc.Find(u"n")->IsNull());
+        for (int i = 0; i < doc.Count(); ++i)
+            all.push_back(doc.At(i));
+        JsonValue again = doc;
+        doc = std::move(again);  // assigning over itself through a copy leaves nothing behind
+        EXPECT_EQ(doc.At(2).Text(), QString::fromUtf8("a text of its own, Müller"));
+    }
+    EXPECT_EQ(copied.Text(), QString::fromUtf8("a text of its own, Müller"));
+    EXPECT_EQ(moved.Text(), QStringLiteral("12345678901"));
+    EXPECT_EQ(all[1].Text(), QStringLiteral("short"));
+    EXPECT_EQ(all[3].Text(), QStringLiteral("1.5"));
+    EXPECT_TRUE(all[4].IsString());
+    EXPECT_TRUE(all[4].Text().isEmpty());
+    EXPECT_TRUE(all[5].IsNull());
+    EXPECT_TRUE(all[6].BoolValue());
+    EXPECT_FALSE(JsonValue::Bool(false).BoolValue());
+    EXPECT_FALSE(JsonValue::Number(qint64(1)).BoolValue());
 }
