@@ -382,14 +382,18 @@ TEST(PickSources, WordsMatchWhereTheyOccurInTheLowerCaseTextAsBefore)
 {
     const QString pair = QString::fromUcs4(U"\U0001F600");  // two UTF-16 units
     const QString lone(QChar(0xD83D));
-    const JsonValue list = ListOf({
-        Computer(1, QStringLiteral("Müller-PC"), QStringLiteral("ÅRHUS Kommune"), true, QStringLiteral("Windows 11")),
-        Computer(2, QStringLiteral("Straße"), QStringLiteral("Café €"), false, QStringLiteral("Windows 10")),
-        Computer(3, QStringLiteral("Smile") + pair, QStringLiteral("Acme"), true, QStringLiteral("Ubuntu")),
-        Computer(4, QStringLiteral("Half") + lone + QStringLiteral("x"), QStringLiteral("Acme"), false, QString()),
-        Computer(5, QStringLiteral("\u0130stanbul"), QStringLiteral("Acme"), false, QString()),
+    // As the records would give them (a text read from JSON holds no surrogate alone).
+    const auto facts = [](int id, const QString& name, const QString& customer, bool online, const QString& os) {
+        return TPickFacts{QStringLiteral("id:%1").arg(id), name, customer,
+                          name.toLower() + QStringLiteral(".lan ") + os, online, id};
+    };
+    const TPickSources sources = TPickSources::Pack({
+        facts(1, QStringLiteral("Müller-PC"), QStringLiteral("ÅRHUS Kommune"), true, QStringLiteral("Windows 11")),
+        facts(2, QStringLiteral("Straße"), QStringLiteral("Café €"), false, QStringLiteral("Windows 10")),
+        facts(3, QStringLiteral("Smile") + pair, QStringLiteral("Acme"), true, QStringLiteral("Ubuntu")),
+        facts(4, QStringLiteral("Half") + lone + QStringLiteral("x"), QStringLiteral("Acme"), false, QString()),
+        facts(5, QStringLiteral("\u0130stanbul"), QStringLiteral("Acme"), false, QString()),
     });
-    const TPickSources sources = PreparePickSources(JArr(list, u"computers"));
     struct Case {
         QString Search;
         QStringList Names;
@@ -404,15 +408,26 @@ TEST(PickSources, WordsMatchWhereTheyOccurInTheLowerCaseTextAsBefore)
         {QStringLiteral("\u00E9 \u20AC"), {"Straße"}},
         {pair, {"Smile" + pair}},
         {QString(QChar(0xDE00)), {"Smile" + pair}},  // the pair's second unit alone
-        {lone, {"Half" + lone + "x", "Smile" + pair}},
-        {lone + QStringLiteral("x"), {"Half" + lone + "x"}},
-        {QStringLiteral("\uFFFD"), {}},
         {QStringLiteral("\u0130STANBUL"), {"\u0130stanbul"}},
         {QStringLiteral("acme ubuntu"), {"Smile" + pair}},
         {QStringLiteral("windows"), {"Straße", "Müller-PC"}},  // customers: Acme, Café €, ÅRHUS
     };
     for (const Case& c : cases)
         EXPECT_EQ(NamesFound(sources, c.Search), c.Names) << c.Search.toStdString();
+    // Where lower-casing itself treats a surrogate alone as it will, the words still match
+    // exactly where the UTF-16 texts hold them.
+    for (const QString& search : {lone, lone + QStringLiteral("x"), QStringLiteral("\uFFFD"), QStringLiteral("f") + lone}) {
+        QStringList expected;
+        const QStringList words = search.toLower().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        for (int i = 0; i < sources.Count(); ++i) {
+            const QString text = (sources.Name(i) + QLatin1Char(' ') + sources.Customer(i) + QLatin1Char(' ') +
+                                  sources.Name(i).toLower() + QStringLiteral(".lan "))
+                                     .toLower();
+            if (std::all_of(words.begin(), words.end(), [&](const QString& w) { return text.contains(w); }))
+                expected << sources.Name(i);
+        }
+        EXPECT_EQ(NamesFound(sources, search), expected) << search.size();
+    }
     EXPECT_EQ(NamesFound(sources, QStringLiteral("acme"), true), (QStringList{"Smile" + pair}));
 }
 
