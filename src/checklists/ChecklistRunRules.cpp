@@ -368,21 +368,78 @@ bool FactsBefore(const TPickFacts& facts, const TPickSources& sources, int i)
 // bytes appended.
 quint32 AppendUnits(QByteArray& bytes, QStringView text)
 {
+    qsizetype size = text.size();
+    for (const QChar c : text)
+        size += c.unicode() < 0x80 ? 0 : c.unicode() < 0x800 ? 1 : 2;
     const qsizetype start = bytes.size();
+    bytes.resize(start + size);
+    char* out = bytes.data() + start;
     for (const QChar c : text) {
         const char16_t u = c.unicode();
         if (u < 0x80) {
-            bytes += char(u);
+            *out++ = char(u);
         } else if (u < 0x800) {
-            bytes += char(0xC0 | (u >> 6));
-            bytes += char(0x80 | (u & 0x3F));
+            *out++ = char(0xC0 | (u >> 6));
+            *out++ = char(0x80 | (u & 0x3F));
         } else {
-            bytes += char(0xE0 | (u >> 12));
-            bytes += char(0x80 | ((u >> 6) & 0x3F));
-            bytes += char(0x80 | (u & 0x3F));
+            *out++ = char(0xE0 | (u >> 12));
+            *out++ = char(0x80 | ((u >> 6) & 0x3F));
+            *out++ = char(0x80 | (u & 0x3F));
         }
     }
-    return quint32(bytes.size() - start);
+    return quint32(size);
+}
+
+bool IsAscii(QStringView text)
+{
+    for (const QChar c : text)
+        if (c.unicode() >= 0x80)
+            return false;
+    return true;
+}
+
+bool HasAsciiUpper(QStringView text)
+{
+    for (const QChar c : text)
+        if (c.unicode() >= u'A' && c.unicode() <= u'Z')
+            return true;
+    return false;
+}
+
+// Appends ASCII texts lower-cased, a blank between two: what lower-casing them joined gives.
+quint32 AppendAsciiLower(QByteArray& bytes, std::initializer_list<QStringView> texts)
+{
+    qsizetype size = qsizetype(texts.size()) - 1;
+    for (const QStringView text : texts)
+        size += text.size();
+    const qsizetype start = bytes.size();
+    bytes.resize(start + size);
+    char* out = bytes.data() + start;
+    bool first = true;
+    for (const QStringView text : texts) {
+        if (!first)
+            *out++ = ' ';
+        first = false;
+        for (const QChar c : text) {
+            const char16_t u = c.unicode();
+            *out++ = char(u >= u'A' && u <= u'Z' ? u + 32 : u);
+        }
+    }
+    return quint32(size);
+}
+
+bool HasSurrogate(QStringView text)
+{
+    for (const QChar c : text)
+        if (c.isSurrogate())
+            return true;
+    return false;
+}
+
+// Appends the text lower-cased: ASCII as it is written, others through QString.
+quint32 AppendLower(QByteArray& bytes, QStringView text)
+{
+    return IsAscii(text) ? AppendAsciiLower(bytes, {text}) : AppendUnits(bytes, text.toString().toLower());
 }
 
 // The record's facts as they are.
@@ -458,20 +515,44 @@ bool TPickSources::Holds(int i, QByteArrayView word) const
 
 TPickSources::TEntry TPickSources::Append(const TPickFacts& facts)
 {
-    const QString lowerKey = facts.Key.toLower();
-    const QString search =
-        (facts.Name + QLatin1Char(' ') + facts.Customer + QLatin1Char(' ') + facts.HostAndSystem).toLower();
-    // Three bytes at most for each unit: the block's offsets stay below 4 GB.
-    const qsizetype most = 3 * (facts.Key.size() + lowerKey.size() + facts.Name.size() + search.size());
+    // Three bytes at most for each unit, with room for the lower-case forms (which may be
+    // longer): the block's offsets stay below 4 GB.
+    const qsizetype most =
+        9 * (facts.Key.size() + facts.Name.size() + facts.Customer.size() + facts.HostAndSystem.size() + 2);
     if (FBytes.size() + most > qsizetype(0xFFFFFFFFu))
         throw Exception(QStringLiteral("The computer list's texts are too long for the computer picker."));
     TEntry entry;
     entry.At = quint32(FBytes.size());
     entry.KeySize = AppendUnits(FBytes, facts.Key);
-    if (lowerKey != facts.Key)
+    // ASCII texts are lower-cased as they are written; others as before, whole.
+    if (IsAscii(facts.Key)) {
+        if (HasAsciiUpper(facts.Key))
+            entry.LowerKeySize = AppendAsciiLower(FBytes, {facts.Key});
+    } else if (const QString lowerKey = facts.Key.toLower(); lowerKey != facts.Key) {
         entry.LowerKeySize = AppendUnits(FBytes, lowerKey);
+    }
     entry.NameSize = AppendUnits(FBytes, facts.Name);
-    entry.SearchSize = AppendUnits(FBytes, search);
+    // Lower-casing goes character by character, so the parts may be lower-cased apart, the
+    // customer once for its computers; a surrogate (whose case may hang on its neighbour)
+    // sends the whole text through QString as before.
+    if (IsAscii(facts.Name) && IsAscii(facts.Customer) && IsAscii(facts.HostAndSystem)) {
+        entry.SearchSize = AppendAsciiLower(FBytes, {facts.Name, facts.Customer, facts.HostAndSystem});
+    } else if (!HasSurrogate(facts.Name) && !HasSurrogate(facts.Customer) && !HasSurrogate(facts.HostAndSystem)) {
+        if (facts.Customer != FLowerOf.first) {
+            FLowerOf.first = facts.Customer;
+            FLowerOf.second.clear();
+            AppendLower(FLowerOf.second, facts.Customer);
+        }
+        entry.SearchSize = AppendLower(FBytes, facts.Name);
+        FBytes += ' ';
+        FBytes += FLowerOf.second;
+        FBytes += ' ';
+        entry.SearchSize += quint32(FLowerOf.second.size()) + 2 + AppendLower(FBytes, facts.HostAndSystem);
+    } else {
+        entry.SearchSize = AppendUnits(
+            FBytes,
+            (facts.Name + QLatin1Char(' ') + facts.Customer + QLatin1Char(' ') + facts.HostAndSystem).toLower());
+    }
     entry.Online = facts.Online;
     entry.Id = facts.Id;
     return entry;
@@ -497,6 +578,7 @@ TPickSources TPickSources::Pack(QList<TPickFacts> facts)
         sources.FEntries << entry;
     }
     sources.FBytes.squeeze();
+    sources.FLowerOf = {};
     return sources;
 }
 

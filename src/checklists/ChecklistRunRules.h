@@ -185,6 +185,7 @@ private:
     QByteArray FBytes;
     QList<TEntry> FEntries;
     QStringList FCustomers;
+    std::pair<QString, QByteArray> FLowerOf;  // the last customer written, lower-cased
 };
 
 // The computers of the list, sorted. Reads the records only, so it may run on any thread
