@@ -71,7 +71,7 @@ void BM_PickerPrepare(benchmark::State& state)
 {
     const JsonValue list = test::SyntheticComputerList(ComputerCount);
     for (auto _ : state)
-        benchmark::DoNotOptimize(checklist::PreparePickSources(JArr(list, u"computers")).size());
+        benchmark::DoNotOptimize(checklist::PreparePickSources(JArr(list, u"computers")).Count());
 }
 BENCHMARK(BM_PickerPrepare)->Unit(benchmark::kMillisecond);
 

@@ -389,13 +389,13 @@ bool TComputerPicker::TakeListPart()
     return true;
 }
 
-void TComputerPicker::TakeSources(QList<TPickSource> sources)
+void TComputerPicker::TakeSources(TPickSources sources)
 {
     // The computers of the list before, when no part holds them any more, are freed off the
     // UI thread.
-    QList<TPickSource> old = std::exchange(FSources, std::move(sources));
-    if (old.isDetached())
-        FreeOnPool([old = std::move(old)]() mutable { old.clear(); });
+    TPickSources old = std::exchange(FSources, std::move(sources));
+    if (old.IsDetached())
+        FreeOnPool([old = std::move(old)]() mutable { old = TPickSources(); });
 }
 
 void TComputerPicker::StartPreparing()
@@ -408,9 +408,9 @@ void TComputerPicker::StartPreparing()
     FChanged.clear();  // the facts read now hold them as they are
     // Only the records' facts are read here; the search texts and the order are made on the
     // picker's thread.
-    auto sources = std::make_shared<QList<TPickSource>>(GatherPickSources(store.Computers()));
-    RunOnThread(QStringLiteral("Checklists"), [alive = FAlive, sources, serial, self = this]() mutable {
-        FinishPickSources(*sources);
+    auto facts = std::make_shared<QList<TPickFacts>>(GatherPickSources(store.Computers()));
+    RunOnThread(QStringLiteral("Checklists"), [alive = FAlive, facts, serial, self = this]() mutable {
+        auto sources = std::make_shared<TPickSources>(TPickSources::Pack(std::move(*facts)));
         DeliverToUi(alive, [self, serial, sources] {
             if (self->FPreparingSerial == serial)
                 self->FPreparingSerial = 0;
@@ -424,7 +424,7 @@ void TComputerPicker::StartPreparing()
     });
 }
 
-const QList<TPickSource>& TComputerPicker::Sources()
+const TPickSources& TComputerPicker::Sources()
 {
     WatchStore();
     TComputerStore& store = ComputerStore();

@@ -42,7 +42,7 @@ struct TMainFormParts;
 
 // The picker's sources of a list, made while the window prepares the list.
 struct TPickListPart : TListPart {
-    QList<checklist::TPickSource> Sources;
+    checklist::TPickSources Sources;
 };
 // Registers the picker's part of every list the window prepares.
 void InstallPickerListPart(TMainFormParts& parts);
@@ -97,9 +97,9 @@ private:
     // Subscribes to the store the picker works with now.
     void WatchStore();
     // Swaps in the list's part, or starts a preparation; places computers that changed.
-    const QList<checklist::TPickSource>& Sources();
+    const checklist::TPickSources& Sources();
     bool TakeListPart();
-    void TakeSources(QList<checklist::TPickSource> sources);
+    void TakeSources(checklist::TPickSources sources);
     void StartPreparing();
     void UpdateGroups();
     void UpdateCounts();
@@ -127,7 +127,7 @@ private:
     qint32 FShown = 0;
     // The prepared computers and the list they were made from (store and serial), the
     // computers that changed alone since, and the list a preparation runs for (0: none).
-    QList<checklist::TPickSource> FSources;
+    checklist::TPickSources FSources;
     const void* FSourcesStore = nullptr;
     quint64 FSourcesSerial = ~quint64(0);
     QSet<int> FChanged;

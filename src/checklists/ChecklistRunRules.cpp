@@ -10,6 +10,7 @@
 
 #include <QUuid>
 #include <algorithm>
+#include <cstring>
 
 namespace pelidor::checklist {
 
@@ -337,171 +338,397 @@ void TPickedList::Clear()
 
 namespace {
 
-// Customer ignoring case, then exactly (so each spelling is one group), then the name.
+// Customer ignoring case, then exactly (so each spelling is one group): negative, zero or
+// positive as a comes before, ties with or comes after b.
+int CustomerOrder(const QString& a, const QString& b)
+{
+    const int c = a.compare(b, Qt::CaseInsensitive);
+    return c != 0 ? c : a.compare(b);
+}
+
+// The customer, then the name ignoring case.
 bool PickBefore(const QString& customerA, const QString& nameA, const QString& customerB, const QString& nameB)
 {
-    int c = customerA.compare(customerB, Qt::CaseInsensitive);
-    if (c == 0)
-        c = customerA.compare(customerB);
+    const int c = CustomerOrder(customerA, customerB);
     if (c != 0)
         return c < 0;
     return nameA.compare(nameB, Qt::CaseInsensitive) < 0;
 }
 
+// The facts before the picker's computer i (the name is only read on a customer's tie).
+bool FactsBefore(const TPickFacts& facts, const TPickSources& sources, int i)
+{
+    const int c = CustomerOrder(facts.Customer, sources.Customer(i));
+    if (c != 0)
+        return c < 0;
+    return facts.Name.compare(sources.Name(i), Qt::CaseInsensitive) < 0;
+}
+
+// Appends each UTF-16 unit of the text as UTF-8 writes a character of one unit; gives the
+// bytes appended.
+quint32 AppendUnits(QByteArray& bytes, QStringView text)
+{
+    qsizetype size = text.size();
+    for (const QChar c : text)
+        size += c.unicode() < 0x80 ? 0 : c.unicode() < 0x800 ? 1 : 2;
+    const qsizetype start = bytes.size();
+    bytes.resize(start + size);
+    char* out = bytes.data() + start;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x80) {
+            *out++ = char(u);
+        } else if (u < 0x800) {
+            *out++ = char(0xC0 | (u >> 6));
+            *out++ = char(0x80 | (u & 0x3F));
+        } else {
+            *out++ = char(0xE0 | (u >> 12));
+            *out++ = char(0x80 | ((u >> 6) & 0x3F));
+            *out++ = char(0x80 | (u & 0x3F));
+        }
+    }
+    return quint32(size);
+}
+
+bool IsAscii(QStringView text)
+{
+    for (const QChar c : text)
+        if (c.unicode() >= 0x80)
+            return false;
+    return true;
+}
+
+bool HasAsciiUpper(QStringView text)
+{
+    for (const QChar c : text)
+        if (c.unicode() >= u'A' && c.unicode() <= u'Z')
+            return true;
+    return false;
+}
+
+// Appends ASCII texts lower-cased, a blank between two: what lower-casing them joined gives.
+quint32 AppendAsciiLower(QByteArray& bytes, std::initializer_list<QStringView> texts)
+{
+    qsizetype size = qsizetype(texts.size()) - 1;
+    for (const QStringView text : texts)
+        size += text.size();
+    const qsizetype start = bytes.size();
+    bytes.resize(start + size);
+    char* out = bytes.data() + start;
+    bool first = true;
+    for (const QStringView text : texts) {
+        if (!first)
+            *out++ = ' ';
+        first = false;
+        for (const QChar c : text) {
+            const char16_t u = c.unicode();
+            *out++ = char(u >= u'A' && u <= u'Z' ? u + 32 : u);
+        }
+    }
+    return quint32(size);
+}
+
+bool HasSurrogate(QStringView text)
+{
+    for (const QChar c : text)
+        if (c.isSurrogate())
+            return true;
+    return false;
+}
+
+// Appends the text lower-cased: ASCII as it is written, others through QString.
+quint32 AppendLower(QByteArray& bytes, QStringView text)
+{
+    return IsAscii(text) ? AppendAsciiLower(bytes, {text}) : AppendUnits(bytes, text.toString().toLower());
+}
+
+// The record's facts as they are.
+TPickFacts GatherPickFacts(const JsonValue& record)
+{
+    TPickFacts facts;
+    facts.Key = AssetKeyOf(record);
+    facts.Name = JStr(record, u"name");
+    if (facts.Name.isEmpty())
+        facts.Name = JStr(record, u"screenconnect_name");
+    if (facts.Name.isEmpty())
+        facts.Name = JStr(record, u"hostname");
+    facts.Customer = JStr(record, u"customer");
+    facts.Online = ComputerStatus(&record).compare(QLatin1String("online"), Qt::CaseInsensitive) == 0;
+    facts.HostAndSystem = JStr(record, u"hostname") + QLatin1Char(' ') + JStr(record, u"os");
+    facts.Id = JInt(record, u"id");
+    return facts;
+}
+
 }  // namespace
 
-namespace {
-
-// The record's facts as they are; the search text holds the host name and the system until
-// FinishPickSource makes it whole.
-TPickSource GatherPickSource(const JsonValue& record)
+QByteArray TPickSources::Encode(QStringView text)
 {
-    TPickSource source;
-    source.Key = AssetKeyOf(record);
-    source.Name = JStr(record, u"name");
-    if (source.Name.isEmpty())
-        source.Name = JStr(record, u"screenconnect_name");
-    if (source.Name.isEmpty())
-        source.Name = JStr(record, u"hostname");
-    source.Customer = JStr(record, u"customer");
-    source.Online = ComputerStatus(&record).compare(QLatin1String("online"), Qt::CaseInsensitive) == 0;
-    source.Search = JStr(record, u"hostname") + QLatin1Char(' ') + JStr(record, u"os");
-    source.Id = JInt(record, u"id");
-    return source;
+    QByteArray bytes;
+    bytes.reserve(text.size());
+    AppendUnits(bytes, text);
+    return bytes;
 }
 
-void FinishPickSource(TPickSource& source)
+QString TPickSources::Decode(QByteArrayView bytes)
 {
-    source.KeyLower = source.Key.toLower();
-    source.Search = (source.Name + QLatin1Char(' ') + source.Customer + QLatin1Char(' ') + source.Search).toLower();
+    QString text;
+    text.reserve(bytes.size());
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const auto b = uchar(bytes[i]);
+        if (b < 0x80) {
+            text += QChar(b);
+        } else if (b < 0xE0 && i + 1 < bytes.size()) {
+            text += QChar(char16_t(((b & 0x1F) << 6) | (uchar(bytes[i + 1]) & 0x3F)));
+            i += 1;
+        } else if (i + 2 < bytes.size()) {
+            text += QChar(char16_t(((b & 0x0F) << 12) | ((uchar(bytes[i + 1]) & 0x3F) << 6) | (uchar(bytes[i + 2]) & 0x3F)));
+            i += 2;
+        }
+    }
+    return text;
 }
 
-bool SourceBefore(const TPickSource& a, const TPickSource& b)
+QString TPickSources::Decode(quint32 at, quint32 size) const
 {
-    return PickBefore(a.Customer, a.Name, b.Customer, b.Name);
+    return Decode(QByteArrayView(FBytes.constData() + at, size));
 }
 
-}  // namespace
-
-QList<TPickSource> GatherPickSources(const JsonValue* computers)
+QString TPickSources::Name(int i) const
 {
-    QList<TPickSource> sources;
-    if (!computers || !computers->IsArray())
-        return sources;
-    sources.reserve(computers->Count());
-    for (int i = 0; i < computers->Count(); ++i)
-        if (const JsonValue& record = computers->At(i); record.IsObject())
-            sources << GatherPickSource(record);
+    const TEntry& e = FEntries[i];
+    return Decode(e.At + e.KeySize + e.LowerKeySize, e.NameSize);
+}
+
+QByteArrayView TPickSources::LowerKey(int i) const
+{
+    const TEntry& e = FEntries[i];
+    return e.LowerKeySize ? QByteArrayView(FBytes.constData() + e.At + e.KeySize, e.LowerKeySize)
+                          : QByteArrayView(FBytes.constData() + e.At, e.KeySize);
+}
+
+bool TPickSources::Holds(int i, QByteArrayView word) const
+{
+    const TEntry& e = FEntries[i];
+    const char* text = FBytes.constData() + e.At + e.KeySize + e.LowerKeySize + e.NameSize;
+    return memmem(text, e.SearchSize, word.data(), size_t(word.size())) != nullptr;
+}
+
+TPickSources::TEntry TPickSources::Append(const TPickFacts& facts)
+{
+    // Three bytes at most for each unit, with room for the lower-case forms (which may be
+    // longer): the block's offsets stay below 4 GB.
+    const qsizetype most =
+        9 * (facts.Key.size() + facts.Name.size() + facts.Customer.size() + facts.HostAndSystem.size() + 2);
+    if (FBytes.size() + most > qsizetype(0xFFFFFFFFu))
+        throw Exception(QStringLiteral("The computer list's texts are too long for the computer picker."));
+    TEntry entry;
+    entry.At = quint32(FBytes.size());
+    entry.KeySize = AppendUnits(FBytes, facts.Key);
+    // ASCII texts are lower-cased as they are written; others as before, whole.
+    if (IsAscii(facts.Key)) {
+        if (HasAsciiUpper(facts.Key))
+            entry.LowerKeySize = AppendAsciiLower(FBytes, {facts.Key});
+    } else if (const QString lowerKey = facts.Key.toLower(); lowerKey != facts.Key) {
+        entry.LowerKeySize = AppendUnits(FBytes, lowerKey);
+    }
+    entry.NameSize = AppendUnits(FBytes, facts.Name);
+    // Lower-casing goes character by character, so the parts may be lower-cased apart, the
+    // customer once for its computers; a surrogate (whose case may hang on its neighbour)
+    // sends the whole text through QString as before.
+    if (IsAscii(facts.Name) && IsAscii(facts.Customer) && IsAscii(facts.HostAndSystem)) {
+        entry.SearchSize = AppendAsciiLower(FBytes, {facts.Name, facts.Customer, facts.HostAndSystem});
+    } else if (!HasSurrogate(facts.Name) && !HasSurrogate(facts.Customer) && !HasSurrogate(facts.HostAndSystem)) {
+        if (facts.Customer != FLowerOf.first) {
+            FLowerOf.first = facts.Customer;
+            FLowerOf.second.clear();
+            AppendLower(FLowerOf.second, facts.Customer);
+        }
+        entry.SearchSize = AppendLower(FBytes, facts.Name);
+        FBytes += ' ';
+        FBytes += FLowerOf.second;
+        FBytes += ' ';
+        entry.SearchSize += quint32(FLowerOf.second.size()) + 2 + AppendLower(FBytes, facts.HostAndSystem);
+    } else {
+        entry.SearchSize = AppendUnits(
+            FBytes,
+            (facts.Name + QLatin1Char(' ') + facts.Customer + QLatin1Char(' ') + facts.HostAndSystem).toLower());
+    }
+    entry.Online = facts.Online;
+    entry.Id = facts.Id;
+    return entry;
+}
+
+TPickSources TPickSources::Pack(QList<TPickFacts> facts)
+{
+    std::stable_sort(facts.begin(), facts.end(), [](const TPickFacts& a, const TPickFacts& b) {
+        return PickBefore(a.Customer, a.Name, b.Customer, b.Name);
+    });
+    TPickSources sources;
+    qsizetype size = 0;
+    for (const TPickFacts& f : std::as_const(facts))
+        size += 2 * (f.Key.size() + f.Name.size()) + f.Customer.size() + f.HostAndSystem.size() + 2;
+    sources.FBytes.reserve(size);
+    sources.FEntries.reserve(facts.size());
+    // Sorted by customer, the computers of one spelling follow each other.
+    for (const TPickFacts& f : std::as_const(facts)) {
+        TEntry entry = sources.Append(f);
+        if (sources.FCustomers.isEmpty() || sources.FCustomers.constLast() != f.Customer)
+            sources.FCustomers << f.Customer;
+        entry.Customer = qint32(sources.FCustomers.size() - 1);
+        sources.FEntries << entry;
+    }
+    sources.FBytes.squeeze();
+    sources.FLowerOf = {};
     return sources;
 }
 
-void FinishPickSources(QList<TPickSource>& sources)
-{
-    for (TPickSource& source : sources)
-        FinishPickSource(source);
-    std::stable_sort(sources.begin(), sources.end(), SourceBefore);
-}
-
-QList<TPickSource> PreparePickSources(const JsonValue* computers)
-{
-    QList<TPickSource> sources = GatherPickSources(computers);
-    FinishPickSources(sources);
-    return sources;
-}
-
-void PlacePickSource(QList<TPickSource>& sources, int id, const JsonValue* record)
+void TPickSources::Place(int id, const TPickFacts* facts)
 {
     if (id != 0)
-        sources.removeIf([id](const TPickSource& source) { return source.Id == id; });
-    if (!record || !record->IsObject())
+        FEntries.removeIf([id](const TEntry& entry) { return entry.Id == id; });
+    if (!facts)
         return;
-    TPickSource source = GatherPickSource(*record);
-    FinishPickSource(source);
-    const auto at = std::upper_bound(sources.begin(), sources.end(), source, SourceBefore);
-    sources.insert(at, std::move(source));
+    TEntry entry = Append(*facts);
+    entry.Customer = qint32(FCustomers.indexOf(facts->Customer));
+    if (entry.Customer < 0) {
+        FCustomers << facts->Customer;
+        entry.Customer = qint32(FCustomers.size() - 1);
+    }
+    // After the computers it ties with.
+    int low = 0, high = Count();
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        if (FactsBefore(*facts, *this, middle))
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    FEntries.insert(low, entry);
+}
+
+QList<TPickFacts> GatherPickSources(const JsonValue* computers)
+{
+    QList<TPickFacts> facts;
+    if (!computers || !computers->IsArray())
+        return facts;
+    facts.reserve(computers->Count());
+    for (int i = 0; i < computers->Count(); ++i)
+        if (const JsonValue& record = computers->At(i); record.IsObject())
+            facts << GatherPickFacts(record);
+    return facts;
+}
+
+TPickSources PreparePickSources(const JsonValue* computers)
+{
+    return TPickSources::Pack(GatherPickSources(computers));
+}
+
+void PlacePickSource(TPickSources& sources, int id, const JsonValue* record)
+{
+    if (!record || !record->IsObject()) {
+        sources.Place(id, nullptr);
+        return;
+    }
+    const TPickFacts facts = GatherPickFacts(*record);
+    sources.Place(id, &facts);
 }
 
 QList<TPickRow> FillPickRows(const TPickInput& input, qint32& shown)
 {
     shown = 0;
-    QList<TPickSource> typed;
+    QList<TPickFacts> typed;
     if (input.Picked)
         for (const QString& line : input.Picked->Lines()) {
             const QString key = TPickedList::KeyOf(line);
             if (key.startsWith(QLatin1String("name:")))
-                typed << TPickSource{key, TPickedList::NameOf(line), kTypedByHand, QString(), key.toLower(), false};
+                typed << TPickFacts{key, TPickedList::NameOf(line), kTypedByHand, QString(), false, 0};
         }
-    std::stable_sort(typed.begin(), typed.end(), [](const TPickSource& a, const TPickSource& b) {
+    std::stable_sort(typed.begin(), typed.end(), [](const TPickFacts& a, const TPickFacts& b) {
         return PickBefore(a.Customer, a.Name, b.Customer, b.Name);
     });
     const QStringList words = input.Search.trimmed().toLower().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    std::vector<QByteArray> needles;
+    for (const QString& word : words)
+        needles.push_back(TPickSources::Encode(word));
     const QSet<QString> none;
     const QSet<QString>& picked = input.Picked ? input.Picked->Keys() : none;
+    QSet<QByteArray> pickedBytes;
+    for (const QString& key : picked)
+        pickedBytes.insert(TPickSources::Encode(key));
 
-    QList<const TPickSource*> listed;
+    // The listed computers in order: an index into the sources, or ~t for typed[t].
+    const TPickSources noSources;
+    const TPickSources& sources = input.Sources ? *input.Sources : noSources;
+    std::vector<int> listed;
     qint32 t = 0;
-    const auto takeTypedBefore = [&](const TPickSource* next) {
-        while (t < typed.size() &&
-               (!next || PickBefore(typed[t].Customer, typed[t].Name, next->Customer, next->Name)))
-            listed << &typed[t++];
+    const auto takeTypedBefore = [&](int next) {
+        while (t < typed.size() && (next < 0 || FactsBefore(typed[t], sources, next)))
+            listed.push_back(~t++);
     };
-    if (input.Sources)
-        for (const TPickSource& source : *input.Sources) {
-            const bool ticked = picked.contains(source.KeyLower);
-            bool show;
-            if (input.TickedOnly) {
-                show = ticked;
-            } else {
-                bool matches = !input.OnlineOnly || source.Online;
-                for (qsizetype w = 0; matches && w < words.size(); ++w)
-                    matches = source.Search.contains(words[w]);
-                show = matches || ticked;
-            }
-            if (!show)
-                continue;
-            takeTypedBefore(&source);
-            listed << &source;
+    for (int i = 0; i < sources.Count(); ++i) {
+        bool ticked = false;
+        if (!pickedBytes.isEmpty()) {
+            const QByteArrayView key = sources.LowerKey(i);
+            ticked = pickedBytes.contains(QByteArray::fromRawData(key.data(), key.size()));
         }
-    takeTypedBefore(nullptr);
+        bool show;
+        if (input.TickedOnly) {
+            show = ticked;
+        } else {
+            bool matches = !input.OnlineOnly || sources.Online(i);
+            for (size_t w = 0; matches && w < needles.size(); ++w)
+                matches = sources.Holds(i, needles[w]);
+            show = matches || ticked;
+        }
+        if (!show)
+            continue;
+        takeTypedBefore(i);
+        listed.push_back(i);
+    }
+    takeTypedBefore(-1);
 
     QList<TPickRow> rows;
     const QChar dot(0x00B7);
     QString current;
     bool first = true;
     qint32 group = 0;
-    for (const TPickSource* source : listed) {
+    for (const int item : listed) {
         if (shown >= kPickLimit) {
             rows << TPickRow{TPickRow::Note,
                              QString::asprintf("Only the first %d are shown: type to narrow the list.", kPickLimit),
                              QString(), 0, false, false, QString()};
             break;
         }
-        if (first || source->Customer != current) {
+        const bool isTyped = item < 0;
+        const QString& customer = isTyped ? typed[~item].Customer : sources.Customer(item);
+        const QString name = isTyped ? typed[~item].Name : sources.Name(item);
+        const QString key = isTyped ? typed[~item].Key : sources.Key(item);
+        const QString keyLower = isTyped ? key.toLower() : TPickSources::Decode(sources.LowerKey(item));
+        const bool online = !isTyped && sources.Online(item);
+        if (first || customer != current) {
             first = false;
-            current = source->Customer;
+            current = customer;
             ++group;
-            TPickRow customer;
-            customer.RowKind = TPickRow::Customer;
-            customer.Tag = QStringLiteral("cust:") + (current.isEmpty() ? kNoCustomer : current);
-            customer.Group = group;
-            rows << customer;
+            TPickRow customerRow;
+            customerRow.RowKind = TPickRow::Customer;
+            customerRow.Tag = QStringLiteral("cust:") + (current.isEmpty() ? kNoCustomer : current);
+            customerRow.Group = group;
+            rows << customerRow;
         }
-        const bool isTyped = source->Key.startsWith(QLatin1String("name:")) && source->Customer == kTypedByHand &&
-                             source->Search.isEmpty();
-        const bool open = !isTyped && input.Open.contains(source->KeyLower);
+        const bool open = !isTyped && input.Open.contains(keyLower);
         TPickRow row;
         row.Group = group;
-        row.Text = QStringLiteral("      ") + source->Name;
-        if (source->Online)
+        row.Text = QStringLiteral("      ") + name;
+        if (online)
             row.Text += QStringLiteral("   ") + dot + QStringLiteral("   online");
         if (open) {
             row.Text += QStringLiteral("   ") + dot + QStringLiteral("   already started (open run)");
             row.Enabled = false;
-            row.Hint = source->Name + QStringLiteral(" has this checklist open already: carry on with that run");
+            row.Hint = name + QStringLiteral(" has this checklist open already: carry on with that run");
         } else {
-            row.Tag = source->Key + QLatin1Char('=') + source->Name;
-            row.Ticked = picked.contains(source->KeyLower);
-            row.Hint = QStringLiteral("Tick to start the checklist for ") + source->Name;
+            row.Tag = key + QLatin1Char('=') + name;
+            row.Ticked = picked.contains(keyLower);
+            row.Hint = QStringLiteral("Tick to start the checklist for ") + name;
         }
         rows << row;
         ++shown;

@@ -10,12 +10,14 @@
 // where Qt would read it as a mnemonic.
 //
 // The picker's sources are prepared once per change of the computer list, off the UI thread
-// (PreparePickSources, sorted by customer and name, with a lower-case search text each); a
-// computer that changed alone takes its place again (PlacePickSource); a keystroke then only
-// filters them in order and merges the computers typed by hand (FillPickRows).
+// (PreparePickSources, sorted by customer and name, with a lower-case search text each, all
+// held in one block: TPickSources); a computer that changed alone takes its place again
+// (PlacePickSource); a keystroke then only filters them in order and merges the computers
+// typed by hand (FillPickRows).
 
 #include "core/Profile.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -123,23 +125,78 @@ private:
     QSet<QString> FKeys;
 };
 
-struct TPickSource {
+// A computer's facts as read from its record, before they are packed into TPickSources.
+struct TPickFacts {
     QString Key, Name, Customer;
-    QString Search;  // lower-case name, customer, host name and system, blank-separated
-    QString KeyLower;
+    QString HostAndSystem;  // the host name and the system, blank-separated
     bool Online = false;
-    int Id = 0;  // the record's "id"; 0 for a computer typed by hand
+    int Id = 0;  // the record's "id"
 };
-// The computers of the list, sorted by customer (case ignored, then exact) and name. Reads
-// the records only, so it may run on any thread over a list no one changes meanwhile.
-QList<TPickSource> PreparePickSources(const JsonValue* computers);
+
+// The computers of a list as the picker keeps them, sorted by customer (case ignored, then
+// exact) and name. Each computer's key, its lower-case key, its name and its lower-case
+// search text (name, customer, host name and system, blank-separated) sit one after another
+// in one block of bytes, every UTF-16 unit written as UTF-8 writes a character of one unit
+// (a surrogate alone too), so a word occurs in a search text exactly where its UTF-16 form
+// does; each customer's spelling is held once. Copies share the block and the table until
+// one of them changes; a computer placed again adds its texts at the block's end, and the
+// ones it leaves stay until the next list.
+class TPickSources {
+public:
+    int Count() const { return int(FEntries.size()); }
+    QString Key(int i) const { return Decode(FEntries[i].At, FEntries[i].KeySize); }
+    QString Name(int i) const;
+    const QString& Customer(int i) const { return FCustomers[FEntries[i].Customer]; }
+    bool Online(int i) const { return FEntries[i].Online; }
+    int Id(int i) const { return FEntries[i].Id; }
+    // The lower-case key, in the block's form.
+    QByteArrayView LowerKey(int i) const;
+    // Whether the lower-case search text holds the word, given in the block's form.
+    bool Holds(int i, QByteArrayView word) const;
+    // Both lists share their block, their table and their entries.
+    bool IsSharedWith(const TPickSources& other) const;
+    bool IsDetached() const { return FEntries.isDetached() && FBytes.isDetached(); }
+
+    // The text in the block's form, and back.
+    static QByteArray Encode(QStringView text);
+    static QString Decode(QByteArrayView bytes);
+
+    // Sorts the facts and packs them (any thread).
+    static TPickSources Pack(QList<TPickFacts> facts);
+    // The computer with the id leaves; the facts (when given) take their sorted place, after
+    // the computers they tie with.
+    void Place(int id, const TPickFacts* facts);
+
+private:
+    struct TEntry {
+        quint32 At = 0;  // where the key starts; the lower-case key, the name and the search text follow
+        quint32 KeySize = 0;
+        quint32 LowerKeySize = 0;  // 0: the key is its own lower-case form
+        quint32 NameSize = 0;
+        quint32 SearchSize = 0;
+        qint32 Customer = 0;  // in FCustomers
+        qint32 Id = 0;
+        bool Online = false;
+    };
+    QString Decode(quint32 at, quint32 size) const;
+    TEntry Append(const TPickFacts& facts);
+    bool Before(const TPickFacts& facts, int i) const;
+
+    QByteArray FBytes;
+    QList<TEntry> FEntries;
+    QStringList FCustomers;
+    std::pair<QString, QByteArray> FLowerOf;  // the last customer written, lower-cased
+};
+
+// The computers of the list, sorted. Reads the records only, so it may run on any thread
+// over a list no one changes meanwhile.
+TPickSources PreparePickSources(const JsonValue* computers);
 // The same in two steps: the records' facts read as they are (where the list lives), then
-// the search texts made and the computers sorted (on any thread).
-QList<TPickSource> GatherPickSources(const JsonValue* computers);
-void FinishPickSources(QList<TPickSource>& sources);
+// packed (TPickSources::Pack, on any thread).
+QList<TPickFacts> GatherPickSources(const JsonValue* computers);
 // The computer with the id leaves the sources; the record (when given) takes its sorted
 // place, after the computers it ties with.
-void PlacePickSource(QList<TPickSource>& sources, int id, const JsonValue* record);
+void PlacePickSource(TPickSources& sources, int id, const JsonValue* record);
 
 struct TPickRow {
     enum Kind { Customer, Computer, Note };
@@ -152,7 +209,7 @@ struct TPickRow {
     QString Hint;
 };
 struct TPickInput {
-    const QList<TPickSource>* Sources = nullptr;
+    const TPickSources* Sources = nullptr;
     const TPickedList* Picked = nullptr;
     QSet<QString> Open;  // lower-case asset keys of open runs
     QString Search;

@@ -349,3 +349,137 @@ TEST_F(ChecklistPickerTest, TheWindowsPartIsSwappedInAndAChangedComputerTakesIts
     Picker->SearchBox()->setText(QStringLiteral("lobby beta"));
     EXPECT_EQ(ComputerNames(Picker->Rows()), (QStringList{"Lobby"}));
 }
+
+// ---- the prepared computers, without the panel ------------------------------------------------
+
+namespace {
+
+// The rows a search gives over the list's computers, with nothing ticked.
+QStringList NamesFound(const TPickSources& sources, const QString& search, bool onlineOnly = false)
+{
+    TPickInput input;
+    input.Sources = &sources;
+    input.Search = search;
+    input.OnlineOnly = onlineOnly;
+    qint32 shown = 0;
+    return ComputerNames(FillPickRows(input, shown));
+}
+
+// The record with a screen-connect key in the given case (the asset key keeps it).
+JsonValue KeyedComputer(int id, const QString& name, const QString& customer, const QString& key, const QString& os)
+{
+    JsonValue r = Computer(id, name, customer, false, os);
+    r.Add(QStringLiteral("screenconnect_key"), JsonValue::String(key));
+    return r;
+}
+
+}  // namespace
+
+// Case is ignored as lower-casing says, accents are not, and a word may run over the blank
+// between name, customer, host name and system; characters of two and three bytes, pairs
+// of surrogates and a surrogate alone match only where their UTF-16 forms do.
+TEST(PickSources, WordsMatchWhereTheyOccurInTheLowerCaseTextAsBefore)
+{
+    const QString pair = QString::fromUcs4(U"\U0001F600");  // two UTF-16 units
+    const QString lone(QChar(0xD83D));
+    // As the records would give them (a text read from JSON holds no surrogate alone).
+    const auto facts = [](int id, const QString& name, const QString& customer, bool online, const QString& os) {
+        return TPickFacts{QStringLiteral("id:%1").arg(id), name, customer,
+                          name.toLower() + QStringLiteral(".lan ") + os, online, id};
+    };
+    const TPickSources sources = TPickSources::Pack({
+        facts(1, QStringLiteral("Müller-PC"), QStringLiteral("ÅRHUS Kommune"), true, QStringLiteral("Windows 11")),
+        facts(2, QStringLiteral("Straße"), QStringLiteral("Café €"), false, QStringLiteral("Windows 10")),
+        facts(3, QStringLiteral("Smile") + pair, QStringLiteral("Acme"), true, QStringLiteral("Ubuntu")),
+        facts(4, QStringLiteral("Half") + lone + QStringLiteral("x"), QStringLiteral("Acme"), false, QString()),
+        facts(5, QStringLiteral("\u0130stanbul"), QStringLiteral("Acme"), false, QString()),
+    });
+    struct Case {
+        QString Search;
+        QStringList Names;
+    } cases[] = {
+        {QStringLiteral("müller"), {"Müller-PC"}},
+        {QStringLiteral("MÜLLER-pc århus"), {"Müller-PC"}},
+        {QStringLiteral("muller"), {}},  // accents count
+        {QStringLiteral("pc århus"), {"Müller-PC"}},  // over the blank between name and customer
+        {QStringLiteral("STRASSE"), {}},  // lower-casing keeps "ß"
+        {QStringLiteral("straße café"), {"Straße"}},
+        {QStringLiteral("€ straße.lan"), {"Straße"}},
+        {QStringLiteral("\u00E9 \u20AC"), {"Straße"}},
+        {pair, {"Smile" + pair}},
+        {QString(QChar(0xDE00)), {"Smile" + pair}},  // the pair's second unit alone
+        {QStringLiteral("\u0130STANBUL"), {"\u0130stanbul"}},
+        {QStringLiteral("acme ubuntu"), {"Smile" + pair}},
+        {QStringLiteral("windows"), {"Straße", "Müller-PC"}},  // customers: Acme, Café €, ÅRHUS
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(NamesFound(sources, c.Search), c.Names) << c.Search.toStdString();
+    // Where lower-casing itself treats a surrogate alone as it will, the words still match
+    // exactly where the UTF-16 texts hold them.
+    for (const QString& search : {lone, lone + QStringLiteral("x"), QStringLiteral("\uFFFD"), QStringLiteral("f") + lone}) {
+        QStringList expected;
+        const QStringList words = search.toLower().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        for (int i = 0; i < sources.Count(); ++i) {
+            const QString text = (sources.Name(i) + QLatin1Char(' ') + sources.Customer(i) + QLatin1Char(' ') +
+                                  sources.Name(i).toLower() + QStringLiteral(".lan "))
+                                     .toLower();
+            if (std::all_of(words.begin(), words.end(), [&](const QString& w) { return text.contains(w); }))
+                expected << sources.Name(i);
+        }
+        EXPECT_EQ(NamesFound(sources, search), expected) << search.size();
+    }
+    EXPECT_EQ(NamesFound(sources, QStringLiteral("acme"), true), (QStringList{"Smile" + pair}));
+}
+
+// Every text of the block comes back as it went in, surrogates alone too.
+TEST(PickSources, TextsComeBackUnitForUnit)
+{
+    const QString texts[] = {QString(), QStringLiteral("ascii"), QStringLiteral("\u00FF\u0100\u07FF\u0800\uFFFF"),
+                             QString::fromUcs4(U"a\U0010FFFFb"), QString(QChar(0xDFFF)) + QChar(0xD800)};
+    for (const QString& text : texts)
+        EXPECT_EQ(TPickSources::Decode(TPickSources::Encode(text)), text);
+    const JsonValue list = ListOf({KeyedComputer(1, QString::fromUcs4(U"PC\U0001F600"), QStringLiteral("\u00C5s"),
+                                                 QStringLiteral("AbC"), QString())});
+    const TPickSources sources = PreparePickSources(JArr(list, u"computers"));
+    ASSERT_EQ(sources.Count(), 1);
+    EXPECT_EQ(sources.Name(0), QString::fromUcs4(U"PC\U0001F600"));
+    EXPECT_EQ(sources.Customer(0), QStringLiteral("\u00C5s"));
+    EXPECT_EQ(sources.Key(0), QStringLiteral("screenconnect:AbC"));
+    EXPECT_EQ(TPickSources::Decode(sources.LowerKey(0)), QStringLiteral("screenconnect:abc"));
+    EXPECT_EQ(sources.Id(0), 1);
+}
+
+// A key in upper case is ticked and known as started by its lower-case form; the order is
+// customer ignoring case, then exactly, then name; a computer placed again goes after the
+// ones it ties with, and copies of the list do not see it.
+TEST(PickSources, KeysTicksAndPlacesFollowTheListsOrder)
+{
+    JsonValue list = ListOf({KeyedComputer(1, QStringLiteral("b"), QStringLiteral("acme"), QStringLiteral("KEY-B"), {}),
+                             KeyedComputer(2, QStringLiteral("A"), QStringLiteral("Acme"), QStringLiteral("KEY-A"), {}),
+                             KeyedComputer(3, QStringLiteral("c"), QStringLiteral("Acme"), QStringLiteral("key-c"), {})});
+    TPickSources sources = PreparePickSources(JArr(list, u"computers"));
+    TPickedList picked;
+    picked.Add(QStringLiteral("ScreenConnect:key-b"), QStringLiteral("b"));
+    TPickInput input;
+    input.Sources = &sources;
+    input.Picked = &picked;
+    input.Open = {QStringLiteral("screenconnect:key-a")};
+    qint32 shown = 0;
+    QList<TPickRow> rows = FillPickRows(input, shown);
+    EXPECT_EQ(ComputerNames(rows), (QStringList{"A", "c", "b"}));
+    EXPECT_EQ(CustomerTags(rows), (QStringList{"cust:Acme", "cust:acme"}));
+    EXPECT_FALSE(rows[1].Enabled);  // A has an open run
+    EXPECT_EQ(rows[4].Tag, "screenconnect:KEY-B=b");
+    EXPECT_TRUE(rows[4].Ticked);
+
+    const TPickSources before = sources;
+    JsonValue& c = JArr(&list, u"computers")->At(2);
+    c.Set(QStringLiteral("name"), JsonValue::String(QStringLiteral("A")));
+    PlacePickSource(sources, 3, &c);
+    PlacePickSource(sources, 1, nullptr);
+    input.Open.clear();
+    EXPECT_EQ(ComputerNames(FillPickRows(input, shown)), (QStringList{"A", "A"}));
+    EXPECT_EQ(sources.Id(1), 3);  // after the A it ties with
+    input.Sources = &before;
+    EXPECT_EQ(ComputerNames(FillPickRows(input, shown)), (QStringList{"A", "c", "b"}));
+}
