@@ -26,13 +26,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz::OwnErrorsOnly([&] { list = JsonValue::Parse(eol < 0 ? bytes : bytes.mid(eol + 1)); });
     const JsonValue* computers = list.IsObject() ? list.Find(u"computers") : nullptr;
 
-    const QList<TPickSource> sources = PreparePickSources(computers);
+    const TPickSources sources = PreparePickSources(computers);
     QSet<QString> lines;
-    for (const TPickSource& source : sources)
-        lines.insert(source.Key + QLatin1Char('=') + source.Name);
+    for (int i = 0; i < sources.Count(); ++i)
+        lines.insert(sources.Key(i) + QLatin1Char('=') + sources.Name(i));
     TPickedList picked;
-    if (!sources.isEmpty())
-        picked.Add(sources.first().Key, sources.first().Name);
+    if (sources.Count() > 0)
+        picked.Add(sources.Key(0), sources.Name(0));
     picked.AddLine(QStringLiteral("name:") + search.trimmed().toUpper() + QLatin1Char('=') + search.trimmed());
 
     for (const bool online : {false, true}) {
