@@ -79,9 +79,10 @@ protected:
                 ParentChanged(static_cast<QWidget*>(watched));
             break;
         case QEvent::Show:
-            if (watched->isWidgetType()) {
+            // Most widgets shown are no windows: only windows are looked at further.
+            if (watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow()) {
                 auto* widget = static_cast<QWidget*>(watched);
-                if (widget->isWindow() && !IsAskedForWindow(*widget))
+                if (!IsAskedForWindow(*widget))
                     AppendMainLog(UnaskedWindowLine(*widget, FTakenFrom.value(widget)));
                 else if (auto* form = dynamic_cast<TMainForm*>(widget); form && IsSecondMainWindow(*form))
                     AppendMainLog(SecondMainWindowLine(*form));
