@@ -13,12 +13,14 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
 #include <dirent.h>
-#include <optional>
+#include <exception>
 #include <map>
+#include <optional>
+#include <semaphore>
+#include <thread>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -48,6 +50,20 @@ bool IsLibraryName(const QString& name)
     return name.endsWith(QStringLiteral(".so")) || name.contains(QStringLiteral(".so."));
 }
 
+// The steps of a path written with "\\" or "/", empty steps left out.
+QStringList PathPieces(const QString& path)
+{
+    QStringList pieces;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= path.size(); ++i)
+        if (i == path.size() || path[i] == u'\\' || path[i] == u'/') {
+            if (i > start)
+                pieces.append(path.mid(start, i - start));
+            start = i + 1;
+        }
+    return pieces;
+}
+
 bool IsFolderToEnter(const QFileInfo& info)
 {
     return info.isDir() && !info.isSymLink();
@@ -61,8 +77,8 @@ bool IsSystemTop(const QString& name)
     return names.contains(name);
 }
 
-void WalkExeFolder(TAppScanData& data, const QString& folder, const QString& source, int depth, int& budget,
-                   bool driveTop)
+// Appends the program files below the folder to found, in the order a walk meets them.
+void WalkExeFolder(QStringList& found, const QString& folder, int depth, int& budget, bool driveTop)
 {
     if (budget <= 0 || ShuttingDown())
         return;
@@ -84,12 +100,99 @@ void WalkExeFolder(TAppScanData& data, const QString& folder, const QString& sou
                 below.append(path);
         } else if (entry.Type != DT_REG || !IsLibraryName(entry.Name) || HasProgramExtension(entry.Name)) {
             if (IsProgramFile(path))
-                data.AddExe(path, source);
+                found.append(path);
         }
     }
     for (const QString& sub : std::as_const(below))
-        WalkExeFolder(data, sub, source, depth - 1, budget, false);
+        WalkExeFolder(found, sub, depth - 1, budget, false);
 }
+
+// The roots of the fixed volumes, each once.
+QStringList FixedDriveRoots()
+{
+    QStringList roots;
+    for (const TVolumeEntry& v : VolumeProvider()->Volumes())
+        if (v.Type == TDriveType::Fixed && !roots.contains(v.Root))
+            roots.append(v.Root);
+    return roots;
+}
+
+// The program files that the walks of the program folders and the volumes' tops find, each
+// with its source, in the order the walks meet them; the walks share the setup's budget.
+QList<std::pair<QString, QString>> WalkProgramFolders(const TScanSetup& setup)
+{
+    QList<std::pair<QString, QString>> found;
+    int budget = setup.FolderBudget;
+    const auto walk = [&](const QString& folder, const QString& source, int depth, bool driveTop) {
+        QStringList files;
+        WalkExeFolder(files, folder, depth, budget, driveTop);
+        for (QString& file : files)
+            found.append({std::move(file), source});
+    };
+    for (const QString& folder : setup.ProgramFolders)
+        walk(folder, kSourceProgramFiles, 3, false);
+    for (const QString& folder : setup.UserProgramFolders)
+        walk(folder, kSourceProgramFiles, 3, false);
+    if (setup.Drives)
+        for (const QString& root : FixedDriveRoots())
+            walk(root, kSourceLocalDrive, 1, true);
+    return found;
+}
+
+// The scan's helper thread: lists dpkg's packages, then walks the program folders, while the
+// scan's own thread lists PATH and reads the desktop entries. An exception on the helper
+// reaches the scan where it takes the helper's result; the helper is always waited for.
+class TScanHelper {
+public:
+    explicit TScanHelper(const TScanSetup& setup)
+        : FThread([this, &setup] {
+              try {
+                  FPackages = ListDpkgPackages(setup);
+              } catch (...) {
+                  FPackagesError = std::current_exception();
+              }
+              FPackagesReady.release();
+              try {
+                  FWalked = WalkProgramFolders(setup);
+              } catch (...) {
+                  FWalkError = std::current_exception();
+              }
+          })
+    {
+    }
+    ~TScanHelper()
+    {
+        if (FThread.joinable())
+            FThread.join();
+    }
+    TScanHelper(const TScanHelper&) = delete;
+    TScanHelper& operator=(const TScanHelper&) = delete;
+
+    const QList<TPackage>& Packages()
+    {
+        FPackagesReady.acquire();
+        FPackagesReady.release();
+        if (FPackagesError)
+            std::rethrow_exception(FPackagesError);
+        return FPackages;
+    }
+    const QList<std::pair<QString, QString>>& Walked()
+    {
+        if (FThread.joinable())
+            FThread.join();
+        if (FWalkError)
+            std::rethrow_exception(FWalkError);
+        return FWalked;
+    }
+
+private:
+    QList<TPackage> FPackages;
+    std::exception_ptr FPackagesError;
+    std::binary_semaphore FPackagesReady{0};
+    QList<std::pair<QString, QString>> FWalked;
+    std::exception_ptr FWalkError;
+    std::thread FThread;  // last: starts once the members above exist
+};
 
 // Adds an existing program file once; a command-line program is no app.
 void AddUnique(QStringList& list, const QString& path, const TAppScanData& data)
@@ -105,12 +208,32 @@ QStringView PackageWord(QStringView id)
     return dot < 0 ? id : id.mid(dot + 1);
 }
 
-bool NameMatchesAny(QStringView name, const QStringList& masks)
+// An installed-name mask of a catalogue row, with the letters before its first wildcard:
+// a name it matches begins with them (ASCII case ignored), which rules most names out
+// before the mask is walked.
+struct TNameMask {
+    QString Mask;
+    qsizetype Head = 0;  // the letters before the first wildcard
+};
+
+QList<TNameMask> NameMasks(const QStringList& masks)
 {
-    for (const QString& mask : masks)
-        if (WildMatch(name, mask))
-            return true;
-    return false;
+    QList<TNameMask> out;
+    for (const QString& mask : masks) {
+        qsizetype plain = 0;
+        while (plain < mask.size() && mask[plain] != u'*' && mask[plain] != u'?' && mask[plain] != u'[')
+            ++plain;
+        out.append({mask, plain});
+    }
+    return out;
+}
+
+bool MaskMatches(QStringView name, const TNameMask& mask)
+{
+    const QStringView head = QStringView(mask.Mask).left(mask.Head);
+    return name.size() >= head.size()
+        && (head.isEmpty() || AsciiLowerChar(name[0].unicode()) == AsciiLowerChar(head[0].unicode()))
+        && SameTextAscii(name.left(head.size()), head) && WildMatch(name, mask.Mask);
 }
 
 // Whether the package belongs to a row of these installed-name masks. A package with a
@@ -118,13 +241,18 @@ bool NameMatchesAny(QStringView name, const QStringList& masks)
 // its name must match a mask that ends in "*" up to a word's end: the mask's "*" stands
 // for the rest of a name ("firefox-esr" for "Firefox*"), not for a longer word ("github"
 // for "Git*").
-bool PackageMatches(const TUninstallInfo& u, const QStringList& masks)
+bool PackageMatches(const TUninstallInfo& u, const QList<TNameMask>& masks)
 {
-    if (u.App || !u.Launcher)
-        return NameMatchesAny(u.Name, masks) || (u.Launcher && NameMatchesAny(PackageWord(u.Package), masks));
-    for (const QString& mask : masks) {
-        if (!WildMatch(u.Name, mask))
+    if (u.App || !u.Launcher) {
+        for (const TNameMask& mask : masks)
+            if (MaskMatches(u.Name, mask) || (u.Launcher && MaskMatches(PackageWord(u.Package), mask)))
+                return true;
+        return false;
+    }
+    for (const TNameMask& named : masks) {
+        if (!MaskMatches(u.Name, named))
             continue;
+        const QString& mask = named.Mask;
         if (!mask.endsWith(u'*'))
             return true;
         const QString stem = mask.chopped(1);
@@ -285,8 +413,7 @@ QStringList ExpandFolders(const QString& pattern, const QStringList& programFold
         if (candidate.contains(u'%') || (candidate.size() >= 2 && candidate[1] == u':'))
             continue;
         QStringList paths{QString()};
-        const QStringList pieces = candidate.split(QRegularExpression(QStringLiteral("[\\\\/]")), Qt::SkipEmptyParts);
-        for (const QString& piece : pieces) {
+        for (const QString& piece : PathPieces(candidate)) {
             const bool mask = HasWildcards(piece);
             QStringList next;
             for (const QString& path : std::as_const(paths)) {
@@ -383,17 +510,20 @@ const QStringList& TFolderLists::Files(const QString& folder)
 
 void ScanExeFolder(TAppScanData& data, const QString& folder, const QString& source, int depth, int& budget)
 {
-    WalkExeFolder(data, folder, source, depth, budget, false);
+    QStringList found;
+    WalkExeFolder(found, folder, depth, budget, false);
+    for (const QString& path : std::as_const(found))
+        data.AddExe(path, source);
 }
 
 void ReadDriveTops(TAppScanData& data, int& budget)
 {
-    QStringList roots;
-    for (const TVolumeEntry& v : VolumeProvider()->Volumes())
-        if (v.Type == TDriveType::Fixed && !roots.contains(v.Root))
-            roots.append(v.Root);
-    for (const QString& root : std::as_const(roots))
-        WalkExeFolder(data, root, kSourceLocalDrive, 1, budget, true);
+    for (const QString& root : FixedDriveRoots()) {
+        QStringList found;
+        WalkExeFolder(found, root, 1, budget, true);
+        for (const QString& path : std::as_const(found))
+            data.AddExe(path, kSourceLocalDrive);
+    }
 }
 
 void AddIndexPrograms(TAppScanData& data, const TDocSnapshot& snap)
@@ -421,9 +551,9 @@ QStringList FindCatalogApp(const TCatalogApp& row, const TAppScanData& data, con
     for (const QString& item : items)
         fileItems = fileItems || !item.startsWith(QStringLiteral("lnk:"), Qt::CaseInsensitive);
     if (fileItems) {
-        QStringList masks;
+        QList<TNameMask> masks;
         if (row.Uninstall != QStringLiteral("-"))
-            masks = row.Uninstall.isEmpty() ? QStringList{row.Name + u'*'} : SplitList(row.Uninstall);
+            masks = NameMasks(row.Uninstall.isEmpty() ? QStringList{row.Name + u'*'} : SplitList(row.Uninstall));
         if (!masks.isEmpty())
             for (const TUninstallInfo& u : data.Uninstalls)
                 if (PackageMatches(u, masks))
@@ -491,20 +621,16 @@ void RunAppScan(TAppScanData& data, const TScanSetup& setup, const TDocSnapshot*
     QElapsedTimer watch;
     watch.start();
     try {
+        TScanHelper helper(setup);
         ReadPathPrograms(data, setup);
-        ReadPackages(data, setup);
+        ReadPackages(data, setup, helper.Packages());
         for (const QString& folder : setup.ApplicationFolders)
             ScanShortcutFolder(data, folder, 4);
         for (const QString& folder : setup.DesktopFolders)
             ScanShortcutFolder(data, folder, 1);
         FindGames(data, setup);
-        int budget = setup.FolderBudget;
-        for (const QString& folder : setup.ProgramFolders)
-            ScanExeFolder(data, folder, kSourceProgramFiles, 3, budget);
-        for (const QString& folder : setup.UserProgramFolders)
-            ScanExeFolder(data, folder, kSourceProgramFiles, 3, budget);
-        if (setup.Drives)
-            ReadDriveTops(data, budget);
+        for (const auto& [path, source] : helper.Walked())
+            data.AddExe(path, source);
         if (snap)
             AddIndexPrograms(data, *snap);
         MarkConsolePrograms(data);
