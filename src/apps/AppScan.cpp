@@ -401,11 +401,13 @@ QStringList ExpandFolders(const QString& pattern, const QStringList& programFold
     TFolderLists& listed = lists ? *lists : own;
     QStringList candidates;
     const qsizetype pf = AsciiLower(pattern).indexOf(QStringLiteral("%pf%"));
+    // Most patterns name no variable but "%PF%".
+    const auto expand = [](const QString& path) { return path.contains(u'%') ? ExpandEnvPath(path) : path; };
     if (pf >= 0) {
         for (const QString& folder : programFolders)
-            candidates.append(ExpandEnvPath(QString(pattern).replace(pf, 4, folder)));
+            candidates.append(expand(QString(pattern).replace(pf, 4, folder)));
     } else {
-        candidates.append(ExpandEnvPath(pattern));
+        candidates.append(expand(pattern));
     }
     QStringList found;
     for (const QString& candidate : std::as_const(candidates)) {

@@ -369,20 +369,16 @@ void ReadDpkgRecords(QByteArrayView text, TTake&& take)
         if (colon <= 0)
             continue;
         const QByteArrayView name = line.first(colon);
-        const QByteArray value = TrimBytes(line.sliced(colon + 1)).toByteArray();
         const auto is = [&](const char* field) { return name.compare(field, Qt::CaseInsensitive) == 0; };
-        if (is("Package"))
-            record.Package = value;
-        else if (is("Architecture"))
-            record.Architecture = value;
-        else if (is("Multi-Arch"))
-            record.MultiArch = value;
-        else if (is("Status"))
-            record.Status = value;
-        else if (is("Version"))
-            record.Version = value;
-        else
+        QByteArray* field = is("Package")        ? &record.Package
+                            : is("Architecture") ? &record.Architecture
+                            : is("Multi-Arch")   ? &record.MultiArch
+                            : is("Status")       ? &record.Status
+                            : is("Version")      ? &record.Version
+                                                 : nullptr;
+        if (!field)
             continue;
+        *field = TrimBytes(line.sliced(colon + 1)).toByteArray();
         any = true;
     }
     end();
