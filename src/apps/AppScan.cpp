@@ -9,7 +9,6 @@
 #include "platform/Errors.h"
 #include "platform/Text.h"
 
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -64,11 +63,6 @@ QStringList PathPieces(const QString& path)
     return pieces;
 }
 
-bool IsFolderToEnter(const QFileInfo& info)
-{
-    return info.isDir() && !info.isSymLink();
-}
-
 // The folders a drive walk never enters besides IsSkippedFolder's.
 bool IsSystemTop(const QString& name)
 {
@@ -85,18 +79,10 @@ void WalkExeFolder(QStringList& found, const QString& folder, int depth, int& bu
     --budget;
     QStringList below;
     for (const TFolderEntry& entry : ReadFolderEntries(folder)) {
-        const QString path = folder.endsWith(u'/') ? folder + entry.Name : folder + u'/' + entry.Name;
-        // The listing's type answers for folders and plain files; a link or an unknown
-        // type is looked at (a link is never entered).
-        bool isFolder = entry.Type == DT_DIR;
-        bool enter = isFolder;
-        if (entry.Type == DT_LNK || entry.Type == DT_UNKNOWN) {
-            const QFileInfo info(path);
-            isFolder = info.isDir();
-            enter = IsFolderToEnter(info);
-        }
-        if (isFolder) {
-            if (depth > 0 && enter && !IsSkippedFolder(entry.Name) && !(driveTop && IsSystemTop(entry.Name)))
+        const TEntryKind kind = EntryKind(folder, entry);
+        const QString& path = kind.Path;
+        if (kind.Folder) {
+            if (depth > 0 && !kind.Link && !IsSkippedFolder(entry.Name) && !(driveTop && IsSystemTop(entry.Name)))
                 below.append(path);
         } else if (entry.Type != DT_REG || !IsLibraryName(entry.Name) || HasProgramExtension(entry.Name)) {
             if (IsProgramFile(path))
@@ -475,21 +461,30 @@ QList<TFolderEntry> ReadFolderEntries(const QString& folder)
     return entries;
 }
 
+TEntryKind EntryKind(const QString& folder, const TFolderEntry& entry)
+{
+    TEntryKind kind;
+    kind.Path = folder.endsWith(u'/') ? folder + entry.Name : folder + u'/' + entry.Name;
+    kind.Folder = entry.Type == DT_DIR;
+    kind.File = entry.Type == DT_REG;
+    if (entry.Type == DT_LNK || entry.Type == DT_UNKNOWN) {
+        const QFileInfo info(kind.Path);
+        kind.Folder = info.isDir();
+        kind.File = info.isFile();
+        kind.Link = info.isSymLink();
+    }
+    return kind;
+}
+
 void TFolderLists::Read(const QString& folder)
 {
     QStringList& subfolders = FSubfolders[folder];
     QStringList& files = FFiles[folder];
     for (const TFolderEntry& entry : ReadFolderEntries(folder)) {
-        bool isFolder = entry.Type == DT_DIR;
-        bool isFile = entry.Type == DT_REG;
-        if (!isFolder && !isFile && (entry.Type == DT_LNK || entry.Type == DT_UNKNOWN)) {
-            const QFileInfo info(folder + u'/' + entry.Name);
-            isFolder = info.isDir();
-            isFile = info.isFile();
-        }
-        if (isFolder)
+        const TEntryKind kind = EntryKind(folder, entry);
+        if (kind.Folder)
             subfolders.append(entry.Name);
-        else if (isFile)
+        else if (kind.File)
             files.append(entry.Name);
     }
 }

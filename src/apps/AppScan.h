@@ -154,6 +154,15 @@ struct TFolderEntry {
     unsigned char Type = 0;
 };
 QList<TFolderEntry> ReadFolderEntries(const QString& folder);
+// A listed entry as a walk takes it, the file itself looked at only where the listing's type
+// leaves a question (a link, or a type the file system does not give).
+struct TEntryKind {
+    QString Path;         // the folder's path, "/", the name
+    bool Folder = false;  // a folder, or a link to one
+    bool Link = false;    // a symbolic link: a walk never enters it
+    bool File = false;    // a regular file, or a link to one
+};
+TEntryKind EntryKind(const QString& folder, const TFolderEntry& entry);
 
 // The folders and files of folders, each folder listed once: the catalogue's rows look in
 // the same few program folders again and again. Not for two threads at once.

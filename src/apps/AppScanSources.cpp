@@ -12,7 +12,6 @@
 #include "platform/Files.h"
 #include "platform/Text.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSet>
@@ -277,12 +276,17 @@ void ScanShortcutFolder(TAppScanData& data, const QString& folder, int depth)
 {
     if (folder.isEmpty() || ShuttingDown())
         return;
-    for (const QFileInfo& info : QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name)) {
-        if (info.isDir()) {
-            if (depth > 0 && !info.isSymLink())
-                ScanShortcutFolder(data, info.filePath(), depth - 1);
-        } else if (info.isFile() && IsDesktopEntryFile(info.fileName())) {
-            ReadDesktopEntry(data, info.filePath());
+    // Hidden entries (names beginning ".") are passed over; so are links that lead nowhere,
+    // devices and pipes.
+    for (const TFolderEntry& entry : ReadFolderEntries(folder)) {
+        if (entry.Name.startsWith(u'.'))
+            continue;
+        const TEntryKind kind = EntryKind(folder, entry);
+        if (kind.Folder) {
+            if (depth > 0 && !kind.Link)
+                ScanShortcutFolder(data, kind.Path, depth - 1);
+        } else if (kind.File && IsDesktopEntryFile(entry.Name)) {
+            ReadDesktopEntry(data, kind.Path);
         }
     }
 }

@@ -185,6 +185,25 @@ TEST_F(AppScanTest, DriveTopsSkipTheSystemFoldersAndLookOneLevelDown)
     EXPECT_EQ(data.SourceOf(P("vol/top")), kSourceLocalDrive);
 }
 
+TEST_F(AppScanTest, DesktopEntryFoldersPassOverHiddenAndLinkedFolders)
+{
+    const QByteArray exec = "Type=Application\nExec=" + MakeProgram(P("bin/prog")).toUtf8() + "\nName=";
+    MakeDesktopEntry(P("apps/a.desktop"), exec + "A");
+    MakeDesktopEntry(P("apps/.hidden.desktop"), exec + "Hidden");
+    MakeDesktopEntry(P("apps/.cache/c.desktop"), exec + "In a hidden folder");
+    MakeDesktopEntry(P("other/d.desktop"), exec + "In a linked folder");
+    MakeLink(P("other"), P("apps/linked"));
+    MakeLink(MakeDesktopEntry(P("elsewhere/e.desktop"), exec + "Linked entry"), P("apps/sub/b-link.desktop"));
+    MakeLink(P("nowhere.desktop"), P("apps/broken.desktop"));
+    MakeHostileFile(P("apps/fifo.desktop"), THostileFile::Fifo);
+    TAppScanData data;
+    ScanShortcutFolder(data, P("apps/"), 4);
+    QStringList found;
+    for (const TShortcutInfo& s : data.Shortcuts)
+        found << s.Name + u' ' + s.LinkFile;
+    EXPECT_EQ(found, (QStringList{"A " + P("apps/a.desktop"), "Linked entry " + P("apps/sub/b-link.desktop")}));
+}
+
 // ---- catalogue rows ------------------------------------------------------------------------
 
 TEST_F(AppScanTest, CatalogRowsTakeProgramPathPackagesFoldersAndCopies)
