@@ -6,7 +6,8 @@
 // for the words, the least any search of the index costs. RealScan: the whole scan of
 // this computer, timed once per repetition, beside the shell tools that read the same
 // package list, desktop entries and PATH folders (dpkg-query, find and cat, ls): the scan
-// is held to at most their time (ratio <= 1). Run pinned:
+// is held to at most their time (ratio <= 1). The scan reads dpkg's database itself, so the
+// bench first checks once that it gives the packages dpkg-query lists here. Run pinned:
 //   taskset -c 6,7 build/bench/AppScanBench --benchmark_filter=RealScan
 
 #include "apps/AppCatalog.h"
