@@ -17,6 +17,7 @@
 #include <dirent.h>
 #include <exception>
 #include <map>
+#include <numeric>
 #include <optional>
 #include <semaphore>
 #include <thread>
@@ -202,15 +203,20 @@ struct TNameMask {
     qsizetype Head = 0;  // the letters before the first wildcard
 };
 
+// The length of the mask's letters before its first wildcard.
+qsizetype MaskHead(QStringView mask)
+{
+    qsizetype plain = 0;
+    while (plain < mask.size() && mask[plain] != u'*' && mask[plain] != u'?' && mask[plain] != u'[')
+        ++plain;
+    return plain;
+}
+
 QList<TNameMask> NameMasks(const QStringList& masks)
 {
     QList<TNameMask> out;
-    for (const QString& mask : masks) {
-        qsizetype plain = 0;
-        while (plain < mask.size() && mask[plain] != u'*' && mask[plain] != u'?' && mask[plain] != u'[')
-            ++plain;
-        out.append({mask, plain});
-    }
+    for (const QString& mask : masks)
+        out.append({mask, MaskHead(mask)});
     return out;
 }
 
@@ -535,8 +541,45 @@ void AddIndexPrograms(TAppScanData& data, const TDocSnapshot& snap)
     }
 }
 
+namespace {
+
+char16_t FirstLetter(QStringView name)
+{
+    return AsciiLowerChar(name.front().unicode());
+}
+
+}  // namespace
+
+TPackageLetters::TPackageLetters(const QList<TUninstallInfo>& packages) : FCount(packages.size())
+{
+    for (qsizetype i = 0; i < packages.size(); ++i) {
+        const TUninstallInfo& u = packages[i];
+        if (!u.Name.isEmpty())
+            FByLetter[FirstLetter(u.Name)].append(i);
+        const QStringView word = PackageWord(u.Package);
+        if (u.Launcher && !word.isEmpty() && (u.Name.isEmpty() || FirstLetter(word) != FirstLetter(u.Name)))
+            FByLetter[FirstLetter(word)].append(i);
+    }
+}
+
+QList<qsizetype> TPackageLetters::Candidates(const QStringList& masks) const
+{
+    QList<qsizetype> found;
+    for (const QString& mask : masks) {
+        if (MaskHead(mask) == 0) {
+            found.resize(FCount);
+            std::iota(found.begin(), found.end(), qsizetype(0));
+            return found;
+        }
+        found += FByLetter.value(FirstLetter(mask));
+    }
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    return found;
+}
+
 QStringList FindCatalogApp(const TCatalogApp& row, const TAppScanData& data, const QStringList& programFolders,
-                           TFolderLists* lists)
+                           TFolderLists* lists, const TPackageLetters* letters)
 {
     QStringList result;
     const QStringList items = SplitList(row.Exes);
@@ -548,13 +591,19 @@ QStringList FindCatalogApp(const TCatalogApp& row, const TAppScanData& data, con
     for (const QString& item : items)
         fileItems = fileItems || !item.startsWith(QStringLiteral("lnk:"), Qt::CaseInsensitive);
     if (fileItems) {
-        QList<TNameMask> masks;
+        QStringList rowMasks;
         if (row.Uninstall != QStringLiteral("-"))
-            masks = NameMasks(row.Uninstall.isEmpty() ? QStringList{row.Name + u'*'} : SplitList(row.Uninstall));
-        if (!masks.isEmpty())
+            rowMasks = row.Uninstall.isEmpty() ? QStringList{row.Name + u'*'} : SplitList(row.Uninstall);
+        const QList<TNameMask> masks = NameMasks(rowMasks);
+        if (!masks.isEmpty() && letters) {
+            for (const qsizetype i : letters->Candidates(rowMasks))
+                if (PackageMatches(data.Uninstalls[i], masks))
+                    packages.append(&data.Uninstalls[i]);
+        } else if (!masks.isEmpty()) {
             for (const TUninstallInfo& u : data.Uninstalls)
                 if (PackageMatches(u, masks))
                     packages.append(&u);
+        }
         for (const QString& pattern : SplitList(row.Folders))
             folders += ExpandFolders(pattern, programFolders, lists);
     }
@@ -632,10 +681,11 @@ void RunAppScan(TAppScanData& data, const TScanSetup& setup, const TDocSnapshot*
             AddIndexPrograms(data, *snap);
         MarkConsolePrograms(data);
         TFolderLists lists;
+        const TPackageLetters letters(data.Uninstalls);
         for (const TCatalogApp& row : CatalogApps()) {
             if (ShuttingDown())
                 break;
-            data.Found.insert(row.Key, FindCatalogApp(row, data, setup.ProgramFolders, &lists));
+            data.Found.insert(row.Key, FindCatalogApp(row, data, setup.ProgramFolders, &lists, &letters));
         }
         data.At = DaysFromDateTime(QDateTime::currentDateTime());
         data.Seconds = watch.nsecsElapsed() / 1e9;

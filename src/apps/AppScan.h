@@ -118,11 +118,13 @@ void AddIndexPrograms(TAppScanData& data, const TDocSnapshot& snap);
 // that no desktop entry starts in a window (links and their targets count as one file).
 void MarkConsolePrograms(TAppScanData& data);
 
+class TPackageLetters;
 // The program files of a catalogue row found by the scan (existing files, no path twice,
 // no command-line program of Console, no desktop entry that runs in a terminal).
-// Lists reads each folder once for all the rows of one scan.
+// Lists reads each folder once for all the rows of one scan; letters, made from the same
+// data, spares a row the packages whose names cannot match its masks.
 QStringList FindCatalogApp(const TCatalogApp& row, const TAppScanData& data, const QStringList& programFolders,
-                           TFolderLists* lists = nullptr);
+                           TFolderLists* lists = nullptr, const TPackageLetters* letters = nullptr);
 
 // ---- the package lists (the tools' output and dpkg's database, parsed) -----------------
 
@@ -177,6 +179,22 @@ private:
     void Read(const QString& folder);
     QHash<QString, QStringList> FSubfolders;
     QHash<QString, QStringList> FFiles;
+};
+
+// A scan's packages (its Uninstalls) by the first letter of their names, ASCII case ignored;
+// a launcher's also by the first letter of its id's last dotted piece. An installed-name
+// mask matches only names that begin with its letters before its first wildcard, so a
+// catalogue row tries its masks only on the packages of their first letters.
+class TPackageLetters {
+public:
+    explicit TPackageLetters(const QList<TUninstallInfo>& packages);
+    // The indexes of the packages that may match one of the masks, in the packages' order:
+    // all of them where a mask begins with a wildcard.
+    QList<qsizetype> Candidates(const QStringList& masks) const;
+
+private:
+    qsizetype FCount = 0;
+    QHash<char16_t, QList<qsizetype>> FByLetter;
 };
 
 // Split at ";", trimmed, empty pieces dropped.

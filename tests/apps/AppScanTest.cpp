@@ -234,6 +234,29 @@ TEST_F(AppScanTest, CatalogRowsTakeProgramPathPackagesFoldersAndCopies)
               QStringList{launcher});
 }
 
+TEST(AppScanCatalog, PackageLettersOfferEveryPackageAMaskMayMatch)
+{
+    const TPackageLetters letters({{"Editor of Zed", {}, {}, "dev.zed.Zed", true, true},
+                                   {"gimp", {}, {}, "org.gimp.GIMP", true, true},
+                                   {"Git", {}, {}, "git", true, false},
+                                   {"", {}, {}, "", false, false},
+                                   {"putty", {}, {}, "putty", false, false}});
+    const struct {
+        QStringList masks;
+        QList<qsizetype> candidates;
+    } cases[] = {
+        {{"G*"}, {1, 2}},
+        {{"z?d*", "g*"}, {0, 1, 2}},  // in the packages' order, each once
+        {{"Zed*"}, {0}},              // by its id's last piece
+        {{"e*"}, {0}},                // by its title
+        {{"*ed*"}, {0, 1, 2, 3, 4}},  // a leading wildcard: every package
+        {{"[gz]*"}, {0, 1, 2, 3, 4}},
+        {{"xterm"}, {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(letters.Candidates(c.masks), c.candidates) << c.masks.join(u';').toStdString();
+}
+
 TEST(AppScanCatalog, ShortcutItemsGiveTheEntryFileItself)
 {
     TAppScanData data;
@@ -585,6 +608,9 @@ TEST_F(AppScanTreeTest, DpkgsDatabaseGivesTheScanWhatDpkgQueryGave)
     EXPECT_EQ(read.Icons, asked.Icons);
     EXPECT_EQ(read.Found, asked.Found);
     EXPECT_EQ(read.DocExes, asked.DocExes);
+    // Each row as it is found alone, without the lookups the scan shares between its rows.
+    for (const TCatalogApp& row : CatalogApps())
+        EXPECT_EQ(FindCatalogApp(row, read, setup.ProgramFolders), read.Found.value(row.Key)) << row.Key.toStdString();
     EXPECT_EQ(read.SourceOf(P("opt/gimp 2/Bin/gimp-2.10")), kSourceStartMenu);
     EXPECT_EQ(read.SourceOf(P("opt/Tool/tool.exe")), kSourceProgramFiles);
 
