@@ -6,7 +6,8 @@
 // for the words, the least any search of the index costs. RealScan: the whole scan of
 // this computer, timed once per repetition, beside the shell tools that read the same
 // package list, desktop entries and PATH folders (dpkg-query, find and cat, ls): the scan
-// is held to at most their time (ratio <= 1). Run pinned:
+// is held to at most their time (ratio <= 1). The scan reads dpkg's database itself, so the
+// bench first checks once that it gives the packages dpkg-query lists here. Run pinned:
 //   taskset -c 6,7 build/bench/AppScanBench --benchmark_filter=RealScan
 
 #include "apps/AppCatalog.h"
@@ -19,6 +20,7 @@
 
 #include <QElapsedTimer>
 #include <QProcess>
+#include <cstdio>
 #include <memory>
 
 using namespace pelidor;
@@ -140,11 +142,40 @@ double ShellToolsSeconds(const TScanSetup& setup)
     return timer.nsecsElapsed() / 1e9;
 }
 
+// The scan reads dpkg's database itself: the packages it reads are held against dpkg-query's
+// own list of them on this computer, once, before the timed runs.
+void CheckDpkgDatabase(const TScanSetup& setup)
+{
+    QList<TPackage> read;
+    QByteArray output;
+    if (!ReadDpkgDatabase(setup.DpkgFolder, read)
+        || !setup.Tools->Run(QStringLiteral("dpkg-query"),
+                             {QStringLiteral("-W"), QStringLiteral("-f"),
+                              QStringLiteral("${db:Status-Abbrev}\t${Package}\t${Version}\n")},
+                             kToolTimeoutMs, output)) {
+        std::fprintf(stderr, "No dpkg database here to check.\n");
+        return;
+    }
+    const QList<TPackage> listed = ParseDpkgList(output);
+    if (read == listed) {
+        std::fprintf(stderr, "dpkg's database read as dpkg-query lists it: %d packages.\n", int(read.size()));
+        return;
+    }
+    qsizetype i = 0;
+    while (i < read.size() && i < listed.size() && read[i] == listed[i])
+        ++i;
+    std::fprintf(stderr, "dpkg's database read NOT as dpkg-query lists it (%d against %d packages; first difference at %d: %s).\n",
+                 int(read.size()), int(listed.size()), int(i),
+                 qPrintable(i < read.size() ? read[i].Name + u' ' + read[i].Version : QStringLiteral("(end)")));
+}
+
 // Each repetition times the scan and then, side by side, the shell tools: the scan's time
 // is the figure, the tools' time and the ratio are counters (medians over the repetitions).
 void RealScan(benchmark::State& state)
 {
     const TScanSetup setup = SystemScanSetup();
+    static const bool checked = (CheckDpkgDatabase(setup), true);
+    (void)checked;
     for (auto _ : state) {
         TAppScanData data;
         QElapsedTimer timer;

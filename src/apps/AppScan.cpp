@@ -9,16 +9,18 @@
 #include "platform/Errors.h"
 #include "platform/Text.h"
 
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
 #include <dirent.h>
-#include <optional>
+#include <exception>
 #include <map>
+#include <numeric>
+#include <optional>
+#include <semaphore>
+#include <thread>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -48,9 +50,18 @@ bool IsLibraryName(const QString& name)
     return name.endsWith(QStringLiteral(".so")) || name.contains(QStringLiteral(".so."));
 }
 
-bool IsFolderToEnter(const QFileInfo& info)
+// The steps of a path written with "\\" or "/", empty steps left out.
+QStringList PathPieces(const QString& path)
 {
-    return info.isDir() && !info.isSymLink();
+    QStringList pieces;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= path.size(); ++i)
+        if (i == path.size() || path[i] == u'\\' || path[i] == u'/') {
+            if (i > start)
+                pieces.append(path.mid(start, i - start));
+            start = i + 1;
+        }
+    return pieces;
 }
 
 // The folders a drive walk never enters besides IsSkippedFolder's.
@@ -61,35 +72,114 @@ bool IsSystemTop(const QString& name)
     return names.contains(name);
 }
 
-void WalkExeFolder(TAppScanData& data, const QString& folder, const QString& source, int depth, int& budget,
-                   bool driveTop)
+// Appends the program files below the folder to found, in the order a walk meets them.
+void WalkExeFolder(QStringList& found, const QString& folder, int depth, int& budget, bool driveTop)
 {
     if (budget <= 0 || ShuttingDown())
         return;
     --budget;
     QStringList below;
     for (const TFolderEntry& entry : ReadFolderEntries(folder)) {
-        const QString path = folder.endsWith(u'/') ? folder + entry.Name : folder + u'/' + entry.Name;
-        // The listing's type answers for folders and plain files; a link or an unknown
-        // type is looked at (a link is never entered).
-        bool isFolder = entry.Type == DT_DIR;
-        bool enter = isFolder;
-        if (entry.Type == DT_LNK || entry.Type == DT_UNKNOWN) {
-            const QFileInfo info(path);
-            isFolder = info.isDir();
-            enter = IsFolderToEnter(info);
-        }
-        if (isFolder) {
-            if (depth > 0 && enter && !IsSkippedFolder(entry.Name) && !(driveTop && IsSystemTop(entry.Name)))
+        const TEntryKind kind = EntryKind(folder, entry);
+        const QString& path = kind.Path;
+        if (kind.Folder) {
+            if (depth > 0 && !kind.Link && !IsSkippedFolder(entry.Name) && !(driveTop && IsSystemTop(entry.Name)))
                 below.append(path);
         } else if (entry.Type != DT_REG || !IsLibraryName(entry.Name) || HasProgramExtension(entry.Name)) {
             if (IsProgramFile(path))
-                data.AddExe(path, source);
+                found.append(path);
         }
     }
     for (const QString& sub : std::as_const(below))
-        WalkExeFolder(data, sub, source, depth - 1, budget, false);
+        WalkExeFolder(found, sub, depth - 1, budget, false);
 }
+
+// The roots of the fixed volumes, each once.
+QStringList FixedDriveRoots()
+{
+    QStringList roots;
+    for (const TVolumeEntry& v : VolumeProvider()->Volumes())
+        if (v.Type == TDriveType::Fixed && !roots.contains(v.Root))
+            roots.append(v.Root);
+    return roots;
+}
+
+// The program files that the walks of the program folders and the volumes' tops find, each
+// with its source, in the order the walks meet them; the walks share the setup's budget.
+QList<std::pair<QString, QString>> WalkProgramFolders(const TScanSetup& setup)
+{
+    QList<std::pair<QString, QString>> found;
+    int budget = setup.FolderBudget;
+    const auto walk = [&](const QString& folder, const QString& source, int depth, bool driveTop) {
+        QStringList files;
+        WalkExeFolder(files, folder, depth, budget, driveTop);
+        for (QString& file : files)
+            found.append({std::move(file), source});
+    };
+    for (const QString& folder : setup.ProgramFolders)
+        walk(folder, kSourceProgramFiles, 3, false);
+    for (const QString& folder : setup.UserProgramFolders)
+        walk(folder, kSourceProgramFiles, 3, false);
+    if (setup.Drives)
+        for (const QString& root : FixedDriveRoots())
+            walk(root, kSourceLocalDrive, 1, true);
+    return found;
+}
+
+// The scan's helper thread: lists dpkg's packages, then walks the program folders, while the
+// scan's own thread lists PATH and reads the desktop entries. An exception on the helper
+// reaches the scan where it takes the helper's result; the helper is always waited for.
+class TScanHelper {
+public:
+    explicit TScanHelper(const TScanSetup& setup)
+        : FThread([this, &setup] {
+              try {
+                  FPackages = ListDpkgPackages(setup);
+              } catch (...) {
+                  FPackagesError = std::current_exception();
+              }
+              FPackagesReady.release();
+              try {
+                  FWalked = WalkProgramFolders(setup);
+              } catch (...) {
+                  FWalkError = std::current_exception();
+              }
+          })
+    {
+    }
+    ~TScanHelper()
+    {
+        if (FThread.joinable())
+            FThread.join();
+    }
+    TScanHelper(const TScanHelper&) = delete;
+    TScanHelper& operator=(const TScanHelper&) = delete;
+
+    const QList<TPackage>& Packages()
+    {
+        FPackagesReady.acquire();
+        FPackagesReady.release();
+        if (FPackagesError)
+            std::rethrow_exception(FPackagesError);
+        return FPackages;
+    }
+    const QList<std::pair<QString, QString>>& Walked()
+    {
+        if (FThread.joinable())
+            FThread.join();
+        if (FWalkError)
+            std::rethrow_exception(FWalkError);
+        return FWalked;
+    }
+
+private:
+    QList<TPackage> FPackages;
+    std::exception_ptr FPackagesError;
+    std::binary_semaphore FPackagesReady{0};
+    QList<std::pair<QString, QString>> FWalked;
+    std::exception_ptr FWalkError;
+    std::thread FThread;  // last: starts once the members above exist
+};
 
 // Adds an existing program file once; a command-line program is no app.
 void AddUnique(QStringList& list, const QString& path, const TAppScanData& data)
@@ -105,12 +195,37 @@ QStringView PackageWord(QStringView id)
     return dot < 0 ? id : id.mid(dot + 1);
 }
 
-bool NameMatchesAny(QStringView name, const QStringList& masks)
+// An installed-name mask of a catalogue row, with the letters before its first wildcard:
+// a name it matches begins with them (ASCII case ignored), which rules most names out
+// before the mask is walked.
+struct TNameMask {
+    QString Mask;
+    qsizetype Head = 0;  // the letters before the first wildcard
+};
+
+// The length of the mask's letters before its first wildcard.
+qsizetype MaskHead(QStringView mask)
 {
+    qsizetype plain = 0;
+    while (plain < mask.size() && mask[plain] != u'*' && mask[plain] != u'?' && mask[plain] != u'[')
+        ++plain;
+    return plain;
+}
+
+QList<TNameMask> NameMasks(const QStringList& masks)
+{
+    QList<TNameMask> out;
     for (const QString& mask : masks)
-        if (WildMatch(name, mask))
-            return true;
-    return false;
+        out.append({mask, MaskHead(mask)});
+    return out;
+}
+
+bool MaskMatches(QStringView name, const TNameMask& mask)
+{
+    const QStringView head = QStringView(mask.Mask).left(mask.Head);
+    return name.size() >= head.size()
+        && (head.isEmpty() || AsciiLowerChar(name[0].unicode()) == AsciiLowerChar(head[0].unicode()))
+        && SameTextAscii(name.left(head.size()), head) && WildMatch(name, mask.Mask);
 }
 
 // Whether the package belongs to a row of these installed-name masks. A package with a
@@ -118,13 +233,18 @@ bool NameMatchesAny(QStringView name, const QStringList& masks)
 // its name must match a mask that ends in "*" up to a word's end: the mask's "*" stands
 // for the rest of a name ("firefox-esr" for "Firefox*"), not for a longer word ("github"
 // for "Git*").
-bool PackageMatches(const TUninstallInfo& u, const QStringList& masks)
+bool PackageMatches(const TUninstallInfo& u, const QList<TNameMask>& masks)
 {
-    if (u.App || !u.Launcher)
-        return NameMatchesAny(u.Name, masks) || (u.Launcher && NameMatchesAny(PackageWord(u.Package), masks));
-    for (const QString& mask : masks) {
-        if (!WildMatch(u.Name, mask))
+    if (u.App || !u.Launcher) {
+        for (const TNameMask& mask : masks)
+            if (MaskMatches(u.Name, mask) || (u.Launcher && MaskMatches(PackageWord(u.Package), mask)))
+                return true;
+        return false;
+    }
+    for (const TNameMask& named : masks) {
+        if (!MaskMatches(u.Name, named))
             continue;
+        const QString& mask = named.Mask;
         if (!mask.endsWith(u'*'))
             return true;
         const QString stem = mask.chopped(1);
@@ -273,11 +393,13 @@ QStringList ExpandFolders(const QString& pattern, const QStringList& programFold
     TFolderLists& listed = lists ? *lists : own;
     QStringList candidates;
     const qsizetype pf = AsciiLower(pattern).indexOf(QStringLiteral("%pf%"));
+    // Most patterns name no variable but "%PF%".
+    const auto expand = [](const QString& path) { return path.contains(u'%') ? ExpandEnvPath(path) : path; };
     if (pf >= 0) {
         for (const QString& folder : programFolders)
-            candidates.append(ExpandEnvPath(QString(pattern).replace(pf, 4, folder)));
+            candidates.append(expand(QString(pattern).replace(pf, 4, folder)));
     } else {
-        candidates.append(ExpandEnvPath(pattern));
+        candidates.append(expand(pattern));
     }
     QStringList found;
     for (const QString& candidate : std::as_const(candidates)) {
@@ -285,8 +407,7 @@ QStringList ExpandFolders(const QString& pattern, const QStringList& programFold
         if (candidate.contains(u'%') || (candidate.size() >= 2 && candidate[1] == u':'))
             continue;
         QStringList paths{QString()};
-        const QStringList pieces = candidate.split(QRegularExpression(QStringLiteral("[\\\\/]")), Qt::SkipEmptyParts);
-        for (const QString& piece : pieces) {
+        for (const QString& piece : PathPieces(candidate)) {
             const bool mask = HasWildcards(piece);
             QStringList next;
             for (const QString& path : std::as_const(paths)) {
@@ -346,21 +467,30 @@ QList<TFolderEntry> ReadFolderEntries(const QString& folder)
     return entries;
 }
 
+TEntryKind EntryKind(const QString& folder, const TFolderEntry& entry)
+{
+    TEntryKind kind;
+    kind.Path = folder.endsWith(u'/') ? folder + entry.Name : folder + u'/' + entry.Name;
+    kind.Folder = entry.Type == DT_DIR;
+    kind.File = entry.Type == DT_REG;
+    if (entry.Type == DT_LNK || entry.Type == DT_UNKNOWN) {
+        const QFileInfo info(kind.Path);
+        kind.Folder = info.isDir();
+        kind.File = info.isFile();
+        kind.Link = info.isSymLink();
+    }
+    return kind;
+}
+
 void TFolderLists::Read(const QString& folder)
 {
     QStringList& subfolders = FSubfolders[folder];
     QStringList& files = FFiles[folder];
     for (const TFolderEntry& entry : ReadFolderEntries(folder)) {
-        bool isFolder = entry.Type == DT_DIR;
-        bool isFile = entry.Type == DT_REG;
-        if (!isFolder && !isFile && (entry.Type == DT_LNK || entry.Type == DT_UNKNOWN)) {
-            const QFileInfo info(folder + u'/' + entry.Name);
-            isFolder = info.isDir();
-            isFile = info.isFile();
-        }
-        if (isFolder)
+        const TEntryKind kind = EntryKind(folder, entry);
+        if (kind.Folder)
             subfolders.append(entry.Name);
-        else if (isFile)
+        else if (kind.File)
             files.append(entry.Name);
     }
 }
@@ -383,17 +513,20 @@ const QStringList& TFolderLists::Files(const QString& folder)
 
 void ScanExeFolder(TAppScanData& data, const QString& folder, const QString& source, int depth, int& budget)
 {
-    WalkExeFolder(data, folder, source, depth, budget, false);
+    QStringList found;
+    WalkExeFolder(found, folder, depth, budget, false);
+    for (const QString& path : std::as_const(found))
+        data.AddExe(path, source);
 }
 
 void ReadDriveTops(TAppScanData& data, int& budget)
 {
-    QStringList roots;
-    for (const TVolumeEntry& v : VolumeProvider()->Volumes())
-        if (v.Type == TDriveType::Fixed && !roots.contains(v.Root))
-            roots.append(v.Root);
-    for (const QString& root : std::as_const(roots))
-        WalkExeFolder(data, root, kSourceLocalDrive, 1, budget, true);
+    for (const QString& root : FixedDriveRoots()) {
+        QStringList found;
+        WalkExeFolder(found, root, 1, budget, true);
+        for (const QString& path : std::as_const(found))
+            data.AddExe(path, kSourceLocalDrive);
+    }
 }
 
 void AddIndexPrograms(TAppScanData& data, const TDocSnapshot& snap)
@@ -408,8 +541,45 @@ void AddIndexPrograms(TAppScanData& data, const TDocSnapshot& snap)
     }
 }
 
+namespace {
+
+char16_t FirstLetter(QStringView name)
+{
+    return AsciiLowerChar(name.front().unicode());
+}
+
+}  // namespace
+
+TPackageLetters::TPackageLetters(const QList<TUninstallInfo>& packages) : FCount(packages.size())
+{
+    for (qsizetype i = 0; i < packages.size(); ++i) {
+        const TUninstallInfo& u = packages[i];
+        if (!u.Name.isEmpty())
+            FByLetter[FirstLetter(u.Name)].append(i);
+        const QStringView word = PackageWord(u.Package);
+        if (u.Launcher && !word.isEmpty() && (u.Name.isEmpty() || FirstLetter(word) != FirstLetter(u.Name)))
+            FByLetter[FirstLetter(word)].append(i);
+    }
+}
+
+QList<qsizetype> TPackageLetters::Candidates(const QStringList& masks) const
+{
+    QList<qsizetype> found;
+    for (const QString& mask : masks) {
+        if (MaskHead(mask) == 0) {
+            found.resize(FCount);
+            std::iota(found.begin(), found.end(), qsizetype(0));
+            return found;
+        }
+        found += FByLetter.value(FirstLetter(mask));
+    }
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    return found;
+}
+
 QStringList FindCatalogApp(const TCatalogApp& row, const TAppScanData& data, const QStringList& programFolders,
-                           TFolderLists* lists)
+                           TFolderLists* lists, const TPackageLetters* letters)
 {
     QStringList result;
     const QStringList items = SplitList(row.Exes);
@@ -421,13 +591,19 @@ QStringList FindCatalogApp(const TCatalogApp& row, const TAppScanData& data, con
     for (const QString& item : items)
         fileItems = fileItems || !item.startsWith(QStringLiteral("lnk:"), Qt::CaseInsensitive);
     if (fileItems) {
-        QStringList masks;
+        QStringList rowMasks;
         if (row.Uninstall != QStringLiteral("-"))
-            masks = row.Uninstall.isEmpty() ? QStringList{row.Name + u'*'} : SplitList(row.Uninstall);
-        if (!masks.isEmpty())
+            rowMasks = row.Uninstall.isEmpty() ? QStringList{row.Name + u'*'} : SplitList(row.Uninstall);
+        const QList<TNameMask> masks = NameMasks(rowMasks);
+        if (!masks.isEmpty() && letters) {
+            for (const qsizetype i : letters->Candidates(rowMasks))
+                if (PackageMatches(data.Uninstalls[i], masks))
+                    packages.append(&data.Uninstalls[i]);
+        } else if (!masks.isEmpty()) {
             for (const TUninstallInfo& u : data.Uninstalls)
                 if (PackageMatches(u, masks))
                     packages.append(&u);
+        }
         for (const QString& pattern : SplitList(row.Folders))
             folders += ExpandFolders(pattern, programFolders, lists);
     }
@@ -491,28 +667,25 @@ void RunAppScan(TAppScanData& data, const TScanSetup& setup, const TDocSnapshot*
     QElapsedTimer watch;
     watch.start();
     try {
+        TScanHelper helper(setup);
         ReadPathPrograms(data, setup);
-        ReadPackages(data, setup);
+        ReadPackages(data, setup, helper.Packages());
         for (const QString& folder : setup.ApplicationFolders)
             ScanShortcutFolder(data, folder, 4);
         for (const QString& folder : setup.DesktopFolders)
             ScanShortcutFolder(data, folder, 1);
         FindGames(data, setup);
-        int budget = setup.FolderBudget;
-        for (const QString& folder : setup.ProgramFolders)
-            ScanExeFolder(data, folder, kSourceProgramFiles, 3, budget);
-        for (const QString& folder : setup.UserProgramFolders)
-            ScanExeFolder(data, folder, kSourceProgramFiles, 3, budget);
-        if (setup.Drives)
-            ReadDriveTops(data, budget);
+        for (const auto& [path, source] : helper.Walked())
+            data.AddExe(path, source);
         if (snap)
             AddIndexPrograms(data, *snap);
         MarkConsolePrograms(data);
         TFolderLists lists;
+        const TPackageLetters letters(data.Uninstalls);
         for (const TCatalogApp& row : CatalogApps()) {
             if (ShuttingDown())
                 break;
-            data.Found.insert(row.Key, FindCatalogApp(row, data, setup.ProgramFolders, &lists));
+            data.Found.insert(row.Key, FindCatalogApp(row, data, setup.ProgramFolders, &lists, &letters));
         }
         data.At = DaysFromDateTime(QDateTime::currentDateTime());
         data.Seconds = watch.nsecsElapsed() / 1e9;

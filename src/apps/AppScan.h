@@ -19,10 +19,18 @@
 // (ExeItemMatches, AppCatalog.h): the one rule of the catalogue lookups, CopiesOfExe and
 // FindInFolder.
 //
-// The package tools run from argument lists with a time limit, and only their output is
-// read (IToolRunner); the folder walks share one budget of listed folders, skip system
-// and package folders by name and never follow symbolic links. Where the scan looks is
-// one plain record (TScanSetup), so that tests point it at temporary folders and fakes.
+// dpkg's packages are read from its database files (the status file and the updates of a
+// run that did not finish), as dpkg-query would list them; only where those cannot be read
+// is dpkg-query asked. The package tools run from argument lists with a time limit, and
+// only their output is read (IToolRunner); the folder walks share one budget of listed
+// folders, skip system and package folders by name and never follow symbolic links. Where
+// the scan looks is one plain record (TScanSetup), so that tests point it at temporary
+// folders and fakes.
+//
+// While the scan's thread lists the PATH folders and reads the desktop entries, one helper
+// thread of the scan reads dpkg's packages and then walks the program folders and the
+// volumes' tops; what the walks find is recorded after the game launchers' programs, as
+// if the scan had walked them itself at that point, so the first source still keeps a file.
 
 #include "apps/AppCatalog.h"
 #include "apps/AppScanData.h"
@@ -83,10 +91,23 @@ void RunAppScan(TAppScanData& data, const TScanSetup& setup, const TDocSnapshot*
 
 // ---- the sources (each fills data; in scan order) ------------------------------------
 
+// A package of a package tool's list.
+struct TPackage {
+    QString Name;     // the package's name ("gimp", "org.gimp.GIMP", "code")
+    QString Title;    // the name shown (flatpak's Name column); else empty
+    QString Version;
+    bool operator==(const TPackage&) const = default;
+};
+
 // Lists each PATH folder once into PathNames, and records the catalogue's programs there.
 void ReadPathPrograms(TAppScanData& data, const TScanSetup& setup);
-// Finds the packages' programs in PathNames: ReadPathPrograms runs first.
-void ReadPackages(TAppScanData& data, const TScanSetup& setup);
+// dpkg's installed packages as `dpkg-query -W` lists them: read from the setup's DpkgFolder
+// where its status file can be read, else dpkg-query's list; none where neither answers.
+// Touches no scan data, so it may run beside ReadPathPrograms.
+QList<TPackage> ListDpkgPackages(const TScanSetup& setup);
+// Finds the packages' programs in PathNames (ReadPathPrograms runs first): dpkg's (as
+// ListDpkgPackages gave them), then flatpak's and snap's.
+void ReadPackages(TAppScanData& data, const TScanSetup& setup, const QList<TPackage>& dpkg);
 // A program word without "/" is looked up in PathNames.
 void ScanShortcutFolder(TAppScanData& data, const QString& folder, int depth);
 // Walks the folder for program files; budget is shared by every walk of one scan.
@@ -97,22 +118,29 @@ void AddIndexPrograms(TAppScanData& data, const TDocSnapshot& snap);
 // that no desktop entry starts in a window (links and their targets count as one file).
 void MarkConsolePrograms(TAppScanData& data);
 
+class TPackageLetters;
 // The program files of a catalogue row found by the scan (existing files, no path twice,
 // no command-line program of Console, no desktop entry that runs in a terminal).
-// Lists reads each folder once for all the rows of one scan.
+// Lists reads each folder once for all the rows of one scan; letters, made from the same
+// data, spares a row the packages whose names cannot match its masks.
 QStringList FindCatalogApp(const TCatalogApp& row, const TAppScanData& data, const QStringList& programFolders,
-                           TFolderLists* lists = nullptr);
+                           TFolderLists* lists = nullptr, const TPackageLetters* letters = nullptr);
 
-// ---- the package lists (the tools' output, parsed, never run) -------------------------
+// ---- the package lists (the tools' output and dpkg's database, parsed) -----------------
 
-struct TPackage {
-    QString Name;     // the package's name ("gimp", "org.gimp.GIMP", "code")
-    QString Title;    // the name shown (flatpak's Name column); else empty
-    QString Version;
-    bool operator==(const TPackage&) const = default;
-};
 // `dpkg-query -W -f '${db:Status-Abbrev}\t${Package}\t${Version}\n'`: installed lines only.
 QList<TPackage> ParseDpkgList(const QByteArray& output);
+// dpkg's status file, with the files of its updates folder laid over it in their order (a
+// record replaces the one of the same package and architecture), read as ParseDpkgList
+// reads dpkg-query's list of them: the packages wanted and installed ("install ok
+// installed"), in dpkg-query's order (by name; a package installed for several
+// architectures once for each, the native one first). A record without a name, or a line
+// that is no field, is passed over.
+QList<TPackage> ParseDpkgStatus(const QByteArray& status, const QList<QByteArray>& updates = {});
+// Reads the database folder's status file and the updates ("updates/0001" ...) with
+// ParseDpkgStatus. False, with packages empty and a sentence in error, when the status file
+// cannot be read; an updates file that cannot be read is passed over.
+bool ReadDpkgDatabase(const QString& folder, QList<TPackage>& packages, QString* error = nullptr);
 // `flatpak list --app --columns=application,name,version`: tab-separated.
 QList<TPackage> ParseFlatpakList(const QByteArray& output);
 // `snap list`: a header line, then blank-separated columns Name, Version, ...
@@ -128,6 +156,15 @@ struct TFolderEntry {
     unsigned char Type = 0;
 };
 QList<TFolderEntry> ReadFolderEntries(const QString& folder);
+// A listed entry as a walk takes it, the file itself looked at only where the listing's type
+// leaves a question (a link, or a type the file system does not give).
+struct TEntryKind {
+    QString Path;         // the folder's path, "/", the name
+    bool Folder = false;  // a folder, or a link to one
+    bool Link = false;    // a symbolic link: a walk never enters it
+    bool File = false;    // a regular file, or a link to one
+};
+TEntryKind EntryKind(const QString& folder, const TFolderEntry& entry);
 
 // The folders and files of folders, each folder listed once: the catalogue's rows look in
 // the same few program folders again and again. Not for two threads at once.
@@ -142,6 +179,22 @@ private:
     void Read(const QString& folder);
     QHash<QString, QStringList> FSubfolders;
     QHash<QString, QStringList> FFiles;
+};
+
+// A scan's packages (its Uninstalls) by the first letter of their names, ASCII case ignored;
+// a launcher's also by the first letter of its id's last dotted piece. An installed-name
+// mask matches only names that begin with its letters before its first wildcard, so a
+// catalogue row tries its masks only on the packages of their first letters.
+class TPackageLetters {
+public:
+    explicit TPackageLetters(const QList<TUninstallInfo>& packages);
+    // The indexes of the packages that may match one of the masks, in the packages' order:
+    // all of them where a mask begins with a wildcard.
+    QList<qsizetype> Candidates(const QStringList& masks) const;
+
+private:
+    qsizetype FCount = 0;
+    QHash<char16_t, QList<qsizetype>> FByLetter;
 };
 
 // Split at ";", trimmed, empty pieces dropped.

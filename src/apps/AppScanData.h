@@ -137,6 +137,7 @@ struct TScanSetup {
     QStringList DesktopFolders;      // desktop entries, depth 1
     QStringList ProgramFolders;      // "%PF%": /opt, /usr/local (depth 3)
     QStringList UserProgramFolders;  // ~/.local/bin (depth 3)
+    QString DpkgFolder;              // dpkg's database (/var/lib/dpkg); empty: dpkg-query is asked
     QStringList FlatpakInstallations;
     QString SnapBin;                 // /snap/bin
     QString SnapRoot;                // /snap

@@ -8,14 +8,17 @@
 #include "core/DocPlaces.h"
 #include "documents/open/DesktopEntries.h"
 #include "platform/Env.h"
+#include "platform/Errors.h"
+#include "platform/Files.h"
 #include "platform/Text.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSet>
 #include <QStandardPaths>
+#include <algorithm>
 #include <dirent.h>
+#include <vector>
 
 namespace pelidor {
 
@@ -167,6 +170,7 @@ TScanSetup SystemScanSetup()
     setup.ProgramFolders = ProgramFilesFolders();
     const QString home = Env::HomeFolder();
     setup.UserProgramFolders = {home + QStringLiteral("/.local/bin")};
+    setup.DpkgFolder = QStringLiteral("/var/lib/dpkg");
     setup.FlatpakInstallations = {QStringLiteral("/var/lib/flatpak"), Env::DataRoot() + QStringLiteral("/flatpak")};
     setup.SnapBin = QStringLiteral("/snap/bin");
     setup.SnapRoot = QStringLiteral("/snap");
@@ -208,21 +212,37 @@ void ReadPathPrograms(TAppScanData& data, const TScanSetup& setup)
     }
 }
 
-void ReadPackages(TAppScanData& data, const TScanSetup& setup)
+QList<TPackage> ListDpkgPackages(const TScanSetup& setup)
 {
+    QList<TPackage> packages;
+    if (!setup.DpkgFolder.isEmpty()) {
+        QString error;
+        if (ReadDpkgDatabase(setup.DpkgFolder, packages, &error))
+            return packages;
+        // Without dpkg there is nothing to say; a database that is there and cannot be read is logged.
+        if (QFileInfo::exists(setup.DpkgFolder + QStringLiteral("/status")))
+            WriteLog(QStringLiteral("Apps: %1 Asking dpkg-query.").arg(error));
+    }
+    QByteArray output;
+    if (setup.Tools
+        && setup.Tools->Run(QStringLiteral("dpkg-query"),
+                            {QStringLiteral("-W"), QStringLiteral("-f"),
+                             QStringLiteral("${db:Status-Abbrev}\t${Package}\t${Version}\n")},
+                            kToolTimeoutMs, output))
+        packages = ParseDpkgList(output);
+    return packages;
+}
+
+void ReadPackages(TAppScanData& data, const TScanSetup& setup, const QList<TPackage>& dpkg)
+{
+    for (const TPackage& p : dpkg) {
+        if (ShuttingDown())
+            return;
+        AddPackage(data, p, QString(), ProgramOfWord(data, p.Name), false);
+    }
     if (!setup.Tools)
         return;
     QByteArray output;
-    if (setup.Tools->Run(QStringLiteral("dpkg-query"),
-                         {QStringLiteral("-W"), QStringLiteral("-f"),
-                          QStringLiteral("${db:Status-Abbrev}\t${Package}\t${Version}\n")},
-                         kToolTimeoutMs, output)) {
-        for (const TPackage& p : ParseDpkgList(output)) {
-            if (ShuttingDown())
-                return;
-            AddPackage(data, p, QString(), ProgramOfWord(data, p.Name), false);
-        }
-    }
     if (setup.Tools->Run(QStringLiteral("flatpak"),
                          {QStringLiteral("list"), QStringLiteral("--app"),
                           QStringLiteral("--columns=application,name,version")},
@@ -256,12 +276,17 @@ void ScanShortcutFolder(TAppScanData& data, const QString& folder, int depth)
 {
     if (folder.isEmpty() || ShuttingDown())
         return;
-    for (const QFileInfo& info : QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name)) {
-        if (info.isDir()) {
-            if (depth > 0 && !info.isSymLink())
-                ScanShortcutFolder(data, info.filePath(), depth - 1);
-        } else if (info.isFile() && IsDesktopEntryFile(info.fileName())) {
-            ReadDesktopEntry(data, info.filePath());
+    // Hidden entries (names beginning ".") are passed over; so are links that lead nowhere,
+    // devices and pipes.
+    for (const TFolderEntry& entry : ReadFolderEntries(folder)) {
+        if (entry.Name.startsWith(u'.'))
+            continue;
+        const TEntryKind kind = EntryKind(folder, entry);
+        if (kind.Folder) {
+            if (depth > 0 && !kind.Link)
+                ScanShortcutFolder(data, kind.Path, depth - 1);
+        } else if (kind.File && IsDesktopEntryFile(entry.Name)) {
+            ReadDesktopEntry(data, kind.Path);
         }
     }
 }
@@ -293,6 +318,163 @@ QList<TPackage> ParseDpkgList(const QByteArray& output)
             packages.append(p);
     }
     return packages;
+}
+
+namespace {
+
+// One record of dpkg's database: the fields that say what is installed.
+struct TDpkgRecord {
+    QByteArray Package;
+    QByteArray Architecture;
+    QByteArray MultiArch;
+    QByteArray Status;
+    QByteArray Version;
+};
+
+bool IsBlankByte(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r';
+}
+
+QByteArrayView TrimBytes(QByteArrayView text)
+{
+    while (!text.isEmpty() && IsBlankByte(text.front()))
+        text = text.sliced(1);
+    while (!text.isEmpty() && IsBlankByte(text.back()))
+        text.chop(1);
+    return text;
+}
+
+// Calls take for each record of a file in dpkg's control-file format: "Name: value" fields
+// (names without regard to case), lines that begin with a blank or a tab continuing the
+// field before them (no field the scan reads has such lines), blank lines between records.
+template <class TTake>
+void ReadDpkgRecords(QByteArrayView text, TTake&& take)
+{
+    TDpkgRecord record;
+    bool any = false;
+    const auto end = [&] {
+        if (any)
+            take(std::move(record));
+        record = {};
+        any = false;
+    };
+    while (!text.isEmpty()) {
+        const qsizetype newline = text.indexOf('\n');
+        const QByteArrayView line = newline < 0 ? text : text.first(newline);
+        text = newline < 0 ? QByteArrayView() : text.sliced(newline + 1);
+        if (TrimBytes(line).isEmpty()) {
+            end();
+            continue;
+        }
+        if (IsBlankByte(line.front()))
+            continue;
+        const qsizetype colon = line.indexOf(':');
+        if (colon <= 0)
+            continue;
+        const QByteArrayView name = line.first(colon);
+        const auto is = [&](const char* field) { return name.compare(field, Qt::CaseInsensitive) == 0; };
+        QByteArray* field = is("Package")        ? &record.Package
+                            : is("Architecture") ? &record.Architecture
+                            : is("Multi-Arch")   ? &record.MultiArch
+                            : is("Status")       ? &record.Status
+                            : is("Version")      ? &record.Version
+                                                 : nullptr;
+        if (!field)
+            continue;
+        *field = TrimBytes(line.sliced(colon + 1)).toByteArray();
+        any = true;
+    }
+    end();
+}
+
+// "install ok installed" (or "install reinstreq installed"): wanted and fully installed,
+// what dpkg-query's status abbreviation "ii" says.
+bool IsInstalledStatus(const QByteArray& status)
+{
+    const QList<QByteArray> words = status.simplified().split(' ');
+    return words.size() == 3 && words[0] == "install" && words[2] == "installed";
+}
+
+}  // namespace
+
+QList<TPackage> ParseDpkgStatus(const QByteArray& status, const QList<QByteArray>& updates)
+{
+    // The records in the order first met; a later record of the same package and
+    // architecture takes the earlier one's place.
+    std::vector<TDpkgRecord> records;
+    QHash<QByteArray, size_t> where;
+    const auto take = [&](TDpkgRecord&& record) {
+        if (record.Package.isEmpty())
+            return;
+        const QByteArray key = record.Package + ':' + record.Architecture;
+        const auto it = where.constFind(key);
+        if (it != where.cend()) {
+            records[*it] = std::move(record);
+            return;
+        }
+        where.insert(key, records.size());
+        records.push_back(std::move(record));
+    };
+    ReadDpkgRecords(status, take);
+    for (const QByteArray& update : updates)
+        ReadDpkgRecords(update, take);
+
+    // dpkg itself is of the native architecture. A name needs its architecture where it is
+    // of another one or installed for several at once; dpkg-query lists a name without it first.
+    QByteArray native;
+    for (const TDpkgRecord& r : records)
+        if (r.Package == "dpkg")
+            native = r.Architecture;
+    const auto needsArch = [&](const TDpkgRecord& r) {
+        if (r.Architecture.isEmpty())
+            return false;
+        return r.MultiArch == "same" || (r.Architecture != native && r.Architecture != "all");
+    };
+    std::vector<const TDpkgRecord*> installed;
+    for (const TDpkgRecord& r : records)
+        if (IsInstalledStatus(r.Status))
+            installed.push_back(&r);
+    std::stable_sort(installed.begin(), installed.end(), [&](const TDpkgRecord* a, const TDpkgRecord* b) {
+        if (const int order = a->Package.compare(b->Package); order != 0)
+            return order < 0;
+        const bool needsA = needsArch(*a), needsB = needsArch(*b);
+        if (needsA != needsB)
+            return needsB;
+        return needsA && a->Architecture < b->Architecture;
+    });
+    QList<TPackage> packages;
+    packages.reserve(qsizetype(installed.size()));
+    for (const TDpkgRecord* r : installed) {
+        TPackage p;
+        p.Name = TrimText(QString::fromUtf8(r->Package));
+        p.Version = TrimText(QString::fromUtf8(r->Version));
+        if (IsPackageName(p.Name))
+            packages.append(p);
+    }
+    return packages;
+}
+
+bool ReadDpkgDatabase(const QString& folder, QList<TPackage>& packages, QString* error)
+{
+    packages.clear();
+    // A database of many thousands of packages is some ten megabytes.
+    constexpr qint64 kMaxDatabase = 512LL * 1024 * 1024;
+    QByteArray status;
+    if (!ReadRegularFile(folder + QStringLiteral("/status"), kMaxDatabase, status, error))
+        return false;
+    // The updates that a dpkg run left are files named with digits, applied in name order.
+    QList<QByteArray> updates;
+    const QString updatesFolder = folder + QStringLiteral("/updates");
+    for (const TFolderEntry& entry : ReadFolderEntries(updatesFolder)) {
+        const bool digits =
+            std::all_of(entry.Name.cbegin(), entry.Name.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+        QByteArray update;
+        if (digits && ReadRegularFile(updatesFolder + u'/' + entry.Name, kMaxDatabase, update))
+            updates.append(update);
+    }
+    packages = ParseDpkgStatus(status, updates);
+    return true;
 }
 
 QList<TPackage> ParseFlatpakList(const QByteArray& output)

@@ -185,6 +185,25 @@ TEST_F(AppScanTest, DriveTopsSkipTheSystemFoldersAndLookOneLevelDown)
     EXPECT_EQ(data.SourceOf(P("vol/top")), kSourceLocalDrive);
 }
 
+TEST_F(AppScanTest, DesktopEntryFoldersPassOverHiddenAndLinkedFolders)
+{
+    const QByteArray exec = "Type=Application\nExec=" + MakeProgram(P("bin/prog")).toUtf8() + "\nName=";
+    MakeDesktopEntry(P("apps/a.desktop"), exec + "A");
+    MakeDesktopEntry(P("apps/.hidden.desktop"), exec + "Hidden");
+    MakeDesktopEntry(P("apps/.cache/c.desktop"), exec + "In a hidden folder");
+    MakeDesktopEntry(P("other/d.desktop"), exec + "In a linked folder");
+    MakeLink(P("other"), P("apps/linked"));
+    MakeLink(MakeDesktopEntry(P("elsewhere/e.desktop"), exec + "Linked entry"), P("apps/sub/b-link.desktop"));
+    MakeLink(P("nowhere.desktop"), P("apps/broken.desktop"));
+    MakeHostileFile(P("apps/fifo.desktop"), THostileFile::Fifo);
+    TAppScanData data;
+    ScanShortcutFolder(data, P("apps/"), 4);
+    QStringList found;
+    for (const TShortcutInfo& s : data.Shortcuts)
+        found << s.Name + u' ' + s.LinkFile;
+    EXPECT_EQ(found, (QStringList{"A " + P("apps/a.desktop"), "Linked entry " + P("apps/sub/b-link.desktop")}));
+}
+
 // ---- catalogue rows ------------------------------------------------------------------------
 
 TEST_F(AppScanTest, CatalogRowsTakeProgramPathPackagesFoldersAndCopies)
@@ -215,6 +234,29 @@ TEST_F(AppScanTest, CatalogRowsTakeProgramPathPackagesFoldersAndCopies)
               QStringList{launcher});
 }
 
+TEST(AppScanCatalog, PackageLettersOfferEveryPackageAMaskMayMatch)
+{
+    const TPackageLetters letters({{"Editor of Zed", {}, {}, "dev.zed.Zed", true, true},
+                                   {"gimp", {}, {}, "org.gimp.GIMP", true, true},
+                                   {"Git", {}, {}, "git", true, false},
+                                   {"", {}, {}, "", false, false},
+                                   {"putty", {}, {}, "putty", false, false}});
+    const struct {
+        QStringList masks;
+        QList<qsizetype> candidates;
+    } cases[] = {
+        {{"G*"}, {1, 2}},
+        {{"z?d*", "g*"}, {0, 1, 2}},  // in the packages' order, each once
+        {{"Zed*"}, {0}},              // by its id's last piece
+        {{"e*"}, {0}},                // by its title
+        {{"*ed*"}, {0, 1, 2, 3, 4}},  // a leading wildcard: every package
+        {{"[gz]*"}, {0, 1, 2, 3, 4}},
+        {{"xterm"}, {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(letters.Candidates(c.masks), c.candidates) << c.masks.join(u';').toStdString();
+}
+
 TEST(AppScanCatalog, ShortcutItemsGiveTheEntryFileItself)
 {
     TAppScanData data;
@@ -241,6 +283,93 @@ TEST(AppScanPackages, TheToolsOutputsAreRead)
                             "firefox   120.0.1   3358   latest/stable  mozilla**   -\n"
                             "core22    20231123  1033   latest/stable  canonical** base\nlonely\n"),
               (QList<TPackage>{{"firefox", {}, "120.0.1"}, {"core22", {}, "20231123"}}));
+}
+
+namespace {
+
+// dpkg's status file as the scan meets it: records out of name order, fields of other
+// cases, long fields, other states, several architectures, Windows line ends.
+const QByteArray kDpkgStatus =
+    "Package: putty\nStatus: install ok installed\nPriority: optional\nArchitecture: amd64\nVersion: 0.78-2\n"
+    "Description: a telnet and SSH client\n Status: purge ok not-installed\n .\n Package: nothing\n\n"
+    "Package: dpkg\nStatus: install ok installed\nArchitecture: amd64\nVersion: 1.21.22\n\n"
+    "package: gimp\nSTATUS: install ok installed\nVersion:2.10.34-1 \nArchitecture: amd64\n\n"
+    "Package: oldtool\nStatus: deinstall ok config-files\nVersion: 1.0\n\n"
+    "Package: held\nStatus: hold ok installed\nVersion: 3\n\n"
+    "Package: broken\nStatus: install reinstreq installed\nVersion: 4\n\n"
+    "Package: unpacked\nStatus: install ok unpacked\nVersion: 5\n\n"
+    "Package: libfoo\nStatus: install ok installed\nArchitecture: i386\nMulti-Arch: same\nVersion: 7i\n\n"
+    "Package: libfoo\nStatus: install ok installed\nArchitecture: amd64\nMulti-Arch: same\nVersion: 7a\n"
+    " \t \n"
+    "Package: wine32\nStatus: install ok installed\nArchitecture: i386\nVersion: 8.0i\n\n"
+    "Package: wine32\nStatus: install ok installed\nArchitecture: amd64\nVersion: 8.0a\n\n"
+    "Package: a/b\nStatus: install ok installed\nVersion: 1\n\n"
+    "Status: install ok installed\nVersion: 1\n\n"
+    "no field here\nPackage: crlf\r\nStatus: install ok installed\r\nVersion: 9\r\n\r\n"
+    "Package: last\nStatus: install ok installed\nVersion: 10";
+
+QList<TPackage> Packages(const QStringList& namesAndVersions)
+{
+    QList<TPackage> packages;
+    for (const QString& item : namesAndVersions)
+        packages.append({item.section(u' ', 0, 0), {}, item.section(u' ', 1)});
+    return packages;
+}
+
+}  // namespace
+
+TEST(AppScanPackages, DpkgsStatusFileIsReadAsDpkgQueryListsIt)
+{
+    // Installed and wanted only ("ii", reinstreq too), by name; a name installed for two
+    // architectures twice: by architecture where both are "Multi-Arch: same", else the
+    // native one (dpkg's own) first.
+    EXPECT_EQ(ParseDpkgStatus(kDpkgStatus),
+              Packages({"broken 4", "crlf 9", "dpkg 1.21.22", "gimp 2.10.34-1", "last 10", "libfoo 7a", "libfoo 7i",
+                        "putty 0.78-2", "wine32 8.0a", "wine32 8.0i"}));
+    const auto versionOf = [](const QList<TPackage>& packages, const QString& name) {
+        QStringList versions;
+        for (const TPackage& p : packages)
+            if (p.Name == name)
+                versions.append(p.Version);
+        return versions;
+    };
+    // The updates of an unfinished run replace the records of their package and architecture,
+    // in their order: a removal takes a package away, a later record of the same one wins.
+    const QList<TPackage> updated = ParseDpkgStatus(
+        kDpkgStatus, {"Package: putty\nStatus: install ok installed\nArchitecture: amd64\nVersion: 0.81-1\n",
+                      "Package: gimp\nStatus: deinstall ok config-files\nArchitecture: amd64\nVersion: 2.10.34-1\n\n"
+                      "Package: new\nStatus: install ok installed\nVersion: 1\n",
+                      "Package: libfoo\nStatus: install ok installed\nArchitecture: i386\nMulti-Arch: same\n"
+                      "Version: 8i\n\nPackage: putty\nStatus: install ok installed\nArchitecture: amd64\nVersion: 0.82-1\n"});
+    EXPECT_EQ(versionOf(updated, QStringLiteral("putty")), QStringList{"0.82-1"});
+    EXPECT_TRUE(versionOf(updated, QStringLiteral("gimp")).isEmpty());
+    EXPECT_EQ(versionOf(updated, QStringLiteral("new")), QStringList{"1"});
+    EXPECT_EQ(versionOf(updated, QStringLiteral("libfoo")), (QStringList{"7a", "8i"}));
+
+    for (const char* empty : {"", "\n\n\n", "Package:\nStatus: install ok installed\n", "Package putty\n",
+                              " Package: putty\n Status: install ok installed\n"})
+        EXPECT_TRUE(ParseDpkgStatus(empty).isEmpty()) << empty;
+}
+
+TEST_F(AppScanTest, DpkgsDatabaseFolderIsReadWithItsUpdatesOrNotAtAll)
+{
+    MakeFile(P("dpkg/status"), kDpkgStatus);
+    MakeFile(P("dpkg/updates/0002"), "Package: putty\nStatus: install ok installed\nArchitecture: amd64\nVersion: 3\n");
+    MakeFile(P("dpkg/updates/0001"), "Package: putty\nStatus: install ok installed\nArchitecture: amd64\nVersion: 2\n");
+    // dpkg's own file being written is no update yet.
+    MakeFile(P("dpkg/updates/tmp.i"), "Package: putty\nStatus: install ok installed\nArchitecture: amd64\nVersion: 4\n");
+    QList<TPackage> packages;
+    QString error;
+    ASSERT_TRUE(ReadDpkgDatabase(P("dpkg"), packages, &error)) << error.toStdString();
+    ASSERT_EQ(packages.size(), 10);
+    EXPECT_EQ(packages[7], (TPackage{"putty", {}, "3"}));
+
+    packages = {TPackage{"stale", {}, {}}};
+    EXPECT_FALSE(ReadDpkgDatabase(P("nodpkg"), packages, &error));
+    EXPECT_TRUE(packages.isEmpty());
+    EXPECT_TRUE(error.contains(P("nodpkg/status"))) << error.toStdString();
+    MakeHostileFile(P("fifo/status"), THostileFile::Fifo);
+    EXPECT_FALSE(ReadDpkgDatabase(P("fifo"), packages, &error));
 }
 
 // ---- the whole scan ------------------------------------------------------------------------------
@@ -432,6 +561,65 @@ TEST_F(AppScanTreeTest, ARowOffersOnlyProgramsThatDoItsJob)
         paths << p.Path;
     EXPECT_EQ(paths, (QStringList{P("apps/github-desktop.desktop"), P("path/github-desktop")}));
     EXPECT_TRUE(FindPrograms(&data, nullptr, QStringLiteral("3cx")).isEmpty());
+}
+
+// The scan reads dpkg's database itself; what it gathers is what it gathered from dpkg-query's
+// list of the same packages, to the order of its lists.
+TEST_F(AppScanTreeTest, DpkgsDatabaseGivesTheScanWhatDpkgQueryGave)
+{
+    MakeProgram(P("path/git"));
+    MakeProgram(P("path/gimp"));
+    MakeProgram(P("path/libfoo"));
+    MakeProgram(P("path/wine32"));
+    // A program of a desktop entry in a program folder belongs to the menu, not to the walk.
+    MakeDesktopEntry(P("apps/gimp.desktop"), "Type=Application\nName=GIMP\nIcon=gimp\nExec=\""
+                                                 + P("opt/gimp 2/Bin/gimp-2.10").toUtf8() + "\" %U\n");
+    MakeFile(P("dpkg/status"),
+             kDpkgStatus + "\n\nPackage: git\nStatus: install ok installed\nArchitecture: amd64\nVersion: 1:2.39\n");
+    tools->Outputs.insert(QStringLiteral("dpkg-query"),
+                          "ii \tbroken\t4\nii \tcrlf\t9\nii \tdpkg\t1.21.22\nii \tgimp\t2.10.34-1\nii \tgit\t1:2.39\n"
+                          "ii \tlast\t10\nii \tlibfoo\t7a\nii \tlibfoo\t7i\nii \tputty\t0.78-2\nii \twine32\t8.0a\n"
+                          "ii \twine32\t8.0i\n");
+    const auto snap = Snapshot();
+    TAppScanData asked;
+    RunAppScan(asked, setup, snap.get());
+    EXPECT_EQ(tools->Asked.count(QStringLiteral("dpkg-query")), 1);
+
+    setup.DpkgFolder = P("dpkg");
+    TAppScanData read;
+    RunAppScan(read, setup, snap.get());
+    EXPECT_EQ(tools->Asked.count(QStringLiteral("dpkg-query")), 1);  // not asked again
+
+    EXPECT_GT(read.At, 0);
+    EXPECT_EQ(read.Uninstalls, asked.Uninstalls);
+    EXPECT_EQ(read.Uninstalls.size(), 11 + 2);  // dpkg's, flatpak's and snap's
+    EXPECT_EQ(read.Exes, asked.Exes);
+    EXPECT_EQ(read.Sources, asked.Sources);
+    EXPECT_EQ(read.Versions, asked.Versions);
+    EXPECT_EQ(read.Versions.value(P("path/git")), QStringLiteral("1:2.39"));
+    EXPECT_EQ(read.Versions.value(P("path/libfoo")), QStringLiteral("7a"));  // the first listed gives it
+    EXPECT_EQ(read.Versions.value(P("path/wine32")), QStringLiteral("8.0a"));
+    EXPECT_EQ(read.Shortcuts, asked.Shortcuts);
+    EXPECT_EQ(read.RegApps, asked.RegApps);
+    EXPECT_EQ(read.UrlLinks, asked.UrlLinks);
+    EXPECT_EQ(read.Games, asked.Games);
+    EXPECT_EQ(read.PathNames, asked.PathNames);
+    EXPECT_EQ(read.Console, asked.Console);
+    EXPECT_EQ(read.Icons, asked.Icons);
+    EXPECT_EQ(read.Found, asked.Found);
+    EXPECT_EQ(read.DocExes, asked.DocExes);
+    // Each row as it is found alone, without the lookups the scan shares between its rows.
+    for (const TCatalogApp& row : CatalogApps())
+        EXPECT_EQ(FindCatalogApp(row, read, setup.ProgramFolders), read.Found.value(row.Key)) << row.Key.toStdString();
+    EXPECT_EQ(read.SourceOf(P("opt/gimp 2/Bin/gimp-2.10")), kSourceStartMenu);
+    EXPECT_EQ(read.SourceOf(P("opt/Tool/tool.exe")), kSourceProgramFiles);
+
+    // A database without a status file to read: dpkg-query is asked.
+    setup.DpkgFolder = P("nodpkg");
+    TAppScanData fallen;
+    RunAppScan(fallen, setup, nullptr);
+    EXPECT_EQ(tools->Asked.count(QStringLiteral("dpkg-query")), 2);
+    EXPECT_EQ(fallen.Uninstalls, asked.Uninstalls);
 }
 
 TEST_F(AppScanTreeTest, AUsedUpBudgetStillLetsTheIndexAndTheCatalogueRun)
