@@ -308,8 +308,10 @@ QList<TPackage> ParseDpkgList(const QByteArray& output)
     QList<TPackage> packages;
     for (const QByteArray& line : OutputLines(output)) {
         const QList<QByteArray> parts = line.split('\t');
-        // "ii" is installed and configured; anything else (removed, half-installed) is not there.
-        if (parts.size() < 3 || !parts[0].trimmed().startsWith("ii"))
+        // "ii" is installed and configured, "hi" the same but held at its version; anything else
+        // (removed, half-installed) is not there.
+        const QByteArray state = parts.value(0).trimmed();
+        if (parts.size() < 3 || !(state.startsWith("ii") || state.startsWith("hi")))
             continue;
         TPackage p;
         p.Name = TrimText(QString::fromUtf8(parts[1]));
@@ -388,12 +390,12 @@ void ReadDpkgRecords(QByteArrayView text, TTake&& take)
     end();
 }
 
-// "install ok installed" (or "install reinstreq installed"): wanted and fully installed,
-// what dpkg-query's status abbreviation "ii" says.
+// "install ok installed" (or "install reinstreq installed"), and "hold ok installed" of a package
+// held at its version: fully installed, what dpkg-query's status abbreviations "ii" and "hi" say.
 bool IsInstalledStatus(const QByteArray& status)
 {
     const QList<QByteArray> words = status.simplified().split(' ');
-    return words.size() == 3 && words[0] == "install" && words[2] == "installed";
+    return words.size() == 3 && (words[0] == "install" || words[0] == "hold") && words[2] == "installed";
 }
 
 }  // namespace

@@ -273,8 +273,8 @@ TEST(AppScanPackages, TheToolsOutputsAreRead)
 {
     // A name that holds "/" or is a folder step would lead a launcher path out of its folder.
     EXPECT_EQ(ParseDpkgList("ii \tputty\t0.78-2\nrc \told\t1.0\nii \tgimp\t2.10.34-1\n\ngarbage\nii \ta/b\t1\n"
-                            "ii \t..\t1\n"),
-              (QList<TPackage>{{"putty", {}, "0.78-2"}, {"gimp", {}, "2.10.34-1"}}));
+                            "ii \t..\t1\nhi \theld\t3\n"),
+              (QList<TPackage>{{"putty", {}, "0.78-2"}, {"gimp", {}, "2.10.34-1"}, {"held", {}, "3"}}));
     EXPECT_EQ(ParseFlatpakList("org.gimp.GIMP\tGNU Image Manipulation Program\t2.10.38\n"
                                "Application ID\tName\tVersion\ncom.example.App\n../evil\tx\t1\n..\tx\t1\n"),
               (QList<TPackage>{{"org.gimp.GIMP", "GNU Image Manipulation Program", "2.10.38"},
@@ -320,11 +320,11 @@ QList<TPackage> Packages(const QStringList& namesAndVersions)
 
 TEST(AppScanPackages, DpkgsStatusFileIsReadAsDpkgQueryListsIt)
 {
-    // Installed and wanted only ("ii", reinstreq too), by name; a name installed for two
+    // Installed only, wanted or held ("ii", "hi", reinstreq too), by name; a name installed for two
     // architectures twice: by architecture where both are "Multi-Arch: same", else the
     // native one (dpkg's own) first.
     EXPECT_EQ(ParseDpkgStatus(kDpkgStatus),
-              Packages({"broken 4", "crlf 9", "dpkg 1.21.22", "gimp 2.10.34-1", "last 10", "libfoo 7a", "libfoo 7i",
+              Packages({"broken 4", "crlf 9", "dpkg 1.21.22", "gimp 2.10.34-1", "held 3", "last 10", "libfoo 7a", "libfoo 7i",
                         "putty 0.78-2", "wine32 8.0a", "wine32 8.0i"}));
     const auto versionOf = [](const QList<TPackage>& packages, const QString& name) {
         QStringList versions;
@@ -361,8 +361,8 @@ TEST_F(AppScanTest, DpkgsDatabaseFolderIsReadWithItsUpdatesOrNotAtAll)
     QList<TPackage> packages;
     QString error;
     ASSERT_TRUE(ReadDpkgDatabase(P("dpkg"), packages, &error)) << error.toStdString();
-    ASSERT_EQ(packages.size(), 10);
-    EXPECT_EQ(packages[7], (TPackage{"putty", {}, "3"}));
+    ASSERT_EQ(packages.size(), 11);
+    EXPECT_EQ(packages[8], (TPackage{"putty", {}, "3"}));
 
     packages = {TPackage{"stale", {}, {}}};
     EXPECT_FALSE(ReadDpkgDatabase(P("nodpkg"), packages, &error));
@@ -578,7 +578,7 @@ TEST_F(AppScanTreeTest, DpkgsDatabaseGivesTheScanWhatDpkgQueryGave)
              kDpkgStatus + "\n\nPackage: git\nStatus: install ok installed\nArchitecture: amd64\nVersion: 1:2.39\n");
     tools->Outputs.insert(QStringLiteral("dpkg-query"),
                           "ii \tbroken\t4\nii \tcrlf\t9\nii \tdpkg\t1.21.22\nii \tgimp\t2.10.34-1\nii \tgit\t1:2.39\n"
-                          "ii \tlast\t10\nii \tlibfoo\t7a\nii \tlibfoo\t7i\nii \tputty\t0.78-2\nii \twine32\t8.0a\n"
+                          "hi \theld\t3\nii \tlast\t10\nii \tlibfoo\t7a\nii \tlibfoo\t7i\nii \tputty\t0.78-2\nii \twine32\t8.0a\n"
                           "ii \twine32\t8.0i\n");
     const auto snap = Snapshot();
     TAppScanData asked;
@@ -592,7 +592,7 @@ TEST_F(AppScanTreeTest, DpkgsDatabaseGivesTheScanWhatDpkgQueryGave)
 
     EXPECT_GT(read.At, 0);
     EXPECT_EQ(read.Uninstalls, asked.Uninstalls);
-    EXPECT_EQ(read.Uninstalls.size(), 11 + 2);  // dpkg's, flatpak's and snap's
+    EXPECT_EQ(read.Uninstalls.size(), 12 + 2);  // dpkg's, flatpak's and snap's
     EXPECT_EQ(read.Exes, asked.Exes);
     EXPECT_EQ(read.Sources, asked.Sources);
     EXPECT_EQ(read.Versions, asked.Versions);
