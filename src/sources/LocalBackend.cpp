@@ -472,6 +472,8 @@ JsonValue BuildComputerList(bool syncro)
             SetRemoteFlags(record, &fields, names);
         }
         ApplyNotes(record, notes);
+        // As compact as the record read from text: it is kept as the list shown.
+        record.Squeeze();
     }
     if (digest) {
         digest->Finish(data);
@@ -640,7 +642,7 @@ QString AnswerLocally(const QString& path, const QString& body, bool syncro)
 
 void InstallLocalBackend()
 {
-    TPelidorApi::SetLocalBackend(&AnswerLocallyUtf8);
+    TPelidorApi::SetLocalBackend(&AnswerLocallyUtf8, &BuildComputerList);
     TPelidorApi::SetRemoteFlagsHook([](JsonValue& answer) { AddRemoteFlags(answer); });
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The local back end: in Standalone mode the server client sends nothing over the
 // network when its back-end address is "demo" or "syncro" and asks AnswerLocallyUtf8
-// instead. The computer paths of the server API are answered from the built-in sample
+// instead, and BuildComputerList for the computer list, which it takes as the document
+// built (any thread; one list is built at a time). The computer paths of the server API are answered from the built-in sample
 // data ("demo") or from the protected RMM download kept on this PC ("syncro"). Notes
 // saved through the API (tags and description of a computer) are kept in a local notes
 // file per source and applied to every list answer.
