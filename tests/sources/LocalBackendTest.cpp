@@ -12,6 +12,8 @@
 #include <QDir>
 #include <QFile>
 #include <QStringEncoder>
+#include <chrono>
+#include <future>
 #include <gtest/gtest.h>
 
 using namespace pelidor;
@@ -533,4 +535,34 @@ TEST_F(LocalBackendTest, ServerClientGetsTheRmmListAsTheTextAnswerGivesIt)
     EXPECT_EQ(second, textAnswer());
     EXPECT_TRUE(second.contains(R"("id":4)"));
     EXPECT_FALSE(second.contains(R"("id":1,)"));
+}
+
+TEST_F(LocalBackendTest, SummaryAskedWhileAListIsAnnouncedTakesWhatTheListLeaves)
+{
+    const auto save = [](const char* computers) {
+        SaveSyncroCache(J(QStringLiteral(R"({"computers":%1,"last_sync":{"status":"ok"}})").arg(QLatin1String(computers))));
+    };
+    const auto askSummary = [] {
+        return std::async(std::launch::async, [] { return AnswerLocally(QStringLiteral("/api/v1/summary"), {}, true); });
+    };
+    save(R"([{"id":1,"customer_id":1},{"id":2,"customer_id":2,"purpose_code":"x"}])");
+
+    // The summary waits for the list announced before it, and answers once that is built.
+    std::shared_ptr<void> coming = AnnounceComputerList();
+    std::future<QString> summary = askSummary();
+    EXPECT_EQ(summary.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+    EXPECT_EQ(List(true).Find(u"computers")->Count(), 2);
+    ASSERT_EQ(summary.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(J(summary.get()).Find(u"without_purpose")->Text(), QStringLiteral("1"));
+    coming.reset();
+
+    // A list announced and given up without being built: the summary reads the newest download.
+    save(R"([{"id":3,"customer_id":1},{"id":4,"customer_id":1},{"id":5,"customer_id":1}])");
+    coming = AnnounceComputerList();
+    summary = askSummary();
+    coming.reset();
+    ASSERT_EQ(summary.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    const JsonValue counts = J(summary.get());
+    EXPECT_EQ(counts.Find(u"computers")->Text(), QStringLiteral("3"));
+    EXPECT_EQ(counts.Find(u"customers")->Text(), QStringLiteral("1"));
 }
