@@ -145,12 +145,11 @@ TMemory RunOnce(const QString& program, int count, int settleSeconds)
                 break;
             QThread::msleep(500);
         }
-        // The first update check loads the HTTP and TLS libraries (about 8 MB resident of
-        // mapped files) some time after the start, and the HTTP client unloads most of them
-        // again ten seconds after its last request (the TLS library stays): a start read
-        // around the check landed up to 9 MB higher or lower than one read well after it.
-        // Both kinds of run are read after it (or after 90 s from the start where none is
-        // logged) and the settle time, which should be longer than those ten seconds.
+        // The first update check loads the HTTP library and the libraries it brings (TLS,
+        // Kerberos, LDAP, SSH: about 8 MB resident of mapped files) some time after the
+        // start, and they stay loaded: a start read before the check landed that much lower
+        // than one read after it. Both kinds of run are read after it (or after 90 s from
+        // the start where none is logged) and the settle time.
         while (clock.elapsed() < 90000 && process.state() == QProcess::Running) {
             QFile file(log);
             if (file.open(QIODevice::ReadOnly) && file.readAll().contains("Update check"))

@@ -294,10 +294,12 @@ void TMainForm::BuildStartPage()
     if (page < FState->FTabs->count())
         FState->FTabs->setCurrentIndex(page);
     MarkMenuButton(page);
+    // The list is asked for before the summary: reading the stored download for the list
+    // leaves what the summary needs, which then reads nothing of its own.
+    RefreshComputers();
     RefreshToday();
     if (page == piDocuments || page == piApps || page == piCustomers)
         Q_EMIT FState->FEvents->PageShown(page);
-    RefreshComputers();
 }
 
 void TMainForm::BuildPopOutPage()

@@ -36,6 +36,7 @@
 #include "platform/Errors.h"
 #include "platform/Text.h"
 #include "sources/ComputerRecord.h"
+#include "sources/LocalBackend.h"
 #include "sources/MainHooks.h"
 
 #include <QApplication>
@@ -1052,9 +1053,10 @@ void TMainForm::RefreshComputers()
     const quint64 serial = ++FState->FListAsked;
     auto answer = std::make_shared<TListAnswer>();
     ++FState->FListReadings;
+    // Announced, so that a summary asked for meanwhile takes what this read leaves.
     RunApi(
-        [answer, snapshot = std::make_shared<TListSnapshot>(ListSnapshot()),
-         works = ListPartWorks()](TPelidorApi& api) -> std::optional<JsonValue> {
+        [answer, snapshot = std::make_shared<TListSnapshot>(ListSnapshot()), works = ListPartWorks(),
+         coming = AnnounceComputerList()](TPelidorApi& api) -> std::optional<JsonValue> {
             PrepareAnswer(*answer, api.GetComputers(), std::move(*snapshot));
             MakeListParts(*answer, works);
             return JsonValue();

@@ -23,6 +23,7 @@ const char* const kVersionText = "0.1.255";
 
 std::mutex gHookLock;
 TLocalBackend gLocalBackend;
+TLocalList gLocalList;
 TRemoteFlagsHook gRemoteFlagsHook;
 
 std::atomic<int> gTimeoutDivisor{1};
@@ -179,10 +180,11 @@ TPelidorApi::TPelidorApi(const QString& baseUrl, const QString& token)
 
 TPelidorApi::~TPelidorApi() = default;
 
-void TPelidorApi::SetLocalBackend(TLocalBackend backend)
+void TPelidorApi::SetLocalBackend(TLocalBackend backend, TLocalList list)
 {
     std::lock_guard guard(gHookLock);
     gLocalBackend = std::move(backend);
+    gLocalList = std::move(list);
 }
 
 void TPelidorApi::SetRemoteFlagsHook(TRemoteFlagsHook hook)
@@ -347,11 +349,21 @@ JsonValue TPelidorApi::GetGroups(const QString& by, const QString& search)
 
 JsonValue TPelidorApi::GetComputers()
 {
-    JsonValue answer = RequestObject(QStringLiteral("GET"), QStringLiteral("/api/v1/computers"));
     TRemoteFlagsHook hook;
+    TLocalList local;
     {
         std::lock_guard guard(gHookLock);
         hook = gRemoteFlagsHook;
+        if (IsLocalWord(FBaseUrl))
+            local = gLocalList;
+    }
+    JsonValue answer;
+    if (local) {
+        answer = local(SameTextAscii(FBaseUrl, u"syncro"));
+        if (!answer.IsObject())
+            throw EPelidorApi(QStringLiteral("Unexpected answer from the backend."));
+    } else {
+        answer = RequestObject(QStringLiteral("GET"), QStringLiteral("/api/v1/computers"));
     }
     if (hook)
         hook(answer);

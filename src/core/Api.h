@@ -39,6 +39,9 @@ public:
 // The in-process back end: answers a request by its path; the answer, UTF-8 text, is read
 // as JSON (UTF-8 all the way, so that a large list is not held as UTF-16 text as well).
 using TLocalBackend = std::function<QByteArray(const QString& path, const QString& body, bool syncro)>;
+// The in-process back end's computer list handed over as the document it built: a large list
+// is then neither written out as text nor read back into a second document.
+using TLocalList = std::function<JsonValue(bool syncro)>;
 // Adds the remote-control flags to a computer list answer.
 using TRemoteFlagsHook = std::function<void(JsonValue& answer)>;
 
@@ -90,7 +93,8 @@ public:
     const QString& BaseUrl() const { return FBaseUrl; }
 
     // Set once at start-up (and by tests), before any work runs.
-    static void SetLocalBackend(TLocalBackend backend);
+    // Without a list, the computer list too is asked of the back end by its path.
+    static void SetLocalBackend(TLocalBackend backend, TLocalList list = {});
     static void SetRemoteFlagsHook(TRemoteFlagsHook hook);
 
     // Request, and the answer must be a JSON object (an empty answer is an empty object).
@@ -156,7 +160,10 @@ private:
 };
 
 // The same as TPelidorApi::SetLocalBackend and TPelidorApi::SetRemoteFlagsHook.
-inline void SetLocalBackend(TLocalBackend backend) { TPelidorApi::SetLocalBackend(std::move(backend)); }
+inline void SetLocalBackend(TLocalBackend backend, TLocalList list = {})
+{
+    TPelidorApi::SetLocalBackend(std::move(backend), std::move(list));
+}
 inline void SetRemoteFlagsHook(TRemoteFlagsHook hook) { TPelidorApi::SetRemoteFlagsHook(std::move(hook)); }
 
 namespace testing {

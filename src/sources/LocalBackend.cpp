@@ -22,6 +22,8 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -434,7 +436,46 @@ std::mutex& ListBuildLock()
     static std::mutex lock;
     return lock;
 }
+
+// The lists asked for and not yet built, and the wake-up of the summaries that wait for them.
+struct TListsComing {
+    std::mutex Lock;
+    std::condition_variable Changed;
+    int Count = 0;
+};
+TListsComing& ListsComing()
+{
+    static TListsComing coming;
+    return coming;
+}
+
+void ListComingChanged()
+{
+    TListsComing& coming = ListsComing();
+    { std::lock_guard guard(coming.Lock); }  // a waiter between its check and its wait hears this
+    coming.Changed.notify_all();
+}
+
+// The longest a summary waits for the lists announced before it reads the download itself.
+constexpr auto kListWaitLimit = std::chrono::seconds(30);
 }  // namespace
+
+std::shared_ptr<void> AnnounceComputerList()
+{
+    TListsComing& coming = ListsComing();
+    {
+        std::lock_guard guard(coming.Lock);
+        ++coming.Count;
+    }
+    return std::shared_ptr<void>(nullptr, [](void*) {
+        TListsComing& coming = ListsComing();
+        {
+            std::lock_guard guard(coming.Lock);
+            --coming.Count;
+        }
+        coming.Changed.notify_all();
+    });
+}
 
 JsonValue BuildComputerList(bool syncro)
 {
@@ -472,18 +513,31 @@ JsonValue BuildComputerList(bool syncro)
             SetRemoteFlags(record, &fields, names);
         }
         ApplyNotes(record, notes);
+        // As compact as the record read from text: it is kept as the list shown.
+        record.Squeeze();
     }
     if (digest) {
         digest->Finish(data);
         KeepDigest(stamp, std::move(digest));
+        ListComingChanged();
     }
     return data;
 }
 
 namespace {
-// The digest of the stored download, read for it unless a list built meanwhile left it.
+// The digest of the stored download, read for it unless a list built meanwhile left it. While
+// lists are announced, it first waits for the digest that building them leaves: at start the
+// summary is asked for just after the list, and a read of its own would be a second whole
+// document of the download, made and dropped while the window builds its pages.
 std::shared_ptr<const TSummaryDigest> ReadSummaryDigest()
 {
+    {
+        TListsComing& coming = ListsComing();
+        std::unique_lock guard(coming.Lock);
+        coming.Changed.wait_for(guard, kListWaitLimit, [&coming] {
+            return coming.Count == 0 || DigestOfStamp(SyncroCacheStamp()) != nullptr;
+        });
+    }
     std::lock_guard building(ListBuildLock());
     if (std::shared_ptr<const TSummaryDigest> kept = DigestOfStamp(SyncroCacheStamp()))
         return kept;
@@ -640,7 +694,7 @@ QString AnswerLocally(const QString& path, const QString& body, bool syncro)
 
 void InstallLocalBackend()
 {
-    TPelidorApi::SetLocalBackend(&AnswerLocallyUtf8);
+    TPelidorApi::SetLocalBackend(&AnswerLocallyUtf8, &BuildComputerList);
     TPelidorApi::SetRemoteFlagsHook([](JsonValue& answer) { AddRemoteFlags(answer); });
 }
 

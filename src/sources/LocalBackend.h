@@ -1,7 +1,8 @@
 #pragma once
 // The local back end: in Standalone mode the server client sends nothing over the
 // network when its back-end address is "demo" or "syncro" and asks AnswerLocallyUtf8
-// instead. The computer paths of the server API are answered from the built-in sample
+// instead, and BuildComputerList for the computer list, which it takes as the document
+// built (any thread; one list is built at a time). The computer paths of the server API are answered from the built-in sample
 // data ("demo") or from the protected RMM download kept on this PC ("syncro"). Notes
 // saved through the API (tags and description of a computer) are kept in a local notes
 // file per source and applied to every list answer.
@@ -9,6 +10,7 @@
 #include "platform/Json.h"
 
 #include <QString>
+#include <memory>
 #include <mutex>
 
 namespace pelidor {
@@ -25,8 +27,13 @@ QString AnswerLocally(const QString& path, const QString& body, bool syncro);
 
 // The computer list with remote flags, online state (RMM data) and notes applied.
 JsonValue BuildComputerList(bool syncro);
-// The summary object of the list as JSON text.
+// The summary object of the list as JSON text. For the RMM download it is made from what the
+// last list built of the same download left; without that it waits for the lists announced
+// (below), and reads the download itself where none of them leaves it.
 QString BuildSummary(bool syncro);
+// Announces a computer list about to be asked for (any thread, before the asking); the
+// announcement lasts while the token lives, which the list's work holds until it is done.
+std::shared_ptr<void> AnnounceComputerList();
 // Stores the body object under the computer id of the path; answers "{}".
 QString SaveNotesLocally(const QString& path, const QString& body, bool syncro);
 // {"fields": {...}} of the computer id of the path.

@@ -87,9 +87,12 @@ bool ReadSealed(QByteArray& sealed, QByteArray* stamp = nullptr)
     return true;
 }
 
-std::optional<JsonValue> OpenDownload(const QByteArray& sealed)
+// Takes the sealed bytes, and lets them go before the text is read: a large download is
+// then held once as bytes beside the document it becomes, not twice.
+std::optional<JsonValue> OpenDownload(QByteArray sealed)
 {
     const QByteArray plain = UnprotectBytes(sealed);
+    sealed = QByteArray();
     if (plain.isEmpty())
         return std::nullopt;
     try {
@@ -120,7 +123,7 @@ std::optional<JsonValue> LoadSyncroCache(QByteArray* stamp)
         if (!ReadSealed(sealed, stamp))
             return std::nullopt;
     }
-    return OpenDownload(sealed);
+    return OpenDownload(std::move(sealed));
 }
 
 QByteArray SyncroCacheStamp()
@@ -139,7 +142,7 @@ bool UpdateSyncroCache(const std::function<void(JsonValue& download)>& change)
     QByteArray sealed;
     if (!ReadSealed(sealed))
         return false;
-    std::optional<JsonValue> download = OpenDownload(sealed);
+    std::optional<JsonValue> download = OpenDownload(std::move(sealed));
     if (!download)
         return false;
     change(*download);

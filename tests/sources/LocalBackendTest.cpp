@@ -4,6 +4,7 @@
 #include "core/Basics.h"
 #include "platform/DateTime.h"
 #include "sources/MainHooks.h"
+#include "sources/RemoteFlags.h"
 #include "sources/SyncroCache.h"
 #include "support/JsonText.h"
 #include "support/TestEnv.h"
@@ -11,6 +12,8 @@
 #include <QDir>
 #include <QFile>
 #include <QStringEncoder>
+#include <chrono>
+#include <future>
 #include <gtest/gtest.h>
 
 using namespace pelidor;
@@ -498,4 +501,68 @@ TEST_F(LocalBackendTest, InstalledBackendAnswersTheServerClient)
     EXPECT_EQ(Computer(api.GetComputers(), QStringLiteral("5")).Find(u"tags")->ToCompactText(),
               QStringLiteral(R"(["z"])"));
     EXPECT_EQ(JStr(api.GetSummary(), u"online"), QStringLiteral("8"));
+}
+
+TEST_F(LocalBackendTest, ServerClientGetsTheRmmListAsTheTextAnswerGivesIt)
+{
+    // The client takes the list as the document built, never as text read back: both roads
+    // must give the same list, member for member, and follow each new download.
+    InstallLocalBackend();
+    auto save = [](const char* computers) {
+        JsonValue download = JsonValue::Object();
+        download.Add(QStringLiteral("computers"), J(QString::fromUtf8(computers)));
+        download.Add(QStringLiteral("last_sync"), J(R"({"status":"ok","computers_seen":3})"));
+        SaveSyncroCache(download);
+    };
+    auto textAnswer = [] {
+        JsonValue list = J(AnswerLocally(QStringLiteral("/api/v1/computers"), {}, true));
+        AddRemoteFlags(list);
+        return list.ToCompact();
+    };
+    save(R"([{"id":1,"customer_id":1,"name":"Ærø-PC \u2603","name":"second","last_seen":"2026-11-30T05:30:00Z",)"
+         R"("heartbeat":"2026-11-30T05:31:00Z","fields":{"ScreenConnect GUID":"g","Other":""},"tags":["a"]},)"
+         R"(7,{"id":2,"customer_id":2,"online_from":"syncro","online":true,"fields":{}},{"id":3}])");
+    AnswerLocally(QStringLiteral("/api/v1/computers/2/notes"), QStringLiteral(R"({"tags":["n"],"description":"d"})"),
+                  true);
+    TPelidorApi api(QStringLiteral("syncro"), QString());
+    const QByteArray first = api.GetComputers().ToCompact();
+    EXPECT_EQ(first, textAnswer());
+    EXPECT_TRUE(first.contains(R"("description":"d")"));
+    EXPECT_TRUE(first.contains(R"("name":"\u00C6r\u00F8-PC \u2603","name":"second")"));
+
+    save(R"([{"id":4,"customer_id":1,"fields":{"RustDesk ID":"9"}}])");
+    const QByteArray second = api.GetComputers().ToCompact();
+    EXPECT_EQ(second, textAnswer());
+    EXPECT_TRUE(second.contains(R"("id":4)"));
+    EXPECT_FALSE(second.contains(R"("id":1,)"));
+}
+
+TEST_F(LocalBackendTest, SummaryAskedWhileAListIsAnnouncedTakesWhatTheListLeaves)
+{
+    const auto save = [](const char* computers) {
+        SaveSyncroCache(J(QStringLiteral(R"({"computers":%1,"last_sync":{"status":"ok"}})").arg(QLatin1String(computers))));
+    };
+    const auto askSummary = [] {
+        return std::async(std::launch::async, [] { return AnswerLocally(QStringLiteral("/api/v1/summary"), {}, true); });
+    };
+    save(R"([{"id":1,"customer_id":1},{"id":2,"customer_id":2,"purpose_code":"x"}])");
+
+    // The summary waits for the list announced before it, and answers once that is built.
+    std::shared_ptr<void> coming = AnnounceComputerList();
+    std::future<QString> summary = askSummary();
+    EXPECT_EQ(summary.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+    EXPECT_EQ(List(true).Find(u"computers")->Count(), 2);
+    ASSERT_EQ(summary.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(J(summary.get()).Find(u"without_purpose")->Text(), QStringLiteral("1"));
+    coming.reset();
+
+    // A list announced and given up without being built: the summary reads the newest download.
+    save(R"([{"id":3,"customer_id":1},{"id":4,"customer_id":1},{"id":5,"customer_id":1}])");
+    coming = AnnounceComputerList();
+    summary = askSummary();
+    coming.reset();
+    ASSERT_EQ(summary.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    const JsonValue counts = J(summary.get());
+    EXPECT_EQ(counts.Find(u"computers")->Text(), QStringLiteral("3"));
+    EXPECT_EQ(counts.Find(u"customers")->Text(), QStringLiteral("1"));
 }
