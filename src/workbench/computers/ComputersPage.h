@@ -222,6 +222,9 @@ private:
     QWidget* FHelpGap = nullptr;
     QString FHelpHint;
     bool FFittingRoom = false;
+    int FHelpHeight = 0;  // the help line's height at FHelpHeightWidth in FHelpHeightFont
+    int FHelpHeightWidth = -1;
+    QString FHelpHeightFont;
     QPushButton* FComputersReloadBtn = nullptr;
     QWidget* FCompBar = nullptr;
     QWidget* FCompBar2 = nullptr;
