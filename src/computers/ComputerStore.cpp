@@ -650,13 +650,17 @@ void TComputerStore::BranchesChanged()
     FTagsKnown = computers != nullptr;
     FGivenTags = tags;
     FTagKeysUnsure.clear();
-    // The sort keys follow a few changed records; past that they are made again when next
-    // asked for.
-    if (FSortKeys && (!computers || changed.size() > kKeysFollowedOneByOne || FSortKeys->Count() != computers->Count()))
-        FSortKeys.reset();
-    for (const int index : changed)
-        if (FSortKeys)
-            FSortKeys->Update(computers, index);
+    // Names and customers do not change with branch tags: the sort keys follow the changed
+    // records only where columns were registered (one may read the tags), a few records one
+    // by one, and are made again when next asked for past that.
+    const std::shared_ptr<const TSortColumns> columns = ListSortColumns();
+    if (FSortKeys && columns && !columns->empty()) {
+        if (!computers || changed.size() > kKeysFollowedOneByOne || FSortKeys->Count() != computers->Count())
+            FSortKeys.reset();
+        for (const int index : changed)
+            if (FSortKeys)
+                FSortKeys->Update(computers, index);
+    }
     const std::vector<int>* outer = std::exchange(FTagsChangedAt, &changed);
     try {
         NotifyListeners(0);
