@@ -37,6 +37,17 @@ constexpr int kSettledTrimMs = 3000;
 // a pass over the list).
 constexpr size_t kKeysFollowedOneByOne = 8;
 
+// What the registered sort columns read of a record.
+using TSortValue = std::pair<QString, qint64>;
+std::vector<TSortValue> SortValuesOf(const JsonValue& record, const TSortColumns* columns)
+{
+    std::vector<TSortValue> values;
+    if (columns)
+        for (const TSortColumn& column : *columns)
+            values.emplace_back(column.Text ? column.Text(record) : QString(), column.Number ? column.Number(record) : 0);
+    return values;
+}
+
 size_t KeyHash(const QString& key)
 {
     return size_t(qHash(key));
@@ -617,14 +628,20 @@ void TComputerStore::BranchesChanged()
     std::vector<int> changed;
     JsonValue* computers = Computers();
     const QMap<QString, QString> tags = BranchDb().AllTags();
+    // Names and customers stay with the tags; a registered sort column might read them.
+    const std::shared_ptr<const TSortColumns> columns = ListSortColumns();
+    std::vector<int> resorted;
     const auto retag = [&](int i, const QString& key) {
         JsonValue& record = computers->At(i);
         QString text = tags.value(key);
         const JsonValue* shown = record.Find(u"branch_tags");
         if (shown && shown->IsString() && shown->Text() == text)
             return;
+        const std::vector<TSortValue> before = SortValuesOf(record, columns.get());
         ReplaceMember(record, QStringLiteral("branch_tags"), JsonValue::String(std::move(text)));
         changed.push_back(i);
+        if (SortValuesOf(record, columns.get()) != before)
+            resorted.push_back(i);
     };
     if (computers && FTagsKnown) {
         // Only the records whose key has other tags now, or may hold others.
@@ -650,17 +667,13 @@ void TComputerStore::BranchesChanged()
     FTagsKnown = computers != nullptr;
     FGivenTags = tags;
     FTagKeysUnsure.clear();
-    // Names and customers do not change with branch tags: the sort keys follow the changed
-    // records only where columns were registered (one may read the tags), a few records one
-    // by one, and are made again when next asked for past that.
-    const std::shared_ptr<const TSortColumns> columns = ListSortColumns();
-    if (FSortKeys && columns && !columns->empty()) {
-        if (!computers || changed.size() > kKeysFollowedOneByOne || FSortKeys->Count() != computers->Count())
-            FSortKeys.reset();
-        for (const int index : changed)
-            if (FSortKeys)
-                FSortKeys->Update(computers, index);
-    }
+    // The sort keys follow the records a column sorts elsewhere now, a few one by one, and
+    // are made again when next asked for past that.
+    if (FSortKeys && (!computers || resorted.size() > kKeysFollowedOneByOne || FSortKeys->Count() != computers->Count()))
+        FSortKeys.reset();
+    for (const int index : resorted)
+        if (FSortKeys)
+            FSortKeys->Update(computers, index);
     const std::vector<int>* outer = std::exchange(FTagsChangedAt, &changed);
     try {
         NotifyListeners(0);

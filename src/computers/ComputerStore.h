@@ -150,8 +150,8 @@ public:
     // The sort keys of the current list: those made with it off the UI thread, or made
     // here for a list that came without them; columns registered since are added. They
     // follow a computer that changed (ComputerChanged, notes, branch tags, favourites);
-    // branch tags read again (BranchesChanged) touch them only where sort columns are
-    // registered, since names and customers stay.
+    // after branch tags read again (BranchesChanged), only the records that a registered
+    // column reads otherwise now (names and customers stay).
     const TListSortKeys& SortKeys();
     // The first record whose "id" reads as AId; nullptr for 0 or an unknown id.
     JsonValue* Find(int AId);
