@@ -4,9 +4,11 @@
 // computer records; the page puts the rows into its list view.
 //
 // A page keeps a TTreeOrder per list and view: the records sorted once (for a new list,
-// on the thread that prepared it: TreeListPart.h), with the customer groups marked. At each keystroke only the shown computers are walked in that
-// order (BuildTreeRowList); the rows hold list indexes, and a row's text is made when
-// the list view asks for it (TreeRowText).
+// on the thread that prepared it: TreeListPart.h), with the customer groups marked and
+// where each starts. At each keystroke only the shown computers are walked in that order
+// (BuildTreeRowList), and with every computer shown the Customers view walks none; the
+// rows hold list indexes, and a row's text is made when the list view asks for it
+// (TreeRowText).
 
 #include "platform/Json.h"
 
