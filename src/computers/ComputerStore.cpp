@@ -37,6 +37,61 @@ constexpr int kSettledTrimMs = 3000;
 // a pass over the list).
 constexpr size_t kKeysFollowedOneByOne = 8;
 
+// What the registered sort columns read of a record.
+using TSortValue = std::pair<QString, qint64>;
+std::vector<TSortValue> SortValuesOf(const JsonValue& record, const TSortColumns* columns)
+{
+    std::vector<TSortValue> values;
+    if (columns)
+        for (const TSortColumn& column : *columns)
+            values.emplace_back(column.Text ? column.Text(record) : QString(), column.Number ? column.Number(record) : 0);
+    return values;
+}
+
+size_t KeyHash(const QString& key)
+{
+    return size_t(qHash(key));
+}
+
+void SortKeyIndex(std::vector<std::pair<size_t, int>>& index)
+{
+    std::sort(index.begin(), index.end());
+}
+
+// The list indexes that the index holds under the key's hash (a few may be another key's).
+void IndexesOfKey(const std::vector<std::pair<size_t, int>>& index, const QString& key, std::vector<int>& out)
+{
+    const size_t hash = KeyHash(key);
+    auto it = std::lower_bound(index.cbegin(), index.cend(), std::pair<size_t, int>{hash, -1});
+    for (; it != index.cend() && it->first == hash; ++it)
+        out.push_back(it->second);
+}
+
+// Every key whose tags differ between the two maps.
+QStringList KeysWithOtherTags(const QMap<QString, QString>& a, const QMap<QString, QString>& b)
+{
+    QStringList keys;
+    if (a.isSharedWith(b))
+        return keys;
+    auto i = a.cbegin();
+    auto j = b.cbegin();
+    while (i != a.cend() || j != b.cend()) {
+        if (j == b.cend() || (i != a.cend() && i.key() < j.key())) {
+            keys << i.key();
+            ++i;
+        } else if (i == a.cend() || j.key() < i.key()) {
+            keys << j.key();
+            ++j;
+        } else {
+            if (i.value() != j.value())
+                keys << i.key();
+            ++i;
+            ++j;
+        }
+    }
+    return keys;
+}
+
 // The trimmed, non-empty texts of the record's "tags".
 QStringList RecordTagsOf(const JsonValue& record)
 {
@@ -266,6 +321,8 @@ void TComputerStore::Replace(JsonValue AData)
 {
     FShownSnapshot.reset();
     FSortKeys.reset();
+    FTagsKnown = false;
+    FKeyIndex.clear();
     FData = std::make_unique<JsonValue>(std::move(AData));
     FListSerial = NextListSerial();
     FCarried.clear();
@@ -357,7 +414,10 @@ TPreparedList TComputerStore::PrepareList(JsonValue AData, TListSnapshot ASnapsh
         }
         // Members added to a record as it was read grew its storage to twice its members.
         record.Squeeze();
+        list.KeyIndex.emplace_back(KeyHash(AssetKeyOf(record)), i);
     }
+    SortKeyIndex(list.KeyIndex);
+    list.KeyIndexed = true;
 
     if (snapshot.BuildFilter) {
         // The Problem chips' findings read the settings copied with the snapshot.
@@ -399,6 +459,16 @@ bool TComputerStore::Adopt(TPreparedList& AList)
         } catch (const std::exception& e) {
             LogOwnDataError(e);
         }
+    // The records hold the tags of now, but where tags moved between keys a record may hold
+    // what its key had before the move.
+    FTagsKnown = AList.KeyIndexed;
+    FGivenTags = BranchDb().AllTags();
+    FTagKeysUnsure.clear();
+    for (const TOwnDataChange& change : AList.Changes)
+        if (change.Kind == TOwnDataChange::MoveTags)
+            FTagKeysUnsure << change.From << change.To;
+    std::vector<std::pair<size_t, int>> oldIndex = std::exchange(FKeyIndex, std::move(AList.KeyIndex));
+    AList.KeyIndex.clear();
     FPreparedFilter = std::move(AList.Filter);
     FPreparedAreas = FShownSnapshot->Areas;
     AList.Filter.reset();
@@ -412,7 +482,9 @@ bool TComputerStore::Adopt(TPreparedList& AList)
     FPreparedFilter.reset();
     // A large list takes a while to free: the pool does it, and then gives the memory
     // that reading and preparing the lists left free back to the system.
-    QThreadPool::globalInstance()->start([old = std::move(old), oldKeys = std::move(oldKeys)]() mutable {
+    QThreadPool::globalInstance()->start([old = std::move(old), oldKeys = std::move(oldKeys),
+                                          oldIndex = std::move(oldIndex)]() mutable {
+        oldIndex = {};
         oldKeys.reset();
         old.reset();
         ReleaseFreeMemory();
@@ -555,25 +627,51 @@ void TComputerStore::BranchesChanged()
 {
     std::vector<int> changed;
     JsonValue* computers = Computers();
-    if (computers) {
-        const QMap<QString, QString> tags = BranchDb().AllTags();
+    const QMap<QString, QString> tags = BranchDb().AllTags();
+    // Names and customers stay with the tags; a registered sort column might read them.
+    const std::shared_ptr<const TSortColumns> columns = ListSortColumns();
+    std::vector<int> resorted;
+    const auto retag = [&](int i, const QString& key) {
+        JsonValue& record = computers->At(i);
+        QString text = tags.value(key);
+        const JsonValue* shown = record.Find(u"branch_tags");
+        if (shown && shown->IsString() && shown->Text() == text)
+            return;
+        const std::vector<TSortValue> before = SortValuesOf(record, columns.get());
+        ReplaceMember(record, QStringLiteral("branch_tags"), JsonValue::String(std::move(text)));
+        changed.push_back(i);
+        if (SortValuesOf(record, columns.get()) != before)
+            resorted.push_back(i);
+    };
+    if (computers && FTagsKnown) {
+        // Only the records whose key has other tags now, or may hold others.
+        std::vector<int> look;
+        for (const QString& key : KeysWithOtherTags(FGivenTags, tags) + FTagKeysUnsure)
+            IndexesOfKey(FKeyIndex, key, look);
+        std::sort(look.begin(), look.end());
+        look.erase(std::unique(look.begin(), look.end()), look.end());
+        for (const int i : look)
+            if (i >= 0 && i < computers->Count() && computers->At(i).IsObject())
+                retag(i, AssetKeyOf(computers->At(i)));
+    } else if (computers) {
+        FKeyIndex.clear();
         for (int i = 0; i < computers->Count(); ++i) {
-            JsonValue& record = computers->At(i);
-            if (!record.IsObject())
+            if (!computers->At(i).IsObject())
                 continue;
-            QString text = tags.value(AssetKeyOf(record));
-            const JsonValue* shown = record.Find(u"branch_tags");
-            if (shown && shown->IsString() && shown->Text() == text)
-                continue;
-            ReplaceMember(record, QStringLiteral("branch_tags"), JsonValue::String(std::move(text)));
-            changed.push_back(i);
+            const QString key = AssetKeyOf(computers->At(i));
+            retag(i, key);
+            FKeyIndex.emplace_back(KeyHash(key), i);
         }
+        SortKeyIndex(FKeyIndex);
     }
-    // The sort keys follow a few changed records; past that they are made again when next
-    // asked for.
-    if (FSortKeys && (!computers || changed.size() > kKeysFollowedOneByOne || FSortKeys->Count() != computers->Count()))
+    FTagsKnown = computers != nullptr;
+    FGivenTags = tags;
+    FTagKeysUnsure.clear();
+    // The sort keys follow the records a column sorts elsewhere now, a few one by one, and
+    // are made again when next asked for past that.
+    if (FSortKeys && (!computers || resorted.size() > kKeysFollowedOneByOne || FSortKeys->Count() != computers->Count()))
         FSortKeys.reset();
-    for (const int index : changed)
+    for (const int index : resorted)
         if (FSortKeys)
             FSortKeys->Update(computers, index);
     const std::vector<int>* outer = std::exchange(FTagsChangedAt, &changed);

@@ -28,7 +28,10 @@
 // BranchesChanged reads every record's branch tags again and notifies with 0 but keeps the
 // list (ListSerial stays): nothing else of a record changes. Only the records whose text
 // differs are written, and while the listeners hear it BranchTagsChangedAt names them, so
-// that a page keeps what it made of the list and follows those records alone.
+// that a page keeps what it made of the list and follows those records alone. It looks
+// only at the records whose asset key's tags differ from those the records were given
+// (a list prepared off the UI thread comes with its records' keys indexed; a record's key
+// never changes while its list is shown), and walks every record where it cannot tell.
 
 #include "computers/BranchDb.h"
 #include "computers/ComputerFilter.h"
@@ -103,6 +106,9 @@ struct TPreparedList {
     std::vector<TOwnDataChange> Changes;  // what Adopt makes in the own data, in order
     std::optional<TComputerFilter> Filter;
     std::unique_ptr<TListSortKeys> SortKeys;
+    // The hash of each object record's asset key with its list index, by hash.
+    std::vector<std::pair<size_t, int>> KeyIndex;
+    bool KeyIndexed = false;
 };
 
 class TComputerStore {
@@ -143,7 +149,9 @@ public:
     JsonValue* Computers();
     // The sort keys of the current list: those made with it off the UI thread, or made
     // here for a list that came without them; columns registered since are added. They
-    // follow a computer that changed (ComputerChanged, notes, branch tags, favourites).
+    // follow a computer that changed (ComputerChanged, notes, branch tags, favourites);
+    // after branch tags read again (BranchesChanged), only the records that a registered
+    // column reads otherwise now (names and customers stay).
     const TListSortKeys& SortKeys();
     // The first record whose "id" reads as AId; nullptr for 0 or an unknown id.
     JsonValue* Find(int AId);
@@ -198,6 +206,14 @@ private:
     TSearchAreas FPreparedAreas;
     std::unique_ptr<TListSortKeys> FSortKeys;  // of FData; made when first asked for
     const std::vector<int>* FTagsChangedAt = nullptr;
+    // What BranchesChanged compares with: the tags the records were given and the keys whose
+    // records may hold others (moved while the list was prepared), with the records' keys
+    // indexed (TPreparedList::KeyIndex); FTagsKnown is false where the records were given
+    // tags another way (Replace), until a pass over every record.
+    bool FTagsKnown = false;
+    QMap<QString, QString> FGivenTags;
+    QStringList FTagKeysUnsure;
+    std::vector<std::pair<size_t, int>> FKeyIndex;
 };
 
 // The program's one computer store.

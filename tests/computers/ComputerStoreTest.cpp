@@ -541,6 +541,75 @@ TEST_F(ComputerStoreTest, AListPreparedBeforeAChangeOfOwnDataIsRefusedUntilPrepa
     EXPECT_EQ(JStr(store.Find(1), u"branch_tags"), QStringLiteral("Kunder"));
 }
 
+// Branch tags read again look only at the records whose key's tags changed where the list
+// came prepared; either way they come out as a pass over every record leaves them: one key
+// tagged, a key two records share, the tags of a key they were carried to while the list
+// was taken in, and a rename everywhere.
+TEST_F(ComputerStoreTest, BranchTagsReadAgainComeOutAsAPassOverEveryRecord)
+{
+    for (const bool adopted : {true, false}) {
+        SCOPED_TRACE(adopted ? "adopted" : "replaced");
+        pelidor::testing::ResetComputerStore();
+        pelidor::testing::ResetBranchDb();
+        QFile::remove(TBranchDb::FileName());
+        TComputerStore& store = ComputerStore();
+        JsonValue data = test::SyntheticComputerList(60);
+        JsonValue* list = JArr(&data, u"computers");
+        list->Append(JsonValue(list->At(7)));  // a second record with the same key
+        QStringList carried;                   // current keys that take tags kept under older ones
+        for (int i = 0; i < list->Count() && carried.size() < 2; ++i) {
+            const QStringList olds = ExtraAssetKeys(list->At(i));
+            if (olds.isEmpty() || i == 7)
+                continue;
+            BranchDb().SetTags(olds[0], QStringLiteral("Lager > Alt %1").arg(carried.size()));
+            carried << AssetKeyOf(list->At(i));
+        }
+        ASSERT_EQ(carried.size(), 2);
+        BranchDb().SetTags(AssetKeyOf(list->At(7)), QStringLiteral("Shared"));
+        if (adopted) {
+            TPreparedList prepared = TComputerStore::PrepareList(std::move(data), store.TakeSnapshot());
+            ASSERT_TRUE(store.Adopt(prepared));
+        } else {
+            store.Replace(std::move(data));
+        }
+        JsonValue* computers = store.Computers();
+        const auto tagsNow = [&](int i) { return BranchDb().TagsOf(AssetKeyOf(computers->At(i))); };
+        for (int i = 0; i < computers->Count(); ++i)
+            ASSERT_EQ(JStr(computers->At(i), u"branch_tags"), tagsNow(i)) << i;
+        ASSERT_FALSE(BranchDb().TagsOf(carried[0]).isEmpty());
+
+        const struct {
+            const char* What;
+            std::function<void()> Change;
+        } steps[] = {
+            {"nothing", [] {}},
+            {"one key tagged", [&] { BranchDb().SetTags(AssetKeyOf(computers->At(30)), QStringLiteral("Lager")); }},
+            {"the shared key", [&] { BranchDb().SetTags(AssetKeyOf(computers->At(7)), QStringLiteral("Shared 2")); }},
+            {"a carried key untagged", [&] { BranchDb().SetTags(carried[0], QString()); }},
+            {"renamed everywhere", [&] { BranchDb().RenameTagsEverywhere(QStringLiteral("Lager"), QStringLiteral("Hall")); }},
+        };
+        for (const auto& step : steps) {
+            SCOPED_TRACE(step.What);
+            QStringList before;
+            for (int i = 0; i < computers->Count(); ++i)
+                before << JStr(computers->At(i), u"branch_tags");
+            step.Change();
+            std::vector<int> expected;
+            for (int i = 0; i < computers->Count(); ++i)
+                if (before[i] != tagsNow(i))
+                    expected.push_back(i);
+            std::optional<std::vector<int>> heard;
+            const int handle = store.Subscribe([&heard, &store](int) { heard = *store.BranchTagsChangedAt(); });
+            store.BranchesChanged();
+            store.Unsubscribe(handle);
+            ASSERT_TRUE(heard);
+            EXPECT_EQ(*heard, expected);
+            for (int i = 0; i < computers->Count(); ++i)
+                EXPECT_EQ(JStr(computers->At(i), u"branch_tags"), tagsNow(i)) << i;
+        }
+    }
+}
+
 // Branch tags read again write only the records whose text changed and name them to the
 // listeners while they hear it; the list stays, and its sort keys come out as keys made
 // anew would, whether they followed the few records or were made again for many.

@@ -162,6 +162,7 @@ void TTreeOrder::Clear()
     Order.clear();
     Group.clear();
     GroupKeys.clear();
+    GroupFirst.clear();
     FIds.clear();
     FPlace.clear();
     FBuilt = false;
@@ -221,9 +222,12 @@ void TTreeOrder::Build(const JsonValue* computers, const TListSortKeys& listKeys
         if (key.Customer != lastCustomer) {
             lastCustomer = key.Customer;
             GroupKeys << CustomerGroupKey(JStr(computers->At(key.Index), u"customer"));
+            GroupFirst.push_back(int(Order.size()) - 1);
         }
         Group.push_back(int(GroupKeys.size()) - 1);
     }
+    if (byCustomer)
+        GroupFirst.push_back(int(Order.size()));
 }
 
 bool TTreeOrder::Holds(const JsonValue* computers, int index) const
@@ -273,7 +277,7 @@ int TTreeRowList::RowOfId(int id) const
 bool TTreeRowList::IsShown(const TTreeOrder& order, int id) const
 {
     const int index = order.IndexOfId(id);
-    return index >= 0 && size_t(index) < ShownMask.size() && ShownMask[size_t(index)];
+    return index >= 0 && (AllShown || (size_t(index) < ShownMask.size() && ShownMask[size_t(index)]));
 }
 
 QString TreeRowText(const TTreeRowList& rows, int row, const JsonValue* computers,
@@ -304,13 +308,18 @@ TTreeRowList BuildTreeRowList(TTreeState& state, const TTreeOrder& order, const 
     state.LastGroupBy = input.View;
 
     const int total = input.Computers ? input.Computers->Count() : 0;
-    rows.ShownMask.assign(size_t(total), 0);
-    for (const int index : input.Shown)
-        if (index >= 0 && index < total && !rows.ShownMask[size_t(index)] && input.Computers->At(index).IsObject()) {
-            rows.ShownMask[size_t(index)] = 1;
-            ++rows.Shown;
-        }
-    const std::vector<char>& shown = rows.ShownMask;
+    rows.AllShown = input.AllShown && input.Computers;
+    if (rows.AllShown) {
+        rows.Shown = int(order.Order.size());
+    } else {
+        rows.ShownMask.assign(size_t(total), 0);
+        for (const int index : input.Shown)
+            if (index >= 0 && index < total && !rows.ShownMask[size_t(index)] && input.Computers->At(index).IsObject()) {
+                rows.ShownMask[size_t(index)] = 1;
+                ++rows.Shown;
+            }
+    }
+    const auto shown = [&rows](int index) { return rows.AllShown || rows.ShownMask[size_t(index)]; };
 
     TRowSink sink(rows, order);
     if (input.View != 1) {
@@ -319,13 +328,21 @@ TTreeRowList BuildTreeRowList(TTreeState& state, const TTreeOrder& order, const 
         std::vector<int> counts(size_t(groups), 0);
         std::vector<int> first(size_t(groups), -1);
         int used = 0;
-        for (size_t place = 0; place < order.Order.size(); ++place) {
-            if (!shown[size_t(order.Order[place])])
-                continue;
-            const int group = order.Group[place];
-            if (counts[size_t(group)]++ == 0) {
-                first[size_t(group)] = int(place);
-                ++used;
+        if (rows.AllShown && order.GroupFirst.size() == size_t(groups) + 1) {
+            for (int group = 0; group < groups; ++group) {
+                first[size_t(group)] = order.GroupFirst[size_t(group)];
+                counts[size_t(group)] = order.GroupFirst[size_t(group) + 1] - first[size_t(group)];
+                used += counts[size_t(group)] > 0;
+            }
+        } else {
+            for (size_t place = 0; place < order.Order.size(); ++place) {
+                if (!shown(order.Order[place]))
+                    continue;
+                const int group = order.Group[place];
+                if (counts[size_t(group)]++ == 0) {
+                    first[size_t(group)] = int(place);
+                    ++used;
+                }
             }
         }
         const bool defaultOpen = input.Filtered || used <= 10;
@@ -340,7 +357,7 @@ TTreeRowList BuildTreeRowList(TTreeState& state, const TTreeOrder& order, const 
             if (!open)
                 continue;
             for (size_t place = size_t(firstPlace); place < order.Order.size() && order.Group[place] == group; ++place)
-                if (shown[size_t(order.Order[place])])
+                if (shown(order.Order[place]))
                     sink.Computer(0, order.Order[place]);
         }
     } else if (input.Branches) {
@@ -348,7 +365,7 @@ TTreeRowList BuildTreeRowList(TTreeState& state, const TTreeOrder& order, const 
         TBranchBuild build{input, state, db, input.Filtered, {}, {}, sink};
         std::vector<int> noBranch;
         for (const int index : order.Order) {
-            if (!shown[size_t(index)])
+            if (!shown(index))
                 continue;
             const JsonValue* record = &input.Computers->At(index);
             const QList<qint32> placed = db.Placements(JStr(record, u"branch_tags"), BranchVarValuesOf(record));
@@ -398,6 +415,9 @@ TTreeRows BuildTreeRows(TTreeState& state, const TTreeInput& input)
         rows.Ids << list.Id(row);
         rows.Keys << list.Key(row);
     }
+    if (list.AllShown)
+        for (const int index : order.Order)
+            rows.ShownIds.insert(order.Id(index));
     for (size_t index = 0; index < list.ShownMask.size(); ++index)
         if (list.ShownMask[index])
             rows.ShownIds.insert(order.Id(int(index)));

@@ -4,9 +4,11 @@
 // computer records; the page puts the rows into its list view.
 //
 // A page keeps a TTreeOrder per list and view: the records sorted once (for a new list,
-// on the thread that prepared it: TreeListPart.h), with the customer groups marked. At each keystroke only the shown computers are walked in that
-// order (BuildTreeRowList); the rows hold list indexes, and a row's text is made when
-// the list view asks for it (TreeRowText).
+// on the thread that prepared it: TreeListPart.h), with the customer groups marked and
+// where each starts. At each keystroke only the shown computers are walked in that order
+// (BuildTreeRowList), and with every computer shown the Customers view walks none; the
+// rows hold list indexes, and a row's text is made when the list view asks for it
+// (TreeRowText).
 
 #include "platform/Json.h"
 
@@ -45,6 +47,7 @@ struct TTreeInput {
     int View = 0;                    // 0 Customers, 1 Branches
     const JsonValue* Computers = nullptr;  // the store's "computers" array; null without a list
     std::vector<int> Shown;          // indexes into Computers of the shown records, list order
+    bool AllShown = false;           // every object record is shown: Shown is not read
     bool Filtered = false;
     bool OnlyFavorites = false;
     bool HideEmptyBranches = false;
@@ -84,6 +87,7 @@ public:
     std::vector<int> Order;   // list indexes of the object records, in order
     std::vector<int> Group;   // Customers: each place's group, counted from 0
     QStringList GroupKeys;    // Customers: "c:" and the customer key of each group
+    std::vector<int> GroupFirst;  // Customers: the place of each group's first record, and Order's size
 
 private:
     bool FBuilt = false;
@@ -112,7 +116,8 @@ struct TTreeGroupRow {
 struct TTreeRowList {
     std::vector<TTreeRow> Rows;
     std::vector<TTreeGroupRow> Groups;
-    std::vector<char> ShownMask;  // per list index: shown, inside closed groups too
+    std::vector<char> ShownMask;  // per list index: shown, inside closed groups too; empty when AllShown
+    bool AllShown = false;        // every object record of the list is shown
     int Shown = 0;
     QString CountLine;
 
@@ -128,7 +133,8 @@ struct TTreeRowList {
 };
 
 // The rows over a kept order (built for input.View); input.Computers must be the list the
-// order was built from. Empties the toggles when the view or the filtered state changed
+// order was built from. With every computer shown (input.AllShown) the Customers view's
+// rows cost the groups and the rows of open groups alone: the order knows its groups. Empties the toggles when the view or the filtered state changed
 // since the last build, and records this build's view, filtered state and branch default.
 TTreeRowList BuildTreeRowList(TTreeState& state, const TTreeOrder& order, const TTreeInput& input);
 // The row's text; rowText gives a computer's own text (ComputerRowText).

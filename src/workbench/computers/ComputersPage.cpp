@@ -860,7 +860,16 @@ void TComputersPage::FitListRoom()
         const int row = FList->sizeHintForRow(0) > 0 ? FList->sizeHintForRow(0) : FList->fontMetrics().height() + 4;
         return ListLeastRows * row + 2 * FList->frameWidth() + FList->horizontalScrollBar()->sizeHint().height() + count;
     };
-    const int help = FHelpLine->heightForWidth(FHelpLine->width() > 0 ? FHelpLine->width() : width()) + ToPixels(8);
+    // Laying out the wrapped help text is the costly part: it is done again only for
+    // another width or font.
+    const int helpWidth = FHelpLine->width() > 0 ? FHelpLine->width() : width();
+    const QString helpFont = FHelpLine->font().key();
+    if (helpWidth != FHelpHeightWidth || helpFont != FHelpHeightFont) {
+        FHelpHeight = FHelpLine->heightForWidth(helpWidth);
+        FHelpHeightWidth = helpWidth;
+        FHelpHeightFont = helpFont;
+    }
+    const int help = FHelpHeight + ToPixels(8);
     const bool show = room - help >= need(0);
     if (show == FHelpLine->isHidden()) {
         FHelpLine->setVisible(show);
@@ -896,11 +905,17 @@ void TComputersPage::EnsureFilter()
     const JsonValue* computers = ComputerStore().Computers();
     if (!FFilterDirty && computers == FFilterFor)
         return;
-    // A whole new list brings the filter built with it off the UI thread.
-    if (std::optional<TComputerFilter> prepared = ComputerStore().TakePreparedFilter(computers, FAreas))
+    // A whole new list brings the filter built with it off the UI thread. The old list's
+    // filter holds a search text per computer: the pool lets go of it.
+    std::optional<TComputerFilter> prepared = ComputerStore().TakePreparedFilter(computers, FAreas);
+    if (FFilter.Count() > 0)
+        FreeOnPool([old = std::make_shared<TComputerFilter>(std::move(FFilter))]() mutable { old.reset(); });
+    if (prepared) {
         FFilter = std::move(*prepared);
-    else
+    } else {
+        FFilter = TComputerFilter();
         FFilter.Build(computers, FAreas);
+    }
     FFilterFor = computers;
     FFilterDirty = false;
 }
@@ -933,7 +948,10 @@ void TComputersPage::BuildTree()
             FFavoritesFor = input.Computers;
             FFavoritesKept = true;
         }
-        input.Shown = ShownComputers(FFilter, query, FChips, onlyFav ? &FFavorites : nullptr);
+        // Unfiltered, the tree shows every computer: its kept order says which.
+        input.AllShown = !input.Filtered && FViewIndex != cvTable;
+        if (!input.AllShown)
+            input.Shown = ShownComputers(FFilter, query, FChips, onlyFav ? &FFavorites : nullptr);
     }
     if (FViewIndex == cvTable) {
         FList->hide();

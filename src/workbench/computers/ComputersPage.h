@@ -4,7 +4,9 @@
 // (a tree grouped by customer or by branch), the count line, and the detail panel at
 // the right behind a splitter. The page never changes the computer store; it follows
 // it. UI thread; a new list brings the tree's orders sorted with it (TreeListPart.h), and
-// branch tags read again keep them, so showing either only walks the kept orders.
+// branch tags read again keep them, so showing either only walks the kept orders; an
+// unfiltered tree takes its customer groups from the kept order and walks only the open
+// groups' rows. The old list's search filter is let go of on the thread pool.
 
 #include "computers/ComputerFilter.h"
 #include "computers/HealthFindings.h"
@@ -222,6 +224,9 @@ private:
     QWidget* FHelpGap = nullptr;
     QString FHelpHint;
     bool FFittingRoom = false;
+    int FHelpHeight = 0;  // the help line's height at FHelpHeightWidth in FHelpHeightFont
+    int FHelpHeightWidth = -1;
+    QString FHelpHeightFont;
     QPushButton* FComputersReloadBtn = nullptr;
     QWidget* FCompBar = nullptr;
     QWidget* FCompBar2 = nullptr;

@@ -533,22 +533,38 @@ TEST_F(KeptOrderTest, RowsOverTheKeptOrderMatchTheRowsBuiltFromTheRecords)
             ASSERT_EQ(kept.Shown, input.Shown);
             if (!orders[c.View].IsBuilt())
                 orders[c.View].Build(&list, c.View);
-            const TTreeRowList rows = BuildTreeRowList(fast, orders[c.View], kept);
-            QStringList texts;
-            QList<int> ids;
-            QStringList keys;
-            for (int row = 0; row < rows.Count(); ++row) {
-                texts << TreeRowText(rows, row, &list, rowText);
-                ids << rows.Id(row);
-                keys << rows.Key(row);
+            // Unfiltered, also as the page builds it: every computer shown, told by the order.
+            TTreeState everyState = fast;
+            std::vector<TTreeRowList> built;
+            built.push_back(BuildTreeRowList(fast, orders[c.View], kept));
+            if (!input.Filtered) {
+                TTreeInput every = input;
+                every.Shown.clear();
+                every.AllShown = true;
+                built.push_back(BuildTreeRowList(everyState, orders[c.View], every));
             }
-            ASSERT_EQ(texts, expected.Texts);
-            EXPECT_EQ(ids, expected.Ids);
-            EXPECT_EQ(keys, expected.Keys);
-            EXPECT_EQ(rows.Shown, expected.Shown);
-            EXPECT_EQ(rows.CountLine, expected.CountLine);
-            for (const int id : expected.ShownIds)
-                EXPECT_TRUE(rows.IsShown(orders[c.View], id)) << id;
+            for (const TTreeRowList& rows : built) {
+                SCOPED_TRACE(rows.AllShown ? "every computer shown" : "the shown computers listed");
+                QStringList texts;
+                QList<int> ids;
+                QStringList keys;
+                for (int row = 0; row < rows.Count(); ++row) {
+                    texts << TreeRowText(rows, row, &list, rowText);
+                    ids << rows.Id(row);
+                    keys << rows.Key(row);
+                }
+                ASSERT_EQ(texts, expected.Texts);
+                EXPECT_EQ(ids, expected.Ids);
+                EXPECT_EQ(keys, expected.Keys);
+                EXPECT_EQ(rows.Shown, expected.Shown);
+                EXPECT_EQ(rows.CountLine, expected.CountLine);
+                for (const int id : expected.ShownIds)
+                    EXPECT_TRUE(rows.IsShown(orders[c.View], id)) << id;
+            }
+            if (!input.Filtered) {
+                EXPECT_EQ(everyState.Toggled, fast.Toggled);
+                EXPECT_EQ(everyState.BranchDefaultOpen, fast.BranchDefaultOpen);
+            }
             EXPECT_EQ(fast.Toggled, reference.Toggled);
             EXPECT_EQ(fast.BranchDefaultOpen, reference.BranchDefaultOpen);
             if (expected.Keys.isEmpty())

@@ -557,4 +557,52 @@ TEST_F(ComputersPageTest, BranchTagsReadAgainKeepTheOrdersAndShowWhatAWholeRebui
     ExpectRowsMadeHere(page, Form->Settings());
 }
 
+// A new list shown with its parts gives the rows a whole rebuild gives in both tree views:
+// customers with a group opened by hand, branches, computers in no branch; the computer in
+// the detail panel stays selected across the swap.
+TEST_F(ComputersPageTest, ANewListShownWithItsPartsGivesTheRowsAndSelectionOfAWholeRebuild)
+{
+    TComputersPage& page = OpenThroughTheWindowsRoad(Form);
+    const qint32 top = BranchDb().AddBranch(0, QStringLiteral("Lagerhall"));
+    BranchDb().AddBranch(top, QStringLiteral("Hylle"));
+    const JsonValue* computers = ComputerStore().Computers();
+    BranchDb().SetTags(AssetKeyOf(computers->At(3)), QStringLiteral("Lagerhall > Hylle"));
+    BranchDb().SetTags(AssetKeyOf(computers->At(250)), QStringLiteral("Lagerhall"));
+    ComputerStore().BranchesChanged();
+    const int selected = JInt(computers->At(250), u"id");
+    page.Detail()->ShowComputer(selected);
+    page.ViewButtonClick(cvCustomers);
+    ASSERT_FALSE(page.RowKeys().value(2).isEmpty());  // twelve customers: the groups start closed
+    page.TreeItemClick(1);
+    ASSERT_TRUE(page.RowKeys().value(2).isEmpty());  // the second group opened
+
+    // The same computers, one renamed and one gone: shown anew.
+    test::TSyntheticOptions options;
+    options.CustomerCount = 12;
+    JsonValue next = test::SyntheticComputerList(400, options);
+    JsonValue* nextComputers = JArr(&next, u"computers");
+    ASSERT_TRUE(nextComputers);
+    ReplaceMember(nextComputers->At(10), QStringLiteral("name"), JsonValue::String(QStringLiteral("AAA renamed")));
+    nextComputers->RemoveAt(20);
+    SaveSyncroCache(next);
+    const quint64 serial = ComputerStore().ListSerial();
+    Form->RefreshComputers();
+    ASSERT_TRUE(WaitUntil([serial] { return ComputerStore().ListSerial() != serial && BackgroundWorkCount() == 0; }));
+    const auto part = Form->ListPart<TTreeListPart>(kTreeListPart);
+    ASSERT_TRUE(part);
+    EXPECT_EQ(page.KeptOrder(cvCustomers), part->Orders[0].get());
+    EXPECT_TRUE(page.RowKeys().value(2).isEmpty());
+    ExpectRowsMadeHere(page, Form->Settings());
+    EXPECT_EQ(page.Detail()->ComputerId(), selected);
+
+    page.ViewButtonClick(cvBranches);
+    EXPECT_EQ(page.KeptOrder(cvBranches), part->Orders[1].get());
+    ExpectRowsMadeHere(page, Form->Settings());
+    EXPECT_TRUE(page.RowKeys().contains(QStringLiteral("b:none")));
+    const int row = page.List()->currentIndex().row();
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(page.RowIds().value(row), selected);
+    EXPECT_EQ(page.Detail()->ComputerId(), selected);
+}
+
 }  // namespace
