@@ -23,7 +23,6 @@
 #include <QCheckBox>
 #include <QScreen>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QTimer>
 #include <QPushButton>
 #include <algorithm>
@@ -79,8 +78,8 @@ void TChecklistView::BuildSteps(const TChecklist& checklist, double width)
     FPending.Width = width;
     FPending.Next = 0;
     FPending.Top = 0;
-    // The room shown: where the body is scrolled to now, which the new body keeps.
-    BuildCardSlice((FScroll->verticalScrollBar()->value() + FScroll->viewport()->height()) / scale);
+    // The room shown: a new body is shown from its top.
+    BuildCardSlice(FScroll->viewport()->height() / scale);
 }
 
 void TChecklistView::BuildCardSlice(double bottom)
