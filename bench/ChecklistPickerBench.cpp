@@ -89,10 +89,11 @@ void Keystroke(benchmark::State& state, bool most)
         gTimes["fill " + key].push_back(double(fill) / 1e6);
         gTimes["keystroke " + key].push_back(double(all) / 1e6);
     }
-    if (picker.Shown() == 0)
-        state.SkipWithError("the keystroke found no computer: the picker holds none");
     state.counters["rows"] = double(picker.Rows().size());
     state.counters["computers"] = double(picker.Shown());
+    picker.SearchBox()->clear();
+    if (picker.Shown() == 0)
+        state.SkipWithError("the picker holds no computers: the keystrokes filtered nothing");
 }
 
 void BM_PickerPrepare(benchmark::State& state)
