@@ -1,9 +1,12 @@
-// The checklist view's computer picker over 20,000 synthetic computers: one keystroke's fill
-// (the computers filtered on search texts prepared once per list, the typed names merged in
-// order, the groups counted and at most 1000 rows put into the list's model), with a search
-// that keeps most computers and one that keeps few; and the preparation that runs once per
-// change of the computer list. The anchor: the Computers page's filter build over the same
-// list (every computer's search text), which the page does for every new list.
+// The checklist view's computer picker over 20,000 synthetic computers, holding the list's
+// prepared part as the window gives it: one keystroke (the computers filtered on search texts
+// prepared once per list, the typed names merged in order, the groups counted, at most 1000
+// rows put into the list's model, and the list laid out and drawn), with a search that keeps
+// most computers and one that keeps few; and the preparation that runs once per change of the
+// computer list. The anchor: the Computers page's filter build over the same list (every
+// computer's search text), which the page does for every new list. The keystrokes and the
+// anchor are timed once per run; the medians, and the ratio to the anchor, are told at the end.
+// A second anchor: one plain pass over the same computers' search texts for the typed words.
 //
 // BM_NewList/20000 and /200000: a new list prepared off the UI thread (with the picker's
 // part, as the window prepares it) is swapped into the store while a closed picker listens.
@@ -35,37 +38,63 @@ namespace {
 
 const int ComputerCount = bench::Sized(20000);
 
+std::map<std::string, std::vector<double>> gTimes;  // milliseconds per run, by name
+
+// The picker open over the store's list, with the part the window prepares with the list;
+// closed before the new lists are timed, which it would listen to.
+std::unique_ptr<TComputerPicker> gPicker;
+
 TComputerPicker& Picker()
 {
-    static TComputerPicker* picker = [] {
+    if (!gPicker) {
         ComputerStore().Replace(test::SyntheticComputerList(ComputerCount));
-        auto* made = new TComputerPicker(nullptr);
-        made->resize(800, 600);
-        made->Open(QStringLiteral("Onboarding"), {});
-        bench::AtEnd([made] { delete made; });
-        return made;
-    }();
-    return *picker;
+        auto part = std::dynamic_pointer_cast<const TPickListPart>(MakePickerListPart(ComputerStore().Computers()));
+        gPicker = std::make_unique<TComputerPicker>(nullptr);
+        gPicker->ListPart = [part](TListPartChanges& changes) {
+            changes = {};
+            return part;
+        };
+        gPicker->resize(800, 600);
+        gPicker->Open(QStringLiteral("Onboarding"), {});
+        QCoreApplication::processEvents();
+        bench::AtEnd([] { gPicker.reset(); });
+    }
+    return *gPicker;
 }
 
-// range 0: "kunde 1" typed after "kunde " (most computers stay); 1: "pc-0123" (a few).
-void BM_PickerKeystroke(benchmark::State& state)
+// The events a keystroke leaves: the list's layout, then its drawing.
+void LayOutAndDraw()
+{
+    for (int i = 0; i < 2; ++i)
+        QCoreApplication::processEvents();
+}
+
+// most: "kunde 1" typed after "kunde " (most computers stay); else "pc-0123" after "pc-012" (a few).
+void Keystroke(benchmark::State& state, bool most)
 {
     TComputerPicker& picker = Picker();
-    const QString before = state.range(0) == 0 ? QStringLiteral("kunde ") : QStringLiteral("pc-012");
-    const QString typed = state.range(0) == 0 ? QStringLiteral("kunde 1") : QStringLiteral("pc-0123");
-    size_t rows = 0;
+    const QString before = most ? QStringLiteral("kunde ") : QStringLiteral("pc-012");
+    const QString typed = most ? QStringLiteral("kunde 1") : QStringLiteral("pc-0123");
+    const std::string key = most ? "kunde 1" : "pc-0123";
     for (auto _ : state) {
-        state.PauseTiming();
         picker.SearchBox()->setText(before);
-        state.ResumeTiming();
+        LayOutAndDraw();
+        QElapsedTimer clock;
+        clock.start();
         picker.SearchBox()->setText(typed);  // the fill runs on the text change
-        rows = size_t(picker.Rows().size());
+        const qint64 fill = clock.nsecsElapsed();
+        LayOutAndDraw();
+        const qint64 all = clock.nsecsElapsed();
+        state.SetIterationTime(double(all) / 1e9);
+        gTimes["fill " + key].push_back(double(fill) / 1e6);
+        gTimes["keystroke " + key].push_back(double(all) / 1e6);
     }
-    state.counters["rows"] = double(rows);
+    state.counters["rows"] = double(picker.Rows().size());
     state.counters["computers"] = double(picker.Shown());
+    picker.SearchBox()->clear();
+    if (picker.Shown() == 0)
+        state.SkipWithError("the picker holds no computers: the keystrokes filtered nothing");
 }
-BENCHMARK(BM_PickerKeystroke)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_PickerPrepare(benchmark::State& state)
 {
@@ -75,23 +104,25 @@ void BM_PickerPrepare(benchmark::State& state)
 }
 BENCHMARK(BM_PickerPrepare)->Unit(benchmark::kMillisecond);
 
-void BM_AnchorFilterBuild(benchmark::State& state)
+void AnchorFilterBuild(benchmark::State& state)
 {
     static const JsonValue list = test::SyntheticComputerList(ComputerCount);
     TComputerFilter filter;
     for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
         filter.Build(JArr(list, u"computers"), AllSearchAreas);
         benchmark::DoNotOptimize(filter.Count());
+        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
+        gTimes["anchor"].push_back(double(clock.nsecsElapsed()) / 1e6);
     }
 }
-BENCHMARK(BM_AnchorFilterBuild)->Unit(benchmark::kMillisecond);
-
-std::map<std::string, std::vector<double>> gTimes;  // milliseconds per run, by name
 
 // One swap of a freshly prepared list of n computers with a picker listening; the store
 // listeners before and after the picker's time its share.
 void NewList(benchmark::State& state, int n, bool withPart)
 {
+    gPicker.reset();
     static std::map<int, JsonValue> lists;
     if (!lists.count(n))
         lists[n] = test::SyntheticComputerList(n);
@@ -129,8 +160,42 @@ void NewList(benchmark::State& state, int n, bool withPart)
     }
 }
 
+// The second anchor: one plain pass over the same computers' search texts (name, customer,
+// host name and system, lower-cased beforehand), each asked whether it holds the typed words.
+void AnchorPlainPass(benchmark::State& state, bool most)
+{
+    static const QStringList texts = [] {
+        const JsonValue list = test::SyntheticComputerList(ComputerCount);
+        QStringList made;
+        for (const checklist::TPickFacts& facts : checklist::GatherPickSources(JArr(list, u"computers")))
+            made << (facts.Name + QLatin1Char(' ') + facts.Customer + QLatin1Char(' ') + facts.HostAndSystem).toLower();
+        return made;
+    }();
+    const QStringList words = most ? QStringList{QStringLiteral("kunde"), QStringLiteral("1")}
+                                   : QStringList{QStringLiteral("pc-0123")};
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        int found = 0;
+        for (const QString& text : texts) {
+            bool holds = true;
+            for (const QString& word : words)
+                holds = holds && text.contains(word);
+            found += holds;
+        }
+        benchmark::DoNotOptimize(found);
+        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
+        gTimes[std::string("pass ") + (most ? "kunde 1" : "pc-0123")].push_back(double(clock.nsecsElapsed()) / 1e6);
+    }
+}
+
 void Register()
 {
+    bench::RegisterTimedRuns("BM_PickerKeystroke/most", [](benchmark::State& s) { Keystroke(s, true); });
+    bench::RegisterTimedRuns("BM_PickerKeystroke/few", [](benchmark::State& s) { Keystroke(s, false); });
+    bench::RegisterTimedRuns("BM_AnchorFilterBuild", AnchorFilterBuild);
+    bench::RegisterTimedRuns("BM_AnchorPlainPass/most", [](benchmark::State& s) { AnchorPlainPass(s, true); });
+    bench::RegisterTimedRuns("BM_AnchorPlainPass/few", [](benchmark::State& s) { AnchorPlainPass(s, false); });
     for (int n : {bench::Sized(20000), bench::Sized(200000)}) {
         bench::RegisterTimedRuns(("BM_NewList/" + std::to_string(n)).c_str(),
                                  [n](benchmark::State& s) { NewList(s, n, true); });
@@ -143,6 +208,27 @@ struct TSummary {
     ~TSummary()
     {
         if (gTimes.empty())
+            return;
+        const double anchor = bench::Median(gTimes["anchor"]);
+        if (gTimes.count("keystroke kunde 1") || gTimes.count("keystroke pc-0123")) {
+            std::printf("\nA keystroke in the picker over %d computers, medians of %d runs (ms):\n", ComputerCount,
+                        bench::Runs());
+            std::printf("  %-9s %10s %10s %11s %8s %11s %8s\n", "typed", "fill", "keystroke", "filter build",
+                        "ratio", "plain pass", "ratio");
+            for (const char* typed : {"kunde 1", "pc-0123"}) {
+                if (!gTimes.count(std::string("keystroke ") + typed))
+                    continue;
+                const double fill = bench::Median(gTimes[std::string("fill ") + typed]);
+                const double all = bench::Median(gTimes[std::string("keystroke ") + typed]);
+                const double pass = bench::Median(gTimes[std::string("pass ") + typed]);
+                std::printf("  %-9s %7.3f ms %7.3f ms %8.3f ms %8.3f %8.3f ms %8.2f\n", typed, fill, all, anchor,
+                            anchor > 0 ? all / anchor : 0.0, pass, pass > 0 ? all / pass : 0.0);
+            }
+            std::printf("  (keystroke: the fill and the list laid out and drawn; anchors: the Computers page's\n"
+                        "   filter build over the same computers, and a plain pass over their search texts)\n");
+        }
+        if (!gTimes.count("swap part " + std::to_string(bench::Sized(20000))) &&
+            !gTimes.count("swap no part " + std::to_string(bench::Sized(20000))))
             return;
         std::printf("\nUI thread on a new computer list, medians of %d runs (ms):\n", bench::Runs());
         std::printf("  %-9s %12s %12s %12s\n", "computers", "list swap", "picker", "ratio");

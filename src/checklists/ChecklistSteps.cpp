@@ -22,6 +22,8 @@
 
 #include <QCheckBox>
 #include <QScreen>
+#include <QScrollArea>
+#include <QTimer>
 #include <QPushButton>
 #include <algorithm>
 #include <cmath>
@@ -69,10 +71,31 @@ void TChecklistView::BuildSteps(const TChecklist& checklist, double width)
         FContent->resize(Px(width + 8), Px(height + 8));
         return;
     }
-    double y = 0;
-    for (qint32 i = 0; i < checklist.Steps.size(); ++i)
-        y += BuildCard(checklist, i, width, y, runMode, runMode ? run : nullptr) + 8;
-    FContent->resize(Px(width + 4), Px(y));
+    FPending.Body = FRebuilds;
+    FPending.Checklist = checklist;
+    FPending.RunMode = runMode;
+    FPending.Run = runMode ? *run : TCompRun();
+    FPending.Width = width;
+    FPending.Next = 0;
+    FPending.Top = 0;
+    // The room shown: a new body is shown from its top.
+    BuildCardSlice(FScroll->viewport()->height() / scale);
+}
+
+void TChecklistView::BuildCardSlice(double bottom)
+{
+    TPendingCards& p = FPending;
+    const qint32 count = qint32(p.Checklist.Steps.size());
+    const qint32 first = p.Next;
+    while (p.Next < count && (p.Next - first < kSliceCards || p.Top < bottom)) {
+        p.Top += BuildCard(p.Checklist, p.Next, p.Width, p.Top, p.RunMode, p.RunMode ? &p.Run : nullptr) + 8;
+        ++p.Next;
+    }
+    FContent->resize(Px(p.Width + 4), Px(p.Top));
+    if (p.Next >= count)
+        p = TPendingCards();
+    else
+        FSliceTimer->start();  // a timer, not a queued call: the window paints and takes input between
 }
 
 double TChecklistView::BuildCard(const TChecklist& checklist, qint32 i, double width, double top, bool runMode,
@@ -249,6 +272,10 @@ double TChecklistView::BuildCard(const TChecklist& checklist, qint32 i, double w
 
     const int height = std::max(y + 8, 42);
     Place(card, 2, int(top), W, height, scale);
+    // A card added to a body already shown is shown by hand (one hidden with the view
+    // comes with it).
+    if (FContent->isVisible())
+        card->show();
     return height;
 }
 

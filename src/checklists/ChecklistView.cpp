@@ -52,6 +52,13 @@ TChecklistView::TChecklistView(QWidget* owner, TDocProfile* profile)
     FPollTimer = new QTimer(this);
     FPollTimer->setInterval(20000);
     connect(FPollTimer, &QTimer::timeout, this, [this] { PollTimerFired(); });
+    FSliceTimer = new QTimer(this);
+    FSliceTimer->setSingleShot(true);
+    FSliceTimer->setInterval(0);
+    connect(FSliceTimer, &QTimer::timeout, this, [this] {
+        if (FPending.Body == FRebuilds)
+            BuildCardSlice(FPending.Top + FScroll->viewport()->height() / BodyScale());
+    });
     connect(&UiFontsBroadcaster(), &TUiFontsBroadcaster::UiFontsChangedMessage, this, [this] {
         if (isVisible())
             QueueRebuild();
@@ -377,6 +384,8 @@ int TChecklistView::Px(double units) const
 void TChecklistView::Rebuild()
 {
     ++FRebuilds;
+    FPending = TPendingCards();  // the slices still to come of the body before
+    FSliceTimer->stop();
     FLastWidth = width();
     // The body is made anew: the old one goes with everything in it.
     QWidget* old = FScroll->takeWidget();

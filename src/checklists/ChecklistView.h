@@ -14,7 +14,10 @@
 //
 // Everything runs on the UI thread; server reads and sends, and the pictures, run on the
 // checklist-run and picture services and come back only while the view lives. Rebuilds
-// asked for by ticks, pictures, fonts and resizes are queued and coalesced.
+// asked for by ticks, pictures, fonts and resizes are queued and coalesced. A rebuild makes
+// the step cards down to the bottom of the room shown at once; those below follow a slice
+// at a time in later turns of the event loop, so a long checklist opens without one long
+// stop of the UI thread (a newer rebuild drops the slices of the body before).
 //
 // A step picture is fetched and decoded off the UI thread, scaled down to the screen's
 // size (the largest the picture overlay can show it) and kept so; its card picture is
@@ -203,6 +206,22 @@ private:
 
     // ---- step cards (ChecklistSteps.cpp) ------------------------------------------------------
     void BuildSteps(const TChecklist& checklist, double width);
+    // The cards of a body still to be built: those below the room shown come a slice at a
+    // time once the body is shown, each slice a piece of its own on the UI thread.
+    struct TPendingCards {
+        qint32 Body = -1;  // FRebuilds of the body they belong to; -1: none
+        TChecklist Checklist;
+        TCompRun Run;
+        bool RunMode = false;
+        double Width = 0;
+        qint32 Next = 0;
+        double Top = 0;  // in units, where the next card goes
+    };
+    // Builds cards from the next one on until one passes bottom (units) and at least
+    // kSliceCards are built, sizes the body to them and, while cards remain, asks for the
+    // next slice.
+    void BuildCardSlice(double bottom);
+    static constexpr qint32 kSliceCards = 8;
     double BuildCard(const TChecklist& checklist, qint32 i, double width, double top, bool runMode,
                      const TCompRun* run);
     void RecordCompletion();
@@ -289,6 +308,8 @@ private:
     QWidget* FPick = nullptr;
     qint32 FRebuilds = 0;
     qint32 FQueuedAfter = 0;  // FRebuilds when a queued rebuild was last asked for
+    TPendingCards FPending;
+    QTimer* FSliceTimer = nullptr;
 
     // ---- runs for computers (ChecklistRuns.cpp) and the computer picker ----------------------
 public:

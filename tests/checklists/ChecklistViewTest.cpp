@@ -14,6 +14,7 @@
 #include "support/TestEnv.h"
 #include "checklists/ChecklistTestSupport.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -305,6 +306,100 @@ TEST_F(ChecklistViewTest, OnlyAResizeBeyondFourRebuildsAndOnlyOnceLater)
     QCoreApplication::processEvents();
     EXPECT_EQ(View->RebuildCount(), before + 1);
     EXPECT_GT(View->RebuildCount(), rebuilds);
+}
+
+// What a card shows, as a person would read it: every part's class, place, text and
+// whether it is shown.
+static QStringList CardLooks(QWidget* card)
+{
+    QStringList looks{QStringLiteral("card %1,%2 %3x%4 %5")
+                          .arg(card->x())
+                          .arg(card->y())
+                          .arg(card->width())
+                          .arg(card->height())
+                          .arg(card->isVisible())};
+    for (QWidget* w : card->findChildren<QWidget*>()) {
+        const auto* label = qobject_cast<QLabel*>(w);
+        const auto* button = qobject_cast<QAbstractButton*>(w);
+        looks << QStringLiteral("%1 %2,%3 %4x%5 %6 [%7]")
+                     .arg(QString::fromLatin1(w->metaObject()->className()))
+                     .arg(w->x())
+                     .arg(w->y())
+                     .arg(w->width())
+                     .arg(w->height())
+                     .arg(w->isVisibleTo(card))
+                     .arg(label ? label->text() : button ? button->text() : QString());
+    }
+    return looks;
+}
+
+TEST_F(ChecklistViewTest, ALongChecklistShowsTheRoomShownAtOnceAndTheRestAsIfBuiltWhole)
+{
+    QList<TCheckStep> steps;
+    for (int i = 0; i < 40; ++i)
+        steps << Step(QString::number(i), QStringLiteral("Step %1: install the agent and join the domain").arg(i),
+                      QStringLiteral("Ask the office manager first."), i % 7 == 0 ? QStringLiteral("gpupdate /force") : QString());
+    Profile.Checklists = {List("{A}", "New workstation", steps)};
+    // In a window 500 high; and, to compare, in one high enough for every card at once.
+    const auto open = [this](TChecklistView& view, int height) {
+        auto host = std::make_unique<QWidget>();
+        auto* column = new QVBoxLayout(host.get());
+        column->setContentsMargins(0, 0, 0, 0);
+        view.setParent(host.get());
+        column->addWidget(&view);
+        host->resize(700, height);
+        host->show();
+        QCoreApplication::processEvents();
+        view.ShowChecklist(QStringLiteral("{A}"));
+        return host;
+    };
+    const auto cards = [](TChecklistView& view) {
+        QList<QWidget*> found;
+        for (QWidget* w : view.Body()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (PartOf(w) == QLatin1String("step"))
+                found << w;
+        std::sort(found.begin(), found.end(), [](QWidget* a, QWidget* b) { return TagOf(a) < TagOf(b); });
+        return found;
+    };
+    const auto settle = [&cards](TChecklistView& view) {
+        for (int i = 0; i < 100 && cards(view).size() < 40; ++i)
+            QCoreApplication::processEvents();
+    };
+    TChecklistView whole(nullptr, &Profile);
+    const auto wholeHost = open(whole, 40 * 120);
+    ASSERT_EQ(cards(whole).size(), 40) << "all at once where all are in the room shown";
+    const auto host = open(*View, 500);
+    const QList<QWidget*> first = cards(*View);
+    ASSERT_LT(first.size(), 40) << "the cards below the room shown come later";
+    ASSERT_FALSE(first.isEmpty());
+    EXPECT_GE(first.last()->geometry().bottom(), View->Body()->parentWidget()->height())
+        << "the room shown is filled at once";
+
+    settle(*View);
+    const QList<QWidget*> built = cards(*View), reference = cards(whole);
+    ASSERT_EQ(built.size(), 40);
+    for (int i = 0; i < 40; ++i) {
+        EXPECT_EQ(TagOf(built[i]), i);
+        EXPECT_EQ(CardLooks(built[i]), CardLooks(reference[i])) << "step " << i + 1;
+    }
+    EXPECT_EQ(View->Body()->size(), whole.Body()->size());
+
+    // A new body while slices of the one before are still to come: only the new one's cards.
+    View->ShowChecklist(QStringLiteral("{A}"));
+    View->Refresh();
+    settle(*View);
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    ASSERT_EQ(cards(*View).size(), 40);
+    for (int i = 0; i < 40; ++i)
+        EXPECT_EQ(TagOf(cards(*View)[i]), i);
+    View->ShowChecklist(QStringLiteral("{A}"));
+    View->HistoryClick();
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_TRUE(cards(*View).isEmpty()) << "no step card in the history";
+    View->setParent(nullptr);
+    whole.setParent(nullptr);
 }
 
 TEST_F(ChecklistViewTest, StepBackClosesThePictureThePickerThenTheHistory)
