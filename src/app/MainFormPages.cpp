@@ -96,6 +96,58 @@ private:
     TMainForm& FForm;
 };
 
+// Keeps a Windows 11 page header as high as its description's lines need at the header's
+// width: the description wraps instead of being cut, and the header grows by what its
+// lines need beyond their row (FluentHeaderHeights). It measures again when the description's
+// width or font changes (a zoom step changes both) and when the interface fonts change; the
+// new sizes are set from the event queue, never inside the zoom keeper's own step, which sends
+// those events while it sets the label's font and sizes.
+class THeaderFit final : public QObject {
+public:
+    THeaderFit(QWidget* box, QLabel* description) : QObject(box), FBox(box), FDescription(description)
+    {
+        description->installEventFilter(this);
+        connect(&UiFontsBroadcaster(), &TUiFontsBroadcaster::UiFontsChangedMessage, this, &THeaderFit::Queue);
+    }
+
+    void Fit()
+    {
+        FQueued = false;
+        // The lines at the width the label has, in the font it shows now; in units.
+        const double fontScale = FontZoomScale(FDescription);
+        const int width = int(FDescription->width() * fontScale / WidgetZoomScale(FDescription));
+        const int text = int(std::ceil(WrappedTextHeight(FDescription, width, 0) / fontScale - 0.01));
+        const TFluentHeaderHeights heights = FluentHeaderHeights(UiFontRatio(upPageTitle), text);
+        for (const auto& [widget, height] : {std::pair<QWidget*, int>(FDescription, heights.Description),
+                                             std::pair<QWidget*, int>(FBox, heights.Header)})
+            if (MinimumSizeUnits(widget).height() != height || MaximumSizeUnits(widget).height() != height)
+                SetSizeUnits(widget, 0, height, QWIDGETSIZE_MAX, height);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::Resize:
+        case QEvent::FontChange:
+        case QEvent::StyleChange: Queue(); break;
+        default: break;
+        }
+        return false;
+    }
+
+private:
+    void Queue()
+    {
+        if (std::exchange(FQueued, true))
+            return;
+        QMetaObject::invokeMethod(this, &THeaderFit::Fit, Qt::QueuedConnection);
+    }
+
+    QWidget* FBox;
+    QLabel* FDescription;
+    bool FQueued = false;
+};
 
 // The explanation of a cover: its one item at the left, with the layout's right margin kept
 // free beside it while the item keeps at least `keep` units; in a narrower row the margin
@@ -469,10 +521,10 @@ QWidget* TMainForm::AddPage(const QString& title)
     layout->setSpacing(0);
     QLabel* header = nullptr;
     if (IsFluentLook()) {
-        // 64 for the two lines, with the room above and below outside it.
+        // 64 for the two lines, with the room above and below outside it; the description
+        // wraps onto more lines where the page is narrow, and the header grows with them.
         auto* box = new QWidget(tab);
         box->setObjectName(QStringLiteral("PageHeader"));
-        box->setFixedHeight(14 + 64 + 8);
         auto* boxLayout = new QVBoxLayout(box);
         boxLayout->setContentsMargins(24, 14, 0, 8);
         boxLayout->setSpacing(0);
@@ -480,15 +532,16 @@ QWidget* TMainForm::AddPage(const QString& title)
         header->setFixedHeight(40);
         TrackUiText(header, upPageTitle, 26, true);
         TrackUiSize(header, upPageTitle, 0, 40);
-        TrackUiSize(box, upPageTitle, 0, 14 + 64 + 8);
         boxLayout->addWidget(header);
         QLabel* description = NewLabel(box, PageDescription(title), 13, ThemeMutedTextColor(), false);
-        description->setFixedHeight(22);
+        description->setObjectName(QStringLiteral("PageDescription"));
+        description->setWordWrap(true);
         description->setContentsMargins(1, 0, 0, 0);
         description->setAttribute(Qt::WA_TransparentForMouseEvents, false);
         description->setToolTip(PageDescription(title));
-        ElideLabel(description);
         boxLayout->addWidget(description);
+        boxLayout->addStretch(1);
+        (new THeaderFit(box, description))->Fit();
         layout->addWidget(box);
     } else if (IsGlossLook()) {
         // The title on a glossy bar, centred in it above its shadow line. The bar lies in the
