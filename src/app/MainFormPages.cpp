@@ -97,31 +97,29 @@ private:
 };
 
 // Keeps a Windows 11 page header as high as its description's lines need at the header's
-// width: the description wraps instead of being cut, and the header grows by what its
-// lines need beyond their row (FluentHeaderHeights). It measures again when the description's
-// width or font changes (a zoom step changes both) and when the interface fonts change; the
-// new sizes are set from the event queue, never inside the zoom keeper's own step, which sends
-// those events while it sets the label's font and sizes.
+// width: the description wraps instead of being cut (its layout gives it the height of its
+// lines, at least its row), and the header grows by what those lines need beyond their row
+// (FluentHeaderHeights). It measures again when the description's width or font changes (a
+// zoom step changes both) and when the interface fonts change. Only the header's own height
+// is set here: the zoom keeper sends those events while it sets the description's font and
+// sizes, and a size of the description set meanwhile would be taken for new units.
 class THeaderFit final : public QObject {
 public:
     THeaderFit(QWidget* box, QLabel* description) : QObject(box), FBox(box), FDescription(description)
     {
         description->installEventFilter(this);
-        connect(&UiFontsBroadcaster(), &TUiFontsBroadcaster::UiFontsChangedMessage, this, &THeaderFit::Queue);
+        connect(&UiFontsBroadcaster(), &TUiFontsBroadcaster::UiFontsChangedMessage, this, &THeaderFit::Fit);
+        // One row until the description has its width.
+        SetHeight(FluentHeaderHeights(UiFontRatio(upPageTitle), 0).Header);
     }
 
     void Fit()
     {
-        FQueued = false;
-        // The lines at the width the label has, in the font it shows now; in units.
+        // The lines at the width the label has, in units of the font it shows now.
         const double fontScale = FontZoomScale(FDescription);
-        const int width = int(FDescription->width() * fontScale / WidgetZoomScale(FDescription));
-        const int text = int(std::ceil(WrappedTextHeight(FDescription, width, 0) / fontScale - 0.01));
-        const TFluentHeaderHeights heights = FluentHeaderHeights(UiFontRatio(upPageTitle), text);
-        for (const auto& [widget, height] : {std::pair<QWidget*, int>(FDescription, heights.Description),
-                                             std::pair<QWidget*, int>(FBox, heights.Header)})
-            if (MinimumSizeUnits(widget).height() != height || MaximumSizeUnits(widget).height() != height)
-                SetSizeUnits(widget, 0, height, QWIDGETSIZE_MAX, height);
+        const int width = int(std::lround(FDescription->width() * fontScale / WidgetZoomScale(FDescription)));
+        const int text = int(std::ceil(FDescription->heightForWidth(width) / fontScale - 0.01));
+        SetHeight(FluentHeaderHeights(UiFontRatio(upPageTitle), text).Header);
     }
 
 protected:
@@ -129,21 +127,19 @@ protected:
     {
         const QEvent::Type type = event->type();
         if (type == QEvent::Resize || type == QEvent::FontChange || type == QEvent::StyleChange)
-            Queue();
+            Fit();
         return false;
     }
 
 private:
-    void Queue()
+    void SetHeight(int units)
     {
-        if (std::exchange(FQueued, true))
-            return;
-        QMetaObject::invokeMethod(this, &THeaderFit::Fit, Qt::QueuedConnection);
+        if (MinimumSizeUnits(FBox).height() != units || MaximumSizeUnits(FBox).height() != units)
+            SetSizeUnits(FBox, 0, units, QWIDGETSIZE_MAX, units);
     }
 
     QWidget* FBox;
     QLabel* FDescription;
-    bool FQueued = false;
 };
 
 // The explanation of a cover: its one item at the left, with the layout's right margin kept
@@ -533,12 +529,14 @@ QWidget* TMainForm::AddPage(const QString& title)
         QLabel* description = NewLabel(box, PageDescription(title), 13, ThemeMutedTextColor(), false);
         description->setObjectName(QStringLiteral("PageDescription"));
         description->setWordWrap(true);
+        description->setMinimumHeight(22);
+        description->setMaximumHeight(QWIDGETSIZE_MAX);
         description->setContentsMargins(1, 0, 0, 0);
         description->setAttribute(Qt::WA_TransparentForMouseEvents, false);
         description->setToolTip(PageDescription(title));
         boxLayout->addWidget(description);
         boxLayout->addStretch(1);
-        (new THeaderFit(box, description))->Fit();
+        new THeaderFit(box, description);
         layout->addWidget(box);
     } else if (IsGlossLook()) {
         // The title on a glossy bar, centred in it above its shadow line. The bar lies in the
