@@ -29,6 +29,8 @@
 #include <QPushButton>
 #include <QTabWidget>
 
+#include <tuple>
+
 using namespace pelidor;
 using pelidor::test::ClockScope;
 using pelidor::test::EnvTest;
@@ -114,20 +116,16 @@ TEST(PageFrameTexts, BadgeAndAccessMessages)
 // title font grows the title's row and the header as before.
 TEST(PageFrameTexts, WindowsElevenHeaderGrowsOnlyByWhatTheDescriptionsLinesNeed)
 {
-    const struct {
-        double Ratio;
-        int Text;
-        TFluentHeaderHeights Heights;
-    } cases[] = {
-        {1, 0, {40, 22, 86}},     {1, 16, {40, 22, 86}},    {1, 24, {40, 24, 86}},
-        {1, 25, {40, 25, 87}},    {1, 32, {40, 32, 94}},    {1, 64, {40, 64, 126}},
-        {1.5, 16, {60, 22, 129}}, {1.5, 60, {60, 60, 142}}, {0.1, 16, {8, 22, 52}},
+    // The page title's size ratio and the lines' height; the title's row, the description's, the header.
+    const std::tuple<double, int, int, int, int> cases[] = {
+        {1, 0, 40, 22, 86},     {1, 16, 40, 22, 86},    {1, 24, 40, 24, 86},
+        {1, 25, 40, 25, 87},    {1, 32, 40, 32, 94},    {1, 64, 40, 64, 126},
+        {1.5, 16, 60, 22, 129}, {1.5, 60, 60, 60, 142}, {0.1, 16, 8, 22, 52},
     };
-    for (const auto& c : cases) {
-        const TFluentHeaderHeights h = FluentHeaderHeights(c.Ratio, c.Text);
-        EXPECT_EQ(std::tuple(h.Title, h.Description, h.Header),
-                  std::tuple(c.Heights.Title, c.Heights.Description, c.Heights.Header))
-            << c.Ratio << " " << c.Text;
+    for (const auto& [ratio, text, title, description, header] : cases) {
+        const TFluentHeaderHeights h = FluentHeaderHeights(ratio, text);
+        EXPECT_EQ(std::tuple(h.Title, h.Description, h.Header), std::tuple(title, description, header))
+            << ratio << " " << text;
     }
 }
 
