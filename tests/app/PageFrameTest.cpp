@@ -12,6 +12,7 @@
 #include "core/Basics.h"
 #include "platform/Errors.h"
 #include "core/ServerState.h"
+#include "look/InterfaceFonts.h"
 #include "look/Palette.h"
 #include "look/Zoom.h"
 #include "sources/LocalBackend.h"
@@ -430,6 +431,23 @@ TEST_F(PageFrameTest, WindowsElevenHeadersShowTitleAndWholeDescriptionAndTheMenu
         else if (zoom == 100)
             EXPECT_EQ(heights, firstHeights);
     }
+    // A page title font half as large again: the title's row and the header grow with it, and
+    // the header still holds the wrapped description.
+    TUiFont big = CurrentUiFont(upPageTitle);
+    big.Size *= 1.5f;
+    SetUiFont(upPageTitle, big);
+    Settle();
+    for (int page : {int(piAlerts), int(piComputers)}) {
+        form.ShowPage(page);
+        Settle();
+        QLabel* title = form.PageHeaders()[page];
+        QWidget* header = title->parentWidget();
+        QLabel* description = header->findChild<QLabel*>(QStringLiteral("PageDescription"));
+        EXPECT_EQ(title->height(), 60);
+        EXPECT_EQ(header->height(), std::max(129, 14 + 60 + description->height() + 8)) << page;
+        EXPECT_GE(description->height(), description->heightForWidth(description->width())) << page;
+    }
+    pelidor::testing::ResetUiFonts();
 
     // The menu panel keeps 10 from the window's left, top and bottom edges, with a
     // rounded corner and a thin border in the card border colour.
