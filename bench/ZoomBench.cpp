@@ -2,7 +2,8 @@
 // the keeper's walk over every widget, the layouts it invalidates and the repaint, as
 // the glide timer runs them every 15 ms. A glide keeps most of its ten steps while one
 // step stays well under 20 ms. The anchor: the same window re-laid out and repainted
-// after a plain resize by one pixel, with no zoom change.
+// after a plain resize by one pixel, with no zoom change. PELIDOR_BENCH_LOOK=fluent
+// measures the window in the Windows 11 look (its page headers fit their descriptions).
 
 #include "BenchMain.h"
 #include "BenchWindow.h"
@@ -10,6 +11,7 @@
 #include "app/MainForm.h"
 #include "core/Basics.h"
 #include "core/Settings.h"
+#include "look/Palette.h"
 #include "look/Zoom.h"
 
 #include <QApplication>
@@ -23,6 +25,9 @@ namespace {
 
 TMainForm& Window()
 {
+    static const bool fluent = qEnvironmentVariable("PELIDOR_BENCH_LOOK") == QLatin1String("fluent");
+    if (fluent)
+        pelidor::testing::SetLookFlags(false, true);
     return bench::SampleDataWindow(QSize(1280, 900));
 }
 

@@ -96,6 +96,51 @@ private:
     TMainForm& FForm;
 };
 
+// Keeps a Windows 11 page header as high as its description's lines need at the header's
+// width: the description wraps instead of being cut (its layout gives it the height of its
+// lines, at least its row), and the header grows by what those lines need beyond their row
+// (FluentHeaderHeights). It measures again when the description's width or font changes (a
+// zoom step changes both) and when the interface fonts change. Only the header's own height
+// is set here: the zoom keeper sends those events while it sets the description's font and
+// sizes, and a size of the description set meanwhile would be taken for new units.
+class THeaderFit final : public QObject {
+public:
+    THeaderFit(QWidget* box, QLabel* description) : QObject(box), FBox(box), FDescription(description)
+    {
+        description->installEventFilter(this);
+        connect(&UiFontsBroadcaster(), &TUiFontsBroadcaster::UiFontsChangedMessage, this, &THeaderFit::Fit);
+        // One row until the description has its width.
+        SetHeight(FluentHeaderHeights(UiFontRatio(upPageTitle), 0).Header);
+    }
+
+    void Fit()
+    {
+        // The lines at the width the label has, in units of the font it shows now.
+        const double fontScale = FontZoomScale(FDescription);
+        const int width = int(std::lround(FDescription->width() * fontScale / WidgetZoomScale(FDescription)));
+        const int text = int(std::ceil(FDescription->heightForWidth(width) / fontScale - 0.01));
+        SetHeight(FluentHeaderHeights(UiFontRatio(upPageTitle), text).Header);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::Resize || type == QEvent::FontChange || type == QEvent::StyleChange)
+            Fit();
+        return false;
+    }
+
+private:
+    void SetHeight(int units)
+    {
+        if (MinimumSizeUnits(FBox).height() != units || MaximumSizeUnits(FBox).height() != units)
+            SetSizeUnits(FBox, 0, units, QWIDGETSIZE_MAX, units);
+    }
+
+    QWidget* FBox;
+    QLabel* FDescription;
+};
 
 // The explanation of a cover: its one item at the left, with the layout's right margin kept
 // free beside it while the item keeps at least `keep` units; in a narrower row the margin
@@ -469,10 +514,10 @@ QWidget* TMainForm::AddPage(const QString& title)
     layout->setSpacing(0);
     QLabel* header = nullptr;
     if (IsFluentLook()) {
-        // 64 for the two lines, with the room above and below outside it.
+        // 64 for the two lines, with the room above and below outside it; the description
+        // wraps onto more lines where the page is narrow, and the header grows with them.
         auto* box = new QWidget(tab);
         box->setObjectName(QStringLiteral("PageHeader"));
-        box->setFixedHeight(14 + 64 + 8);
         auto* boxLayout = new QVBoxLayout(box);
         boxLayout->setContentsMargins(24, 14, 0, 8);
         boxLayout->setSpacing(0);
@@ -480,15 +525,18 @@ QWidget* TMainForm::AddPage(const QString& title)
         header->setFixedHeight(40);
         TrackUiText(header, upPageTitle, 26, true);
         TrackUiSize(header, upPageTitle, 0, 40);
-        TrackUiSize(box, upPageTitle, 0, 14 + 64 + 8);
         boxLayout->addWidget(header);
         QLabel* description = NewLabel(box, PageDescription(title), 13, ThemeMutedTextColor(), false);
-        description->setFixedHeight(22);
+        description->setObjectName(QStringLiteral("PageDescription"));
+        description->setWordWrap(true);
+        description->setMinimumHeight(22);
+        description->setMaximumHeight(QWIDGETSIZE_MAX);
         description->setContentsMargins(1, 0, 0, 0);
         description->setAttribute(Qt::WA_TransparentForMouseEvents, false);
         description->setToolTip(PageDescription(title));
-        ElideLabel(description);
         boxLayout->addWidget(description);
+        boxLayout->addStretch(1);
+        new THeaderFit(box, description);
         layout->addWidget(box);
     } else if (IsGlossLook()) {
         // The title on a glossy bar, centred in it above its shadow line. The bar lies in the

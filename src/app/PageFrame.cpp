@@ -2,6 +2,9 @@
 
 #include "app/MainForm.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace pelidor {
 
 namespace {
@@ -59,6 +62,17 @@ QString AccessChangeMessage(bool hadMsp, bool hasMsp, bool hadOffice, bool hasOf
     else if (!hadOffice && hasOffice)
         message = (message + QStringLiteral(" Documents and Apps are now in the menu.")).trimmed();
     return message;
+}
+
+TFluentHeaderHeights FluentHeaderHeights(double titleRatio, int descriptionText)
+{
+    // As the interface fonts scale a height that follows a part: rounded, never below 8.
+    const auto follow = [titleRatio](int height) { return std::max(8, int(std::lround(height * titleRatio))); };
+    TFluentHeaderHeights heights;
+    heights.Title = follow(40);
+    heights.Description = std::max(22, descriptionText);
+    heights.Header = std::max(follow(14 + 64 + 8), 14 + heights.Title + heights.Description + 8);
+    return heights;
 }
 
 }  // namespace pelidor

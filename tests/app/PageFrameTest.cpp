@@ -12,6 +12,7 @@
 #include "core/Basics.h"
 #include "platform/Errors.h"
 #include "core/ServerState.h"
+#include "look/InterfaceFonts.h"
 #include "look/Palette.h"
 #include "look/Zoom.h"
 #include "sources/LocalBackend.h"
@@ -28,6 +29,8 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTabWidget>
+
+#include <tuple>
 
 using namespace pelidor;
 using pelidor::test::ClockScope;
@@ -107,6 +110,24 @@ TEST(PageFrameTexts, BadgeAndAccessMessages)
               QLatin1String("Your access changed: Today, Computers and Alerts are no longer available to you. "
                             "Documents and Apps are now in the menu."));
     EXPECT_TRUE(AccessChangeMessage(true, true, false, false).isEmpty());
+}
+
+// The Windows 11 header: the description's lines first fill their row of 22 and the two units
+// the header keeps spare, then the header grows by exactly what they need; a larger page
+// title font grows the title's row and the header as before.
+TEST(PageFrameTexts, WindowsElevenHeaderGrowsOnlyByWhatTheDescriptionsLinesNeed)
+{
+    // The page title's size ratio and the lines' height; the title's row, the description's, the header.
+    const std::tuple<double, int, int, int, int> cases[] = {
+        {1, 0, 40, 22, 86},     {1, 16, 40, 22, 86},    {1, 24, 40, 24, 86},
+        {1, 25, 40, 25, 87},    {1, 32, 40, 32, 94},    {1, 64, 40, 64, 126},
+        {1.5, 16, 60, 22, 129}, {1.5, 60, 60, 60, 142}, {0.1, 16, 8, 22, 52},
+    };
+    for (const auto& [ratio, text, title, description, header] : cases) {
+        const TFluentHeaderHeights h = FluentHeaderHeights(ratio, text);
+        EXPECT_EQ(std::tuple(h.Title, h.Description, h.Header), std::tuple(title, description, header))
+            << ratio << " " << text;
+    }
 }
 
 // ---- page history ---------------------------------------------------------------------
@@ -360,24 +381,73 @@ TEST_F(PageFrameTest, MouseHistoryButtonsWorkOverTheListsThatTakeThePressFirst)
     EXPECT_EQ(form.Tabs()->currentIndex(), int(piDocuments));
 }
 
-TEST_F(PageFrameTest, WindowsElevenHeadersShowTitleAndDescriptionAndTheMenuIsARoundedCard)
+// Under a Windows 11 page title the description shows whole: on its row of 22 where it fits,
+// on as many lines as it needs where the page is narrow or zoomed in, with the header
+// growing by those lines and no more; back at 100 % every header is as it was.
+TEST_F(PageFrameTest, WindowsElevenHeadersShowTitleAndWholeDescriptionAndTheMenuIsARoundedCard)
 {
     pelidor::testing::SetLookFlags(false, true);
     TMainForm form;
-    form.resize(1200, 760);
+    form.resize(800, 600);
     form.show();
     Settle();
-    for (QLabel* title : form.PageHeaders()) {
-        form.ShowPage(form.Tabs()->indexOf(title->parentWidget()->parentWidget()));
-        QApplication::processEvents();
-        QWidget* header = title->parentWidget();
-        QLabel* description = header->findChildren<QLabel*>().value(1);
-        ASSERT_NE(description, nullptr);
-        EXPECT_EQ(description->text(), PageDescription(title->text()));
-        EXPECT_EQ(title->geometry(), QRect(24, 14, header->width() - 24, 40)) << title->text().toStdString();
-        EXPECT_EQ(description->geometry(), QRect(24, 54, header->width() - 24, 22));
-        EXPECT_GE(header->height() - description->geometry().bottom() - 1, 8);
+    QList<int> firstHeights;
+    for (int zoom : {100, 200, 100}) {
+        SCOPED_TRACE(zoom);
+        SetContentZoom(zoom);
+        ApplyZoomEverywhere(true);
+        Settle();
+        QList<int> heights;
+        int wrapped = 0;
+        for (QLabel* title : form.PageHeaders()) {
+            form.ShowPage(form.Tabs()->indexOf(title->parentWidget()->parentWidget()));
+            Settle();
+            SCOPED_TRACE(title->text().toStdString());
+            QWidget* header = title->parentWidget();
+            auto* description = header->findChild<QLabel*>(QStringLiteral("PageDescription"));
+            ASSERT_NE(description, nullptr);
+            EXPECT_EQ(description->text(), PageDescription(title->text()));
+            EXPECT_EQ(description->toolTip(), description->text());
+            EXPECT_EQ(description->font().pixelSize(), ToPixels(13));  // scaled once by the zoom
+            EXPECT_EQ(title->geometry(), QRect(ToPixels(24), ToPixels(14), header->width() - ToPixels(24), ToPixels(40)));
+            const QRect lines = description->geometry();
+            EXPECT_EQ(lines.topLeft(), QPoint(ToPixels(24), ToPixels(54)));
+            EXPECT_EQ(lines.right(), header->width() - 1);
+            // Whole, and no higher than its lines (rounded to a unit) or its row.
+            const int needed = description->heightForWidth(lines.width());
+            EXPECT_GE(lines.height(), needed);
+            EXPECT_LE(lines.height(), std::max(ToPixels(22), needed + ToPixels(1)));
+            // The header grows by what the lines need beyond the two units it keeps spare.
+            EXPECT_NEAR(header->height(), std::max(ToPixels(86), ToPixels(14 + 40 + 8) + lines.height()), 1);
+            wrapped += lines.height() > ToPixels(22);
+            heights << header->height();
+        }
+        if (zoom == 100)
+            EXPECT_TRUE(wrapped > 0 && wrapped < heights.size()) << wrapped << " of the descriptions wrap";
+        else
+            EXPECT_GT(wrapped, 1);
+        if (firstHeights.isEmpty())
+            firstHeights = heights;
+        else if (zoom == 100)
+            EXPECT_EQ(heights, firstHeights);
     }
+    // A page title font half as large again: the title's row and the header grow with it, and
+    // the header still holds the wrapped description.
+    TUiFont big = CurrentUiFont(upPageTitle);
+    big.Size *= 1.5f;
+    SetUiFont(upPageTitle, big);
+    Settle();
+    for (int page : {int(piAlerts), int(piComputers)}) {
+        form.ShowPage(page);
+        Settle();
+        QLabel* title = form.PageHeaders()[page];
+        QWidget* header = title->parentWidget();
+        QLabel* description = header->findChild<QLabel*>(QStringLiteral("PageDescription"));
+        EXPECT_EQ(title->height(), 60);
+        EXPECT_EQ(header->height(), std::max(129, 14 + 60 + description->height() + 8)) << page;
+        EXPECT_GE(description->height(), description->heightForWidth(description->width())) << page;
+    }
+    pelidor::testing::ResetUiFonts();
 
     // The menu panel keeps 10 from the window's left, top and bottom edges, with a
     // rounded corner and a thin border in the card border colour.

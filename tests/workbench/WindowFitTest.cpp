@@ -133,10 +133,26 @@ protected:
         EXPECT_EQ(form.size(), size.expandedTo(form.minimumSize()));
     }
 
+    // A page's title or description that its label cuts: on one line wider than the label
+    // (ended with "..." or clipped), or wrapped onto more lines than the label's height holds.
+    static bool HeaderTextCut(const QLabel* label)
+    {
+        if (!label || !label->isVisible() || label->text().isEmpty())
+            return false;
+        if (label->wordWrap())
+            return label->height() < label->heightForWidth(label->width());
+        return label->fontMetrics().horizontalAdvance(label->text()) > label->contentsRect().width();
+    }
+
     // Every shown caption and wrapped text of the window that its control cuts.
     static QStringList CutTexts(QWidget* window)
     {
         QStringList cut;
+        for (QLabel* label : window->findChildren<QLabel*>())
+            if ((label->objectName() == QLatin1String("PageTitle") ||
+                 label->objectName() == QLatin1String("PageDescription")) &&
+                HeaderTextCut(label))
+                cut << QStringLiteral("page header ") + label->text();
         for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
             if (!button->isVisible() || button->text().isEmpty() ||
                 !(qobject_cast<QPushButton*>(button) || qobject_cast<QCheckBox*>(button)))
@@ -317,6 +333,41 @@ TEST_F(WindowFitTest, NoTextIsCutOnAnyPageInAnyLookAtEverySizeAndZoom)
     // What the pages' owners mend; listed so that a mended one can leave the table.
     for (const QString& line : known)
         std::cout << "[known] " << line.toStdString() << "\n";
+}
+
+// The page headers in the smallest window zoomed in (the walk above takes the zooms at
+// 1200 x 760), in the plain, glossy and Windows 11 headers: every title and description shows
+// whole, inside its header.
+TEST_F(WindowFitTest, EveryPageHeaderShowsItsWholeTextInTheSmallestWindowZoomedIn)
+{
+    for (const TLookCase& look : {kLooks[0], kLooks[3], kLooks[4]}) {
+        for (const char* zoom : {"Zoom=150\n", "Zoom=200\n"}) {
+            const QByteArray flags = QByteArray(look.Flags) + zoom;
+            TMainForm& form = Open({look.Theme, flags.constData()}, true);
+            ShowAt(form, {800, 600});
+            for (int page = 0; page < piPageCount; ++page) {
+                form.ShowPage(page);
+                QLabel* title = form.PageHeaders().value(page);
+                ASSERT_NE(title, nullptr);
+                QWidget* header = title->parentWidget();
+                auto* description = header->findChild<QLabel*>(QStringLiteral("PageDescription"));
+                EXPECT_EQ(description != nullptr, IsFluentLook());
+                const auto faults = [&] {
+                    QStringList found;
+                    for (QLabel* label : {title, description})
+                        if (label && HeaderTextCut(label))
+                            found << QStringLiteral("cut: ") + label->text();
+                    if (description && description->geometry().bottom() >= header->height())
+                        found << QStringLiteral("below its header: ") + description->text();
+                    return found;
+                };
+                // (The header measures its lines again from the event queue.)
+                WaitUntil([&] { return faults().isEmpty(); }, 2000);
+                EXPECT_TRUE(faults().isEmpty()) << faults().join(QStringLiteral(" | ")).toStdString() << " in "
+                                                << look.Theme << " " << look.Flags << zoom;
+            }
+        }
+    }
 }
 
 // The list's rows that the view shows whole, and every sample computer's name that it cuts.
