@@ -9,8 +9,11 @@
 #include <QBuffer>
 #include <QColorSpace>
 #include <QFile>
+#include <QImageReader>
+#include <QImageWriter>
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
+#include <utility>
 
 using namespace pelidor;
 
@@ -285,4 +288,209 @@ TEST(ThumbSourceTest, EveryKindOfFileComesFittedToTheEdge)
     large.close();
     for (const QString& path : {text, env.Path(QStringLiteral("missing.png")), huge})
         EXPECT_TRUE(ReadThumbSource(path, 30).isNull()) << path.toStdString();
+}
+
+namespace {
+
+// Bits of a JPEG's entropy-coded data: a 0xFF byte is followed by a stuffed zero, an
+// interval ends padded with ones.
+struct TBitWriter {
+    QByteArray Bytes;
+    quint32 Word = 0;
+    int Count = 0;
+    void Put(quint32 value, int bits)
+    {
+        for (int i = bits - 1; i >= 0; --i) {
+            Word = Word << 1 | ((value >> i) & 1);
+            if (++Count == 8) {
+                Bytes += char(Word);
+                if (Word == 0xFF)
+                    Bytes += '\0';
+                Word = Count = 0;
+            }
+        }
+    }
+    void Pad()
+    {
+        while (Count)
+            Put(1, 1);
+    }
+};
+
+QByteArray Segment(quint8 marker, const QByteArray& body)
+{
+    QByteArray s("\xFF", 1);
+    s += char(marker);
+    s += char((body.size() + 2) >> 8);
+    s += char((body.size() + 2) & 0xFF);
+    return s + body;
+}
+
+// A grey baseline JPEG whose blocks have the given levels (its eighth, exactly), each block
+// with a few AC coefficients and a run of sixteen zeros, in intervals of `restart` blocks.
+QByteArray GreyJpeg(const QImage& levels, int restart)
+{
+    const int across = levels.width(), down = levels.height();
+    QByteArray jpeg("\xFF\xD8", 2);
+    jpeg += Segment(0xDB, QByteArray(1, '\0') + QByteArray(64, '\1'));
+    QByteArray frame("\x08", 1);
+    frame += char(down * 8 >> 8), frame += char(down * 8 & 0xFF), frame += char(across * 8 >> 8),
+        frame += char(across * 8 & 0xFF);
+    frame += QByteArray("\x01\x01\x11\x00", 4);
+    jpeg += Segment(0xC0, frame);
+    // DC: the twelve sizes, four bits each. AC: end of block 00, (0, 1) 01, sixteen zeros 10.
+    QByteArray dc(1, '\x00'), ac(1, '\x10');
+    QByteArray counts(16, '\0');
+    counts[3] = 12;
+    dc += counts;
+    for (int i = 0; i < 12; ++i)
+        dc += char(i);
+    counts.fill('\0');
+    counts[1] = 3;
+    ac += counts + QByteArray("\x00\x01\xF0", 3);
+    jpeg += Segment(0xC4, dc + ac);
+    if (restart)
+        jpeg += Segment(0xDD, QByteArray(1, char(restart >> 8)) + char(restart & 0xFF));
+    jpeg += Segment(0xDA, QByteArray("\x01\x01\x00\x00\x3F\x00", 6));
+    TBitWriter bits;
+    int predicted = 0, n = 0, interval = 0;
+    for (int by = 0; by < down; ++by)
+        for (int bx = 0; bx < across; ++bx, ++n) {
+            if (restart && n > 0 && n % restart == 0) {
+                bits.Pad();
+                jpeg += bits.Bytes + QByteArray("\xFF", 1) + char(0xD0 + (interval++ & 7));
+                bits.Bytes.clear();
+                predicted = 0;
+            }
+            const int dcValue = (qGray(levels.pixel(bx, by)) - 128) * 8;
+            const int diff = dcValue - predicted;
+            predicted = dcValue;
+            int size = 0;
+            while ((std::abs(diff) >> size) != 0)
+                ++size;
+            bits.Put(quint32(size), 4);
+            if (size)
+                bits.Put(quint32(diff < 0 ? diff + (1 << size) - 1 : diff), size);
+            bits.Put(1, 2), bits.Put(n & 1, 1);  // (0, 1)
+            bits.Put(2, 2);                      // sixteen zeros
+            bits.Put(1, 2), bits.Put(1, 1);      // (0, 1)
+            bits.Put(0, 2);                      // end of block
+        }
+    bits.Pad();
+    return jpeg + bits.Bytes + QByteArray("\xFF\xD9", 2);
+}
+
+QByteArray Jpeg(const QImage& picture, bool progressive = false)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(90);
+    writer.setProgressiveScanWrite(progressive);
+    writer.write(picture);
+    return bytes;
+}
+
+// What libjpeg makes of the JPEG at an eighth of its size (both sides multiples of 8, so
+// that Qt asks libjpeg for that scale and does not scale further).
+QImage LibjpegEighth(const QByteArray& jpeg)
+{
+    QBuffer buffer;
+    buffer.setData(jpeg);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "jpeg");
+    const QSize own = reader.size();
+    reader.setScaledSize(QSize((own.width() + 7) / 8, (own.height() + 7) / 8));
+    return reader.read();
+}
+
+// The JPEG with an orientation (an EXIF part of one entry) after its start.
+QByteArray WithOrientation(const QByteArray& jpeg, int orientation)
+{
+    QByteArray exif("Exif\0\0MM\0\x2A\0\0\0\x08\0\x01\x01\x12\0\x03\0\0\0\x01\0\0\0\0\0\0\0\0", 32);
+    exif[25] = char(orientation);
+    return jpeg.left(2) + Segment(0xE1, exif) + jpeg.mid(2);
+}
+
+}  // namespace
+
+TEST(ThumbJpegTest, AnEighthIsExactlyWhatLibjpegMakesAtThatScale)
+{
+    // Grey, and colour whose chroma planes have half the sampling both ways (libjpeg makes
+    // 2 × 2 samples of each of their blocks).
+    const QImage picture = Picture(200, 136, false).convertToFormat(QImage::Format_RGB32);
+    for (const auto& [name, jpeg] : {std::pair{"grey", Jpeg(picture.convertToFormat(QImage::Format_Grayscale8))},
+                                     std::pair{"colour", Jpeg(picture)}}) {
+        SCOPED_TRACE(name);
+        const QImage ours = ReadJpegEighth(jpeg);
+        ASSERT_EQ(ours.size(), QSize(25, 17));
+        const QImage theirs = LibjpegEighth(jpeg);
+        ASSERT_EQ(theirs.size(), ours.size());
+        EXPECT_EQ(LargestDifference(ours, theirs), 0);
+    }
+}
+
+TEST(ThumbJpegTest, RestartIntervalsAndStuffedBytesAreFollowed)
+{
+    QImage levels(7, 5, QImage::Format_RGB32);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 7; ++x)
+            levels.setPixel(x, y, qRgb(x * 40, x * 40, x * 40) ^ (y * 0x0d0d0d));
+    const QImage expected = levels.convertToFormat(QImage::Format_Grayscale8).convertToFormat(QImage::Format_RGB32);
+    for (const int restart : {0, 1, 3}) {
+        SCOPED_TRACE(restart);
+        const QByteArray jpeg = GreyJpeg(levels, restart);
+        const QImage ours = ReadJpegEighth(jpeg);
+        ASSERT_EQ(ours.size(), QSize(7, 5));
+        EXPECT_EQ(LargestDifference(ours, expected), 0);
+        EXPECT_EQ(LargestDifference(LibjpegEighth(jpeg), expected), 0);
+    }
+    // A restart marker out of turn is left to libjpeg.
+    QByteArray wrong = GreyJpeg(levels, 3);
+    wrong[wrong.indexOf("\xFF\xD1")  + 1] = char(0xD3);
+    EXPECT_TRUE(ReadJpegEighth(wrong).isNull());
+}
+
+TEST(ThumbJpegTest, LeavesToLibjpegWhatItDoesNotRead)
+{
+    const QImage picture = Picture(96, 64, false).convertToFormat(QImage::Format_RGB32);
+    const QByteArray jpeg = Jpeg(picture);
+    QByteArray adobeRgb = jpeg.left(2) + Segment(0xEE, QByteArray("Adobe\0\x64\0\0\0\0\0", 12)) + jpeg.mid(2);
+    QByteArray cut = jpeg.left(jpeg.size() / 2) + QByteArray("\xFF\xD9", 2);
+    QByteArray badTable = jpeg;
+    const qsizetype table = badTable.indexOf("\xFF\xC4");
+    badTable[table + 5 + 1] = char(5);  // five codes of length two cannot be
+    const struct {
+        const char* Name;
+        QByteArray Jpeg;
+    } cases[] = {{"progressive", Jpeg(picture, true)},
+                 {"RGB by an Adobe part", adobeRgb},
+                 {"data that ends early", cut},
+                 {"an impossible code table", badTable},
+                 {"a PNG", MakePng(picture)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_TRUE(ReadJpegEighth(c.Jpeg).isNull());
+    }
+}
+
+TEST(ThumbSourceTest, APhotoComesTurnedAndFittedFromItsEighthAsFromTheSharedReader)
+{
+    test::TempEnv env;
+    const QImage picture = Picture(400, 240, false).convertToFormat(QImage::Format_RGB32);
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+        SCOPED_TRACE(orientation);
+        const QString path = env.Path(QStringLiteral("photo-%1.jpg").arg(orientation));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(WithOrientation(Jpeg(picture), orientation));
+        file.close();
+        // 400 × 240 into 40: its eighth (50 × 30) is scaled, as libjpeg's would be.
+        const QImage theirs = ReadPictureFile(path, QSize(40, 40));
+        const QImage ours = ReadThumbSource(path, 40);
+        ASSERT_EQ(ours.size(), theirs.size());
+        EXPECT_EQ(ours.size(), orientation >= 5 ? QSize(24, 40) : QSize(40, 24));
+        EXPECT_EQ(LargestDifference(ours, theirs), 0);
+    }
 }

@@ -2,7 +2,10 @@
 
 #include "platform/Pictures.h"
 
+#include <QBuffer>
 #include <QColorSpace>
+#include <QImageReader>
+#include <QTransform>
 #include <QFile>
 #include <QtEndian>
 #include <algorithm>
@@ -314,6 +317,43 @@ private:
     int Channels;
 };
 
+QImage Turned(QImage image, QImageIOHandler::Transformations turn)
+{
+    if (turn & QImageIOHandler::TransformationMirror)
+        image = image.mirrored(true, false);
+    if (turn & QImageIOHandler::TransformationFlip)
+        image = image.mirrored(false, true);
+    if (turn & QImageIOHandler::TransformationRotate90)
+        image = image.transformed(QTransform().rotate(90));
+    return image;
+}
+
+// The JPEG fitted into the box from its eighth, where libjpeg would decode it at that scale.
+QImage JpegFromEighth(const QByteArray& bytes, QSize box)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "jpeg");
+    const QSize own = reader.size();
+    if (!own.isValid() || own.isEmpty() || qint64(own.width()) * own.height() > kMostPicturePixels)
+        return {};
+    const QImageIOHandler::Transformations turn = reader.transformation();
+    const bool turned = turn & QImageIOHandler::TransformationRotate90;
+    const QSize shown = turned ? own.transposed() : own;
+    if (shown.width() <= box.width() && shown.height() <= box.height())
+        return {};
+    QSize fitted = shown.scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    if (turned)
+        fitted.transpose();
+    if (own.width() < 8 * fitted.width() || own.height() < 8 * fitted.height())
+        return {};
+    const QImage eighth = ReadJpegEighth(bytes);
+    if (eighth.size() != QSize((own.width() + 7) / 8, (own.height() + 7) / 8))
+        return {};
+    return Turned(eighth.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), turn);
+}
+
 }  // namespace
 
 QImage ReadPngScaledDown(const QByteArray& bytes, QSize box)
@@ -421,8 +461,10 @@ QImage ReadThumbSource(const QString& path, int edge)
     const QByteArray bytes = file.readAll();
     if (bytes.size() != file.size())
         return ReadPictureFile(path, box);
-    if (bytes.startsWith("\xff\xd8\xff"))
-        return ReadPictureBytes(bytes, box);
+    if (bytes.startsWith("\xff\xd8\xff")) {
+        const QImage made = JpegFromEighth(bytes, box);
+        return made.isNull() ? ReadPictureBytes(bytes, box) : made;
+    }
     if (bytes.startsWith("\x89PNG")) {
         const QImage made = ReadPngScaledDown(bytes, box);
         if (!made.isNull())
