@@ -11,6 +11,9 @@
 #include <algorithm>
 #include <cstring>
 #include <dlfcn.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <vector>
 #include <zlib.h>
 
@@ -211,6 +214,64 @@ uchar Paeth(int a, int b, int c)
     return uchar(pa <= pb && pa <= pc ? a : pb <= pc ? b : c);
 }
 
+#if defined(__SSE2__)
+// A pixel of 3 or 4 bytes as 16-bit lanes, and back.
+// (Byte by byte in registers: a 4-byte load of 3 bytes just stored would wait for them.)
+template <int Bpp>
+__m128i LoadPixel(const uchar* p)
+{
+    quint32 v = p[0] | quint32(p[1]) << 8 | quint32(p[2]) << 16;
+    if constexpr (Bpp == 4)
+        v |= quint32(p[3]) << 24;
+    return _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(v)), _mm_setzero_si128());
+}
+template <int Bpp>
+void StorePixel(uchar* p, __m128i lanes)
+{
+    const quint32 v = quint32(_mm_cvtsi128_si32(_mm_packus_epi16(lanes, lanes)));
+    p[0] = uchar(v), p[1] = uchar(v >> 8), p[2] = uchar(v >> 16);
+    if constexpr (Bpp == 4)
+        p[3] = uchar(v >> 24);
+}
+
+// The Sub and Average filters undone a pixel at a time, its channels side by side.
+template <int Bpp, bool Average>
+void UnSubPixels(uchar* row, const uchar* prior, int bytes)
+{
+    const __m128i low = _mm_set1_epi16(0xff);
+    __m128i a = _mm_setzero_si128();
+    for (int i = 0; i < bytes; i += Bpp) {
+        __m128i predicted = a;
+        if constexpr (Average)
+            predicted = _mm_srli_epi16(_mm_add_epi16(a, LoadPixel<Bpp>(prior + i)), 1);
+        a = _mm_and_si128(_mm_add_epi16(LoadPixel<Bpp>(row + i), predicted), low);
+        StorePixel<Bpp>(row + i, a);
+    }
+}
+
+// The Paeth filter undone a pixel at a time, its channels side by side.
+template <int Bpp>
+void UnPaethPixels(uchar* row, const uchar* prior, int bytes)
+{
+    const __m128i zero = _mm_setzero_si128(), low = _mm_set1_epi16(0xff);
+    const auto abs16 = [zero](__m128i x) { return _mm_max_epi16(x, _mm_sub_epi16(zero, x)); };
+    const auto pick = [](__m128i mask, __m128i yes, __m128i no) {
+        return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
+    };
+    __m128i a = zero, c = zero;
+    for (int i = 0; i < bytes; i += Bpp) {
+        const __m128i b = LoadPixel<Bpp>(prior + i);
+        const __m128i pa = abs16(_mm_sub_epi16(b, c)), pb = abs16(_mm_sub_epi16(a, c));
+        const __m128i pc = abs16(_mm_sub_epi16(_mm_add_epi16(a, b), _mm_add_epi16(c, c)));
+        const __m128i least = _mm_min_epi16(pa, _mm_min_epi16(pb, pc));
+        const __m128i nearest = pick(_mm_cmpeq_epi16(least, pa), a, pick(_mm_cmpeq_epi16(least, pb), b, c));
+        a = _mm_and_si128(_mm_add_epi16(LoadPixel<Bpp>(row + i), nearest), low);
+        StorePixel<Bpp>(row + i, a);
+        c = b;
+    }
+}
+#endif
+
 // Undoes a row's filter in place (prior: the row above, unfiltered; zeros above the first).
 bool Unfilter(int filter, uchar* row, const uchar* prior, int bytes, int bpp)
 {
@@ -218,20 +279,47 @@ bool Unfilter(int filter, uchar* row, const uchar* prior, int bytes, int bpp)
     case 0:
         return true;
     case 1:
+#if defined(__SSE2__)
+        if (bpp == 3 || bpp == 4) {
+            (bpp == 3 ? UnSubPixels<3, false> : UnSubPixels<4, false>)(row, prior, bytes);
+            return true;
+        }
+#endif
         for (int i = bpp; i < bytes; ++i)
             row[i] = uchar(row[i] + row[i - bpp]);
         return true;
-    case 2:
-        for (int i = 0; i < bytes; ++i)
+    case 2: {
+        int i = 0;
+#if defined(__SSE2__)
+        for (; i + 16 <= bytes; i += 16) {
+            auto* to = reinterpret_cast<__m128i*>(row + i);
+            const __m128i above = _mm_loadu_si128(reinterpret_cast<const __m128i*>(prior + i));
+            _mm_storeu_si128(to, _mm_add_epi8(_mm_loadu_si128(to), above));
+        }
+#endif
+        for (; i < bytes; ++i)
             row[i] = uchar(row[i] + prior[i]);
         return true;
+    }
     case 3:
+#if defined(__SSE2__)
+        if (bpp == 3 || bpp == 4) {
+            (bpp == 3 ? UnSubPixels<3, true> : UnSubPixels<4, true>)(row, prior, bytes);
+            return true;
+        }
+#endif
         for (int i = 0; i < bpp; ++i)
             row[i] = uchar(row[i] + (prior[i] >> 1));
         for (int i = bpp; i < bytes; ++i)
             row[i] = uchar(row[i] + ((row[i - bpp] + prior[i]) >> 1));
         return true;
     case 4:
+#if defined(__SSE2__)
+        if (bpp == 3 || bpp == 4) {
+            (bpp == 3 ? UnPaethPixels<3> : UnPaethPixels<4>)(row, prior, bytes);
+            return true;
+        }
+#endif
         for (int i = 0; i < bpp; ++i)
             row[i] = uchar(row[i] + prior[i]);
         for (int i = bpp; i < bytes; ++i)
@@ -281,7 +369,20 @@ public:
                 sum[i + size_t(colours)] += a * 255;
             }
         } else {
-            for (size_t i = 0; i < n; ++i)
+            size_t i = 0;
+#if defined(__SSE2__)
+            const __m128i zero = _mm_setzero_si128();
+            for (; i + 16 <= n; i += 16) {
+                const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
+                const __m128i low = _mm_unpacklo_epi8(bytes, zero), high = _mm_unpackhi_epi8(bytes, zero);
+                auto* to = reinterpret_cast<__m128i*>(sum + i);
+                const __m128i words[4] = {_mm_unpacklo_epi16(low, zero), _mm_unpackhi_epi16(low, zero),
+                                          _mm_unpacklo_epi16(high, zero), _mm_unpackhi_epi16(high, zero)};
+                for (int w = 0; w < 4; ++w)
+                    _mm_storeu_si128(to + w, _mm_add_epi32(_mm_loadu_si128(to + w), words[w]));
+            }
+#endif
+            for (; i < n; ++i)
                 sum[i] += row[i];
         }
     }
@@ -301,12 +402,17 @@ public:
                 Parts[i] += quint64(row[i]) * weight;
         }
     }
-    // Column i's sum in units of the target row's height `unit`; then starts afresh.
+    // Each column's channel sums in units of the target row's height `unit`, a column at a
+    // time; then starts afresh.
     template <class Take>
     void Drain(quint32 unit, Take&& take)
     {
-        for (size_t i = 0; i < Whole.size(); ++i)
-            take(i, double(quint64(Whole[i]) * unit + Parts[i]));
+        double column[4];
+        for (size_t i = 0, x = 0; i < Whole.size(); i += size_t(Channels), ++x) {
+            for (int c = 0; c < Channels; ++c)
+                column[c] = double(quint64(Whole[i + size_t(c)]) * unit + Parts[i + size_t(c)]);
+            take(x, column);
+        }
         std::fill(Whole.begin(), Whole.end(), 0u);
         std::fill(Parts.begin(), Parts.end(), quint64(0));
     }
@@ -405,14 +511,15 @@ QImage ReadPngScaledDown(const QByteArray& bytes, QSize box)
     // Every target pixel gathers the width times the height of weight, times 255 with alpha.
     const double scale = 1.0 / (double(png.Width) * double(png.Height) * (alpha ? 255.0 : 1.0));
     int target = 0;
-    const auto emit = [&] {
+    const auto finishRow = [&] {
         std::fill(sums.begin(), sums.end(), 0.0);
-        columns.Drain(quint32(th), [&](size_t i, double value) {
-            const size_t x = i / size_t(channels), c = i % size_t(channels);
-            const size_t to = size_t(across.Index[x]) * size_t(channels) + c;
-            const double first = across.First[x];
-            sums[to] += value * first;
-            sums[to + size_t(channels)] += value * (tw - first);
+        columns.Drain(quint32(th), [&](size_t x, const double* column) {
+            double* to = &sums[size_t(across.Index[x]) * size_t(channels)];
+            const double first = across.First[x], rest = tw - first;
+            for (int c = 0; c < channels; ++c) {
+                to[c] += column[c] * first;
+                to[c + channels] += column[c] * rest;
+            }
         });
         auto* dst = reinterpret_cast<QRgb*>(out.scanLine(target++));
         for (int x = 0; x < tw; ++x) {
@@ -438,10 +545,10 @@ QImage ReadPngScaledDown(const QByteArray& bytes, QSize box)
             columns.AddWhole(row);
         } else if (high == edge) {
             columns.AddWhole(row);
-            emit();
+            finishRow();
         } else {
             columns.AddPart(row, quint32(edge - low));
-            emit();
+            finishRow();
             columns.AddPart(row, quint32(high - edge));
         }
         std::memcpy(prior.data(), row, size_t(rowBytes));
