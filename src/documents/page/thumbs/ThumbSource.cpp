@@ -270,21 +270,33 @@ void UnPaethPixels(uchar* row, const uchar* prior, int bytes)
         c = b;
     }
 }
+
+template <int Bpp>
+void UnfilterPixels(int filter, uchar* row, const uchar* prior, int bytes)
+{
+    if (filter == 1)
+        UnSubPixels<Bpp, false>(row, prior, bytes);
+    else if (filter == 3)
+        UnSubPixels<Bpp, true>(row, prior, bytes);
+    else
+        UnPaethPixels<Bpp>(row, prior, bytes);
+}
 #endif
 
 // Undoes a row's filter in place (prior: the row above, unfiltered; zeros above the first).
 bool Unfilter(int filter, uchar* row, const uchar* prior, int bytes, int bpp)
 {
+#if defined(__SSE2__)
+    // The filters that follow the pixel on the left, by whole pixels in registers.
+    if ((filter == 1 || filter == 3 || filter == 4) && (bpp == 3 || bpp == 4)) {
+        (bpp == 3 ? UnfilterPixels<3> : UnfilterPixels<4>)(filter, row, prior, bytes);
+        return true;
+    }
+#endif
     switch (filter) {
     case 0:
         return true;
     case 1:
-#if defined(__SSE2__)
-        if (bpp == 3 || bpp == 4) {
-            (bpp == 3 ? UnSubPixels<3, false> : UnSubPixels<4, false>)(row, prior, bytes);
-            return true;
-        }
-#endif
         for (int i = bpp; i < bytes; ++i)
             row[i] = uchar(row[i] + row[i - bpp]);
         return true;
@@ -302,24 +314,12 @@ bool Unfilter(int filter, uchar* row, const uchar* prior, int bytes, int bpp)
         return true;
     }
     case 3:
-#if defined(__SSE2__)
-        if (bpp == 3 || bpp == 4) {
-            (bpp == 3 ? UnSubPixels<3, true> : UnSubPixels<4, true>)(row, prior, bytes);
-            return true;
-        }
-#endif
         for (int i = 0; i < bpp; ++i)
             row[i] = uchar(row[i] + (prior[i] >> 1));
         for (int i = bpp; i < bytes; ++i)
             row[i] = uchar(row[i] + ((row[i - bpp] + prior[i]) >> 1));
         return true;
     case 4:
-#if defined(__SSE2__)
-        if (bpp == 3 || bpp == 4) {
-            (bpp == 3 ? UnPaethPixels<3> : UnPaethPixels<4>)(row, prior, bytes);
-            return true;
-        }
-#endif
         for (int i = 0; i < bpp; ++i)
             row[i] = uchar(row[i] + prior[i]);
         for (int i = bpp; i < bytes; ++i)
@@ -361,13 +361,7 @@ public:
         quint32* sum = Whole.data();
         const size_t n = Whole.size();
         if (Channels == 2 || Channels == 4) {
-            const int colours = Channels - 1;
-            for (size_t i = 0; i < n; i += size_t(Channels)) {
-                const quint32 a = row[i + size_t(colours)];
-                for (int c = 0; c < colours; ++c)
-                    sum[i + size_t(c)] += row[i + size_t(c)] * a;
-                sum[i + size_t(colours)] += a * 255;
-            }
+            AddWithAlpha(row, sum, 1u);
         } else {
             size_t i = 0;
 #if defined(__SSE2__)
@@ -390,13 +384,7 @@ public:
     {
         const size_t n = Parts.size();
         if (Channels == 2 || Channels == 4) {
-            const int colours = Channels - 1;
-            for (size_t i = 0; i < n; i += size_t(Channels)) {
-                const quint64 a = row[i + size_t(colours)];
-                for (int c = 0; c < colours; ++c)
-                    Parts[i + size_t(c)] += row[i + size_t(c)] * a * weight;
-                Parts[i + size_t(colours)] += a * 255 * weight;
-            }
+            AddWithAlpha(row, Parts.data(), quint64(weight));
         } else {
             for (size_t i = 0; i < n; ++i)
                 Parts[i] += quint64(row[i]) * weight;
@@ -418,6 +406,19 @@ public:
     }
 
 private:
+    // Each colour times its alpha, and the alpha times 255, times the weight.
+    template <class TSum>
+    void AddWithAlpha(const uchar* row, TSum* sum, TSum weight) const
+    {
+        const int colours = Channels - 1;
+        for (size_t i = 0; i < Whole.size(); i += size_t(Channels)) {
+            const TSum a = row[i + size_t(colours)] * weight;
+            for (int c = 0; c < colours; ++c)
+                sum[i + size_t(c)] += row[i + size_t(c)] * a;
+            sum[i + size_t(colours)] += a * 255;
+        }
+    }
+
     std::vector<quint32> Whole;
     std::vector<quint64> Parts;
     int Channels;
