@@ -1,5 +1,7 @@
 #include "documents/page/thumbs/ThumbRender.h"
 
+#include "documents/page/thumbs/ThumbSource.h"
+
 #include "documents/preview/FileChecks.h"
 #include "documents/preview/NativePreviewWorker.h"
 #include "documents/preview/OfficeThumbnail.h"
@@ -174,7 +176,7 @@ QImage RenderThumb(const TThumbJob& job, const TIconThemeFolders& icons)
     if (IsPdf(job.Path))
         made = PdfFirstPage(job.Path, edge);
     else if (!QImageReader::imageFormat(job.Path).isEmpty())
-        made = ReadPicture(job.Path, edge);
+        made = ReadThumbSource(job.Path, edge);
     if (made.isNull())
         return {};
     WriteDesktopThumbnail(job.Path, made);
