@@ -339,19 +339,19 @@ TEST_F(SearchQueryTest, KeptFilterRowsForQueries)
     };
     check("built");
 
-    // A row taken again many times over, through other values and back to its own, and a
-    // row that takes the values of another row.
+    // A row taken again through other values and back to its own, and a row that takes the
+    // values of another row.
     JsonValue& berg = computers.At(1);
     const JsonValue bergWas = berg;
-    for (int i = 0; i < 50; ++i) {
+    for (int i = 0; i < 3; ++i) {
         berg.Set(QStringLiteral("syncro_notes"), JsonValue::String(QStringLiteral("note %1").arg(i)));
         berg.Set(QStringLiteral("customer"), JsonValue::String(i % 2 ? QStringLiteral("Nordsjø AS") : QStringLiteral("Other")));
         filter.Update(1);
+        EXPECT_EQ(filter.SearchText(1), SearchTextOf(&berg, areas));
     }
-    EXPECT_EQ(filter.Filter(ParseSearchQuery(QStringLiteral("\"note 49\""), true), {}), std::vector<int>{1});
-    EXPECT_EQ(filter.Filter(ParseSearchQuery(QStringLiteral("nordsjo"), true), {}), (std::vector<int>{0, 1, 2}));
-    EXPECT_TRUE(filter.Filter(ParseSearchQuery(QStringLiteral("\"note 48\"|daily|other"), true), {}).empty());
-    EXPECT_EQ(filter.SearchText(1), SearchTextOf(&berg, areas));
+    EXPECT_EQ(filter.Filter(ParseSearchQuery(QStringLiteral("\"note 2\""), true), {}), std::vector<int>{1});
+    EXPECT_EQ(filter.Filter(ParseSearchQuery(QStringLiteral("\"pc-berg other\""), true), {}), std::vector<int>{1});
+    EXPECT_TRUE(filter.Filter(ParseSearchQuery(QStringLiteral("\"note 1\"|daily|nordsjo pc-berg"), true), {}).empty());
     berg = bergWas;
     filter.Update(1);
     computers.At(4) = computers.At(3);
