@@ -575,7 +575,7 @@ void TComputerFilter::Build(const JsonValue* computers, TSearchAreas areas)
     }
     // The indexes are made again by the first Update that needs one.
     for (TSlot& slot : FSlots) {
-        slot.Index = {};
+        std::vector<quint32>().swap(slot.Index);
         slot.Pool.squeeze();
         slot.Ends.shrink_to_fit();
     }
