@@ -391,33 +391,6 @@ void TComputerFilter::TRowNumbers::Set(size_t row, quint32 number)
     }
 }
 
-template <typename F>
-void TComputerFilter::TRowNumbers::ForEach(F f) const
-{
-    const size_t rows = FBytes.size() / size_t(FWidth);
-    const quint8* bytes = FBytes.data();
-    switch (FWidth) {
-    case 1:
-        for (size_t row = 0; row < rows; ++row)
-            f(row, quint32(bytes[row]));
-        break;
-    case 2:
-        for (size_t row = 0; row < rows; ++row) {
-            quint16 number;
-            std::memcpy(&number, bytes + 2 * row, 2);
-            f(row, quint32(number));
-        }
-        break;
-    default:
-        for (size_t row = 0; row < rows; ++row) {
-            quint32 number;
-            std::memcpy(&number, bytes + 4 * row, 4);
-            f(row, number);
-        }
-        break;
-    }
-}
-
 // ---- the distinct values of a slot
 
 inline QByteArrayView TComputerFilter::TSlot::Value(quint32 value) const

@@ -84,8 +84,9 @@ bool ParseFilterChip(const QString& text, TFilterChip& chip);
 // the slot's count of values needs. Customers, systems, models and states repeat from
 // computer to computer, so a list keeps little more than its distinct values. A word
 // without a blank never spans two values (each value ends with a blank): it is looked
-// for in the distinct values once and their rows marked; a word with a blank is looked
-// for in a row's text put together again. Update costs what the row costs: a slot whose
+// for once in a slot's distinct values, which marks them (or in the row's own value where
+// few rows are asked and the slot's values are many); a word with a blank is looked for
+// in a row's text put together again. Update costs what the row costs: a slot whose
 // value did not change is left as it is, a changed one takes its value's number (the
 // old value stays in the slot until the next Build).
 class TComputerFilter {
@@ -114,8 +115,8 @@ private:
         QString LowerText;   // lower-cased ChipTextOf
         QString LowerGroup;  // lower-cased ChipGroupValueOf
     };
-    // The query as UTF-8, matched with memmem against the rows' UTF-8 texts: the same
-    // answer as matching the UTF-16 texts, as long as no surrogate is involved.
+    // The query as UTF-8, matched against the rows' UTF-8 values: the same answer as
+    // matching the UTF-16 texts, as long as no surrogate is involved.
     struct TByteQuery {
         std::vector<std::vector<QByteArray>> Includes;
         std::vector<QByteArray> Excludes;
@@ -147,9 +148,6 @@ private:
         void Resize(size_t rows);
         quint32 At(size_t row) const;
         void Set(size_t row, quint32 number);
-        // f(row, number) for every row, in order.
-        template <typename F>
-        void ForEach(F f) const;
 
     private:
         template <typename T>
