@@ -612,14 +612,14 @@ TComputerFilter::TCell TComputerFilter::MakeCell(const JsonValue* record, TFilte
 
 int TComputerFilter::TCellColumn::Add(TCell cell)
 {
-    // Equal texts are one shared string: a cell is known by where its two texts are.
-    if (cell.More.isEmpty()) {
-        const std::pair<const void*, const void*> key{cell.Text.constData(), cell.Group.constData()};
-        const auto it = Index.constFind(key);
-        if (it != Index.cend())
-            return it.value();
+    // Equal texts are one shared string: a cell is known by where its two texts are (and,
+    // where it has more values, by those too: they make its text).
+    const std::pair<const void*, const void*> key{cell.Text.constData(), cell.Group.constData()};
+    const auto it = Index.constFind(key);
+    if (it != Index.cend() && Cells[size_t(it.value())].More == cell.More)
+        return it.value();
+    if (it == Index.cend())
         Index.insert(key, int(Cells.size()));
-    }
     Cells.push_back(std::move(cell));
     return int(Cells.size()) - 1;
 }
@@ -632,6 +632,7 @@ const TComputerFilter::TCellColumn& TComputerFilter::Column(TFilterKind kind)
         column.Of.reserve(FRows.size());
         for (const JsonValue* record : FRows)
             column.Of.push_back(column.Add(MakeCell(record, kind)));
+        column.Cells.shrink_to_fit();
         FHasCells[k] = true;
     }
     return FCells[k];

@@ -126,7 +126,7 @@ private:
     struct TCellColumn {
         std::vector<TCell> Cells;
         std::vector<int> Of;
-        QHash<std::pair<const void*, const void*>, int> Index;  // a cell without More, by its texts
+        QHash<std::pair<const void*, const void*>, int> Index;  // a cell by its texts
         int Add(TCell cell);
     };
     struct TActiveChip {
