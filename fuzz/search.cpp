@@ -1,5 +1,6 @@
-// The search language: any query text parses, and the page's fast filter (UTF-8 texts,
-// memmem) gives the same rows as MatchSearchQuery on each row's search text.
+// The search language: any query text parses, and the page's fast filter (each value's
+// UTF-8 text kept once, a row taken again) keeps each row's search text and gives the same
+// rows as MatchSearchQuery on it.
 // Input: the query, then (after a NUL byte) the name of one computer of the list.
 
 #include "computers/ComputerFacts.h"
@@ -47,11 +48,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const TSearchQuery query = ParseSearchQuery(queryText, fold);
         TComputerFilter filter;
         filter.Build(&computers, AllSearchAreas);
+        // The name row also as taken again after another name.
+        if (!fold) {
+            computers.At(1).Set(QStringLiteral("name"), JsonValue::String(QStringLiteral("other")));
+            filter.Update(1);
+            computers.At(1).Set(QStringLiteral("name"), JsonValue::String(QString::fromUtf8(parts[1])));
+            filter.Update(1);
+        }
         const std::vector<int> rows = filter.Filter(query, {});
         std::vector<int> expected;
-        for (int row = 0; row < filter.Count(); ++row)
+        for (int row = 0; row < filter.Count(); ++row) {
+            fuzz::Require(filter.SearchText(row) == SearchTextOf(&computers.At(row), AllSearchAreas),
+                          "the kept search text is the record's", QString::fromUtf8(parts[1]));
             if (MatchSearchQuery(filter.SearchText(row), query))
                 expected.push_back(row);
+        }
         fuzz::Require(rows == expected, "the fast filter agrees with MatchSearchQuery",
                       queryText + QStringLiteral(" / ") + QString::fromUtf8(parts[1]));
         if (query.IsEmpty())

@@ -425,16 +425,8 @@ QString TimeTextOf(const JsonValue* record, QStringView member)
     return text + QLatin1Char(' ') + local.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
 }
 
-QString SearchTextOf(const JsonValue* record, TSearchAreas areas)
+void ForEachSearchValue(const JsonValue* record, TSearchAreas areas, const std::function<void(const QString&)>& add)
 {
-    QString text;
-    text.reserve(256);
-    const auto add = [&text](const QString& value) {
-        if (!value.isEmpty()) {
-            text += value;
-            text += QLatin1Char(' ');
-        }
-    };
     const auto member = [&](QStringView name) { add(JStr(record, name)); };
     using A = TSearchArea;
     if (areas.Contains(A::saName)) {
@@ -483,6 +475,18 @@ QString SearchTextOf(const JsonValue* record, TSearchAreas areas)
         add(TimeTextOf(record, u"last_boot"));
         add(BitLockerKeyText(record));
     }
+}
+
+QString SearchTextOf(const JsonValue* record, TSearchAreas areas)
+{
+    QString text;
+    text.reserve(256);
+    ForEachSearchValue(record, areas, [&text](const QString& value) {
+        if (!value.isEmpty()) {
+            text += value;
+            text += QLatin1Char(' ');
+        }
+    });
     return FoldText(text);
 }
 

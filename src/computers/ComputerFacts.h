@@ -12,6 +12,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <initializer_list>
 
 namespace pelidor {
@@ -124,8 +125,12 @@ QString BytesTextOf(const JsonValue* record, QStringView member);
 // reads as ISO 8601.
 QString TimeTextOf(const JsonValue* record, QStringView member);
 
+// The values the Computers search looks at for the areas in the set, in the order of the
+// search text, unfolded; an empty value is handed over too, so that the same areas give
+// every record the same number of values.
+void ForEachSearchValue(const JsonValue* record, TSearchAreas areas, const std::function<void(const QString&)>& add);
 // The folded text the Computers search matches against: the values of the areas in the
-// set, each followed by one blank.
+// set that are not empty, each followed by one blank.
 QString SearchTextOf(const JsonValue* record, TSearchAreas areas);
 
 }  // namespace pelidor

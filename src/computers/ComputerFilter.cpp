@@ -7,6 +7,7 @@
 
 #include <QLocale>
 
+#include <algorithm>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -245,16 +246,18 @@ bool HasSurrogate(QStringView text)
     return false;
 }
 
-// Whether the word's bytes occur in the text. Sixteen places are tried at once: where the
-// word's first and last bytes both stand, the bytes between are compared.
-bool Holds(const char* text, qsizetype size, const QByteArray& word)
+// The first place of the word's bytes in the text, or nullptr. Sixteen places are tried at
+// once: where the word's first and last bytes both stand, the bytes between are compared.
+const char* Find(const char* text, qsizetype size, const QByteArray& word)
 {
     const qsizetype length = word.size();
     const char* bytes = word.constData();
-    if (length <= 1)
-        return length == 0 || std::memchr(text, bytes[0], size_t(size)) != nullptr;
+    if (length == 0)
+        return text;
+    if (length == 1)
+        return static_cast<const char*>(std::memchr(text, bytes[0], size_t(size)));
     if (length > size)
-        return false;
+        return nullptr;
     qsizetype at = 0;
 #if defined(__SSE2__)
     const __m128i first = _mm_set1_epi8(bytes[0]);
@@ -266,25 +269,178 @@ bool Holds(const char* text, qsizetype size, const QByteArray& word)
         while (mask != 0) {
             const int bit = __builtin_ctz(mask);
             if (std::memcmp(text + at + bit + 1, bytes + 1, size_t(length - 2)) == 0)
-                return true;
+                return text + at + bit;
             mask &= mask - 1;
         }
     }
 #endif
     for (; at + length <= size; ++at)
         if (text[at] == bytes[0] && std::memcmp(text + at, bytes, size_t(length)) == 0)
+            return text + at;
+    return nullptr;
+}
+
+bool Holds(const std::string& text, const QByteArray& word)
+{
+    return Find(text.data(), qsizetype(text.size()), word) != nullptr;
+}
+
+// UTF-8 of the text, added to out; a lone surrogate is written as U+FFFD (such a row is
+// matched by its UTF-16 text).
+void AppendUtf8(QStringView text, QByteArray& out)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t c = text[i].unicode();
+        if (c < 0x80) {
+            out += char(c);
+            continue;
+        }
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            c = QChar::surrogateToUcs4(char16_t(c), text[++i].unicode());
+        else if (QChar::isSurrogate(c))
+            c = 0xFFFD;
+        if (c < 0x800) {
+            out += char(0xC0 | (c >> 6));
+        } else if (c < 0x10000) {
+            out += char(0xE0 | (c >> 12));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+        } else {
+            out += char(0xF0 | (c >> 18));
+            out += char(0x80 | ((c >> 12) & 0x3F));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+        }
+        out += char(0x80 | (c & 0x3F));
+    }
+}
+
+// Whether a text passes the words of a query: none of the excluded ones, and every word
+// of one group of the included ones (when there is any); holdsExcluded(i) and
+// holdsIncluded(group, i) say whether the text holds that word.
+template <typename Excluded, typename Included>
+bool PassesWords(size_t excludes, const std::vector<std::vector<QByteArray>>& includes, Excluded holdsExcluded,
+                 Included holdsIncluded)
+{
+    for (size_t i = 0; i < excludes; ++i)
+        if (holdsExcluded(i))
+            return false;
+    if (includes.empty())
+        return true;
+    for (size_t group = 0; group < includes.size(); ++group) {
+        bool all = true;
+        for (size_t i = 0; all && i < includes[group].size(); ++i)
+            all = holdsIncluded(group, i);
+        if (all)
             return true;
+    }
     return false;
 }
 
 }  // namespace
 
+// ---- each row's number of a value
+
+void TComputerFilter::TRowNumbers::Resize(size_t rows)
+{
+    FBytes.assign(rows * size_t(FWidth), 0);
+}
+
+inline quint32 TComputerFilter::TRowNumbers::At(size_t row) const
+{
+    switch (FWidth) {
+    case 1: return FBytes[row];
+    case 2: {
+        quint16 number;
+        std::memcpy(&number, &FBytes[2 * row], 2);
+        return number;
+    }
+    default: {
+        quint32 number;
+        std::memcpy(&number, &FBytes[4 * row], 4);
+        return number;
+    }
+    }
+}
+
+template <typename T>
+void TComputerFilter::TRowNumbers::Widen()
+{
+    const size_t rows = FBytes.size() / size_t(FWidth);
+    std::vector<quint8> wider(rows * sizeof(T));
+    for (size_t row = 0; row < rows; ++row) {
+        const T number = T(At(row));
+        std::memcpy(&wider[row * sizeof(T)], &number, sizeof(T));
+    }
+    FBytes = std::move(wider);
+    FWidth = int(sizeof(T));
+}
+
+void TComputerFilter::TRowNumbers::Set(size_t row, quint32 number)
+{
+    if (number > 0xFFFFu && FWidth < 4)
+        Widen<quint32>();
+    else if (number > 0xFFu && FWidth < 2)
+        Widen<quint16>();
+    switch (FWidth) {
+    case 1: FBytes[row] = quint8(number); break;
+    case 2: {
+        const quint16 narrow = quint16(number);
+        std::memcpy(&FBytes[2 * row], &narrow, 2);
+        break;
+    }
+    default: std::memcpy(&FBytes[4 * row], &number, 4); break;
+    }
+}
+
+// ---- the distinct values of a slot
+
+inline QByteArrayView TComputerFilter::TSlot::Value(quint32 value) const
+{
+    const quint32 from = value == 0 ? 0 : Ends[value - 1];
+    return QByteArrayView(Pool.constData() + from, qsizetype(Ends[value] - from));
+}
+
+void TComputerFilter::TSlot::MakeIndex(size_t room)
+{
+    size_t size = 16;
+    while (size < 2 * room)
+        size *= 2;
+    Index.assign(size, 0);
+    const size_t mask = size - 1;
+    for (quint32 value = 0; value < quint32(Ends.size()); ++value) {
+        size_t at = qHash(Value(value)) & mask;
+        while (Index[at] != 0)
+            at = (at + 1) & mask;
+        Index[at] = value + 1;
+    }
+}
+
+quint32 TComputerFilter::TSlot::Add(QByteArrayView bytes)
+{
+    if (Index.empty())
+        MakeIndex(Ends.size() + 1);
+    const size_t mask = Index.size() - 1;
+    size_t at = qHash(bytes) & mask;
+    for (; Index[at] != 0; at = (at + 1) & mask)
+        if (Value(Index[at] - 1) == bytes)
+            return Index[at] - 1;
+    if (quint64(Pool.size()) + quint64(bytes.size()) > 0xFFFFFFFFu || Ends.size() >= kNoRoom - 1)
+        return kNoRoom;
+    const quint32 value = quint32(Ends.size());
+    Pool.append(bytes);
+    Ends.push_back(quint32(Pool.size()));
+    Index[at] = value + 1;
+    if (2 * Ends.size() > Index.size())
+        MakeIndex(Ends.size());
+    return value;
+}
+
+// ---- the rows
+
 void TComputerFilter::Clear()
 {
     FRows.clear();
+    FSlots.clear();
     FWideTexts.clear();
-    FBytes.clear();
-    FSpans.clear();
     FWide.clear();
     for (TCellColumn& column : FCells)
         column = TCellColumn();
@@ -295,30 +451,76 @@ void TComputerFilter::Clear()
         shortOf.clear();
 }
 
-void TComputerFilter::StoreText(int row, const QString& text)
+void TComputerFilter::ReadRow(const JsonValue* record, TRowText& text) const
 {
-    // A changed row's bytes go to the end; the old ones stay until the next Build.
-    const QByteArray bytes = text.toUtf8();
-    // The UTF-8 bytes are the one copy of a text; only a text with a surrogate keeps its
-    // UTF-16 form instead, for the match that reads it (as would one past 4 GB of texts).
-    const bool wide = HasSurrogate(text) || quint64(FBytes.size()) + quint64(bytes.size()) > 0xFFFFFFFFu;
-    FWide[size_t(row)] = wide;
-    if (wide) {
-        FWideTexts.insert(row, text);
-        FSpans[size_t(row)] = {};
+    text.Raw.resize(0);
+    text.Ends.clear();
+    ForEachSearchValue(record, FAreas, [&text](const QString& value) {
+        if (!value.isEmpty()) {
+            text.Raw += value;
+            text.Raw += QLatin1Char(' ');
+        }
+        text.Ends.push_back(text.Raw.size());
+    });
+    text.Folded = FoldText(text.Raw);
+    if (text.Folded.size() == text.Raw.size())
         return;
+    // A letter folded into two (a ligature) moves the ends: each value is folded alone.
+    text.Folded.resize(0);
+    qsizetype from = 0;
+    for (qsizetype& end : text.Ends) {
+        text.Folded += FoldText(text.Raw.mid(from, end - from));
+        from = end;
+        end = text.Folded.size();
     }
-    FWideTexts.remove(row);
-    FSpans[size_t(row)] = {quint32(FBytes.size()), quint32(bytes.size())};
-    FBytes += bytes;
+}
+
+void TComputerFilter::StoreRow(int row, TRowText& text)
+{
+    const QStringView folded = text.Folded;
+    bool wide = HasSurrogate(folded);
+    qsizetype from = 0;
+    for (size_t s = 0; s < FSlots.size(); ++s) {
+        TSlot& slot = FSlots[s];
+        const qsizetype end = text.Ends[s];
+        text.Bytes.resize(0);
+        AppendUtf8(folded.mid(from, end - from), text.Bytes);
+        slot.Bytes += text.Bytes.size();
+        from = end;
+        const quint32 was = slot.Of.At(size_t(row));
+        if (slot.Value(was) == QByteArrayView(text.Bytes))
+            continue;
+        quint32 value = slot.Add(text.Bytes);
+        if (value == kNoRoom) {
+            // A pool past 4 GB: the row keeps its UTF-16 text instead.
+            wide = true;
+            value = 0;
+        }
+        slot.Of.Set(size_t(row), value);
+    }
+    FWide[size_t(row)] = wide;
+    if (wide)
+        FWideTexts.insert(row, text.Folded);
+    else
+        FWideTexts.remove(row);
+}
+
+void TComputerFilter::JoinRow(int row, std::string& text) const
+{
+    text.clear();
+    for (const TSlot& slot : FSlots) {
+        const QByteArrayView value = slot.Value(slot.Of.At(size_t(row)));
+        text.append(value.data(), size_t(value.size()));
+    }
 }
 
 QString TComputerFilter::SearchText(int row) const
 {
     if (FWide[size_t(row)])
         return FWideTexts.value(row);
-    const TSpan span = FSpans[size_t(row)];
-    return QString::fromUtf8(FBytes.constData() + span.Offset, span.Size);
+    std::string text;
+    JoinRow(row, text);
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
 void TComputerFilter::Build(const JsonValue* computers, TSearchAreas areas)
@@ -328,22 +530,36 @@ void TComputerFilter::Build(const JsonValue* computers, TSearchAreas areas)
     if (!computers || !computers->IsArray())
         return;
     const int count = computers->Count();
+    size_t slots = 0;
+    ForEachSearchValue(nullptr, areas, [&slots](const QString&) { ++slots; });
+    FSlots.resize(slots);
+    for (TSlot& slot : FSlots) {
+        slot.Ends.push_back(0);
+        slot.Of.Resize(size_t(count));
+    }
     FRows.reserve(size_t(count));
-    FSpans.resize(size_t(count));
     FWide.resize(size_t(count));
-    FBytes.reserve(qsizetype(count) * 256);
+    TRowText text;
     for (int i = 0; i < count; ++i) {
         const JsonValue* record = &computers->At(i);
         FRows.push_back(record);
-        StoreText(i, SearchTextOf(record, areas));
+        ReadRow(record, text);
+        StoreRow(i, text);
     }
-    FBytes.squeeze();
+    // The indexes are made again by the first Update that needs one.
+    for (TSlot& slot : FSlots) {
+        std::vector<quint32>().swap(slot.Index);
+        slot.Pool.squeeze();
+        slot.Ends.shrink_to_fit();
+    }
 }
 
 void TComputerFilter::Update(int row)
 {
     const JsonValue* record = FRows[size_t(row)];
-    StoreText(row, SearchTextOf(record, FAreas));
+    TRowText text;
+    ReadRow(record, text);
+    StoreRow(row, text);
     for (int k = 0; k < FilterKindCount; ++k)
         if (FHasCells[size_t(k)])
             FCells[size_t(k)].Of[size_t(row)] = FCells[size_t(k)].Add(MakeCell(record, TFilterKind(k)));
@@ -396,14 +612,14 @@ TComputerFilter::TCell TComputerFilter::MakeCell(const JsonValue* record, TFilte
 
 int TComputerFilter::TCellColumn::Add(TCell cell)
 {
-    // Equal texts are one shared string: a cell is known by where its two texts are.
-    if (cell.More.isEmpty()) {
-        const std::pair<const void*, const void*> key{cell.Text.constData(), cell.Group.constData()};
-        const auto it = Index.constFind(key);
-        if (it != Index.cend())
-            return it.value();
+    // Equal texts are one shared string: a cell is known by where its two texts are (and,
+    // where it has more values, by those too: they make its text).
+    const std::pair<const void*, const void*> key{cell.Text.constData(), cell.Group.constData()};
+    const auto it = Index.constFind(key);
+    if (it != Index.cend() && Cells[size_t(it.value())].More == cell.More)
+        return it.value();
+    if (it == Index.cend())
         Index.insert(key, int(Cells.size()));
-    }
     Cells.push_back(std::move(cell));
     return int(Cells.size()) - 1;
 }
@@ -416,6 +632,7 @@ const TComputerFilter::TCellColumn& TComputerFilter::Column(TFilterKind kind)
         column.Of.reserve(FRows.size());
         for (const JsonValue* record : FRows)
             column.Of.push_back(column.Add(MakeCell(record, kind)));
+        column.Cells.shrink_to_fit();
         FHasCells[k] = true;
     }
     return FCells[k];
@@ -457,30 +674,6 @@ TComputerFilter::TByteQuery TComputerFilter::ToBytes(const TSearchQuery& query)
     return bytes;
 }
 
-bool TComputerFilter::TextPasses(int row, const TSearchQuery& query, const TByteQuery& bytes) const
-{
-    if (bytes.Wide || FWide[size_t(row)])
-        return MatchSearchQuery(SearchText(row), query);
-    const qsizetype size = FSpans[size_t(row)].Size;
-    const char* text = FBytes.constData() + FSpans[size_t(row)].Offset;
-    for (const QByteArray& word : bytes.Excludes)
-        if (Holds(text, size, word))
-            return false;
-    if (bytes.Includes.empty())
-        return true;
-    for (const std::vector<QByteArray>& group : bytes.Includes) {
-        bool all = true;
-        for (const QByteArray& word : group)
-            if (!Holds(text, size, word)) {
-                all = false;
-                break;
-            }
-        if (all)
-            return true;
-    }
-    return false;
-}
-
 bool TComputerFilter::CellPasses(const TCell& cell, const std::vector<TActiveChip>& chips)
 {
     for (const TActiveChip& a : chips) {
@@ -519,22 +712,128 @@ bool TComputerFilter::ChipsPass(int row, TActiveChips& active) const
     return true;
 }
 
+bool TComputerFilter::TextPasses(int row, const TSearchQuery& query, const TByteQuery& bytes, std::string& scratch) const
+{
+    if (bytes.Wide || FWide[size_t(row)])
+        return MatchSearchQuery(SearchText(row), query);
+    JoinRow(row, scratch);
+    return PassesWords(
+        bytes.Excludes.size(), bytes.Includes, [&](size_t i) { return Holds(scratch, bytes.Excludes[i]); },
+        [&](size_t group, size_t i) { return Holds(scratch, bytes.Includes[group][i]); });
+}
+
+TComputerFilter::TWordLook TComputerFilter::LookFor(const QByteArray& word, qint64 rows) const
+{
+    TWordLook look;
+    look.Word = word;
+    if (word.contains(' ')) {
+        // The word's parts between blanks each lie in one value: a row that holds them all
+        // is put together and looked at whole.
+        look.Whole = true;
+        for (const QByteArray& part : word.split(' '))
+            if (!part.isEmpty())
+                look.Parts.push_back(LookFor(part, rows));
+        return look;
+    }
+    look.Marks.resize(FSlots.size());
+    for (size_t s = 0; s < FSlots.size(); ++s) {
+        const TSlot& slot = FSlots[s];
+        // A slot whose values take fewer bytes than its values in the rows asked: each value
+        // is looked at once; else each row's value.
+        if (slot.Pool.size() > rows * slot.Bytes / qint64(std::max<size_t>(FRows.size(), 1))) {
+            look.Direct.push_back(int(s));
+            continue;
+        }
+        // A find inside a value marks it, and the search goes on after it; the finds come in
+        // order, so the value of each is looked for from the last one on.
+        std::vector<char>& marks = look.Marks[s];
+        const char* pool = slot.Pool.constData();
+        const qsizetype size = slot.Pool.size();
+        auto value = slot.Ends.begin();
+        qsizetype at = 0;
+        while (at < size) {
+            const char* found = Find(pool + at, size - at, look.Word);
+            if (!found)
+                break;
+            const quint32 place = quint32(found - pool);
+            const auto near = value + std::min<std::ptrdiff_t>(8, slot.Ends.end() - value);
+            value = std::find_if(value, near, [place](quint32 end) { return end > place; });
+            if (value == near)
+                value = std::upper_bound(near, slot.Ends.end(), place);
+            if (marks.empty())
+                marks.assign(slot.Ends.size(), 0);
+            marks[size_t(value - slot.Ends.begin())] = 1;
+            at = qsizetype(*value);
+        }
+        if (!marks.empty())
+            look.Marked.push_back(int(s));
+    }
+    return look;
+}
+
+bool TComputerFilter::RowHolds(int row, const TWordLook& look, std::string& scratch) const
+{
+    if (look.Word.isEmpty())
+        return true;
+    if (look.Whole) {
+        for (const TWordLook& part : look.Parts)
+            if (!RowHolds(row, part, scratch))
+                return false;
+        JoinRow(row, scratch);
+        return Holds(scratch, look.Word);
+    }
+    for (const int s : look.Marked)
+        if (look.Marks[size_t(s)][FSlots[size_t(s)].Of.At(size_t(row))])
+            return true;
+    for (const int s : look.Direct) {
+        const TSlot& slot = FSlots[size_t(s)];
+        const QByteArrayView bytes = slot.Value(slot.Of.At(size_t(row)));
+        if (Find(bytes.data(), bytes.size(), look.Word))
+            return true;
+    }
+    return false;
+}
+
 bool TComputerFilter::Matches(int row, const TSearchQuery& query, const QList<TFilterChip>& chips)
 {
     TActiveChips active = PrepareChips(chips);
-    return ChipsPass(row, active) && TextPasses(row, query, ToBytes(query));
+    std::string scratch;
+    return ChipsPass(row, active) && TextPasses(row, query, ToBytes(query), scratch);
 }
 
 std::vector<int> TComputerFilter::Filter(const TSearchQuery& query, const QList<TFilterChip>& chips)
 {
     TActiveChips active = PrepareChips(chips);
     const TByteQuery bytes = ToBytes(query);
+    // The chips first: they look up values kept per row and turn most rows away cheaply.
     std::vector<int> rows;
     rows.reserve(FRows.size());
-    // The chips first: they look up values kept per row and turn most rows away cheaply.
     for (int row = 0; row < Count(); ++row)
-        if (ChipsPass(row, active) && TextPasses(row, query, bytes))
+        if (ChipsPass(row, active))
             rows.push_back(row);
+    if (query.IsEmpty() || rows.empty())
+        return rows;
+    std::string scratch;
+    if (bytes.Wide) {
+        std::erase_if(rows, [&](int row) { return !TextPasses(row, query, bytes, scratch); });
+        return rows;
+    }
+    std::vector<TWordLook> excludes;
+    for (const QByteArray& word : bytes.Excludes)
+        excludes.push_back(LookFor(word, qint64(rows.size())));
+    std::vector<std::vector<TWordLook>> includes;
+    for (const std::vector<QByteArray>& group : bytes.Includes) {
+        includes.emplace_back();
+        for (const QByteArray& word : group)
+            includes.back().push_back(LookFor(word, qint64(rows.size())));
+    }
+    std::erase_if(rows, [&](int row) {
+        if (FWide[size_t(row)])
+            return !MatchSearchQuery(FWideTexts.value(row), query);
+        return !PassesWords(
+            excludes.size(), bytes.Includes, [&](size_t i) { return RowHolds(row, excludes[i], scratch); },
+            [&](size_t group, size_t i) { return RowHolds(row, includes[group][i], scratch); });
+    });
     return rows;
 }
 

@@ -8,18 +8,20 @@
 // "on|" or "off|", the kind caption, "|", "=" (exact) or "~" (contains) or nothing
 // (group), then the value.
 //
-// TComputerFilter is what a page keeps between keystrokes: the folded search text of
-// every computer and, for each chip kind in use, the values its chips look at.
+// TComputerFilter is what a page keeps between keystrokes: the folded values of every
+// computer's search text and, for each chip kind in use, the values its chips look at.
 
 #include "computers/ComputerFacts.h"
 #include "core/SearchQuery.h"
 #include "platform/Json.h"
 
+#include <QByteArrayView>
 #include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -73,7 +75,20 @@ bool ParseFilterChip(const QString& text, TFilterChip& chip);
 // or the search areas change; Update a row when its record changes. The chip values of
 // a kind are taken from the records the first time a chip of that kind is active (for
 // the Problem kind: the health findings at that moment); Build again when the health
-// settings change. The records must outlive the object or the next Build. UI thread only.
+// settings change. The records must outlive the object or the next Build. Build may run
+// on any thread; the object is then used on one thread at a time (the UI thread).
+//
+// The search texts are kept a value at a time: each value ForEachSearchValue hands over
+// is a slot, and a slot keeps each distinct folded value once (as UTF-8, followed by its
+// blank) and for every row only the number of its value, in one, two or four bytes as
+// the slot's count of values needs. Customers, systems, models and states repeat from
+// computer to computer, so a list keeps little more than its distinct values. A word
+// without a blank never spans two values (each value ends with a blank): it is looked
+// for once in a slot's distinct values, which marks them (or in the row's own value where
+// few rows are asked and the slot's values are many); a word with a blank is looked for
+// in a row's text put together again. Update costs what the row costs: a slot whose
+// value did not change is left as it is, a changed one takes its value's number (the
+// old value stays in the slot until the next Build).
 class TComputerFilter {
 public:
     // computers: the "computers" array of a list (nullptr: no rows).
@@ -100,8 +115,8 @@ private:
         QString LowerText;   // lower-cased ChipTextOf
         QString LowerGroup;  // lower-cased ChipGroupValueOf
     };
-    // The query as UTF-8, matched with memmem against the rows' UTF-8 texts: the same
-    // answer as matching the UTF-16 texts, as long as no surrogate is involved.
+    // The query as UTF-8, matched against the rows' UTF-8 values: the same answer as
+    // matching the UTF-16 texts, as long as no surrogate is involved.
     struct TByteQuery {
         std::vector<std::vector<QByteArray>> Includes;
         std::vector<QByteArray> Excludes;
@@ -111,7 +126,7 @@ private:
     struct TCellColumn {
         std::vector<TCell> Cells;
         std::vector<int> Of;
-        QHash<std::pair<const void*, const void*>, int> Index;  // a cell without More, by its texts
+        QHash<std::pair<const void*, const void*>, int> Index;  // a cell by its texts
         int Add(TCell cell);
     };
     struct TActiveChip {
@@ -127,6 +142,40 @@ private:
     };
     using TActiveChips = std::vector<TActiveKind>;
 
+    // A number for every row, each as wide as the largest needs (1, 2 or 4 bytes).
+    class TRowNumbers {
+    public:
+        void Resize(size_t rows);
+        quint32 At(size_t row) const;
+        void Set(size_t row, quint32 number);
+
+    private:
+        template <typename T>
+        void Widen();
+        std::vector<quint8> FBytes;
+        int FWidth = 1;
+    };
+    // One value of the search text: its distinct folded values and each row's.
+    struct TSlot {
+        QByteArray Pool;                // the distinct values' UTF-8 bytes, each with its blank
+        std::vector<quint32> Ends;      // where value i ends in Pool; value 0 is the empty one
+        TRowNumbers Of;                 // each row's value
+        std::vector<quint32> Index;     // value + 1 by the hash of its bytes; made when needed
+        qint64 Bytes = 0;               // the bytes of the rows' values at Build
+        QByteArrayView Value(quint32 value) const;
+        // The value's number; kNoRoom when the pool would pass 4 GB.
+        quint32 Add(QByteArrayView bytes);
+        void MakeIndex(size_t room);
+    };
+    static constexpr quint32 kNoRoom = 0xFFFFFFFFu;
+    // A row's folded values, put together as ForEachSearchValue gives them.
+    struct TRowText {
+        QString Raw;
+        QString Folded;
+        std::vector<qsizetype> Ends;  // where each value (with its blank) ends in Folded
+        QByteArray Bytes;
+    };
+
     TCell MakeCell(const JsonValue* record, TFilterKind kind);
     // The one kept copy of a text, and of its lower-cased form.
     QString Shared(const QString& text);
@@ -135,19 +184,31 @@ private:
     static bool CellPasses(const TCell& cell, const std::vector<TActiveChip>& chips);
     TActiveChips PrepareChips(const QList<TFilterChip>& chips);
     static TByteQuery ToBytes(const TSearchQuery& query);
-    void StoreText(int row, const QString& text);
-    bool TextPasses(int row, const TSearchQuery& query, const TByteQuery& bytes) const;
+    void ReadRow(const JsonValue* record, TRowText& text) const;
+    void StoreRow(int row, TRowText& text);
+    // The row's UTF-8 text put together from its values.
+    void JoinRow(int row, std::string& text) const;
+    bool TextPasses(int row, const TSearchQuery& query, const TByteQuery& bytes, std::string& scratch) const;
     bool ChipsPass(int row, TActiveChips& active) const;
+    // One word of a query in a pass. A word without a blank: the slots whose values were
+    // looked at once (Marked, with Marks by value) and those whose row's value is looked
+    // at (Direct); a word with a blank: its parts between blanks.
+    struct TWordLook {
+        QByteArray Word;
+        bool Whole = false;  // the word has a blank: looked for in the row put together
+        std::vector<std::vector<char>> Marks;
+        std::vector<int> Marked;
+        std::vector<int> Direct;
+        std::vector<TWordLook> Parts;
+    };
+    // The word made ready to be asked of rows, about that many of them.
+    TWordLook LookFor(const QByteArray& word, qint64 rows) const;
+    bool RowHolds(int row, const TWordLook& look, std::string& scratch) const;
 
     TSearchAreas FAreas;
     std::vector<const JsonValue*> FRows;
-    struct TSpan {
-        quint32 Offset = 0;
-        quint32 Size = 0;
-    };
+    std::vector<TSlot> FSlots;
     QHash<int, QString> FWideTexts;  // the texts of the wide rows, by row
-    QByteArray FBytes;               // the UTF-8 texts, one after another
-    std::vector<TSpan> FSpans;       // each row's place in FBytes
     std::vector<bool> FWide;         // the row's text holds a surrogate: kept in FWideTexts
     std::array<TCellColumn, FilterKindCount> FCells;
     std::array<bool, FilterKindCount> FHasCells{};

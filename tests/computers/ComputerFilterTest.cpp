@@ -265,3 +265,102 @@ TEST_F(SearchQueryTest, KeptFilterAgreesWithTheRecordFunctions)
     EXPECT_TRUE(filter.Matches(0, zebra, chip));
     EXPECT_EQ(filter.Filter(zebra, chip), std::vector<int>{0});
 }
+
+// The rows a kept filter gives for a table of queries over a small list: words inside one
+// value, phrases across two and three values, blanks at a text's end, negations, folded
+// letters that grow (ligatures), texts beyond the first plane, empty values and records
+// that are not objects. Rows taken again by Update answer as if the filter were built anew.
+TEST_F(SearchQueryTest, KeptFilterRowsForQueries)
+{
+    JsonValue computers = JsonValue::Parse(QByteArray(R"([
+        {"name":"PC-Fjord","customer":"Nordsjø AS","location":"Main Clinic","os":"Windows 11 Pro","description":"Backup server","online":true},
+        {"name":"PC-Berg","customer":"Bergen Røntgen","os":"Windows 10 Pro","syncro_notes":"daily backup","tags":["spare","Æsir"]},
+        {"name":"XRAY-1","customer":"Nordsjø AS","location":"Main Clinic","os":"Windows 11 Pro","serial":"SN-1","online":true},
+        {"name":"Mac 1","customer":"Bergen Røntgen","os":"macOS 14","description":"Straße \u00e9 \ud83d\ude00"},
+        {"name":"","customer":"","os":""},
+        null
+    ])"));
+    const TSearchAreas areas{TSearchArea::saName,   TSearchArea::saCustomer, TSearchArea::saLocation, TSearchArea::saStatus,
+                             TSearchArea::saOS,     TSearchArea::saSerial,   TSearchArea::saTags,     TSearchArea::saDescription};
+    TComputerFilter filter;
+    filter.Build(&computers, areas);
+    ASSERT_EQ(filter.Count(), 6);
+    struct Case {
+        const char* Query;
+        std::vector<int> Rows;
+    };
+    std::vector<Case> cases = {
+        {"", {0, 1, 2, 3, 4, 5}},
+        {"nordsjo", {0, 2}},
+        {"\"as main\"", {0, 2}},                  // customer, location
+        {"\"clinic online windows\"", {0, 2}},    // three values
+        {"\"pro backup\"", {0}},                  // os, description
+        {"\"pro sn-1\"", {2}},                    // os, serial
+        {"\"1 bergen\"", {3}},                    // name, customer
+        {"\"en offline\"", {1, 3}},
+        {"\"server \"", {0}},                     // the blank after the last value
+        {"\" \"", {0, 1, 2, 3, 4, 5}},            // the blank after a value: null reads "offline"
+        {"\"offline \"", {1, 3, 4, 5}},
+        {"\"  \"", {}},
+        {"\"1 pro\"", {0, 2}},
+        {"\"11 pro backup server\"", {0}},
+        {"\"main clinic\" xray", {2}},
+        {"\"clinic main\"", {}},
+        {"!windows", {3, 4, 5}},
+        {"windows !\"11 pro\"", {1}},
+        {"backup | xray", {0, 1, 2}},
+        {"backup !daily | mac", {0, 3}},
+        {"aesir", {1}},                           // a ligature folds to two letters
+        {"\"spare, aesir\"", {1}},              // a list's items
+        {"\"aesir daily\"", {1}},
+        {"strasse", {3}},
+        {"\"strasse e \xF0\x9F\x98\x80\"", {3}},
+        {"\xF0\x9F\x98\x80", {3}},
+        {"!\xF0\x9F\x98\x80 pc-", {0, 1}},
+        {"pc-", {0, 1}},
+        {"PC-BERG", {1}},
+        {"mac 1 offline", {3}},
+        {"o", {0, 1, 2, 3, 4, 5}},
+        {"zzz", {}},
+        {"zzz | \"xq\"", {}},
+        {"!zzz", {0, 1, 2, 3, 4, 5}},
+        {"1 & 4", {3}},
+    };
+    const auto check = [&](const char* when) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(when) + ": " + c.Query);
+            const TSearchQuery query = ParseSearchQuery(U(c.Query), true);
+            EXPECT_EQ(filter.Filter(query, {}), c.Rows);
+            for (int row = 0; row < filter.Count(); ++row)
+                EXPECT_EQ(filter.Matches(row, query, {}), std::count(c.Rows.begin(), c.Rows.end(), row) == 1) << row;
+        }
+        for (int row = 0; row < filter.Count(); ++row)
+            EXPECT_EQ(filter.SearchText(row), SearchTextOf(&computers.At(row), areas)) << row;
+    };
+    check("built");
+
+    // A row taken again through other values and back to its own, and a row that takes the
+    // values of another row.
+    JsonValue& berg = computers.At(1);
+    const JsonValue bergWas = berg;
+    for (int i = 0; i < 3; ++i) {
+        berg.Set(QStringLiteral("syncro_notes"), JsonValue::String(QStringLiteral("note %1").arg(i)));
+        berg.Set(QStringLiteral("customer"), JsonValue::String(i % 2 ? QStringLiteral("Nordsjø AS") : QStringLiteral("Other")));
+        filter.Update(1);
+        EXPECT_EQ(filter.SearchText(1), SearchTextOf(&berg, areas));
+    }
+    EXPECT_EQ(filter.Filter(ParseSearchQuery(QStringLiteral("\"note 2\""), true), {}), std::vector<int>{1});
+    EXPECT_EQ(filter.Filter(ParseSearchQuery(QStringLiteral("\"pc-berg other\""), true), {}), std::vector<int>{1});
+    EXPECT_TRUE(filter.Filter(ParseSearchQuery(QStringLiteral("\"note 1\"|daily|nordsjo pc-berg"), true), {}).empty());
+    berg = bergWas;
+    filter.Update(1);
+    computers.At(4) = computers.At(3);
+    filter.Update(4);
+    for (Case& c : cases)
+        if (std::count(c.Rows.begin(), c.Rows.end(), 3) != std::count(c.Rows.begin(), c.Rows.end(), 4)) {
+            std::erase(c.Rows, 4);
+            if (std::count(c.Rows.begin(), c.Rows.end(), 3))
+                c.Rows.insert(std::upper_bound(c.Rows.begin(), c.Rows.end(), 4), 4);
+        }
+    check("updated");
+}
