@@ -19,6 +19,7 @@
 #include <cstring>
 #include <cstdio>
 #include <unistd.h>
+#include <utility>
 
 namespace pelidor {
 
@@ -286,7 +287,29 @@ void TBranchDb::ReadObject(const JsonValue& root)
     Changed();
 }
 
+void TBranchDb::HoldSaves()
+{
+    FHoldSaves = true;
+}
+
+void TBranchDb::SaveHeld()
+{
+    FHoldSaves = false;
+    if (!std::exchange(FSaveHeld, false))
+        return;
+    WriteFile();
+}
+
 void TBranchDb::Save()
+{
+    if (FHoldSaves) {
+        FSaveHeld = true;
+        return;
+    }
+    WriteFile();
+}
+
+void TBranchDb::WriteFile()
 {
     JsonValue root = JsonValue::Object();
     root.Add(QStringLiteral("version"), JsonValue::Number(qint64(1)));
@@ -347,6 +370,7 @@ void TBranchDb::Save()
         throw EFileError(QStringLiteral("Could not replace %1 (%2).").arg(NativePath(path), file.ErrorString()));
     FLoadFailed = false;
     FSetAside = false;
+    ++FWriteCount;
 }
 
 TBranch* TBranchDb::FindBranch(qint32 id) const

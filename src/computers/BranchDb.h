@@ -16,6 +16,10 @@
 // is saved. Should that copy fail, the first save moves the file aside to ".bad" instead,
 // and refuses to write when it cannot, so unread data is never written over.
 //
+// A caller that makes many changes at once (the computer store adopting a list whose
+// computers carry tags from older keys) holds the saves back and saves once at the end,
+// so that the file is written once with every change.
+//
 // UI thread only; there is no lock. Change branches only through the operations below:
 // the database keeps an index of ids and names, and remembers placements, until the
 // next change.
@@ -86,6 +90,14 @@ public:
     void DeleteBranch(qint32 AId);
     void DeleteBranches(const QList<qint32>& AIds);
 
+    // Changes made after HoldSaves are kept in memory only, until SaveHeld writes them all
+    // at once (and raises as a change's own save would; the changes then stay in memory
+    // and the next save writes them). SaveHeld writes nothing when no change was made.
+    void HoldSaves();
+    void SaveHeld();
+    // How many times this database wrote its file.
+    int WriteCount() const { return FWriteCount; }
+
     QString TagsOf(const QString& AAssetKey);
     void SetTags(const QString& AAssetKey, const QString& ATags);
     // Moves the tags of one key onto another, merged with what that key holds; saves and
@@ -116,7 +128,9 @@ public:
 private:
     void EnsureLoaded();
     void Load();
+    // Writes the file now, or notes that it is due while saves are held.
     void Save();
+    void WriteFile();
     void Clear();
     void ReadObject(const JsonValue& root);
     TBranch* FindBranch(qint32 id) const;
@@ -147,6 +161,9 @@ private:
     // was made. Until both are settled the file is not written over.
     bool FLoadFailed = false;
     bool FSetAside = false;
+    bool FHoldSaves = false;
+    bool FSaveHeld = false;  // a change was made while saves were held
+    int FWriteCount = 0;
 
     mutable bool FIndexValid = false;
     mutable QHash<qint32, int> FIdPositions;           // id -> first position with it

@@ -293,6 +293,38 @@ private:
     TComputerStore& FStore;
 };
 
+// While a list's own-data changes are made, the branch database and the favourites hold
+// their saves; each file is then written once with all of them. A save that fails is
+// logged as a change's own would be, and its changes stay in memory for the next save.
+class TComputerStore::THeldSaves {
+public:
+    explicit THeldSaves(TComputerStore& store) : FStore(store)
+    {
+        BranchDb().HoldSaves();
+        FStore.FHoldFavoriteSaves = true;
+    }
+    ~THeldSaves()
+    {
+        FStore.FHoldFavoriteSaves = false;
+        try {
+            BranchDb().SaveHeld();
+        } catch (const std::exception& e) {
+            LogOwnDataError(e);
+        }
+        try {
+            if (std::exchange(FStore.FFavoritesDue, false))
+                FStore.SaveFavorites();
+        } catch (const std::exception& e) {
+            LogOwnDataError(e);
+        }
+    }
+    THeldSaves(const THeldSaves&) = delete;
+    THeldSaves& operator=(const THeldSaves&) = delete;
+
+private:
+    TComputerStore& FStore;
+};
+
 TComputerStore::TComputerStore() = default;
 TComputerStore::~TComputerStore() = default;
 
@@ -333,7 +365,8 @@ void TComputerStore::Replace(JsonValue AData)
         WriteLog(QStringLiteral("Matching ScreenConnect machines: ") + ExceptionMessage(e));
     }
     TLiveOwnData own(*this);
-    if (computers)
+    if (computers) {
+        const THeldSaves saves(*this);
         for (int i = 0; i < computers->Count(); ++i) {
             JsonValue& record = computers->At(i);
             if (!record.IsObject())
@@ -344,6 +377,7 @@ void TComputerStore::Replace(JsonValue AData)
                 LogOwnDataError(e);
             }
         }
+    }
     FTagsChangedAt = nullptr;  // a list swapped while branch tags were told of is a new list
     NotifyListeners(0);
 }
@@ -453,12 +487,15 @@ bool TComputerStore::Adopt(TPreparedList& AList)
         *machines = std::move(AList.Machines);
     SetScreenConnectFromSource(AList.FromSource);
     // The records are final; the own data takes the moves that carrying older keys made.
-    for (const TOwnDataChange& change : AList.Changes)
-        try {
-            MakeOwnDataChange(change);
-        } catch (const std::exception& e) {
-            LogOwnDataError(e);
-        }
+    {
+        const THeldSaves saves(*this);
+        for (const TOwnDataChange& change : AList.Changes)
+            try {
+                MakeOwnDataChange(change);
+            } catch (const std::exception& e) {
+                LogOwnDataError(e);
+            }
+    }
     // The records hold the tags of now, but where tags moved between keys a record may hold
     // what its key had before the move.
     FTagsKnown = AList.KeyIndexed;
@@ -562,7 +599,10 @@ void TComputerStore::MakeOwnDataChange(const TOwnDataChange& change)
         if (index >= 0) {
             FFavorites.removeAt(index);
             AddFavorite(change.To);
-            SaveFavorites();
+            if (FHoldFavoriteSaves)
+                FFavoritesDue = true;
+            else
+                SaveFavorites();
         }
         break;
     }

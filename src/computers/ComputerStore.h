@@ -21,7 +21,8 @@
 // records leave PrepareList as Replace would leave them: computers whose older keys move
 // something are carried on the snapshot's copies, in list order, and the moves are noted
 // (TOwnDataChange); Adopt makes the noted moves in the branch database, the favourites and
-// the carried notes, and reads no record. Adopt refuses a list whose snapshot no longer
+// the carried notes, and reads no record; the branch database and the favourites are each
+// written once with all of a list's moves (as they are by Replace). Adopt refuses a list whose snapshot no longer
 // matches the store (a branch tag, note, favourite or ScreenConnect machine changed
 // meanwhile); prepare it again from a fresh snapshot.
 //
@@ -189,6 +190,7 @@ private:
     bool AddFavorite(const QString& key);
     void NotifyListeners(int id);
     class TLiveOwnData;
+    class THeldSaves;
     // The own data as Replace changes it and Adopt makes the noted changes.
     void MakeOwnDataChange(const TOwnDataChange& change);
 
@@ -200,6 +202,8 @@ private:
     bool FFavoritesLoaded = false;
     bool FFavoritesUnread = false;    // the file exists but could not be read
     bool FFavoritesSetAside = false;  // ... and a ".bad" copy of it was made
+    bool FHoldFavoriteSaves = false;  // a list's own-data changes are being made (THeldSaves)
+    bool FFavoritesDue = false;       // ... and a favourite moved meanwhile
     QList<TCarriedNote> FCarried;
     std::optional<TListSnapshot> FShownSnapshot;  // the snapshot of the list adopted last
     std::optional<TComputerFilter> FPreparedFilter;

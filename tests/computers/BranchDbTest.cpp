@@ -280,6 +280,33 @@ TEST_F(BranchDbTest, AFailedWriteKeepsTheOldFileAndTheChangeInMemory)
     EXPECT_EQ(Reopen().TagsOf(QStringLiteral("id:1")), QStringLiteral("New"));
 }
 
+TEST_F(BranchDbTest, HeldSavesWriteOnceWithEveryChange)
+{
+    TBranchDb& db = BranchDb();
+    db.SetTags(QStringLiteral("old:1"), QStringLiteral("A"));
+    db.SetTags(QStringLiteral("old:2"), QStringLiteral("B"));
+    const QByteArray before = ReadFileBytes(Path());
+    const int writes = db.WriteCount();
+    db.HoldSaves();
+    EXPECT_TRUE(db.MoveTags(QStringLiteral("old:1"), QStringLiteral("new:1")));
+    EXPECT_TRUE(db.MoveTags(QStringLiteral("old:2"), QStringLiteral("new:2")));
+    db.SetNote(QStringLiteral("new:1"), {QStringLiteral("t")}, QStringLiteral("Note"));
+    EXPECT_EQ(ReadFileBytes(Path()), before);  // nothing written until the end
+    db.SaveHeld();
+    EXPECT_EQ(db.WriteCount(), writes + 1);
+    TBranchDb& again = Reopen();
+    EXPECT_EQ(again.AllTags(), (QMap<QString, QString>{{QStringLiteral("new:1"), QStringLiteral("A")},
+                                                       {QStringLiteral("new:2"), QStringLiteral("B")}}));
+    TAssetNote note;
+    EXPECT_TRUE(again.NoteOf(QStringLiteral("new:1"), note));
+    // Nothing changed while held: nothing written; saves are made at once again afterwards.
+    again.HoldSaves();
+    again.SaveHeld();
+    EXPECT_EQ(again.WriteCount(), 0);
+    again.SetTags(QStringLiteral("new:3"), QStringLiteral("C"));
+    EXPECT_EQ(again.WriteCount(), 1);
+}
+
 TEST_F(BranchDbTest, TreeQueriesFollowParentsAndStopOnCycles)
 {
     WriteFileBytes(Path(), R"({"branches":[

@@ -40,6 +40,7 @@ protected:
     }
     void TearDown() override
     {
+        SetFailingSave(QString());
         SetLogPath(QString());
         pelidor::testing::ResetComputerStore();
         pelidor::testing::ResetBranchDb();
@@ -507,6 +508,63 @@ TEST_F(ComputerStoreTest, APreparedListLeavesWhatReplaceLeaves)
         EXPECT_GT(outcomes[0].Moved, 0);
         EXPECT_EQ(outcomes[0].Machines.isEmpty(), !c.Machines);
     }
+}
+
+// A list whose computers carry branch tags from their older keys writes the branch
+// database once, with every move, whether prepared or replaced; when that write fails the
+// error is logged and the moves stay in memory for the next save.
+TEST_F(ComputerStoreTest, TagsCarriedByAListAreWrittenOnceWithEveryMove)
+{
+    const JsonValue list = pelidor::test::SyntheticComputerList(300);
+    const JsonValue* computers = JArr(list, u"computers");
+    QMap<QString, QString> expected;  // current key -> tags after the moves
+    int carried = 0;
+    for (int i = 0; i < computers->Count() && carried < 20; ++i) {
+        const QStringList olds = ExtraAssetKeys(computers->At(i));
+        const QString key = AssetKeyOf(computers->At(i));
+        if (olds.isEmpty() || olds[0] == key || expected.contains(key))
+            continue;
+        BranchDb().SetTags(olds[0], QStringLiteral("Lager %1").arg(carried));
+        expected.insert(key, QStringLiteral("Lager %1").arg(carried++));
+    }
+    ASSERT_EQ(carried, 20);
+    const QByteArray seeded = ReadFileBytes(TBranchDb::FileName());
+
+    for (const bool failing : {false, true})
+        for (const bool prepared : {false, true}) {
+            SCOPED_TRACE(std::string(prepared ? "prepared" : "replaced") + (failing ? ", failing" : ""));
+            TearDown();
+            WriteFileBytes(TBranchDb::FileName(), seeded);
+            SetUp();
+            TComputerStore& store = ComputerStore();
+            TPreparedList ready;
+            if (prepared)
+                ready = TComputerStore::PrepareList(list, store.TakeSnapshot());
+            const int writes = BranchDb().WriteCount();
+            const qsizetype errors = Log().count("Our own data of a computer: EFileError");
+            if (failing)
+                SetFailingSave(TBranchDb::FileName());
+            if (prepared)
+                ASSERT_TRUE(store.Adopt(ready));
+            else
+                store.Replace(list);
+            for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+                EXPECT_EQ(BranchDb().TagsOf(it.key()), it.value()) << it.key().toStdString();
+            if (failing) {
+                EXPECT_EQ(BranchDb().WriteCount(), writes);
+                EXPECT_EQ(Log().count("Our own data of a computer: EFileError"), errors + 1);
+                EXPECT_EQ(ReadFileBytes(TBranchDb::FileName()), seeded);
+                SetFailingSave(QString());
+                BranchDb().SetTags(QStringLiteral("id:later"), QStringLiteral("Later"));
+                expected.insert(QStringLiteral("id:later"), QStringLiteral("Later"));
+            } else {
+                EXPECT_EQ(BranchDb().WriteCount(), writes + 1);
+            }
+            // Read back: the file holds every move.
+            pelidor::testing::ResetBranchDb();
+            EXPECT_EQ(BranchDb().AllTags(), expected);
+            expected.remove(QStringLiteral("id:later"));
+        }
 }
 
 TEST_F(ComputerStoreTest, AListPreparedBeforeAChangeOfOwnDataIsRefusedUntilPreparedAgain)
