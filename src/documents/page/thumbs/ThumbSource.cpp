@@ -1,12 +1,12 @@
 #include "documents/page/thumbs/ThumbSource.h"
 
+#include "platform/Files.h"
 #include "platform/Pictures.h"
 
 #include <QBuffer>
 #include <QColorSpace>
 #include <QImageReader>
 #include <QTransform>
-#include <QFile>
 #include <QtEndian>
 #include <algorithm>
 #include <cstring>
@@ -563,11 +563,10 @@ QImage ReadPngScaledDown(const QByteArray& bytes, QSize box)
 QImage ReadThumbSource(const QString& path, int edge)
 {
     const QSize box(edge, edge);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMostBytesInMemory)
-        return ReadPictureFile(path, box);
-    const QByteArray bytes = file.readAll();
-    if (bytes.size() != file.size())
+    // A regular file only (a pipe would hold the worker), read once; a larger one, or one that
+    // is not regular, is left to the shared reader and its own rules.
+    QByteArray bytes;
+    if (!ReadRegularFile(path, kMostBytesInMemory, bytes))
         return ReadPictureFile(path, box);
     if (bytes.startsWith("\xff\xd8\xff")) {
         const QImage made = JpegFromEighth(bytes, box);
@@ -575,8 +574,7 @@ QImage ReadThumbSource(const QString& path, int edge)
     }
     if (bytes.startsWith("\x89PNG")) {
         const QImage made = ReadPngScaledDown(bytes, box);
-        if (!made.isNull())
-            return made;
+        return made.isNull() ? ReadPictureBytes(bytes, box) : made;
     }
     return ReadPictureFile(path, box);
 }
