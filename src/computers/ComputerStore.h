@@ -112,6 +112,13 @@ struct TPreparedList {
     bool KeyIndexed = false;
 };
 
+// A list made current, as the store counts them.
+struct TListId {
+    const JsonValue* Data = nullptr;
+    quint64 Serial = 0;
+    friend bool operator==(const TListId&, const TListId&) = default;
+};
+
 class TComputerStore {
 public:
     TComputerStore();
@@ -148,6 +155,9 @@ public:
     quint64 ListSerial() const { return FListSerial; }
     // The "computers" array of the current list; nullptr without a list or that member.
     JsonValue* Computers();
+    // What names the current list to a page that keeps things made of it: a list freed and
+    // another made at the same address still differ.
+    TListId CurrentList() { return {Computers(), FListSerial}; }
     // The sort keys of the current list: those made with it off the UI thread, or made
     // here for a list that came without them; columns registered since are added. They
     // follow a computer that changed (ComputerChanged, notes, branch tags, favourites);

@@ -141,7 +141,6 @@ bool TWindowKeys::eventFilter(QObject* watched, QEvent* event)
 
 bool TWindowKeys::KeyDown(int& key, QString& text, Qt::KeyboardModifiers modifiers)
 {
-    const TWindowKeyHooks& hooks = WindowKeyHooks();
     const bool modal = FForm.ModalDialog();
     const Qt::KeyboardModifiers mods = modifiers & (Qt::ShiftModifier | Qt::AltModifier | Qt::ControlModifier);
     const bool ctrl = mods.testFlag(Qt::ControlModifier), alt = mods.testFlag(Qt::AltModifier);

@@ -903,7 +903,8 @@ void TComputersPage::UpdateComputersHeader()
 void TComputersPage::EnsureFilter()
 {
     const JsonValue* computers = ComputerStore().Computers();
-    if (!FFilterDirty && computers == FFilterFor)
+    const TListId shown = ComputerStore().CurrentList();
+    if (!FFilterDirty && shown == FFilterFor)
         return;
     // A whole new list brings the filter built with it off the UI thread. The old list's
     // filter holds a search text per computer: the pool lets go of it.
@@ -916,7 +917,7 @@ void TComputersPage::EnsureFilter()
         FFilter = TComputerFilter();
         FFilter.Build(computers, FAreas);
     }
-    FFilterFor = computers;
+    FFilterFor = shown;
     FFilterDirty = false;
 }
 
@@ -943,9 +944,9 @@ void TComputersPage::BuildTree()
     input.Branches = &BranchDb();
     if (input.Computers) {
         EnsureFilter();
-        if (onlyFav && (!FFavoritesKept || FFavoritesFor != input.Computers)) {
+        if (onlyFav && (!FFavoritesKept || FFavoritesFor != ComputerStore().CurrentList())) {
             FFavorites = FavoriteMask(FFilter);
-            FFavoritesFor = input.Computers;
+            FFavoritesFor = ComputerStore().CurrentList();
             FFavoritesKept = true;
         }
         // Unfiltered, the tree shows every computer: its kept order says which.
@@ -980,10 +981,10 @@ void TComputersPage::BuildTree()
 const TTreeOrder& TComputersPage::OrderFor(int view)
 {
     const JsonValue* computers = ComputerStore().Computers();
-    if (computers != FOrdersFor) {
+    if (ComputerStore().CurrentList() != FOrdersFor) {
         for (std::shared_ptr<const TTreeOrder>& order : FOrders)
             order.reset();
-        FOrdersFor = computers;
+        FOrdersFor = ComputerStore().CurrentList();
     }
     std::shared_ptr<const TTreeOrder>& order = FOrders[view == cvBranches ? 1 : 0];
     // The order sorted while the list was prepared, unless a computer changed since.
@@ -1048,17 +1049,17 @@ void TComputersPage::StoreChanged(int id)
     // Branch tags read again change the search texts of the computers named, and where the
     // Branches view places computers; nothing the orders, the table or the favourites read.
     const std::vector<int>* tagsChanged = id == 0 ? ComputerStore().BranchTagsChangedAt() : nullptr;
-    const JsonValue* computers = ComputerStore().Computers();
+    const TListId shown = ComputerStore().CurrentList();
     KeepListStateInStep(id, tagsChanged != nullptr);
     if (FTable)
         FTable->StoreChanged(id);
-    if (tagsChanged && computers == FFilterFor && !FFilterDirty) {
+    if (tagsChanged && shown == FFilterFor && !FFilterDirty) {
         for (const int row : *tagsChanged)
             if (row >= 0 && row < FFilter.Count())
                 FFilter.Update(row);
-    } else if (id == 0 || computers != FFilterFor) {
+    } else if (id == 0 || shown != FFilterFor) {
         FFilterDirty = true;
-    } else if (FFilterFor && !FFilterDirty) {
+    } else if (FFilterFor.Data && !FFilterDirty) {
         // Keep the row's search text and chip values in step with its record.
         for (int row = 0; row < FFilter.Count(); ++row)
             if (FFilter.Record(row)->IsObject() && JInt(FFilter.Record(row), u"id") == id)
@@ -1087,12 +1088,13 @@ void TComputersPage::KeepListStateInStep(int id, bool tagsOnly)
     if (tagsOnly)
         return;
     const JsonValue* computers = ComputerStore().Computers();
+    const TListId shown = ComputerStore().CurrentList();
     for (std::shared_ptr<const TTreeOrder>& order : FOrders) {
-        if (order && (id == 0 || computers != FOrdersFor || !order->Holds(computers, order->IndexOfId(id))))
+        if (order && (id == 0 || shown != FOrdersFor || !order->Holds(computers, order->IndexOfId(id))))
             order.reset();
     }
     // The kept favourites follow the one computer, or go with the list.
-    if (id == 0 || computers != FFavoritesFor) {
+    if (id == 0 || shown != FFavoritesFor) {
         FFavoritesKept = false;
         return;
     }

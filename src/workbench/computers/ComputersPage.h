@@ -9,6 +9,7 @@
 // groups' rows. The old list's search filter is let go of on the thread pool.
 
 #include "computers/ComputerFilter.h"
+#include "computers/ComputerStore.h"
 #include "computers/HealthFindings.h"
 #include "workbench/computers/ComputerTree.h"
 #include "workbench/computers/ComputersShortcut.h"
@@ -279,18 +280,18 @@ private:
     // The sorted orders of the current list (Customers, Branches), shared with the list's
     // part they may come from, and the shown rows.
     std::shared_ptr<const TTreeOrder> FOrders[2];
-    const JsonValue* FOrdersFor = nullptr;
+    TListId FOrdersFor;
     TTreeRowList FRows;
     // Favourites of the kept filter's list, made when "Only favorites" is first ticked.
     std::vector<char> FFavorites;
     bool FFavoritesKept = false;
-    const JsonValue* FFavoritesFor = nullptr;
+    TListId FFavoritesFor;
     int FLastClickId = 0;
     qint64 FLastClickAt = 0;
 
     // The kept filter of the current list.
     TComputerFilter FFilter;
-    const JsonValue* FFilterFor = nullptr;
+    TListId FFilterFor;
     bool FFilterDirty = true;
     int FBuildCount = 0;
     bool FFilling = false;
