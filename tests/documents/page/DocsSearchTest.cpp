@@ -220,6 +220,32 @@ TEST_F(DocsSearchTest, WhatTheListShowsForTheTextAndTheShownFolder)
     EXPECT_EQ(HitNames(page), QStringList{QStringLiteral("offer.pdf")});
 }
 
+// A search still on its way when the user turns to a collection, Recent or the trash never
+// fills the list over what is shown since.
+TEST_F(DocsSearchTest, ASearchOnItsWayDoesNotReplaceWhatWasShownSince)
+{
+    TDocsPage& page = Loaded();
+    page.SetOwnSnapshot(Snapshot(Dir.path(), {{"/a", "Plan 2024.docx", 46010, 5}, {"/b", "plan old.docx", 46000, 7}}));
+    TDocCollection team;
+    team.Id = QStringLiteral("{C1}");
+    team.Name = QStringLiteral("Team");
+    page.Profile().Collections << team;
+    const struct {
+        const char* Nav;
+        const char* Title;
+    } cases[] = {
+        {"coll={C1}", "Team"},
+        {"", "Recent (the times are when you opened the files)"},
+    };
+    for (const auto& c : cases) {
+        page.RestoreNav(QStringLiteral("query=plan"));  // the search starts; its answer comes later
+        page.RestoreNav(QString::fromUtf8(c.Nav));
+        EXPECT_TRUE(test::WaitForBackgroundQuiet());
+        WaitFor([] { return false; }, 50);
+        EXPECT_EQ(page.ListTitle().toStdString(), std::string(c.Title)) << c.Nav;
+    }
+}
+
 TEST_F(DocsSearchTest, DescriptionsAreFoundInAllFoldersAndInTheShownPlace)
 {
     TDocsPage& page = Loaded();

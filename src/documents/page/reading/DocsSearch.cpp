@@ -200,6 +200,9 @@ void TDocsSearch::SearchTimerFired()
 
 void TDocsSearch::ShowCurrent()
 {
+    // What is shown now replaces a search or listing still on its way: its answer must not
+    // fill the list over a collection, Recent or the trash shown since.
+    StopSearch();
     // The sort buttons stay while a search or listing replaces the list (its answer shows
     // them again), so that the list is not laid out and painted once more in between.
     FPage.FUi.CollSortBtn->hide();
