@@ -1022,7 +1022,11 @@ std::shared_ptr<const TListPart> TMainForm::ShownListPartSince(const QString& na
     if (SoloMain())
         return SoloMain()->ShownListPartSince(name, changes);
     changes = {};
-    if (!FState->FShownPartsOf || FState->FShownPartsOf != ComputerStore().Computers())
+    // The parts are the shown list's: its records and its number (a list made where a freed
+    // one lay has another). While the store takes a list, the number is the one it gives it.
+    TComputerStore& store = ComputerStore();
+    if (!FState->FShownPartsOf || FState->FShownPartsOf != store.Computers() ||
+        (!FState->FAdoptingParts && FState->FShownPartsSerial != store.ListSerial()))
         return nullptr;
     changes = FState->FShownChanges;
     return FState->FShownParts.value(name);
