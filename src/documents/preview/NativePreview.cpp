@@ -103,7 +103,28 @@ private:
     int FWheel = 0;
 };
 
+// Where the hosts that panes let go of wait, hidden, for their workers to end: a widget that is
+// never shown, made with the first host let go of. Whatever still waits when the application
+// ends goes with it, since a worker's last word may then never be handled.
+QPointer<QWidget> gParking;
+
+QWidget* Parking()
+{
+    if (!gParking) {
+        gParking = new QWidget;
+        gParking->setObjectName(QStringLiteral("PreviewHostParking"));
+        qAddPostRoutine(DestroyParkedHosts);
+    }
+    return gParking;
+}
+
 }  // namespace
+
+void DestroyParkedHosts()
+{
+    qRemovePostRoutine(DestroyParkedHosts);
+    delete gParking.data();
+}
 
 TNativePreview::TNativePreview(QWidget* body)
     : QObject(body), FBody(body), FAbandon(new QTimer(this)), FWatch(new QTimer(this))
@@ -307,7 +328,7 @@ void TNativePreview::Stop()
     if (QWidget* host = FHost.data()) {
         host->hide();
         static_cast<THostView*>(host)->OnScroll = nullptr;
-        host->setParent(nullptr);
+        host->setParent(Parking());
         FTicket->Host = host;
     }
     FTicket->Owner = nullptr;

@@ -9,6 +9,11 @@
 // ends). The host is hidden while anything of the window lies over the body, and the
 // preview stops when the body moves into another window.
 //
+// The host always has an owner: the body while the pane holds it; once let go of, a hidden
+// parking widget of the process until its worker's last word, queued to the UI thread,
+// destroys it. When the application ends first (the word is then never handled), the
+// parking widget goes with every host still in it.
+//
 // The pane calls Stop whenever it leaves the file (another file, a note, unloading). Outcomes
 // and notes name their file: the pane takes them only while it still shows that file; on a
 // shown outcome it hides its own note, picture and text, since the host covers the body.
@@ -26,6 +31,10 @@ class QWidget;
 class QWindow;
 
 namespace pelidor {
+
+// UI thread: destroys the hosts still waiting for their workers. The application's end calls
+// it; a host whose worker ends later is already gone then.
+void DestroyParkedHosts();
 
 class TNativePreview : public QObject {
 public:

@@ -191,7 +191,7 @@ public:
     const QString Path;
     QPointer<TNativePreview> Owner;   // UI thread; cleared when the pane lets go
     std::atomic<bool> Cancelled{false};
-    QPointer<QWidget> Host;           // UI thread; handed over for destruction when the pane lets go
+    QPointer<QWidget> Host;           // UI thread; handed over (parked) for destruction when the pane lets go
 
     void Post(TWorkerMessage message);
     // Worker: the next message; wmQuit once the ticket is cancelled.

@@ -183,7 +183,7 @@ TEST_F(NativePreviewTest, AnotherPickCancelsTheTicket)
     ASSERT_TRUE(pane.Native->Start("/d/second.doc", why));
     // The first host left the body at once and goes when its worker ends.
     ASSERT_TRUE(firstHost);
-    EXPECT_FALSE(firstHost->parent());
+    EXPECT_FALSE(pane.Body->isAncestorOf(firstHost));
     EXPECT_NE(pane.Native->Host(), firstHost.data());
     Factory->Log->Release();
     ASSERT_TRUE(WaitForNativeWorkers(5000));
@@ -191,6 +191,43 @@ TEST_F(NativePreviewTest, AnotherPickCancelsTheTicket)
     EXPECT_FALSE(firstHost);
     ASSERT_EQ(pane.Results.size(), 1);
     EXPECT_TRUE(pane.Results[0].startsWith("second.doc failed")) << pane.Results[0].toStdString();
+}
+
+// The window or the preview closed while the program still draws the page: the host leaves
+// with it, still owned, and is destroyed by the worker's last word, or at the application's
+// end when that comes first (the word is then never handled).
+TEST_F(NativePreviewTest, APreviewClosedWhileItsPageIsDrawnLeavesNoHostBehind)
+{
+    TScript drawing;
+    drawing.Show = TStep::HangDeaf;
+    for (const bool windowCloses : {true, false})
+        for (const bool appEndsFirst : {false, true}) {
+            SCOPED_TRACE(std::string(windowCloses ? "window" : "preview") + " closed, " +
+                         (appEndsFirst ? "the application ends first" : "the worker's last word handled"));
+            UsePrograms({{Clsid("B1"), drawing}});
+            QPointer<QWidget> host;
+            {
+                TPaneWindow pane;
+                QString why;
+                ASSERT_TRUE(pane.Native->Start("/d/report.doc", why));
+                host = pane.Native->Host();
+                ASSERT_TRUE(WaitFor([&] { return Factory->Log->Has("B1 DoPreview"); }));
+                if (!windowCloses)
+                    delete pane.Native;
+            }
+            ASSERT_TRUE(host);
+            EXPECT_TRUE(host->parentWidget()) << "a host let go of has no owner";
+            EXPECT_FALSE(host->isVisible());
+            Factory->Log->Release();
+            ASSERT_TRUE(WaitForNativeWorkers(5000));
+            ASSERT_TRUE(host) << "destroyed before the worker's last word was handled";
+            if (appEndsFirst) {
+                DestroyParkedHosts();
+                EXPECT_FALSE(host);
+            }
+            QCoreApplication::processEvents();
+            EXPECT_FALSE(host);
+        }
 }
 
 // ---- placing the host ------------------------------------------------------
