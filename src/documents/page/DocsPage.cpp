@@ -1099,6 +1099,15 @@ void TDocsPage::OwnIconRead(const QString& key, const QPixmap& icon)
     FUi.FavList->viewport()->update();
 }
 
+void TDocsPage::SetOwnSnapshot(IDocSnapshot snapshot)
+{
+    if (FFollower)
+        return;
+    IDocSnapshot old = std::exchange(FOwnSnap, std::move(snapshot));
+    TDocsReading::Step("free the old snapshot");
+    old.reset();
+}
+
 IDocSnapshot TDocsPage::Snapshot() const
 {
     return FFollowingPart->OwnSnapshot();

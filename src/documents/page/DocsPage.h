@@ -60,11 +60,7 @@ public:
     void FocusSearch();
     void SettingsHomeChanged();
     // Ignored on a follower: it reads its leader's.
-    void SetOwnSnapshot(IDocSnapshot snapshot)
-    {
-        if (!FFollower)
-            FOwnSnap = std::move(snapshot);
-    }
+    void SetOwnSnapshot(IDocSnapshot snapshot);
 
     // ---- the profile ---------------------------------------------------------------------
     void LoadProfile();

@@ -178,7 +178,9 @@ void TDocsReading::ReadingEnded(IDocSnapshot snapshot)
 void TDocsReading::ApplyIndex(IDocSnapshot snapshot)
 {
     const bool quiet = FPatrol;
+    Step("swap");
     FPage.SetOwnSnapshot(snapshot);
+    Step("reading ended");
     FIndexing = false;
     FPatrol = false;
     FChecked.clear();
@@ -186,20 +188,35 @@ void TDocsReading::ApplyIndex(IDocSnapshot snapshot)
     if (snapshot)
         WriteComputerValue(kSection, QStringLiteral("LastFolderCount"), QString::number(snapshot->DirCount));
     FLastIndexAt = DaysFromDateTime(CurrentClock()->Now());
+    Step("UpdateWatcher");
     UpdateWatcher();
+    Step("ShowIndexInfo");
     ShowIndexInfo();
+    Step("FillPlaces");
     FPage.FillPlaces();
+    Step("FillFavorites");
     FPage.FillFavorites();
+    Step("FillSettingsRoots");
     FPage.SettingsSection().FillSettingsRoots();
+    Step("MergeRecent");
     MergeRecent();
+    Step("ShowCurrent");
     if (!quiet)
         FPage.Search().ShowCurrent();
+    Step("pending folders and notes");
     if (!FAgainAfterReading.isEmpty()) {
         FPendingFolders += FAgainAfterReading;
         FAgainAfterReading.clear();
         RunPendingFolders();
     }
     FPage.Notes().CheckNoteFiles();
+    Step(nullptr);
+}
+
+std::function<void(const char* step)>& TDocsReading::StepSeam()
+{
+    static std::function<void(const char*)> seam;
+    return seam;
 }
 
 void TDocsReading::ReportScanProgress(qint32 done, qint32 toDo)

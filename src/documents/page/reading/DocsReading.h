@@ -42,6 +42,9 @@ public:
     // window's status line still shows it, it says how many files were read.
     void AnnounceReading(const QString& rootId, const QString& status);
     void ApplyIndex(IDocSnapshot snapshot);
+    // A refresh's list of the changed folders (changes: files new, gone or changed) taken as
+    // the page's.
+    void TakeRefreshed(IDocSnapshot snapshot, qint32 changes, const QString& what);
     QString IndexSummary(bool reading) const;
     void ShowIndexInfo();
     // Kills every running reading, check and refresh, and the watcher (the page's end).
@@ -81,6 +84,16 @@ public:
     QString OfflineRootText(qint32 foundIndex) const;
     QString CatalogText(const QString& rootId) const;
     void ShowInFolder(const QString& path);
+
+    // ---- the steps of taking a new snapshot ----
+    // Told each step's name as it begins on the UI thread and nullptr when the last one has
+    // ended (a bench times them); empty in the program.
+    static std::function<void(const char* step)>& StepSeam();
+    static void Step(const char* step)
+    {
+        if (StepSeam())
+            StepSeam()(step);
+    }
 
     // ---- what the page and tests look at ----
     bool Indexing() const { return FIndexing; }

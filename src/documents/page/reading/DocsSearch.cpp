@@ -279,6 +279,7 @@ void TDocsSearch::ShowPath(const QString& path)
         DeliverToUi(token, [this, token, alive, path, listing = std::move(listing)] {
             if (!alive->IsAlive() || token != FSearchToken)
                 return;
+            TDocsReading::Step("folder listing answer");
             const qint32 most = std::max(1, FPage.Profile().MaxResults);
             switch (listing.Kind) {
             case TListingKind::File: {
@@ -329,6 +330,7 @@ void TDocsSearch::ShowPath(const QString& path)
                 break;
             }
             }
+            TDocsReading::Step(nullptr);
         });
     });
 }
@@ -364,6 +366,7 @@ void TDocsSearch::RunSearch(const QString& query, qint32 rootIndex, const QStrin
         [this, token, alive, early, query, rootName, title, most](const QList<TDocHit>& found, qint32 total) {
             if (!alive->IsAlive() || token != FSearchToken)
                 return;
+            TDocsReading::Step("search answer");
             qint32 split = 0;
             const QList<TDocHit> list = MergeEarlyHits(
                 FPage.Reading().DropGoneHits(early, true), FPage.Reading().DropGoneHits(found, true),
@@ -379,6 +382,7 @@ void TDocsSearch::RunSearch(const QString& query, qint32 rootIndex, const QStrin
             FPage.FillList(heading, SortHits(list), false, emptyText);
             ShowSortBox();
             FPage.Reading().CheckShownHits(heading, list, split > 0, emptyText, token);
+            TDocsReading::Step(nullptr);
         },
         HiddenForSearch(FPage.TypeChips().HiddenTypes()), FPage.Profile().MatchFolders);
 }

@@ -226,26 +226,38 @@ void TDocsReading::RunRefresh(const QList<TRefreshFolder>& folders, bool gentle,
             FWatching = false;
             if (token != FWatchToken)
                 return;
-            if (snapshot && FPage.FOwnSnap == base) {
-                FPage.SetOwnSnapshot(snapshot);
-                FChecked.clear();
-                WriteLog(QStringLiteral("Documents: %1: %2 file(s) new, gone or changed.").arg(what).arg(changes));
-                UpdateWatcher();
-                ShowIndexInfo();  // its count of files follows the list's
-                if (!FIndexing)
-                    ReportScanDone();
-                FPage.FillPlaces();
-                FPage.FillFavorites();
-                if (FShowAfterRefresh) {
-                    FShowAfterRefresh = false;
-                    FPage.Search().ShowCurrent();
-                }
-            }
+            if (snapshot && FPage.FOwnSnap == base)
+                TakeRefreshed(std::move(snapshot), changes, what);
             // Folders that came while this refresh ran are read now, also when its own
             // result was not taken: no other refresh may come to read them.
             RunPendingFolders();
         },
         gentle);
+}
+
+void TDocsReading::TakeRefreshed(IDocSnapshot snapshot, qint32 changes, const QString& what)
+{
+    Step("swap");
+    FPage.SetOwnSnapshot(std::move(snapshot));
+    Step("refresh ended");
+    FChecked.clear();
+    WriteLog(QStringLiteral("Documents: %1: %2 file(s) new, gone or changed.").arg(what).arg(changes));
+    Step("UpdateWatcher");
+    UpdateWatcher();
+    Step("ShowIndexInfo");
+    ShowIndexInfo();  // its count of files follows the list's
+    if (!FIndexing)
+        ReportScanDone();
+    Step("FillPlaces");
+    FPage.FillPlaces();
+    Step("FillFavorites");
+    FPage.FillFavorites();
+    Step("ShowCurrent");
+    if (FShowAfterRefresh) {
+        FShowAfterRefresh = false;
+        FPage.Search().ShowCurrent();
+    }
+    Step(nullptr);
 }
 
 void TDocsReading::RunPendingFolders()
