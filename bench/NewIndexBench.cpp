@@ -86,8 +86,9 @@ TDocsPage& Page()
     static TDocsPage* made = nullptr;
     if (made)
         return *made;
-    TDocsPage& page = bench::LoadedDocsPage();
     const TDocSnapshot& snap = *Base();
+    TDocsPage& page = bench::LoadedDocsPage();
+    bench::RunUntilSettled([] { return true; }, 500);  // what the page's start asked has come
     TDocProfile& profile = page.Profile();
     TDocRoot root;
     root.Id = RootId;
@@ -113,6 +114,8 @@ TDocsPage& Page()
         profile.Notes << note;
     }
     profile.Collections = {coll};
+    page.SaveProfile();  // else a check of the profile's file takes the saved one back
+    bench::RunUntilSettled([&page] { return !page.Saving(); }, 300);
     page.Reading().StopReading();  // the page reads no folders of its own meanwhile
     page.Reading().ApplyIndex(NewIndex());
     bench::RunUntilSettled([] { return true; }, 500);
@@ -159,8 +162,8 @@ void Run(benchmark::State& state, const std::string& road, const std::string& vi
         probe.Last = probe.Watch.nsecsElapsed();  // the pieces after the hand-over
         probe.Longest = 0;
         bench::RunUntilSettled([] { return true; }, 500);
-        if (page.Snapshot() != fresh)
-            state.SkipWithError("The new index was not taken.");
+        if (page.Snapshot() != fresh || page.Profile().Roots.size() != 1)
+            state.SkipWithError("The new index was not taken, or the page's profile was read again.");
         const std::string key = road + " " + view + " ";
         std::map<std::string, qint64> spent;
         for (size_t k = 0; k + 1 < gMarks.size(); ++k)

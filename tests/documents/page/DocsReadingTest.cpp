@@ -12,12 +12,16 @@
 #include "documents/page/reading/DocsReading.h"
 #include "documents/index/IndexJobs.h"
 #include "documents/page/reading/DocsReadingRules.h"
+#include "documents/page/reading/DocsSearch.h"
+#include "documents/page/DocsRowModel.h"
+#include "documents/page/settings/DocsSettingsSection.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QSignalBlocker>
 #include <condition_variable>
 #include <mutex>
@@ -477,6 +481,124 @@ TEST_F(DocsReadingTest, FoldersWaitingBehindADroppedRefreshAreReadWhenItEnds)
     ASSERT_TRUE(Idle(page));
     EXPECT_EQ(page.Reading().LastRefresh(), (QList<TRefreshFolder>{{Env.Path(QStringLiteral("b")), false}}));
     EXPECT_FALSE(Names(page.Snapshot()).contains(QStringLiteral("Notes.pdf")));
+}
+
+// ---- a new list of files ------------------------------------------------------------------------
+
+// Each row of a list as one line.
+QStringList RowTexts(const TDocRowModel& model)
+{
+    QStringList texts;
+    for (const TDocRow& row : model.Rows())
+        texts << row.Title + u'|' + row.Detail + u'|' + row.Right + u'|' + row.Path;
+    return texts;
+}
+
+// Everything the page shows that its list of files feeds.
+struct TShown {
+    QString Title;
+    QStringList List, Places, Favorites, SettingsRoots, Recent;
+    bool operator==(const TShown&) const = default;
+};
+
+TShown ShownOf(TDocsPage& page)
+{
+    TShown shown;
+    shown.Title = page.ListTitle();
+    shown.List = RowTexts(page.ListModel());
+    shown.Places = RowTexts(page.PlacesModel());
+    shown.Favorites = RowTexts(page.FavoritesModel());
+    shown.SettingsRoots = RowTexts(*page.SettingsSection().SettingsRootsModel());
+    for (const TDocHit& hit : page.Reading().RecentHits())
+        shown.Recent << hit.Path;
+    return shown;
+}
+
+TDocRef Ref(const QString& rootId, const QString& relPath, double at = 0)
+{
+    TDocRef ref;
+    ref.RootId = rootId;
+    ref.RelPath = relPath;
+    ref.At = at;
+    return ref;
+}
+
+TEST_F(DocsReadingTest, ANewListOfTheSameFilesShowsWhatTheOldOneShowedInEveryView)
+{
+    TwoFolders();
+    TDocsPage& page = Read();
+    QScrollArea scroll;
+    scroll.resize(900, 700);
+    page.SettingsSection().BuildSettings(&scroll);
+    TDocProfile& profile = page.Profile();
+    profile.Favorites = {Ref(QStringLiteral("A"), QStringLiteral("Plan.docx")),
+                         Ref(QStringLiteral("B"), QStringLiteral("Notes.pdf"))};
+    profile.Recent = {Ref(QStringLiteral("A"), QStringLiteral("sub/Offer.pdf"), 46000)};
+    TDocCollection audit;
+    audit.Id = QStringLiteral("{AUDIT}");
+    audit.Name = QStringLiteral("Audit");
+    audit.Items = {Ref(QStringLiteral("A"), QStringLiteral("Plan.docx")), Ref(QStringLiteral("B"), QStringLiteral("Notes.pdf"))};
+    profile.Collections = {audit};
+    page.SettingsSection().FillSettingsRoots();
+    page.FillFavorites();
+    page.Reading().MergeRecent();
+
+    struct TView {
+        const char* Name;
+        QString Typed;
+        qint32 Place, Coll;
+    };
+    const TView views[] = {{"Recent", QString(), -1, -1},
+                           {"search", QStringLiteral("pdf"), -1, -1},
+                           {"place", QString(), 1, -1},
+                           {"collection", QString(), -1, 0},
+                           {"folder", Env.Path(QStringLiteral("a/sub")), -1, -1}};
+    for (const TView& view : views) {
+        for (const bool watcher : {false, true}) {
+            SCOPED_TRACE(std::string(view.Name) + (watcher ? " (watcher)" : " (reading)"));
+            Type(page, view.Typed);
+            page.SetShownPlaceIndex(view.Place);
+            page.SetShownCollIndex(view.Coll);
+            page.FillPlaces();
+            page.Search().ShowCurrent();
+            ASSERT_TRUE(test::WaitForBackgroundQuiet());
+            const TShown before = ShownOf(page);
+            ASSERT_FALSE(before.List.isEmpty());
+            ASSERT_EQ(before.Places.size(), 2 + 2);  // Recent, the places, the Settings row
+            const std::weak_ptr<const TDocSnapshot> old = page.Snapshot();
+            IDocSnapshot fresh = MakeSnapshotRef(std::make_unique<TDocSnapshot>(*page.Snapshot()));
+            if (watcher)
+                page.Reading().TakeRefreshed(std::move(fresh), 0, QStringLiteral("test"));
+            else
+                page.Reading().ApplyIndex(std::move(fresh));
+            ASSERT_TRUE(test::WaitForBackgroundQuiet());
+            EXPECT_EQ(ShownOf(page), before);
+            EXPECT_TRUE(old.expired());  // the page held it last; it was freed
+        }
+    }
+    // A list that no longer finds a place shows so in the places, the favourites, Recent and
+    // Settings' folders.
+    Type(page, QString());
+    page.SetShownPlaceIndex(-1);
+    page.SetShownCollIndex(-1);
+    page.Search().ShowCurrent();
+    ASSERT_TRUE(test::WaitForBackgroundQuiet());
+    const TShown before = ShownOf(page);
+    ASSERT_EQ(before.Title, kRecentTitle);
+    ASSERT_EQ(before.Recent.size(), 1);
+    auto other = std::make_unique<TDocSnapshot>(*page.Snapshot());
+    other->Roots[0].Path.clear();
+    page.Reading().ApplyIndex(MakeSnapshotRef(std::move(other)));
+    ASSERT_TRUE(test::WaitForBackgroundQuiet());
+    const TShown after = ShownOf(page);
+    EXPECT_NE(after.Places, before.Places);
+    EXPECT_NE(after.SettingsRoots, before.SettingsRoots);
+    ASSERT_EQ(after.Favorites.size(), 2);
+    EXPECT_TRUE(after.Favorites[0].contains(QStringLiteral("Not found on this computer"))) << after.Favorites[0].toStdString();
+    EXPECT_TRUE(after.Recent.isEmpty());
+    EXPECT_NE(after.List, before.List);
+    ASSERT_EQ(after.SettingsRoots.size(), 2);
+    EXPECT_TRUE(after.SettingsRoots[0].contains(QStringLiteral("Not found on this computer")));
 }
 
 // ---- watched folders and the watcher ---------------------------------------------------------------

@@ -178,6 +178,7 @@ void TDocsReading::ReadingEnded(IDocSnapshot snapshot)
 void TDocsReading::ApplyIndex(IDocSnapshot snapshot)
 {
     const bool quiet = FPatrol;
+    const bool samePlaces = FPage.FOwnSnap && snapshot && SamePlaces(FPage.FOwnSnap->Roots, snapshot->Roots);
     Step("swap");
     FPage.SetOwnSnapshot(snapshot);
     Step("reading ended");
@@ -185,8 +186,13 @@ void TDocsReading::ApplyIndex(IDocSnapshot snapshot)
     FPatrol = false;
     FChecked.clear();
     ReportScanDone();
-    if (snapshot)
-        WriteComputerValue(kSection, QStringLiteral("LastFolderCount"), QString::number(snapshot->DirCount));
+    if (snapshot) {
+        // The file is written off the UI thread (the next reading's progress reads it).
+        const QString folders = QString::number(snapshot->DirCount);
+        RunOnThread(QStringLiteral("Documents"), [folders] {
+            WriteComputerValue(kSection, QStringLiteral("LastFolderCount"), folders);
+        });
+    }
     FLastIndexAt = DaysFromDateTime(CurrentClock()->Now());
     Step("UpdateWatcher");
     UpdateWatcher();
@@ -195,13 +201,17 @@ void TDocsReading::ApplyIndex(IDocSnapshot snapshot)
     Step("FillPlaces");
     FPage.FillPlaces();
     Step("FillFavorites");
-    FPage.FillFavorites();
-    Step("FillSettingsRoots");
-    FPage.SettingsSection().FillSettingsRoots();
+    FillFavoritesFor(samePlaces);
+    Step("FillSettingsRootRows");
+    FPage.SettingsSection().FillSettingsRootRows();
     Step("MergeRecent");
+    const QList<TDocHit> recent = FRecent;
     MergeRecent();
     Step("ShowCurrent");
-    if (!quiet)
+    // Recent shown as it was stays: the list would be filled with the same rows.
+    if (!quiet && samePlaces && FRecent == recent && FPage.Search().ShowsRecent())
+        CheckRecent();
+    else if (!quiet)
         FPage.Search().ShowCurrent();
     Step("pending folders and notes");
     if (!FAgainAfterReading.isEmpty()) {
@@ -211,6 +221,16 @@ void TDocsReading::ApplyIndex(IDocSnapshot snapshot)
     }
     FPage.Notes().CheckNoteFiles();
     Step(nullptr);
+}
+
+void TDocsReading::FillFavoritesFor(bool samePlaces)
+{
+    // With the places found alike the favourites' rows come out the same: only their files'
+    // times are read again.
+    if (samePlaces)
+        FPage.RestatFavorites();
+    else
+        FPage.FillFavorites();
 }
 
 std::function<void(const char* step)>& TDocsReading::StepSeam()

@@ -78,6 +78,10 @@ public:
     static QString WatchedFoldersPath();
 
     // ---- offline folders ----
+    // The page's snapshot with its places changed: the copy is made off the UI thread (a
+    // list of a million files takes a while to copy) and taken when it comes; then runs
+    // after. Where the page took another list meanwhile, the change is made on that one.
+    void ChangePlaces(std::function<void(QList<TFoundRoot>& places)> change, std::function<void()> then = {});
     void CheckOfflineRoots();
     qint32 OfflineRootOf(const QString& path) const;
     bool FindProfileRoot(const QString& rootId, TDocRoot& root) const;
@@ -117,7 +121,10 @@ private:
     void EndReadingStatus();
     void ReportScanProgress(qint32 done, qint32 toDo);
     void ReportScanDone();
+    void FillFavoritesFor(bool samePlaces);
     TIndexState IndexState() const;
+    // Looks on a worker whether places that are away are here again.
+    void CheckAwayRoots();
     void OfflineCheckDone(const IDocSnapshot& checked, const QStringList& discsBack, const QStringList& back,
                           bool moved);
 

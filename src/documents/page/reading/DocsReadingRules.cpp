@@ -6,6 +6,8 @@
 #include "platform/Files.h"
 #include "platform/Text.h"
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -451,6 +453,13 @@ QString CatalogTextAt(double at)
     if (at <= 0)
         return QStringLiteral("not cataloged yet");
     return QStringLiteral("cataloged ") + QLocale().toString(DateTimeFromDays(at), QStringLiteral("d MMM yyyy, hh:mm"));
+}
+
+bool SamePlaces(const QList<TFoundRoot>& a, const QList<TFoundRoot>& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const TFoundRoot& x, const TFoundRoot& y) {
+        return x.Id == y.Id && x.Name == y.Name && x.Path == y.Path && x.Offline == y.Offline;
+    });
 }
 
 }  // namespace pelidor

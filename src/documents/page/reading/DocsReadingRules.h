@@ -82,6 +82,10 @@ QList<TDocHit> MergeRecentLists(const QList<TDocHit>& own, const QList<TDocHit>&
                                 const QStringList& exts);
 // The text begins with the letters "http" in any case: a web address, never checked.
 bool StartsWithHttp(const QString& path);
+// The places of two lists are found alike (the same ones in the same order, with the same
+// names, folders and offline marks): the paths of references, the favourites and Recent
+// come out the same from either.
+bool SamePlaces(const QList<TFoundRoot>& a, const QList<TFoundRoot>& b);
 
 // ---- checking shown hits --------------------------------------------------------------------
 

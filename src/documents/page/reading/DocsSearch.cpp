@@ -264,6 +264,12 @@ void TDocsSearch::ShowCurrent()
     }
 }
 
+bool TDocsSearch::ShowsRecent() const
+{
+    return FPage.FUi.SearchBox->text().trimmed().isEmpty() && !FPage.FTrashShown && !FPage.ChecklistShown() &&
+           FPage.ShownPlaceIndex() < 0 && FPage.ShownCollIndex() < 0;
+}
+
 // ---- listing a typed path -----------------------------------------------------------------------
 
 void TDocsSearch::ShowPath(const QString& path)

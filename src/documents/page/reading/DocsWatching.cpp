@@ -39,6 +39,13 @@ bool PatrolAll()
     return PatrolAllValue(Stored(QStringLiteral("PatrolAll")));
 }
 
+void SetOffline(QList<TFoundRoot>& places, const QStringList& ids, bool offline)
+{
+    for (TFoundRoot& found : places)
+        if (ids.contains(found.Id, Qt::CaseInsensitive))
+            found.Offline = offline;
+}
+
 }  // namespace
 
 QString TDocsReading::WatchedFoldersPath()
@@ -237,6 +244,7 @@ void TDocsReading::RunRefresh(const QList<TRefreshFolder>& folders, bool gentle,
 
 void TDocsReading::TakeRefreshed(IDocSnapshot snapshot, qint32 changes, const QString& what)
 {
+    const bool samePlaces = FPage.FOwnSnap && snapshot && SamePlaces(FPage.FOwnSnap->Roots, snapshot->Roots);
     Step("swap");
     FPage.SetOwnSnapshot(std::move(snapshot));
     Step("refresh ended");
@@ -251,7 +259,7 @@ void TDocsReading::TakeRefreshed(IDocSnapshot snapshot, qint32 changes, const QS
     Step("FillPlaces");
     FPage.FillPlaces();
     Step("FillFavorites");
-    FPage.FillFavorites();
+    FillFavoritesFor(samePlaces);
     Step("ShowCurrent");
     if (FShowAfterRefresh) {
         FShowAfterRefresh = false;
@@ -286,6 +294,28 @@ void TDocsReading::FileGone(const QString& path)
 }
 
 // ---- offline folders ------------------------------------------------------------------------------
+
+void TDocsReading::ChangePlaces(std::function<void(QList<TFoundRoot>& places)> change, std::function<void()> then)
+{
+    const IDocSnapshot base = FPage.FOwnSnap;
+    if (!base)
+        return;
+    const IAlivePtr alive = FPage.FAlive;
+    RunOnThread(QStringLiteral("Documents"), [this, alive, base, change = std::move(change), then = std::move(then)] {
+        auto copy = std::make_unique<TDocSnapshot>(*base);
+        change(copy->Roots);
+        const IDocSnapshot changed = MakeSnapshotRef(std::move(copy));
+        DeliverToUi(alive, [this, base, changed, change, then] {
+            if (FPage.FOwnSnap != base) {
+                ChangePlaces(change, then);
+                return;
+            }
+            FPage.SetOwnSnapshot(changed);
+            if (then)
+                then();
+        });
+    });
+}
 
 qint32 TDocsReading::OfflineRootOf(const QString& path) const
 {
@@ -328,25 +358,35 @@ void TDocsReading::CheckOfflineRoots()
 {
     if (FOfflineChecking || !FPage.FOwnSnap || FIndexing)
         return;
-    std::unique_ptr<TDocSnapshot> changed;
-    for (qint32 i = 0; i < FPage.FOwnSnap->Roots.size(); ++i) {
-        const TFoundRoot& found = FPage.FOwnSnap->Roots[i];
+    QStringList out;
+    for (const TFoundRoot& found : FPage.FOwnSnap->Roots) {
         TDocRoot root;
         if (found.Offline || found.Path.isEmpty() || !FindProfileRoot(found.Id, root) || root.Kind != rkRemovable ||
             PathExists(found.Path))
             continue;
-        if (!changed)
-            changed = std::make_unique<TDocSnapshot>(*FPage.FOwnSnap);
-        changed->Roots[i].Offline = true;
+        out << found.Id;
         WriteLog(QStringLiteral("Documents: ") + found.Path + QStringLiteral(" was taken out; keeping its ") +
                  QStringLiteral("saved files."));
     }
-    if (changed) {
-        FPage.SetOwnSnapshot(MakeSnapshotRef(std::move(changed)));
-        FPage.FillPlaces();
-        FPage.SettingsSection().FillSettingsRoots();
+    if (!out.isEmpty()) {
+        // The check of the places taken out waits for the list that marks them.
+        FOfflineChecking = true;
+        ChangePlaces([out](QList<TFoundRoot>& places) { SetOffline(places, out, true); },
+                     [this] {
+                         FOfflineChecking = false;
+                         FPage.FillPlaces();
+                         FPage.SettingsSection().FillSettingsRoots();
+                         CheckAwayRoots();
+                     });
+        return;
     }
+    CheckAwayRoots();
+}
 
+void TDocsReading::CheckAwayRoots()
+{
+    if (FOfflineChecking || !FPage.FOwnSnap)
+        return;
     struct TAway {
         TDocRoot Root;
         QString OldPath;
@@ -388,17 +428,15 @@ void TDocsReading::OfflineCheckDone(const IDocSnapshot& checked, const QStringLi
 {
     FOfflineChecking = false;
     if (!discsBack.isEmpty() && FPage.FOwnSnap == checked) {
-        auto changed = std::make_unique<TDocSnapshot>(*FPage.FOwnSnap);
-        for (TFoundRoot& found : changed->Roots) {
-            if (!discsBack.contains(found.Id, Qt::CaseInsensitive))
-                continue;
-            found.Offline = false;
-            WriteLog(QStringLiteral("Documents: the disc ") + found.Name +
-                     QStringLiteral(" is in again; its saved list is used."));
-        }
-        FPage.SetOwnSnapshot(MakeSnapshotRef(std::move(changed)));
-        FPage.FillPlaces();
-        FPage.FillFavorites();
+        for (const TFoundRoot& found : FPage.FOwnSnap->Roots)
+            if (discsBack.contains(found.Id, Qt::CaseInsensitive))
+                WriteLog(QStringLiteral("Documents: the disc ") + found.Name +
+                         QStringLiteral(" is in again; its saved list is used."));
+        ChangePlaces([discsBack](QList<TFoundRoot>& places) { SetOffline(places, discsBack, false); },
+                     [this] {
+                         FPage.FillPlaces();
+                         FPage.FillFavorites();
+                     });
     }
     for (const QString& path : back)
         WriteLog(QStringLiteral("Documents: ") + path + QStringLiteral(" is here again; reading it quietly."));
