@@ -193,6 +193,23 @@ void Register()
                                      });
 }
 
+// Each step of the road and view with its median, the swap's and the ratio, then the list shown.
+void PrintView(const std::string& road, const std::string& view)
+{
+    const std::string key = road + " " + view + " ";
+    const auto swapAt = gTimes.find(key + "swap");
+    if (swapAt == gTimes.end())
+        return;
+    const double swap = bench::Median(swapAt->second);
+    for (auto it = gTimes.lower_bound(key); it != gTimes.end() && it->first.rfind(key, 0) == 0; ++it) {
+        const double ours = bench::Median(it->second);
+        if (it != swapAt)
+            std::printf("  %-8s %-12s %-28s %10.3f %10.4f %9.0f\n", road.c_str(), view.c_str(),
+                        it->first.substr(key.size()).c_str(), ours, swap, swap > 0 ? ours / swap : 0.0);
+    }
+    std::printf("  %-8s %-12s list: %s\n", road.c_str(), view.c_str(), qPrintable(gTitles[road + " " + view]));
+}
+
 struct TSummary {
     ~TSummary()
     {
@@ -202,20 +219,8 @@ struct TSummary {
                     Base() ? Base()->Count : 0, bench::Runs());
         std::printf("  %-8s %-12s %-28s %10s %10s %9s\n", "road", "view", "step", "ours", "swap", "ratio");
         for (const char* road : kRoads)
-            for (const char* view : kViews) {
-                const std::string key = std::string(road) + " " + view + " ";
-                if (!gTimes.count(key + "swap"))
-                    continue;
-                const double swap = bench::Median(gTimes[key + "swap"]);
-                for (const auto& [step, times] : gTimes) {
-                    if (step.rfind(key, 0) != 0 || step == key + "swap")
-                        continue;
-                    const double ours = bench::Median(times);
-                    std::printf("  %-8s %-12s %-28s %10.3f %10.4f %9.0f\n", road, view, step.substr(key.size()).c_str(),
-                                ours, swap, swap > 0 ? ours / swap : 0.0);
-                }
-                std::printf("  %-8s %-12s list: %s\n", road, view, qPrintable(gTitles[std::string(road) + " " + view]));
-            }
+            for (const char* view : kViews)
+                PrintView(road, view);
         std::printf("  (anchor: the swap, the page taking the new snapshot's pointer; \"later piece\": the longest\n"
                     "   piece of work on the UI thread after the hand-over until the page settled)\n");
     }

@@ -6,6 +6,7 @@
 #include "core/DocPlaces.h"
 #include "documents/index/DriveCheck.h"
 #include "documents/index/IndexBuilder.h"
+#include "documents/page/DocsCollAddSupport.h"
 #include "documents/page/DocsPageSupport.h"
 #include "support/TestEnv.h"
 #include "documents/page/DocsFollowing.h"
@@ -514,15 +515,6 @@ TShown ShownOf(TDocsPage& page)
     return shown;
 }
 
-TDocRef Ref(const QString& rootId, const QString& relPath, double at = 0)
-{
-    TDocRef ref;
-    ref.RootId = rootId;
-    ref.RelPath = relPath;
-    ref.At = at;
-    return ref;
-}
-
 TEST_F(DocsReadingTest, ANewListOfTheSameFilesShowsWhatTheOldOneShowedInEveryView)
 {
     TwoFolders();
@@ -531,13 +523,14 @@ TEST_F(DocsReadingTest, ANewListOfTheSameFilesShowsWhatTheOldOneShowedInEveryVie
     scroll.resize(900, 700);
     page.SettingsSection().BuildSettings(&scroll);
     TDocProfile& profile = page.Profile();
-    profile.Favorites = {Ref(QStringLiteral("A"), QStringLiteral("Plan.docx")),
-                         Ref(QStringLiteral("B"), QStringLiteral("Notes.pdf"))};
-    profile.Recent = {Ref(QStringLiteral("A"), QStringLiteral("sub/Offer.pdf"), 46000)};
+    profile.Favorites = {test::DocRef(QStringLiteral("A"), QStringLiteral("Plan.docx")),
+                         test::DocRef(QStringLiteral("B"), QStringLiteral("Notes.pdf"))};
+    profile.Recent = {test::DocRef(QStringLiteral("A"), QStringLiteral("sub/Offer.pdf"))};
+    profile.Recent[0].At = 46000;
     TDocCollection audit;
     audit.Id = QStringLiteral("{AUDIT}");
     audit.Name = QStringLiteral("Audit");
-    audit.Items = {Ref(QStringLiteral("A"), QStringLiteral("Plan.docx")), Ref(QStringLiteral("B"), QStringLiteral("Notes.pdf"))};
+    audit.Items = profile.Favorites;
     profile.Collections = {audit};
     page.SettingsSection().FillSettingsRoots();
     page.FillFavorites();
@@ -640,6 +633,7 @@ TEST_F(DocsReadingTest, TheWatcherFollowsOuterLocalFoldersAndOpenedNetworkFolder
 
     page.Reading().RememberWatched(Env.Path(QStringLiteral("share/Team/2026")));  // a network folder: watched at once
     page.Reading().RememberWatched(Env.Path(QStringLiteral("docs/Offers")));  // local: its tree is watched already
+    ASSERT_TRUE(Idle(page));
     ASSERT_EQ(page.Reading().WatchList().size(), 2);
     EXPECT_EQ(page.Reading().WatchList()[1].Path, Env.Path(QStringLiteral("share/Team/2026")));
     EXPECT_FALSE(page.Reading().WatchList()[1].Subtree);

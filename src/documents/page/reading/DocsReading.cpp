@@ -29,17 +29,13 @@ namespace pelidor {
 
 using namespace docs;
 
-namespace {
-
-IAlivePtr Renew(IAlivePtr& token)
+IAlivePtr TDocsReading::Renew(IAlivePtr& token)
 {
     if (token)
         token->Kill();
     token = NewAlive();
     return token;
 }
-
-}  // namespace
 
 // ---- readings -------------------------------------------------------------------------------
 

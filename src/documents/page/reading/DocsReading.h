@@ -69,6 +69,7 @@ public:
 
     // ---- watched folders, the watcher and refreshes ----
     void RememberWatched(const QString& folder);
+    // The watcher's folders follow the page's list and watched folders (made on a worker).
     void UpdateWatcher();
     void ReadWatchedFolders();
     void RunRefresh(const QList<TRefreshFolder>& folders, bool gentle, const QString& what);
@@ -122,6 +123,8 @@ private:
     void ReportScanProgress(qint32 done, qint32 toDo);
     void ReportScanDone();
     void FillFavoritesFor(bool samePlaces);
+    // Kills the token's work and gives the token of the next.
+    static IAlivePtr Renew(IAlivePtr& token);
     TIndexState IndexState() const;
     // Looks on a worker whether places that are away are here again.
     void CheckAwayRoots();
@@ -129,7 +132,7 @@ private:
                           bool moved);
 
     TDocsPage& FPage;
-    IAlivePtr FIndexToken, FCheckToken, FRecentToken, FWatchToken;
+    IAlivePtr FIndexToken, FCheckToken, FRecentToken, FWatchToken, FWatchListToken;
     bool FIndexing = false;
     bool FPatrol = false;
     bool FIndexOnly = false;

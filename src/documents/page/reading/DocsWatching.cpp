@@ -60,7 +60,7 @@ const QStringList& TDocsReading::WatchedFolders() const
 
 void TDocsReading::StopReading()
 {
-    for (const IAlivePtr& token : {FIndexToken, FCheckToken, FRecentToken, FWatchToken})
+    for (const IAlivePtr& token : {FIndexToken, FCheckToken, FRecentToken, FWatchToken, FWatchListToken})
         if (token)
             token->Kill();
     FWatcher.reset();
@@ -148,14 +148,22 @@ void TDocsReading::UpdateWatcher()
     else if (joined != FWatchExts)
         FWatcher->SetExts(exts);
     FWatchExts = joined;
-    TWatchInput in;
-    in.Roots = FPage.FOwnSnap->Roots;
-    in.Watched = FPage.FWatched;
-    const TLocalDrives drives;
-    in.IsLocal = [&drives](const QString& path) { return drives.IsLocal(path); };
-    in.Exists = [](const QString& path) { return IsFolderPath(path); };
-    FWatchList = WatchFolderList(in);
-    FWatcher->SetFolders(FWatchList);
+    // The volumes and folders are looked at on a worker; the newest list is the one taken.
+    const IAlivePtr token = Renew(FWatchListToken);
+    RunOnThread(QStringLiteral("Documents"),
+                [this, token, roots = FPage.FOwnSnap->Roots, watched = FPage.FWatched] {
+                    TWatchInput in;
+                    in.Roots = roots;
+                    in.Watched = watched;
+                    const TLocalDrives drives;
+                    in.IsLocal = [&drives](const QString& path) { return drives.IsLocal(path); };
+                    in.Exists = [](const QString& path) { return IsFolderPath(path); };
+                    DeliverToUi(token, [this, list = WatchFolderList(in)] {
+                        FWatchList = list;
+                        if (FWatcher)
+                            FWatcher->SetFolders(FWatchList);
+                    });
+                });
 }
 
 bool TDocsReading::IsIndexedDir(const QString& folder)
