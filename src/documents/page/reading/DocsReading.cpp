@@ -216,6 +216,8 @@ void TDocsReading::ApplyIndex(IDocSnapshot snapshot)
         RunPendingFolders();
     }
     FPage.Notes().CheckNoteFiles();
+    Step("PrepareDirSet");
+    PrepareDirSet();
     Step(nullptr);
 }
 

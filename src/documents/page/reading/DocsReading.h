@@ -9,7 +9,10 @@
 //
 // Readings, checks and refreshes run on workers with copies; their answers come back to the
 // UI thread through queued calls that check a token of this part (killed by StopReading,
-// which the page's end calls) or the page's liveness. The watcher runs its own thread and
+// which the page's end calls) or the page's liveness. A new list costs the UI thread little
+// more than the swap: the list it replaces is freed on the pool, the watcher's folders, the
+// set of indexed folders and copies with changed places are made on workers, and what comes
+// out the same from the new list (the favourites' rows, Recent) is not filled again. The watcher runs its own thread and
 // is only asked for its pending changes on the change timer's tick. The part draws nothing
 // of its own: it fills the page's info line and lists.
 
@@ -75,6 +78,9 @@ public:
     void RunRefresh(const QList<TRefreshFolder>& folders, bool gentle, const QString& what);
     void RunPendingFolders();
     bool IsIndexedDir(const QString& folder);
+    // Makes the set of the list's folders that IsIndexedDir asks on a worker (a list of a
+    // million files has tens of thousands).
+    void PrepareDirSet();
     void ForgetCheckedUnder(const QString& folder);
     static QString WatchedFoldersPath();
 
@@ -132,7 +138,7 @@ private:
                           bool moved);
 
     TDocsPage& FPage;
-    IAlivePtr FIndexToken, FCheckToken, FRecentToken, FWatchToken, FWatchListToken;
+    IAlivePtr FIndexToken, FCheckToken, FRecentToken, FWatchToken, FWatchListToken, FDirSetToken;
     bool FIndexing = false;
     bool FPatrol = false;
     bool FIndexOnly = false;

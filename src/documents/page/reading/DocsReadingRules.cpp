@@ -408,6 +408,15 @@ QString DirKey(const QString& folder)
     return key;
 }
 
+QSet<QString> DirKeySet(const TDocSnapshot& snapshot)
+{
+    QSet<QString> keys;
+    keys.reserve(snapshot.DirCount);
+    for (const QString& dir : snapshot.DirList())
+        keys.insert(DirKey(dir));
+    return keys;
+}
+
 void JoinChange(QHash<QString, TChangedFolder>& dirty, const TChangedFolder& change)
 {
     const QString key = DirKey(change.Path);

@@ -160,6 +160,8 @@ QList<TRefreshFolder> RefreshFromChanges(const QHash<QString, TChangedFolder>& d
 // The key of a folder in the set of the snapshot's folders: a trailing "/" removed, "/"
 // itself kept.
 QString DirKey(const QString& folder);
+// Every folder of the list by its DirKey.
+QSet<QString> DirKeySet(const TDocSnapshot& snapshot);
 
 // ---- offline folders ------------------------------------------------------------------------------
 

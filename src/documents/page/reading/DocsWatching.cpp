@@ -6,6 +6,7 @@
 
 #include "documents/page/DocsPage.h"
 
+#include "computers/ComputerStore.h"
 #include "core/Basics.h"
 #include "core/ComputerSettings.h"
 #include "core/DocPlaces.h"
@@ -60,7 +61,7 @@ const QStringList& TDocsReading::WatchedFolders() const
 
 void TDocsReading::StopReading()
 {
-    for (const IAlivePtr& token : {FIndexToken, FCheckToken, FRecentToken, FWatchToken, FWatchListToken})
+    for (const IAlivePtr& token : {FIndexToken, FCheckToken, FRecentToken, FWatchToken, FWatchListToken, FDirSetToken})
         if (token)
             token->Kill();
     FWatcher.reset();
@@ -170,13 +171,31 @@ bool TDocsReading::IsIndexedDir(const QString& folder)
 {
     if (!FPage.FOwnSnap)
         return false;
-    if (FDirSetFor.lock() != FPage.FOwnSnap) {
-        FDirSet.clear();
-        for (const QString& dir : FPage.FOwnSnap->DirList())
-            FDirSet.insert(DirKey(dir));
+    if (FDirSetFor.lock() != FPage.FOwnSnap) {  // not prepared yet
+        FDirSet = DirKeySet(*FPage.FOwnSnap);
         FDirSetFor = FPage.FOwnSnap;
     }
     return FDirSet.contains(DirKey(folder));
+}
+
+void TDocsReading::PrepareDirSet()
+{
+    const IDocSnapshot snapshot = FPage.FOwnSnap;
+    if (!snapshot || FDirSetFor.lock() == snapshot)
+        return;
+    const IAlivePtr token = Renew(FDirSetToken);
+    RunOnThread(QStringLiteral("Documents"), [this, token, snap = snapshot]() mutable {
+        const std::weak_ptr<const TDocSnapshot> of = snap;
+        QSet<QString> made = DirKeySet(*snap);
+        snap.reset();  // let go here, before the work counts as done
+        DeliverToUi(token, [this, of, made = std::move(made)] {
+            if (!FPage.FOwnSnap || of.lock() != FPage.FOwnSnap)
+                return;
+            // The set of the list before may hold a great many folders: it goes on the pool.
+            FreeOnPool([old = std::exchange(FDirSet, made)] {});
+            FDirSetFor = of;
+        });
+    });
 }
 
 void TDocsReading::ForgetCheckedUnder(const QString& folder)
@@ -273,6 +292,8 @@ void TDocsReading::TakeRefreshed(IDocSnapshot snapshot, qint32 changes, const QS
         FShowAfterRefresh = false;
         FPage.Search().ShowCurrent();
     }
+    Step("PrepareDirSet");
+    PrepareDirSet();
     Step(nullptr);
 }
 
