@@ -4,6 +4,7 @@
 #include "app/PageWindow.h"
 #include "app/shell/Desktop.h"
 #include "checklists/server/ChecklistRuns.h"
+#include "computers/ComputerStore.h"
 #include "core/Basics.h"
 #include "core/ComputerSettings.h"
 #include "core/Settings.h"
@@ -816,6 +817,16 @@ void TDocsPage::FillFavorites()
         if (row.Tag >= 0 && row.Tag < in.Favorites.size())
             Notes().NoteLine(row, in.Favorites[row.Tag].RootId, in.Favorites[row.Tag].RelPath);
     ShowRows(FUi.FavList, *FUi.FavModel, rows, FFavView, TileSizeOf(true));
+    StartFavoriteStats(rows);
+}
+
+void TDocsPage::RestatFavorites()
+{
+    StartFavoriteStats(FUi.FavModel->Rows());
+}
+
+void TDocsPage::StartFavoriteStats(const QList<TDocRow>& rows)
+{
     QList<qint32> tags;
     QStringList paths;
     for (const TDocRow& row : rows) {
@@ -1097,6 +1108,18 @@ void TDocsPage::OwnIconRead(const QString& key, const QPixmap& icon)
     FRowIcons.insert(key, icon);
     FUi.List->viewport()->update();
     FUi.FavList->viewport()->update();
+}
+
+void TDocsPage::SetOwnSnapshot(IDocSnapshot snapshot)
+{
+    if (FFollower)
+        return;
+    IDocSnapshot old = std::exchange(FOwnSnap, std::move(snapshot));
+    TDocsReading::Step("free the old snapshot");
+    // A list of a million files takes milliseconds to free: where the page held it last,
+    // it goes on the pool.
+    if (old && old.use_count() == 1)
+        FreeOnPool([old = std::move(old)]() mutable { old.reset(); });
 }
 
 IDocSnapshot TDocsPage::Snapshot() const

@@ -60,11 +60,7 @@ public:
     void FocusSearch();
     void SettingsHomeChanged();
     // Ignored on a follower: it reads its leader's.
-    void SetOwnSnapshot(IDocSnapshot snapshot)
-    {
-        if (!FFollower)
-            FOwnSnap = std::move(snapshot);
-    }
+    void SetOwnSnapshot(IDocSnapshot snapshot);
 
     // ---- the profile ---------------------------------------------------------------------
     void LoadProfile();
@@ -83,6 +79,8 @@ public:
                   const QStringList& folders = {}, const QString& upFolder = {});
     void FillPlaces();
     void FillFavorites();
+    // The favourites' rows stay; their files' times and sizes are read again.
+    void RestatFavorites();
     void StepSelection(int delta);
     // Selects the main list's row, scrolls it into view and previews it.
     void MoveSelectionTo(qint32 row);
@@ -278,6 +276,7 @@ private:
     void TileSaveTimerFired();
     void ShowViewMenu(bool favorites, QPushButton* at);
     void StartRowStats(bool favorites, const QList<qint32>& tags, const QStringList& paths);
+    void StartFavoriteStats(const QList<TDocRow>& rows);
     // A file's own icon, read off the UI thread, has come: kept for its key and drawn.
     void OwnIconRead(const QString& key, const QPixmap& icon);
     void Later(std::function<void()> action);

@@ -6,18 +6,23 @@
 #include "core/DocPlaces.h"
 #include "documents/index/DriveCheck.h"
 #include "documents/index/IndexBuilder.h"
+#include "documents/page/DocsCollAddSupport.h"
 #include "documents/page/DocsPageSupport.h"
 #include "support/TestEnv.h"
 #include "documents/page/DocsFollowing.h"
 #include "documents/page/reading/DocsReading.h"
 #include "documents/index/IndexJobs.h"
 #include "documents/page/reading/DocsReadingRules.h"
+#include "documents/page/reading/DocsSearch.h"
+#include "documents/page/DocsRowModel.h"
+#include "documents/page/settings/DocsSettingsSection.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QSignalBlocker>
 #include <condition_variable>
 #include <mutex>
@@ -479,6 +484,116 @@ TEST_F(DocsReadingTest, FoldersWaitingBehindADroppedRefreshAreReadWhenItEnds)
     EXPECT_FALSE(Names(page.Snapshot()).contains(QStringLiteral("Notes.pdf")));
 }
 
+// ---- a new list of files ------------------------------------------------------------------------
+
+// Each row of a list as one line.
+QStringList RowTexts(const TDocRowModel& model)
+{
+    QStringList texts;
+    for (const TDocRow& row : model.Rows())
+        texts << row.Title + u'|' + row.Detail + u'|' + row.Right + u'|' + row.Path;
+    return texts;
+}
+
+// Everything the page shows that its list of files feeds.
+struct TShown {
+    QString Title;
+    QStringList List, Places, Favorites, SettingsRoots, Recent;
+    bool operator==(const TShown&) const = default;
+};
+
+TShown ShownOf(TDocsPage& page)
+{
+    TShown shown;
+    shown.Title = page.ListTitle();
+    shown.List = RowTexts(page.ListModel());
+    shown.Places = RowTexts(page.PlacesModel());
+    shown.Favorites = RowTexts(page.FavoritesModel());
+    shown.SettingsRoots = RowTexts(*page.SettingsSection().SettingsRootsModel());
+    for (const TDocHit& hit : page.Reading().RecentHits())
+        shown.Recent << hit.Path;
+    return shown;
+}
+
+TEST_F(DocsReadingTest, ANewListOfTheSameFilesShowsWhatTheOldOneShowedInEveryView)
+{
+    TwoFolders();
+    TDocsPage& page = Read();
+    QScrollArea scroll;
+    scroll.resize(900, 700);
+    page.SettingsSection().BuildSettings(&scroll);
+    TDocProfile& profile = page.Profile();
+    profile.Favorites = {test::DocRef(QStringLiteral("A"), QStringLiteral("Plan.docx")),
+                         test::DocRef(QStringLiteral("B"), QStringLiteral("Notes.pdf"))};
+    profile.Recent = {test::DocRef(QStringLiteral("A"), QStringLiteral("sub/Offer.pdf"))};
+    profile.Recent[0].At = 46000;
+    TDocCollection audit;
+    audit.Id = QStringLiteral("{AUDIT}");
+    audit.Name = QStringLiteral("Audit");
+    audit.Items = profile.Favorites;
+    profile.Collections = {audit};
+    page.SettingsSection().FillSettingsRoots();
+    page.FillFavorites();
+    page.Reading().MergeRecent();
+
+    struct TView {
+        const char* Name;
+        QString Typed;
+        qint32 Place, Coll;
+    };
+    const TView views[] = {{"Recent", QString(), -1, -1},
+                           {"search", QStringLiteral("pdf"), -1, -1},
+                           {"place", QString(), 1, -1},
+                           {"collection", QString(), -1, 0},
+                           {"folder", Env.Path(QStringLiteral("a/sub")), -1, -1}};
+    for (const TView& view : views) {
+        for (const bool watcher : {false, true}) {
+            SCOPED_TRACE(std::string(view.Name) + (watcher ? " (watcher)" : " (reading)"));
+            Type(page, view.Typed);
+            page.SetShownPlaceIndex(view.Place);
+            page.SetShownCollIndex(view.Coll);
+            page.FillPlaces();
+            page.Search().ShowCurrent();
+            ASSERT_TRUE(test::WaitForBackgroundQuiet());
+            const TShown before = ShownOf(page);
+            ASSERT_FALSE(before.List.isEmpty());
+            ASSERT_EQ(before.Places.size(), 2 + 2);  // Recent, the places, the Settings row
+            const std::weak_ptr<const TDocSnapshot> old = page.Snapshot();
+            IDocSnapshot fresh = MakeSnapshotRef(std::make_unique<TDocSnapshot>(*page.Snapshot()));
+            if (watcher)
+                page.Reading().TakeRefreshed(std::move(fresh), 0, QStringLiteral("test"));
+            else
+                page.Reading().ApplyIndex(std::move(fresh));
+            ASSERT_TRUE(test::WaitForBackgroundQuiet());
+            EXPECT_EQ(ShownOf(page), before);
+            EXPECT_TRUE(old.expired());  // the page held it last; it was freed
+        }
+    }
+    // A list that no longer finds a place shows so in the places, the favourites, Recent and
+    // Settings' folders.
+    Type(page, QString());
+    page.SetShownPlaceIndex(-1);
+    page.SetShownCollIndex(-1);
+    page.Search().ShowCurrent();
+    ASSERT_TRUE(test::WaitForBackgroundQuiet());
+    const TShown before = ShownOf(page);
+    ASSERT_EQ(before.Title, kRecentTitle);
+    ASSERT_EQ(before.Recent.size(), 1);
+    auto other = std::make_unique<TDocSnapshot>(*page.Snapshot());
+    other->Roots[0].Path.clear();
+    page.Reading().ApplyIndex(MakeSnapshotRef(std::move(other)));
+    ASSERT_TRUE(test::WaitForBackgroundQuiet());
+    const TShown after = ShownOf(page);
+    EXPECT_NE(after.Places, before.Places);
+    EXPECT_NE(after.SettingsRoots, before.SettingsRoots);
+    ASSERT_EQ(after.Favorites.size(), 2);
+    EXPECT_TRUE(after.Favorites[0].contains(QStringLiteral("Not found on this computer"))) << after.Favorites[0].toStdString();
+    EXPECT_TRUE(after.Recent.isEmpty());
+    EXPECT_NE(after.List, before.List);
+    ASSERT_EQ(after.SettingsRoots.size(), 2);
+    EXPECT_TRUE(after.SettingsRoots[0].contains(QStringLiteral("Not found on this computer")));
+}
+
 // ---- watched folders and the watcher ---------------------------------------------------------------
 
 TEST_F(DocsReadingTest, TheWatchedFoldersFileIsWrittenOnlyWhenItsOrderChanges)
@@ -518,6 +633,7 @@ TEST_F(DocsReadingTest, TheWatcherFollowsOuterLocalFoldersAndOpenedNetworkFolder
 
     page.Reading().RememberWatched(Env.Path(QStringLiteral("share/Team/2026")));  // a network folder: watched at once
     page.Reading().RememberWatched(Env.Path(QStringLiteral("docs/Offers")));  // local: its tree is watched already
+    ASSERT_TRUE(Idle(page));
     ASSERT_EQ(page.Reading().WatchList().size(), 2);
     EXPECT_EQ(page.Reading().WatchList()[1].Path, Env.Path(QStringLiteral("share/Team/2026")));
     EXPECT_FALSE(page.Reading().WatchList()[1].Subtree);

@@ -644,7 +644,7 @@ TEST_F(DocsSettingsTest, RemovingTheShownFolderClearsThePlaceShown)
     EXPECT_EQ(RowTitles(), QStringList{QStringLiteral("Office   (Folder)")});
 }
 
-TEST_F(DocsSettingsTest, ARenameReachesTheSnapshotAtOnce)
+TEST_F(DocsSettingsTest, ARenameReachesTheSnapshotThroughACopy)
 {
     TDocsPage& page = Make();
     page.Profile().Roots = {Root(QStringLiteral("{A}"), QStringLiteral("Office"), rkFolder, QStringLiteral("/srv/office"))};
@@ -657,9 +657,22 @@ TEST_F(DocsSettingsTest, ARenameReachesTheSnapshotAtOnce)
     Select(0);
     page.SettingsSection().SettingsName()->setText(QStringLiteral("Office (old)"));
     page.SettingsSection().RenameRootClick();
+    EXPECT_EQ(RowTitles(), QStringList{QStringLiteral("Office (old)   (Folder)")});
+    // The copy is made off the UI thread and taken when it comes.
+    ASSERT_TRUE(test::WaitUntil([&] { return page.Snapshot() != before; }));
     EXPECT_EQ(page.Snapshot()->Roots[0].Name, QStringLiteral("Office (old)"));
     EXPECT_EQ(before->Roots[0].Name, QStringLiteral("Office"));  // what workers hold is not changed under them
-    EXPECT_EQ(RowTitles(), QStringList{QStringLiteral("Office (old)   (Folder)")});
+
+    // A list taken meanwhile (a reading's) gets the name too.
+    page.SettingsSection().SettingsName()->setText(QStringLiteral("Office (new)"));
+    page.SettingsSection().RenameRootClick();
+    auto reading = std::make_unique<TDocSnapshot>();
+    reading->Roots = {Found(QStringLiteral("{a}"), QStringLiteral("/srv/office"))};
+    reading->Roots[0].Name = QStringLiteral("Office (old)");
+    const IDocSnapshot read = MakeSnapshotRef(std::move(reading));
+    page.SetOwnSnapshot(read);
+    ASSERT_TRUE(test::WaitUntil([&] { return page.Snapshot() != read; }));
+    EXPECT_EQ(page.Snapshot()->Roots[0].Name, QStringLiteral("Office (new)"));
 }
 
 TEST_F(DocsSettingsTest, TheReadingRowFollowsTheReading)

@@ -29,17 +29,13 @@ namespace pelidor {
 
 using namespace docs;
 
-namespace {
-
-IAlivePtr Renew(IAlivePtr& token)
+IAlivePtr TDocsReading::Renew(IAlivePtr& token)
 {
     if (token)
         token->Kill();
     token = NewAlive();
     return token;
 }
-
-}  // namespace
 
 // ---- readings -------------------------------------------------------------------------------
 
@@ -178,28 +174,67 @@ void TDocsReading::ReadingEnded(IDocSnapshot snapshot)
 void TDocsReading::ApplyIndex(IDocSnapshot snapshot)
 {
     const bool quiet = FPatrol;
+    const bool samePlaces = FPage.FOwnSnap && snapshot && SamePlaces(FPage.FOwnSnap->Roots, snapshot->Roots);
+    Step("swap");
     FPage.SetOwnSnapshot(snapshot);
+    Step("reading ended");
     FIndexing = false;
     FPatrol = false;
     FChecked.clear();
     ReportScanDone();
-    if (snapshot)
-        WriteComputerValue(kSection, QStringLiteral("LastFolderCount"), QString::number(snapshot->DirCount));
+    if (snapshot) {
+        // The file is written off the UI thread (the next reading's progress reads it).
+        const QString folders = QString::number(snapshot->DirCount);
+        RunOnThread(QStringLiteral("Documents"), [folders] {
+            WriteComputerValue(kSection, QStringLiteral("LastFolderCount"), folders);
+        });
+    }
     FLastIndexAt = DaysFromDateTime(CurrentClock()->Now());
+    Step("UpdateWatcher");
     UpdateWatcher();
+    Step("ShowIndexInfo");
     ShowIndexInfo();
+    Step("FillPlaces");
     FPage.FillPlaces();
-    FPage.FillFavorites();
-    FPage.SettingsSection().FillSettingsRoots();
+    Step("FillFavorites");
+    FillFavoritesFor(samePlaces);
+    Step("FillSettingsRootRows");
+    FPage.SettingsSection().FillSettingsRootRows();
+    Step("MergeRecent");
+    const QList<TDocHit> recent = FRecent;
     MergeRecent();
-    if (!quiet)
+    Step("ShowCurrent");
+    // Recent shown as it was stays: the list would be filled with the same rows.
+    if (!quiet && samePlaces && FRecent == recent && FPage.Search().ShowsRecent())
+        CheckRecent();
+    else if (!quiet)
         FPage.Search().ShowCurrent();
+    Step("pending folders and notes");
     if (!FAgainAfterReading.isEmpty()) {
         FPendingFolders += FAgainAfterReading;
         FAgainAfterReading.clear();
         RunPendingFolders();
     }
     FPage.Notes().CheckNoteFiles();
+    Step("PrepareDirSet");
+    PrepareDirSet();
+    Step(nullptr);
+}
+
+void TDocsReading::FillFavoritesFor(bool samePlaces)
+{
+    // With the places found alike the favourites' rows come out the same: only their files'
+    // times are read again.
+    if (samePlaces)
+        FPage.RestatFavorites();
+    else
+        FPage.FillFavorites();
+}
+
+std::function<void(const char* step)>& TDocsReading::StepSeam()
+{
+    static std::function<void(const char*)> seam;
+    return seam;
 }
 
 void TDocsReading::ReportScanProgress(qint32 done, qint32 toDo)

@@ -9,7 +9,10 @@
 //
 // Readings, checks and refreshes run on workers with copies; their answers come back to the
 // UI thread through queued calls that check a token of this part (killed by StopReading,
-// which the page's end calls) or the page's liveness. The watcher runs its own thread and
+// which the page's end calls) or the page's liveness. A new list costs the UI thread little
+// more than the swap: the list it replaces is freed on the pool, the watcher's folders, the
+// set of indexed folders and copies with changed places are made on workers, and what comes
+// out the same from the new list (the favourites' rows, Recent) is not filled again. The watcher runs its own thread and
 // is only asked for its pending changes on the change timer's tick. The part draws nothing
 // of its own: it fills the page's info line and lists.
 
@@ -42,6 +45,9 @@ public:
     // window's status line still shows it, it says how many files were read.
     void AnnounceReading(const QString& rootId, const QString& status);
     void ApplyIndex(IDocSnapshot snapshot);
+    // A refresh's list of the changed folders (changes: files new, gone or changed) taken as
+    // the page's.
+    void TakeRefreshed(IDocSnapshot snapshot, qint32 changes, const QString& what);
     QString IndexSummary(bool reading) const;
     void ShowIndexInfo();
     // Kills every running reading, check and refresh, and the watcher (the page's end).
@@ -66,21 +72,39 @@ public:
 
     // ---- watched folders, the watcher and refreshes ----
     void RememberWatched(const QString& folder);
+    // The watcher's folders follow the page's list and watched folders (made on a worker).
     void UpdateWatcher();
     void ReadWatchedFolders();
     void RunRefresh(const QList<TRefreshFolder>& folders, bool gentle, const QString& what);
     void RunPendingFolders();
     bool IsIndexedDir(const QString& folder);
+    // Makes the set of the list's folders that IsIndexedDir asks on a worker (a list of a
+    // million files has tens of thousands).
+    void PrepareDirSet();
     void ForgetCheckedUnder(const QString& folder);
     static QString WatchedFoldersPath();
 
     // ---- offline folders ----
+    // The page's snapshot with its places changed: the copy is made off the UI thread (a
+    // list of a million files takes a while to copy) and taken when it comes; then runs
+    // after. Where the page took another list meanwhile, the change is made on that one.
+    void ChangePlaces(std::function<void(QList<TFoundRoot>& places)> change, std::function<void()> then = {});
     void CheckOfflineRoots();
     qint32 OfflineRootOf(const QString& path) const;
     bool FindProfileRoot(const QString& rootId, TDocRoot& root) const;
     QString OfflineRootText(qint32 foundIndex) const;
     QString CatalogText(const QString& rootId) const;
     void ShowInFolder(const QString& path);
+
+    // ---- the steps of taking a new snapshot ----
+    // Told each step's name as it begins on the UI thread and nullptr when the last one has
+    // ended (a bench times them); empty in the program.
+    static std::function<void(const char* step)>& StepSeam();
+    static void Step(const char* step)
+    {
+        if (StepSeam())
+            StepSeam()(step);
+    }
 
     // ---- what the page and tests look at ----
     bool Indexing() const { return FIndexing; }
@@ -104,12 +128,17 @@ private:
     void EndReadingStatus();
     void ReportScanProgress(qint32 done, qint32 toDo);
     void ReportScanDone();
+    void FillFavoritesFor(bool samePlaces);
+    // Kills the token's work and gives the token of the next.
+    static IAlivePtr Renew(IAlivePtr& token);
     TIndexState IndexState() const;
+    // Looks on a worker whether places that are away are here again.
+    void CheckAwayRoots();
     void OfflineCheckDone(const IDocSnapshot& checked, const QStringList& discsBack, const QStringList& back,
                           bool moved);
 
     TDocsPage& FPage;
-    IAlivePtr FIndexToken, FCheckToken, FRecentToken, FWatchToken;
+    IAlivePtr FIndexToken, FCheckToken, FRecentToken, FWatchToken, FWatchListToken, FDirSetToken;
     bool FIndexing = false;
     bool FPatrol = false;
     bool FIndexOnly = false;

@@ -6,6 +6,8 @@
 #include "platform/Files.h"
 #include "platform/Text.h"
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -406,6 +408,15 @@ QString DirKey(const QString& folder)
     return key;
 }
 
+QSet<QString> DirKeySet(const TDocSnapshot& snapshot)
+{
+    QSet<QString> keys;
+    keys.reserve(snapshot.DirCount);
+    for (const QString& dir : snapshot.DirList())
+        keys.insert(DirKey(dir));
+    return keys;
+}
+
 void JoinChange(QHash<QString, TChangedFolder>& dirty, const TChangedFolder& change)
 {
     const QString key = DirKey(change.Path);
@@ -451,6 +462,13 @@ QString CatalogTextAt(double at)
     if (at <= 0)
         return QStringLiteral("not cataloged yet");
     return QStringLiteral("cataloged ") + QLocale().toString(DateTimeFromDays(at), QStringLiteral("d MMM yyyy, hh:mm"));
+}
+
+bool SamePlaces(const QList<TFoundRoot>& a, const QList<TFoundRoot>& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const TFoundRoot& x, const TFoundRoot& y) {
+        return x.Id == y.Id && x.Name == y.Name && x.Path == y.Path && x.Offline == y.Offline;
+    });
 }
 
 }  // namespace pelidor

@@ -82,6 +82,10 @@ QList<TDocHit> MergeRecentLists(const QList<TDocHit>& own, const QList<TDocHit>&
                                 const QStringList& exts);
 // The text begins with the letters "http" in any case: a web address, never checked.
 bool StartsWithHttp(const QString& path);
+// The places of two lists are found alike (the same ones in the same order, with the same
+// names, folders and offline marks): the paths of references, the favourites and Recent
+// come out the same from either.
+bool SamePlaces(const QList<TFoundRoot>& a, const QList<TFoundRoot>& b);
 
 // ---- checking shown hits --------------------------------------------------------------------
 
@@ -156,6 +160,8 @@ QList<TRefreshFolder> RefreshFromChanges(const QHash<QString, TChangedFolder>& d
 // The key of a folder in the set of the snapshot's folders: a trailing "/" removed, "/"
 // itself kept.
 QString DirKey(const QString& folder);
+// Every folder of the list by its DirKey.
+QSet<QString> DirKeySet(const TDocSnapshot& snapshot);
 
 // ---- offline folders ------------------------------------------------------------------------------
 

@@ -264,6 +264,12 @@ void TDocsSearch::ShowCurrent()
     }
 }
 
+bool TDocsSearch::ShowsRecent() const
+{
+    return FPage.FUi.SearchBox->text().trimmed().isEmpty() && !FPage.FTrashShown && !FPage.ChecklistShown() &&
+           FPage.ShownPlaceIndex() < 0 && FPage.ShownCollIndex() < 0;
+}
+
 // ---- listing a typed path -----------------------------------------------------------------------
 
 void TDocsSearch::ShowPath(const QString& path)
@@ -279,6 +285,7 @@ void TDocsSearch::ShowPath(const QString& path)
         DeliverToUi(token, [this, token, alive, path, listing = std::move(listing)] {
             if (!alive->IsAlive() || token != FSearchToken)
                 return;
+            TDocsReading::Step("folder listing answer");
             const qint32 most = std::max(1, FPage.Profile().MaxResults);
             switch (listing.Kind) {
             case TListingKind::File: {
@@ -329,6 +336,7 @@ void TDocsSearch::ShowPath(const QString& path)
                 break;
             }
             }
+            TDocsReading::Step(nullptr);
         });
     });
 }
@@ -364,6 +372,7 @@ void TDocsSearch::RunSearch(const QString& query, qint32 rootIndex, const QStrin
         [this, token, alive, early, query, rootName, title, most](const QList<TDocHit>& found, qint32 total) {
             if (!alive->IsAlive() || token != FSearchToken)
                 return;
+            TDocsReading::Step("search answer");
             qint32 split = 0;
             const QList<TDocHit> list = MergeEarlyHits(
                 FPage.Reading().DropGoneHits(early, true), FPage.Reading().DropGoneHits(found, true),
@@ -379,6 +388,7 @@ void TDocsSearch::RunSearch(const QString& query, qint32 rootIndex, const QStrin
             FPage.FillList(heading, SortHits(list), false, emptyText);
             ShowSortBox();
             FPage.Reading().CheckShownHits(heading, list, split > 0, emptyText, token);
+            TDocsReading::Step(nullptr);
         },
         HiddenForSearch(FPage.TypeChips().HiddenTypes()), FPage.Profile().MatchFolders);
 }

@@ -45,6 +45,9 @@ public:
     // ---- what the main list shows ----
     void SearchTimerFired();
     void ShowCurrent();
+    // What ShowCurrent would show is the Recent list (nothing typed, no place, collection,
+    // trash or checklist).
+    bool ShowsRecent() const;
     void ShowPath(const QString& path);
     void RunSearch(const QString& query, qint32 rootIndex, const QString& title);
     // Kills the running search or folder listing (the page's end).

@@ -6,6 +6,7 @@
 
 #include "documents/page/DocsPage.h"
 
+#include "computers/ComputerStore.h"
 #include "core/Basics.h"
 #include "core/ComputerSettings.h"
 #include "core/DocPlaces.h"
@@ -39,6 +40,13 @@ bool PatrolAll()
     return PatrolAllValue(Stored(QStringLiteral("PatrolAll")));
 }
 
+void SetOffline(QList<TFoundRoot>& places, const QStringList& ids, bool offline)
+{
+    for (TFoundRoot& found : places)
+        if (ids.contains(found.Id, Qt::CaseInsensitive))
+            found.Offline = offline;
+}
+
 }  // namespace
 
 QString TDocsReading::WatchedFoldersPath()
@@ -53,7 +61,7 @@ const QStringList& TDocsReading::WatchedFolders() const
 
 void TDocsReading::StopReading()
 {
-    for (const IAlivePtr& token : {FIndexToken, FCheckToken, FRecentToken, FWatchToken})
+    for (const IAlivePtr& token : {FIndexToken, FCheckToken, FRecentToken, FWatchToken, FWatchListToken, FDirSetToken})
         if (token)
             token->Kill();
     FWatcher.reset();
@@ -141,27 +149,53 @@ void TDocsReading::UpdateWatcher()
     else if (joined != FWatchExts)
         FWatcher->SetExts(exts);
     FWatchExts = joined;
-    TWatchInput in;
-    in.Roots = FPage.FOwnSnap->Roots;
-    in.Watched = FPage.FWatched;
-    const TLocalDrives drives;
-    in.IsLocal = [&drives](const QString& path) { return drives.IsLocal(path); };
-    in.Exists = [](const QString& path) { return IsFolderPath(path); };
-    FWatchList = WatchFolderList(in);
-    FWatcher->SetFolders(FWatchList);
+    // The volumes and folders are looked at on a worker; the newest list is the one taken.
+    const IAlivePtr token = Renew(FWatchListToken);
+    RunOnThread(QStringLiteral("Documents"),
+                [this, token, roots = FPage.FOwnSnap->Roots, watched = FPage.FWatched] {
+                    TWatchInput in;
+                    in.Roots = roots;
+                    in.Watched = watched;
+                    const TLocalDrives drives;
+                    in.IsLocal = [&drives](const QString& path) { return drives.IsLocal(path); };
+                    in.Exists = [](const QString& path) { return IsFolderPath(path); };
+                    DeliverToUi(token, [this, list = WatchFolderList(in)] {
+                        FWatchList = list;
+                        if (FWatcher)
+                            FWatcher->SetFolders(FWatchList);
+                    });
+                });
 }
 
 bool TDocsReading::IsIndexedDir(const QString& folder)
 {
     if (!FPage.FOwnSnap)
         return false;
-    if (FDirSetFor.lock() != FPage.FOwnSnap) {
-        FDirSet.clear();
-        for (const QString& dir : FPage.FOwnSnap->DirList())
-            FDirSet.insert(DirKey(dir));
+    if (FDirSetFor.lock() != FPage.FOwnSnap) {  // not prepared yet
+        FDirSet = DirKeySet(*FPage.FOwnSnap);
         FDirSetFor = FPage.FOwnSnap;
     }
     return FDirSet.contains(DirKey(folder));
+}
+
+void TDocsReading::PrepareDirSet()
+{
+    const IDocSnapshot snapshot = FPage.FOwnSnap;
+    if (!snapshot || FDirSetFor.lock() == snapshot)
+        return;
+    const IAlivePtr token = Renew(FDirSetToken);
+    RunOnThread(QStringLiteral("Documents"), [this, token, snap = snapshot]() mutable {
+        const std::weak_ptr<const TDocSnapshot> of = snap;
+        QSet<QString> made = DirKeySet(*snap);
+        snap.reset();  // let go here, before the work counts as done
+        DeliverToUi(token, [this, of, made = std::move(made)] {
+            if (!FPage.FOwnSnap || of.lock() != FPage.FOwnSnap)
+                return;
+            // The set of the list before may hold a great many folders: it goes on the pool.
+            FreeOnPool([old = std::exchange(FDirSet, made)] {});
+            FDirSetFor = of;
+        });
+    });
 }
 
 void TDocsReading::ForgetCheckedUnder(const QString& folder)
@@ -226,26 +260,41 @@ void TDocsReading::RunRefresh(const QList<TRefreshFolder>& folders, bool gentle,
             FWatching = false;
             if (token != FWatchToken)
                 return;
-            if (snapshot && FPage.FOwnSnap == base) {
-                FPage.SetOwnSnapshot(snapshot);
-                FChecked.clear();
-                WriteLog(QStringLiteral("Documents: %1: %2 file(s) new, gone or changed.").arg(what).arg(changes));
-                UpdateWatcher();
-                ShowIndexInfo();  // its count of files follows the list's
-                if (!FIndexing)
-                    ReportScanDone();
-                FPage.FillPlaces();
-                FPage.FillFavorites();
-                if (FShowAfterRefresh) {
-                    FShowAfterRefresh = false;
-                    FPage.Search().ShowCurrent();
-                }
-            }
+            if (snapshot && FPage.FOwnSnap == base)
+                TakeRefreshed(std::move(snapshot), changes, what);
             // Folders that came while this refresh ran are read now, also when its own
             // result was not taken: no other refresh may come to read them.
             RunPendingFolders();
         },
         gentle);
+}
+
+void TDocsReading::TakeRefreshed(IDocSnapshot snapshot, qint32 changes, const QString& what)
+{
+    const bool samePlaces = FPage.FOwnSnap && snapshot && SamePlaces(FPage.FOwnSnap->Roots, snapshot->Roots);
+    Step("swap");
+    FPage.SetOwnSnapshot(std::move(snapshot));
+    Step("refresh ended");
+    FChecked.clear();
+    WriteLog(QStringLiteral("Documents: %1: %2 file(s) new, gone or changed.").arg(what).arg(changes));
+    Step("UpdateWatcher");
+    UpdateWatcher();
+    Step("ShowIndexInfo");
+    ShowIndexInfo();  // its count of files follows the list's
+    if (!FIndexing)
+        ReportScanDone();
+    Step("FillPlaces");
+    FPage.FillPlaces();
+    Step("FillFavorites");
+    FillFavoritesFor(samePlaces);
+    Step("ShowCurrent");
+    if (FShowAfterRefresh) {
+        FShowAfterRefresh = false;
+        FPage.Search().ShowCurrent();
+    }
+    Step("PrepareDirSet");
+    PrepareDirSet();
+    Step(nullptr);
 }
 
 void TDocsReading::RunPendingFolders()
@@ -274,6 +323,28 @@ void TDocsReading::FileGone(const QString& path)
 }
 
 // ---- offline folders ------------------------------------------------------------------------------
+
+void TDocsReading::ChangePlaces(std::function<void(QList<TFoundRoot>& places)> change, std::function<void()> then)
+{
+    const IDocSnapshot base = FPage.FOwnSnap;
+    if (!base)
+        return;
+    const IAlivePtr alive = FPage.FAlive;
+    RunOnThread(QStringLiteral("Documents"), [this, alive, base, change = std::move(change), then = std::move(then)] {
+        auto copy = std::make_unique<TDocSnapshot>(*base);
+        change(copy->Roots);
+        const IDocSnapshot changed = MakeSnapshotRef(std::move(copy));
+        DeliverToUi(alive, [this, base, changed, change, then] {
+            if (FPage.FOwnSnap != base) {
+                ChangePlaces(change, then);
+                return;
+            }
+            FPage.SetOwnSnapshot(changed);
+            if (then)
+                then();
+        });
+    });
+}
 
 qint32 TDocsReading::OfflineRootOf(const QString& path) const
 {
@@ -316,25 +387,35 @@ void TDocsReading::CheckOfflineRoots()
 {
     if (FOfflineChecking || !FPage.FOwnSnap || FIndexing)
         return;
-    std::unique_ptr<TDocSnapshot> changed;
-    for (qint32 i = 0; i < FPage.FOwnSnap->Roots.size(); ++i) {
-        const TFoundRoot& found = FPage.FOwnSnap->Roots[i];
+    QStringList out;
+    for (const TFoundRoot& found : FPage.FOwnSnap->Roots) {
         TDocRoot root;
         if (found.Offline || found.Path.isEmpty() || !FindProfileRoot(found.Id, root) || root.Kind != rkRemovable ||
             PathExists(found.Path))
             continue;
-        if (!changed)
-            changed = std::make_unique<TDocSnapshot>(*FPage.FOwnSnap);
-        changed->Roots[i].Offline = true;
+        out << found.Id;
         WriteLog(QStringLiteral("Documents: ") + found.Path + QStringLiteral(" was taken out; keeping its ") +
                  QStringLiteral("saved files."));
     }
-    if (changed) {
-        FPage.SetOwnSnapshot(MakeSnapshotRef(std::move(changed)));
-        FPage.FillPlaces();
-        FPage.SettingsSection().FillSettingsRoots();
+    if (!out.isEmpty()) {
+        // The check of the places taken out waits for the list that marks them.
+        FOfflineChecking = true;
+        ChangePlaces([out](QList<TFoundRoot>& places) { SetOffline(places, out, true); },
+                     [this] {
+                         FOfflineChecking = false;
+                         FPage.FillPlaces();
+                         FPage.SettingsSection().FillSettingsRoots();
+                         CheckAwayRoots();
+                     });
+        return;
     }
+    CheckAwayRoots();
+}
 
+void TDocsReading::CheckAwayRoots()
+{
+    if (FOfflineChecking || !FPage.FOwnSnap)
+        return;
     struct TAway {
         TDocRoot Root;
         QString OldPath;
@@ -376,17 +457,15 @@ void TDocsReading::OfflineCheckDone(const IDocSnapshot& checked, const QStringLi
 {
     FOfflineChecking = false;
     if (!discsBack.isEmpty() && FPage.FOwnSnap == checked) {
-        auto changed = std::make_unique<TDocSnapshot>(*FPage.FOwnSnap);
-        for (TFoundRoot& found : changed->Roots) {
-            if (!discsBack.contains(found.Id, Qt::CaseInsensitive))
-                continue;
-            found.Offline = false;
-            WriteLog(QStringLiteral("Documents: the disc ") + found.Name +
-                     QStringLiteral(" is in again; its saved list is used."));
-        }
-        FPage.SetOwnSnapshot(MakeSnapshotRef(std::move(changed)));
-        FPage.FillPlaces();
-        FPage.FillFavorites();
+        for (const TFoundRoot& found : FPage.FOwnSnap->Roots)
+            if (discsBack.contains(found.Id, Qt::CaseInsensitive))
+                WriteLog(QStringLiteral("Documents: the disc ") + found.Name +
+                         QStringLiteral(" is in again; its saved list is used."));
+        ChangePlaces([discsBack](QList<TFoundRoot>& places) { SetOffline(places, discsBack, false); },
+                     [this] {
+                         FPage.FillPlaces();
+                         FPage.FillFavorites();
+                     });
     }
     for (const QString& path : back)
         WriteLog(QStringLiteral("Documents: ") + path + QStringLiteral(" is here again; reading it quietly."));

@@ -42,6 +42,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QProgressBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 
@@ -296,14 +297,7 @@ void TDocsSettingsSection::FillSettingsRoots()
         return;
     FPage.FFilling = true;
     try {
-        TSettingsRootsInput in;
-        in.Roots = FPage.Profile().Roots;
-        in.Loaded = FPage.ProfileLoaded();
-        in.Reading = FSetReadBar->isVisibleTo(FSetReadRow);  // shown while a reading runs
-        in.Snapshot = FPage.FOwnSnap.get();
-        in.Catalog = [this](const QString& id) { return FPage.Reading().CatalogText(id); };
-        FPage.ShowRows(FSetRoots, *FSetRootsModel, BuildSettingsRootRows(in), dvDetails, 48);
-        FSetRoots->clearSelection();
+        ShowRootRows();
         FillSuggestions();
         FPage.Notes().FillNotesBox();
         FillOptions();
@@ -314,6 +308,32 @@ void TDocsSettingsSection::FillSettingsRoots()
     }
     FPage.FFilling = false;
     FSetCols->Relayout();
+}
+
+void TDocsSettingsSection::FillSettingsRootRows()
+{
+    if (!FSetBox)
+        return;
+    FPage.FFilling = true;
+    try {
+        ShowRootRows();
+    } catch (...) {
+        FPage.FFilling = false;
+        throw;
+    }
+    FPage.FFilling = false;
+}
+
+void TDocsSettingsSection::ShowRootRows()
+{
+    TSettingsRootsInput in;
+    in.Roots = FPage.Profile().Roots;
+    in.Loaded = FPage.ProfileLoaded();
+    in.Reading = FSetReadBar->isVisibleTo(FSetReadRow);  // shown while a reading runs
+    in.Snapshot = FPage.FOwnSnap.get();
+    in.Catalog = [this](const QString& id) { return FPage.Reading().CatalogText(id); };
+    FPage.ShowRows(FSetRoots, *FSetRootsModel, BuildSettingsRootRows(in), dvDetails, 48);
+    FSetRoots->clearSelection();
 }
 
 void TDocsSettingsSection::FillSuggestions()
@@ -575,16 +595,23 @@ void TDocsSettingsSection::RenameRootClick()
     root.Name = name;
     const QString id = root.Id;
     FPage.SaveProfile();
-    // The snapshot is shared with the workers that search it: the new name goes into a copy.
+    // The snapshot is shared with the workers that search it: the new name goes into a copy,
+    // made off the UI thread.
     TDocsPage* owner = FPage.FLeader ? FPage.FLeader.data() : &FPage;
     if (owner->FOwnSnap) {
         const qint32 k = pelidor::FoundRootIndex(owner->FOwnSnap.get(), id);
         if (k >= 0 && owner->FOwnSnap->Roots[k].Name != name) {
-            auto copy = std::make_unique<TDocSnapshot>(*owner->FOwnSnap);
-            copy->Roots[k].Name = name;
-            owner->SetOwnSnapshot(MakeSnapshotRef(std::move(copy)));
-            if (owner != &FPage)
-                FPage.FOwnSnap = owner->FOwnSnap;
+            const QPointer<TDocsPage> follower = owner != &FPage ? &FPage : nullptr;
+            owner->Reading().ChangePlaces(
+                [id, name](QList<TFoundRoot>& places) {
+                    for (TFoundRoot& found : places)
+                        if (found.Id.compare(id, Qt::CaseInsensitive) == 0)
+                            found.Name = name;
+                },
+                [owner, follower] {
+                    if (follower)
+                        follower->FOwnSnap = owner->FOwnSnap;
+                });
         }
     }
     FPage.ShowStatus(QStringLiteral("Documents: renamed to ") + name + QStringLiteral("."), false);

@@ -44,6 +44,8 @@ public:
     TSettingsColumns* BuildSettings(QScrollArea* scroll);
     // Shows the folders again (and the options, file types and place with them).
     void FillSettingsRoots();
+    // Shows the folders' rows again (what a new list of files changes: their counts).
+    void FillSettingsRootRows();
     // Adds a folder as a document folder (marker and path on a worker, then the list).
     void AddRootFromPath(const QString& path);
     void AddDisk(const TDiskInfo& disk);
@@ -91,6 +93,7 @@ public:
 private:
     void RootMade(const TDocRoot& root, const QString& markerError);
     void FillSuggestions();
+    void ShowRootRows();
     qint32 SelectedSettingsRoot() const;
     void SelectSettingsRoot(qint32 tag);
     QPushButton* SettingsFlowButton(QWidget* parent, const QString& caption, double minimum, const QString& hint);

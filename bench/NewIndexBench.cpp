@@ -1,0 +1,231 @@
+// The Documents page's share of the UI thread when a new index of 1,000,000 files comes,
+// against the swap of the page's snapshot itself. The page is shown at 1280 x 900 with the
+// index of the synthetic tree (DocTree.h) as its one document folder, 300 recent files, 50
+// favourites, 1,000 descriptions and a collection of 200 files, in one of its views:
+//   Recent       nothing typed, no place or collection picked;
+//   search       a word typed ("contract");
+//   place        the folder's place picked;
+//   collection   the collection picked;
+//   tree folder  a folder of the tree listed (its path in the search box).
+// Roads, each handing over a copy of the index made on a thread of its own (the copying is
+// not timed; what the copy holds comes from a worker's heap, as a reading's list does):
+//   reading      as a reading's end does (TDocsReading::ApplyIndex);
+//   watcher      as the watcher's refresh does (TDocsReading::TakeRefreshed).
+// The page marks each step of the hand-over on the UI thread (TDocsReading::StepSeam), and
+// so do the answers of a search or listing it starts: each step's time is told, and, as the
+// anchor, the swap itself (the snapshot pointer taken over). The longest piece of work on
+// the UI thread from the hand-over until the page settled is told too (a tick probe,
+// BenchProbe.h), as is the whole hand-over call. Medians of five runs (PELIDOR_BENCH_RUNS)
+// are printed at the end with each step's ratio to the swap.
+// Run pinned: taskset -c 2,3 build/bench/NewIndexBench
+
+#include "core/Basics.h"
+#include "documents/index/DocIndex.h"
+#include "documents/page/DocsPage.h"
+#include "documents/page/reading/DocsReading.h"
+#include "documents/page/reading/DocsSearch.h"
+
+#include "BenchDocsPage.h"
+#include "BenchMain.h"
+#include "BenchProbe.h"
+#include "DocTree.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QSignalBlocker>
+#include <QTimer>
+#include <cstdio>
+#include <map>
+#include <thread>
+
+using namespace pelidor;
+
+namespace {
+
+const int FileCount = bench::Sized(1000000);
+const QString RootId = QStringLiteral("{BENCH}");
+
+const char* const kViews[] = {"Recent", "search", "place", "collection", "tree folder"};
+const char* const kRoads[] = {"reading", "watcher"};
+
+const bench::TDocTree& Tree()
+{
+    static const bench::TDocTree tree = bench::DocTree(FileCount);
+    return tree;
+}
+
+const IDocSnapshot& Base()
+{
+    static const IDocSnapshot base = bench::IndexDocTree(Tree().Folder, RootId, QStringLiteral("Bench"));
+    return base;
+}
+
+// A new index like the base one, made on a thread of its own.
+IDocSnapshot NewIndex()
+{
+    IDocSnapshot made;
+    std::thread worker([&made] { made = MakeSnapshotRef(std::make_unique<TDocSnapshot>(*Base())); });
+    worker.join();
+    return made;
+}
+
+TDocRef RefOf(const TDocSnapshot& snap, qint32 entry, double at)
+{
+    TDocRef ref;
+    ref.RootId = RootId;
+    ref.RelPath = snap.Path(entry).mid(Tree().Folder.size() + 1);
+    ref.At = at;
+    return ref;
+}
+
+// The page with the index, its recent files, favourites, descriptions and collection.
+TDocsPage& Page()
+{
+    static TDocsPage* made = nullptr;
+    if (made)
+        return *made;
+    const TDocSnapshot& snap = *Base();
+    TDocsPage& page = bench::LoadedDocsPage();
+    bench::RunUntilSettled([] { return true; }, 500);  // what the page's start asked has come
+    TDocProfile& profile = page.Profile();
+    TDocRoot root;
+    root.Id = RootId;
+    root.Name = QStringLiteral("Bench");
+    root.FullPath = Tree().Folder;
+    profile.Roots = {root};
+    profile.MaxResults = 200;
+    TDocCollection coll;
+    coll.Id = QStringLiteral("{COLL}");
+    coll.Name = QStringLiteral("Audit");
+    const auto pick = [&snap](qint32 i, qint32 step) { return qint32((qint64(i) * step) % std::max(1, snap.Count)); };
+    for (qint32 i = 0; i < 1000; ++i) {
+        const TDocRef ref = RefOf(snap, pick(i, 7919), 46000 - i);
+        if (i < 300)
+            profile.Recent << ref;
+        if (i < 50)
+            profile.Favorites << RefOf(snap, pick(i, 104729), 0);
+        if (i < 200)
+            coll.Items << RefOf(snap, pick(i, 15485863), 0);
+        TDocNote note;
+        note.Ref = ref;
+        note.Text = QStringLiteral("Contract signed by the customer, kept for the audit %1").arg(i);
+        profile.Notes << note;
+    }
+    profile.Collections = {coll};
+    page.SaveProfile();  // else a check of the profile's file takes the saved one back
+    bench::RunUntilSettled([&page] { return !page.Saving(); }, 300);
+    page.Reading().StopReading();  // the page reads no folders of its own meanwhile
+    page.Reading().ApplyIndex(NewIndex());
+    bench::RunUntilSettled([] { return true; }, 500);
+    made = &page;
+    return page;
+}
+
+// The view as a click on its row or a typed text shows it.
+void ShowView(TDocsPage& page, const std::string& view)
+{
+    page.Ui().SearchTimer->stop();
+    const QSignalBlocker quiet(page.Ui().SearchBox);
+    page.Ui().SearchBox->setText(view == "search"        ? QStringLiteral("contract")
+                                 : view == "tree folder" ? QFileInfo(Base()->Path(Base()->Count / 2)).path()
+                                                         : QString());
+    page.SetShownCollIndex(view == "collection" ? 0 : -1);
+    page.SetShownPlaceIndex(view == "place" ? 0 : -1);
+    page.FillPlaces();
+    page.Search().ShowCurrent();
+    bench::RunUntilSettled([] { return true; }, 300);
+}
+
+QElapsedTimer gClock;
+std::vector<std::pair<std::string, qint64>> gMarks;  // step ("" ends one), when (ns)
+
+std::map<std::string, std::vector<double>> gTimes;  // "road view step" -> ms per run
+std::map<std::string, QString> gTitles;             // "road view" -> the list's title
+
+void Run(benchmark::State& state, const std::string& road, const std::string& view)
+{
+    TDocsPage& page = Page();
+    ShowView(page, view);
+    const QString title = page.ListTitle();
+    for (auto _ : state) {
+        const IDocSnapshot fresh = NewIndex();
+        gMarks.clear();
+        bench::TTickProbe probe;
+        const qint64 start = gClock.nsecsElapsed();
+        if (road == "reading")
+            page.Reading().ApplyIndex(fresh);
+        else
+            page.Reading().TakeRefreshed(fresh, 12, QStringLiteral("bench"));
+        const qint64 whole = gClock.nsecsElapsed() - start;
+        probe.Last = probe.Watch.nsecsElapsed();  // the pieces after the hand-over
+        probe.Longest = 0;
+        bench::RunUntilSettled([] { return true; }, 500);
+        if (page.Snapshot() != fresh || page.Profile().Roots.size() != 1)
+            state.SkipWithError("The new index was not taken, or the page's profile was read again.");
+        const std::string key = road + " " + view + " ";
+        std::map<std::string, qint64> spent;
+        for (size_t k = 0; k + 1 < gMarks.size(); ++k)
+            if (!gMarks[k].first.empty())
+                spent[gMarks[k].first] += gMarks[k + 1].second - gMarks[k].second;
+        for (const auto& [step, ns] : spent)
+            gTimes[key + step].push_back(double(ns) / 1e6);
+        gTimes[key + "(whole hand-over call)"].push_back(double(whole) / 1e6);
+        gTimes[key + "(later piece)"].push_back(probe.Longest);
+        gTitles[road + " " + view] = page.ListTitle() == title ? title : title + QStringLiteral(" -> ") + page.ListTitle();
+        state.SetIterationTime(double(whole) / 1e9);
+    }
+}
+
+void Register()
+{
+    gClock.start();
+    TDocsReading::StepSeam() = [](const char* step) {
+        gMarks.emplace_back(step ? step : "", gClock.nsecsElapsed());
+    };
+    bench::AtEnd([] { TDocsReading::StepSeam() = nullptr; });
+    for (const char* road : kRoads)
+        for (const char* view : kViews)
+            bench::RegisterTimedRuns((std::string("BM_NewIndexPage/") + road + "/" + view).c_str(),
+                                     [road = std::string(road), view = std::string(view)](benchmark::State& s) {
+                                         Run(s, road, view);
+                                     });
+}
+
+// Each step of the road and view with its median, the swap's and the ratio, then the list shown.
+void PrintView(const std::string& road, const std::string& view)
+{
+    const std::string key = road + " " + view + " ";
+    const auto swapAt = gTimes.find(key + "swap");
+    if (swapAt == gTimes.end())
+        return;
+    const double swap = bench::Median(swapAt->second);
+    for (auto it = gTimes.lower_bound(key); it != gTimes.end() && it->first.rfind(key, 0) == 0; ++it) {
+        const double ours = bench::Median(it->second);
+        if (it != swapAt)
+            std::printf("  %-8s %-12s %-28s %10.3f %10.4f %9.0f\n", road.c_str(), view.c_str(),
+                        it->first.substr(key.size()).c_str(), ours, swap, swap > 0 ? ours / swap : 0.0);
+    }
+    std::printf("  %-8s %-12s list: %s\n", road.c_str(), view.c_str(), qPrintable(gTitles[road + " " + view]));
+}
+
+struct TSummary {
+    ~TSummary()
+    {
+        if (gTimes.empty())
+            return;
+        std::printf("\nUI thread on a new index of %d files, medians of %d runs (ms); ratio = ours / the swap\n",
+                    Base() ? Base()->Count : 0, bench::Runs());
+        std::printf("  %-8s %-12s %-28s %10s %10s %9s\n", "road", "view", "step", "ours", "swap", "ratio");
+        for (const char* road : kRoads)
+            for (const char* view : kViews)
+                PrintView(road, view);
+        std::printf("  (anchor: the swap, the page taking the new snapshot's pointer; \"later piece\": the longest\n"
+                    "   piece of work on the UI thread after the hand-over until the page settled)\n");
+    }
+} gSummary;
+
+}  // namespace
+
+PELIDOR_WIDGET_BENCHMARK_MAIN_THEN(Register)
