@@ -479,17 +479,17 @@ void TListSortKeys::Update(const JsonValue* computers, int index)
     }
 }
 
-const TListSortKeys::TTextKeys* TListSortKeys::FindText(int tag) const
+TListSortKeys::TTextKeys* TListSortKeys::FindText(int tag) const
 {
-    for (const TTextKeys& column : FTexts)
+    for (TTextKeys& column : FTexts)
         if (column.Tag == tag)
             return &column;
     return nullptr;
 }
 
-const TListSortKeys::TNumberKeys* TListSortKeys::FindNumbers(int tag) const
+TListSortKeys::TNumberKeys* TListSortKeys::FindNumbers(int tag) const
 {
-    for (const TNumberKeys& column : FNumbers)
+    for (TNumberKeys& column : FNumbers)
         if (column.Tag == tag)
             return &column;
     return nullptr;
@@ -498,32 +498,26 @@ const TListSortKeys::TNumberKeys* TListSortKeys::FindNumbers(int tag) const
 const std::vector<int>* TListSortKeys::TextKeys(int tag) const
 {
     std::lock_guard guard(FUnpackLock);
-    for (TTextKeys& column : FTexts)
-        if (column.Tag == tag) {
-            if (!column.Unpacked) {
-                column.Keys = column.Packed.Unpack(-1);
-                column.Unpacked = true;
-            }
-            return &column.Keys;
-        }
-    return nullptr;
+    TTextKeys* column = FindText(tag);
+    if (column && !column->Unpacked) {
+        column->Keys = column->Packed.Unpack(-1);
+        column->Unpacked = true;
+    }
+    return column ? &column->Keys : nullptr;
 }
 
 const std::vector<qint64>* TListSortKeys::Numbers(int tag) const
 {
     std::lock_guard guard(FUnpackLock);
-    for (TNumberKeys& column : FNumbers)
-        if (column.Tag == tag) {
-            if (!column.Unpacked) {
-                const std::vector<int> places = column.Places.Unpack();
-                column.Keys.resize(places.size());
-                for (size_t i = 0; i < places.size(); ++i)
-                    column.Keys[i] = column.Values[size_t(places[i])];
-                column.Unpacked = true;
-            }
-            return &column.Keys;
-        }
-    return nullptr;
+    TNumberKeys* column = FindNumbers(tag);
+    if (column && !column->Unpacked) {
+        const std::vector<int> places = column->Places.Unpack();
+        column->Keys.resize(places.size());
+        for (size_t i = 0; i < places.size(); ++i)
+            column->Keys[i] = column->Values[size_t(places[i])];
+        column->Unpacked = true;
+    }
+    return column ? &column->Keys : nullptr;
 }
 
 // ---- packed keys ------------------------------------------------------------------

@@ -105,8 +105,9 @@ private:
     void UpdateText(const JsonValue* computers, TTextKeys& column, int index) const;
     static void PackText(TTextKeys& column);
     static void PackNumbers(TNumberKeys& column);
-    const TTextKeys* FindText(int tag) const;
-    const TNumberKeys* FindNumbers(int tag) const;
+    // The column of the tag, packed or not (the columns are mutable).
+    TTextKeys* FindText(int tag) const;
+    TNumberKeys* FindNumbers(int tag) const;
 
     std::vector<int> FIds;
     TTextKeys FNames;
