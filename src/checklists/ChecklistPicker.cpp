@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <atomic>
 
 namespace pelidor {
 
@@ -106,7 +107,20 @@ namespace {
 
 const QString kPickerPart = QStringLiteral("checklist picker");
 
+// Set by the first opening of a picker; read where the window asks for a list's parts.
+std::atomic<bool> gPickerOpened{false};
+
 }  // namespace
+
+bool PickerOpenedInThisRun()
+{
+    return gPickerOpened.load();
+}
+
+void testing::ResetPickerOpenings()
+{
+    gPickerOpened = false;
+}
 
 std::shared_ptr<const TListPart> MakePickerListPart(const JsonValue* computers)
 {
@@ -118,6 +132,10 @@ std::shared_ptr<const TListPart> MakePickerListPart(const JsonValue* computers)
 void InstallPickerListPart(TMainFormParts& parts)
 {
     parts.ListParts[kPickerPart] = [](TPageWindow&) -> TListPartWork {
+        // A run that never opens a picker keeps no search texts for it; the first opening
+        // prepares the list of the moment on the picker's own thread.
+        if (!PickerOpenedInThisRun())
+            return {};
         return [](const JsonValue* computers, const TListSortKeys&) { return MakePickerListPart(computers); };
     };
 }
@@ -440,6 +458,7 @@ const TPickSources& TComputerPicker::Sources()
 
 void TComputerPicker::Open(const QString& title, const QStringList& openKeys)
 {
+    gPickerOpened = true;
     FPicked.Clear();
     FOpen.clear();
     for (const QString& key : openKeys)

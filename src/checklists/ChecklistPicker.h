@@ -10,10 +10,13 @@
 // box and the list.
 //
 // The computers' search texts are prepared once per change of the computer list, never on
-// the UI thread: a list the window prepares brings them as its part (InstallPickerListPart),
-// which the UI thread only swaps in when the store tells of the new list (a pop-out's picker
-// takes the main window's). A list that came without it (one the store was given whole, as
-// a change of mode empties it) has only its records' facts read on the UI thread, when the
+// the UI thread: once a picker has been opened in this run, a list the window prepares
+// brings them as its part (InstallPickerListPart), which the UI thread only swaps in when
+// the store tells of the new list (a pop-out's picker takes the main window's). Until that
+// first opening no list brings the part: a run that never picks computers keeps none. A
+// list that came without it (one prepared before the first opening, or one the store was
+// given whole, as a change of mode empties it) has only its records' facts read on the UI
+// thread, when the
 // picker is open or opens; the search texts and the order are made on a thread of the
 // picker's own, and swapped in when they are ready and the list is still the shown one
 // (until then the list shows the computers prepared before). A computer that changed alone,
@@ -44,8 +47,15 @@ struct TMainFormParts;
 struct TPickListPart : TListPart {
     checklist::TPickSources Sources;
 };
-// Registers the picker's part of every list the window prepares.
+// Registers the picker's part of every list the window prepares once a picker has been
+// opened in this run; before that the part's work is empty.
 void InstallPickerListPart(TMainFormParts& parts);
+// Whether a picker has been opened in this run (any thread).
+bool PickerOpenedInThisRun();
+namespace testing {
+// Forgets the openings, as at the program's start.
+void ResetPickerOpenings();
+}  // namespace testing
 // The work that makes the part (what the window runs off the UI thread).
 std::shared_ptr<const TListPart> MakePickerListPart(const JsonValue* computers);
 

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstring>
 #include <exception>
 #include <mutex>
 #include <thread>
@@ -278,18 +279,29 @@ void TListSortKeys::Build(const JsonValue* computers, const TSortColumns& column
     for (int i = 0; i < count; ++i)
         if (computers->At(i).IsObject())
             objects.push_back(i);
-    FNames = {-1, [](const JsonValue& record) { return JStr(record, u"name"); }, {}, 0};
-    FCustomers = {-1, [](const JsonValue& record) { return JStr(record, u"customer"); }, {}, 0};
+    FNames = {};
+    FNames.Tag = -1;
+    FNames.Read = [](const JsonValue& record) { return JStr(record, u"name"); };
+    FCustomers = {};
+    FCustomers.Tag = -1;
+    FCustomers.Read = [](const JsonValue& record) { return JStr(record, u"customer"); };
     FTexts.clear();
     FNumbers.clear();
     FTexts.reserve(columns.size());
     FNumbers.reserve(columns.size());
     std::vector<TTextKeys*> texts = {&FNames, &FCustomers};
     for (const TSortColumn& column : columns) {
-        if (column.Text && !TextKeys(column.Tag))
-            texts.push_back(&FTexts.emplace_back(TTextKeys{column.Tag, column.Text, {}, 0}));
-        else if (column.Number && !Numbers(column.Tag))
-            FNumbers.push_back({column.Tag, column.Number, std::vector<qint64>(size_t(count), 0)});
+        if (column.Text && !FindText(column.Tag)) {
+            TTextKeys& added = FTexts.emplace_back();
+            added.Tag = column.Tag;
+            added.Read = column.Text;
+            texts.push_back(&added);
+        } else if (column.Number && !FindNumbers(column.Tag)) {
+            TNumberKeys& added = FNumbers.emplace_back();
+            added.Tag = column.Tag;
+            added.Read = column.Number;
+            added.Keys.assign(size_t(count), 0);
+        }
     }
     const size_t threads = objects.size() >= kCountForThreads ? UsableCores() : 1;
     // A few columns at a time, each record read for all of them at once (its members are
@@ -326,20 +338,30 @@ void TListSortKeys::Build(const JsonValue* computers, const TSortColumns& column
                 column.Distinct = std::max(column.Distinct, ranks[o] + 1);
             }
             read[c] = {};
+            if (&column != &FNames && &column != &FCustomers)
+                PackText(column);
         });
     }
+    RunTasks(threads, FNumbers.size(), [this](size_t c) { PackNumbers(FNumbers[c]); });
 }
 
 void TListSortKeys::AddColumn(const JsonValue* computers, const TSortColumn& column)
 {
-    if (TextKeys(column.Tag) || Numbers(column.Tag))
+    if (FindText(column.Tag) || FindNumbers(column.Tag))
         return;
+    std::lock_guard guard(FUnpackLock);
     if (column.Text) {
-        FTexts.push_back({column.Tag, column.Text, {}, 0});
-        BuildText(computers, FTexts.back());
+        TTextKeys& added = FTexts.emplace_back();
+        added.Tag = column.Tag;
+        added.Read = column.Text;
+        BuildText(computers, added);
+        PackText(added);
     } else if (column.Number) {
-        FNumbers.push_back({column.Tag, column.Number, {}});
-        BuildNumbers(computers, FNumbers.back());
+        TNumberKeys& added = FNumbers.emplace_back();
+        added.Tag = column.Tag;
+        added.Read = column.Number;
+        BuildNumbers(computers, added);
+        PackNumbers(added);
     }
 }
 
@@ -421,26 +443,173 @@ void TListSortKeys::Update(const JsonValue* computers, int index)
     FIds[size_t(index)] = record.IsObject() ? JInt(record, u"id") : 0;
     UpdateText(computers, FNames, index);
     UpdateText(computers, FCustomers, index);
-    for (TTextKeys& column : FTexts)
+    std::lock_guard guard(FUnpackLock);
+    for (TTextKeys& column : FTexts) {
+        if (!column.Packed.Width()) {
+            UpdateText(computers, column, index);
+            continue;
+        }
+        // The packed keys are unpacked for the change and packed again.
+        const bool unpacked = column.Unpacked;
+        if (!unpacked)
+            column.Keys = column.Packed.Unpack(-1);
         UpdateText(computers, column, index);
+        column.Packed.Pack(column.Keys, 1);
+        if (!unpacked)
+            column.Keys = std::vector<int>();
+    }
+    for (TNumberKeys& column : FNumbers) {
+        const qint64 value = record.IsObject() ? column.Read(record) : 0;
+        if (column.Unpacked)
+            column.Keys[size_t(index)] = value;
+        if (!column.Places.Width())
+            continue;
+        // A value that is new takes its place among the others; the places after it move on.
+        std::vector<int> places = column.Places.Unpack();
+        const auto at = std::lower_bound(column.Values.begin(), column.Values.end(), value);
+        const int place = int(at - column.Values.begin());
+        if (at == column.Values.end() || *at != value) {
+            column.Values.insert(at, value);
+            for (int& p : places)
+                if (p >= place)
+                    ++p;
+        }
+        places[size_t(index)] = place;
+        column.Places.Pack(places);
+    }
+}
+
+TListSortKeys::TTextKeys* TListSortKeys::FindText(int tag) const
+{
+    for (TTextKeys& column : FTexts)
+        if (column.Tag == tag)
+            return &column;
+    return nullptr;
+}
+
+TListSortKeys::TNumberKeys* TListSortKeys::FindNumbers(int tag) const
+{
     for (TNumberKeys& column : FNumbers)
-        column.Keys[size_t(index)] = record.IsObject() ? column.Read(record) : 0;
+        if (column.Tag == tag)
+            return &column;
+    return nullptr;
 }
 
 const std::vector<int>* TListSortKeys::TextKeys(int tag) const
 {
-    for (const TTextKeys& column : FTexts)
-        if (column.Tag == tag)
-            return &column.Keys;
-    return nullptr;
+    std::lock_guard guard(FUnpackLock);
+    TTextKeys* column = FindText(tag);
+    if (column && !column->Unpacked) {
+        column->Keys = column->Packed.Unpack(-1);
+        column->Unpacked = true;
+    }
+    return column ? &column->Keys : nullptr;
 }
 
 const std::vector<qint64>* TListSortKeys::Numbers(int tag) const
 {
-    for (const TNumberKeys& column : FNumbers)
-        if (column.Tag == tag)
-            return &column.Keys;
-    return nullptr;
+    std::lock_guard guard(FUnpackLock);
+    TNumberKeys* column = FindNumbers(tag);
+    if (column && !column->Unpacked) {
+        const std::vector<int> places = column->Places.Unpack();
+        column->Keys.resize(places.size());
+        for (size_t i = 0; i < places.size(); ++i)
+            column->Keys[i] = column->Values[size_t(places[i])];
+        column->Unpacked = true;
+    }
+    return column ? &column->Keys : nullptr;
+}
+
+// ---- packed keys ------------------------------------------------------------------
+
+void TListSortKeys::TPacked::Pack(const std::vector<int>& values, int offset)
+{
+    int most = 0;
+    for (const int value : values)
+        most = std::max(most, value + offset);
+    FWidth = most <= 0xFF ? 1 : most <= 0xFFFF ? 2 : 4;
+    FData.assign(values.size() * size_t(FWidth), 0);
+    FData.shrink_to_fit();
+    quint8* out = FData.data();
+    switch (FWidth) {
+    case 1:
+        for (size_t i = 0; i < values.size(); ++i)
+            out[i] = quint8(values[i] + offset);
+        break;
+    case 2:
+        for (size_t i = 0; i < values.size(); ++i) {
+            const quint16 value = quint16(values[i] + offset);
+            std::memcpy(out + 2 * i, &value, 2);
+        }
+        break;
+    default:
+        for (size_t i = 0; i < values.size(); ++i) {
+            const qint32 value = values[i] + offset;
+            std::memcpy(out + 4 * i, &value, 4);
+        }
+    }
+}
+
+std::vector<int> TListSortKeys::TPacked::Unpack(int offset) const
+{
+    std::vector<int> values(FWidth ? FData.size() / size_t(FWidth) : 0);
+    const quint8* in = FData.data();
+    switch (FWidth) {
+    case 1:
+        for (size_t i = 0; i < values.size(); ++i)
+            values[i] = int(in[i]) + offset;
+        break;
+    case 2:
+        for (size_t i = 0; i < values.size(); ++i) {
+            quint16 value;
+            std::memcpy(&value, in + 2 * i, 2);
+            values[i] = int(value) + offset;
+        }
+        break;
+    default:
+        for (size_t i = 0; i < values.size(); ++i) {
+            qint32 value;
+            std::memcpy(&value, in + 4 * i, 4);
+            values[i] = int(value) + offset;
+        }
+    }
+    return values;
+}
+
+void TListSortKeys::PackText(TTextKeys& column)
+{
+    // The keys run from -1 (no record) to twice the ranks plus one. (The ints are dropped
+    // by assigning an empty vector: assigning {} would keep their memory.)
+    column.Packed.Pack(column.Keys, 1);
+    if (column.Packed.Width() < 4) {
+        column.Keys = std::vector<int>();
+        column.Unpacked = false;
+    } else {
+        column.Packed = {};
+        column.Unpacked = true;
+    }
+}
+
+void TListSortKeys::PackNumbers(TNumberKeys& column)
+{
+    // Packed where the distinct values and a place per record take less than the numbers.
+    std::vector<qint64> values = column.Keys;
+    std::sort(values.begin(), values.end());
+    values.erase(std::unique(values.begin(), values.end()), values.end());
+    const size_t count = column.Keys.size();
+    const size_t width = values.size() <= 0x100 ? 1 : values.size() <= 0x10000 ? 2 : 4;
+    if (count == 0 || values.size() * sizeof(qint64) + count * width >= count * sizeof(qint64) * 3 / 4) {
+        column.Unpacked = true;
+        return;
+    }
+    std::vector<int> places(count);
+    for (size_t i = 0; i < count; ++i)
+        places[i] = int(std::lower_bound(values.cbegin(), values.cend(), column.Keys[i]) - values.cbegin());
+    values.shrink_to_fit();
+    column.Values = std::move(values);
+    column.Places.Pack(places);
+    column.Keys = std::vector<qint64>();
+    column.Unpacked = false;
 }
 
 }  // namespace pelidor

@@ -5,13 +5,17 @@
 // TListSortKeys holds them for one list: every record's id, the ranks of its folded name
 // and customer, and the keys of the columns registered with SetListSortColumns. The store
 // makes them with a new list off the UI thread and keeps them in step with a computer
-// that changed; views only sort the ready numbers.
+// that changed; views only sort the ready numbers. A registered column keeps its keys
+// packed (each in one, two or four bytes as its largest needs; a number column with few
+// distinct values as their places among them) until a sort first asks for them: they are
+// then unpacked once, on the asking thread, and kept in both forms.
 
 #include "platform/Json.h"
 
 #include <QString>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace pelidor {
@@ -61,31 +65,57 @@ public:
     const std::vector<int>& Ids() const { return FIds; }
     const std::vector<int>& Names() const { return FNames.Keys; }
     const std::vector<int>& Customers() const { return FCustomers.Keys; }
-    // The text keys or numbers of a column; nullptr when it has none of that kind.
+    // The text keys or numbers of a column; nullptr when it has none of that kind. Any
+    // thread; the first call for a column unpacks its keys.
     const std::vector<int>* TextKeys(int tag) const;
     const std::vector<qint64>* Numbers(int tag) const;
+
+    // Numbers from -offset up, each kept in as few bytes as the largest of them needs.
+    class TPacked {
+    public:
+        void Pack(const std::vector<int>& values, int offset = 0);
+        std::vector<int> Unpack(int offset = 0) const;
+        // The bytes a record takes: 1, 2 or 4 (0 before the first Pack).
+        int Width() const { return FWidth; }
+
+    private:
+        int FWidth = 0;
+        std::vector<quint8> FData;
+    };
 
 private:
     struct TTextKeys {
         int Tag = 0;
         std::function<QString(const JsonValue&)> Read;
-        std::vector<int> Keys;
+        std::vector<int> Keys;  // name and customer always; another column once asked for
+        TPacked Packed;         // another column's keys
+        bool Unpacked = true;
         int Distinct = 0;
     };
     struct TNumberKeys {
         int Tag = 0;
         std::function<qint64(const JsonValue&)> Read;
-        std::vector<qint64> Keys;
+        std::vector<qint64> Keys;  // unless packed, and once asked for
+        std::vector<qint64> Values;  // packed: the distinct values, ascending
+        TPacked Places;              // packed: each record's place in Values
+        bool Unpacked = true;
     };
     void BuildText(const JsonValue* computers, TTextKeys& column) const;
     void BuildNumbers(const JsonValue* computers, TNumberKeys& column) const;
     void UpdateText(const JsonValue* computers, TTextKeys& column, int index) const;
+    static void PackText(TTextKeys& column);
+    static void PackNumbers(TNumberKeys& column);
+    // The column of the tag, packed or not (the columns are mutable).
+    TTextKeys* FindText(int tag) const;
+    TNumberKeys* FindNumbers(int tag) const;
 
     std::vector<int> FIds;
     TTextKeys FNames;
     TTextKeys FCustomers;
-    std::vector<TTextKeys> FTexts;
-    std::vector<TNumberKeys> FNumbers;
+    // Mutable: unpacked when first asked for (under FUnpackLock).
+    mutable std::vector<TTextKeys> FTexts;
+    mutable std::vector<TNumberKeys> FNumbers;
+    mutable std::mutex FUnpackLock;
 };
 
 }  // namespace pelidor

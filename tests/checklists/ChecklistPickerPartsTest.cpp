@@ -1,6 +1,7 @@
 // The picker's part of a list the window prepared, on each road by which the list or its
 // records change: the part stays with the list, so the picker opens on it without reading
-// every record on the UI thread (Preparing() stays false).
+// every record on the UI thread (Preparing() stays false). Lists bring the part only once a
+// picker has been opened in the run.
 
 #include "checklists/ChecklistPicker.h"
 #include "checklists/ChecklistTestSupport.h"
@@ -53,6 +54,7 @@ protected:
     void SetUp() override
     {
         pelidor::test::ResetWindowState();
+        pelidor::testing::ResetPickerOpenings();
         InstallPickerListPart(MainFormParts());
         // A part of a page of the main window alone, as the workbench pages' parts are.
         MainFormParts().ListParts[kMainOnly] = [](TPageWindow& form) -> TListPartWork {
@@ -70,12 +72,13 @@ protected:
         Form.reset();
         WaitUntil([] { return BackgroundWorkCount() == 0; }, 5000);
         pelidor::test::ResetWindowState();
+        pelidor::testing::ResetPickerOpenings();
     }
     // The list prepared with the pages' parts, as the window prepares it, and handed to form.
-    void ShowList(TMainForm& form)
+    void ShowList(TMainForm& form, const char* computers = kComputers)
     {
         auto answer = std::make_shared<TListAnswer>();
-        JsonValue list = JsonValue::Parse(QByteArray("{\"computers\":") + kComputers + "}");
+        JsonValue list = JsonValue::Parse(QByteArray("{\"computers\":") + computers + "}");
         answer->Text = list.ToCompactText();
         answer->List = TComputerStore::PrepareList(std::move(list), ComputerStore().TakeSnapshot());
         for (const auto& [name, work] : TMainFormTestAccess::Works(form))
@@ -92,6 +95,19 @@ protected:
         picker.Open(QStringLiteral("Onboarding"), {});
         return picker;
     }
+    // A picker opened and closed earlier in the run, before the list came.
+    void OpenAPickerOnce()
+    {
+        TComputerPicker& first = OpenPicker();
+        ASSERT_TRUE(WaitUntil([&first] { return !first.Preparing(); }));
+        first.hide();
+    }
+    QString PartName() const
+    {
+        TMainFormParts registered;
+        InstallPickerListPart(registered);
+        return registered.ListParts.firstKey();
+    }
 
     std::unique_ptr<TMainForm> Form;
     std::unique_ptr<TPopOutWindow> PopOut;
@@ -99,6 +115,31 @@ protected:
 };
 
 }  // namespace
+
+// A run that has not opened a picker prepares no part with its lists: the first opening
+// prepares the list of the moment on the picker's own thread and fills from it. Every list
+// after that brings the part again, and a picker opens on it without preparing.
+TEST_F(ChecklistPickerPartsTest, ListsBringThePartOnlyOnceAPickerHasBeenOpened)
+{
+    ShowList(*Form);
+    EXPECT_EQ(Form->ListPartOfAnyBranchTags<TPickListPart>(PartName()), nullptr);
+    EXPECT_NE(Form->ShownListPart(kMainOnly), nullptr);  // the other pages' parts come as before
+
+    TComputerPicker& first = OpenPicker();
+    EXPECT_TRUE(first.Preparing());
+    ASSERT_TRUE(WaitUntil([&first] { return !first.Preparing(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ComputerNames(first.Rows()), (QStringList{"Reception", "Server01", "Kiosk"}));
+
+    // A new list while the picker is open swaps its part in at the store's notice.
+    ShowList(*Form, R"([{"id":3,"name":"Till","customer":"Beta"},{"id":5,"name":"Annex","customer":"Acme"}])");
+    EXPECT_NE(Form->ListPartOfAnyBranchTags<TPickListPart>(PartName()), nullptr);
+    EXPECT_FALSE(first.Preparing());
+    EXPECT_EQ(ComputerNames(first.Rows()), (QStringList{"Annex", "Till"}));
+    TComputerPicker& second = OpenPicker();
+    EXPECT_FALSE(second.Preparing());
+    EXPECT_EQ(ComputerNames(second.Rows()), (QStringList{"Annex", "Till"}));
+}
 
 // A computer's older key carries its branch tags to the current key while the list is
 // prepared: the records come out final and the part stays with the list.
@@ -122,13 +163,11 @@ TEST_F(ChecklistPickerPartsTest, AListWhoseOlderKeysMoveSomethingKeepsThePart)
 // open one prepares nothing.
 TEST_F(ChecklistPickerPartsTest, ChangesInPlaceKeepThePartAndTheChangedComputersTakeTheirPlaces)
 {
+    OpenAPickerOnce();
     ShowList(*Form);
     TComputerPicker& open = OpenPicker();
     ASSERT_FALSE(open.Preparing());
-
-    TMainFormParts registered;
-    InstallPickerListPart(registered);
-    const QString name = registered.ListParts.firstKey();
+    const QString name = PartName();
 
     // A branch made: every computer's branch tags read again. A page that reads none keeps
     // its part; one that may read them gets none.
@@ -160,6 +199,7 @@ TEST_F(ChecklistPickerPartsTest, ChangesInPlaceKeepThePartAndTheChangedComputers
 // window keeps; the pop-out's pages and pickers find them there too.
 TEST_F(ChecklistPickerPartsTest, AListReadByAPopOutKeepsThePartsOfTheMainWindow)
 {
+    OpenAPickerOnce();
     for (const int page : {int(piComputers), int(piDocuments)}) {
         SCOPED_TRACE(page);
         PopOut.reset(TPopOutWindow::CreatePopOut(Form.get(), page, QString()));

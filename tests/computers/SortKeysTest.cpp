@@ -204,4 +204,48 @@ TEST(ListSortKeysTest, AChangedRecordGetsTheKeysAFreshReadingGives)
     EXPECT_FALSE(keys.IsObject(4));
 }
 
+// The registered columns are kept packed until asked for: keys changed while packed, a
+// number that is new among few, and a column that outgrows one byte a record all unpack to
+// the keys of a fresh reading, whether asked for before the changes or after them.
+TEST(ListSortKeysTest, PackedColumnsGiveTheKeysOfAFreshReading)
+{
+    // Three host names and four sizes among 600 computers; one record is not a computer.
+    JsonValue list = JsonValue::Array();
+    for (int i = 0; i < 600; ++i) {
+        JsonValue record = Computer(i + 1, QStringLiteral("PC-%1").arg(i), QStringLiteral("Acme"),
+                                    kTrickyNames[i % 3]);
+        record.Add(QStringLiteral("size"), JsonValue::Number(qint64(i % 4) * 1000));
+        list.Append(i == 9 ? JsonValue::String(QStringLiteral("not a record")) : std::move(record));
+    }
+    TSortColumns columns = HostColumns();
+    columns[1].Number = [](const JsonValue& record) { return qint64(JInt(record, u"size")); };
+    for (const bool askedFirst : {false, true}) {
+        SCOPED_TRACE(askedFirst ? "asked for before the changes" : "asked for after them");
+        JsonValue work = list;
+        const auto change = [&work](int index, const char* member, JsonValue value) {
+            work.At(index).Set(QString::fromLatin1(member), std::move(value));
+        };
+        TListSortKeys keys;
+        keys.Build(&work, columns);
+        if (askedFirst)
+            ASSERT_TRUE(keys.TextKeys(1) && keys.Numbers(7));
+        change(4, "hostname", JsonValue::String(QStringLiteral("PC-9")));  // one more text
+        change(5, "size", JsonValue::Number(qint64(1500)));                   // a size between two
+        change(6, "size", JsonValue::Number(qint64(-7)));                     // before every other
+        for (int i = 100; i < 400; ++i)                                        // past 255 distinct texts
+            change(i, "hostname", JsonValue::String(QStringLiteral("host %1").arg(i)));
+        for (const int index : {4, 5, 6})
+            keys.Update(&work, index);
+        for (int i = 100; i < 400; ++i)
+            keys.Update(&work, i);
+        TListSortKeys fresh;
+        fresh.Build(&work, columns);
+        ASSERT_TRUE(keys.TextKeys(1) && keys.Numbers(7) && fresh.TextKeys(1) && fresh.Numbers(7));
+        EXPECT_EQ(*keys.TextKeys(1), *fresh.TextKeys(1));
+        EXPECT_EQ(*keys.Numbers(7), *fresh.Numbers(7));
+        EXPECT_EQ((*keys.Numbers(7))[6], -7);
+        EXPECT_EQ((*keys.TextKeys(1))[9], -1);
+    }
+}
+
 }  // namespace

@@ -269,8 +269,7 @@ TEST_F(ChecklistFitTest, ARunAndThePickerFitInEveryLookAtEverySizeAndZoom)
             start->click();
             QPointer<TComputerPicker> picker = view.Picker();
             ASSERT_TRUE(picker && picker->isVisible()) << name.toStdString();
-            // The window prepared the list with the picker's part: nothing is prepared now.
-            EXPECT_FALSE(picker->Preparing()) << name.toStdString();
+            // The first opening in the run prepares the list on the picker's own thread.
             WaitUntil([picker] { return !picker || picker->Rows().size() > 2; }, 5000);
             ASSERT_TRUE(picker) << name.toStdString();
             for (qint32 i = 0, ticked = 0; i < picker->Rows().size() && ticked < 2; ++i)
