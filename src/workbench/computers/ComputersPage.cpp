@@ -978,7 +978,7 @@ void TComputersPage::BuildTree()
         FList->hide();
         FTableArea->show();
         if (part)
-            FTable->TakeSorted(part->State.SortCol, part->State.SortDesc, part->TableOrder);
+            FTable->TakeSorted(part->State.Page.SortCol, part->State.Page.SortDesc, part->TableOrder);
         FTable->Build(input.Shown, input.Filtered, onlyFav, part ? &part->TableRows : nullptr);
         FCountLabel->setText(FTable->CountLine());
         FitListRoom();
@@ -1029,29 +1029,20 @@ const TTreeOrder& TComputersPage::OrderFor(int view)
 
 TTreeListState TComputersPage::ListState() const
 {
-    TTreeListState state;
-    state.View = FViewIndex;
-    state.Search = FSearch->text();
-    state.Chips = FChips;
-    state.OnlyFavorites = FOnlyFav->isChecked();
-    state.Areas = FAreas;
-    state.FilterGeneration = FFilterGeneration;
-    state.Tree = FTree;
-    state.SortCol = FTable->SortCol();
-    state.SortDesc = FTable->SortDesc();
-    return state;
+    return {ShortcutState(), FFilterGeneration, FTree};
 }
 
 TTreeListAsk TComputersPage::ListAsk() const
 {
     TTreeListAsk ask;
     ask.State = ListState();
-    const bool filtered = ask.State.OnlyFavorites || !ParseSearchQuery(ask.State.Search, true).IsEmpty()
-                          || AnyChipActive(ask.State.Chips);
-    if (!filtered && ask.State.View != cvTable)
+    const TComputersState& state = ask.State.Page;
+    const bool filtered =
+        state.OnlyFavorites || !ParseSearchQuery(state.Search, true).IsEmpty() || AnyChipActive(state.Chips);
+    if (!filtered && state.View != cvTable)
         return ask;
     // A favourite changed before the list is shown makes the window prepare it again.
-    if (ask.State.OnlyFavorites || (ask.State.View == cvTable && ask.State.SortCol == 12))
+    if (state.OnlyFavorites || (state.View == cvTable && state.SortCol == 12))
         ask.Favorites = ComputerStore().TakeSnapshot().Favorites;
     if (const TAppSettings* health = HealthSettings())
         ask.Health = *health;

@@ -16,16 +16,6 @@ namespace pelidor {
 
 const QString kTreeListPart = QStringLiteral("computer tree");
 
-bool TTreeListState::operator==(const TTreeListState& other) const
-{
-    return View == other.View && Search == other.Search && Chips == other.Chips && OnlyFavorites == other.OnlyFavorites
-           && Areas == other.Areas && FilterGeneration == other.FilterGeneration && Tree.Toggled == other.Tree.Toggled
-           && Tree.LastBuildFiltered == other.Tree.LastBuildFiltered && Tree.LastGroupBy == other.Tree.LastGroupBy
-           && Tree.BranchDefaultOpen == other.Tree.BranchDefaultOpen
-           && Tree.SelectedBranchId == other.Tree.SelectedBranchId && SortCol == other.SortCol
-           && SortDesc == other.SortDesc;
-}
-
 namespace {
 
 bool IsFavoriteKey(const QStringList& favorites, const QString& key)
@@ -40,7 +30,7 @@ bool IsFavoriteKey(const QStringList& favorites, const QString& key)
 // the UI thread reads: it gets the shown computers alone.
 void MakeRows(TTreeListPart& part, const JsonValue* computers, const TListSortKeys& keys, const TTreeListAsk& ask)
 {
-    const TTreeListState& state = ask.State;
+    const TComputersState& state = ask.State.Page;
     const TSearchQuery query = ParseSearchQuery(state.Search, true);
     const bool filtered = state.OnlyFavorites || !query.IsEmpty() || AnyChipActive(state.Chips);
     const bool table = state.View == cvTable;
@@ -65,7 +55,7 @@ void MakeRows(TTreeListPart& part, const JsonValue* computers, const TListSortKe
     }
     if (state.OnlyFavorites)
         part.Favorites = favorites;
-    part.State = state;
+    part.State = ask.State;
     part.HasRows = true;
     if (table) {
         const int tag = state.SortCol >= 0 && state.SortCol < TableColumnCount ? state.SortCol : 0;
@@ -83,7 +73,7 @@ void MakeRows(TTreeListPart& part, const JsonValue* computers, const TListSortKe
         input.Shown = part.Shown;
         input.Filtered = true;
         input.OnlyFavorites = state.OnlyFavorites;
-        part.TreeAfter = state.Tree;
+        part.TreeAfter = ask.State.Tree;
         part.Rows = std::make_shared<const TTreeRowList>(BuildTreeRowList(part.TreeAfter, *part.Orders[0], input));
     }
 }

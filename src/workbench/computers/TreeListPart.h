@@ -14,6 +14,7 @@
 #include "computers/ComputerFilter.h"
 #include "core/Settings.h"
 #include "workbench/computers/ComputerTree.h"
+#include "workbench/computers/ComputersShortcut.h"
 
 #include <QDateTime>
 #include <QString>
@@ -28,17 +29,10 @@ struct TMainFormParts;
 
 // What the Computers page's rows of a list depend on besides the list.
 struct TTreeListState {
-    int View = 0;  // 0 Customers, 1 Branches, 2 Table
-    QString Search;
-    QList<TFilterChip> Chips;
-    bool OnlyFavorites = false;
-    TSearchAreas Areas;
+    TComputersState Page;      // the view, the search, the chips, "Only favorites", the table's sort
     int FilterGeneration = 0;  // counts the page's changes of search areas and health settings
     TTreeState Tree;
-    int SortCol = 0;  // the table's
-    bool SortDesc = false;
-
-    bool operator==(const TTreeListState& other) const;
+    bool operator==(const TTreeListState&) const = default;
 };
 
 // What the work reads besides the list: the state, and copies of what the filter and the

@@ -673,7 +673,8 @@ TEST_F(ComputersPageTest, ANewListShowsTheRowsOfAWholeRebuildInEveryState)
             page.ViewButtonClick(state.View);
             const QList<int> ids = page.ViewIndex() == cvTable ? page.Table()->RowIds() : page.RowIds();
             const auto computer = std::find_if(ids.cbegin(), ids.cend(), [](int id) { return id != 0; });
-            ASSERT_NE(computer, ids.cend());
+            ASSERT_NE(computer, ids.cend()) << page.RowKeys().join(u',').toStdString() << " / "
+                                            << page.CountLabel()->text().toStdString();
             page.Detail()->ShowComputer(*computer);
             page.BuildTree();
 
