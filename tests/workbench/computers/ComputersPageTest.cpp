@@ -665,7 +665,11 @@ TEST_F(ComputersPageTest, ANewListShowsTheRowsOfAWholeRebuildInEveryState)
         for (const bool changedMeanwhile : {false, true}) {
             const TState& state = states[at];
             SCOPED_TRACE(::testing::Message() << "state " << at << (changedMeanwhile ? ", changed meanwhile" : ""));
+            // A status chip names the first computer's status of now.
             page.Chips() = state.Chips;
+            for (TFilterChip& chip : page.Chips())
+                if (chip.Kind == K::fkStatus)
+                    chip.Value = ChipGroupValueOf(&ComputerStore().Computers()->At(0), K::fkStatus);
             page.FillChipBar();
             page.Search()->setText(QString::fromUtf8(state.Search));
             page.OnlyFav()->setChecked(state.OnlyFavorites);
