@@ -1081,8 +1081,10 @@ void TComputersPage::ShowTreeSelection(int detailId, bool detailShown, int scrol
         FList->selectionModel()->setCurrentIndex(FModel->index(row), QItemSelectionModel::ClearAndSelect);
     FList->verticalScrollBar()->setValue(scroll);
     FFilling = false;
-    if (FDetail)
-        FDetail->ShowComputer(detailShown && detailId != 0 ? detailId : 0);
+    // The panel follows the store itself: it is told only when its computer is no longer shown.
+    const int show = detailShown && detailId != 0 ? detailId : 0;
+    if (FDetail && FDetail->ComputerId() != show)
+        FDetail->ShowComputer(show);
 }
 
 int TComputersPage::RowIndexOfId(int id) const

@@ -549,8 +549,10 @@ void TComputersTable::Build(const std::vector<int>& shown, bool filtered, bool o
     FGrid->verticalScrollBar()->setValue(scroll);
     FCountLine = TreeCountLine(computers != nullptr, computers ? computers->Count() : 0, shownCount, filtered,
                                onlyFavorites);
-    if (detail)
-        detail->ShowComputer(row >= 0 ? detailId : 0);
+    // The panel follows the store itself: it is told only when its computer is no longer shown.
+    const int show = row >= 0 ? detailId : 0;
+    if (detail && detail->ComputerId() != show)
+        detail->ShowComputer(show);
 }
 
 int TComputersTable::RowCount() const
