@@ -11,7 +11,10 @@
 //   noparts    the same list handed over without the parts, as the carried road was before:
 //              what each page does when it reads the list itself;
 //   branches   no new list: every computer's branch tags read again (a branch made or
-//              renamed), which the store tells as a change of the whole list.
+//              renamed), which the store tells as a change of the whole list;
+//   filtered   as parts, with the Computers page searching and a chip ticked (Customers view);
+//   table      as parts, with the Computers page's table searched and sorted by OS, descending.
+// The other roads show the Computers page unfiltered in the Customers view.
 // Each run times, on the UI thread, every page's listeners of the store's notice (the
 // window's signal and the store's own listeners each page subscribed while it was built),
 // the picker's, and, as the anchor, the rest of the hand-over: the swap itself (for
@@ -35,9 +38,12 @@
 #include "sources/ComputerRecord.h"
 #include "sources/LocalBackend.h"
 #include "workbench/Workbench.h"
+#include "workbench/computers/ComputersPage.h"
+#include "workbench/computers/ComputersTableView.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <cstdio>
 #include <map>
 #include <thread>
@@ -173,6 +179,22 @@ void SeedCarriedTags()
         qFatal("The synthetic list has too few computers with older keys.");
 }
 
+// The Computers page's state for the road: a search and a chip, the table, or neither.
+void SetComputersState(TMainForm& form, const std::string& road)
+{
+    TComputersPage* page = WorkbenchOf(form).Computers;
+    if (!page)
+        qFatal("The Computers page was not built.");
+    page->Chips().clear();
+    page->Search()->setText(road == "filtered" ? QStringLiteral("laptop") : road == "table" ? QStringLiteral("printer")
+                                                                                             : QString());
+    if (road == "filtered")
+        page->Chips().append({TFilterKind::fkStatus, QStringLiteral("Online"), true, TChipMatch::cmGroup});
+    page->Table()->SetSort(road == "table" ? 5 : 0, road == "table");
+    page->FillChipBar();
+    page->ViewButtonClick(road == "table" ? cvTable : cvCustomers);
+}
+
 std::map<std::string, std::vector<double>> gTimes;  // "road front group" -> ms per run
 
 void Run(benchmark::State& state, const std::string& road, int front)
@@ -180,6 +202,7 @@ void Run(benchmark::State& state, const std::string& road, int front)
     TWindow& window = Window();
     TMainForm& form = *window.Form;
     form.ShowPage(front);
+    SetComputersState(form, road);
     // The branches road starts from a list shown with its parts, whatever road came before.
     if (road == "branches")
         TMainFormTestAccess::HandOver(form, TMainFormTestAccess::Prepare(form, Sample(), true));
@@ -227,7 +250,7 @@ void Run(benchmark::State& state, const std::string& road, int front)
 
 void Register()
 {
-    for (const char* road : {"parts", "carried", "noparts", "branches"})
+    for (const char* road : {"parts", "carried", "noparts", "branches", "filtered", "table"})
         for (const auto& [page, name] : kPages)
             bench::RegisterTimedRuns((std::string("BM_NewListPages/") + road + "/" + name).c_str(),
                                      [road = std::string(road), page = page](benchmark::State& s) { Run(s, road, page); });
@@ -241,7 +264,7 @@ struct TSummary {
         std::printf("\nUI thread on a new list of %d computers, medians of %d runs (ms); ratio = ours / the swap\n",
                     ComputerCount, bench::Runs());
         std::printf("  %-8s %-10s %-22s %10s %10s %8s\n", "road", "in front", "whose", "ours", "swap", "ratio");
-        for (const char* road : {"parts", "carried", "noparts", "branches"})
+        for (const char* road : {"parts", "carried", "noparts", "branches", "filtered", "table"})
             for (const auto& [page, name] : kPages) {
                 const std::string key = std::string(road) + " " + std::to_string(page) + " ";
                 if (!gTimes.count(key + "swap"))

@@ -48,12 +48,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const TSearchQuery query = ParseSearchQuery(queryText, fold);
         TComputerFilter filter;
         filter.Build(&computers, AllSearchAreas);
-        // The name row also as taken again after another name.
+        // The name row also as taken again after another name, and the first row with new
+        // branch tags.
         if (!fold) {
             computers.At(1).Set(QStringLiteral("name"), JsonValue::String(QStringLiteral("other")));
             filter.Update(1);
             computers.At(1).Set(QStringLiteral("name"), JsonValue::String(QString::fromUtf8(parts[1])));
             filter.Update(1);
+            // The same text as the first row's branch tags, read again.
+            computers.At(0).Set(QStringLiteral("branch_tags"), JsonValue::String(QString::fromUtf8(parts[1])));
+            filter.UpdateBranchTags({0});
         }
         const std::vector<int> rows = filter.Filter(query, {});
         std::vector<int> expected;

@@ -438,6 +438,7 @@ quint32 TComputerFilter::TSlot::Add(QByteArrayView bytes)
 
 void TComputerFilter::Clear()
 {
+    FTagSlot = -1;
     FRows.clear();
     FSlots.clear();
     FWideTexts.clear();
@@ -533,6 +534,17 @@ void TComputerFilter::Build(const JsonValue* computers, TSearchAreas areas)
     size_t slots = 0;
     ForEachSearchValue(nullptr, areas, [&slots](const QString&) { ++slots; });
     FSlots.resize(slots);
+    if (areas.Contains(TSearchArea::saBranchTags)) {
+        // The slot is the one value a record that holds nothing but a mark hands over as the mark.
+        JsonValue marked = JsonValue::Object();
+        marked.Add(QStringLiteral("branch_tags"), JsonValue::String(QStringLiteral("\u0001")));
+        int at = 0;
+        ForEachSearchValue(&marked, areas, [this, &at](const QString& value) {
+            if (value == QStringLiteral("\u0001"))
+                FTagSlot = at;
+            ++at;
+        });
+    }
     for (TSlot& slot : FSlots) {
         slot.Ends.push_back(0);
         slot.Of.Resize(size_t(count));
@@ -563,6 +575,40 @@ void TComputerFilter::Update(int row)
     for (int k = 0; k < FilterKindCount; ++k)
         if (FHasCells[size_t(k)])
             FCells[size_t(k)].Of[size_t(row)] = FCells[size_t(k)].Add(MakeCell(record, TFilterKind(k)));
+}
+
+void TComputerFilter::UpdateBranchTags(const std::vector<int>& rows)
+{
+    if (FTagSlot < 0)
+        return;
+    TSlot& slot = FSlots[size_t(FTagSlot)];
+    QByteArray bytes;
+    for (const int row : rows) {
+        if (row < 0 || row >= Count())
+            continue;
+        if (FWide[size_t(row)]) {
+            Update(row);
+            continue;
+        }
+        // As ReadRow and StoreRow make the value: the text and its blank, folded, as UTF-8.
+        const QString text = JStr(FRows[size_t(row)], u"branch_tags");
+        const QString folded = text.isEmpty() ? QString() : FoldText(text + QLatin1Char(' '));
+        if (HasSurrogate(folded)) {
+            Update(row);
+            continue;
+        }
+        bytes.resize(0);
+        AppendUtf8(folded, bytes);
+        slot.Bytes += bytes.size();
+        if (slot.Value(slot.Of.At(size_t(row))) == QByteArrayView(bytes))
+            continue;
+        const quint32 value = slot.Add(bytes);
+        if (value == kNoRoom) {
+            Update(row);
+            continue;
+        }
+        slot.Of.Set(size_t(row), value);
+    }
 }
 
 QString TComputerFilter::Shared(const QString& text)

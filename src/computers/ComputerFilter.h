@@ -100,6 +100,11 @@ public:
     QString SearchText(int row) const;
     // Takes the row's record again.
     void Update(int row);
+    // Takes the rows' branch tags again, where only they changed in the records (nothing a
+    // chip reads): each row costs one value, and nothing when the areas leave the branch
+    // tags out.
+    void UpdateBranchTags(const std::vector<int>& rows);
+    TSearchAreas Areas() const { return FAreas; }
 
     // Whether the row passes the query and the chips, as MatchSearchQuery of its search
     // text and MatchesChips of its record would say.
@@ -206,6 +211,7 @@ private:
     bool RowHolds(int row, const TWordLook& look, std::string& scratch) const;
 
     TSearchAreas FAreas;
+    int FTagSlot = -1;  // the slot of the branch tags; -1 when the areas leave them out
     std::vector<const JsonValue*> FRows;
     std::vector<TSlot> FSlots;
     QHash<int, QString> FWideTexts;  // the texts of the wide rows, by row

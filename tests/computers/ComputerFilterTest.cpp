@@ -364,3 +364,54 @@ TEST_F(SearchQueryTest, KeptFilterRowsForQueries)
         }
     check("updated");
 }
+
+// Branch tags read again for some rows: the kept filter takes the rows' tags alone and then
+// answers as one built anew, for tags that fold (accents, a ligature that grows), tags beyond
+// the first plane, tags that come and go, a row already kept as UTF-16, and areas that
+// leave the tags out.
+TEST_F(SearchQueryTest, KeptFilterFollowsBranchTagsReadAgain)
+{
+    const char* const list = R"([
+        {"name":"PC-1","customer":"Nordsjø AS","branch_tags":"Lager > Hylle","os":"Windows 11"},
+        {"name":"PC-2","customer":"Bergen","os":"Windows 10"},
+        {"name":"PC-3 \ud83d\ude00","customer":"Bergen","branch_tags":"Kontor","os":"macOS"},
+        {"name":"PC-4","customer":"Nordsjø AS","branch_tags":"Kontor","os":"Windows 11"},
+        null,
+        {"name":"PC-6","customer":"Bergen","branch_tags":"Verksted","os":"Windows 11"}
+    ])";
+    struct Change {
+        int Row;
+        const char* Tags;  // nullptr: the member goes
+    };
+    const std::vector<Change> changes = {
+        {0, "Lagerhåll > Æsir"}, {1, "Kontor"}, {2, "Lager \xF0\x9F\x98\x80"}, {3, nullptr}, {5, "Straße"}};
+    const char* const queries[] = {"", "lager", "lagerhall", "aesir", "\"hylle\"", "kontor", "!kontor",
+                                   "strasse", "\xF0\x9F\x98\x80", "\"nordsjo as lagerhall\"", "verksted"};
+    const TSearchAreas withTags{TSearchArea::saName, TSearchArea::saCustomer, TSearchArea::saBranchTags,
+                                TSearchArea::saLastUser, TSearchArea::saOS};
+    const TSearchAreas withoutTags{TSearchArea::saName, TSearchArea::saCustomer, TSearchArea::saOS};
+    for (const TSearchAreas& areas : {withTags, withoutTags, AllSearchAreas}) {
+        SCOPED_TRACE(areas.Bits());
+        JsonValue computers = JsonValue::Parse(QByteArray(list));
+        TComputerFilter kept;
+        kept.Build(&computers, areas);
+        std::vector<int> rows;
+        for (const Change& change : changes) {
+            JsonValue& record = computers.At(change.Row);
+            if (change.Tags)
+                record.Set(QStringLiteral("branch_tags"), JsonValue::String(U(change.Tags)));
+            else
+                record.Remove(QStringLiteral("branch_tags"));
+            rows.push_back(change.Row);
+        }
+        kept.UpdateBranchTags(rows);
+        TComputerFilter fresh;
+        fresh.Build(&computers, areas);
+        for (int row = 0; row < computers.Count(); ++row)
+            EXPECT_EQ(kept.SearchText(row), fresh.SearchText(row)) << row;
+        for (const char* text : queries) {
+            const TSearchQuery query = ParseSearchQuery(U(text), true);
+            EXPECT_EQ(kept.Filter(query, {}), fresh.Filter(query, {})) << text;
+        }
+    }
+}

@@ -41,6 +41,7 @@ struct TTreeState {
     bool IsGroupOpen(const QString& key, bool defaultOpen) const { return IsToggled(key) != defaultOpen; }
     // Makes the branch's group open (with groups open by default: not toggled).
     void OpenBranchNode(int id);
+    bool operator==(const TTreeState&) const = default;
 };
 
 struct TTreeInput {

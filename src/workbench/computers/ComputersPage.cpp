@@ -4,6 +4,7 @@
 #include "app/menus/PopupMenu.h"
 #include "computers/BranchDb.h"
 #include "computers/ComputerStore.h"
+#include "computers/HealthFindings.h"
 #include "core/Basics.h"
 #include "look/Gloss.h"
 #include "look/Grip.h"
@@ -259,9 +260,9 @@ void TComputersPage::BuildParts()
     connect(FList, &QListView::clicked, this, [this](const QModelIndex& index) { TreeItemClick(index.row()); });
     // The second click of a double-click comes as a double-click, not as a click.
     connect(FList, &QListView::doubleClicked, this, [this](const QModelIndex& index) {
-        if (index.row() < FRows.Count() && FRows.Id(index.row()) != 0) {
+        if (index.row() < FRows->Count() && FRows->Id(index.row()) != 0) {
             FLastClickId = 0;
-            ShowComputerWindow(FRows.Id(index.row()));
+            ShowComputerWindow(FRows->Id(index.row()));
         }
     });
     connect(FList->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
@@ -904,8 +905,16 @@ void TComputersPage::EnsureFilter()
 {
     const JsonValue* computers = ComputerStore().Computers();
     const TListId shown = ComputerStore().CurrentList();
-    if (!FFilterDirty && shown == FFilterFor)
+    if (!FFilterDirty && shown == FFilterFor) {
+        if (!FTagRows.empty()) {
+            std::sort(FTagRows.begin(), FTagRows.end());
+            FTagRows.erase(std::unique(FTagRows.begin(), FTagRows.end()), FTagRows.end());
+            FFilter.UpdateBranchTags(FTagRows);
+            FTagRows.clear();
+        }
         return;
+    }
+    FTagRows.clear();
     // A whole new list brings the filter built with it off the UI thread. The old list's
     // filter holds a search text per computer: the pool lets go of it.
     std::optional<TComputerFilter> prepared = ComputerStore().TakePreparedFilter(computers, FAreas);
@@ -942,22 +951,35 @@ void TComputersPage::BuildTree()
     input.HideEmptyBranches = FForm.Settings().HideEmptyBranches;
     input.Computers = store.Computers();
     input.Branches = &BranchDb();
+    // The rows made with the list for the state shown now, while the list is as it was shown.
+    std::shared_ptr<const TTreeListPart> part;
+    if (input.Computers && (input.Filtered || FViewIndex == cvTable))
+        if (auto made = FForm.ListPart<TTreeListPart>(kTreeListPart); made && made->HasRows && made->State == ListState())
+            part = std::move(made);
     if (input.Computers) {
         EnsureFilter();
-        if (onlyFav && (!FFavoritesKept || FFavoritesFor != ComputerStore().CurrentList())) {
+        if (onlyFav && part) {
+            FFavorites = part->Favorites;
+            FFavoritesFor = ComputerStore().CurrentList();
+            FFavoritesKept = true;
+        } else if (onlyFav && (!FFavoritesKept || FFavoritesFor != ComputerStore().CurrentList())) {
             FFavorites = FavoriteMask(FFilter);
             FFavoritesFor = ComputerStore().CurrentList();
             FFavoritesKept = true;
         }
         // Unfiltered, the tree shows every computer: its kept order says which.
         input.AllShown = !input.Filtered && FViewIndex != cvTable;
-        if (!input.AllShown)
+        if (part && !part->Rows)
+            input.Shown = part->Shown;
+        else if (!input.AllShown && !part)
             input.Shown = ShownComputers(FFilter, query, FChips, onlyFav ? &FFavorites : nullptr);
     }
     if (FViewIndex == cvTable) {
         FList->hide();
         FTableArea->show();
-        FTable->Build(input.Shown, input.Filtered, onlyFav);
+        if (part)
+            FTable->TakeSorted(part->State.Page.SortCol, part->State.Page.SortDesc, part->TableOrder);
+        FTable->Build(input.Shown, input.Filtered, onlyFav, part ? &part->TableRows : nullptr);
         FCountLabel->setText(FTable->CountLine());
         FitListRoom();
         return;
@@ -966,14 +988,20 @@ void TComputersPage::BuildTree()
     FList->show();
     FitListRoom();
     const TTreeOrder& order = OrderFor(FViewIndex);
-    TTreeRowList rows = BuildTreeRowList(FTree, order, input);
-    const bool detailShown = rows.IsShown(order, detailId);
+    std::shared_ptr<const TTreeRowList> rows;
+    if (part && part->Rows) {
+        rows = part->Rows;
+        FTree = part->TreeAfter;
+    } else {
+        rows = std::make_shared<const TTreeRowList>(BuildTreeRowList(FTree, order, input));
+    }
+    const bool detailShown = rows->IsShown(order, detailId);
 
     const int scroll = FList->verticalScrollBar()->value();
     FFilling = true;
     FRows = std::move(rows);
-    FModel->SetRowCount(FRows.Count());
-    FCountLabel->setText(FRows.CountLine);
+    FModel->SetRowCount(FRows->Count());
+    FCountLabel->setText(FRows->CountLine);
     FFilling = false;
     ShowTreeSelection(detailId, detailShown, scroll);
 }
@@ -999,9 +1027,32 @@ const TTreeOrder& TComputersPage::OrderFor(int view)
     return *order;
 }
 
+TTreeListState TComputersPage::ListState() const
+{
+    return {ShortcutState(), FFilterGeneration, FTree};
+}
+
+TTreeListAsk TComputersPage::ListAsk() const
+{
+    TTreeListAsk ask;
+    ask.State = ListState();
+    const TComputersState& state = ask.State.Page;
+    const bool filtered =
+        state.OnlyFavorites || !ParseSearchQuery(state.Search, true).IsEmpty() || AnyChipActive(state.Chips);
+    if (!filtered && state.View != cvTable)
+        return ask;
+    // A favourite changed before the list is shown makes the window prepare it again.
+    if (state.OnlyFavorites || (state.View == cvTable && state.SortCol == 12))
+        ask.Favorites = ComputerStore().TakeSnapshot().Favorites;
+    if (const TAppSettings* health = HealthSettings())
+        ask.Health = *health;
+    ask.Now = CurrentClock()->Now();
+    return ask;
+}
+
 QString TComputersPage::RowText(int row) const
 {
-    return TreeRowText(FRows, row, ComputerStore().Computers(), [](const JsonValue& record) {
+    return TreeRowText(*FRows, row, ComputerStore().Computers(), [](const JsonValue& record) {
         return pelidor::ComputerRowText(record, ComputerStore().IsFavorite(&record));
     });
 }
@@ -1009,16 +1060,16 @@ QString TComputersPage::RowText(int row) const
 QList<int> TComputersPage::RowIds() const
 {
     QList<int> ids;
-    for (int row = 0; row < FRows.Count(); ++row)
-        ids << FRows.Id(row);
+    for (int row = 0; row < FRows->Count(); ++row)
+        ids << FRows->Id(row);
     return ids;
 }
 
 QStringList TComputersPage::RowKeys() const
 {
     QStringList keys;
-    for (int row = 0; row < FRows.Count(); ++row)
-        keys << FRows.Key(row);
+    for (int row = 0; row < FRows->Count(); ++row)
+        keys << FRows->Key(row);
     return keys;
 }
 
@@ -1030,13 +1081,15 @@ void TComputersPage::ShowTreeSelection(int detailId, bool detailShown, int scrol
         FList->selectionModel()->setCurrentIndex(FModel->index(row), QItemSelectionModel::ClearAndSelect);
     FList->verticalScrollBar()->setValue(scroll);
     FFilling = false;
-    if (FDetail)
-        FDetail->ShowComputer(detailShown && detailId != 0 ? detailId : 0);
+    // The panel follows the store itself: it is told only when its computer is no longer shown.
+    const int show = detailShown && detailId != 0 ? detailId : 0;
+    if (FDetail && FDetail->ComputerId() != show)
+        FDetail->ShowComputer(show);
 }
 
 int TComputersPage::RowIndexOfId(int id) const
 {
-    return FRows.RowOfId(id);
+    return FRows->RowOfId(id);
 }
 
 QString TComputersPage::ComputerRowText(const JsonValue& record)
@@ -1053,10 +1106,17 @@ void TComputersPage::StoreChanged(int id)
     KeepListStateInStep(id, tagsChanged != nullptr);
     if (FTable)
         FTable->StoreChanged(id);
+    // Branch tags read again change nothing a shown row reads unless the Branches view or a
+    // search in the branch tags shows them.
+    const bool tagsUnread = tagsChanged && shown == FFilterFor && !FFilterDirty && FViewIndex != cvBranches
+                            && (tagsChanged->empty() || !FAreas.Contains(TSearchArea::saBranchTags)
+                                || ParseSearchQuery(FSearch->text(), true).IsEmpty());
     if (tagsChanged && shown == FFilterFor && !FFilterDirty) {
-        for (const int row : *tagsChanged)
-            if (row >= 0 && row < FFilter.Count())
-                FFilter.Update(row);
+        FTagRows.insert(FTagRows.end(), tagsChanged->begin(), tagsChanged->end());
+        if (FTagRows.size() > size_t(FFilter.Count())) {
+            std::sort(FTagRows.begin(), FTagRows.end());
+            FTagRows.erase(std::unique(FTagRows.begin(), FTagRows.end()), FTagRows.end());
+        }
     } else if (id == 0 || shown != FFilterFor) {
         FFilterDirty = true;
     } else if (FFilterFor.Data && !FFilterDirty) {
@@ -1065,7 +1125,7 @@ void TComputersPage::StoreChanged(int id)
             if (FFilter.Record(row)->IsObject() && JInt(FFilter.Record(row), u"id") == id)
                 FFilter.Update(row);
     }
-    if (!FList)
+    if (!FList || tagsUnread)
         return;
     const bool full = id == 0 || FOnlyFav->isChecked() || !TrimText(FSearch->text()).isEmpty() ||
                       FViewIndex != cvCustomers || AnyChipActive(FChips);
@@ -1106,15 +1166,15 @@ void TComputersPage::KeepListStateInStep(int id, bool tagsOnly)
 void TComputersPage::TreeChange()
 {
     const int row = FList->currentIndex().row();
-    if (row >= 0 && row < FRows.Count() && FRows.Id(row) != 0 && FDetail)
-        FDetail->ShowComputer(FRows.Id(row));
+    if (row >= 0 && row < FRows->Count() && FRows->Id(row) != 0 && FDetail)
+        FDetail->ShowComputer(FRows->Id(row));
 }
 
 void TComputersPage::TreeItemClick(int row)
 {
-    if (row < 0 || row >= FRows.Count())
+    if (row < 0 || row >= FRows->Count())
         return;
-    const int id = FRows.Id(row);
+    const int id = FRows->Id(row);
     if (id != 0) {
         if (FDetail)
             FDetail->ShowComputer(id);
@@ -1128,7 +1188,7 @@ void TComputersPage::TreeItemClick(int row)
         }
         return;
     }
-    const QString key = FRows.Key(row);
+    const QString key = FRows->Key(row);
     bool ok = false;
     const int branchId = key.startsWith(QLatin1String("b:")) ? key.mid(2).toInt(&ok) : 0;
     if (ok && branchId != FTree.SelectedBranchId) {

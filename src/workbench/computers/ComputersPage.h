@@ -15,6 +15,7 @@
 #include "workbench/computers/ComputersShortcut.h"
 #include "workbench/computers/FilterChips.h"
 #include "workbench/computers/ShortcutSave.h"
+#include "workbench/computers/TreeListPart.h"
 #include "workbench/TodayGo.h"
 
 #include <QList>
@@ -79,7 +80,14 @@ public:
     void TreeItemClick(int row);
     // The list of the shown computers must be worked out again (search areas or health
     // settings changed).
-    void InvalidateFilter() { FFilterDirty = true; }
+    void InvalidateFilter()
+    {
+        FFilterDirty = true;
+        ++FFilterGeneration;
+    }
+    // The state the rows depend on, and what a list asked for now takes along with it.
+    TTreeListState ListState() const;
+    TTreeListAsk ListAsk() const;
 
     // Opens this page for a Today card or row: search and chips cleared, the target's
     // chip set, the computer shown in the detail panel when id is not 0.
@@ -281,7 +289,7 @@ private:
     // part they may come from, and the shown rows.
     std::shared_ptr<const TTreeOrder> FOrders[2];
     TListId FOrdersFor;
-    TTreeRowList FRows;
+    std::shared_ptr<const TTreeRowList> FRows = std::make_shared<const TTreeRowList>();
     // Favourites of the kept filter's list, made when "Only favorites" is first ticked.
     std::vector<char> FFavorites;
     bool FFavoritesKept = false;
@@ -293,6 +301,9 @@ private:
     TComputerFilter FFilter;
     TListId FFilterFor;
     bool FFilterDirty = true;
+    int FFilterGeneration = 0;
+    // Rows of the kept filter whose branch tags were read again since; taken by EnsureFilter.
+    std::vector<int> FTagRows;
     int FBuildCount = 0;
     bool FFilling = false;
 };

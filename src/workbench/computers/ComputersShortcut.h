@@ -35,6 +35,7 @@ struct TComputersState {
     int View = 0;  // 0 Customers, 1 Branches, 2 Table
     int SortCol = 0;
     bool SortDesc = false;
+    bool operator==(const TComputersState&) const = default;
 };
 
 // The "what" member: the captions of the active chips, search "text", "only favorites"

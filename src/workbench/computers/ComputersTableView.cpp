@@ -432,18 +432,31 @@ void SetTableSortInBackgroundFrom(int count)
 }
 }  // namespace testing
 
-const TTableOrder* TComputersTable::OrderFor(const JsonValue* computers)
+void TComputersTable::KeepOrdersFor(const JsonValue* computers)
 {
     TComputerStore& store = ComputerStore();
-    const TListSortKeys& keys = store.SortKeys();
     if (computers != FOrdersFor || store.ListSerial() != FOrdersSerial) {
         FOrders.clear();
         FOrdersFor = computers;
         FOrdersSerial = store.ListSerial();
-        FIdOfIndex = keys.Ids();
+        FIdOfIndex = store.SortKeys().Ids();
         FShownSort = {-1, false};
         FSorting = {-1, false};
     }
+}
+
+void TComputersTable::TakeSorted(int sortCol, bool sortDesc, const std::vector<int>& order)
+{
+    const JsonValue* computers = ComputerStore().Computers();
+    KeepOrdersFor(computers);
+    FOrders[{sortCol, sortDesc}].Take(computers, sortCol, sortDesc, order);
+}
+
+const TTableOrder* TComputersTable::OrderFor(const JsonValue* computers)
+{
+    TComputerStore& store = ComputerStore();
+    const TListSortKeys& keys = store.SortKeys();
+    KeepOrdersFor(computers);
     const std::pair<int, bool> sort{FSortCol, FSortDesc};
     if (const auto it = FOrders.find(sort); it != FOrders.end() && it->second.IsFor(computers, FSortCol, FSortDesc)) {
         FShownSort = sort;
@@ -501,7 +514,8 @@ void TComputersTable::StoreChanged(int id)
     FSorting = {-1, false};
 }
 
-void TComputersTable::Build(const std::vector<int>& shown, bool filtered, bool onlyFavorites)
+void TComputersTable::Build(const std::vector<int>& shown, bool filtered, bool onlyFavorites,
+                            const std::vector<int>* sorted)
 {
     FKey->setVisible(FSettings.HealthColors && FFold < 3);
     TDetailPanel* detail = FPage.Detail();
@@ -514,7 +528,9 @@ void TComputersTable::Build(const std::vector<int>& shown, bool filtered, bool o
     FLastOnlyFavorites = onlyFavorites;
     const JsonValue* computers = ComputerStore().Computers();
     const TTableOrder* order = OrderFor(computers);
-    std::vector<int> rows = order ? SortedRows(*order, shown, computers ? computers->Count() : 0) : shown;
+    std::vector<int> rows = sorted && order && FShownSort == std::pair<int, bool>{FSortCol, FSortDesc} ? *sorted
+                            : order ? SortedRows(*order, shown, computers ? computers->Count() : 0)
+                                    : shown;
     const int shownCount = int(rows.size());
 
     const int scroll = FGrid->verticalScrollBar()->value();
@@ -533,8 +549,10 @@ void TComputersTable::Build(const std::vector<int>& shown, bool filtered, bool o
     FGrid->verticalScrollBar()->setValue(scroll);
     FCountLine = TreeCountLine(computers != nullptr, computers ? computers->Count() : 0, shownCount, filtered,
                                onlyFavorites);
-    if (detail)
-        detail->ShowComputer(row >= 0 ? detailId : 0);
+    // The panel follows the store itself: it is told only when its computer is no longer shown.
+    const int show = row >= 0 ? detailId : 0;
+    if (detail && detail->ComputerId() != show)
+        detail->ShowComputer(show);
 }
 
 int TComputersTable::RowCount() const

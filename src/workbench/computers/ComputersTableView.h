@@ -6,8 +6,9 @@
 // in TableSortColumn / TableSortDesc.
 //
 // The page hands each build the shown computers (list indexes); the table keeps the
-// sorted order of the list per sort column, so a keystroke only walks it. A large list
-// is sorted on the thread pool: until its order is back the table shows the rows in the
+// sorted order of the list per sort column, so a keystroke only walks it. A new list may
+// bring its order and the shown rows sorted where it was prepared. A large list is
+// otherwise sorted on the thread pool: until its order is back the table shows the rows in the
 // order shown before (or in list order), then builds again with the new one.
 
 #include "core/Async.h"
@@ -89,8 +90,12 @@ public:
     ~TComputersTable() override { FAlive->Kill(); }
 
     // Fills the grid with the shown computers (list indexes of the store's list), sorted,
-    // keeping the detail panel's computer selected and the scroll place.
-    void Build(const std::vector<int>& shown, bool filtered, bool onlyFavorites);
+    // keeping the detail panel's computer selected and the scroll place; sorted: the shown
+    // computers already in the order of the sort now (the list's part), when given.
+    void Build(const std::vector<int>& shown, bool filtered, bool onlyFavorites,
+               const std::vector<int>* sorted = nullptr);
+    // Keeps an order of the store's list sorted elsewhere (the list's part) for the sort.
+    void TakeSorted(int sortCol, bool sortDesc, const std::vector<int>& order);
     QString CountLine() const { return FCountLine; }
     // The store changed (0: a whole new list): the kept orders are made again, unless only
     // branch tags were read again (TComputerStore::BranchTagsChangedAt).
@@ -182,6 +187,8 @@ private:
     // The kept order of the sort now; else the order shown before, or nullptr (list order)
     // while the sort's own order is made on the pool.
     const TTableOrder* OrderFor(const JsonValue* computers);
+    // Lets go of the kept orders when they were made for another list.
+    void KeepOrdersFor(const JsonValue* computers);
     void SortInBackground(const JsonValue* computers, std::pair<int, bool> sort);
     int RowOfId(int id) const;
 

@@ -11,6 +11,7 @@
 #include "core/Basics.h"
 #include "core/ServerState.h"
 #include "look/SearchHelp.h"
+#include "platform/Clock.h"
 #include "platform/Env.h"
 #include "sources/LocalBackend.h"
 #include "sources/ComputerRecord.h"
@@ -22,6 +23,7 @@
 #include "workbench/detail/DetailPanel.h"
 #include "workbench/SampleWindow.h"
 #include "workbench/computers/ComputersTable.h"
+#include "workbench/computers/ComputersTableView.h"
 #include "workbench/computers/TreeListPart.h"
 #include "workbench/computers/TreeModel.h"
 #include "workbench/Workbench.h"
@@ -34,6 +36,7 @@
 #include <QListView>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTableView>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -470,11 +473,14 @@ TTreeRows RowsMadeHere(TComputersPage& page, const TAppSettings& settings)
     TComputerFilter filter;
     filter.Build(computers, page.Areas());
     const TSearchQuery query = ParseSearchQuery(page.Search()->text(), true);
+    const bool onlyFavorites = page.OnlyFav()->isChecked();
+    const std::vector<char> favorites = FavoriteMask(filter);
     TTreeInput input;
     input.View = page.ViewIndex();
     input.Computers = computers;
-    input.Shown = ShownComputers(filter, query, page.Chips(), nullptr);
-    input.Filtered = !query.IsEmpty() || AnyChipActive(page.Chips());
+    input.Shown = ShownComputers(filter, query, page.Chips(), onlyFavorites ? &favorites : nullptr);
+    input.Filtered = onlyFavorites || !query.IsEmpty() || AnyChipActive(page.Chips());
+    input.OnlyFavorites = onlyFavorites;
     input.HideEmptyBranches = settings.HideEmptyBranches;
     input.Branches = &BranchDb();
     input.RowText = [](const JsonValue& record) { return ComputerRowText(record, ComputerStore().IsFavorite(&record)); };
@@ -482,9 +488,27 @@ TTreeRows RowsMadeHere(TComputersPage& page, const TAppSettings& settings)
     return BuildTreeRows(state, input);
 }
 
+// The rows a whole rebuild gives; for the table, the shown computers sorted here.
 void ExpectRowsMadeHere(TComputersPage& page, const TAppSettings& settings)
 {
     const TTreeRows here = RowsMadeHere(page, settings);
+    if (page.ViewIndex() == cvTable) {
+        const JsonValue* computers = ComputerStore().Computers();
+        TTableOrder order;
+        order.Build(computers, page.Table()->SortCol(), page.Table()->SortDesc(),
+                    [computers](int index) { return ComputerStore().IsFavorite(&computers->At(index)); },
+                    CurrentClock()->Now());
+        std::vector<int> shown;
+        for (int index = 0; index < computers->Count(); ++index)
+            if (computers->At(index).IsObject() && here.ShownIds.contains(JInt(computers->At(index), u"id")))
+                shown.push_back(index);
+        QList<int> ids;
+        for (const int index : SortedRows(order, shown, computers->Count()))
+            ids << JInt(computers->At(index), u"id");
+        EXPECT_EQ(page.Table()->RowIds(), ids);
+        EXPECT_EQ(page.CountLabel()->text(), here.CountLine);
+        return;
+    }
     EXPECT_EQ(page.Model()->Texts(), here.Texts);
     EXPECT_EQ(page.RowIds(), here.Ids);
     EXPECT_EQ(page.CountLabel()->text(), here.CountLine);
@@ -603,6 +627,132 @@ TEST_F(ComputersPageTest, ANewListShownWithItsPartsGivesTheRowsAndSelectionOfAWh
     ASSERT_GE(row, 0);
     EXPECT_EQ(page.RowIds().value(row), selected);
     EXPECT_EQ(page.Detail()->ComputerId(), selected);
+}
+
+// A new list shown while a filter or the table is shown gives, for a table of states, the
+// rows, counts and selection of a whole rebuild: made with the list for the state it was
+// asked with, and made here when the state changed before the list came.
+TEST_F(ComputersPageTest, ANewListShowsTheRowsOfAWholeRebuildInEveryState)
+{
+    TComputersPage& page = OpenThroughTheWindowsRoad(Form);
+    for (const int index : {3, 17, 40, 41, 250})
+        ComputerStore().SetFavorite(JInt(ComputerStore().Computers()->At(index), u"id"), true);
+    using K = TFilterKind;
+    const TFilterChip online{K::fkStatus, ChipGroupValueOf(&ComputerStore().Computers()->At(0), K::fkStatus), true,
+                             TChipMatch::cmGroup};
+    const TFilterChip windows{K::fkOs, QStringLiteral("windows"), true, TChipMatch::cmContains};
+    struct TState {
+        int View;
+        const char* Search;
+        QList<TFilterChip> Chips;
+        bool OnlyFavorites;
+        int SortCol;
+        bool SortDesc;
+    };
+    const std::vector<TState> states = {
+        {cvCustomers, "laptop", {}, false, 0, false},
+        {cvCustomers, "", {online}, false, 0, false},
+        {cvCustomers, "", {}, true, 0, false},
+        {cvCustomers, "printer | finance !spare", {windows, online}, false, 0, false},
+        {cvBranches, "laptop", {online}, false, 0, false},
+        {cvBranches, "", {}, true, 0, false},
+        {cvTable, "", {}, false, 5, true},
+        {cvTable, "printer", {online}, false, 12, false},
+        {cvTable, "", {windows}, true, 2, true},
+    };
+    int made = 0;
+    for (size_t at = 0; at < states.size(); ++at)
+        for (const bool changedMeanwhile : {false, true}) {
+            const TState& state = states[at];
+            SCOPED_TRACE(::testing::Message() << "state " << at << (changedMeanwhile ? ", changed meanwhile" : ""));
+            // A status chip names the first computer's status of now.
+            page.Chips() = state.Chips;
+            for (TFilterChip& chip : page.Chips())
+                if (chip.Kind == K::fkStatus)
+                    chip.Value = ChipGroupValueOf(&ComputerStore().Computers()->At(0), K::fkStatus);
+            page.FillChipBar();
+            page.Search()->setText(QString::fromUtf8(state.Search));
+            page.OnlyFav()->setChecked(state.OnlyFavorites);
+            page.Table()->SetSort(state.SortCol, state.SortDesc);
+            page.ViewButtonClick(state.View);
+            const QList<int> ids = page.ViewIndex() == cvTable ? page.Table()->RowIds() : page.RowIds();
+            const auto computer = std::find_if(ids.cbegin(), ids.cend(), [](int id) { return id != 0; });
+            ASSERT_NE(computer, ids.cend()) << page.RowKeys().join(u',').toStdString() << " / "
+                                            << page.CountLabel()->text().toStdString();
+            page.Detail()->ShowComputer(*computer);
+            page.BuildTree();
+
+            // The same computers, one renamed: shown anew.
+            test::TSyntheticOptions options;
+            options.CustomerCount = 12;
+            JsonValue next = test::SyntheticComputerList(400, options);
+            ReplaceMember(JArr(&next, u"computers")->At(int(at) + 5), QStringLiteral("name"),
+                          JsonValue::String(QStringLiteral("Renamed %1 %2").arg(at).arg(changedMeanwhile)));
+            SaveSyncroCache(next);
+            const quint64 serial = ComputerStore().ListSerial();
+            Form->RefreshComputers();
+            if (changedMeanwhile)  // the same search, written otherwise
+                page.Search()->setText(page.Search()->text() + QStringLiteral(" "));
+            ASSERT_TRUE(WaitUntil([serial] { return ComputerStore().ListSerial() != serial && BackgroundWorkCount() == 0; }));
+            QApplication::processEvents();
+            const auto part = Form->ListPart<TTreeListPart>(kTreeListPart);
+            ASSERT_TRUE(part);
+            EXPECT_EQ(part->HasRows && part->State == page.ListState(), !changedMeanwhile);
+            made += part->HasRows;
+            ExpectRowsMadeHere(page, Form->Settings());
+            EXPECT_EQ(page.Detail()->ComputerId(), *computer);
+            if (page.ViewIndex() == cvTable) {
+                EXPECT_EQ(page.Table()->RowId(page.Table()->Grid()->currentIndex().row()), *computer);
+            } else {
+                EXPECT_EQ(page.RowIds().value(page.List()->currentIndex().row()), *computer);
+            }
+            page.Search()->setText(QString::fromUtf8(state.Search));
+        }
+    EXPECT_EQ(made, int(2 * states.size()));
+}
+
+// Branch tags read again rebuild nothing where no shown row reads them, and a search in the
+// branch tags asked later finds the tags as read again: the rows are a whole rebuild's.
+TEST_F(ComputersPageTest, BranchTagsReadAgainRebuildOnlyWhereTheRowsReadThem)
+{
+    TComputersPage& page = OpenThroughTheWindowsRoad(Form);
+    const JsonValue* computers = ComputerStore().Computers();
+    BranchDb().AddBranch(0, QStringLiteral("Lagerhall"));
+    TSearchAreas noTags = AllSearchAreas;
+    noTags.Exclude(TSearchArea::saBranchTags);
+    struct TCase {
+        int View;
+        const char* Search;
+        bool TagsSearched;
+        bool Rebuilds;
+    };
+    const TCase cases[] = {
+        {cvCustomers, "", true, false},
+        {cvTable, "laptop", false, false},
+        {cvTable, "laptop", true, true},
+        {cvBranches, "", true, true},
+        {cvCustomers, "lagerhall", true, true},
+    };
+    int tagged = 3;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.View << " " << c.Search << " " << c.TagsSearched);
+        page.SetSearchAreas(c.TagsSearched ? AllSearchAreas : noTags);
+        QApplication::processEvents();
+        page.Search()->setText(QString::fromUtf8(c.Search));
+        page.ViewButtonClick(c.View);
+        const int builds = page.BuildCount();
+        BranchDb().SetTags(AssetKeyOf(computers->At(tagged)), QStringLiteral("Lagerhall"));
+        tagged += 50;
+        ComputerStore().BranchesChanged();
+        EXPECT_EQ(page.BuildCount(), builds + (c.Rebuilds ? 1 : 0));
+        ExpectRowsMadeHere(page, Form->Settings());
+        // Searched later, the tags read again are found.
+        page.Search()->setText(QStringLiteral("lagerhall"));
+        page.BuildTree();
+        ExpectRowsMadeHere(page, Form->Settings());
+        if (c.TagsSearched)
+            EXPECT_FALSE(page.RowIds().isEmpty() && page.Table()->RowIds().isEmpty());
+    }
 }
 
 }  // namespace
