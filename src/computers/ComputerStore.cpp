@@ -251,11 +251,12 @@ void ApplyOwnData(JsonValue& record, TOwnData& own)
 void WriteFavoritesFile(const QString& path, const QByteArray& bytes)
 {
     const QString folder = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(folder))
-        throw EFileError(QStringLiteral("Could not create the folder %1.").arg(QDir::toNativeSeparators(folder)));
     QString reason;
-    if (!SaveFileSafely(path, bytes, &reason))
-        throw EFileError(QStringLiteral("Could not write %1 (%2).").arg(QDir::toNativeSeparators(path), reason));
+    if (!QDir().mkpath(folder))
+        reason = QStringLiteral("its folder %1 could not be made").arg(QDir::toNativeSeparators(folder));
+    else if (SaveFileSafely(path, bytes, &reason))
+        return;
+    throw EFileError(QStringLiteral("Could not write %1 (%2).").arg(QDir::toNativeSeparators(path), reason));
 }
 
 void LogOwnDataError(const std::exception& e)

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using namespace pelidor;
@@ -34,10 +35,15 @@ public:
             FOrder.push_back(number);
         };
     }
-    void WaitStarted()
+    // Write 1, held at its start, and write 2 queued while it runs.
+    void QueueHeldThenAnother(TQueuedSave& save)
     {
-        std::unique_lock lock(FLock);
-        FChanged.wait(lock, [this] { return FStarted; });
+        save.Queue(Write(1, true));
+        {
+            std::unique_lock lock(FLock);
+            FChanged.wait(lock, [this] { return FStarted; });
+        }
+        save.Queue(Write(2));
     }
     void LetGo()
     {
@@ -45,15 +51,11 @@ public:
         FLetGo = true;
         FChanged.notify_all();
     }
-    std::vector<int> Order()
+    // The writes that ended, in order, and how many ran at once at most.
+    std::pair<std::vector<int>, int> Seen()
     {
         std::lock_guard guard(FLock);
-        return FOrder;
-    }
-    int MostAtOnce()
-    {
-        std::lock_guard guard(FLock);
-        return FMostAtOnce;
+        return {FOrder, FMostAtOnce};
     }
 
 private:
@@ -81,18 +83,15 @@ TEST_F(QueuedSaveTest, WritesOneAtATimeInOrderAndTheNewestWins)
 {
     TWrites writes;
     TQueuedSave save(QStringLiteral("the test file"));
-    save.Queue(writes.Write(1, true));
-    writes.WaitStarted();
-    save.Queue(writes.Write(2));
+    writes.QueueHeldThenAnother(save);
     save.Queue(writes.Write(3));
     writes.LetGo();
     save.Wait();
-    EXPECT_EQ(writes.Order(), (std::vector<int>{1, 3}));
-    EXPECT_EQ(writes.MostAtOnce(), 1);
+    EXPECT_EQ(writes.Seen(), std::make_pair(std::vector<int>{1, 3}, 1));
     // The writer starts again for a later write.
     save.Queue(writes.Write(4));
     save.Wait();
-    EXPECT_EQ(writes.Order(), (std::vector<int>{1, 3, 4}));
+    EXPECT_EQ(writes.Seen().first, (std::vector<int>{1, 3, 4}));
 }
 
 // A write made at once comes after the one under way, drops one not begun, and raises.
@@ -100,15 +99,12 @@ TEST_F(QueuedSaveTest, WriteNowWaitsForTheWriteUnderWayAndDropsTheQueuedOne)
 {
     TWrites writes;
     TQueuedSave save(QStringLiteral("the test file"));
-    save.Queue(writes.Write(1, true));
-    writes.WaitStarted();
-    save.Queue(writes.Write(2));
+    writes.QueueHeldThenAnother(save);
     std::thread letGo([&] { writes.LetGo(); });
     save.WriteNow(writes.Write(3));
     letGo.join();
     save.Wait();
-    EXPECT_EQ(writes.Order(), (std::vector<int>{1, 3}));
-    EXPECT_EQ(writes.MostAtOnce(), 1);
+    EXPECT_EQ(writes.Seen(), std::make_pair(std::vector<int>{1, 3}, 1));
     EXPECT_THROW(save.WriteNow(writes.Write(4, false, true)), EFileError);
     EXPECT_EQ(Logged("Saving the test file"), 0);  // the caller has the failure
 }
@@ -130,7 +126,7 @@ TEST_F(QueuedSaveTest, AFailureIsLoggedOnceUntilAWriteSucceeds)
     save.Queue(writes.Write(11, false, true));
     save.Wait();
     EXPECT_EQ(Logged(line), 2);
-    EXPECT_EQ(writes.Order(), std::vector<int>{10});
+    EXPECT_EQ(writes.Seen().first, std::vector<int>{10});
 }
 
 // The owner going waits for what it queued.
@@ -140,11 +136,9 @@ TEST_F(QueuedSaveTest, GoingWaitsForTheQueuedWrite)
     std::thread letGo;
     {
         TQueuedSave save(QStringLiteral("the test file"));
-        save.Queue(writes.Write(1, true));
-        writes.WaitStarted();
-        save.Queue(writes.Write(2));
+        writes.QueueHeldThenAnother(save);
         letGo = std::thread([&] { writes.LetGo(); });
     }
-    EXPECT_EQ(writes.Order(), (std::vector<int>{1, 2}));
+    EXPECT_EQ(writes.Seen().first, (std::vector<int>{1, 2}));
     letGo.join();
 }
