@@ -80,7 +80,13 @@ void TQueuedSave::Queue(TWrite write)
     if (FState->WriterRuns)
         return;
     FState->WriterRuns = true;
-    RunOnThread(QStringLiteral("Saving ") + FState->What, [state = FState] { state->RunWriter(); });
+    try {
+        RunOnThread(QStringLiteral("Saving ") + FState->What, [state = FState] { state->RunWriter(); });
+    } catch (...) {  // no thread could be made: nothing runs, and the owner hears why
+        FState->WriterRuns = false;
+        FState->Next = nullptr;
+        throw;
+    }
 }
 
 void TQueuedSave::WriteNow(const TWrite& write)

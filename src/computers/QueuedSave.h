@@ -32,6 +32,7 @@ public:
     TQueuedSave(const TQueuedSave&) = delete;
     TQueuedSave& operator=(const TQueuedSave&) = delete;
 
+    // Raises, and drops the write, when no writer thread can be made.
     void Queue(TWrite write);
     // Raises as the write does.
     void WriteNow(const TWrite& write);
