@@ -45,6 +45,16 @@ QString NativePath(const QString& path)
 
 
 
+// Raises when the folder of the file cannot be made.
+void MakeFolderOf(const QString& path)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder))
+        throw EFileError(QStringLiteral("Could not create the folder %1.").arg(NativePath(folder)));
+}
+
+
+
 std::unique_ptr<TBranchDb>& Instance()
 {
     static std::unique_ptr<TBranchDb> db = std::make_unique<TBranchDb>();
@@ -112,8 +122,12 @@ QString MergeNoteText(const QString& AExisting, const QString& AAdded)
 
 // ---- database --------------------------------------------------------------
 
-TBranchDb::TBranchDb() = default;
-TBranchDb::~TBranchDb() = default;
+TBranchDb::TBranchDb() : FWriter(QStringLiteral("the branch database")) {}
+
+TBranchDb::~TBranchDb()
+{
+    FWriter.Wait();
+}
 
 QString TBranchDb::FileName()
 {
@@ -297,7 +311,26 @@ void TBranchDb::SaveHeld()
     FHoldSaves = false;
     if (!std::exchange(FSaveHeld, false))
         return;
-    WriteFile();
+    // A file that could not be read must be set aside before it is replaced: that is
+    // settled here, as a change's own save would.
+    if (FLoadFailed && !FSetAside) {
+        WriteFile();
+        return;
+    }
+    FLoadFailed = false;
+    FSetAside = false;
+    FWriter.Queue([this, path = FileName(), contents = Contents()] {
+        MakeFolderOf(path);
+        QString reason;
+        if (!SaveFileSafely(path, FileBytes(contents), &reason))
+            throw EFileError(QStringLiteral("Could not write %1 (%2).").arg(NativePath(path), reason));
+        ++FWriteCount;
+    });
+}
+
+void TBranchDb::WaitForSaves()
+{
+    FWriter.Wait();
 }
 
 void TBranchDb::Save()
@@ -309,22 +342,34 @@ void TBranchDb::Save()
     WriteFile();
 }
 
-void TBranchDb::WriteFile()
+TBranchDb::TContents TBranchDb::Contents() const
+{
+    TContents contents;
+    contents.Branches.reserve(FBranches.size());
+    for (const auto& branch : FBranches)
+        contents.Branches.push_back(*branch);
+    contents.Tags = FTags;
+    contents.Notes = FNotes;
+    contents.NextId = FNextId;
+    return contents;
+}
+
+QByteArray TBranchDb::FileBytes(const TContents& contents)
 {
     JsonValue root = JsonValue::Object();
     root.Add(QStringLiteral("version"), JsonValue::Number(qint64(1)));
-    root.Add(QStringLiteral("next_id"), JsonValue::Number(qint64(FNextId)));
+    root.Add(QStringLiteral("next_id"), JsonValue::Number(qint64(contents.NextId)));
     JsonValue branches = JsonValue::Array();
-    for (const auto& branch : FBranches) {
+    for (const TBranch& branch : contents.Branches) {
         JsonValue item = JsonValue::Object();
-        item.Add(QStringLiteral("id"), JsonValue::Number(qint64(branch->Id)));
-        item.Add(QStringLiteral("parent_id"), JsonValue::Number(qint64(branch->ParentId)));
-        item.Add(QStringLiteral("name"), JsonValue::String(branch->Name));
+        item.Add(QStringLiteral("id"), JsonValue::Number(qint64(branch.Id)));
+        item.Add(QStringLiteral("parent_id"), JsonValue::Number(qint64(branch.ParentId)));
+        item.Add(QStringLiteral("name"), JsonValue::String(branch.Name));
         branches.Append(std::move(item));
     }
     root.Add(QStringLiteral("branches"), std::move(branches));
     JsonValue tags = JsonValue::Array();
-    for (auto it = FTags.cbegin(); it != FTags.cend(); ++it) {
+    for (auto it = contents.Tags.cbegin(); it != contents.Tags.cend(); ++it) {
         JsonValue item = JsonValue::Object();
         item.Add(QStringLiteral("asset_key"), JsonValue::String(it.key()));
         item.Add(QStringLiteral("tags"), JsonValue::String(it.value()));
@@ -332,7 +377,7 @@ void TBranchDb::WriteFile()
     }
     root.Add(QStringLiteral("asset_branch_tags"), std::move(tags));
     JsonValue notes = JsonValue::Array();
-    for (auto it = FNotes.cbegin(); it != FNotes.cend(); ++it) {
+    for (auto it = contents.Notes.cbegin(); it != contents.Notes.cend(); ++it) {
         JsonValue item = JsonValue::Object();
         item.Add(QStringLiteral("asset_key"), JsonValue::String(it.key()));
         JsonValue list = JsonValue::Array();
@@ -343,34 +388,37 @@ void TBranchDb::WriteFile()
         notes.Append(std::move(item));
     }
     root.Add(QStringLiteral("asset_notes"), std::move(notes));
+    return QByteArrayLiteral("\xEF\xBB\xBF") + root.ToIndented(false);
+}
 
-    const QString path = FileName();
-    const QString folder = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(folder))
-        throw EFileError(QStringLiteral("Could not create the folder %1.").arg(NativePath(folder)));
+void TBranchDb::WriteFile()
+{
+    const QByteArray bytes = FileBytes(Contents());
+    FWriter.WriteNow([&] {
+        const QString path = FileName();
+        MakeFolderOf(path);
+        TSafeSave file(path);
+        if (!file.Open() || !file.Write(bytes))
+            throw EFileError(QStringLiteral("Could not write %1 (%2).").arg(NativePath(path), file.ErrorString()));
 
-    const QByteArray bytes = QByteArrayLiteral("\xEF\xBB\xBF") + root.ToIndented(false);
-    TSafeSave file(path);
-    if (!file.Open() || !file.Write(bytes))
-        throw EFileError(QStringLiteral("Could not write %1 (%2).").arg(NativePath(path), file.ErrorString()));
-
-    // The old file could not be read when the database was loaded and no copy of it
-    // could be made then: move it aside before it is replaced, or keep it.
-    if (FLoadFailed && !FSetAside && QFileInfo::exists(path)) {
-        if (!RenameReplacing(path, path + QStringLiteral(".bad"))) {
-            file.Cancel();
-            throw EFileError(QStringLiteral("The branch database %1 could not be read and could not be set aside "
-                                            "as %2, so it was not replaced. Move it away and try again.")
-                                 .arg(NativePath(path), NativePath(path + QStringLiteral(".bad"))));
+        // The old file could not be read when the database was loaded and no copy of it
+        // could be made then: move it aside before it is replaced, or keep it.
+        if (FLoadFailed && !FSetAside && QFileInfo::exists(path)) {
+            if (!RenameReplacing(path, path + QStringLiteral(".bad"))) {
+                file.Cancel();
+                throw EFileError(QStringLiteral("The branch database %1 could not be read and could not be set aside "
+                                                "as %2, so it was not replaced. Move it away and try again.")
+                                     .arg(NativePath(path), NativePath(path + QStringLiteral(".bad"))));
+            }
+            FSetAside = true;
         }
-        FSetAside = true;
-    }
 
-    if (!file.Commit())
-        throw EFileError(QStringLiteral("Could not replace %1 (%2).").arg(NativePath(path), file.ErrorString()));
-    FLoadFailed = false;
-    FSetAside = false;
-    ++FWriteCount;
+        if (!file.Commit())
+            throw EFileError(QStringLiteral("Could not replace %1 (%2).").arg(NativePath(path), file.ErrorString()));
+        FLoadFailed = false;
+        FSetAside = false;
+        ++FWriteCount;
+    });
 }
 
 TBranch* TBranchDb::FindBranch(qint32 id) const

@@ -18,13 +18,17 @@
 //
 // A caller that makes many changes at once (the computer store adopting a list whose
 // computers carry tags from older keys) holds the saves back and saves once at the end,
-// so that the file is written once with every change.
+// so that the file is written once with every change; that save is written off the UI
+// thread (QueuedSave.h: one writer, in order, the newest state wins, a failure logged and
+// written again by the next save) from a copy of the database, and the database waits for
+// it before it goes. Every other change writes the file before it returns.
 //
 // UI thread only; there is no lock. Change branches only through the operations below:
 // the database keeps an index of ids and names, and remembers placements, until the
 // next change.
 
 #include "computers/BranchTags.h"
+#include "computers/QueuedSave.h"
 #include "computers/TagGuess.h"
 
 #include <QHash>
@@ -32,6 +36,7 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -90,11 +95,15 @@ public:
     void DeleteBranch(qint32 AId);
     void DeleteBranches(const QList<qint32>& AIds);
 
-    // Changes made after HoldSaves are kept in memory only, until SaveHeld writes them all
-    // at once (and raises as a change's own save would; the changes then stay in memory
-    // and the next save writes them). SaveHeld writes nothing when no change was made.
+    // Changes made after HoldSaves are kept in memory only, until SaveHeld hands them all
+    // to the writer thread at once; a failed write is logged there, and the changes stay
+    // in memory for the next save. SaveHeld writes nothing when no change was made, and
+    // writes at once (raising as a change's own save would) while a file that could not
+    // be read is still to be set aside.
     void HoldSaves();
     void SaveHeld();
+    // Returns once the writer thread has written what it was given.
+    void WaitForSaves();
     // How many times this database wrote its file.
     int WriteCount() const { return FWriteCount; }
 
@@ -131,6 +140,15 @@ private:
     // Writes the file now, or notes that it is due while saves are held.
     void Save();
     void WriteFile();
+    // What the file holds, as a copy that the writer thread may read.
+    struct TContents {
+        std::vector<TBranch> Branches;
+        QMap<QString, QString> Tags;
+        QMap<QString, TAssetNote> Notes;
+        qint64 NextId = 1;
+    };
+    TContents Contents() const;
+    static QByteArray FileBytes(const TContents& contents);
     void Clear();
     void ReadObject(const JsonValue& root);
     TBranch* FindBranch(qint32 id) const;
@@ -163,7 +181,8 @@ private:
     bool FSetAside = false;
     bool FHoldSaves = false;
     bool FSaveHeld = false;  // a change was made while saves were held
-    int FWriteCount = 0;
+    std::atomic<int> FWriteCount = 0;
+    TQueuedSave FWriter;
 
     mutable bool FIndexValid = false;
     mutable QHash<qint32, int> FIdPositions;           // id -> first position with it

@@ -247,6 +247,18 @@ void ApplyOwnData(JsonValue& record, TOwnData& own)
     SetRecordNotes(record, note.Tags, note.Description);
 }
 
+// Writes the favourites file whole (making its folder); raises when it cannot.
+void WriteFavoritesFile(const QString& path, const QByteArray& bytes)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    QString reason;
+    if (!QDir().mkpath(folder))
+        reason = QStringLiteral("its folder %1 could not be made").arg(QDir::toNativeSeparators(folder));
+    else if (SaveFileSafely(path, bytes, &reason))
+        return;
+    throw EFileError(QStringLiteral("Could not write %1 (%2).").arg(QDir::toNativeSeparators(path), reason));
+}
+
 void LogOwnDataError(const std::exception& e)
 {
     WriteLog(QStringLiteral("Our own data of a computer: ") + ExceptionClassName(e) + QStringLiteral(": ")
@@ -294,8 +306,9 @@ private:
 };
 
 // While a list's own-data changes are made, the branch database and the favourites hold
-// their saves; each file is then written once with all of them. A save that fails is
-// logged as a change's own would be, and its changes stay in memory for the next save.
+// their saves; each file is then handed to its writer thread once with all of them. A
+// save that fails (there, or here where an unread file is still to be set aside) is
+// logged, and its changes stay in memory for the next save.
 class TComputerStore::THeldSaves {
 public:
     explicit THeldSaves(TComputerStore& store) : FStore(store)
@@ -313,7 +326,7 @@ public:
         }
         try {
             if (std::exchange(FStore.FFavoritesDue, false))
-                FStore.SaveFavorites();
+                FStore.QueueFavorites();
         } catch (const std::exception& e) {
             LogOwnDataError(e);
         }
@@ -325,8 +338,12 @@ private:
     TComputerStore& FStore;
 };
 
-TComputerStore::TComputerStore() = default;
-TComputerStore::~TComputerStore() = default;
+TComputerStore::TComputerStore() : FFavoritesWriter(QStringLiteral("the favourites")) {}
+
+TComputerStore::~TComputerStore()
+{
+    FFavoritesWriter.Wait();
+}
 
 QString TComputerStore::FavoritesFileName()
 {
@@ -780,33 +797,52 @@ void TComputerStore::LoadFavorites()
     }
 }
 
-void TComputerStore::SaveFavorites()
+QByteArray TComputerStore::FavoritesBytes() const
 {
     JsonValue keys = JsonValue::Array();
     for (const QString& key : FFavorites)
         keys.Append(JsonValue::String(key));
     JsonValue root = JsonValue::Object();
     root.Add(QStringLiteral("asset_keys"), std::move(keys));
-    const QByteArray bytes = QByteArrayLiteral("\xEF\xBB\xBF") + root.ToCompact();
+    return QByteArrayLiteral("\xEF\xBB\xBF") + root.ToCompact();
+}
 
+void TComputerStore::SaveFavorites()
+{
     const QString path = FavoritesFileName();
-    const QString folder = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(folder))
-        throw EFileError(QStringLiteral("Could not create the folder %1.").arg(QDir::toNativeSeparators(folder)));
-    // A file that could not be read, and of which no copy could be made, is moved aside
-    // before a new one takes its name.
-    if (FFavoritesUnread && !FFavoritesSetAside && QFileInfo::exists(path)) {
-        if (!RenameReplacing(path, path + QStringLiteral(".bad")))
-            throw EFileError(QStringLiteral("The favourites file %1 could not be read and could not be set aside, "
-                                            "so it was not replaced. Move it away and try again.")
-                                 .arg(QDir::toNativeSeparators(path)));
-        FFavoritesSetAside = true;
-    }
-    QString reason;
-    if (!SaveFileSafely(path, bytes, &reason))
-        throw EFileError(QStringLiteral("Could not write %1 (%2).").arg(QDir::toNativeSeparators(path), reason));
+    const QByteArray bytes = FavoritesBytes();
+    FFavoritesWriter.WriteNow([&] {
+        // A file that could not be read, and of which no copy could be made, is moved aside
+        // before a new one takes its name.
+        if (FFavoritesUnread && !FFavoritesSetAside && QFileInfo::exists(path)) {
+            if (!RenameReplacing(path, path + QStringLiteral(".bad")))
+                throw EFileError(QStringLiteral("The favourites file %1 could not be read and could not be set aside, "
+                                                "so it was not replaced. Move it away and try again.")
+                                     .arg(QDir::toNativeSeparators(path)));
+            FFavoritesSetAside = true;
+        }
+        WriteFavoritesFile(path, bytes);
+    });
     FFavoritesUnread = false;
     FFavoritesSetAside = false;
+}
+
+void TComputerStore::QueueFavorites()
+{
+    if (FFavoritesUnread && !FFavoritesSetAside) {
+        SaveFavorites();
+        return;
+    }
+    FFavoritesUnread = false;
+    FFavoritesSetAside = false;
+    FFavoritesWriter.Queue(
+        [path = FavoritesFileName(), bytes = FavoritesBytes()] { WriteFavoritesFile(path, bytes); });
+}
+
+void TComputerStore::WaitForSaves()
+{
+    FFavoritesWriter.Wait();
+    BranchDb().WaitForSaves();
 }
 
 bool TComputerStore::IsFavorite(const JsonValue* AComputer)

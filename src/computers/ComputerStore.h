@@ -22,7 +22,10 @@
 // something are carried on the snapshot's copies, in list order, and the moves are noted
 // (TOwnDataChange); Adopt makes the noted moves in the branch database, the favourites and
 // the carried notes, and reads no record; the branch database and the favourites are each
-// written once with all of a list's moves (as they are by Replace). Adopt refuses a list whose snapshot no longer
+// written once with all of a list's moves (as they are by Replace), off the UI thread
+// (QueuedSave.h): a failure is logged and the next save writes the moves again, and the
+// store and the database wait for their writes before they go. Marking a favourite
+// writes the file before it returns. Adopt refuses a list whose snapshot no longer
 // matches the store (a branch tag, note, favourite or ScreenConnect machine changed
 // meanwhile); prepare it again from a fresh snapshot.
 //
@@ -36,6 +39,7 @@
 
 #include "computers/BranchDb.h"
 #include "computers/ComputerFilter.h"
+#include "computers/QueuedSave.h"
 #include "computers/SortKeys.h"
 #include "core/Settings.h"
 #include "platform/Json.h"
@@ -188,6 +192,9 @@ public:
     void SetFavorite(int AId, bool AValue);
     // The number of computers in the list that are favourites.
     int FavoriteCount();
+    // Returns once the favourites and the branch database written off the UI thread are
+    // on disk.
+    void WaitForSaves();
 
     // Handles start at 1 and are never given twice.
     int Subscribe(TStoreListener AListener);
@@ -195,7 +202,11 @@ public:
 
 private:
     void LoadFavorites();
+    QByteArray FavoritesBytes() const;
+    // Writes the favourites now; raises when it cannot.
     void SaveFavorites();
+    // Hands the favourites to the writer thread (a file still to be set aside: at once).
+    void QueueFavorites();
     int FavoriteIndex(const QString& key) const;
     bool AddFavorite(const QString& key);
     void NotifyListeners(int id);
@@ -214,6 +225,7 @@ private:
     bool FFavoritesSetAside = false;  // ... and a ".bad" copy of it was made
     bool FHoldFavoriteSaves = false;  // a list's own-data changes are being made (THeldSaves)
     bool FFavoritesDue = false;       // ... and a favourite moved meanwhile
+    TQueuedSave FFavoritesWriter;
     QList<TCarriedNote> FCarried;
     std::optional<TListSnapshot> FShownSnapshot;  // the snapshot of the list adopted last
     std::optional<TComputerFilter> FPreparedFilter;

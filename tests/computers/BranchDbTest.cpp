@@ -1,5 +1,6 @@
 #include "computers/BranchDb.h"
 
+#include "core/Basics.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"
 #include "platform/Json.h"
@@ -9,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <functional>
 
 using namespace pelidor;
 using pelidor::test::ReadFileBytes;
@@ -293,6 +295,7 @@ TEST_F(BranchDbTest, HeldSavesWriteOnceWithEveryChange)
     db.SetNote(QStringLiteral("new:1"), {QStringLiteral("t")}, QStringLiteral("Note"));
     EXPECT_EQ(ReadFileBytes(Path()), before);  // nothing written until the end
     db.SaveHeld();
+    db.WaitForSaves();
     EXPECT_EQ(db.WriteCount(), writes + 1);
     TBranchDb& again = Reopen();
     EXPECT_EQ(again.AllTags(), (QMap<QString, QString>{{QStringLiteral("new:1"), QStringLiteral("A")},
@@ -305,6 +308,50 @@ TEST_F(BranchDbTest, HeldSavesWriteOnceWithEveryChange)
     EXPECT_EQ(again.WriteCount(), 0);
     again.SetTags(QStringLiteral("new:3"), QStringLiteral("C"));
     EXPECT_EQ(again.WriteCount(), 1);
+}
+
+// The held saves are written off the UI thread: saves in quick succession, and a change
+// written at once after one, leave the newest state; a database that goes with a write
+// pending leaves it on disk; a write that fails leaves the old file as it was, is logged
+// once, and the next save writes the changes.
+TEST_F(BranchDbTest, HeldSavesWrittenLaterLeaveTheNewestStateOnDisk)
+{
+    SetLogPath(Env.Path(QStringLiteral("pelidor.log")));
+    const auto held = [](const std::function<void(TBranchDb&)>& changes) {
+        BranchDb().HoldSaves();
+        changes(BranchDb());
+        BranchDb().SaveHeld();
+    };
+    BranchDb().SetTags(QStringLiteral("old:1"), QStringLiteral("A"));
+
+    held([](TBranchDb& db) { db.MoveTags(QStringLiteral("old:1"), QStringLiteral("new:1")); });
+    held([](TBranchDb& db) { db.SetTags(QStringLiteral("new:1"), QStringLiteral("B")); });
+    BranchDb().WaitForSaves();
+    EXPECT_EQ(Reopen().AllTags(), (QMap<QString, QString>{{QStringLiteral("new:1"), QStringLiteral("B")}}));
+
+    held([](TBranchDb& db) { db.SetTags(QStringLiteral("id:2"), QStringLiteral("C")); });
+    BranchDb().SetTags(QStringLiteral("id:3"), QStringLiteral("D"));  // written at once
+    BranchDb().WaitForSaves();
+    EXPECT_EQ(Reopen().AllTags().size(), 3);
+
+    held([](TBranchDb& db) { db.SetNote(QStringLiteral("id:4"), {QStringLiteral("t")}, QStringLiteral("Note")); });
+    TAssetNote note;
+    EXPECT_TRUE(Reopen().NoteOf(QStringLiteral("id:4"), note));  // the old database went first
+
+    const QByteArray before = ReadFileBytes(Path());
+    SetFailingSave(Path());
+    held([](TBranchDb& db) { db.SetTags(QStringLiteral("id:5"), QStringLiteral("E")); });
+    held([](TBranchDb& db) { db.SetTags(QStringLiteral("id:6"), QStringLiteral("F")); });
+    BranchDb().WaitForSaves();
+    held([](TBranchDb& db) { db.SetTags(QStringLiteral("id:7"), QStringLiteral("G")); });
+    BranchDb().WaitForSaves();
+    EXPECT_EQ(ReadFileBytes(Path()), before);
+    EXPECT_EQ(ReadFileBytes(Env.Path(QStringLiteral("pelidor.log"))).count("Saving the branch database: EFileError"), 1);
+    EXPECT_TRUE(Temporary().isEmpty());
+    SetFailingSave(QString());
+    held([](TBranchDb& db) { db.SetTags(QStringLiteral("id:8"), QStringLiteral("H")); });
+    EXPECT_EQ(Reopen().AllTags().size(), 7);
+    SetLogPath(QString());
 }
 
 TEST_F(BranchDbTest, TreeQueriesFollowParentsAndStopOnCycles)

@@ -290,7 +290,9 @@ TEST_F(ComputerStoreTest, DataOfAScreenConnectRowMovesToTheComputerThatClaimsIt)
         store.Replace(List((QByteArray("[") + c.Claimer + "]").constData()));
         const int id = JInt(store.Computers()->At(0), u"id");
         EXPECT_TRUE(store.IsFavorite(id));
+        store.WaitForSaves();
         EXPECT_EQ(ReadFileBytes(FavoritesPath()).contains(oldKey.toUtf8()), false);
+        EXPECT_EQ(ReadFileBytes(FavoritesPath()).contains(newKey.toUtf8()), true);
         EXPECT_EQ(JStr(store.Find(id), u"branch_tags"), QStringLiteral("Kunder > Lager"));
         EXPECT_EQ(BranchDb().TagsOf(oldKey), QString());
         EXPECT_TRUE(Log().contains(("Moved branch tags of screenconnect:k to " + newKey).toUtf8()));
@@ -338,7 +340,8 @@ TEST_F(ComputerStoreTest, AFailureWithOneRecordIsLoggedAndTheOthersGoOn)
     TComputerStore& store = ComputerStore();
     TRecorder recorder(store);
     store.Replace(List(R"([{"id":1,"syncro_id":1,"screenconnect_keys":"k"},{"id":2}])"));
-    EXPECT_TRUE(Log().contains("Our own data of a computer: EFileError: Could not write ")) << Log().constData();
+    store.WaitForSaves();
+    EXPECT_TRUE(Log().contains("Saving the branch database: EFileError: Could not write ")) << Log().constData();
     EXPECT_EQ(JStr(store.Find(2), u"branch_tags"), QStringLiteral("Two"));
     EXPECT_EQ(recorder.Calls, std::vector<int>{0});
 }
@@ -485,6 +488,7 @@ TEST_F(ComputerStoreTest, APreparedListLeavesWhatReplaceLeaves)
                 store.Replace(c.List);
             }
             store.Unsubscribe(handle);
+            store.WaitForSaves();
             out.Computers = store.Computers()->ToCompact();
             out.Db = ReadFileBytes(TBranchDb::FileName());
             out.Favorites = ReadFileBytes(TComputerStore::FavoritesFileName());
@@ -511,8 +515,9 @@ TEST_F(ComputerStoreTest, APreparedListLeavesWhatReplaceLeaves)
 }
 
 // A list whose computers carry branch tags from their older keys writes the branch
-// database once, with every move, whether prepared or replaced; when that write fails the
-// error is logged and the moves stay in memory for the next save.
+// database once, with every move, whether prepared or replaced, off the UI thread; when
+// that write fails the old file stays as it was, the error is logged and the moves stay in
+// memory for the next save.
 TEST_F(ComputerStoreTest, TagsCarriedByAListAreWrittenOnceWithEveryMove)
 {
     const JsonValue list = pelidor::test::SyntheticComputerList(300);
@@ -541,7 +546,7 @@ TEST_F(ComputerStoreTest, TagsCarriedByAListAreWrittenOnceWithEveryMove)
             if (prepared)
                 ready = TComputerStore::PrepareList(list, store.TakeSnapshot());
             const int writes = BranchDb().WriteCount();
-            const qsizetype errors = Log().count("Our own data of a computer: EFileError");
+            const qsizetype errors = Log().count("Saving the branch database: EFileError");
             if (failing)
                 SetFailingSave(TBranchDb::FileName());
             if (prepared)
@@ -550,9 +555,10 @@ TEST_F(ComputerStoreTest, TagsCarriedByAListAreWrittenOnceWithEveryMove)
                 store.Replace(list);
             for (auto it = expected.cbegin(); it != expected.cend(); ++it)
                 EXPECT_EQ(BranchDb().TagsOf(it.key()), it.value()) << it.key().toStdString();
+            store.WaitForSaves();
             if (failing) {
                 EXPECT_EQ(BranchDb().WriteCount(), writes);
-                EXPECT_EQ(Log().count("Our own data of a computer: EFileError"), errors + 1);
+                EXPECT_EQ(Log().count("Saving the branch database: EFileError"), errors + 1);
                 EXPECT_EQ(ReadFileBytes(TBranchDb::FileName()), seeded);
                 SetFailingSave(QString());
                 BranchDb().SetTags(QStringLiteral("id:later"), QStringLiteral("Later"));
@@ -565,6 +571,39 @@ TEST_F(ComputerStoreTest, TagsCarriedByAListAreWrittenOnceWithEveryMove)
             EXPECT_EQ(BranchDb().AllTags(), expected);
             expected.remove(QStringLiteral("id:later"));
         }
+}
+
+// A favourite that a new list moves to a computer's current key is written off the UI
+// thread: on disk once the store has gone, even with the write pending; a write that fails
+// leaves the old file as it was, is logged, and the next save writes the move.
+TEST_F(ComputerStoreTest, AFavouriteMovedByAListIsWrittenLater)
+{
+    for (const bool failing : {false, true}) {
+        SCOPED_TRACE(failing ? "failing" : "written");
+        pelidor::testing::ResetComputerStore();
+        QFile::remove(FavoritesPath());
+        ComputerStore().Replace(List(R"([{"id":-5,"screenconnect_key":"k","name":"SC only"},{"id":3}])"));
+        ComputerStore().SetFavorite(-5, true);
+        const QByteArray before = ReadFileBytes(FavoritesPath());
+        const qsizetype errors = Log().count("Saving the favourites: EFileError");
+        if (failing)
+            SetFailingSave(FavoritesPath());
+        TPreparedList ready = TComputerStore::PrepareList(
+            List(R"([{"id":9,"screenconnect_keys":"k"},{"id":3}])"), ComputerStore().TakeSnapshot());
+        ASSERT_TRUE(ComputerStore().Adopt(ready));
+        EXPECT_TRUE(ComputerStore().IsFavorite(9));
+        if (failing) {
+            ComputerStore().WaitForSaves();
+            EXPECT_EQ(ReadFileBytes(FavoritesPath()), before);
+            EXPECT_EQ(Log().count("Saving the favourites: EFileError"), errors + 1);
+            SetFailingSave(QString());
+            ComputerStore().SetFavorite(3, true);
+        }
+        pelidor::testing::ResetComputerStore();
+        const QByteArray after = ReadFileBytes(FavoritesPath());
+        EXPECT_TRUE(after.contains("\"id:9\"")) << after.constData();
+        EXPECT_FALSE(after.contains("screenconnect:k")) << after.constData();
+    }
 }
 
 TEST_F(ComputerStoreTest, AListPreparedBeforeAChangeOfOwnDataIsRefusedUntilPreparedAgain)

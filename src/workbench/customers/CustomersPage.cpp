@@ -320,6 +320,7 @@ void TCustomersPage::FillCustomers()
     qint32 customers = 0;
     const qint32 open = OpenVisitCounts(customers);
     FCustRows = CustomerRows(FShownCust, FCustKey, open, customers);
+    FFilledFrom = ComputerStore().CurrentList();
 
     const int scroll = FCustList->verticalScrollBar()->value();
     FCustList->setUpdatesEnabled(false);
@@ -340,6 +341,9 @@ void TCustomersPage::FillCustomers()
 
 void TCustomersPage::ComputersChanged()
 {
+    // Branch tags read again change no customer, name or count of the list filled from.
+    if (ComputerStore().BranchTagsChangedAt() && FFilledFrom == ComputerStore().CurrentList())
+        return;
     FillCustomers();
 }
 

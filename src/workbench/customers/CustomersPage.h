@@ -12,6 +12,7 @@
 
 #include "app/EmbeddedPages.h"
 #include "app/menus/PopupMenu.h"
+#include "computers/ComputerStore.h"
 #include "core/Async.h"
 #include "workbench/customers/CustomersPageRules.h"
 
@@ -56,7 +57,8 @@ public:
     // a non-empty item id opens that item in the editor.
     void ShowCustomer(const QString& key, const QString& name, const JsonValue* computer,
                       const QString& itemId) override;
-    // A whole new computer list: the customer list is filled again.
+    // A whole new computer list: the customer list is filled again; not when the store
+    // tells of branch tags read again in the list it was filled from (they change no row).
     void ComputersChanged();
     // The customers of the shown computer list counted while it was prepared
     // (ComputerCustomers), or nullptr when there are none for it: the page counts them.
@@ -152,6 +154,7 @@ private:
     QListWidget* FCustList = nullptr;
     QList<TCustEntry> FShownCust;
     QList<TCustRow> FCustRows;
+    TListId FFilledFrom;  // the computer list the customer list was filled from
     QList<TCustEntry> FServerCustomers;
     QString FCustKey;
     QString FCustName;

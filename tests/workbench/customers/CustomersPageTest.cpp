@@ -3,6 +3,8 @@
 #include "app/EmbeddedPages.h"
 #include "app/ErrorReports.h"
 #include "app/MainForm.h"
+#include "computers/AssetKey.h"
+#include "computers/BranchDb.h"
 #include "computers/ComputerStore.h"
 #include "core/Basics.h"
 #include "core/Remote.h"
@@ -281,6 +283,51 @@ TEST_F(CustomersPageTest, OnlyOpenKeepsTheSelectionAndARebuildKeepsTheScrollPlac
     for (const TCustEntry& e : Page->ShownCustomers())
         names << e.Name;
     EXPECT_EQ(names, QStringList({"Customer 05", "Customer 40"}));
+}
+
+// Branch tags read again change no customer: the rows stay, as a whole rebuild makes them,
+// and are not made again; a list the page has not filled from is filled whatever the store
+// says of it.
+TEST_F(CustomersPageTest, BranchTagsReadAgainLeaveTheRowsAsARebuildMakesThem)
+{
+    const auto rowsText = [](const QList<TCustRow>& rows) {
+        QStringList lines;
+        for (const TCustRow& r : rows)
+            lines << QStringLiteral("%1|%2|%3|%4|%5|%6").arg(r.Tag).arg(r.Name, r.Badge, r.Hint).arg(r.Bold).arg(r.Selected);
+        return lines;
+    };
+    SetComputers(R"({"id":1,"name":"PC-1","customer":"Acme","customer_id":"7"},
+                    {"id":2,"name":"PC-2","customer":"Bolt"},{"id":3,"name":"PC-3","customer":"Acme","customer_id":"7"})");
+    SetVisitItems({Item(QStringLiteral("a"), QStringLiteral("Bolt"), QStringLiteral("Toner"))});
+    NewPage();
+    const int listener = ComputerStore().Subscribe([this](int id) {
+        if (id == 0)
+            Page->ComputersChanged();
+    });
+    ClickCustomer(QStringLiteral("Bolt"));
+    auto* list = Child<QListWidget>("CustomerList");
+    const QListWidgetItem* first = list->item(1);
+    for (int id = 1; id <= 3; ++id)
+        BranchDb().SetTags(AssetKeyOf(*ComputerStore().Find(id)), QStringLiteral("Kunder > Lager %1").arg(id));
+    ComputerStore().BranchesChanged();
+    EXPECT_EQ(list->item(1), first);  // not made again
+    const QStringList kept = rowsText(Page->CustomerRowsShown());
+    TCustomersPage rebuilt(nullptr, {}, {});
+    rebuilt.ShowCustomer(Page->CustomerKey(), QStringLiteral("Bolt"), nullptr, QString());
+    EXPECT_EQ(kept, rowsText(rebuilt.CustomerRowsShown()));
+
+    // A new list the page did not hear of: filled from it at the next notice.
+    ComputerStore().Unsubscribe(listener);
+    SetComputers(R"({"id":4,"name":"PC-4","customer":"Crane"})");
+    const int again = ComputerStore().Subscribe([this](int id) {
+        if (id == 0)
+            Page->ComputersChanged();
+    });
+    ComputerStore().BranchesChanged();
+    EXPECT_NE(CustomerRow(QStringLiteral("Crane")), -1);
+    EXPECT_EQ(CustomerRow(QStringLiteral("Acme")), -1);
+    ComputerStore().Unsubscribe(again);
+    pelidor::testing::ResetBranchDb();
 }
 
 TEST_F(CustomersPageTest, RightClickAnswersOnlyOnItemRows)
