@@ -139,6 +139,43 @@ TEST(TextFit, AButtonGrownToItsCaptionKeepsItsWidthThroughZoomSteps)
     ResetZoom();
 }
 
+// The width a button ends with does not depend on whether its code or the fit wrote last: a
+// width its code gives it after a widening is its own, even where it is the widened one, and
+// a width that holds the caption at the zoom shown is never raised by a rounding.
+TEST(TextFit, AWidthItsCodeGivesAfterAWideningIsItsOwnAndOneThatHoldsTheCaptionStays)
+{
+    ResetZoom();
+    QWidget window;
+    window.resize(900, 300);
+    QWidget* root = AddZoomRoot(&window);
+    auto* column = new QVBoxLayout(root);
+    auto* button = new QPushButton(QStringLiteral("Search in"), root);
+    SetFixedSizeUnits(button, 96, 30);
+    column->addWidget(button);
+    column->addStretch(1);
+    window.show();
+    // Widened to 112 where its caption needed that, then given 112 by its code: where the
+    // caption needs only 104 it keeps 112.
+    EXPECT_TRUE(FitButtonWidthUnits(button, 112, true));
+    SetFixedSizeUnits(button, 112, 30);
+    EXPECT_FALSE(FitButtonWidthUnits(button, 104, true));
+    EXPECT_EQ(button->minimumWidth(), 112);
+    // A widening with no width from its code since is still undone.
+    EXPECT_TRUE(FitButtonWidthUnits(button, 130, true));
+    EXPECT_TRUE(FitButtonWidthUnits(button, 104, true));
+    EXPECT_EQ(button->minimumWidth(), 112);
+    EXPECT_EQ(button->maximumWidth(), 112);
+    // At 150 % its code's 113 units make 170 pixels: a caption that needs 170 leaves them.
+    SetContentZoom(150);
+    ApplyZoomEverywhere(true);
+    SetFixedSizeUnits(button, 113, 30);
+    EXPECT_FALSE(FitButtonWidthUnits(button, 170, true));
+    EXPECT_EQ(button->minimumWidth(), 170);
+    EXPECT_TRUE(FitButtonWidthUnits(button, 171, true));
+    EXPECT_EQ(button->minimumWidth(), 171);  // 114 units
+    ResetZoom();
+}
+
 TEST(TextFit, ACutLabelEndsInAnEllipsisAndShowsTheWholeTextAsItsHint)
 {
     QWidget window;
