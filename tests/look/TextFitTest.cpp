@@ -37,6 +37,21 @@ int CaptionWidth(QAbstractButton* button)
     return button->fontMetrics().size(Qt::TextShowMnemonic, button->text()).width();
 }
 
+// A window with a zoom root whose column holds the controls, at 100 % with no recorded units.
+struct TZoomWindow {
+    TZoomWindow()
+    {
+        ResetZoom();
+        Window.resize(900, 300);
+        Root = AddZoomRoot(&Window);
+        Column = new QVBoxLayout(Root);
+    }
+    ~TZoomWindow() { ResetZoom(); }
+    QWidget Window;
+    QWidget* Root = nullptr;
+    QVBoxLayout* Column = nullptr;
+};
+
 TEST(TextFit, AWrappedLabelIsAsHighAsItsLinesAndFollowsItsWidth)
 {
     QWidget window;
@@ -105,11 +120,10 @@ TEST(TextFit, ButtonsGivenTooLittleWidthGrowToTheirCaptionsWithThePadding)
 // in units, and where the caption needs less at another zoom it is back at its own width.
 TEST(TextFit, AButtonGrownToItsCaptionKeepsItsWidthThroughZoomSteps)
 {
-    ResetZoom();
-    QWidget window;
-    window.resize(900, 300);
-    QWidget* root = AddZoomRoot(&window);
-    auto* column = new QVBoxLayout(root);
+    TZoomWindow zoomed;
+    QWidget& window = zoomed.Window;
+    QWidget* root = zoomed.Root;
+    QVBoxLayout* column = zoomed.Column;
     auto* cut = new QPushButton(QStringLiteral("Missing from a source"), root);
     cut->setFixedSize(60, 30);
     auto* roomy = new QPushButton(QStringLiteral("Reload"), root);
@@ -144,16 +158,12 @@ TEST(TextFit, AButtonGrownToItsCaptionKeepsItsWidthThroughZoomSteps)
 // a width that holds the caption at the zoom shown is never raised by a rounding.
 TEST(TextFit, AWidthItsCodeGivesAfterAWideningIsItsOwnAndOneThatHoldsTheCaptionStays)
 {
-    ResetZoom();
-    QWidget window;
-    window.resize(900, 300);
-    QWidget* root = AddZoomRoot(&window);
-    auto* column = new QVBoxLayout(root);
-    auto* button = new QPushButton(QStringLiteral("Search in"), root);
+    TZoomWindow zoomed;
+    auto* button = new QPushButton(QStringLiteral("Search in"), zoomed.Root);
     SetFixedSizeUnits(button, 96, 30);
-    column->addWidget(button);
-    column->addStretch(1);
-    window.show();
+    zoomed.Column->addWidget(button);
+    zoomed.Column->addStretch(1);
+    zoomed.Window.show();
     // Widened to 112 where its caption needed that, then given 112 by its code: where the
     // caption needs only 104 it keeps 112.
     EXPECT_TRUE(FitButtonWidthUnits(button, 112, true));
@@ -173,7 +183,6 @@ TEST(TextFit, AWidthItsCodeGivesAfterAWideningIsItsOwnAndOneThatHoldsTheCaptionS
     EXPECT_EQ(button->minimumWidth(), 170);
     EXPECT_TRUE(FitButtonWidthUnits(button, 171, true));
     EXPECT_EQ(button->minimumWidth(), 171);  // 114 units
-    ResetZoom();
 }
 
 TEST(TextFit, ACutLabelEndsInAnEllipsisAndShowsTheWholeTextAsItsHint)

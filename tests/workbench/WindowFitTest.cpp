@@ -121,6 +121,15 @@ protected:
         return *Form;
     }
     static TComputersPage& Computers(TMainForm& form) { return *WorkbenchOf(form).Computers; }
+    // The Computers page of a window of 1200 x 760 in the look, on the sample data (Form).
+    TComputersPage& ShowComputers(const TLookCase& look, bool icons)
+    {
+        TMainForm& form = Open(look, true, icons);
+        form.resize(1200, 760);
+        form.show();
+        form.ShowPage(piComputers);
+        return Computers(form);
+    }
     // Shows the window at a size. Its first showing grows it to what its pages' layouts
     // ask; from then on only the window's own least size holds, as on a desktop, where a
     // person can make it smaller again.
@@ -495,11 +504,8 @@ TEST_F(WindowFitTest, TheComputersToolbarKeepsItsButtonsApartAndTheirWidthsThrou
     // buttons get no icons.
     const bool icons = !FindIconFont().isEmpty();
     for (const TLookCase& look : {kLooks[0], kLooks[3], kLooks[4]}) {
-        TMainForm& form = Open(look, true, icons);
-        form.resize(1200, 760);
-        form.show();
-        form.ShowPage(piComputers);
-        TComputersPage& page = Computers(form);
+        TComputersPage& page = ShowComputers(look, icons);
+        TMainForm& form = *Form;
         const auto settle = [&] {
             WaitUntil([] { return !ZoomGliding(); }, 10000);
             RunLookPass(form);  // its timer may come late on a loaded machine
@@ -1020,11 +1026,8 @@ TEST_F(WindowFitTest, TheComputersToolbarsWidthsAtAZoomDoNotDependOnTheOrderOfIt
     const TGlide glides[] = {{200, {}}, {200, {48}}, {200, {15, 30, 48, 60, 75, 90, 105, 120}}, {150, {48}},
                              {100, {20, 70}}, {150, {}}};
     for (const TLookCase& look : {kLooks[0], kLooks[3], kLooks[4]}) {
-        TMainForm& form = Open(look, true, icons);
-        form.resize(1200, 760);
-        form.show();
-        form.ShowPage(piComputers);
-        TComputersPage& page = Computers(form);
+        TComputersPage& page = ShowComputers(look, icons);
+        TMainForm& form = *Form;
         const auto widths = [&] {
             QList<int> list;
             for (const char* name : {"SearchIn", "Save to collection", "Clear", "OnlyFavorites", "Reload"})
