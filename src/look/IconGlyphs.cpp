@@ -29,6 +29,9 @@ const char kRightProperty[] = "pelidor-text-right";   // and the right one
 const char kOwnWidthProperty[] = "pelidor-own-width";  // its row gives it its minimum width
 const char kLeftWasProperty[] = "pelidor-text-left-was";  // the button's own padding-left before
 const char kRightWasProperty[] = "pelidor-text-right-was";  // and its padding-right
+// What the style keeps around the caption (px): without the icon, and with it less the margins.
+const char kBareRoomProperty[] = "pelidor-bare-text-room";
+const char kIconFrameProperty[] = "pelidor-icon-text-frame";
 
 constexpr double kIconMargin = 26;       // the label's margin and width: 8 + 18
 constexpr double kIconRightMargin = 8;  // as far from the right edge as the label from the left
@@ -299,6 +302,34 @@ double ButtonScale(const QWidget* button)
     return scale > 0 ? scale : 1;
 }
 
+// Whether the icon shows at the left of the caption (not alone, not on a glossy tool button,
+// whose caption lies under its glyph).
+bool IconBesideCaption(const QAbstractButton* button)
+{
+    const QLabel* label = IconLabel(button);
+    return label && !label->isHidden() && !button->property("pelidor-icon-only").toBool() &&
+           ButtonTag(button) != QLatin1String("gloss-tool");
+}
+
+// The text margins with the icon at the zoom shown, left and right together (px).
+int IconTextMargins(const QWidget* button)
+{
+    const double scale = ButtonScale(button);
+    return int(std::round(kIconMargin * scale) + std::round(kIconRightMargin * scale));
+}
+
+// Notes what the style keeps around the caption in the state the button shows now, so that
+// the width of the other state can be told without showing it.
+void NoteTextRoom(QAbstractButton* button)
+{
+    const int room = ButtonTextPadding(button);
+    if (IconBesideCaption(button))
+        button->setProperty(kIconFrameProperty, room - int(std::round(button->property(kLeftProperty).toDouble() +
+                                                                      button->property(kRightProperty).toDouble())));
+    else
+        button->setProperty(kBareRoomProperty, room);
+}
+
 // The text margins: room for the icon at the left while it shows there, and as much at the
 // right as the icon keeps from the edge (a style without padding of its own would let the
 // caption touch the right edge), both at the zoom shown; else the button's own again. Read
@@ -494,6 +525,7 @@ void SetButtonIcon(QAbstractButton* button, char16_t glyph, bool leading)
     if (family.isEmpty())
         return;
     if (!label) {
+        NoteTextRoom(button);  // without the icon
         label = new QLabel(button);
         label->setProperty(kTagProperty, QString::fromLatin1(kIconTag));
         label->setObjectName(QStringLiteral("ButtonIcon"));
@@ -527,7 +559,26 @@ void SetButtonIcon(QAbstractButton* button, char16_t glyph, bool leading)
     }
     SetLabelGlyph(label, glyph);
     FixTextMargins(button);
+    if (!button->property(kIconFrameProperty).isValid())
+        NoteTextRoom(button);  // with the icon
     FitCaptionRoom(button);
+}
+
+int ButtonTextWidthWithIcon(QAbstractButton* button, bool icon)
+{
+    if (!button)
+        return 0;
+    const int caption = ButtonCaptionWidth(button);
+    NoteTextRoom(button);
+    const QVariant bare = button->property(kBareRoomProperty);
+    const QVariant frame = button->property(kIconFrameProperty);
+    const bool canShow = IconLabel(button) && !button->property("pelidor-icon-only").toBool() &&
+                         ButtonTag(button) != QLatin1String("gloss-tool") && qobject_cast<QPushButton*>(button);
+    if (icon && canShow && frame.isValid())
+        return caption + frame.toInt() + IconTextMargins(button);
+    if (!icon && bare.isValid())
+        return caption + bare.toInt();
+    return ButtonTextWidth(button);  // as it shows
 }
 
 void SetButtonIconOnly(QAbstractButton* button, bool only)

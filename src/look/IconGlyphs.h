@@ -51,6 +51,11 @@ void SetButtonIconOnly(QAbstractButton* button, bool only);
 void MarkButtonOwnWidth(QWidget* button);
 // The label of a button, or null.
 QWidget* ButtonIconLabel(const QAbstractButton* button);
+// The width a button's caption needs with its icon at its left (icon) or without it, as the
+// pass gives its margins at the zoom shown, whichever of the two shows now (pixels). A
+// button without an icon label, or whose icon never sits beside its caption, answers the
+// width it needs as it is.
+int ButtonTextWidthWithIcon(QAbstractButton* button, bool icon);
 // The colour of an icon label's glyph; written only when it changes.
 void SetIconLabelColor(QWidget* label, const QColor& color);
 // The pass over a control and all its children. Returns the number of writes it made

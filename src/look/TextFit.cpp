@@ -162,16 +162,27 @@ int PlaceholderTextWidth(const QLineEdit* edit)
     return edit->width() - room + int(std::ceil(QFontMetricsF(edit->font()).horizontalAdvance(edit->placeholderText())));
 }
 
-int ButtonTextWidth(QAbstractButton* button)
+int ButtonCaptionWidth(QAbstractButton* button)
 {
     button->ensurePolished();
     const QFontMetricsF metrics(button->font());
     double caption = metrics.size(Qt::TextShowMnemonic, button->text()).width();
     if (!button->icon().isNull() && qobject_cast<QPushButton*>(button))
         caption += button->iconSize().width() + 4;
+    return int(std::ceil(caption));
+}
+
+int ButtonTextPadding(QAbstractButton* button)
+{
+    button->ensurePolished();
     // What the style keeps for frame and padding does not depend on the width.
     const int width = std::max(button->width(), 200);
-    return int(std::ceil(caption)) + width - CaptionRoom(button, width);
+    return width - CaptionRoom(button, width);
+}
+
+int ButtonTextWidth(QAbstractButton* button)
+{
+    return ButtonCaptionWidth(button) + ButtonTextPadding(button);
 }
 
 int FitButtonWidths(QWidget* root)
@@ -198,13 +209,22 @@ bool FitButtonWidthUnits(QAbstractButton* button, int needed, bool fixed)
 {
     static const char kOwnUnits[] = "pelidor-own-width-units";
     static const char kFitUnits[] = "pelidor-fit-width-units";
+    static const char kFitChanges[] = "pelidor-fit-size-changes";  // the size changes after the write here
     const double scale = FontZoomScale(button);  // needed is measured in the button's font
     const QSize min = MinimumSizeUnits(button);
     const int current = min.width();
-    // The width its code gave it, unless the width now is the one written here before.
+    // The width its code gave it, unless the width now is the one written here and no code
+    // has given it a size since (code may give it the very width written here as its own).
     const QVariant fitted = button->property(kFitUnits);
-    const int own = fitted.isValid() && fitted.toInt() == current ? button->property(kOwnUnits).toInt() : current;
-    const int width = std::max(own, int(std::ceil(needed / scale - 1e-6)));
+    const bool ours = fitted.isValid() && fitted.toInt() == current &&
+                      button->property(kFitChanges).toInt() == SizeUnitsChanges(button);
+    const int own = ours ? button->property(kOwnUnits).toInt() : current;
+    // The fewest units that the zoom shown makes at least the pixels needed: a width that
+    // already holds the caption is never raised by a rounding.
+    int least = std::max(0, int(std::floor((needed - 1) / scale)));
+    while (std::lround(least * scale) < needed)
+        ++least;
+    const int width = std::max(own, least);
     // A width its code set since the last zoom step is still in units: it is scaled here
     // where the caption needs it.
     if (width == current && button->minimumWidth() >= needed &&
@@ -213,6 +233,7 @@ bool FitButtonWidthUnits(QAbstractButton* button, int needed, bool fixed)
     SetSizeUnits(button, width, min.height(), fixed ? width : QWIDGETSIZE_MAX, MaximumSizeUnits(button).height());
     button->setProperty(kOwnUnits, own);
     button->setProperty(kFitUnits, width);
+    button->setProperty(kFitChanges, SizeUnitsChanges(button));
     return true;
 }
 

@@ -22,8 +22,11 @@ int WrappedTextHeight(const QLabel* label, int width, int minimum);
 // after changing the label's text.
 void FitWrappedHeight(QLabel* label, int minimum);
 
-// The width a button's caption needs with the style's padding and frame.
+// The width a button's caption needs with the style's padding and frame: its text (and a
+// picture icon of its own) and what the style keeps around it, pixels at the zoom shown.
 int ButtonTextWidth(QAbstractButton* button);
+int ButtonCaptionWidth(QAbstractButton* button);
+int ButtonTextPadding(QAbstractButton* button);
 // The width a line edit needs to show its whole placeholder text, with its frame, its
 // style's padding and its text margins (pixels at the zoom shown).
 int PlaceholderTextWidth(const QLineEdit* edit);
@@ -34,8 +37,11 @@ int FitButtonWidths(QWidget* root);
 // Gives a button the width its caption needs (needed, pixels at the zoom shown) as its
 // fixed width (fixed) or its minimum, in units the zoom scales from then on, and never
 // less than the width its own code gave it: at another zoom, where the caption needs less,
-// it gets that width back, so a widening at one zoom is not carried to the next. Whether
-// it wrote.
+// it gets that width back, so a widening at one zoom is not carried to the next. A size its
+// code gives it after a widening is its own width from then on, even where it equals the
+// widened one. Where its width at the zoom shown holds the caption already it writes
+// nothing, so the width a button ends with does not depend on whether its code or this
+// ran last. Whether it wrote.
 bool FitButtonWidthUnits(QAbstractButton* button, int needed, bool fixed);
 
 // Paints the label's text on one line, cut with "..." where it does not fit; while it

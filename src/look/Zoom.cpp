@@ -26,6 +26,13 @@ namespace {
 
 const char* const RootProperty = "pelidorZoomRoot";
 const char* const StatusProperty = "pelidorStatusZoomRoot";
+const char* const SizeChangesProperty = "pelidorSizeChanges";
+
+// Counts a new size in units that code gave the widget.
+void CountSizeChange(QWidget* widget)
+{
+    widget->setProperty(SizeChangesProperty, widget->property(SizeChangesProperty).toInt() + 1);
+}
 
 double Clamp(double percent)
 {
@@ -147,6 +154,8 @@ public:
         TWidgetUnits& u = UnitsOf(widget);
         // Sizes: a value that is not what the keeper set was set by code, in units.
         const QSize min = widget->minimumSize(), max = widget->maximumSize();
+        if (min != QSize(u.PxMinW, u.PxMinH) || max != QSize(u.PxMaxW, u.PxMaxH))
+            CountSizeChange(widget);
         if (min.width() != u.PxMinW)
             u.MinW = min.width();
         if (min.height() != u.PxMinH)
@@ -696,6 +705,11 @@ double FontZoomScale(const QWidget* widget)
     return Keeper().FontScale(widget);
 }
 
+int SizeUnitsChanges(const QWidget* widget)
+{
+    return widget->property(SizeChangesProperty).toInt();
+}
+
 void SetFontUnits(QWidget* widget, const QFont& font)
 {
     widget->setFont(font);
@@ -708,6 +722,7 @@ void SetFontUnits(QWidget* widget, const QFont& font)
 
 void SetSizeUnits(QWidget* widget, int minWidth, int minHeight, int maxWidth, int maxHeight)
 {
+    CountSizeChange(widget);
     widget->setMinimumSize(0, 0);
     widget->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     widget->setMinimumSize(minWidth, minHeight);

@@ -101,6 +101,10 @@ QSize MaximumSizeUnits(const QWidget* widget);
 // The zoom the widget's font shows now (1 where the keeper has not scaled it or the
 // parent it takes its font from yet): a text measured in it, divided by this, is in units.
 double FontZoomScale(const QWidget* widget);
+// How many times code has given the widget new sizes: by SetSizeUnits, or in pixels that the
+// keeper took as units at its next step. Whoever wrote sizes itself tells by this whether
+// they are still its own, even where code wrote the very same values since.
+int SizeUnitsChanges(const QWidget* widget);
 
 // Later changes of recorded values, in units, applied at the zoom now shown.
 void SetFontUnits(QWidget* widget, const QFont& font);

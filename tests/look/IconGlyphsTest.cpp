@@ -228,6 +228,41 @@ TEST_F(IconGlyphs, TheCaptionStartsAfterTheIconAtEveryZoom)
     ResetZoom();
 }
 
+// The width a caption needs with its icon and without it is told alike in either state and
+// at every zoom: what one state answers for the other is what that state measures once shown.
+TEST_F(IconGlyphs, TheWidthOfTheCaptionWithAndWithoutItsIconIsToldInEitherState)
+{
+    QWidget window;
+    window.setStyleSheet(QStringLiteral("QPushButton { border: 1px solid gray; padding: 5px 12px; }"));
+    QWidget* root = AddZoomRoot(&window);
+    auto* button = new QPushButton(QStringLiteral("Search in: all"), root);
+    button->setFixedSize(150, 30);
+    root->setLayout(new QVBoxLayout);
+    root->layout()->addWidget(button);
+    window.show();
+    SetButtonIcon(button, 0xE721);
+    for (int zoom : {100, 150, 200, 100}) {
+        SCOPED_TRACE(zoom);
+        SetContentZoom(zoom);
+        ApplyZoomEverywhere(true);
+        AddButtonIcons(&window);
+        const int withIcon = ButtonTextWidth(button);
+        EXPECT_EQ(ButtonTextWidthWithIcon(button, true), withIcon);
+        const int bare = ButtonTextWidthWithIcon(button, false);
+        EXPECT_LT(bare, withIcon);
+        button->setProperty("tagText", QStringLiteral("no-icon"));
+        AddButtonIcons(&window);
+        EXPECT_EQ(ButtonTextWidth(button), bare);
+        EXPECT_EQ(ButtonTextWidthWithIcon(button, false), bare);
+        EXPECT_EQ(ButtonTextWidthWithIcon(button, true), withIcon);
+        button->setProperty("tagText", QVariant());
+        SetButtonIcon(button, 0xE721);
+    }
+    auto* plain = new QPushButton(QStringLiteral("Clear"), root);  // no icon label: as it is
+    EXPECT_EQ(ButtonTextWidthWithIcon(plain, true), ButtonTextWidth(plain));
+    ResetZoom();
+}
+
 // A button whose width is its own (fixed, or given by its row from its minimum) grows
 // until the caption fits beside the icon; one sized by its layout is left to it.
 TEST_F(IconGlyphs, ButtonsOfTheirOwnWidthGrowUntilTheCaptionFitsBesideTheIcon)

@@ -37,6 +37,21 @@ int CaptionWidth(QAbstractButton* button)
     return button->fontMetrics().size(Qt::TextShowMnemonic, button->text()).width();
 }
 
+// A window with a zoom root whose column holds the controls, at 100 % with no recorded units.
+struct TZoomWindow {
+    TZoomWindow()
+    {
+        ResetZoom();
+        Window.resize(900, 300);
+        Root = AddZoomRoot(&Window);
+        Column = new QVBoxLayout(Root);
+    }
+    ~TZoomWindow() { ResetZoom(); }
+    QWidget Window;
+    QWidget* Root = nullptr;
+    QVBoxLayout* Column = nullptr;
+};
+
 TEST(TextFit, AWrappedLabelIsAsHighAsItsLinesAndFollowsItsWidth)
 {
     QWidget window;
@@ -105,11 +120,10 @@ TEST(TextFit, ButtonsGivenTooLittleWidthGrowToTheirCaptionsWithThePadding)
 // in units, and where the caption needs less at another zoom it is back at its own width.
 TEST(TextFit, AButtonGrownToItsCaptionKeepsItsWidthThroughZoomSteps)
 {
-    ResetZoom();
-    QWidget window;
-    window.resize(900, 300);
-    QWidget* root = AddZoomRoot(&window);
-    auto* column = new QVBoxLayout(root);
+    TZoomWindow zoomed;
+    QWidget& window = zoomed.Window;
+    QWidget* root = zoomed.Root;
+    QVBoxLayout* column = zoomed.Column;
     auto* cut = new QPushButton(QStringLiteral("Missing from a source"), root);
     cut->setFixedSize(60, 30);
     auto* roomy = new QPushButton(QStringLiteral("Reload"), root);
@@ -137,6 +151,38 @@ TEST(TextFit, AButtonGrownToItsCaptionKeepsItsWidthThroughZoomSteps)
     EXPECT_EQ(zoomAndFit(100), atHundred);
     EXPECT_EQ(roomy->width(), 200);
     ResetZoom();
+}
+
+// The width a button ends with does not depend on whether its code or the fit wrote last: a
+// width its code gives it after a widening is its own, even where it is the widened one, and
+// a width that holds the caption at the zoom shown is never raised by a rounding.
+TEST(TextFit, AWidthItsCodeGivesAfterAWideningIsItsOwnAndOneThatHoldsTheCaptionStays)
+{
+    TZoomWindow zoomed;
+    auto* button = new QPushButton(QStringLiteral("Search in"), zoomed.Root);
+    SetFixedSizeUnits(button, 96, 30);
+    zoomed.Column->addWidget(button);
+    zoomed.Column->addStretch(1);
+    zoomed.Window.show();
+    // Widened to 112 where its caption needed that, then given 112 by its code: where the
+    // caption needs only 104 it keeps 112.
+    EXPECT_TRUE(FitButtonWidthUnits(button, 112, true));
+    SetFixedSizeUnits(button, 112, 30);
+    EXPECT_FALSE(FitButtonWidthUnits(button, 104, true));
+    EXPECT_EQ(button->minimumWidth(), 112);
+    // A widening with no width from its code since is still undone.
+    EXPECT_TRUE(FitButtonWidthUnits(button, 130, true));
+    EXPECT_TRUE(FitButtonWidthUnits(button, 104, true));
+    EXPECT_EQ(button->minimumWidth(), 112);
+    EXPECT_EQ(button->maximumWidth(), 112);
+    // At 150 % its code's 113 units make 170 pixels: a caption that needs 170 leaves them.
+    SetContentZoom(150);
+    ApplyZoomEverywhere(true);
+    SetFixedSizeUnits(button, 113, 30);
+    EXPECT_FALSE(FitButtonWidthUnits(button, 170, true));
+    EXPECT_EQ(button->minimumWidth(), 170);
+    EXPECT_TRUE(FitButtonWidthUnits(button, 171, true));
+    EXPECT_EQ(button->minimumWidth(), 171);  // 114 units
 }
 
 TEST(TextFit, ACutLabelEndsInAnEllipsisAndShowsTheWholeTextAsItsHint)

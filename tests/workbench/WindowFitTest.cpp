@@ -121,6 +121,15 @@ protected:
         return *Form;
     }
     static TComputersPage& Computers(TMainForm& form) { return *WorkbenchOf(form).Computers; }
+    // The Computers page of a window of 1200 x 760 in the look, on the sample data (Form).
+    TComputersPage& ShowComputers(const TLookCase& look, bool icons)
+    {
+        TMainForm& form = Open(look, true, icons);
+        form.resize(1200, 760);
+        form.show();
+        form.ShowPage(piComputers);
+        return Computers(form);
+    }
     // Shows the window at a size. Its first showing grows it to what its pages' layouts
     // ask; from then on only the window's own least size holds, as on a desktop, where a
     // person can make it smaller again.
@@ -495,11 +504,8 @@ TEST_F(WindowFitTest, TheComputersToolbarKeepsItsButtonsApartAndTheirWidthsThrou
     // buttons get no icons.
     const bool icons = !FindIconFont().isEmpty();
     for (const TLookCase& look : {kLooks[0], kLooks[3], kLooks[4]}) {
-        TMainForm& form = Open(look, true, icons);
-        form.resize(1200, 760);
-        form.show();
-        form.ShowPage(piComputers);
-        TComputersPage& page = Computers(form);
+        TComputersPage& page = ShowComputers(look, icons);
+        TMainForm& form = *Form;
         const auto settle = [&] {
             WaitUntil([] { return !ZoomGliding(); }, 10000);
             RunLookPass(form);  // its timer may come late on a loaded machine
@@ -1001,3 +1007,75 @@ TEST_F(WindowFitTest, TheComputersCountLineSaysSoFromTheFirstShowingWithoutAList
 }
 
 }  // namespace
+
+// The toolbar's widths at a zoom are the same however the window got there: straight or by
+// a glide of few or many steps (a loaded machine draws few), and whether the page arranges
+// its row again or the window's look pass comes first or last. One of the glides is the
+// order once seen to leave "Search in" narrower: a step near 128 % turned the icons on and
+// widened the button to its caption with them, and at 100 % the page gave it that very
+// width again, which the look pass then took for its own widening and undid.
+TEST_F(WindowFitTest, TheComputersToolbarsWidthsAtAZoomDoNotDependOnTheOrderOfItsPasses)
+{
+    const bool icons = !FindIconFont().isEmpty();
+    auto clock = std::make_shared<pelidor::test::ManualClock>();
+    pelidor::test::ClockScope scope(clock);
+    struct TGlide {
+        int From;
+        std::vector<int> StepsAtMs;  // the glide's steps before it settles
+    };
+    const TGlide glides[] = {{200, {}}, {200, {48}}, {200, {15, 30, 48, 60, 75, 90, 105, 120}}, {150, {48}},
+                             {100, {20, 70}}, {150, {}}};
+    for (const TLookCase& look : {kLooks[0], kLooks[3], kLooks[4]}) {
+        TComputersPage& page = ShowComputers(look, icons);
+        TMainForm& form = *Form;
+        const auto widths = [&] {
+            QList<int> list;
+            for (const char* name : {"SearchIn", "Save to collection", "Clear", "OnlyFavorites", "Reload"})
+                list << page.findChild<QWidget*>(QLatin1String(name))->width();
+            return list;
+        };
+        const auto lookPass = [&] {
+            form.RefreshButtonIcons();
+            WaitUntil([] { return false; }, 20);
+        };
+        const auto arrangeAgain = [&] {
+            Q_EMIT ZoomBroadcaster().ZoomChanged(false);
+            WaitUntil([] { return false; }, 20);
+        };
+        const auto zoomAt = [&](int percent) {
+            SetContentZoom(percent);
+            ApplyZoomEverywhere(true);
+            lookPass();
+        };
+        for (int percent : {100, 150, 200}) {
+            zoomAt(percent);
+            const QList<int> settled = widths();
+            const std::string at = std::to_string(percent) + " % in " + look.Theme;
+            arrangeAgain();
+            EXPECT_EQ(widths(), settled) << "arranged again at " << at;
+            arrangeAgain();
+            lookPass();
+            EXPECT_EQ(widths(), settled) << "arranged twice and the look pass at " << at;
+            for (const TGlide& glide : glides) {
+                if (glide.From == percent)
+                    continue;
+                zoomAt(glide.From);
+                GlideContentZoom(percent);
+                int now = 0;
+                for (int ms : glide.StepsAtMs) {
+                    clock->Advance(ms - now);
+                    now = ms;
+                    ZoomGlideStep();
+                    QCoreApplication::processEvents();
+                }
+                clock->Advance(ZoomGlideMs);
+                ZoomGlideStep();
+                lookPass();
+                lookPass();
+                EXPECT_EQ(widths(), settled) << "from " << glide.From << " in " << glide.StepsAtMs.size()
+                                             << " steps to " << at;
+            }
+        }
+        zoomAt(100);
+    }
+}

@@ -86,8 +86,6 @@ const char* const kUsualWidth = "UsualWidth";
 const char* const kHeightUnits = "HeightUnits";  // least and most height, as built
 // The gaps beside a fixed control of the first row, together.
 const char* const kSideMargins = "SideMargins";
-// At least what an icon adds to a button's width beside its caption (units).
-constexpr int kButtonIconRoom = 18;
 
 void AddMoving(QWidget* control, QWidget* bar, QHBoxLayout* row);
 
@@ -505,7 +503,9 @@ bool IsGlossToolButton(const QWidget* control)
     return control->property("tagText").toString() == QLatin1String("gloss-tool");
 }
 
-int CaptionWidth(QWidget* control)
+// The width a moving control's caption needs with its icon beside it (icons) or without,
+// whichever shows now: so the row is worked out the same way in either state.
+int CaptionWidth(QWidget* control, bool icons)
 {
     auto* button = qobject_cast<QAbstractButton*>(control);
     if (!button)
@@ -514,15 +514,15 @@ int CaptionWidth(QWidget* control)
     if (IsGlossToolButton(button))
         return int(std::ceil(QFontMetricsF(button->font()).size(Qt::TextShowMnemonic, button->text()).width())) +
                ToPixels(8);
-    // The style's padding holds the room of an icon beside the caption.
-    return ButtonTextWidth(button);
+    // The margins at the zoom shown hold the room of an icon beside the caption.
+    return ButtonTextWidthWithIcon(button, icons);
 }
 
 // A moving control's width in the first row (pixels): its own, or its caption's where that
 // is wider.
-int UsualWidth(QWidget* control)
+int UsualWidth(QWidget* control, bool icons)
 {
-    return std::max(ToPixels(control->property(kUsualWidth).toInt()), CaptionWidth(control));
+    return std::max(ToPixels(control->property(kUsualWidth).toInt()), CaptionWidth(control, icons));
 }
 
 int LeftMargin(QWidget* control)
@@ -612,9 +612,10 @@ void TComputersPage::ArrangeToolbar()
     const int searchLeast = std::clamp(int((FCompBar->width() - fixed) / ContentZoomScale()), 60, 120);
     if (FSearch->minimumWidth() != ToPixels(searchLeast))
         SetSizeUnits(FSearch, searchLeast, 0, QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    // The first row shows the moving buttons with their icons.
     int need = fixed - ToPixels(4) + 220;
     for (QWidget* control : FCompMoving)
-        need += UsualWidth(control) + LeftMargin(control);
+        need += UsualWidth(control, true) + LeftMargin(control);
     const bool wrap = need > FCompBar->width();
     if (wrap == FCompWrapped) {
         FitMovingControls();
@@ -670,34 +671,24 @@ void TComputersPage::FitMovingControls()
     const QMargins pad = FCompBar2->layout()->contentsMargins();
     const int room = FCompBar->width() - pad.left() - pad.right();
     const int count = int(FCompMoving.size());
-    // The first control that no longer fits beside the ones before it, less iconRoom for
-    // each with an icon; count when all fit.
-    const auto splitAt = [&](int iconRoom) {
+    // The first control that no longer fits beside the ones before it, with their icons or
+    // without; count when all fit.
+    const auto splitAt = [&](bool icons) {
         int used = 0;
         for (int i = 0; i < count; ++i) {
-            auto* button = qobject_cast<QAbstractButton*>(FCompMoving[i]);
-            QWidget* icon = button ? ButtonIconLabel(button) : nullptr;
-            const bool iconed = icon && (!icon->isHidden() || button->property("tagText") == QLatin1String("no-icon"));
-            used += std::min(UsualWidth(FCompMoving[i]), CaptionWidth(FCompMoving[i])) + ToPixels(2) -
-                    (iconed ? iconRoom : 0);
+            used += std::min(UsualWidth(FCompMoving[i], icons), CaptionWidth(FCompMoving[i], icons)) + ToPixels(2);
             if (used > room && i > 0)
                 return i;
         }
         return count;
     };
-    int split = count;
-    if (FCompWrapped) {
-        // Where their icons alone would send the last ones into a third row, the moving
-        // buttons show their captions without icons.
-        const bool bare = FCompBare;
-        if (!bare && splitAt(0) < count && splitAt(ToPixels(kButtonIconRoom)) == count)
-            SetMovingIcons(false);
-        else if (bare && splitAt(-ToPixels(kButtonIconRoom)) == count)
-            SetMovingIcons(true);
-        split = splitAt(0);
-    } else if (FCompBare) {
-        SetMovingIcons(true);
-    }
+    // Where their icons alone would send the last ones into a third row, the moving buttons
+    // show their captions without icons. Told from the widths of both states, never from
+    // the state shown now, so that arranging the row again changes nothing.
+    const bool icons = !FCompWrapped || splitAt(true) == count || splitAt(false) < count;
+    if (icons == FCompBare)
+        SetMovingIcons(icons);
+    const int split = FCompWrapped ? splitAt(icons) : count;
     if (FCompWrapped)
         SplitMovingControls(split);
     FitMovingRow(0, split, room);
@@ -712,8 +703,8 @@ void TComputersPage::FitMovingRow(int from, int to, int room)
     int leastSum = 0;
     for (int i = from; i < to; ++i) {
         QWidget* control = FCompMoving[i];
-        usual.push_back(UsualWidth(control));
-        least.push_back(std::min(usual.back(), CaptionWidth(control)));
+        usual.push_back(UsualWidth(control, !FCompBare));
+        least.push_back(std::min(usual.back(), CaptionWidth(control, !FCompBare)));
         usualSum += usual.back();
         leastSum += least.back();
         room -= LeftMargin(control);
