@@ -730,6 +730,18 @@ TEST_F(DocsReadingTest, AStickTakenOutIsKeptAndReadAgainWhenItIsBack)
     EXPECT_EQ(page.Snapshot()->Roots[0].Path, Env.Path(QStringLiteral("media/STICK1/Docs")));
     EXPECT_FALSE(page.Snapshot()->Roots[0].Offline);
     EXPECT_EQ(Names(page.Snapshot()), QStringList{QStringLiteral("Offer.pdf")});
+
+    // The list let go of while the place is being marked: the checks go on with the next one.
+    const IDocSnapshot kept = page.Snapshot();
+    QDir(Env.Path(QStringLiteral("media"))).rename(QStringLiteral("STICK1"), QStringLiteral("away"));
+    Volumes->Set({system});
+    page.Reading().CheckOfflineRoots();
+    page.SetOwnSnapshot(nullptr);
+    ASSERT_TRUE(Idle(page));
+    page.SetOwnSnapshot(kept);
+    page.Reading().CheckOfflineRoots();
+    ASSERT_TRUE(Idle(page));
+    EXPECT_TRUE(page.Snapshot()->Roots[0].Offline);
 }
 
 TEST_F(DocsReadingTest, ADiscPutBackUsesItsSavedList)

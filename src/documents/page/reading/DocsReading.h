@@ -87,7 +87,8 @@ public:
     // ---- offline folders ----
     // The page's snapshot with its places changed: the copy is made off the UI thread (a
     // list of a million files takes a while to copy) and taken when it comes; then runs
-    // after. Where the page took another list meanwhile, the change is made on that one.
+    // after, also when the page has no list left to change. Where the page took another
+    // list meanwhile, the change is made on that one.
     void ChangePlaces(std::function<void(QList<TFoundRoot>& places)> change, std::function<void()> then = {});
     void CheckOfflineRoots();
     qint32 OfflineRootOf(const QString& path) const;

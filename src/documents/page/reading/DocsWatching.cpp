@@ -327,8 +327,11 @@ void TDocsReading::FileGone(const QString& path)
 void TDocsReading::ChangePlaces(std::function<void(QList<TFoundRoot>& places)> change, std::function<void()> then)
 {
     const IDocSnapshot base = FPage.FOwnSnap;
-    if (!base)
+    if (!base) {  // no list left to change: what waits for the change goes on
+        if (then)
+            then();
         return;
+    }
     const IAlivePtr alive = FPage.FAlive;
     RunOnThread(QStringLiteral("Documents"), [this, alive, base, change = std::move(change), then = std::move(then)] {
         auto copy = std::make_unique<TDocSnapshot>(*base);
