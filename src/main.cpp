@@ -13,6 +13,7 @@
 #include "app/install/Install.h"
 #include "app/shell/Watchdog.h"
 #include "app/update/Update.h"
+#include "app/update/VersionFetch.h"
 #include "app/menus/WindowHover.h"
 #include "apps/page/AppsInstall.h"
 #include "apps/speed/SpeedPanel.h"
@@ -32,10 +33,14 @@ int main(int argc, char** argv)
     // Started by the program to draw PDFs: no window, no settings, no other copy's check.
     if (pelidor::IsPdfProcessStart(argc, argv))
         return pelidor::RunPdfProcess(QByteArrayView(PelidorPdfModule, PelidorPdfModuleEnd - PelidorPdfModule));
+    // Started by the program to fetch the website's version file: the request and nothing else.
+    if (const int code = pelidor::RunVersionFetch(argc, argv); code >= 0)
+        return code;
     // The release check that an elevated update asks of the installed copy: nothing else runs.
     if (const int code = pelidor::RunReleaseCheck(argc, argv); code >= 0)
         return code;
     pelidor::DrawPdfsWithThisProgramFile();
+    pelidor::FetchVersionsWithThisProgramFile();
     pelidor::BoundHeaps();
     pelidor::AskLargePagesForThisHeap();
     pelidor::RememberArguments(argc, argv);

@@ -6,13 +6,13 @@
 #include "app/Startup.h"
 #include "app/install/Install.h"
 #include "app/update/ReleaseSignature.h"
+#include "app/update/VersionFetch.h"
 #include "core/Api.h"
 #include "core/Async.h"
 #include "core/Basics.h"
 #include "core/Remote.h"
 #include "platform/Clock.h"
 #include "platform/Env.h"
-#include "platform/Http.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -170,16 +170,9 @@ std::pair<bool, QString> StartNewVersion(const QString& file, const QString& ver
 
 JsonValue FetchVersionFile()
 {
-    THttpClient client;
-    client.SetConnectTimeout(10000);
-    client.SetAnswerTimeout(15000);
-    client.SetAnswerLimit(1 << 20);
-    client.SetHeader(QStringLiteral("Accept"), QStringLiteral("application/json"));
-    const THttpResponse response = client.Get(WebsiteAddress() + QStringLiteral("/download/version.json"));
-    if (response.Status != 200)
-        throw Exception(QStringLiteral("The website answered %1.").arg(response.Status));
+    const QByteArray body = FetchVersionBody(WebsiteAddress() + QStringLiteral("/download/version.json"));
     try {
-        JsonValue answer = JsonValue::Parse(response.Body);
+        JsonValue answer = JsonValue::Parse(body);
         if (answer.IsObject())
             return answer;
     } catch (const std::exception&) {

@@ -1,4 +1,5 @@
 #include "UpdateFixture.h"
+#include "app/update/VersionFetch.h"
 
 #include "app/menus/QuickBar.h"
 #include "app/settings/SettingsPage.h"
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QProcess>
 #include <QScrollArea>
 #include <QTimer>
 
@@ -435,6 +437,8 @@ TEST_F(UpdateTest, TheFirstTickTidiesAndLaterHoldsTheNextCheckFor23Hours)
 
 // ---- the website -------------------------------------------------------------------------------
 
+// The request is made in a fetching process of the built program, as the program does, and in
+// the test's own process; the window shows the same either way.
 TEST_F(UpdateTest, TheWebsitesVersionFileNamesTheNewVersionInStandaloneMode)
 {
     Open();
@@ -452,21 +456,72 @@ TEST_F(UpdateTest, TheWebsitesVersionFileNamesTheNewVersionInStandaloneMode)
         {FixtureAnswer::Json(200, R"(["0.3.1"])"),
          "Could not reach the Pelidorion website: The website's version file was not readable.", false},
     };
-    for (const auto& c : cases) {
-        Server.On(QStringLiteral("GET"), QStringLiteral("/download/version.json"), c.Answer);
-        CheckNowClick(*Form);
-        ASSERT_TRUE(WaitUntil([&] { return Status() != QLatin1String("Asking the Pelidorion website for the newest version..."); }));
-        SettleWindows();
-        EXPECT_EQ(Status(), QLatin1String(c.Status));
-        EXPECT_EQ(State().WebRow->isVisibleTo(State().WebRow->parentWidget()), c.Newer) << c.Status;
-        if (c.Newer) {
-            EXPECT_EQ(State().StandaloneNote->text(),
-                      QLatin1String("This is version 0.1.255-R. Pelidorion 0.3.1 is on the website. "));
+    for (const QString& program : {QStringLiteral(PELIDOR_PROGRAM), QString()}) {
+        SCOPED_TRACE(program.isEmpty() ? "in this process" : "in a fetching process");
+        pelidor::testing::SetVersionFetchProgram(program);
+        for (const auto& c : cases) {
+            Server.On(QStringLiteral("GET"), QStringLiteral("/download/version.json"), c.Answer);
+            CheckNowClick(*Form);
+            ASSERT_TRUE(WaitUntil(
+                [&] { return Status() != QLatin1String("Asking the Pelidorion website for the newest version..."); },
+                20000));
+            SettleWindows();
+            EXPECT_EQ(Status(), QLatin1String(c.Status));
+            EXPECT_EQ(State().WebRow->isVisibleTo(State().WebRow->parentWidget()), c.Newer) << c.Status;
+            if (c.Newer) {
+                EXPECT_EQ(State().StandaloneNote->text(),
+                          QLatin1String("This is version 0.1.255-R. Pelidorion 0.3.1 is on the website. "));
+            }
+            EXPECT_FALSE(State().Bar->isVisible()) << "outside Server mode the bar never shows";
         }
-        EXPECT_FALSE(State().Bar->isVisible()) << "outside Server mode the bar never shows";
+        const FixtureRequest asked = Server.LastRequest();
+        EXPECT_EQ(asked.Header(u"Accept"), QLatin1String("application/json"));
     }
-    const FixtureRequest asked = Server.LastRequest();
-    EXPECT_EQ(asked.Header(u"Accept"), QLatin1String("application/json"));
+    pelidor::testing::SetVersionFetchProgram({});
+}
+
+// A fetching process that cannot start, ends in another way or cannot reach the website gives a
+// reason in words; one whose starter goes ends with it instead of waiting for the website.
+TEST_F(UpdateTest, AFetchingProcessSaysWhatWentWrongAndEndsWithItsStarter)
+{
+    const QString address = Server.BaseUrl() + QStringLiteral("/download/version.json");
+    const struct {
+        QString Program;
+        QString Address;
+        const char* Starts;  // the reason's first words
+    } cases[] = {
+        {QStringLiteral("/nonexistent/pelidor"), address, "The version check could not be started ("},
+        {QStringLiteral("/bin/false"), address, "The version check ended unexpectedly."},
+        {QStringLiteral(PELIDOR_PROGRAM), QStringLiteral("http://127.0.0.1:1/download/version.json"), ""},
+    };
+    for (const auto& c : cases) {
+        pelidor::testing::SetVersionFetchProgram(c.Program);
+        QString why;
+        try {
+            FetchVersionBody(c.Address);
+        } catch (const std::exception& e) {
+            why = ExceptionMessage(e);
+        }
+        EXPECT_FALSE(why.isEmpty()) << c.Program.toStdString();
+        EXPECT_TRUE(why.startsWith(QLatin1String(c.Starts))) << why.toStdString();
+        if (!*c.Starts) {
+            EXPECT_FALSE(why.startsWith(QLatin1String("The version check"))) << "the transport's own words: "
+                                                                              << why.toStdString();
+        }
+    }
+    pelidor::testing::SetVersionFetchProgram({});
+
+    FixtureAnswer slow = FixtureAnswer::Json(200, R"({"version":"0.3.1"})");
+    slow.DelayMs = 60000;
+    Server.On(QStringLiteral("GET"), QStringLiteral("/download/version.json"), slow);
+    QProcess process;
+    process.start(QStringLiteral(PELIDOR_PROGRAM), {QString::fromLatin1(VersionFetchSwitch), address});
+    ASSERT_TRUE(process.waitForStarted(10000));
+    ASSERT_TRUE(WaitUntil([&] { return Server.RequestCount() > 0; }, 10000)) << "the request reached the website";
+    process.closeWriteChannel();
+    ASSERT_TRUE(process.waitForFinished(10000)) << "the process waited for the website";
+    EXPECT_EQ(process.exitCode(), 2);
+    EXPECT_TRUE(process.readAllStandardOutput().isEmpty());
 }
 
 // ---- publishing ---------------------------------------------------------------------------------
