@@ -680,19 +680,24 @@ void TDocsPage::SetListKind(const QString& kind)
     UpdateViewButtons();
 }
 
+QString TDocsPage::FillKind() const
+{
+    return FSearchPart->FillingFolder() ? QStringLiteral("Folder") : QStringLiteral("Results");
+}
+
 void TDocsPage::FillList(const QString& title, const QList<TDocHit>& hits, bool grouped, const QString& emptyText,
                          const QStringList& folders, const QString& upFolder)
 {
-    const bool same = SameListing();
-    const QString keep = PickToKeep();
-    static_cast<TFitLabel*>(FUi.ListTitle)->SetFullText(title);
-    SetListKind(Search().FillingFolder() ? QStringLiteral("Folder") : QStringLiteral("Results"));
-    if (FStatToken) {
-        FStatToken->Kill();
-        FStatToken.reset();
-    }
-    TListInput in;
+    SetListKind(FillKind());
+    TListInput in = ListInput(grouped, emptyText, folders, upFolder);
     in.Hits = hits;
+    FillListRows(title, BuildListRows(in), folders, upFolder);
+}
+
+TListInput TDocsPage::ListInput(bool grouped, const QString& emptyText, const QStringList& folders,
+                                const QString& upFolder)
+{
+    TListInput in;
     in.Grouped = grouped;
     in.EmptyText = emptyText;
     in.Folders = folders;
@@ -731,7 +736,26 @@ void TDocsPage::FillList(const QString& title, const QList<TDocHit>& hits, bool 
     };
     if (!FProfile->Notes.isEmpty() || !FProfile->ForeignNotes.isEmpty())
         in.Note = [this](TDocRow& row, const QString& path) { Notes().AddNoteLineFor(row, path); };
-    TListRows rows = BuildListRows(in);
+    return in;
+}
+
+bool TDocsPage::KeepListRows(const QString& title, const TListRows& rows)
+{
+    if (rows.Shown != FShown || !FUi.ListModel->TakeSameRows(rows, FListView, TileSizeOf(false)))
+        return false;
+    static_cast<TFitLabel*>(FUi.ListTitle)->SetFullText(title);
+    return true;
+}
+
+void TDocsPage::FillListRows(const QString& title, TListRows rows, const QStringList& folders, const QString& upFolder)
+{
+    const bool same = SameListing();
+    const QString keep = PickToKeep();
+    static_cast<TFitLabel*>(FUi.ListTitle)->SetFullText(title);
+    if (FStatToken) {
+        FStatToken->Kill();
+        FStatToken.reset();
+    }
     FShown = rows.Shown;
     Browsing().SetBrowsedFolders(folders + QStringList{upFolder});
     const qint32 selected = rows.Selected;
@@ -749,7 +773,7 @@ void TDocsPage::FillList(const QString& title, const QList<TDocHit>& hits, bool 
         const IAlivePtr token = FSizeToken;
         QStringList paths;
         for (qint32 i : missing)
-            paths << hits[i].Path;
+            paths << FUi.ListModel->List().Hits[i].Path;
         StartFileSizes(token, paths, [this, token, missing](const std::vector<qint64>& sizes) {
             if (token != FSizeToken || !FAlive->IsAlive())
                 return;

@@ -30,6 +30,11 @@ public:
     void SetRows(QList<TDocRow> rows, TDocView view, double tile);
     // Replaces every row with a built list (its hit rows are made when asked for).
     void SetList(TListRows rows, TDocView view, double tile);
+    // Takes a built list in place of the shown one where it shows the same rows in the same
+    // view: only hits whose dates or sizes differ change (a size not known keeps the shown
+    // one), each as a change of its row, without a reset. False, and nothing taken, where it
+    // shows other rows.
+    bool TakeSameRows(const TListRows& rows, TDocView view, double tile);
     void SetTile(double tile);
     // How many times the rows were replaced (a fill started earlier checks that none came since).
     quint64 Fills() const { return FFills; }

@@ -19,6 +19,7 @@
 #include "documents/page/opening/DocsOpening.h"
 #include "documents/page/pointer/DocsPicking.h"
 #include "documents/page/pointer/DocsPointer.h"
+#include "documents/page/reading/DocsReading.h"
 #include "documents/page/reading/DocsSearch.h"
 #include "documents/page/sharing/DocsSharing.h"
 
@@ -158,6 +159,36 @@ void TDocsCollShow::ShowCollectionItems()
         FPage.Notes().NoteLine(row, rootId, rel);
     };
     ShowBuiltRows(BuildCollectionRows(in), keep, kept, shown);
+}
+
+void TDocsCollShow::ShowAgainForNewList(const IAlivePtr& token, const TListAt& at, bool samePlaces)
+{
+    const TCollShowInput in = WorkerInput(FPage.ShownCollIndex());
+    auto built = std::make_shared<TCollShowRows>();
+    RunInBackground(
+        FPage.FAlive,
+        [token, in, built]() -> std::optional<JsonValue> {
+            if (token->IsAlive())
+                *built = BuildCollectionRows(in);
+            return std::nullopt;
+        },
+        [this, token, at, samePlaces, built](JsonValue*) {
+            if (!token->IsAlive() || !FPage.Search().TakesAnswer(at))
+                return;
+            TDocsReading::Step("collection answer");
+            const TListRows& shown = FPage.FUi.ListModel->List();
+            const bool same = samePlaces && built->Shown == FPage.FShown && built->Sheet == FPage.FCollSheet &&
+                              built->Cell == FPage.FCollCell && built->Rows == shown.Extras &&
+                              shown.Hits.isEmpty() && qsizetype(shown.Order.size()) == built->Rows.size();
+            if (!same)
+                ShowBuiltRows(std::move(*built), FPage.PickToKeep(), FPage.Moving().TakeKeptRow(),
+                              FPage.ShownCollIndex());
+            TDocsReading::Step(nullptr);
+        },
+        [token](const QString& text, bool problem) {
+            if (problem && token->IsAlive())
+                WriteLog(QStringLiteral("Documents: the rows of a collection could not be made: ") + text);
+        });
 }
 
 bool TDocsCollShow::IsFolderDocRef(const TDocRef& ref)

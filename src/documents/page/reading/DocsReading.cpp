@@ -208,7 +208,7 @@ void TDocsReading::ApplyIndex(IDocSnapshot snapshot)
     if (!quiet && samePlaces && FRecent == recent && FPage.Search().ShowsRecent())
         CheckRecent();
     else if (!quiet)
-        FPage.Search().ShowCurrent();
+        FPage.Search().ShowAgainForNewList(samePlaces);
     Step("pending folders and notes");
     if (!FAgainAfterReading.isEmpty()) {
         FPendingFolders += FAgainAfterReading;

@@ -290,7 +290,7 @@ void TDocsReading::TakeRefreshed(IDocSnapshot snapshot, qint32 changes, const QS
     Step("ShowCurrent");
     if (FShowAfterRefresh) {
         FShowAfterRefresh = false;
-        FPage.Search().ShowCurrent();
+        FPage.Search().ShowAgainForNewList(samePlaces);
     }
     Step("PrepareDirSet");
     PrepareDirSet();
