@@ -297,17 +297,22 @@ void TDocsReading::StartRecent()
 
 void TDocsReading::MergeRecent()
 {
+    TRecentFrom from{FPage.Profile().Recent, FWinRecent, FGoneRecent, FPage.Profile().ExtList(),
+                     FPage.Search().RefPathsNow()};
+    if (FRecentFrom && *FRecentFrom == from)
+        return;  // a new list that found the places alike: the merge comes out the same
     QList<TDocHit> own;
-    for (const TDocRef& ref : FPage.Profile().Recent) {
+    for (const TDocRef& ref : from.Own) {
         TDocHit hit;
-        hit.Path = FPage.Search().RefPath(ref);
+        hit.Path = from.Paths.Path(ref);
         if (hit.Path.isEmpty())
             continue;
         hit.Name = QFileInfo(hit.Path).fileName();
         hit.Modified = ref.At;
         own << hit;
     }
-    FRecent = MergeRecentLists(own, FWinRecent, FGoneRecent, FPage.Profile().ExtList());
+    FRecent = MergeRecentLists(own, FWinRecent, FGoneRecent, from.Exts);
+    FRecentFrom = std::move(from);
 }
 
 void TDocsReading::CheckRecent()

@@ -42,6 +42,7 @@ public:
     void AddRoot(const QString& rootId, const QString& path);
     // The same path as TDocsSearch::RefPath gave when this was made.
     QString Path(const TDocRef& ref) const;
+    bool operator==(const TRefPaths&) const = default;
 
 private:
     QHash<QString, QString> FRoots;  // lower-case folder id -> its path here
