@@ -655,6 +655,15 @@ void TDocsPage::ShowRows(QListView* list, TDocRowModel& model, QList<TDocRow> ro
     ApplyViewLayout(list, model);
 }
 
+bool TDocsPage::ShowChangedRows(QListView* list, TDocRowModel& model, QList<TDocRow> rows, TDocView view,
+                                double tile)
+{
+    if (!model.SetChangedRows(std::move(rows), view, tile))
+        return false;
+    ApplyViewLayout(list, model);
+    return true;
+}
+
 QString TDocsPage::ListTitle() const
 {
     return static_cast<TFitLabel*>(FUi.ListTitle)->FullText();
@@ -816,9 +825,9 @@ void TDocsPage::FillPlaces()
     in.CollectionShown = ShownCollIndex() >= 0;
     qint32 selected = -1;
     const QList<TDocRow> rows = BuildPlaceRows(in, selected);
-    ShowRows(FUi.Places, *FUi.PlacesModel, rows, dvDetails, 48);
-    FUi.Places->clearSelection();
-    if (selected >= 0) {
+    if (ShowChangedRows(FUi.Places, *FUi.PlacesModel, rows, dvDetails, 48) || SelectedPlaceRow() != selected)
+        FUi.Places->clearSelection();
+    if (selected >= 0 && SelectedPlaceRow() != selected) {
         const QModelIndex index = FUi.PlacesModel->index(selected);
         FUi.Places->setCurrentIndex(index);
         FUi.Places->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect);

@@ -284,6 +284,9 @@ private:
     void WriteProfile();
     void AfterProfileChange();
     void ShowRows(QListView* list, TDocRowModel& model, QList<TDocRow> rows, TDocView view, double tile);
+    // ShowRows where the rows differ from the shown ones (a new list of files mostly finds the
+    // places and collections as they are); true when they were put in.
+    bool ShowChangedRows(QListView* list, TDocRowModel& model, QList<TDocRow> rows, TDocView view, double tile);
     void UpdateViewButtons();
     void ReadTileSizeOf(bool favorites);
     void TileSaveTimerFired();

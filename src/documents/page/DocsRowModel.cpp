@@ -31,6 +31,16 @@ void TDocRowModel::SetRows(QList<TDocRow> rows, TDocView view, double tile)
     SetList(TListRows::FromRows(std::move(rows)), view, tile);
 }
 
+bool TDocRowModel::SetChangedRows(QList<TDocRow> rows, TDocView view, double tile)
+{
+    rows.removeIf([view](const TDocRow& row) { return !RowShownIn(row, view); });
+    if (view == FView && tile == FTile && FData.Hits.isEmpty() && FData.Extras == rows &&
+        qsizetype(FData.Order.size()) == rows.size())
+        return false;
+    SetList(TListRows::FromRows(std::move(rows)), view, tile);
+    return true;
+}
+
 void TDocRowModel::SetList(TListRows rows, TDocView view, double tile)
 {
     beginResetModel();

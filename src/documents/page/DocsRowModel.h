@@ -28,6 +28,9 @@ public:
 
     // Replaces every row (headings the view does not show are left out).
     void SetRows(QList<TDocRow> rows, TDocView view, double tile);
+    // SetRows where the rows (those the view shows) differ from the shown ones, or the view or
+    // tile does; true then. Equal rows stay as they are, with their pick and marks.
+    bool SetChangedRows(QList<TDocRow> rows, TDocView view, double tile);
     // Replaces every row with a built list (its hit rows are made when asked for).
     void SetList(TListRows rows, TDocView view, double tile);
     // Takes a built list in place of the shown one where it shows the same rows in the same

@@ -606,6 +606,7 @@ TEST_F(DocsReadingTest, ANewListChangesTheRowsItChangesAndNoOthers)
 {
     TwoFolders();
     TDocsPage& page = Read();
+    page.Profile().SortBy = QStringLiteral("name");  // a new date does not move a row
     Type(page, QStringLiteral("pdf"));
     page.Search().ShowCurrent();
     ASSERT_TRUE(test::WaitForBackgroundQuiet());
