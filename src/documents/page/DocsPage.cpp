@@ -703,6 +703,16 @@ void TDocsPage::FillList(const QString& title, const QList<TDocHit>& hits, bool 
     FillListRows(title, BuildListRows(in), folders, upFolder);
 }
 
+void TDocsPage::RefillList(const QString& title, const QList<TDocHit>& hits, const QString& emptyText)
+{
+    SetListKind(FillKind());
+    TListInput in = ListInput(false, emptyText);
+    in.Hits = hits;
+    TListRows rows = BuildListRows(in);
+    if (!KeepListRows(title, rows))
+        FillListRows(title, std::move(rows));
+}
+
 TListInput TDocsPage::ListInput(bool grouped, const QString& emptyText, const QStringList& folders,
                                 const QString& upFolder)
 {

@@ -88,6 +88,8 @@ public:
     // the list keeps its rows, pick and scroll (a hit's changed date or size changes its row
     // alone), the title follows, and the answer is true; else nothing changes.
     bool KeepListRows(const QString& title, const TListRows& rows);
+    // FillList with the list as shown, kept where the hits show the same rows (KeepListRows).
+    void RefillList(const QString& title, const QList<TDocHit>& hits, const QString& emptyText);
     // The kind of list FillList fills ("Folder" while a folder is listed, else "Results").
     QString FillKind() const;
     void FillPlaces();

@@ -628,6 +628,17 @@ TEST_F(DocsReadingTest, ANewListChangesTheRowsItChangesAndNoOthers)
     for (qint32 r = 0; r < after.size(); ++r)
         EXPECT_EQ(after[r] != before[r], r == at) << r;
 
+    // A list that has the date wrong: the check of the shown files puts the disk's back, in
+    // place as well.
+    auto wrong = std::make_unique<TDocSnapshot>(*page.Snapshot());
+    for (qint32 i = 0; i < wrong->Count; ++i)
+        if (wrong->Name(i) == QLatin1String("Notes.pdf"))
+            wrong->Entries[size_t(i)].Modified = 40000;
+    page.Reading().ApplyIndex(MakeSnapshotRef(std::move(wrong)));
+    ASSERT_TRUE(test::WaitForBackgroundQuiet());
+    EXPECT_EQ(RowTexts(page.ListModel()), after);
+    EXPECT_EQ(page.ListModel().Fills(), fills);
+
     // A new file: the list is filled once with it.
     File(QStringLiteral("b/More.pdf"));
     page.Reading().StartIndexing(false);

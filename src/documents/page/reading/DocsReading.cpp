@@ -379,7 +379,7 @@ void TDocsReading::CheckShownHits(const QString& title, const QList<TDocHit>& hi
             if (gone > 0)
                 WriteLog(QStringLiteral("Documents: %1 file(s) of the list are gone; left out.").arg(gone));
             if (search && search->IsAlive() && CheckChangesHits(hits, FChecked))
-                FPage.FillList(title, FPage.Search().SortHits(DropGoneHits(hits, true)), false, emptyText);
+                FPage.RefillList(title, FPage.Search().SortHits(DropGoneHits(hits, true)), emptyText);
         });
     };
     FPage.FUi.CheckTimer->stop();
