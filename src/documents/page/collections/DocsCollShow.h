@@ -26,6 +26,8 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
+
 namespace pelidor {
 
 class TDocsPage;
@@ -74,6 +76,10 @@ private:
     // Puts built rows into the list and picks the row a move kept, else the kept item, else the first.
     void ShowBuiltRows(TCollShowRows built, const QString& keep, const TDocsMoving::TKeptRow& kept, qint32 shown);
     void StopBuild();
+    // Builds the shown collection's rows on a worker while token lives; done takes them on
+    // the UI thread. A failure is logged where failed answers true.
+    void BuildOnWorker(const IAlivePtr& token, std::function<void(TCollShowRows& built)> done,
+                       std::function<bool()> failed);
 
     TDocsPage& FPage;
     TCollRowTables FCollTables;

@@ -23,18 +23,6 @@ namespace pelidor {
 
 namespace {
 
-// The hits of the types shown (all of them where no type is hidden).
-QList<TDocHit> OfShownTypes(const QList<TDocHit>& hits, const std::vector<bool>& hidden)
-{
-    if (!AnyTypeHidden(hidden))
-        return hits;
-    QList<TDocHit> shown;
-    for (const TDocHit& hit : hits)
-        if (IsTypeShown(hit.Name, hidden))
-            shown << hit;
-    return shown;
-}
-
 // A search of the new list as the page runs it, with copies of all it needs.
 struct TSearchAgain {
     IDocSnapshot Snap;
@@ -77,7 +65,7 @@ TSearchShown SearchAgain(const TSearchAgain& job, const IAlivePtr& token)
                 if (hit.Path.startsWith(job.Inside))
                     early << hit;
         }
-        early = OfShownTypes(early, job.Hidden);
+        early = HitsOfShownTypes(early, job.Hidden);
     }
     qint32 total = 0;
     const std::vector<bool> hidden = AnyTypeHidden(job.Hidden) ? job.Hidden : std::vector<bool>();

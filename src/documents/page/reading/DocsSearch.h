@@ -3,13 +3,17 @@
 // references into paths on this computer and back, makes place lines, finds favourites by
 // path, decides what the main list shows for the page's state, lists a typed folder from
 // the disk, runs the search over the file index with descriptions and Recent first, and
-// drives the four sort buttons of the results. The search box, the list, the sort buttons
-// and the shown folder are the page's (its layout fits them); the part keeps the running
-// search or listing and whether the list is being filled with a folder.
+// drives the four sort buttons of the results; for a new list of files it shows the main
+// list again (DocsRefill.cpp). The search box, the list, the sort buttons and the shown
+// folder are the page's (its layout fits them); the part keeps the running search, listing
+// or list made again, and whether the list is being filled with a folder.
 //
 // A listing or search runs on a worker with copies and answers on the UI thread through a
 // queued call that checks its token (a newer one, or the page's end, kills it) and the
-// page's liveness. The sort buttons are sized in units, so they follow the zoom with the
+// page's liveness; a list made again for a new list of files is made whole on a worker
+// (TRefPaths stands for RefPath there) and checks besides that the view is as it was. The
+// descriptions' and Recent's matches of a search the user starts are made on the UI thread,
+// the index's hits on a worker. The sort buttons are sized in units, so they follow the zoom with the
 // page's other controls.
 
 #include "core/Async.h"
