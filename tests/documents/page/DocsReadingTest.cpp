@@ -647,6 +647,27 @@ TEST_F(DocsReadingTest, ANewListChangesTheRowsItChangesAndNoOthers)
     EXPECT_TRUE(page.Shown().contains(Env.Path(QStringLiteral("b/More.pdf"))));
 }
 
+TEST_F(DocsReadingTest, AListedFolderShowsWhatItHoldsNowWithTheNewList)
+{
+    TwoFolders();
+    TDocsPage& page = Read();
+    Type(page, Env.Path(QStringLiteral("a/sub")));
+    page.Search().ShowCurrent();
+    ASSERT_TRUE(test::WaitForBackgroundQuiet());
+    ASSERT_EQ(page.ListModel().List().Hits.size(), 2);
+    File(QStringLiteral("a/sub/Later.pdf"));
+    page.Reading().ApplyIndex(MakeSnapshotRef(std::make_unique<TDocSnapshot>(*page.Snapshot())));
+    ASSERT_TRUE(test::WaitForBackgroundQuiet());
+    EXPECT_TRUE(page.Shown().contains(Env.Path(QStringLiteral("a/sub/Later.pdf"))));
+    EXPECT_EQ(page.ShownFolder(), Env.Path(QStringLiteral("a/sub")));
+    const QStringList rows = RowTexts(page.ListModel());
+    const QString title = page.ListTitle();
+    page.Search().ShowCurrent();  // as the folder is listed from scratch
+    ASSERT_TRUE(test::WaitForBackgroundQuiet());
+    EXPECT_EQ(RowTexts(page.ListModel()), rows);
+    EXPECT_EQ(page.ListTitle().toStdString(), title.toStdString());
+}
+
 TEST_F(DocsReadingTest, AViewChangedWhileTheNewListIsShownAgainIsShownAsItIsNow)
 {
     TwoFolders();

@@ -380,7 +380,8 @@ void TDocsSearch::TakeListing(const QString& path, const TFolderListing& listing
         FFillFolder = true;
         if (rows) {
             FPage.SetListKind(FPage.FillKind());
-            FPage.FillListRows(FolderTitleOf(listing, *rows), std::move(*rows), folders, parent);
+            const QString title = FolderTitleOf(listing, *rows);
+            FPage.FillListRows(title, std::move(*rows), folders, parent);
         } else {
             const QList<TDocHit> files = FolderFiles(listing, FPage.Profile());
             FPage.FillList(FolderListTitle(listing.Path, listing.Words, qint32(files.size()), listing.Files.size()),
