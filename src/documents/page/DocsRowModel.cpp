@@ -171,7 +171,11 @@ void TDocRowModel::SetTagStats(const QList<qint32>& tags, const std::vector<doub
         const qint32 at = row >= 0 ? FData.Order[size_t(row)] : 0;
         if (at >= 0)
             continue;
-        SetRowStat(FData.Extras[-1 - at], when[size_t(k)], sizes[size_t(k)]);
+        TDocRow& shown = FData.Extras[-1 - at];
+        const TDocRow before = shown;
+        SetRowStat(shown, when[size_t(k)], sizes[size_t(k)]);
+        if (shown == before)
+            continue;  // read again, the same: the row is not drawn again
         first = std::min(first, row);
         last = std::max(last, row);
     }

@@ -51,7 +51,8 @@ public:
     // The row index of a tag, -1 when none.
     qint32 RowOfTag(qint32 tag) const;
     // Gives the rows of the tags their files' dates and sizes (a date-and-size answer, per
-    // tag), as one change; their texts are made when the rows are drawn.
+    // tag), as one change of the rows they change (none where all come out as shown); their
+    // texts are made when the rows are drawn.
     void SetTagStats(const QList<qint32>& tags, const std::vector<double>& when, const std::vector<qint64>& sizes);
     // Gives a hit's row its size (the size job's answer).
     void SetRowSize(qint32 row, qint64 size);
