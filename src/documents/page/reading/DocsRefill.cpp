@@ -208,12 +208,13 @@ void TDocsSearch::AgainRecent(bool samePlaces)
     StopSearch();
     FSearchToken = NewAlive();
     const IAlivePtr token = FSearchToken;
+    const IAlivePtr alive = FPage.FAlive;
     const TListAt at = ListAtNow();
     TListInput in = FPage.ListInput(true, QStringLiteral("No recent documents yet."));
     in.Hits = FPage.TypeChips().FilterHits(FPage.Reading().RecentHits());
-    RunOnThread(QStringLiteral("Documents"), [this, token, at, samePlaces, in = std::move(in)] {
-        DeliverToUi(token, [this, token, at, samePlaces, rows = BuildListRows(in)]() mutable {
-            if (!FPage.FAlive->IsAlive() || token != FSearchToken || !TakesAnswer(at))
+    RunOnThread(QStringLiteral("Documents"), [this, token, alive, at, samePlaces, in = std::move(in)] {
+        DeliverToUi(token, [this, token, alive, at, samePlaces, rows = BuildListRows(in)]() mutable {
+            if (!alive->IsAlive() || token != FSearchToken || !TakesAnswer(at))
                 return;
             TDocsReading::Step("Recent answer");
             const QString title = QStringLiteral("Recent (the times are when you opened the files)");
@@ -233,13 +234,14 @@ void TDocsSearch::AgainFolder(bool samePlaces, const QString& path)
     StopSearch();
     FSearchToken = NewAlive();
     const IAlivePtr token = FSearchToken;
+    const IAlivePtr alive = FPage.FAlive;
     const TListAt at = ListAtNow();
     const std::vector<bool> hidden = AnyTypeHidden(FPage.TypeChips().HiddenTypes()) ? FPage.TypeChips().HiddenTypes()
                                                                                       : std::vector<bool>();
     const bool treeShows = FPage.FTreeShown && FPage.FUi.Tree->isVisible() && FPage.Browsing().TreeHasSelection();
     const auto profile = std::make_shared<const TDocProfile>(FPage.Profile());
     TListInput in = FPage.ListInput(false, QString());
-    RunOnThread(QStringLiteral("Documents"), [this, token, at, samePlaces, path, hidden, treeShows, profile,
+    RunOnThread(QStringLiteral("Documents"), [this, token, alive, at, samePlaces, path, hidden, treeShows, profile,
                                               in = std::move(in)]() mutable {
         const TFolderListing listing = ListTypedPath(path, hidden);
         TListRows rows;
@@ -252,8 +254,8 @@ void TDocsSearch::AgainFolder(bool samePlaces, const QString& path)
             }
             rows = BuildListRows(in);
         }
-        DeliverToUi(token, [this, token, at, samePlaces, path, listing, rows = std::move(rows)]() mutable {
-            if (!FPage.FAlive->IsAlive() || token != FSearchToken || !TakesAnswer(at))
+        DeliverToUi(token, [this, token, alive, at, samePlaces, path, listing, rows = std::move(rows)]() mutable {
+            if (!alive->IsAlive() || token != FSearchToken || !TakesAnswer(at))
                 return;
             TDocsReading::Step("folder listing answer");
             const bool folder = listing.Kind == TListingKind::Folder;
