@@ -15,7 +15,11 @@
 // so do the answers of a search or listing it starts: each step's time is told, and, as the
 // anchor, the swap itself (the snapshot pointer taken over). The longest piece of work on
 // the UI thread from the hand-over until the page settled is told too (a tick probe,
-// BenchProbe.h), as is the whole hand-over call. Medians of five runs (PELIDOR_BENCH_RUNS)
+// BenchProbe.h), with the UI thread's own CPU time in the piece that used the most of it
+// ("later piece, CPU": what the thread did, without its waits for a core), as is the whole
+// hand-over call, in time and in the UI thread's own CPU time
+// (the first counts the time the thread waits for the two cores that workers share with
+// it; the second does not). Medians of five runs (PELIDOR_BENCH_RUNS)
 // are printed at the end with each step's ratio to the swap.
 // Run pinned: taskset -c 2,3 build/bench/NewIndexBench
 
@@ -37,6 +41,7 @@
 #include <QSignalBlocker>
 #include <QTimer>
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <thread>
 
@@ -138,6 +143,14 @@ void ShowView(TDocsPage& page, const std::string& view)
     bench::RunUntilSettled([] { return true; }, 300);
 }
 
+// The CPU time the calling thread has used (ns).
+qint64 ThreadCpuNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
 QElapsedTimer gClock;
 std::vector<std::pair<std::string, qint64>> gMarks;  // step ("" ends one), when (ns)
 
@@ -153,14 +166,26 @@ void Run(benchmark::State& state, const std::string& road, const std::string& vi
         const IDocSnapshot fresh = NewIndex();
         gMarks.clear();
         bench::TTickProbe probe;
+        // The UI thread's CPU time between two ticks of the probe's timer, the most of it.
+        qint64 cpuTick = ThreadCpuNs();
+        double cpuLongest = 0;
+        QObject::connect(&probe.Timer, &QTimer::timeout, [&cpuTick, &cpuLongest] {
+            const qint64 now = ThreadCpuNs();
+            cpuLongest = std::max(cpuLongest, double(now - cpuTick) / 1e6);
+            cpuTick = now;
+        });
         const qint64 start = gClock.nsecsElapsed();
+        const qint64 cpuStart = ThreadCpuNs();
         if (road == "reading")
             page.Reading().ApplyIndex(fresh);
         else
             page.Reading().TakeRefreshed(fresh, 12, QStringLiteral("bench"));
+        const qint64 cpu = ThreadCpuNs() - cpuStart;
         const qint64 whole = gClock.nsecsElapsed() - start;
         probe.Last = probe.Watch.nsecsElapsed();  // the pieces after the hand-over
         probe.Longest = 0;
+        cpuTick = ThreadCpuNs();
+        cpuLongest = 0;
         bench::RunUntilSettled([] { return true; }, 500);
         if (page.Snapshot() != fresh || page.Profile().Roots.size() != 1)
             state.SkipWithError("The new index was not taken, or the page's profile was read again.");
@@ -172,7 +197,9 @@ void Run(benchmark::State& state, const std::string& road, const std::string& vi
         for (const auto& [step, ns] : spent)
             gTimes[key + step].push_back(double(ns) / 1e6);
         gTimes[key + "(whole hand-over call)"].push_back(double(whole) / 1e6);
+        gTimes[key + "(hand-over call, CPU)"].push_back(double(cpu) / 1e6);
         gTimes[key + "(later piece)"].push_back(probe.Longest);
+        gTimes[key + "(later piece, CPU)"].push_back(cpuLongest);
         gTitles[road + " " + view] = page.ListTitle() == title ? title : title + QStringLiteral(" -> ") + page.ListTitle();
         state.SetIterationTime(double(whole) / 1e9);
     }

@@ -655,6 +655,15 @@ void TDocsPage::ShowRows(QListView* list, TDocRowModel& model, QList<TDocRow> ro
     ApplyViewLayout(list, model);
 }
 
+bool TDocsPage::ShowChangedRows(QListView* list, TDocRowModel& model, QList<TDocRow> rows, TDocView view,
+                                double tile)
+{
+    if (!model.SetChangedRows(std::move(rows), view, tile))
+        return false;
+    ApplyViewLayout(list, model);
+    return true;
+}
+
 QString TDocsPage::ListTitle() const
 {
     return static_cast<TFitLabel*>(FUi.ListTitle)->FullText();
@@ -680,19 +689,34 @@ void TDocsPage::SetListKind(const QString& kind)
     UpdateViewButtons();
 }
 
+QString TDocsPage::FillKind() const
+{
+    return FSearchPart->FillingFolder() ? QStringLiteral("Folder") : QStringLiteral("Results");
+}
+
 void TDocsPage::FillList(const QString& title, const QList<TDocHit>& hits, bool grouped, const QString& emptyText,
                          const QStringList& folders, const QString& upFolder)
 {
-    const bool same = SameListing();
-    const QString keep = PickToKeep();
-    static_cast<TFitLabel*>(FUi.ListTitle)->SetFullText(title);
-    SetListKind(Search().FillingFolder() ? QStringLiteral("Folder") : QStringLiteral("Results"));
-    if (FStatToken) {
-        FStatToken->Kill();
-        FStatToken.reset();
-    }
-    TListInput in;
+    SetListKind(FillKind());
+    TListInput in = ListInput(grouped, emptyText, folders, upFolder);
     in.Hits = hits;
+    FillListRows(title, BuildListRows(in), folders, upFolder);
+}
+
+void TDocsPage::RefillList(const QString& title, const QList<TDocHit>& hits, const QString& emptyText)
+{
+    SetListKind(FillKind());
+    TListInput in = ListInput(false, emptyText);
+    in.Hits = hits;
+    TListRows rows = BuildListRows(in);
+    if (!KeepListRows(title, rows))
+        FillListRows(title, std::move(rows));
+}
+
+TListInput TDocsPage::ListInput(bool grouped, const QString& emptyText, const QStringList& folders,
+                                const QString& upFolder)
+{
+    TListInput in;
     in.Grouped = grouped;
     in.EmptyText = emptyText;
     in.Folders = folders;
@@ -731,7 +755,26 @@ void TDocsPage::FillList(const QString& title, const QList<TDocHit>& hits, bool 
     };
     if (!FProfile->Notes.isEmpty() || !FProfile->ForeignNotes.isEmpty())
         in.Note = [this](TDocRow& row, const QString& path) { Notes().AddNoteLineFor(row, path); };
-    TListRows rows = BuildListRows(in);
+    return in;
+}
+
+bool TDocsPage::KeepListRows(const QString& title, const TListRows& rows)
+{
+    if (rows.Shown != FShown || !FUi.ListModel->TakeSameRows(rows, FListView, TileSizeOf(false)))
+        return false;
+    static_cast<TFitLabel*>(FUi.ListTitle)->SetFullText(title);
+    return true;
+}
+
+void TDocsPage::FillListRows(const QString& title, TListRows rows, const QStringList& folders, const QString& upFolder)
+{
+    const bool same = SameListing();
+    const QString keep = PickToKeep();
+    static_cast<TFitLabel*>(FUi.ListTitle)->SetFullText(title);
+    if (FStatToken) {
+        FStatToken->Kill();
+        FStatToken.reset();
+    }
     FShown = rows.Shown;
     Browsing().SetBrowsedFolders(folders + QStringList{upFolder});
     const qint32 selected = rows.Selected;
@@ -749,7 +792,7 @@ void TDocsPage::FillList(const QString& title, const QList<TDocHit>& hits, bool 
         const IAlivePtr token = FSizeToken;
         QStringList paths;
         for (qint32 i : missing)
-            paths << hits[i].Path;
+            paths << FUi.ListModel->List().Hits[i].Path;
         StartFileSizes(token, paths, [this, token, missing](const std::vector<qint64>& sizes) {
             if (token != FSizeToken || !FAlive->IsAlive())
                 return;
@@ -792,9 +835,9 @@ void TDocsPage::FillPlaces()
     in.CollectionShown = ShownCollIndex() >= 0;
     qint32 selected = -1;
     const QList<TDocRow> rows = BuildPlaceRows(in, selected);
-    ShowRows(FUi.Places, *FUi.PlacesModel, rows, dvDetails, 48);
-    FUi.Places->clearSelection();
-    if (selected >= 0) {
+    if (ShowChangedRows(FUi.Places, *FUi.PlacesModel, rows, dvDetails, 48) || SelectedPlaceRow() != selected)
+        FUi.Places->clearSelection();
+    if (selected >= 0 && SelectedPlaceRow() != selected) {
         const QModelIndex index = FUi.PlacesModel->index(selected);
         FUi.Places->setCurrentIndex(index);
         FUi.Places->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect);

@@ -77,6 +77,21 @@ public:
     // ---- the lists -----------------------------------------------------------------------
     void FillList(const QString& title, const QList<TDocHit>& hits, bool grouped, const QString& emptyText,
                   const QStringList& folders = {}, const QString& upFolder = {});
+    // A fill of the main list in two steps: its input but the hits, in the list's view now
+    // (made on the UI thread), and the rows built from it (built anywhere with BuildListRows)
+    // put in as FillList puts them.
+    TListInput ListInput(bool grouped, const QString& emptyText, const QStringList& folders = {},
+                         const QString& upFolder = {});
+    void FillListRows(const QString& title, TListRows rows, const QStringList& folders = {},
+                      const QString& upFolder = {});
+    // Rows built for the list as it is shown: where they show the same rows in the same view,
+    // the list keeps its rows, pick and scroll (a hit's changed date or size changes its row
+    // alone), the title follows, and the answer is true; else nothing changes.
+    bool KeepListRows(const QString& title, const TListRows& rows);
+    // FillList with the list as shown, kept where the hits show the same rows (KeepListRows).
+    void RefillList(const QString& title, const QList<TDocHit>& hits, const QString& emptyText);
+    // The kind of list FillList fills ("Folder" while a folder is listed, else "Results").
+    QString FillKind() const;
     void FillPlaces();
     void FillFavorites();
     // The favourites' rows stay; their files' times and sizes are read again.
@@ -271,6 +286,9 @@ private:
     void WriteProfile();
     void AfterProfileChange();
     void ShowRows(QListView* list, TDocRowModel& model, QList<TDocRow> rows, TDocView view, double tile);
+    // ShowRows where the rows differ from the shown ones (a new list of files mostly finds the
+    // places and collections as they are); true when they were put in.
+    bool ShowChangedRows(QListView* list, TDocRowModel& model, QList<TDocRow> rows, TDocView view, double tile);
     void UpdateViewButtons();
     void ReadTileSizeOf(bool favorites);
     void TileSaveTimerFired();

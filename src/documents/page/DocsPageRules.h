@@ -154,6 +154,7 @@ struct TRowCollTile {
     int ShareSize = 9;
     int ShareWidth = 44;
     quint32 ShareColor = 0;
+    bool operator==(const TRowCollTile&) const = default;
 };
 
 struct TDocRow {
@@ -186,6 +187,7 @@ struct TDocRow {
     QString Note;
     QString NoteRootId;
     QString NoteRelPath;
+    bool operator==(const TDocRow&) const = default;
 };
 // The row's right text and detail as shown.
 QString RowRight(const TDocRow& row);

@@ -31,6 +31,16 @@ void TDocRowModel::SetRows(QList<TDocRow> rows, TDocView view, double tile)
     SetList(TListRows::FromRows(std::move(rows)), view, tile);
 }
 
+bool TDocRowModel::SetChangedRows(QList<TDocRow> rows, TDocView view, double tile)
+{
+    rows.removeIf([view](const TDocRow& row) { return !RowShownIn(row, view); });
+    if (view == FView && tile == FTile && FData.Hits.isEmpty() && FData.Extras == rows &&
+        qsizetype(FData.Order.size()) == rows.size())
+        return false;
+    SetList(TListRows::FromRows(std::move(rows)), view, tile);
+    return true;
+}
+
 void TDocRowModel::SetList(TListRows rows, TDocView view, double tile)
 {
     beginResetModel();
@@ -42,6 +52,39 @@ void TDocRowModel::SetList(TListRows rows, TDocView view, double tile)
     FPicked.clear();
     Measure();
     endResetModel();
+}
+
+bool TDocRowModel::TakeSameRows(const TListRows& rows, TDocView view, double tile)
+{
+    const TListRows& now = FData;
+    if (view != FView || tile != FTile || rows.Order != now.Order || rows.Extras != now.Extras ||
+        rows.Shown != now.Shown || rows.Favorites != now.Favorites || rows.Hits.size() != now.Hits.size() ||
+        bool(rows.Note) != bool(now.Note) || bool(rows.Location) != bool(now.Location))
+        return false;
+    std::vector<qint32> changed;  // hit indexes
+    for (qint32 i = 0; i < rows.Hits.size(); ++i) {
+        const TDocHit& hit = rows.Hits[i];
+        const TDocHit& shown = now.Hits[i];
+        if (hit.Path != shown.Path || hit.Name != shown.Name)
+            return false;
+        if (hit.Modified != shown.Modified || (hit.Size >= 0 && hit.Size != shown.Size))
+            changed.push_back(i);
+    }
+    if (changed.empty())
+        return true;
+    std::vector<bool> hitChanged(size_t(rows.Hits.size()), false);
+    for (const qint32 i : changed) {
+        FData.Hits[i].Modified = rows.Hits[i].Modified;
+        if (rows.Hits[i].Size >= 0)
+            FData.Hits[i].Size = rows.Hits[i].Size;
+        hitChanged[size_t(i)] = true;
+    }
+    for (qint32 r = 0; r < Count(); ++r) {
+        const qint32 at = FData.Order[size_t(r)];
+        if (at >= 0 && hitChanged[size_t(at)])
+            Q_EMIT dataChanged(index(r), index(r));
+    }
+    return true;
 }
 
 void TDocRowModel::SetPicked(std::vector<bool> picked)
@@ -128,7 +171,11 @@ void TDocRowModel::SetTagStats(const QList<qint32>& tags, const std::vector<doub
         const qint32 at = row >= 0 ? FData.Order[size_t(row)] : 0;
         if (at >= 0)
             continue;
-        SetRowStat(FData.Extras[-1 - at], when[size_t(k)], sizes[size_t(k)]);
+        TDocRow& shown = FData.Extras[-1 - at];
+        const TDocRow before = shown;
+        SetRowStat(shown, when[size_t(k)], sizes[size_t(k)]);
+        if (shown == before)
+            continue;  // read again, the same: the row is not drawn again
         first = std::min(first, row);
         last = std::max(last, row);
     }

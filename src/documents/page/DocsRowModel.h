@@ -28,8 +28,16 @@ public:
 
     // Replaces every row (headings the view does not show are left out).
     void SetRows(QList<TDocRow> rows, TDocView view, double tile);
+    // SetRows where the rows (those the view shows) differ from the shown ones, or the view or
+    // tile does; true then. Equal rows stay as they are, with their pick and marks.
+    bool SetChangedRows(QList<TDocRow> rows, TDocView view, double tile);
     // Replaces every row with a built list (its hit rows are made when asked for).
     void SetList(TListRows rows, TDocView view, double tile);
+    // Takes a built list in place of the shown one where it shows the same rows in the same
+    // view: only hits whose dates or sizes differ change (a size not known keeps the shown
+    // one), each as a change of its row, without a reset. False, and nothing taken, where it
+    // shows other rows.
+    bool TakeSameRows(const TListRows& rows, TDocView view, double tile);
     void SetTile(double tile);
     // How many times the rows were replaced (a fill started earlier checks that none came since).
     quint64 Fills() const { return FFills; }
@@ -43,7 +51,8 @@ public:
     // The row index of a tag, -1 when none.
     qint32 RowOfTag(qint32 tag) const;
     // Gives the rows of the tags their files' dates and sizes (a date-and-size answer, per
-    // tag), as one change; their texts are made when the rows are drawn.
+    // tag), as one change of the rows they change (none where all come out as shown); their
+    // texts are made when the rows are drawn.
     void SetTagStats(const QList<qint32>& tags, const std::vector<double>& when, const std::vector<qint64>& sizes);
     // Gives a hit's row its size (the size job's answer).
     void SetRowSize(qint32 row, qint64 size);

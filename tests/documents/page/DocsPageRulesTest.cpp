@@ -281,6 +281,60 @@ TEST(DocsPageRules, FilesWithoutAnExtensionTakeTheViewsForm)
     EXPECT_EQ(RowView(text, dvNames), dvDetails);
 }
 
+// A list built again in place of the shown one changes only the rows whose dates or sizes
+// differ, without a reset; another list is not taken. Dates and sizes read again redraw only
+// the rows they change.
+TEST(DocsPageRules, TheListModelChangesOnlyTheRowsThatChange)
+{
+    TListInput in;
+    in.Hits = {Hit(QStringLiteral("/d/a.pdf")), Hit(QStringLiteral("/d/b.pdf"), kToday, -1),
+               Hit(QStringLiteral("/d/c.pdf"))};
+    TDocRowModel model;
+    model.SetList(BuildListRows(in), dvDetails, 48);
+    model.SetRowSize(model.RowOfTag(1), 777);  // a size job's answer
+    int resets = 0;
+    QList<std::pair<int, int>> changes;  // first and last row of each change
+    QObject::connect(&model, &QAbstractItemModel::modelReset, [&] { ++resets; });
+    QObject::connect(&model, &QAbstractItemModel::dataChanged,
+                     [&](const QModelIndex& from, const QModelIndex& to) { changes << std::pair{from.row(), to.row()}; });
+    in.Hits[2].Modified = kToday - 3;
+    EXPECT_TRUE(model.TakeSameRows(BuildListRows(in), dvDetails, 48));
+    EXPECT_EQ(resets, 0);
+    EXPECT_EQ(changes, (QList<std::pair<int, int>>{{model.RowOfTag(2), model.RowOfTag(2)}}));
+    EXPECT_EQ(model.Row(model.RowOfTag(2)).When, kToday - 3);
+    EXPECT_EQ(model.Row(model.RowOfTag(1)).Size, 777);  // a size not known keeps the shown one
+    const struct {
+        const char* Name;
+        std::function<void(TListInput&)> Change;
+        TDocView View;
+    } others[] = {
+        {"a hit fewer", [](TListInput& list) { list.Hits.removeLast(); }, dvDetails},
+        {"another order", [](TListInput& list) { list.Hits.swapItemsAt(0, 2); }, dvDetails},
+        {"another view", [](TListInput&) {}, dvNames},
+    };
+    for (const auto& other : others) {
+        SCOPED_TRACE(other.Name);
+        TListInput changed = in;
+        other.Change(changed);
+        EXPECT_FALSE(model.TakeSameRows(BuildListRows(changed), other.View, 48));
+        EXPECT_EQ(model.Count(), 3);
+        EXPECT_EQ(resets, 0);
+    }
+
+    TDocRow first, second;
+    first.Tag = 0;
+    second.Tag = 1;
+    TDocRowModel favorites;
+    favorites.SetRows({first, second}, dvDetails, 48);
+    changes.clear();
+    QObject::connect(&favorites, &QAbstractItemModel::dataChanged,
+                     [&](const QModelIndex& from, const QModelIndex& to) { changes << std::pair{from.row(), to.row()}; });
+    favorites.SetTagStats({0, 1}, {kToday, kToday}, {10, 20});
+    favorites.SetTagStats({0, 1}, {kToday, kToday}, {10, 20});  // read again, the same
+    favorites.SetTagStats({0, 1}, {kToday, kToday}, {10, 25});
+    EXPECT_EQ(changes, (QList<std::pair<int, int>>{{0, 1}, {1, 1}}));
+}
+
 // Captions under tiles break between words, never inside one; a word too wide for the tile
 // is elided, and so is the last line when text is left over.
 TEST(DocsPageRules, TileCaptionsBreakBetweenWords)

@@ -130,9 +130,12 @@ protected:
 
 TEST_F(DocsPlugTest, AStickBackAtAnotherMountPointOpensTheWaitingFile)
 {
+    const IDocSnapshot before = Page->Snapshot();
     Page->Opening().OpenPath(WaitingFile());
     ASSERT_TRUE(PlugBar()->isVisible());
+    Settle();  // the list with the place marked away is made on a worker
     EXPECT_TRUE(Page->Snapshot()->Roots[0].Offline);
+    EXPECT_FALSE(before->Roots[0].Offline);  // a copy: the list held elsewhere stays as it was
     EXPECT_TRUE(Log().contains(Env.Path(QStringLiteral("media/a/Docs")) + QStringLiteral(" is not here; keeping its saved files.")));
     EXPECT_TRUE(Log().contains(QStringLiteral("Documents: waiting for the drive of a file to open (")
                                + Env.Path(QStringLiteral("media/a/Docs")) + QStringLiteral(").")));
@@ -161,6 +164,20 @@ TEST_F(DocsPlugTest, AStickBackAtAnotherMountPointOpensTheWaitingFile)
     EXPECT_FALSE(Page->Plug().PlugTimerActive());
     EXPECT_TRUE(OpensReach(1));
     EXPECT_EQ(OpenedSorted(), Sorted({file}));
+}
+
+TEST_F(DocsPlugTest, APlaceFoundAwayIsMarkedOnTheListThePageHoldsWhenItsCopyComes)
+{
+    Page->Opening().OpenPath(WaitingFile());
+    ASSERT_TRUE(PlugBar()->isVisible());
+    // Another list comes before the marked copy: the mark goes onto that one.
+    const IDocSnapshot other = MakeSnapshotRef(std::make_unique<TDocSnapshot>(*Page->Snapshot()));
+    Page->SetOwnSnapshot(other);
+    Settle();
+    ASSERT_NE(Page->Snapshot(), other);
+    EXPECT_TRUE(Page->Snapshot()->Roots[0].Offline);
+    EXPECT_EQ(Page->Snapshot()->Count, other->Count);
+    EXPECT_EQ(Log().count(QStringLiteral(" is not here; keeping its saved files.")), 1);
 }
 
 TEST_F(DocsPlugTest, TryAgainSaysItLooksThenThatTheDiskIsNotHereYet)

@@ -22,6 +22,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QSignalBlocker>
 #include <condition_variable>
@@ -491,7 +492,7 @@ QStringList RowTexts(const TDocRowModel& model)
 {
     QStringList texts;
     for (const TDocRow& row : model.Rows())
-        texts << row.Title + u'|' + row.Detail + u'|' + row.Right + u'|' + row.Path;
+        texts << row.Title + u'|' + row.Detail + u'|' + RowRight(row) + u'|' + row.Path;
     return texts;
 }
 
@@ -555,7 +556,11 @@ TEST_F(DocsReadingTest, ANewListOfTheSameFilesShowsWhatTheOldOneShowedInEveryVie
             page.FillPlaces();
             page.Search().ShowCurrent();
             ASSERT_TRUE(test::WaitForBackgroundQuiet());
+            page.StepSelection(1);
+            page.StepSelection(1);  // a pick below the first row
             const TShown before = ShownOf(page);
+            const qint32 picked = page.SelectedRow();
+            const quint64 fills = page.ListModel().Fills();
             ASSERT_FALSE(before.List.isEmpty());
             ASSERT_EQ(before.Places.size(), 2 + 2);  // Recent, the places, the Settings row
             const std::weak_ptr<const TDocSnapshot> old = page.Snapshot();
@@ -566,6 +571,9 @@ TEST_F(DocsReadingTest, ANewListOfTheSameFilesShowsWhatTheOldOneShowedInEveryVie
                 page.Reading().ApplyIndex(std::move(fresh));
             ASSERT_TRUE(test::WaitForBackgroundQuiet());
             EXPECT_EQ(ShownOf(page), before);
+            // The rows came out the same: the list kept them, and the pick with them.
+            EXPECT_EQ(page.ListModel().Fills(), fills);
+            EXPECT_EQ(page.SelectedRow(), picked);
             EXPECT_TRUE(old.expired());  // the page held it last; it was freed
         }
     }
@@ -592,6 +600,123 @@ TEST_F(DocsReadingTest, ANewListOfTheSameFilesShowsWhatTheOldOneShowedInEveryVie
     EXPECT_NE(after.List, before.List);
     ASSERT_EQ(after.SettingsRoots.size(), 2);
     EXPECT_TRUE(after.SettingsRoots[0].contains(QStringLiteral("Not found on this computer")));
+}
+
+TEST_F(DocsReadingTest, ANewListChangesTheRowsItChangesAndNoOthers)
+{
+    TwoFolders();
+    TDocsPage& page = Read();
+    page.Profile().SortBy = QStringLiteral("name");  // a new date does not move a row
+    Type(page, QStringLiteral("pdf"));
+    page.Search().ShowCurrent();
+    ASSERT_TRUE(test::WaitForBackgroundQuiet());
+    const QStringList before = RowTexts(page.ListModel());
+    const qint32 at = qint32(before.indexOf(QRegularExpression(QStringLiteral("^Notes\\.pdf\\|.*"))));
+    ASSERT_GE(at, 0) << before.join(u'\n').toStdString();
+
+    // A file's new date: its row alone changes, in place.
+    QFile notes(Env.Path(QStringLiteral("b/Notes.pdf")));
+    ASSERT_TRUE(notes.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(notes.setFileTime(QDateTime(QDate(2009, 7, 6), QTime(10, 0)), QFileDevice::FileModificationTime));
+    notes.close();
+    const quint64 fills = page.ListModel().Fills();
+    page.Reading().StartIndexing(false);
+    ASSERT_TRUE(Idle(page));
+    const QStringList after = RowTexts(page.ListModel());
+    EXPECT_EQ(page.ListModel().Fills(), fills);
+    ASSERT_EQ(after.size(), before.size());
+    for (qint32 r = 0; r < after.size(); ++r)
+        EXPECT_EQ(after[r] != before[r], r == at) << r;
+
+    // A list that has the date wrong: the check of the shown files puts the disk's back, in
+    // place as well.
+    auto wrong = std::make_unique<TDocSnapshot>(*page.Snapshot());
+    for (qint32 i = 0; i < wrong->Count; ++i)
+        if (wrong->Name(i) == QLatin1String("Notes.pdf"))
+            wrong->Entries[size_t(i)].Modified = 40000;
+    page.Reading().ApplyIndex(MakeSnapshotRef(std::move(wrong)));
+    ASSERT_TRUE(test::WaitForBackgroundQuiet());
+    EXPECT_EQ(RowTexts(page.ListModel()), after);
+    EXPECT_EQ(page.ListModel().Fills(), fills);
+
+    // A new file: the list is filled once with it.
+    File(QStringLiteral("b/More.pdf"));
+    page.Reading().StartIndexing(false);
+    ASSERT_TRUE(Idle(page));
+    EXPECT_EQ(page.ListModel().Fills(), fills + 1);
+    EXPECT_TRUE(page.Shown().contains(Env.Path(QStringLiteral("b/More.pdf"))));
+}
+
+TEST_F(DocsReadingTest, AListedFolderShowsWhatItHoldsNowWithTheNewList)
+{
+    TwoFolders();
+    TDocsPage& page = Read();
+    Type(page, Env.Path(QStringLiteral("a/sub")));
+    page.Search().ShowCurrent();
+    ASSERT_TRUE(test::WaitForBackgroundQuiet());
+    ASSERT_EQ(page.ListModel().List().Hits.size(), 2);
+    File(QStringLiteral("a/sub/Later.pdf"));
+    page.Reading().ApplyIndex(MakeSnapshotRef(std::make_unique<TDocSnapshot>(*page.Snapshot())));
+    ASSERT_TRUE(test::WaitForBackgroundQuiet());
+    EXPECT_TRUE(page.Shown().contains(Env.Path(QStringLiteral("a/sub/Later.pdf"))));
+    EXPECT_EQ(page.ShownFolder(), Env.Path(QStringLiteral("a/sub")));
+    const QStringList rows = RowTexts(page.ListModel());
+    const QString title = page.ListTitle();
+    page.Search().ShowCurrent();  // as the folder is listed from scratch
+    ASSERT_TRUE(test::WaitForBackgroundQuiet());
+    EXPECT_EQ(RowTexts(page.ListModel()), rows);
+    EXPECT_EQ(page.ListTitle().toStdString(), title.toStdString());
+}
+
+TEST_F(DocsReadingTest, AViewChangedWhileTheNewListIsShownAgainIsShownAsItIsNow)
+{
+    TwoFolders();
+    TDocsPage& page = Read();
+    TDocCollection audit;
+    audit.Id = QStringLiteral("{AUDIT}");
+    audit.Name = QStringLiteral("Audit");
+    audit.Items = {test::DocRef(QStringLiteral("A"), QStringLiteral("Plan.docx"))};
+    page.Profile().Collections = {audit};
+    struct TCase {
+        const char* Name;
+        std::function<void()> Change;  // made before the new list's rows come
+        QString Title;                 // the title then shown
+    };
+    const TCase cases[] = {
+        {"typed and searched",
+         [&] {
+             Type(page, QStringLiteral("notes"));
+             page.Search().ShowCurrent();
+         },
+         QStringLiteral("Matches for \"notes\"")},
+        {"typed, the search not yet started", [&] { Type(page, QStringLiteral("offer")); },
+         QStringLiteral("Matches for \"offer\"")},
+        {"a collection picked, not yet shown",
+         [&] {
+             Type(page, QString());
+             page.SetShownCollIndex(0);
+         },
+         QStringLiteral("Audit")},
+        {"the list filled", [&] { page.FillList(kMarker, {}, false, QString()); }, kMarker},
+    };
+    for (const TCase& each : cases) {
+        SCOPED_TRACE(each.Name);
+        page.SetShownCollIndex(-1);
+        Type(page, QStringLiteral("pdf"));
+        page.Search().ShowCurrent();
+        ASSERT_TRUE(test::WaitForBackgroundQuiet());
+        page.Reading().ApplyIndex(MakeSnapshotRef(std::make_unique<TDocSnapshot>(*page.Snapshot())));
+        each.Change();
+        ASSERT_TRUE(test::WaitForBackgroundQuiet());
+        EXPECT_TRUE(page.ListTitle().startsWith(each.Title)) << page.ListTitle().toStdString();
+        if (each.Title == kMarker)
+            continue;
+        // What the page shows for the view as it is now, as showing it once more shows it.
+        const QStringList shown = RowTexts(page.ListModel());
+        page.Search().ShowCurrent();
+        ASSERT_TRUE(test::WaitForBackgroundQuiet());
+        EXPECT_EQ(RowTexts(page.ListModel()), shown);
+    }
 }
 
 // ---- watched folders and the watcher ---------------------------------------------------------------

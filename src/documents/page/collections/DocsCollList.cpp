@@ -154,7 +154,7 @@ void TDocsCollList::FillCollections()
     }
     {
         const QSignalBlocker quiet(FPage.FUi.Colls->selectionModel());
-        FPage.ShowRows(FPage.FUi.Colls, *FPage.FUi.CollModel, rows, dvDetails, 48);
+        FPage.ShowChangedRows(FPage.FUi.Colls, *FPage.FUi.CollModel, rows, dvDetails, 48);
         FPage.FUi.Colls->clearSelection();
     }
     qint32 select = -1;

@@ -19,6 +19,7 @@
 #include "documents/page/opening/DocsOpening.h"
 #include "documents/page/pointer/DocsPicking.h"
 #include "documents/page/pointer/DocsPointer.h"
+#include "documents/page/reading/DocsReading.h"
 #include "documents/page/reading/DocsSearch.h"
 #include "documents/page/sharing/DocsSharing.h"
 
@@ -89,29 +90,22 @@ void TDocsCollShow::ShowCollectionItems()
         FBuildKept = kept;
         FBuildOf = shownId;
         const IAlivePtr token = FBuild;
-        const TCollShowInput in = WorkerInput(shown);
-        auto built = std::make_shared<TCollShowRows>();
-        RunInBackground(
-            FPage.FAlive,
-            [token, in, built]() -> std::optional<JsonValue> {
-                if (token->IsAlive())
-                    *built = BuildCollectionRows(in);
-                return std::nullopt;
-            },
-            [this, token, built](JsonValue*) {
+        BuildOnWorker(
+            token,
+            [this, token](TCollShowRows& built) {
                 if (token != FBuild)
                     return;
                 FBuild.reset();
                 // Dropped when another fill of the list came since.
                 if (!token->IsAlive() || FPage.FUi.ListModel->Fills() != FBuildFill)
                     return;
-                ShowBuiltRows(std::move(*built), FBuildKeep, FBuildKept, FPage.ShownCollIndex());
+                ShowBuiltRows(std::move(built), FBuildKeep, FBuildKept, FPage.ShownCollIndex());
             },
-            [this, token](const QString& text, bool problem) {
-                if (problem && token == FBuild) {
-                    FBuild.reset();
-                    WriteLog(QStringLiteral("Documents: the rows of a collection could not be made: ") + text);
-                }
+            [this, token] {
+                if (token != FBuild)
+                    return false;
+                FBuild.reset();
+                return true;
             });
         return;
     }
@@ -158,6 +152,45 @@ void TDocsCollShow::ShowCollectionItems()
         FPage.Notes().NoteLine(row, rootId, rel);
     };
     ShowBuiltRows(BuildCollectionRows(in), keep, kept, shown);
+}
+
+void TDocsCollShow::BuildOnWorker(const IAlivePtr& token, std::function<void(TCollShowRows& built)> done,
+                                  std::function<bool()> failed)
+{
+    const TCollShowInput in = WorkerInput(FPage.ShownCollIndex());
+    auto built = std::make_shared<TCollShowRows>();
+    RunInBackground(
+        FPage.FAlive,
+        [token, in, built]() -> std::optional<JsonValue> {
+            if (token->IsAlive())
+                *built = BuildCollectionRows(in);
+            return std::nullopt;
+        },
+        [built, done = std::move(done)](JsonValue*) { done(*built); },
+        [failed = std::move(failed)](const QString& text, bool problem) {
+            if (problem && failed())
+                WriteLog(QStringLiteral("Documents: the rows of a collection could not be made: ") + text);
+        });
+}
+
+void TDocsCollShow::ShowAgainForNewList(const IAlivePtr& token, const TListAt& at, bool samePlaces)
+{
+    BuildOnWorker(
+        token,
+        [this, token, at, samePlaces](TCollShowRows& built) {
+            if (!token->IsAlive() || !FPage.Search().TakesAnswer(at))
+                return;
+            TDocsReading::Step("collection answer");
+            const TListRows& shown = FPage.FUi.ListModel->List();
+            const bool same = samePlaces && built.Shown == FPage.FShown && built.Sheet == FPage.FCollSheet &&
+                              built.Cell == FPage.FCollCell && built.Rows == shown.Extras && shown.Hits.isEmpty() &&
+                              qsizetype(shown.Order.size()) == built.Rows.size();
+            if (!same)
+                ShowBuiltRows(std::move(built), FPage.PickToKeep(), FPage.Moving().TakeKeptRow(),
+                              FPage.ShownCollIndex());
+            TDocsReading::Step(nullptr);
+        },
+        [token] { return token->IsAlive(); });
 }
 
 bool TDocsCollShow::IsFolderDocRef(const TDocRef& ref)

@@ -10,18 +10,23 @@
 // copies of what they need (the profile, the folders' paths, the known dates and sizes, the
 // favourites and descriptions); the list stays empty under the collection's title meanwhile,
 // the preview keeps the pick, and the UI thread swaps the rows in unless the list was filled
-// again since. Everything else runs on the UI thread; file dates and sizes of the rows are read
+// again since. A new list of files has the rows built on a worker too, the shown ones staying
+// until the built ones come (and staying as they are where those come out the same).
+// Everything else runs on the UI thread; file dates and sizes of the rows are read
 // by the page's row statistics on workers. The rows are drawn by the page's row views, which
 // follow the zoom.
 
 #include "core/Async.h"
 #include "documents/page/collections/DocsCollShowRules.h"
 #include "documents/page/collections/DocsMoving.h"
+#include "documents/page/reading/DocsSearch.h"
 
 #include <QHash>
 #include <QPoint>
 #include <QSet>
 #include <QString>
+
+#include <functional>
 
 namespace pelidor {
 
@@ -34,6 +39,11 @@ public:
     TDocsCollShow& operator=(const TDocsCollShow&) = delete;
 
     void ShowCollectionItems();
+    // The shown collection's rows made again on a worker for a new list of files (token: the
+    // list's job, which a search, listing or ShowCurrent kills); put in where the page still
+    // shows the list as at, not at all where they come out as shown (samePlaces: the places
+    // were found alike).
+    void ShowAgainForNewList(const IAlivePtr& token, const TListAt& at, bool samePlaces);
     bool CollectionShown();
     bool IsFolderItem(qint32 row) const;
     bool IsFolderItem(const QString& path) const;
@@ -66,6 +76,10 @@ private:
     // Puts built rows into the list and picks the row a move kept, else the kept item, else the first.
     void ShowBuiltRows(TCollShowRows built, const QString& keep, const TDocsMoving::TKeptRow& kept, qint32 shown);
     void StopBuild();
+    // Builds the shown collection's rows on a worker while token lives; done takes them on
+    // the UI thread. A failure is logged where failed answers true.
+    void BuildOnWorker(const IAlivePtr& token, std::function<void(TCollShowRows& built)> done,
+                       std::function<bool()> failed);
 
     TDocsPage& FPage;
     TCollRowTables FCollTables;

@@ -133,13 +133,11 @@ QString TDocsNotes::NoteHintOf(const TDocRow& row) const
 
 // ---- searching ----------------------------------------------------------------------------------
 
-QList<TDocHit> TDocsNotes::SearchNotes(const QString& text) const
+QList<TDocHit> NoteSearchHits(const TNoteIndex& index, const QString& text, bool matchFolders, const TRefPaths& paths)
 {
     QList<TDocHit> hits;
-    if (FPage.Profile().Notes.isEmpty() && FPage.Profile().ForeignNotes.isEmpty())
-        return hits;
-    for (const TNoteIndex::TEntry& entry : MatchingNotes(NoteIndex(), text, FPage.Profile().MatchFolders)) {
-        const QString path = FPage.Search().RefPath(entry.Ref);
+    for (const TNoteIndex::TEntry& entry : MatchingNotes(index, text, matchFolders)) {
+        const QString path = paths.Path(entry.Ref);
         if (path.isEmpty())
             continue;  // its folder is not known here
         TDocHit hit;
@@ -150,6 +148,13 @@ QList<TDocHit> TDocsNotes::SearchNotes(const QString& text) const
         hits << hit;
     }
     return hits;
+}
+
+QList<TDocHit> TDocsNotes::SearchNotes(const QString& text) const
+{
+    if (FPage.Profile().Notes.isEmpty() && FPage.Profile().ForeignNotes.isEmpty())
+        return {};
+    return NoteSearchHits(NoteIndex(), text, FPage.Profile().MatchFolders, FPage.Search().RefPathsNow());
 }
 
 // ---- editing ------------------------------------------------------------------------------------
@@ -231,23 +236,25 @@ void TDocsNotes::CheckNoteFiles()
 {
     if (FNoteCheck || !FPage.ProfileLoaded() || FPage.Profile().Notes.isEmpty())
         return;
-    QList<TNoteCheckItem> items;
-    QSet<QString> described;
-    for (const TDocNote& note : FPage.Profile().Notes) {
-        const QString path = FPage.Search().RefPath(note.Ref);
-        if (path.isEmpty())
-            continue;
-        items << TNoteCheckItem{note.Ref.RootId, note.Ref.RelPath, path, note.Size, note.FileTime};
-        described.insert(path);
-    }
-    if (items.isEmpty())
-        return;
     FNoteCheck = true;
     const IAlivePtr alive = FPage.FAlive;
-    RunOnThread(QStringLiteral("Documents"), [this, alive, items, described] {
+    // The described files' paths are made on the worker too: a thousand descriptions take a
+    // while to join with their folders.
+    RunOnThread(QStringLiteral("Documents"), [this, alive, notes = FPage.Profile().Notes,
+                                              paths = FPage.Search().RefPathsNow()] {
+        QList<TNoteCheckItem> items;
+        QSet<QString> described;
+        for (const TDocNote& note : notes) {
+            const QString path = paths.Path(note.Ref);
+            if (path.isEmpty())
+                continue;
+            items << TNoteCheckItem{note.Ref.RootId, note.Ref.RelPath, path, note.Size, note.FileTime};
+            described.insert(path);
+        }
         TNoteCheckResult result;
         try {
-            result = CheckNoteItems(items, described);
+            if (!items.isEmpty())
+                result = CheckNoteItems(items, described);
         } catch (const std::exception& e) {
             WriteLog(QStringLiteral("Documents: checking the described files: ") + QString::fromLocal8Bit(e.what()));
         }

@@ -25,6 +25,11 @@ class QWidget;
 namespace pelidor {
 
 class TDocsPage;
+class TRefPaths;
+
+// The documents whose descriptions match the search text, as hits (their folders' paths
+// from paths; a document whose folder is not here is left out). Runs on any thread.
+QList<TDocHit> NoteSearchHits(const TNoteIndex& index, const QString& text, bool matchFolders, const TRefPaths& paths);
 
 class TDocsNotes {
 public:

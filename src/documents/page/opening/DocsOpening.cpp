@@ -316,12 +316,11 @@ bool TDocsOpening::GuardOpen(const QString& path)
     if (offline < 0 && !there) {
         const qint32 missing = MissingRootIndex(FPage.FOwnSnap.get(), path);
         if (missing >= 0) {
-            auto marked = std::make_unique<TDocSnapshot>(*FPage.FOwnSnap);
-            marked->Roots[missing].Offline = true;
-            FPage.FOwnSnap = MakeSnapshotRef(std::move(marked));
             WriteLog(QStringLiteral("Documents: ") + FPage.FOwnSnap->Roots[missing].Path
                      + QStringLiteral(" is not here; keeping its saved files."));
-            FPage.FillPlaces();
+            // The list with the place marked away is copied off the UI thread (a list of a
+            // million files takes a while to copy); the places show it when it comes.
+            FPage.Reading().SetPlacesOffline({FPage.FOwnSnap->Roots[missing].Id}, true, [this] { FPage.FillPlaces(); });
             offline = missing;
         }
     }

@@ -7,7 +7,9 @@
 //
 // Everything here runs on the UI thread. The checks (in use, protected) and the openings
 // run on workers (documents/open) and answer through queued calls that check the page's
-// liveness token, so an answer never reaches a part that has gone.
+// liveness token, so an answer never reaches a part that has gone. A place found away when
+// a file in it is opened is marked so in a copy of the page's list made on a worker
+// (TDocsReading::SetPlacesOffline), which the page takes when it comes.
 
 #include "documents/page/opening/DocsOpenRules.h"
 

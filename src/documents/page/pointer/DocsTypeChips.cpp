@@ -207,15 +207,20 @@ void TDocsTypeChips::SaveHiddenTypes()
         FPage.SaveProfile();
 }
 
-QList<TDocHit> TDocsTypeChips::FilterHits(const QList<TDocHit>& hits) const
+QList<TDocHit> HitsOfShownTypes(const QList<TDocHit>& hits, const std::vector<bool>& hidden)
 {
-    if (!AnyTypeHidden(FHidden))
+    if (!AnyTypeHidden(hidden))
         return hits;
     QList<TDocHit> shown;
     for (const TDocHit& hit : hits)
-        if (IsTypeShown(hit.Name, FHidden))
+        if (IsTypeShown(hit.Name, hidden))
             shown << hit;
     return shown;
+}
+
+QList<TDocHit> TDocsTypeChips::FilterHits(const QList<TDocHit>& hits) const
+{
+    return HitsOfShownTypes(hits, FHidden);
 }
 
 void TDocsTypeChips::TypeChipClick(int family)

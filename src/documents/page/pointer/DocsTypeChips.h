@@ -31,6 +31,9 @@ struct TChipPaint {
 TChipPaint TypeChipPaint(int family, bool shown);
 TChipPaint FolderChipPaint(bool on);
 
+// The hits of the types shown (all of them where no type is hidden). Runs on any thread.
+QList<TDocHit> HitsOfShownTypes(const QList<TDocHit>& hits, const std::vector<bool>& hidden);
+
 class TDocsTypeChips {
 public:
     explicit TDocsTypeChips(TDocsPage& page) : FPage(page) {}

@@ -208,7 +208,7 @@ void TDocsReading::ApplyIndex(IDocSnapshot snapshot)
     if (!quiet && samePlaces && FRecent == recent && FPage.Search().ShowsRecent())
         CheckRecent();
     else if (!quiet)
-        FPage.Search().ShowCurrent();
+        FPage.Search().ShowAgainForNewList(samePlaces);
     Step("pending folders and notes");
     if (!FAgainAfterReading.isEmpty()) {
         FPendingFolders += FAgainAfterReading;
@@ -297,17 +297,22 @@ void TDocsReading::StartRecent()
 
 void TDocsReading::MergeRecent()
 {
+    TRecentFrom from{FPage.Profile().Recent, FWinRecent, FGoneRecent, FPage.Profile().ExtList(),
+                     FPage.Search().RefPathsNow()};
+    if (FRecentFrom && *FRecentFrom == from)
+        return;  // a new list that found the places alike: the merge comes out the same
     QList<TDocHit> own;
-    for (const TDocRef& ref : FPage.Profile().Recent) {
+    for (const TDocRef& ref : from.Own) {
         TDocHit hit;
-        hit.Path = FPage.Search().RefPath(ref);
+        hit.Path = from.Paths.Path(ref);
         if (hit.Path.isEmpty())
             continue;
         hit.Name = QFileInfo(hit.Path).fileName();
         hit.Modified = ref.At;
         own << hit;
     }
-    FRecent = MergeRecentLists(own, FWinRecent, FGoneRecent, FPage.Profile().ExtList());
+    FRecent = MergeRecentLists(own, FWinRecent, FGoneRecent, from.Exts);
+    FRecentFrom = std::move(from);
 }
 
 void TDocsReading::CheckRecent()
@@ -374,7 +379,7 @@ void TDocsReading::CheckShownHits(const QString& title, const QList<TDocHit>& hi
             if (gone > 0)
                 WriteLog(QStringLiteral("Documents: %1 file(s) of the list are gone; left out.").arg(gone));
             if (search && search->IsAlive() && CheckChangesHits(hits, FChecked))
-                FPage.FillList(title, FPage.Search().SortHits(DropGoneHits(hits, true)), false, emptyText);
+                FPage.RefillList(title, FPage.Search().SortHits(DropGoneHits(hits, true)), emptyText);
         });
     };
     FPage.FUi.CheckTimer->stop();

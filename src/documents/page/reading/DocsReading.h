@@ -12,7 +12,8 @@
 // which the page's end calls) or the page's liveness. A new list costs the UI thread little
 // more than the swap: the list it replaces is freed on the pool, the watcher's folders, the
 // set of indexed folders and copies with changed places are made on workers, and what comes
-// out the same from the new list (the favourites' rows, Recent) is not filled again. The watcher runs its own thread and
+// out the same from the new list (the favourites' rows, Recent, its merge) is not made or
+// filled again; the main list is made again on a worker (TDocsSearch::ShowAgainForNewList). The watcher runs its own thread and
 // is only asked for its pending changes on the change timer's tick. The part draws nothing
 // of its own: it fills the page's info line and lists.
 
@@ -20,6 +21,7 @@
 #include "documents/index/IndexJobs.h"
 #include "documents/index/IndexSearch.h"
 #include "documents/page/reading/DocsReadingRules.h"
+#include "documents/page/reading/DocsSearch.h"
 
 #include <QHash>
 #include <QList>
@@ -28,6 +30,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 #include <memory>
 
 namespace pelidor {
@@ -90,6 +93,8 @@ public:
     // after, also when the page has no list left to change. Where the page took another
     // list meanwhile, the change is made on that one.
     void ChangePlaces(std::function<void(QList<TFoundRoot>& places)> change, std::function<void()> then = {});
+    // ChangePlaces marking the places with the ids (ASCII case ignored) away or here.
+    void SetPlacesOffline(const QStringList& ids, bool offline, std::function<void()> then = {});
     void CheckOfflineRoots();
     qint32 OfflineRootOf(const QString& path) const;
     bool FindProfileRoot(const QString& rootId, TDocRoot& root) const;
@@ -149,6 +154,16 @@ private:
     double FLastIndexAt = 0;
     std::function<void()> FPendingCheck;
     QList<TDocHit> FRecent;       // the Recent list: the profile's and the desktop's, merged
+    // What FRecent was merged from: a merge from the same comes out the same and is not made.
+    struct TRecentFrom {
+        QList<TDocRef> Own;
+        QList<TDocHit> Desktop;
+        QSet<QString> Gone;
+        QStringList Exts;
+        TRefPaths Paths;
+        bool operator==(const TRecentFrom&) const = default;
+    };
+    std::optional<TRecentFrom> FRecentFrom;
     QList<TDocHit> FWinRecent;
     QSet<QString> FGoneRecent;
     quint64 FRecentCheckTick = 0;

@@ -50,6 +50,27 @@ std::vector<bool> HiddenForSearch(const std::vector<bool>& hidden)
 
 }  // namespace
 
+QList<TDocHit> FolderFiles(const TFolderListing& listing, const TDocProfile& profile)
+{
+    QList<TDocHit> files = SortHitList(listing.Files, profile.SortBy, profile.SortDesc);
+    const qint32 most = std::max(1, profile.MaxResults);
+    if (files.size() > most)
+        files.resize(most);
+    return files;
+}
+
+QString FolderEmptyText(const TFolderListing& listing)
+{
+    return listing.Words.isEmpty()
+               ? QStringLiteral("No files of the shown types in this folder.")
+               : QStringLiteral("No file of the shown types in this folder matches. Try fewer or shorter words.");
+}
+
+QString FolderTitleOf(const TFolderListing& listing, const TListRows& rows)
+{
+    return FolderListTitle(listing.Path, listing.Words, qint32(rows.Hits.size()), listing.Files.size());
+}
+
 // ---- references and paths -------------------------------------------------------------------
 
 qint32 TDocsSearch::FoundRootIndex(const QString& rootId) const
@@ -89,16 +110,55 @@ QString NonFileRefKey(const TDocRef& ref)
     return {};
 }
 
-QString TDocsSearch::RefPath(const TDocRef& ref) const
+namespace {
+
+// A reference's path from its folder's path here (empty: not here).
+QString JoinRefPath(const TDocRef& ref, const std::function<QString(const QString& rootId)>& rootPath)
 {
     if (QString key = NonFileRefKey(ref); !key.isEmpty())
         return key;
     if (ref.RootId.isEmpty())
         return ref.RelPath;
-    const QString base = RootPath(ref.RootId);
+    const QString base = rootPath(ref.RootId);
     if (base.isEmpty() || ref.RelPath.isEmpty())
         return base;
     return QDir(base).filePath(ref.RelPath);
+}
+
+}  // namespace
+
+QString TDocsSearch::RefPath(const TDocRef& ref) const
+{
+    return JoinRefPath(ref, [this](const QString& rootId) { return RootPath(rootId); });
+}
+
+void TRefPaths::AddRoot(const QString& rootId, const QString& path)
+{
+    const QString key = AsciiLower(rootId);
+    if (!FRoots.contains(key))
+        FRoots.insert(key, path);
+}
+
+QString TRefPaths::Path(const TDocRef& ref) const
+{
+    return JoinRefPath(ref, [this](const QString& rootId) { return FRoots.value(AsciiLower(rootId)); });
+}
+
+TRefPaths TDocsSearch::RefPathsNow() const
+{
+    TRefPaths paths;
+    const auto add = [&](const QString& id) { paths.AddRoot(id, RootPath(id)); };
+    if (FPage.FOwnSnap)
+        for (const TFoundRoot& root : FPage.FOwnSnap->Roots)
+            add(root.Id);
+    for (auto it = FPage.FLinkPaths.constBegin(); it != FPage.FLinkPaths.constEnd(); ++it)
+        add(it.key());
+    const QHash<QString, QString>& foreign = FPage.Sharing().ForeignRoots();
+    for (auto it = foreign.constBegin(); it != foreign.constEnd(); ++it)
+        add(it.key());
+    for (const TDocRoot& root : FPage.Profile().Roots)
+        add(root.Id);
+    return paths;
 }
 
 bool TDocsSearch::PathToRef(const QString& path, QString& rootId, QString& relPath, bool withLinks) const
@@ -180,16 +240,21 @@ bool TDocsSearch::TidyFavorites()
 
 // ---- what the main list shows -----------------------------------------------------------------
 
-QList<TDocHit> TDocsSearch::RecentMatches(const QString& text) const
+QList<TDocHit> RecentSearchHits(const QList<TDocHit>& recent, const QString& text, bool matchFolders)
 {
     const TSearchQuery query = ParseDocQuery(text);
-    const bool folders = FPage.Profile().MatchFolders || QueryHasPath(query);
+    const bool folders = matchFolders || QueryHasPath(query);
     QList<TDocHit> hits;
     // The folder is only looked at when words may match it.
-    for (const TDocHit& hit : FPage.Reading().RecentHits())
+    for (const TDocHit& hit : recent)
         if (DocMatchLevel(FoldText(hit.Name), folders ? FoldText(QFileInfo(hit.Path).path()) : QString(), query, folders) > 0)
             hits << hit;
     return hits;
+}
+
+QList<TDocHit> TDocsSearch::RecentMatches(const QString& text) const
+{
+    return RecentSearchHits(FPage.Reading().RecentHits(), text, FPage.Profile().MatchFolders);
 }
 
 void TDocsSearch::SearchTimerFired()
@@ -286,59 +351,61 @@ void TDocsSearch::ShowPath(const QString& path)
             if (!alive->IsAlive() || token != FSearchToken)
                 return;
             TDocsReading::Step("folder listing answer");
-            const qint32 most = std::max(1, FPage.Profile().MaxResults);
-            switch (listing.Kind) {
-            case TListingKind::File: {
-                HideSortBox();
-                FPage.FShownFolder.clear();
-                const QString folder = QFileInfo(listing.Path).path();
-                FPage.Browsing().TreeSelectPath(folder);
-                FFillFolder = true;
-                FPage.FillList(QStringLiteral("This file, in ") + folder, listing.Files, false, QString());
-                FFillFolder = false;
-                break;
-            }
-            case TListingKind::Folder: {
-                FPage.FShownFolder = listing.Path;
-                FPage.Browsing().TreeSelectPath(listing.Path);
-                const bool treeShows =
-                    FPage.FTreeShown && FPage.FUi.Tree->isVisible() && FPage.Browsing().TreeHasSelection();
-                FPage.FListedBesideTree = treeShows;
-                QList<TDocHit> files = SortHits(listing.Files);
-                const qint64 found = files.size();
-                if (files.size() > most)
-                    files.resize(most);
-                const bool words = !listing.Words.isEmpty();
-                FFillFolder = true;
-                FPage.FillList(
-                    FolderListTitle(listing.Path, listing.Words, qint32(files.size()), found), files, false,
-                    words ? QStringLiteral(
-                                "No file of the shown types in this folder matches. Try fewer or shorter words.")
-                          : QStringLiteral("No files of the shown types in this folder."),
-                    treeShows ? QStringList() : listing.Folders, treeShows ? QString() : listing.Parent);
-                FFillFolder = false;
-                ShowSortBox();
-                break;
-            }
-            case TListingKind::Nothing: {
-                FPage.FShownFolder.clear();
-                QString name = QFileInfo(listing.Path).fileName();
-                name.remove(QLatin1Char('"'));
-                if (FPage.FOwnSnap && !name.isEmpty()) {
-                    const QString quoted = QLatin1Char('"') + name + QLatin1Char('"');
-                    RunSearch(quoted, -1,
-                              QStringLiteral("Nothing at that path. Files called ") + quoted + QStringLiteral(" elsewhere:"));
-                } else {
-                    HideSortBox();
-                    FPage.FillList(QStringLiteral("Not found: ") + path, {}, false,
-                                   QStringLiteral("There is no file or folder at this path."));
-                }
-                break;
-            }
-            }
+            TakeListing(path, listing);
             TDocsReading::Step(nullptr);
         });
     });
+}
+
+void TDocsSearch::TakeListing(const QString& path, const TFolderListing& listing, TListRows* rows)
+{
+    switch (listing.Kind) {
+    case TListingKind::File: {
+        HideSortBox();
+        FPage.FShownFolder.clear();
+        const QString folder = QFileInfo(listing.Path).path();
+        FPage.Browsing().TreeSelectPath(folder);
+        FFillFolder = true;
+        FPage.FillList(QStringLiteral("This file, in ") + folder, listing.Files, false, QString());
+        FFillFolder = false;
+        break;
+    }
+    case TListingKind::Folder: {
+        FPage.FShownFolder = listing.Path;
+        FPage.Browsing().TreeSelectPath(listing.Path);
+        const bool treeShows = FPage.FTreeShown && FPage.FUi.Tree->isVisible() && FPage.Browsing().TreeHasSelection();
+        FPage.FListedBesideTree = treeShows;
+        const QStringList folders = treeShows ? QStringList() : listing.Folders;
+        const QString parent = treeShows ? QString() : listing.Parent;
+        FFillFolder = true;
+        if (rows) {
+            FPage.SetListKind(FPage.FillKind());
+            const QString title = FolderTitleOf(listing, *rows);
+            FPage.FillListRows(title, std::move(*rows), folders, parent);
+        } else {
+            const QList<TDocHit> files = FolderFiles(listing, FPage.Profile());
+            FPage.FillList(FolderListTitle(listing.Path, listing.Words, qint32(files.size()), listing.Files.size()),
+                           files, false, FolderEmptyText(listing), folders, parent);
+        }
+        FFillFolder = false;
+        ShowSortBox();
+        break;
+    }
+    case TListingKind::Nothing: {
+        FPage.FShownFolder.clear();
+        QString name = QFileInfo(listing.Path).fileName();
+        name.remove(QLatin1Char('"'));
+        if (FPage.FOwnSnap && !name.isEmpty()) {
+            const QString quoted = QLatin1Char('"') + name + QLatin1Char('"');
+            RunSearch(quoted, -1, QStringLiteral("Nothing at that path. Files called ") + quoted + QStringLiteral(" elsewhere:"));
+        } else {
+            HideSortBox();
+            FPage.FillList(QStringLiteral("Not found: ") + path, {}, false,
+                           QStringLiteral("There is no file or folder at this path."));
+        }
+        break;
+    }
+    }
 }
 
 // ---- searching ------------------------------------------------------------------------------------

@@ -3,21 +3,30 @@
 // references into paths on this computer and back, makes place lines, finds favourites by
 // path, decides what the main list shows for the page's state, lists a typed folder from
 // the disk, runs the search over the file index with descriptions and Recent first, and
-// drives the four sort buttons of the results. The search box, the list, the sort buttons
-// and the shown folder are the page's (its layout fits them); the part keeps the running
-// search or listing and whether the list is being filled with a folder.
+// drives the four sort buttons of the results; for a new list of files it shows the main
+// list again (DocsRefill.cpp). The search box, the list, the sort buttons and the shown
+// folder are the page's (its layout fits them); the part keeps the running search, listing
+// or list made again, and whether the list is being filled with a folder.
 //
 // A listing or search runs on a worker with copies and answers on the UI thread through a
 // queued call that checks its token (a newer one, or the page's end, kills it) and the
-// page's liveness. The sort buttons are sized in units, so they follow the zoom with the
+// page's liveness; a list made again for a new list of files is made whole on a worker
+// (TRefPaths stands for RefPath there) and checks besides that the view is as it was. The
+// descriptions' and Recent's matches of a search the user starts are made on the UI thread,
+// the index's hits on a worker. The sort buttons are sized in units, so they follow the zoom with the
 // page's other controls.
 
 #include "core/Async.h"
 #include "core/Profile.h"
 #include "documents/index/IndexSearch.h"
+#include "documents/page/DocsPageRules.h"
+#include "documents/page/DocsPathRules.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
+
+#include <memory>
 
 class QWidget;
 
@@ -28,6 +37,40 @@ class TDocsPage;
 // The key of a reference to no file (a checklist, a computers filter, a web link); empty for a file's.
 QString NonFileRefKey(const TDocRef& ref);
 
+// References made into paths off the UI thread: the folders' paths as the page finds them
+// when it is made (on the UI thread), joined with the references' paths anywhere after. A
+// folder it was not given is not here (an empty path), as for the page.
+class TRefPaths {
+public:
+    // The folder's path (empty: not here) by its id, ASCII case ignored.
+    void AddRoot(const QString& rootId, const QString& path);
+    // The same path as TDocsSearch::RefPath gave when this was made.
+    QString Path(const TDocRef& ref) const;
+    bool operator==(const TRefPaths&) const = default;
+
+private:
+    QHash<QString, QString> FRoots;  // lower-case folder id -> its path here
+};
+
+// The main list as a preparation for a new list of files found it: the view (what is typed,
+// the place, collection, folder, kind of list, view and tile, order, hidden types), the
+// list's fill and the page's list of files.
+struct TListAt {
+    QString View;
+    quint64 Fills = 0;
+    std::weak_ptr<const TDocSnapshot> Snapshot;  // not held: an old list is freed
+};
+
+// A folder's listing as the list shows it: its files in the profile's order, the first
+// MaxResults of them; the text of an empty listing; the title over the listing's rows.
+QList<TDocHit> FolderFiles(const TFolderListing& listing, const TDocProfile& profile);
+QString FolderEmptyText(const TFolderListing& listing);
+QString FolderTitleOf(const TFolderListing& listing, const TListRows& rows);
+
+// The hits of Recent whose names (and folders, where words may match them) match the
+// search text. Runs on any thread.
+QList<TDocHit> RecentSearchHits(const QList<TDocHit>& recent, const QString& text, bool matchFolders);
+
 class TDocsSearch {
 public:
     explicit TDocsSearch(TDocsPage& page) : FPage(page) {}
@@ -36,6 +79,8 @@ public:
     qint32 FoundRootIndex(const QString& rootId) const;
     QString RootPath(const QString& rootId) const;
     QString RefPath(const TDocRef& ref) const;
+    // What RefPath answers now, for every folder the page knows of, to use off the UI thread.
+    TRefPaths RefPathsNow() const;
     bool PathToRef(const QString& path, QString& rootId, QString& relPath, bool withLinks) const;
     QString LocationText(const QString& path) const;
     qint32 FavoriteIndexOf(const QString& path) const;
@@ -50,6 +95,21 @@ public:
     bool ShowsRecent() const;
     void ShowPath(const QString& path);
     void RunSearch(const QString& query, qint32 rootIndex, const QString& title);
+
+    // ---- a new list of files ----
+    // The main list shown again for the page's new list of files: what it shows (Recent's
+    // rows, a search's hits, a collection's rows, a folder's listing) is made on a worker
+    // with the new list and the view as it is now, and the UI thread puts in only what
+    // changed: nothing but the title where the rows come out as shown (samePlaces: the new
+    // list found the places as the old one did), else one fill. The answer is dropped when
+    // the list was filled since or a search or listing replaced it; where only the view
+    // changed meanwhile, it is shown as ShowCurrent shows it. Other views (a checklist, the
+    // Deleted list, one typed letter) are shown by ShowCurrent at once.
+    void ShowAgainForNewList(bool samePlaces);
+    TListAt ListAtNow() const;
+    // True when an answer made for the list as at may be put in; false when it is dropped
+    // (and the view shown as ShowCurrent shows it where only the view changed).
+    bool TakesAnswer(const TListAt& at);
     // Kills the running search or folder listing (the page's end).
     void StopSearch();
     // The main list is being filled with a folder's files.
@@ -64,8 +124,15 @@ public:
     void HitSortClick(int index);
 
 private:
+    // A typed path's listing put into the list (rows: built for it already, else built here).
+    void TakeListing(const QString& path, const TFolderListing& listing, TListRows* rows = nullptr);
+    void AgainSearch(bool samePlaces, const QString& query, qint32 rootIndex);
+    void AgainRecent(bool samePlaces);
+    void AgainFolder(bool samePlaces, const QString& path);
+    QString ViewKey() const;
+
     TDocsPage& FPage;
-    IAlivePtr FSearchToken;       // the running search or folder listing
+    IAlivePtr FSearchToken;       // the running search, folder listing or list made again
     bool FFillFolder = false;     // the main list is being filled with a folder's files
 };
 

@@ -40,13 +40,6 @@ bool PatrolAll()
     return PatrolAllValue(Stored(QStringLiteral("PatrolAll")));
 }
 
-void SetOffline(QList<TFoundRoot>& places, const QStringList& ids, bool offline)
-{
-    for (TFoundRoot& found : places)
-        if (ids.contains(found.Id, Qt::CaseInsensitive))
-            found.Offline = offline;
-}
-
 }  // namespace
 
 QString TDocsReading::WatchedFoldersPath()
@@ -290,7 +283,7 @@ void TDocsReading::TakeRefreshed(IDocSnapshot snapshot, qint32 changes, const QS
     Step("ShowCurrent");
     if (FShowAfterRefresh) {
         FShowAfterRefresh = false;
-        FPage.Search().ShowCurrent();
+        FPage.Search().ShowAgainForNewList(samePlaces);
     }
     Step("PrepareDirSet");
     PrepareDirSet();
@@ -349,6 +342,17 @@ void TDocsReading::ChangePlaces(std::function<void(QList<TFoundRoot>& places)> c
     });
 }
 
+void TDocsReading::SetPlacesOffline(const QStringList& ids, bool offline, std::function<void()> then)
+{
+    ChangePlaces(
+        [ids, offline](QList<TFoundRoot>& places) {
+            for (TFoundRoot& found : places)
+                if (ids.contains(found.Id, Qt::CaseInsensitive))
+                    found.Offline = offline;
+        },
+        std::move(then));
+}
+
 qint32 TDocsReading::OfflineRootOf(const QString& path) const
 {
     if (!FPage.FOwnSnap)
@@ -403,7 +407,7 @@ void TDocsReading::CheckOfflineRoots()
     if (!out.isEmpty()) {
         // The check of the places taken out waits for the list that marks them.
         FOfflineChecking = true;
-        ChangePlaces([out](QList<TFoundRoot>& places) { SetOffline(places, out, true); },
+        SetPlacesOffline(out, true,
                      [this] {
                          FOfflineChecking = false;
                          FPage.FillPlaces();
@@ -464,7 +468,7 @@ void TDocsReading::OfflineCheckDone(const IDocSnapshot& checked, const QStringLi
             if (discsBack.contains(found.Id, Qt::CaseInsensitive))
                 WriteLog(QStringLiteral("Documents: the disc ") + found.Name +
                          QStringLiteral(" is in again; its saved list is used."));
-        ChangePlaces([discsBack](QList<TFoundRoot>& places) { SetOffline(places, discsBack, false); },
+        SetPlacesOffline(discsBack, false,
                      [this] {
                          FPage.FillPlaces();
                          FPage.FillFavorites();
