@@ -422,6 +422,61 @@ TEST_F(BranchDbTest, AddRenameAndDeleteChangeTheTreeAndSave)
     EXPECT_EQ(Names(Reopen().Children(0)), (QStringList{"A", "C"}));
 }
 
+// The tree copy another thread reads: the same copy until a branch changes, and a copy
+// held meanwhile keeps what it held; its children and placements are the database's.
+TEST_F(BranchDbTest, TheTreeCopyStaysUntilABranchChangesAndAHeldCopyNeverChanges)
+{
+    WriteFileBytes(Path(), R"({"branches":[
+        {"id":4,"parent_id":3,"name":"PCs"},
+        {"id":1,"parent_id":0,"name":"b"},
+        {"id":3,"parent_id":0,"name":"Acme"},
+        {"id":2,"parent_id":0,"name":"A"},
+        {"id":5,"parent_id":1,"name":"PCs"}
+    ]})");
+    TBranchDb& db = BranchDb();
+    const std::shared_ptr<const TBranchTree> held = db.Tree();
+    const auto childNames = [](const TBranchTree& tree, qint32 parent) {
+        QStringList names;
+        for (const int position : tree.ChildPositions(parent))
+            names << tree.Branches()[size_t(position)].Name;
+        return names;
+    };
+    EXPECT_EQ(childNames(*held, 0), Names(db.Children(0)));
+    EXPECT_EQ(childNames(*held, 3), QStringList{"PCs"});
+    const TBranchVarValues acme{QStringLiteral("Acme"), {}, {}, {}};
+    EXPECT_EQ(held->Placements(QStringLiteral("PCs"), acme), (QList<qint32>{4}));  // the customer narrows
+    EXPECT_EQ(held->Placements(QStringLiteral("b > PCs"), acme), db.Placements(QStringLiteral("b > PCs"), acme));
+
+    // Tags and notes are not the tree.
+    db.SetTags(QStringLiteral("id:1"), QStringLiteral("Acme > PCs"));
+    db.SetNote(QStringLiteral("id:1"), {QStringLiteral("x")}, QString());
+    EXPECT_EQ(db.Tree(), held);
+
+    const qint32 added = db.AddBranch(3, QStringLiteral("Servers"));
+    db.RenameBranch(2, QStringLiteral("Z"));
+    std::shared_ptr<const TBranchTree> now = db.Tree();
+    EXPECT_NE(now, held);
+    EXPECT_EQ(held->Count(), 5);
+    EXPECT_EQ(held->Find(added), nullptr);
+    EXPECT_EQ(held->Find(2)->Name, QStringLiteral("A"));
+    EXPECT_EQ(childNames(*now, 3), (QStringList{"PCs", "Servers"}));
+    EXPECT_EQ(childNames(*now, 0), (QStringList{"Acme", "b", "Z"}));
+    EXPECT_EQ(now->Placements(QStringLiteral("Acme > Servers"), {}), (QList<qint32>{added}));
+
+    // Branches added while no one else holds the copy are added to it.
+    const TBranchTree* kept = now.get();
+    now.reset();
+    const qint32 more = db.AddBranches({added, 0}, {QStringLiteral("Rack"), QStringLiteral("C")}).value(0);
+    const std::shared_ptr<const TBranchTree> last = db.Tree();
+    EXPECT_EQ(last.get(), kept);
+    EXPECT_EQ(last->Find(more)->Name, QStringLiteral("Rack"));
+    EXPECT_EQ(last->Placements(QStringLiteral("Servers > Rack"), {}), db.Placements(QStringLiteral("Servers > Rack"), {}));
+    EXPECT_EQ(childNames(*last, 0), (QStringList{"Acme", "b", "C", "Z"}));
+    db.DeleteBranch(added);
+    EXPECT_EQ(last->Find(more)->Name, QStringLiteral("Rack"));
+    EXPECT_EQ(db.Tree()->Find(more), nullptr);
+}
+
 TEST_F(BranchDbTest, DeletingAParentTakesChildrenListedBeforeIt)
 {
     // A hand-edited file may list a child before its parent; no branch may be left

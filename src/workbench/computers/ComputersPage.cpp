@@ -941,10 +941,18 @@ void TComputersPage::BuildTree()
     input.OnlyFavorites = onlyFav;
     input.HideEmptyBranches = FForm.Settings().HideEmptyBranches;
     input.Computers = store.Computers();
-    input.Branches = &BranchDb();
+    if (FViewIndex == cvBranches) {
+        // Placements are remembered while the tree stays the same copy.
+        input.Branches = BranchDb().Tree();
+        if (input.Branches != FPlacedTree) {
+            FPlaced.Clear();
+            FPlacedTree = input.Branches;
+        }
+        input.Placed = &FPlaced;
+    }
     // The rows made with the list for the state shown now, while the list is as it was shown.
     std::shared_ptr<const TTreeListPart> part;
-    if (input.Computers && (input.Filtered || FViewIndex == cvTable))
+    if (input.Computers && (input.Filtered || FViewIndex != cvCustomers))
         if (auto made = FForm.ListPart<TTreeListPart>(kTreeListPart); made && made->HasRows && made->State == ListState())
             part = std::move(made);
     if (input.Computers) {
@@ -1020,7 +1028,12 @@ const TTreeOrder& TComputersPage::OrderFor(int view)
 
 TTreeListState TComputersPage::ListState() const
 {
-    return {ShortcutState(), FFilterGeneration, FTree};
+    TTreeListState state{ShortcutState(), FFilterGeneration, FTree};
+    if (FViewIndex == cvBranches) {
+        state.HideEmptyBranches = FForm.Settings().HideEmptyBranches;
+        state.Branches = BranchDb().Tree();
+    }
+    return state;
 }
 
 TTreeListAsk TComputersPage::ListAsk() const

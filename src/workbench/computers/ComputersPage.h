@@ -6,7 +6,10 @@
 // it. UI thread; a new list brings the tree's orders sorted with it (TreeListPart.h), and
 // branch tags read again keep them, so showing either only walks the kept orders; an
 // unfiltered tree takes its customer groups from the kept order and walks only the open
-// groups' rows. The old list's search filter is let go of on the thread pool.
+// groups' rows. A new list also brings the rows of a filter, the table and the Branches
+// view (placed in a copy of the branch tree), taken while the page's state and that tree
+// are still those they were made for. The old list's search filter is let go of on the
+// thread pool.
 
 #include "computers/ComputerFilter.h"
 #include "computers/ComputerStore.h"
@@ -290,6 +293,9 @@ private:
     std::shared_ptr<const TTreeOrder> FOrders[2];
     TListId FOrdersFor;
     std::shared_ptr<const TTreeRowList> FRows = std::make_shared<const TTreeRowList>();
+    // The Branches view's placements, remembered for the branch tree they were made in.
+    std::shared_ptr<const TBranchTree> FPlacedTree;
+    TPlacementMemo FPlaced;
     // Favourites of the kept filter's list, made when "Only favorites" is first ticked.
     std::vector<char> FFavorites;
     bool FFavoritesKept = false;
