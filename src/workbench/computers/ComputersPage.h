@@ -21,6 +21,7 @@
 #include "workbench/computers/TreeListPart.h"
 #include "workbench/TodayGo.h"
 
+#include <QFont>
 #include <QList>
 #include <QPointF>
 #include <QPointer>
@@ -212,6 +213,8 @@ private:
     void FitMovingRow(int from, int to, int room);
     void FitDetailWidth();
     void FitListRoom();
+    // The height of the list's first row, as its style gives it.
+    int ListRowHeight();
     void EnsureFilter();
     void ShowTreeSelection(int detailId, bool detailShown, int scroll);
     // The kept order of the current list for the view, sorted when missing.
@@ -236,6 +239,9 @@ private:
     QWidget* FHelpGap = nullptr;
     QString FHelpHint;
     bool FFittingRoom = false;
+    int FRowHeight = -1;  // ListRowHeight for FRowHeightText in FRowHeightFont; -1: ask again
+    QString FRowHeightText;
+    QFont FRowHeightFont;
     int FHelpHeight = 0;  // the help line's height at FHelpHeightWidth in FHelpHeightFont
     int FHelpHeightWidth = -1;
     QString FHelpHeightFont;
