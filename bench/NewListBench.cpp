@@ -13,7 +13,9 @@
 //   branches   no new list: every computer's branch tags read again (a branch made or
 //              renamed), which the store tells as a change of the whole list;
 //   filtered   as parts, with the Computers page searching and a chip ticked (Customers view);
-//   table      as parts, with the Computers page's table searched and sorted by OS, descending.
+//   table      as parts, with the Computers page's table searched and sorted by OS, descending;
+//   branchview as parts, with the Computers page unfiltered in the Branches view, a tree of
+//              branches and one computer in ten placed in them by its branch tags.
 // The other roads show the Computers page unfiltered in the Customers view.
 // Each run times, on the UI thread, every page's listeners of the store's notice (the
 // window's signal and the store's own listeners each page subscribed while it was built),
@@ -22,6 +24,8 @@
 // thread after the swap until everything settled is told too (a page may queue its work).
 // Medians of five runs are printed at the end with each page's time and its ratio to the
 // swap. Run pinned: taskset -c 6,7 build/bench/NewListBench
+// With PELIDOR_TRACE_PIECES=1 each run also names its longest later piece: the event it began
+// after, and how much of it the UI thread spent working rather than waiting.
 
 #include "../tests/fixtures/SyntheticComputers.h"
 
@@ -44,9 +48,12 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QTimer>
+#include <ctime>
 #include <cstdio>
 #include <map>
 #include <thread>
+#include <utility>
 
 #include "BenchMain.h"
 #include "BenchProbe.h"
@@ -179,7 +186,34 @@ void SeedCarriedTags()
         qFatal("The synthetic list has too few computers with older keys.");
 }
 
-// The Computers page's state for the road: a search and a chip, the table, or neither.
+// A tree of customers' sites with rooms, and one computer in ten placed in a room, a site or
+// (by a tag that names no branch) nowhere; once, saved once.
+void SeedBranchTree()
+{
+    static bool seeded = false;
+    if (std::exchange(seeded, true))
+        return;
+    TBranchDb& db = BranchDb();
+    db.HoldSaves();
+    const qint32 top = db.AddBranch(0, QStringLiteral("Kunder"));
+    for (int site = 0; site < 20; ++site) {
+        const qint32 at = db.AddBranch(top, QStringLiteral("Sted %1").arg(site));
+        for (int room = 0; room < 4; ++room)
+            db.AddBranch(at, QStringLiteral("Rom %1").arg(room));
+    }
+    const JsonValue* computers = JArr(Sample(), u"computers");
+    for (int i = 0; i < computers->Count(); i += 10) {
+        const int site = (i / 10) % 20;
+        const QString tags = i % 30 == 0   ? QStringLiteral("Sted %1 > Rom %2").arg(site).arg((i / 200) % 4)
+                             : i % 30 == 10 ? QStringLiteral("Kunder > Sted %1").arg(site)
+                                            : QStringLiteral("Sted %1 > Kjeller").arg(site);
+        db.SetTags(AssetKeyOf(computers->At(i)), tags);
+    }
+    db.SaveHeld();
+}
+
+// The Computers page's state for the road: a search and a chip, the table, the Branches
+// view, or none of them.
 void SetComputersState(TMainForm& form, const std::string& road)
 {
     TComputersPage* page = WorkbenchOf(form).Computers;
@@ -192,8 +226,75 @@ void SetComputersState(TMainForm& form, const std::string& road)
         page->Chips().append({TFilterKind::fkStatus, QStringLiteral("Online"), true, TChipMatch::cmGroup});
     page->Table()->SetSort(road == "table" ? 5 : 0, road == "table");
     page->FillChipBar();
-    page->ViewButtonClick(road == "table" ? cvTable : cvCustomers);
+    page->ViewButtonClick(road == "table" ? cvTable : road == "branchview" ? cvBranches : cvCustomers);
 }
+
+// With PELIDOR_TRACE_PIECES set: every event the UI thread delivers after the hand-over, with
+// the UI thread's own processor time, so that the longest piece is named by the event it
+// began with and told apart from a wait (printed to stderr). The filter allocates nothing:
+// an allocation of the UI thread is what such a piece may be waiting for.
+class TEventTrail : public QObject {
+public:
+    struct TEntry {
+        qint64 At = 0;
+        qint64 Cpu = 0;  // the UI thread's own time
+        const char* Class = nullptr;
+        const char* Parent = nullptr;  // a timer's parent's class
+        int Interval = -1;             // a timer's interval
+        int Type = 0;
+    };
+    explicit TEventTrail(const QElapsedTimer& clock) : FClock(clock)
+    {
+        FEntries.resize(100000);
+        qApp->installEventFilter(this);
+    }
+    ~TEventTrail() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (FCount == FEntries.size())
+            return false;
+        TEntry& entry = FEntries[FCount++];
+        timespec cpu{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
+        entry.Cpu = qint64(cpu.tv_sec) * 1000000000 + cpu.tv_nsec;
+        entry.At = FClock.nsecsElapsed();
+        entry.Class = watched->metaObject()->className();
+        entry.Type = int(event->type());
+        if (const auto* timer = qobject_cast<const QTimer*>(watched)) {
+            entry.Interval = timer->interval();
+            entry.Parent = timer->parent() ? timer->parent()->metaObject()->className() : "none";
+        }
+        return false;
+    }
+    void PrintLongest(const char* road, qint64 start) const
+    {
+        size_t at = 0;
+        qint64 longest = 0;
+        qint64 last = start;
+        for (size_t i = 0; i < FCount; ++i) {
+            if (FEntries[i].At - last > longest) {
+                longest = FEntries[i].At - last;
+                at = i;
+            }
+            last = FEntries[i].At;
+        }
+        const double cpu = at > 0 && at < FCount ? double(FEntries[at].Cpu - FEntries[at - 1].Cpu) / 1e6 : 0.0;
+        std::fprintf(stderr, "%s: longest gap %.3f ms (UI thread busy %.3f ms of it) after event %zu of %zu:\n", road,
+                     double(longest) / 1e6, cpu, at, FCount);
+        for (size_t i = at >= 3 ? at - 3 : 0; i <= at && i < FCount; ++i) {
+            const TEntry& e = FEntries[i];
+            std::fprintf(stderr, "   %8.3f ms  %-24s type %3d", double(e.At - start) / 1e6, e.Class, e.Type);
+            if (e.Parent)
+                std::fprintf(stderr, "  (every %d ms, of %s)", e.Interval, e.Parent);
+            std::fprintf(stderr, "\n");
+        }
+    }
+
+private:
+    const QElapsedTimer& FClock;
+    std::vector<TEntry> FEntries;
+    size_t FCount = 0;
+};
 
 std::map<std::string, std::vector<double>> gTimes;  // "road front group" -> ms per run
 
@@ -203,8 +304,11 @@ void Run(benchmark::State& state, const std::string& road, int front)
     TMainForm& form = *window.Form;
     form.ShowPage(front);
     SetComputersState(form, road);
-    // The branches road starts from a list shown with its parts, whatever road came before.
-    if (road == "branches")
+    if (road == "branchview")
+        SeedBranchTree();
+    // The branches road starts from a list shown with its parts, whatever road came before;
+    // the Branches view's from one with its tags.
+    if (road == "branches" || road == "branchview")
         TMainFormTestAccess::HandOver(form, TMainFormTestAccess::Prepare(form, Sample(), true));
     bench::RunUntilSettled([] { return true; }, 300);
     for (auto _ : state) {
@@ -228,7 +332,14 @@ void Run(benchmark::State& state, const std::string& road, int front)
         const qint64 total = gClock.nsecsElapsed() - start;
         probe.Last = probe.Watch.nsecsElapsed();  // the pieces after the hand-over
         probe.Longest = 0;
+        std::unique_ptr<TEventTrail> trail;
+        if (qEnvironmentVariableIsSet("PELIDOR_TRACE_PIECES"))
+            trail = std::make_unique<TEventTrail>(gClock);
+        const qint64 after = gClock.nsecsElapsed();
         bench::RunUntilSettled([] { return true; }, 500);
+        if (trail)
+            trail->PrintLongest(road.c_str(), after);
+        trail.reset();
         if (answer && ComputerStore().ListSerial() == serial)
             state.SkipWithError("The list was not shown.");
         const std::string key = road + " " + std::to_string(front) + " ";
@@ -250,7 +361,7 @@ void Run(benchmark::State& state, const std::string& road, int front)
 
 void Register()
 {
-    for (const char* road : {"parts", "carried", "noparts", "branches", "filtered", "table"})
+    for (const char* road : {"parts", "carried", "noparts", "branches", "filtered", "table", "branchview"})
         for (const auto& [page, name] : kPages)
             bench::RegisterTimedRuns((std::string("BM_NewListPages/") + road + "/" + name).c_str(),
                                      [road = std::string(road), page = page](benchmark::State& s) { Run(s, road, page); });
@@ -263,8 +374,8 @@ struct TSummary {
             return;
         std::printf("\nUI thread on a new list of %d computers, medians of %d runs (ms); ratio = ours / the swap\n",
                     ComputerCount, bench::Runs());
-        std::printf("  %-8s %-10s %-22s %10s %10s %8s\n", "road", "in front", "whose", "ours", "swap", "ratio");
-        for (const char* road : {"parts", "carried", "noparts", "branches", "filtered", "table"})
+        std::printf("  %-10s %-10s %-22s %10s %10s %8s\n", "road", "in front", "whose", "ours", "swap", "ratio");
+        for (const char* road : {"parts", "carried", "noparts", "branches", "filtered", "table", "branchview"})
             for (const auto& [page, name] : kPages) {
                 const std::string key = std::string(road) + " " + std::to_string(page) + " ";
                 if (!gTimes.count(key + "swap"))
@@ -274,7 +385,7 @@ struct TSummary {
                     if (group.rfind(key, 0) != 0 || group == key + "swap")
                         continue;
                     const double ours = bench::Median(times);
-                    std::printf("  %-8s %-10s %-22s %10.3f %10.3f %8.3f\n", road, name, group.substr(key.size()).c_str(),
+                    std::printf("  %-10s %-10s %-22s %10.3f %10.3f %8.3f\n", road, name, group.substr(key.size()).c_str(),
                                 ours, swap, swap > 0 ? ours / swap : 0.0);
                 }
             }

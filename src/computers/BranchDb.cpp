@@ -148,61 +148,86 @@ void TBranchDb::Clear()
     Changed();
 }
 
-// ---- index -------------------------------------------------------------------
+// ---- the tree and its index ---------------------------------------------------
 
-void TBranchDb::Changed()
+TBranchTree::TBranchTree(const std::vector<std::unique_ptr<TBranch>>& branches)
 {
-    FIndexValid = false;
-    FIdPositions.clear();
-    FNamePositions.clear();
-    FLowerNames.clear();
-    FParentPositions.clear();
-    FPositions.clear();
-    FPlacementMemo.clear();
-    FPlacementMemoSize = 0;
+    FBranches.reserve(branches.size());
+    FIdPositions.reserve(qsizetype(branches.size()));
+    FLowerNames.reserve(branches.size());
+    FParentPositions.reserve(branches.size());
+    for (const auto& branch : branches) {
+        FBranches.push_back(*branch);
+        IndexLast();
+    }
+    // A hand-edited file may list a child before its parent.
+    for (size_t i = 0; i < FBranches.size(); ++i) {
+        const qint32 parent = FBranches[i].ParentId;
+        FParentPositions[i] = parent > 0 ? FIdPositions.value(parent, -1) : -1;
+    }
 }
 
-void TBranchDb::IndexAppended(int position) const
+void TBranchTree::Append(const TBranch& branch)
 {
-    const TBranch* branch = FBranches[size_t(position)].get();
-    if (!FIdPositions.contains(branch->Id))
-        FIdPositions.insert(branch->Id, position);
-    QString key = branch->Name;
+    FBranches.push_back(branch);
+    IndexLast();
+}
+
+void TBranchTree::IndexLast()
+{
+    const int position = int(FBranches.size()) - 1;
+    const TBranch& branch = FBranches.back();
+    if (!FIdPositions.contains(branch.Id))
+        FIdPositions.insert(branch.Id, position);
+    QString key = branch.Name;
     for (QChar& c : key)
         c = QChar(AsciiUpperChar(c.unicode()));
     FNamePositions[key].append(position);
-    FLowerNames.push_back(LocaleLower(branch->Name));
-    FParentPositions.push_back(branch->ParentId > 0 ? FIdPositions.value(branch->ParentId, -1) : -1);
-    FPositions.insert(branch, position);
+    FLowerNames.push_back(LocaleLower(branch.Name));
+    FParentPositions.push_back(branch.ParentId > 0 ? FIdPositions.value(branch.ParentId, -1) : -1);
+    std::vector<int>& siblings = FChildren[branch.ParentId];
+    const auto at = std::upper_bound(siblings.begin(), siblings.end(), position, [this](int a, int b) {
+        return CompareTextAscii(FBranches[size_t(a)].Name, FBranches[size_t(b)].Name) < 0;
+    });
+    siblings.insert(at, position);
 }
 
-void TBranchDb::EnsureIndex() const
+int TBranchTree::PositionOf(qint32 id) const
 {
-    if (FIndexValid)
-        return;
-    FIdPositions.reserve(qsizetype(FBranches.size()));
-    FPositions.reserve(qsizetype(FBranches.size()));
-    FLowerNames.reserve(FBranches.size());
-    FParentPositions.reserve(FBranches.size());
-    for (size_t i = 0; i < FBranches.size(); ++i)
-        IndexAppended(int(i));
-    // A hand-edited file may list a child before its parent.
-    for (size_t i = 0; i < FBranches.size(); ++i) {
-        const qint32 parent = FBranches[i]->ParentId;
-        FParentPositions[i] = parent > 0 ? FIdPositions.value(parent, -1) : -1;
-    }
-    FIndexValid = true;
+    return id <= 0 ? -1 : FIdPositions.value(id, -1);
 }
 
-int TBranchDb::PositionOf(const TBranch* branch) const
+const TBranch* TBranchTree::Find(qint32 id) const
 {
-    EnsureIndex();
-    return FPositions.value(branch, -1);
+    const int position = PositionOf(id);
+    return position < 0 ? nullptr : &FBranches[size_t(position)];
 }
 
-int TBranchDb::ParentPosition(int position) const
+const std::vector<int>& TBranchTree::ChildPositions(qint32 parentId) const
 {
-    return FParentPositions[size_t(position)];
+    static const std::vector<int> none;
+    const auto it = FChildren.constFind(parentId);
+    return it == FChildren.cend() ? none : it.value();
+}
+
+void TBranchDb::Changed()
+{
+    FTree.reset();
+    FPlacementMemo.Clear();
+}
+
+const TBranchTree& TBranchDb::Index() const
+{
+    if (!FTree)
+        FTree = std::make_shared<TBranchTree>(FBranches);
+    return *FTree;
+}
+
+std::shared_ptr<const TBranchTree> TBranchDb::Tree()
+{
+    EnsureLoaded();
+    Index();
+    return FTree;
 }
 
 void TBranchDb::Load()
@@ -423,10 +448,7 @@ void TBranchDb::WriteFile()
 
 TBranch* TBranchDb::FindBranch(qint32 id) const
 {
-    if (id <= 0)
-        return nullptr;
-    EnsureIndex();
-    const int position = FIdPositions.value(id, -1);
+    const int position = Index().PositionOf(id);
     return position < 0 ? nullptr : FBranches[size_t(position)].get();
 }
 
@@ -564,10 +586,12 @@ QList<qint32> TBranchDb::AddBranches(const QList<qint32>& AParents, const QStrin
         branch->Name = TrimText(ANames[i]);
         ids.append(branch->Id);
         FBranches.push_back(std::move(branch));
-        FPlacementMemo.clear();
-        FPlacementMemoSize = 0;
-        if (FIndexValid)
-            IndexAppended(int(FBranches.size()) - 1);
+        FPlacementMemo.Clear();
+        // A copy another holder reads stays as it is: the next use makes a new one.
+        if (FTree && FTree.use_count() == 1)
+            FTree->Append(*FBranches.back());
+        else
+            FTree.reset();
     }
     Save();
     return ids;

@@ -25,7 +25,10 @@
 //
 // UI thread only; there is no lock. Change branches only through the operations below:
 // the database keeps an index of ids and names, and remembers placements, until the
-// next change.
+// next change. What placing computers and grouping them by branch read is a copy of the
+// tree with that index (TBranchTree) that never changes once made: Tree hands out the
+// same copy until the tree changes, and another thread may read it (the computer list
+// prepared off the UI thread is grouped by branch there).
 
 #include "computers/BranchTags.h"
 #include "computers/QueuedSave.h"
@@ -57,6 +60,62 @@ struct TAssetNote {
     QString Description;
 };
 
+// The branch tree as it stood when copied, with an index of ids, names and parents; it
+// never changes, so any thread may read it. Positions are those of the database's list
+// (file order).
+class TBranchTree {
+public:
+    TBranchTree() = default;
+    explicit TBranchTree(const std::vector<std::unique_ptr<TBranch>>& branches);
+    // Adds a branch at the end; only its maker, while no one else holds it.
+    void Append(const TBranch& branch);
+
+    int Count() const { return int(FBranches.size()); }
+    const std::vector<TBranch>& Branches() const { return FBranches; }
+    // The first position with the id; -1 when none.
+    int PositionOf(qint32 id) const;
+    const TBranch* Find(qint32 id) const;
+    // The positions of the children, sorted by name ignoring ASCII case, file order among
+    // equals.
+    const std::vector<int>& ChildPositions(qint32 parentId) const;
+    // The parent's position; -1 at the top.
+    int ParentPosition(int position) const { return FParentPositions[size_t(position)]; }
+    // The name in the user's locale's lower case.
+    const QString& LowerName(int position) const { return FLowerNames[size_t(position)]; }
+    // What TBranchDb::Placements gives, worked out anew.
+    QList<qint32> Placements(const QString& tags, const TBranchVarValues& values) const;
+
+private:
+    void IndexLast();
+    bool MatchesPathAt(int position, const QStringList& selectors, bool fromTop) const;
+    bool AncestorContainsAt(int position, const QString& text) const;
+    bool HasAncestorNamedAt(int position, const QString& text) const;
+
+    std::vector<TBranch> FBranches;
+    QHash<qint32, int> FIdPositions;           // id -> first position with it
+    QHash<QString, QList<int>> FNamePositions;  // name with a-z upper-cased -> positions
+    std::vector<QString> FLowerNames;           // by position
+    std::vector<int> FParentPositions;          // by position
+    QHash<qint32, std::vector<int>> FChildren;  // parent id -> sorted child positions
+};
+
+// Placements of one tree remembered per branch-tags text, then per the values that text
+// uses, so that computers with the same tags are placed once. The owner's thread alone
+// uses it; Clear it when the tree it was used with changes.
+class TPlacementMemo {
+public:
+    QList<qint32> Placements(const TBranchTree& tree, const QString& tags, const TBranchVarValues& values);
+    void Clear();
+
+private:
+    struct TEntry {
+        QList<int> UsedVars;
+        QHash<QString, QList<qint32>> Results;
+    };
+    QHash<QString, TEntry> FEntries;
+    qsizetype FSize = 0;
+};
+
 class TBranchDb {
 public:
     TBranchDb();
@@ -84,6 +143,9 @@ public:
     QStringList BranchNames();
     // All branches in the order they were made (file order).
     const std::vector<std::unique_ptr<TBranch>>& Branches();
+    // The tree as it stands, with its index: the same copy until the next change of a
+    // branch (tags and notes are not part of it).
+    std::shared_ptr<const TBranchTree> Tree();
 
     // Changes; each saves before it returns. When saving fails the error reaches the
     // caller and the change stays in memory. Adding raises, and changes nothing, once
@@ -155,21 +217,10 @@ private:
     bool BranchInside(const TBranch* branch, qint32 ancestorId) const;
     void RemoveInside(const QList<qint32>& ancestorIds);
 
-    // Placement helpers; each walks up at most 100 ancestors, starting at the parent.
-    bool MatchesPath(const TBranch* branch, const QStringList& selectors, bool fromTop) const;
-    bool AncestorContains(const TBranch* branch, const QString& text) const;
-    bool HasAncestorNamed(const TBranch* branch, const QString& text) const;
-    bool MatchesPathAt(int position, const QStringList& selectors, bool fromTop) const;
-    bool AncestorContainsAt(int position, const QString& text) const;
-    bool HasAncestorNamedAt(int position, const QString& text) const;
-    QList<qint32> ComputePlacements(const QString& ATags, const TBranchVarValues& AValues) const;
-    // Index of the branch list: rebuilt after a change, extended by appends.
+    // Index of the branch list: made again after a change, extended by appends while no
+    // one else holds it.
     void Changed();
-    void EnsureIndex() const;
-    void IndexAppended(int position) const;
-    int PositionOf(const TBranch* branch) const;
-    int ParentPosition(int position) const;
-
+    const TBranchTree& Index() const;
     std::vector<std::unique_ptr<TBranch>> FBranches;
     QMap<QString, QString> FTags;
     QMap<QString, TAssetNote> FNotes;
@@ -184,19 +235,8 @@ private:
     std::atomic<int> FWriteCount = 0;
     TQueuedSave FWriter;
 
-    mutable bool FIndexValid = false;
-    mutable QHash<qint32, int> FIdPositions;           // id -> first position with it
-    mutable QHash<QString, QList<int>> FNamePositions;  // name with a-z upper-cased -> positions
-    mutable std::vector<QString> FLowerNames;           // locale lower case, by position
-    mutable std::vector<int> FParentPositions;          // the parent's position, -1 at the top
-    mutable QHash<const TBranch*, int> FPositions;
-    // Placements remembered per branch-tags text, then per the values that text uses.
-    struct TPlacementMemo {
-        QList<int> UsedVars;
-        QHash<QString, QList<qint32>> Results;
-    };
-    mutable QHash<QString, TPlacementMemo> FPlacementMemo;
-    mutable qsizetype FPlacementMemoSize = 0;
+    mutable std::shared_ptr<TBranchTree> FTree;
+    mutable TPlacementMemo FPlacementMemo;
 };
 
 // The program's one branch database.

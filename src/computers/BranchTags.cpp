@@ -251,13 +251,7 @@ QString RenameInTags(const QString& text, const QString& oldName, const QString&
 // ---- placement in the tree -------------------------------------------------------------
 
 // Selectors are filled, trimmed and lower-cased by the caller.
-bool TBranchDb::MatchesPath(const TBranch* branch, const QStringList& selectors, bool fromTop) const
-{
-    const int position = PositionOf(branch);
-    return position >= 0 && MatchesPathAt(position, selectors, fromTop);
-}
-
-bool TBranchDb::MatchesPathAt(int position, const QStringList& selectors, bool fromTop) const
+bool TBranchTree::MatchesPathAt(int position, const QStringList& selectors, bool fromTop) const
 {
     int ancestors[MaxDepth];
     int count = 0;
@@ -281,13 +275,7 @@ bool TBranchDb::MatchesPathAt(int position, const QStringList& selectors, bool f
 }
 
 // The text is lower-cased by the caller.
-bool TBranchDb::AncestorContains(const TBranch* branch, const QString& text) const
-{
-    const int position = PositionOf(branch);
-    return position >= 0 ? AncestorContainsAt(position, text) : TrimText(text).isEmpty();
-}
-
-bool TBranchDb::AncestorContainsAt(int position, const QString& text) const
+bool TBranchTree::AncestorContainsAt(int position, const QString& text) const
 {
     const QString wanted = TrimText(text);
     if (wanted.isEmpty())
@@ -299,25 +287,19 @@ bool TBranchDb::AncestorContainsAt(int position, const QString& text) const
     return false;
 }
 
-bool TBranchDb::HasAncestorNamed(const TBranch* branch, const QString& text) const
-{
-    const int position = PositionOf(branch);
-    return position >= 0 && HasAncestorNamedAt(position, text);
-}
-
-bool TBranchDb::HasAncestorNamedAt(int position, const QString& text) const
+bool TBranchTree::HasAncestorNamedAt(int position, const QString& text) const
 {
     const QString wanted = TrimText(text);
     if (wanted.isEmpty())
         return false;
     int steps = 0;
     for (int p = ParentPosition(position); p >= 0 && steps < MaxDepth; p = ParentPosition(p), ++steps)
-        if (SameTextAsciiCase(TrimText(FBranches[size_t(p)]->Name), wanted))
+        if (SameTextAsciiCase(TrimText(FBranches[size_t(p)].Name), wanted))
             return true;
     return false;
 }
 
-QList<qint32> TBranchDb::ComputePlacements(const QString& ATags, const TBranchVarValues& AValues) const
+QList<qint32> TBranchTree::Placements(const QString& ATags, const TBranchVarValues& AValues) const
 {
     QList<qint32> result;
     if (TrimText(ATags).isEmpty())
@@ -360,7 +342,7 @@ QList<qint32> TBranchDb::ComputePlacements(const QString& ATags, const TBranchVa
                 found = narrowed;
         }
         for (const int p : found) {
-            const qint32 id = FBranches[size_t(p)]->Id;
+            const qint32 id = FBranches[size_t(p)].Id;
             if (!result.contains(id))
                 result.append(id);
         }
@@ -368,30 +350,38 @@ QList<qint32> TBranchDb::ComputePlacements(const QString& ATags, const TBranchVa
     return result;
 }
 
+QList<qint32> TPlacementMemo::Placements(const TBranchTree& tree, const QString& tags, const TBranchVarValues& values)
+{
+    auto entry = FEntries.find(tags);
+    if (entry == FEntries.end()) {
+        if (FSize >= MaxMemo)
+            Clear();
+        entry = FEntries.insert(tags, TEntry{UsedBranchVars(tags), {}});
+    }
+    // The customer narrows every tag; the other values matter only where they are used.
+    QString key = values[0];
+    for (const int i : entry->UsedVars)
+        if (i > 0)
+            key += QChar(0x1F) + values[size_t(i)];
+    const auto known = entry->Results.constFind(key);
+    if (known != entry->Results.cend())
+        return known.value();
+    const QList<qint32> result = tree.Placements(tags, values);
+    entry->Results.insert(key, result);
+    ++FSize;
+    return result;
+}
+
+void TPlacementMemo::Clear()
+{
+    FEntries.clear();
+    FSize = 0;
+}
+
 QList<qint32> TBranchDb::Placements(const QString& ATags, const TBranchVarValues& AValues)
 {
     EnsureLoaded();
-    EnsureIndex();
-    auto memo = FPlacementMemo.find(ATags);
-    if (memo == FPlacementMemo.end()) {
-        if (FPlacementMemoSize >= MaxMemo) {
-            FPlacementMemo.clear();
-            FPlacementMemoSize = 0;
-        }
-        memo = FPlacementMemo.insert(ATags, TPlacementMemo{UsedBranchVars(ATags), {}});
-    }
-    // The customer narrows every tag; the other values matter only where they are used.
-    QString key = AValues[0];
-    for (const int i : memo->UsedVars)
-        if (i > 0)
-            key += QChar(0x1F) + AValues[size_t(i)];
-    const auto known = memo->Results.constFind(key);
-    if (known != memo->Results.cend())
-        return known.value();
-    const QList<qint32> result = ComputePlacements(ATags, AValues);
-    memo->Results.insert(key, result);
-    ++FPlacementMemoSize;
-    return result;
+    return FPlacementMemo.Placements(Index(), ATags, AValues);
 }
 
 QString TBranchDb::AsTopDown(const QString& ATag, const TBranchVarValues& AValues)
@@ -403,10 +393,10 @@ QString TBranchDb::AsTopDown(const QString& ATag, const TBranchVarValues& AValue
     if (tag.TopDown || tag.Selectors.isEmpty())
         return BranchTagText(tag);
     const QList<qint32> placed = Placements(ATag, AValues);
-    const TBranch* branch = placed.isEmpty() ? nullptr : Find(placed[0]);
-    if (!branch)
+    const TBranchTree& tree = Index();
+    const int position = placed.isEmpty() ? -1 : tree.PositionOf(placed[0]);
+    if (position < 0)
         return ATag;
-    const int position = PositionOf(branch);
 
     struct TRanked {
         QString Selector;
@@ -419,8 +409,8 @@ QString TBranchDb::AsTopDown(const QString& ATag, const TBranchVarValues& AValue
         int depth = 0;
         if (!wanted.isEmpty()) {
             int step = 1;
-            for (int p = ParentPosition(position); p >= 0 && step <= MaxDepth; p = ParentPosition(p), ++step)
-                if (FLowerNames[size_t(p)].contains(wanted)) {
+            for (int p = tree.ParentPosition(position); p >= 0 && step <= MaxDepth; p = tree.ParentPosition(p), ++step)
+                if (tree.LowerName(p).contains(wanted)) {
                     depth = step;
                     break;
                 }

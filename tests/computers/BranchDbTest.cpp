@@ -58,6 +58,21 @@ private:
     QLocale FOldLocale;
 };
 
+// Names that sort ignoring case and '_' after letters, a path three deep, and a cycle of
+// parents that a hand-edited file may hold.
+const char* const kTreeFile = R"({"branches":[
+    {"id":1,"parent_id":0,"name":"b"},
+    {"id":2,"parent_id":0,"name":"C"},
+    {"id":3,"parent_id":0,"name":"a"},
+    {"id":4,"parent_id":3,"name":"Office"},
+    {"id":5,"parent_id":4,"name":"PCs"},
+    {"id":6,"parent_id":3,"name":"a_"},
+    {"id":7,"parent_id":3,"name":"aZ"},
+    {"id":8,"parent_id":9,"name":"Loop1"},
+    {"id":9,"parent_id":8,"name":"Loop2"},
+    {"id":10,"parent_id":0,"name":"B"}
+]})";
+
 }  // namespace
 
 TEST_F(BranchDbTest, NewIdsCountUpFromTheFileAndNeverRepeat)
@@ -356,18 +371,7 @@ TEST_F(BranchDbTest, HeldSavesWrittenLaterLeaveTheNewestStateOnDisk)
 
 TEST_F(BranchDbTest, TreeQueriesFollowParentsAndStopOnCycles)
 {
-    WriteFileBytes(Path(), R"({"branches":[
-        {"id":1,"parent_id":0,"name":"b"},
-        {"id":2,"parent_id":0,"name":"C"},
-        {"id":3,"parent_id":0,"name":"a"},
-        {"id":4,"parent_id":3,"name":"Office"},
-        {"id":5,"parent_id":4,"name":"PCs"},
-        {"id":6,"parent_id":3,"name":"a_"},
-        {"id":7,"parent_id":3,"name":"aZ"},
-        {"id":8,"parent_id":9,"name":"Loop1"},
-        {"id":9,"parent_id":8,"name":"Loop2"},
-        {"id":10,"parent_id":0,"name":"B"}
-    ]})");
+    WriteFileBytes(Path(), kTreeFile);
     TBranchDb& db = BranchDb();
     EXPECT_EQ(Names(db.Children(0)), (QStringList{"a", "b", "B", "C"}));  // equal names keep their order
     EXPECT_EQ(Names(db.Children(3)), (QStringList{"aZ", "a_", "Office"}));  // '_' sorts after upper-cased letters
@@ -420,6 +424,55 @@ TEST_F(BranchDbTest, AddRenameAndDeleteChangeTheTreeAndSave)
     BranchDb().AddBranch(0, QStringLiteral("C"));
     BranchDb().DeleteBranches({b, other});
     EXPECT_EQ(Names(Reopen().Children(0)), (QStringList{"A", "C"}));
+}
+
+// The tree copy another thread reads: the same copy until a branch changes, and a copy
+// held meanwhile keeps what it held; its children and placements are the database's.
+TEST_F(BranchDbTest, TheTreeCopyStaysUntilABranchChangesAndAHeldCopyNeverChanges)
+{
+    WriteFileBytes(Path(), kTreeFile);
+    TBranchDb& db = BranchDb();
+    const std::shared_ptr<const TBranchTree> held = db.Tree();
+    const auto childNames = [](const TBranchTree& tree, qint32 parent) {
+        QStringList names;
+        for (const int position : tree.ChildPositions(parent))
+            names << tree.Branches()[size_t(position)].Name;
+        return names;
+    };
+    EXPECT_EQ(childNames(*held, 0), Names(db.Children(0)));
+    EXPECT_EQ(childNames(*held, 3), Names(db.Children(3)));
+    for (const char* tag : {"a > PCs", "Office > PCs", "PCs:a", "Loop2 > Loop1", "> a > Office"})
+        EXPECT_EQ(held->Placements(QString::fromUtf8(tag), {}), db.Placements(QString::fromUtf8(tag), {})) << tag;
+    EXPECT_EQ(held->Placements(QStringLiteral("a > PCs"), {}), (QList<qint32>{5}));
+
+    // Tags and notes are not the tree.
+    db.SetTags(QStringLiteral("id:1"), QStringLiteral("a > PCs"));
+    db.SetNote(QStringLiteral("id:1"), {QStringLiteral("x")}, QString());
+    EXPECT_EQ(db.Tree(), held);
+
+    const qint32 added = db.AddBranch(3, QStringLiteral("Servers"));
+    db.RenameBranch(2, QStringLiteral("Z"));
+    std::shared_ptr<const TBranchTree> now = db.Tree();
+    EXPECT_NE(now, held);
+    EXPECT_EQ(held->Count(), 10);
+    EXPECT_EQ(held->Find(added), nullptr);
+    EXPECT_EQ(held->Find(2)->Name, QStringLiteral("C"));
+    EXPECT_EQ(childNames(*now, 3), (QStringList{"aZ", "a_", "Office", "Servers"}));
+    EXPECT_EQ(childNames(*now, 0), (QStringList{"a", "b", "B", "Z"}));
+    EXPECT_EQ(now->Placements(QStringLiteral("a > Servers"), {}), (QList<qint32>{added}));
+
+    // Branches added while no one else holds the copy are added to it.
+    const TBranchTree* kept = now.get();
+    now.reset();
+    const qint32 more = db.AddBranches({added, 0}, {QStringLiteral("Rack"), QStringLiteral("D")}).value(0);
+    const std::shared_ptr<const TBranchTree> last = db.Tree();
+    EXPECT_EQ(last.get(), kept);
+    EXPECT_EQ(last->Find(more)->Name, QStringLiteral("Rack"));
+    EXPECT_EQ(last->Placements(QStringLiteral("Servers > Rack"), {}), (QList<qint32>{more}));
+    EXPECT_EQ(childNames(*last, 0), (QStringList{"a", "b", "B", "D", "Z"}));
+    db.DeleteBranch(added);
+    EXPECT_EQ(last->Find(more)->Name, QStringLiteral("Rack"));
+    EXPECT_EQ(db.Tree()->Find(more), nullptr);
 }
 
 TEST_F(BranchDbTest, DeletingAParentTakesChildrenListedBeforeIt)

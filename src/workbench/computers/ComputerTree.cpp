@@ -81,7 +81,7 @@ private:
 struct TBranchBuild {
     const TTreeInput& Input;
     TTreeState& State;
-    TBranchDb& Db;
+    const TBranchTree& Tree;
     bool Filtered;
     QHash<int, int> Counts;
     QHash<int, std::vector<int>> Direct;
@@ -91,17 +91,18 @@ struct TBranchBuild {
     {
         if (depth > kMaxBranchDepth)
             return;
-        for (TBranch* branch : Db.Children(parentId)) {
-            const int count = Counts.value(branch->Id, 0);
+        for (const int position : Tree.ChildPositions(parentId)) {
+            const TBranch& branch = Tree.Branches()[size_t(position)];
+            const int count = Counts.value(branch.Id, 0);
             if (!((!Filtered && !Input.HideEmptyBranches) || count > 0))
                 continue;
-            const QString key = QStringLiteral("b:") + QString::number(branch->Id);
+            const QString key = QStringLiteral("b:") + QString::number(branch.Id);
             const bool open = State.IsGroupOpen(key, State.BranchDefaultOpen);
-            Sink.Group(depth, branch->Name, key, count, open, branch->Id == State.SelectedBranchId);
+            Sink.Group(depth, branch.Name, key, count, open, branch.Id == State.SelectedBranchId);
             if (!open)
                 continue;
-            AddRows(branch->Id, depth + 1);
-            for (const int index : Direct.value(branch->Id))
+            AddRows(branch.Id, depth + 1);
+            for (const int index : Direct.value(branch.Id))
                 Sink.Computer(depth, index);
         }
     }
@@ -361,14 +362,19 @@ TTreeRowList BuildTreeRowList(TTreeState& state, const TTreeOrder& order, const 
                     sink.Computer(0, order.Order[place]);
         }
     } else if (input.Branches) {
-        TBranchDb& db = *input.Branches;
-        TBranchBuild build{input, state, db, input.Filtered, {}, {}, sink};
+        const TBranchTree& tree = *input.Branches;
+        TPlacementMemo ownMemo;
+        TPlacementMemo& memo = input.Placed ? *input.Placed : ownMemo;
+        TBranchBuild build{input, state, tree, input.Filtered, {}, {}, sink};
         std::vector<int> noBranch;
         for (const int index : order.Order) {
             if (!shown(index))
                 continue;
+            // Most computers carry no tags: they are placed nowhere without their values.
             const JsonValue* record = &input.Computers->At(index);
-            const QList<qint32> placed = db.Placements(JStr(record, u"branch_tags"), BranchVarValuesOf(record));
+            const QString tags = JStr(record, u"branch_tags");
+            const QList<qint32> placed =
+                TrimText(tags).isEmpty() ? QList<qint32>() : memo.Placements(tree, tags, BranchVarValuesOf(record));
             if (placed.isEmpty()) {
                 noBranch.push_back(index);
                 continue;
@@ -378,7 +384,7 @@ TTreeRowList BuildTreeRowList(TTreeState& state, const TTreeOrder& order, const 
                 build.Direct[id].push_back(index);
                 int current = id;
                 for (int step = 0; step < kMaxParentSteps && current != 0; ++step) {
-                    const TBranch* branch = db.Find(current);
+                    const TBranch* branch = tree.Find(current);
                     if (!branch)
                         break;
                     counted.insert(current);
@@ -388,7 +394,7 @@ TTreeRowList BuildTreeRowList(TTreeState& state, const TTreeOrder& order, const 
             for (const int id : counted)
                 ++build.Counts[id];
         }
-        state.BranchDefaultOpen = input.Filtered || db.Count() <= 30;
+        state.BranchDefaultOpen = input.Filtered || tree.Count() <= 30;
         build.AddRows(0, 0);
         if (!noBranch.empty()) {
             const bool defaultOpen = input.Filtered || noBranch.size() <= 50;

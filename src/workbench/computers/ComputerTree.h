@@ -17,11 +17,13 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace pelidor {
 
-class TBranchDb;
+class TBranchTree;
+class TPlacementMemo;
 class TComputerFilter;
 class TComputerStore;
 class TListSortKeys;
@@ -52,7 +54,10 @@ struct TTreeInput {
     bool Filtered = false;
     bool OnlyFavorites = false;
     bool HideEmptyBranches = false;
-    TBranchDb* Branches = nullptr;   // needed for the Branches view
+    // The Branches view: the branch tree, and the placements remembered for it (a memo of
+    // the build's own when null).
+    std::shared_ptr<const TBranchTree> Branches;
+    TPlacementMemo* Placed = nullptr;
     std::function<QString(const JsonValue&)> RowText;  // the computer's row text
 };
 

@@ -488,6 +488,8 @@ bool TComputersPage::eventFilter(QObject* watched, QEvent* event)
     } else if (watched == FSearch && event->type() == QEvent::KeyPress) {
         if (SearchKeyDown(static_cast<QKeyEvent*>(event)))
             return true;
+    } else if (watched == FList && (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange)) {
+        FRowHeight = -1;
     } else if (watched == FList && event->type() == QEvent::KeyPress && !MenuShown(FForm)) {
         // Letters typed while the list has the focus search instead of jumping to a row.
         if (TypeIntoSearch(static_cast<QKeyEvent*>(event)))
@@ -849,8 +851,8 @@ void TComputersPage::FitListRoom()
     const auto need = [&](int fold) {
         if (table)
             return FTable->NeededHeight(ListLeastRows, fold) + count;
-        const int row = FList->sizeHintForRow(0) > 0 ? FList->sizeHintForRow(0) : FList->fontMetrics().height() + 4;
-        return ListLeastRows * row + 2 * FList->frameWidth() + FList->horizontalScrollBar()->sizeHint().height() + count;
+        return ListLeastRows * ListRowHeight() + 2 * FList->frameWidth()
+               + FList->horizontalScrollBar()->sizeHint().height() + count;
     };
     // Laying out the wrapped help text is the costly part: it is done again only for
     // another width or font.
@@ -878,6 +880,20 @@ void TComputersPage::FitListRoom()
         FCountLabel->setToolTip(QString());
     }
     FFittingRoom = false;
+}
+
+int TComputersPage::ListRowHeight()
+{
+    // Asking the list's style for a row's size costs more than the rest of a rebuild: the
+    // answer is kept for the first row's text in the list's font and style.
+    const QString first = FModel->rowCount() > 0 ? RowText(0) : QString();
+    if (FRowHeight < 0 || first != FRowHeightText || FList->font() != FRowHeightFont) {
+        const int hinted = FList->sizeHintForRow(0);
+        FRowHeight = hinted > 0 ? hinted : FList->fontMetrics().height() + 4;
+        FRowHeightText = first;
+        FRowHeightFont = FList->font();
+    }
+    return FRowHeight;
 }
 
 void TComputersPage::UpdateComputersHeader()
@@ -941,10 +957,18 @@ void TComputersPage::BuildTree()
     input.OnlyFavorites = onlyFav;
     input.HideEmptyBranches = FForm.Settings().HideEmptyBranches;
     input.Computers = store.Computers();
-    input.Branches = &BranchDb();
+    if (FViewIndex == cvBranches) {
+        // Placements are remembered while the tree stays the same copy.
+        input.Branches = BranchDb().Tree();
+        if (input.Branches != FPlacedTree) {
+            FPlaced.Clear();
+            FPlacedTree = input.Branches;
+        }
+        input.Placed = &FPlaced;
+    }
     // The rows made with the list for the state shown now, while the list is as it was shown.
     std::shared_ptr<const TTreeListPart> part;
-    if (input.Computers && (input.Filtered || FViewIndex == cvTable))
+    if (input.Computers && (input.Filtered || FViewIndex != cvCustomers))
         if (auto made = FForm.ListPart<TTreeListPart>(kTreeListPart); made && made->HasRows && made->State == ListState())
             part = std::move(made);
     if (input.Computers) {
@@ -1020,7 +1044,12 @@ const TTreeOrder& TComputersPage::OrderFor(int view)
 
 TTreeListState TComputersPage::ListState() const
 {
-    return {ShortcutState(), FFilterGeneration, FTree};
+    TTreeListState state{ShortcutState(), FFilterGeneration, FTree};
+    if (FViewIndex == cvBranches) {
+        state.HideEmptyBranches = FForm.Settings().HideEmptyBranches;
+        state.Branches = BranchDb().Tree();
+    }
+    return state;
 }
 
 TTreeListAsk TComputersPage::ListAsk() const

@@ -6,7 +6,10 @@
 // it. UI thread; a new list brings the tree's orders sorted with it (TreeListPart.h), and
 // branch tags read again keep them, so showing either only walks the kept orders; an
 // unfiltered tree takes its customer groups from the kept order and walks only the open
-// groups' rows. The old list's search filter is let go of on the thread pool.
+// groups' rows. A new list also brings the rows of a filter, the table and the Branches
+// view (placed in a copy of the branch tree), taken while the page's state and that tree
+// are still those they were made for. The old list's search filter is let go of on the
+// thread pool.
 
 #include "computers/ComputerFilter.h"
 #include "computers/ComputerStore.h"
@@ -18,6 +21,7 @@
 #include "workbench/computers/TreeListPart.h"
 #include "workbench/TodayGo.h"
 
+#include <QFont>
 #include <QList>
 #include <QPointF>
 #include <QPointer>
@@ -209,6 +213,8 @@ private:
     void FitMovingRow(int from, int to, int room);
     void FitDetailWidth();
     void FitListRoom();
+    // The height of the list's first row, as its style gives it.
+    int ListRowHeight();
     void EnsureFilter();
     void ShowTreeSelection(int detailId, bool detailShown, int scroll);
     // The kept order of the current list for the view, sorted when missing.
@@ -233,6 +239,9 @@ private:
     QWidget* FHelpGap = nullptr;
     QString FHelpHint;
     bool FFittingRoom = false;
+    int FRowHeight = -1;  // ListRowHeight for FRowHeightText in FRowHeightFont; -1: ask again
+    QString FRowHeightText;
+    QFont FRowHeightFont;
     int FHelpHeight = 0;  // the help line's height at FHelpHeightWidth in FHelpHeightFont
     int FHelpHeightWidth = -1;
     QString FHelpHeightFont;
@@ -290,6 +299,9 @@ private:
     std::shared_ptr<const TTreeOrder> FOrders[2];
     TListId FOrdersFor;
     std::shared_ptr<const TTreeRowList> FRows = std::make_shared<const TTreeRowList>();
+    // The Branches view's placements, remembered for the branch tree they were made in.
+    std::shared_ptr<const TBranchTree> FPlacedTree;
+    TPlacementMemo FPlaced;
     // Favourites of the kept filter's list, made when "Only favorites" is first ticked.
     std::vector<char> FFavorites;
     bool FFavoritesKept = false;

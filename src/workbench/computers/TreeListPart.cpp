@@ -25,16 +25,17 @@ bool IsFavoriteKey(const QStringList& favorites, const QString& key)
     return it != favorites.cend() && CompareTextAscii(*it, key) == 0;
 }
 
-// The rows of the ask's state: the shown computers, and the Customers view's rows or the
-// table's order. The Branches view places computers by the branch database, which only
-// the UI thread reads: it gets the shown computers alone.
+// The rows of the ask's state: the shown computers, and a tree view's rows or the table's
+// order. The Branches view places computers in the copy of the branch tree taken with the
+// ask.
 void MakeRows(TTreeListPart& part, const JsonValue* computers, const TListSortKeys& keys, const TTreeListAsk& ask)
 {
     const TComputersState& state = ask.State.Page;
     const TSearchQuery query = ParseSearchQuery(state.Search, true);
     const bool filtered = state.OnlyFavorites || !query.IsEmpty() || AnyChipActive(state.Chips);
     const bool table = state.View == cvTable;
-    if (!computers || (!filtered && !table))
+    const bool branches = state.View == cvBranches && ask.State.Branches;
+    if (!computers || (!filtered && !table && !branches))
         return;
     const int count = computers->Count();
     const bool favoritesRead = state.OnlyFavorites || (table && state.SortCol == 12);
@@ -45,7 +46,7 @@ void MakeRows(TTreeListPart& part, const JsonValue* computers, const TListSortKe
             favorites[size_t(i)] = computers->At(i).IsObject()
                                    && IsFavoriteKey(ask.Favorites, TComputerStore::FavoriteKeyOf(computers->At(i)));
     }
-    {
+    if (filtered || table) {
         // The Problem chips' findings read the settings copied with the ask; the search texts
         // are only made where there is a search.
         const THealthSettingsScope health(ask.Health ? &*ask.Health : nullptr);
@@ -66,15 +67,19 @@ void MakeRows(TTreeListPart& part, const JsonValue* computers, const TListSortKe
         order.Take(computers, tag, state.SortDesc, SortTableRows(input));
         part.TableRows = SortedRows(order, part.Shown, count);
         part.TableOrder = std::move(order.Order);
-    } else if (state.View == cvCustomers) {
+    } else if (state.View == cvCustomers || branches) {
         TTreeInput input;
-        input.View = cvCustomers;
+        input.View = state.View;
         input.Computers = computers;
         input.Shown = part.Shown;
-        input.Filtered = true;
+        input.AllShown = !filtered;
+        input.Filtered = filtered;
         input.OnlyFavorites = state.OnlyFavorites;
+        input.HideEmptyBranches = ask.State.HideEmptyBranches;
+        input.Branches = ask.State.Branches;
         part.TreeAfter = ask.State.Tree;
-        part.Rows = std::make_shared<const TTreeRowList>(BuildTreeRowList(part.TreeAfter, *part.Orders[0], input));
+        part.Rows = std::make_shared<const TTreeRowList>(
+            BuildTreeRowList(part.TreeAfter, *part.Orders[state.View == cvBranches ? 1 : 0], input));
     }
 }
 

@@ -1,16 +1,19 @@
 #pragma once
 // The Computers page's part of a new list (TMainFormParts::ListParts): the list's order
 // for each tree view, sorted on the thread that prepares the list, and, where the page
-// shows a filter or the table, the rows it shows, so that showing the list on the UI
-// thread only takes them. The maker runs on the UI thread when the window asks for a
-// list and copies the page's state of that moment (TTreeListState) into the work;
-// MakeTreeListPart runs on the preparing thread and only reads the prepared records, their
-// sort keys and that copy. The orders read names and customers alone, so a page may take
-// them while the list is shown and only branch tags were read again since
-// (TPageWindow::ListPartOfAnyBranchTags); the rows hold only while the list is as shown
-// (TPageWindow::ListPart) and the page's state is still the copy's.
+// shows a filter, the Branches view or the table, the rows it shows, so that showing the
+// list on the UI thread only takes them. The maker runs on the UI thread when the window
+// asks for a list and copies the page's state of that moment (TTreeListState) into the
+// work, with the branch tree's copy of that moment for the Branches view
+// (TBranchDb::Tree); MakeTreeListPart runs on the preparing thread and only reads the
+// prepared records, their sort keys and those copies. The orders read names and customers
+// alone, so a page may take them while the list is shown and only branch tags were read
+// again since (TPageWindow::ListPartOfAnyBranchTags); the rows hold only while the list
+// is as shown (TPageWindow::ListPart) and the page's state, branch tree included, is still
+// the copy's.
 
 #include "app/PageWindow.h"
+#include "computers/BranchDb.h"
 #include "computers/ComputerFilter.h"
 #include "core/Settings.h"
 #include "workbench/computers/ComputerTree.h"
@@ -32,6 +35,10 @@ struct TTreeListState {
     TComputersState Page;      // the view, the search, the chips, "Only favorites", the table's sort
     int FilterGeneration = 0;  // counts the page's changes of search areas and health settings
     TTreeState Tree;
+    // The Branches view: the "hide empty branches" setting and the branch tree the rows
+    // are placed in (the same copy while no branch changed); else false and null.
+    bool HideEmptyBranches = false;
+    std::shared_ptr<const TBranchTree> Branches;
     bool operator==(const TTreeListState&) const = default;
 };
 
@@ -51,7 +58,7 @@ struct TTreeListPart : TListPart {
     TTreeListState State;
     std::vector<int> Shown;        // the shown list indexes, list order
     std::vector<char> Favorites;   // per list index, while "Only favorites" is ticked
-    // The Customers view: its rows, and the tree's state after building them.
+    // The tree views: their rows, and the tree's state after building them.
     std::shared_ptr<const TTreeRowList> Rows;
     TTreeState TreeAfter;
     // The table: the list sorted by the state's column, and the shown rows in that order.

@@ -41,7 +41,7 @@ TTreeInput Input(const JsonValue& list, int view, const QString& search = QStrin
     TTreeInput input;
     input.View = view;
     input.Computers = &list;
-    input.Branches = db;
+    input.Branches = db ? db->Tree() : nullptr;
     const TSearchQuery query = ParseSearchQuery(search, true);
     input.Filtered = !query.IsEmpty();
     for (int i = 0; i < list.Count(); ++i)
@@ -380,7 +380,7 @@ TTreeRows ReferenceRows(TTreeState& state, const TTreeInput& input)
                 computer(QString(), s);
         }
     } else {
-        TBranchDb& db = *input.Branches;
+        TBranchDb& db = BranchDb();  // the database input.Branches was copied from
         QHash<int, int> counts;
         QHash<int, std::vector<const TShown*>> direct;
         std::vector<const TShown*> noBranch;
@@ -514,7 +514,7 @@ TEST_F(KeptOrderTest, RowsOverTheKeptOrderMatchTheRowsBuiltFromTheRecords)
         TTreeInput input;
         input.View = c.View;
         input.Computers = &list;
-        input.Branches = &db;
+        input.Branches = db.Tree();
         input.Filtered = c.OnlyFav || !query.IsEmpty() || AnyChipActive(c.Chips);
         input.OnlyFavorites = c.OnlyFav;
         input.RowText = rowText;

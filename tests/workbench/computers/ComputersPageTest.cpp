@@ -39,6 +39,7 @@
 #include <QTableView>
 #include <QTabWidget>
 #include <QTimer>
+#include <utility>
 
 static void PrintTo(const QString& text, std::ostream* os)
 {
@@ -482,7 +483,7 @@ TTreeRows RowsMadeHere(TComputersPage& page, const TAppSettings& settings)
     input.Filtered = onlyFavorites || !query.IsEmpty() || AnyChipActive(page.Chips());
     input.OnlyFavorites = onlyFavorites;
     input.HideEmptyBranches = settings.HideEmptyBranches;
-    input.Branches = &BranchDb();
+    input.Branches = BranchDb().Tree();
     input.RowText = [](const JsonValue& record) { return ComputerRowText(record, ComputerStore().IsFavorite(&record)); };
     TTreeState state = page.TreeState();
     return BuildTreeRows(state, input);
@@ -629,14 +630,25 @@ TEST_F(ComputersPageTest, ANewListShownWithItsPartsGivesTheRowsAndSelectionOfAWh
     EXPECT_EQ(page.Detail()->ComputerId(), selected);
 }
 
-// A new list shown while a filter or the table is shown gives, for a table of states, the
-// rows, counts and selection of a whole rebuild: made with the list for the state it was
-// asked with, and made here when the state changed before the list came.
+// A new list shown while a filter, the Branches view or the table is shown gives, for a
+// table of states, the rows, counts and selection of a whole rebuild: made with the list
+// for the state it was asked with, and made here when the state, or for the Branches view
+// the branch tree, changed before the list came.
 TEST_F(ComputersPageTest, ANewListShowsTheRowsOfAWholeRebuildInEveryState)
 {
     TComputersPage& page = OpenThroughTheWindowsRoad(Form);
     for (const int index : {3, 17, 40, 41, 250})
         ComputerStore().SetFavorite(JInt(ComputerStore().Computers()->At(index), u"id"), true);
+    // Branches with computers in them, and tags that place computers only while the branch
+    // the tree gains or loses meanwhile is there.
+    const qint32 top = BranchDb().AddBranch(0, QStringLiteral("Lagerhall"));
+    BranchDb().AddBranch(top, QStringLiteral("Hylle"));
+    BranchDb().AddBranch(0, QStringLiteral("Tom"));
+    for (int index = 0; index < ComputerStore().Computers()->Count(); index += 3)
+        BranchDb().SetTags(AssetKeyOf(ComputerStore().Computers()->At(index)),
+                           index % 2 ? QStringLiteral("Lagerhall > Hylle") : QStringLiteral("Nyhall; Lagerhall"));
+    ComputerStore().BranchesChanged();
+    qint32 meanwhileBranch = 0;
     using K = TFilterKind;
     const TFilterChip online{K::fkStatus, ChipGroupValueOf(&ComputerStore().Computers()->At(0), K::fkStatus), true,
                              TChipMatch::cmGroup};
@@ -656,15 +668,17 @@ TEST_F(ComputersPageTest, ANewListShowsTheRowsOfAWholeRebuildInEveryState)
         {cvCustomers, "printer | finance !spare", {windows, online}, false, 0, false},
         {cvBranches, "laptop", {online}, false, 0, false},
         {cvBranches, "", {}, true, 0, false},
+        {cvBranches, "", {}, false, 0, false},
         {cvTable, "", {}, false, 5, true},
         {cvTable, "printer", {online}, false, 12, false},
         {cvTable, "", {windows}, true, 2, true},
     };
+    enum TMeanwhile { mwNothing, mwSearch, mwBranch };
     int made = 0;
     for (size_t at = 0; at < states.size(); ++at)
-        for (const bool changedMeanwhile : {false, true}) {
+        for (const TMeanwhile meanwhile : {mwNothing, mwSearch, mwBranch}) {
             const TState& state = states[at];
-            SCOPED_TRACE(::testing::Message() << "state " << at << (changedMeanwhile ? ", changed meanwhile" : ""));
+            SCOPED_TRACE(::testing::Message() << "state " << at << ", changed meanwhile: " << int(meanwhile));
             // A status chip names the first computer's status of now.
             page.Chips() = state.Chips;
             for (TFilterChip& chip : page.Chips())
@@ -687,17 +701,25 @@ TEST_F(ComputersPageTest, ANewListShowsTheRowsOfAWholeRebuildInEveryState)
             options.CustomerCount = 12;
             JsonValue next = test::SyntheticComputerList(400, options);
             ReplaceMember(JArr(&next, u"computers")->At(int(at) + 5), QStringLiteral("name"),
-                          JsonValue::String(QStringLiteral("Renamed %1 %2").arg(at).arg(changedMeanwhile)));
+                          JsonValue::String(QStringLiteral("Renamed %1 %2").arg(at).arg(int(meanwhile))));
             SaveSyncroCache(next);
             const quint64 serial = ComputerStore().ListSerial();
             Form->RefreshComputers();
-            if (changedMeanwhile)  // the same search, written otherwise
+            if (meanwhile == mwSearch) {  // the same search, written otherwise
                 page.Search()->setText(page.Search()->text() + QStringLiteral(" "));
+            } else if (meanwhile == mwBranch) {  // the branch that "Nyhall" names comes or goes
+                if (meanwhileBranch)
+                    BranchDb().DeleteBranch(std::exchange(meanwhileBranch, 0));
+                else
+                    meanwhileBranch = BranchDb().AddBranch(top, QStringLiteral("Nyhall"));
+            }
             ASSERT_TRUE(WaitUntil([serial] { return ComputerStore().ListSerial() != serial && BackgroundWorkCount() == 0; }));
             QApplication::processEvents();
             const auto part = Form->ListPart<TTreeListPart>(kTreeListPart);
             ASSERT_TRUE(part);
-            EXPECT_EQ(part->HasRows && part->State == page.ListState(), !changedMeanwhile);
+            const bool stillHolds =
+                meanwhile == mwNothing || (meanwhile == mwBranch && page.ViewIndex() != cvBranches);
+            EXPECT_EQ(part->HasRows && part->State == page.ListState(), stillHolds);
             made += part->HasRows;
             ExpectRowsMadeHere(page, Form->Settings());
             EXPECT_EQ(page.Detail()->ComputerId(), *computer);
@@ -708,7 +730,7 @@ TEST_F(ComputersPageTest, ANewListShowsTheRowsOfAWholeRebuildInEveryState)
             }
             page.Search()->setText(QString::fromUtf8(state.Search));
         }
-    EXPECT_EQ(made, int(2 * states.size()));
+    EXPECT_EQ(made, int(3 * states.size()));
 }
 
 // Branch tags read again rebuild nothing where no shown row reads them, and a search in the
