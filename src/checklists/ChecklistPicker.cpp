@@ -7,6 +7,8 @@
 #include "look/TextFit.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -83,6 +85,10 @@ private:
 
 namespace {
 
+// The records' facts are read on the UI thread this long at a time, in steps of this many.
+std::atomic<qint64> gGatherSliceMs{6};
+constexpr int kGatherSliceRecords = 512;
+
 QPushButton* PanelButton(QWidget* parent, const QString& caption, double plus, double minimum, const QString& hint)
 {
     auto* button = new QPushButton(caption, parent);
@@ -120,6 +126,11 @@ bool PickerOpenedInThisRun()
 void testing::ResetPickerOpenings()
 {
     gPickerOpened = false;
+}
+
+void testing::SetPickGatherSlice(qint64 milliseconds)
+{
+    gGatherSliceMs = milliseconds;
 }
 
 std::shared_ptr<const TListPart> MakePickerListPart(const JsonValue* computers)
@@ -418,15 +429,44 @@ void TComputerPicker::TakeSources(TPickSources sources)
 
 void TComputerPicker::StartPreparing()
 {
-    TComputerStore& store = ComputerStore();
-    const quint64 serial = store.ListSerial();
+    const quint64 serial = ComputerStore().ListSerial();
     if (FPreparingSerial == serial)
         return;
     FPreparingSerial = serial;
-    FChanged.clear();  // the facts read now hold them as they are
-    // Only the records' facts are read here; the search texts and the order are made on the
-    // picker's thread.
-    auto facts = std::make_shared<QList<TPickFacts>>(GatherPickSources(store.Computers()));
+    FChanged.clear();  // the facts read from now on hold them as they are
+    FGathered = std::make_shared<QList<TPickFacts>>();
+    FGatherAt = 0;
+    GatherSlice(serial);
+}
+
+void TComputerPicker::GatherSlice(quint64 serial)
+{
+    if (FPreparingSerial != serial)
+        return;  // a newer list is being read
+    TComputerStore& store = ComputerStore();
+    if (store.ListSerial() != serial) {
+        FPreparingSerial = 0;  // a newer list came: the next fill prepares that one
+        FGathered.reset();
+        return;
+    }
+    // Only the records' facts are read here, between the events; a computer that changes
+    // meanwhile is placed again at the next fill. The search texts and the order are made on
+    // the picker's thread.
+    const JsonValue* computers = store.Computers();
+    const int count = computers && computers->IsArray() ? computers->Count() : 0;
+    if (FGatherAt == 0)
+        FGathered->reserve(count);
+    QElapsedTimer clock;
+    clock.start();
+    const qint64 slice = gGatherSliceMs.load();
+    do
+        FGatherAt = GatherPickSources(computers, FGatherAt, FGatherAt + kGatherSliceRecords, *FGathered);
+    while (FGatherAt < count && !clock.hasExpired(slice));
+    if (FGatherAt < count) {
+        QTimer::singleShot(0, this, [this, serial] { GatherSlice(serial); });
+        return;
+    }
+    std::shared_ptr<QList<TPickFacts>> facts = std::move(FGathered);
     RunOnThread(QStringLiteral("Checklists"), [alive = FAlive, facts, serial, self = this]() mutable {
         auto sources = std::make_shared<TPickSources>(TPickSources::Pack(std::move(*facts)));
         DeliverToUi(alive, [self, serial, sources] {

@@ -16,10 +16,10 @@
 // first opening no list brings the part: a run that never picks computers keeps none. A
 // list that came without it (one prepared before the first opening, or one the store was
 // given whole, as a change of mode empties it) has only its records' facts read on the UI
-// thread, when the
-// picker is open or opens; the search texts and the order are made on a thread of the
-// picker's own, and swapped in when they are ready and the list is still the shown one
-// (until then the list shows the computers prepared before). A computer that changed alone,
+// thread, when the picker is open or opens, a slice of a few milliseconds at a time between
+// the events; the search texts and the order are made on a thread of the picker's own, and
+// swapped in when they are ready and the list is still the shown one (until then the list
+// shows the computers prepared before). A computer that changed alone,
 // also before the part was taken, takes its place again at the next fill; branch tags read
 // again for the whole list change nothing here.
 
@@ -55,6 +55,8 @@ bool PickerOpenedInThisRun();
 namespace testing {
 // Forgets the openings, as at the program's start.
 void ResetPickerOpenings();
+// How long the UI thread reads records' facts at a time (6 ms; 0: one step of records).
+void SetPickGatherSlice(qint64 milliseconds);
 }  // namespace testing
 // The work that makes the part (what the window runs off the UI thread).
 std::shared_ptr<const TListPart> MakePickerListPart(const JsonValue* computers);
@@ -111,6 +113,9 @@ private:
     bool TakeListPart();
     void TakeSources(checklist::TPickSources sources);
     void StartPreparing();
+    // Reads the next slice of the records' facts for the list with the serial; when all are
+    // read, packs them on the picker's thread.
+    void GatherSlice(quint64 serial);
     void UpdateGroups();
     void UpdateCounts();
     // The buttons, the filters and the count flow over up to three rows as the width allows;
@@ -142,6 +147,9 @@ private:
     quint64 FSourcesSerial = ~quint64(0);
     QSet<int> FChanged;
     quint64 FPreparingSerial = 0;
+    // The facts read so far for that list, and the next record to read.
+    std::shared_ptr<QList<checklist::TPickFacts>> FGathered;
+    int FGatherAt = 0;
     int FStoreHandle = 0;
     IAlivePtr FAlive;
 };

@@ -612,10 +612,19 @@ QList<TPickFacts> GatherPickSources(const JsonValue* computers)
     if (!computers || !computers->IsArray())
         return facts;
     facts.reserve(computers->Count());
-    for (int i = 0; i < computers->Count(); ++i)
+    GatherPickSources(computers, 0, computers->Count(), facts);
+    return facts;
+}
+
+int GatherPickSources(const JsonValue* computers, int from, int to, QList<TPickFacts>& facts)
+{
+    if (!computers || !computers->IsArray())
+        return from;
+    to = std::min(to, computers->Count());
+    for (int i = std::max(from, 0); i < to; ++i)
         if (const JsonValue& record = computers->At(i); record.IsObject())
             facts << GatherPickFacts(record);
-    return facts;
+    return std::max(from, to);
 }
 
 TPickSources PreparePickSources(const JsonValue* computers)

@@ -194,6 +194,9 @@ TPickSources PreparePickSources(const JsonValue* computers);
 // The same in two steps: the records' facts read as they are (where the list lives), then
 // packed (TPickSources::Pack, on any thread).
 QList<TPickFacts> GatherPickSources(const JsonValue* computers);
+// The facts of the records from..to-1 (within the list) added to facts: the first step taken a
+// slice at a time. Gives where it stopped.
+int GatherPickSources(const JsonValue* computers, int from, int to, QList<TPickFacts>& facts);
 // The computer with the id leaves the sources; the record (when given) takes its sorted
 // place, after the computers it ties with.
 void PlacePickSource(TPickSources& sources, int id, const JsonValue* record);

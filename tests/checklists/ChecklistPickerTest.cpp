@@ -325,6 +325,52 @@ TEST_F(ChecklistPickerTest, AListWithoutItsPartIsPreparedOffTheUiThreadAndAnOutd
     EXPECT_EQ(ComputerNames(Picker->Rows()), (QStringList{"Beta", "Delta"}));
 }
 
+// A long list is read a slice at a time between the events: a computer that changes while it is
+// read, before or after its slice, shows as it is now, and a list replaced meanwhile is read anew.
+TEST_F(ChecklistPickerTest, ALongListIsReadInSlicesAndWhatChangesMeanwhileShowsAsItIsNow)
+{
+    pelidor::testing::SetPickGatherSlice(0);
+    const auto many = [](int count, const char* customer) {
+        QList<JsonValue> computers;
+        for (int id = 1; id <= count; ++id)
+            computers << Computer(id, QStringLiteral("PC%1").arg(id, 4, 10, QLatin1Char('0')), customer, true);
+        return ListOf(computers);
+    };
+    ComputerStore().Replace(many(1500, "Gamma"));
+    Picker->Open(QStringLiteral("Onboarding"), {});
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(Picker->Preparing()) << "the list is read in more than one slice";
+    for (const int id : {2, 1400}) {  // one read already, one not yet
+        JsonValue* record = ComputerStore().Find(id);
+        ASSERT_NE(record, nullptr);
+        record->Set(QStringLiteral("name"), JsonValue::String(QStringLiteral("Renamed%1").arg(id)));
+        ComputerStore().ComputerChanged(id);
+    }
+    ASSERT_TRUE(WaitUntil([this] { return !Picker->Preparing(); }));
+    QCoreApplication::processEvents();
+    const auto found = [this](const char* search) {
+        Picker->SearchBox()->setText(QLatin1String(search));
+        QStringList names = ComputerNames(Picker->Rows());
+        names.sort();
+        return names;
+    };
+    EXPECT_EQ(found("renamed"), (QStringList{"Renamed1400", "Renamed2"}));
+    EXPECT_EQ(found("pc0002"), QStringList{"Renamed2"}) << "one row, by its host name, under its new name";
+    EXPECT_EQ(found("pc1400"), QStringList{"Renamed1400"});
+    EXPECT_EQ(found("pc1499"), QStringList{"PC1499"}) << "the last slice was read";
+    Picker->SearchBox()->clear();
+
+    // A list replaced while the one before is read: only the new one shows.
+    ComputerStore().Replace(many(1200, "Delta"));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(Picker->Preparing());
+    ComputerStore().Replace(many(700, "Epsilon"));
+    ASSERT_TRUE(WaitUntil([this] { return !Picker->Preparing(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Picker->Shown(), 700);
+    pelidor::testing::SetPickGatherSlice(6);
+}
+
 // A list the window prepared brings the picker's part: the store's notice swaps it in and
 // nothing is prepared again; a computer that changed alone then takes its sorted place.
 TEST_F(ChecklistPickerTest, TheWindowsPartIsSwappedInAndAChangedComputerTakesItsPlace)
