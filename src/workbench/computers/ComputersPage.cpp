@@ -1044,7 +1044,7 @@ const TTreeOrder& TComputersPage::OrderFor(int view)
 
 TTreeListState TComputersPage::ListState() const
 {
-    TTreeListState state{ShortcutState(), FFilterGeneration, FTree};
+    TTreeListState state{ShortcutState(), FFilterGeneration, FTree, false, nullptr};
     if (FViewIndex == cvBranches) {
         state.HideEmptyBranches = FForm.Settings().HideEmptyBranches;
         state.Branches = BranchDb().Tree();

@@ -772,8 +772,9 @@ TEST_F(ComputersPageTest, BranchTagsReadAgainRebuildOnlyWhereTheRowsReadThem)
         page.Search()->setText(QStringLiteral("lagerhall"));
         page.BuildTree();
         ExpectRowsMadeHere(page, Form->Settings());
-        if (c.TagsSearched)
+        if (c.TagsSearched) {
             EXPECT_FALSE(page.RowIds().isEmpty() && page.Table()->RowIds().isEmpty());
+        }
     }
 }
 

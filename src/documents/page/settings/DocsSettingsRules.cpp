@@ -11,11 +11,6 @@ namespace {
 
 const QString kGap = QStringLiteral("   ");
 
-QString Thousands(qint64 n)
-{
-    return QLocale().toString(qlonglong(n));
-}
-
 TDocRow TextRow(const QString& title, const QString& detail)
 {
     TDocRow row;
