@@ -319,8 +319,12 @@ void TCustomersPage::FillCustomers()
     FShownCust = FilterCustomers(entries, FSearch->text(), FOnlyOpen->isChecked(), FCustKey);
     qint32 customers = 0;
     const qint32 open = OpenVisitCounts(customers);
-    FCustRows = CustomerRows(FShownCust, FCustKey, open, customers);
+    QList<TCustRow> rows = CustomerRows(FShownCust, FCustKey, open, customers);
     FFilledFrom = ComputerStore().CurrentList();
+    // A new list with the same customers (the usual new list) leaves the rows as they are.
+    if (rows == FCustRows && FCustList->count() == rows.size())
+        return;
+    FCustRows = std::move(rows);
 
     const int scroll = FCustList->verticalScrollBar()->value();
     FCustList->setUpdatesEnabled(false);

@@ -53,6 +53,7 @@ struct TCustRow {
     QString Hint;
     bool Bold = false;
     bool Selected = false;
+    bool operator==(const TCustRow&) const = default;
 };
 // "All customers" (from OpenVisitCounts: open, customers), then one row per shown entry.
 QList<TCustRow> CustomerRows(const QList<TCustEntry>& shown, const QString& selectedKey, qint32 openCount,

@@ -330,6 +330,27 @@ TEST_F(CustomersPageTest, BranchTagsReadAgainLeaveTheRowsAsARebuildMakesThem)
     pelidor::testing::ResetBranchDb();
 }
 
+// A new list of the same customers (renamed computers) leaves the rows and their items as
+// they are; a list with another customer fills them again.
+TEST_F(CustomersPageTest, ANewListOfTheSameCustomersKeepsTheRowsAndAnotherFillsThem)
+{
+    SetComputers(R"({"id":1,"name":"PC-1","customer":"Acme"},{"id":2,"name":"PC-2","customer":"Bolt"})");
+    NewPage();
+    ClickCustomer(QStringLiteral("Bolt"));
+    auto* list = Child<QListWidget>("CustomerList");
+    const QListWidgetItem* first = list->item(1);
+    SetComputers(R"({"id":1,"name":"Desk-1","customer":"Acme"},{"id":2,"name":"Desk-2","customer":"Bolt"})");
+    Page->ComputersChanged();
+    EXPECT_EQ(list->item(1), first);
+    EXPECT_EQ(list->count(), 3);
+
+    SetComputers(R"({"id":1,"name":"Desk-1","customer":"Acme"},{"id":3,"name":"PC-3","customer":"Crane"})");
+    Page->ComputersChanged();
+    EXPECT_NE(CustomerRow(QStringLiteral("Crane")), -1);
+    EXPECT_EQ(CustomerRow(QStringLiteral("Bolt")), -1);
+    EXPECT_EQ(list->count(), 3);
+}
+
 TEST_F(CustomersPageTest, RightClickAnswersOnlyOnItemRows)
 {
     SetComputers(R"({"id":1,"name":"PC-1","customer":"Acme"})");
