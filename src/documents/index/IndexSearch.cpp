@@ -313,7 +313,8 @@ bool WideScan()
 // most 32, none empty), in entry order, each with the bits of the words it holds. Where the
 // processor has AVX2, one pass over the entries' part of the pool (where their names
 // follow one another) gives each word found to the entry whose name holds it (they come in
-// pool order, so that costs no search); elsewhere each name is looked at on its own.
+// pool order: the entries up to it are passed eight at a time where they can be, without
+// reading those between); elsewhere each name is looked at on its own.
 void HeldWords(const TDocSnapshot& snap, const std::vector<TScanWord>& words, qint32 from, qint32 to,
                std::vector<THeld>& out)
 {
@@ -329,14 +330,25 @@ void HeldWords(const TDocSnapshot& snap, const std::vector<TScanWord>& words, qi
         quint32 bits = 0;
         ScanWide(snap.LowPool, curStart, size_t(entries[to - 1].LowAt) + entries[to - 1].LowLen, words,
                  [&](size_t at, size_t w) {
-                     while (at >= curEnd) {
+                     if (at >= curEnd) {
                          if (bits)
                              out.push_back({cur, bits});
                          bits = 0;
-                         if (++cur >= to)
-                             return false;
-                         curStart = entries[cur].LowAt;
-                         curEnd = curStart + entries[cur].LowLen;
+                         // On to the entry the place lies in (or the gap before it): eight
+                         // entries at a step while the eighth next starts at or before the
+                         // place (the names between end before it), then one at a time.
+                         qint32 next = cur + 1;
+                         while (next + 8 < to && entries[next + 8].LowAt <= at)
+                             next += 8;
+                         for (;; ++next) {
+                             if (next >= to)
+                                 return false;
+                             curStart = entries[next].LowAt;
+                             curEnd = curStart + entries[next].LowLen;
+                             if (at < curEnd)
+                                 break;
+                         }
+                         cur = next;
                      }
                      if (at >= curStart && at + words[w].Text.size() <= curEnd)
                          bits |= words[w].Bit;
