@@ -513,6 +513,9 @@ QList<TDocHit> SearchSnapshot(const TDocSnapshot& snap, const QString& query, qi
     // match: those are the only names looked at. With one group, only its longest word (the
     // rarest, as a rule) is looked for in the pool, and the others in the names that hold it.
     const bool sparse = !withFolder && masks.Excludes == 0 && !masks.Groups.empty();
+    // Only excluded words, in the names alone, over every place and type.
+    const bool onlyExcluded =
+        byMasks && !withFolder && masks.Groups.empty() && masks.Excludes != 0 && root < 0 && hidden.empty();
     std::vector<TScanWord> scanned, checked;
     for (size_t w = 0; w < masks.Words.size(); ++w)
         scanned.push_back({masks.Words[w], 1u << w});
@@ -650,6 +653,26 @@ QList<TDocHit> SearchSnapshot(const TDocSnapshot& snap, const QString& query, qi
                 }
                 if (folderWords) {
                     readWithFolders(at, end);
+                    continue;
+                }
+                if (onlyExcluded) {
+                    // Every entry whose name holds no excluded word matches, at one level:
+                    // the names that hold one are found first, and the rest are only
+                    // compared with the bar by their times.
+                    held.clear();
+                    HeldWords(snap, scanned, at, end, held);
+                    size_t h = 0;
+                    for (qint32 i = at; i < end; ++i) {
+                        if (h < held.size() && held[h].Index == i) {
+                            ++h;
+                            continue;
+                        }
+                        const TMatch m{i, 1, snap.Entries[size_t(i)].Modified};
+                        if (reader.Bar && !better(m, *reader.Bar))
+                            ++reader.Dropped;
+                        else
+                            keepMatch(reader, m);
+                    }
                     continue;
                 }
                 if (!sparse) {
