@@ -513,9 +513,8 @@ QList<TDocHit> SearchSnapshot(const TDocSnapshot& snap, const QString& query, qi
     // match: those are the only names looked at. With one group, only its longest word (the
     // rarest, as a rule) is looked for in the pool, and the others in the names that hold it.
     const bool sparse = !withFolder && masks.Excludes == 0 && !masks.Groups.empty();
-    // Only excluded words, in the names alone, over every place and type.
-    const bool onlyExcluded =
-        byMasks && !withFolder && masks.Groups.empty() && masks.Excludes != 0 && root < 0 && hidden.empty();
+    // Only excluded words, looked for in the names alone.
+    const bool onlyExcluded = byMasks && !withFolder && masks.Groups.empty() && masks.Excludes != 0;
     std::vector<TScanWord> scanned, checked;
     for (size_t w = 0; w < masks.Words.size(); ++w)
         scanned.push_back({masks.Words[w], 1u << w});
@@ -667,7 +666,12 @@ QList<TDocHit> SearchSnapshot(const TDocSnapshot& snap, const QString& query, qi
                             ++h;
                             continue;
                         }
-                        const TMatch m{i, 1, snap.Entries[size_t(i)].Modified};
+                        const TDocEntry& e = snap.Entries[size_t(i)];
+                        if (root >= 0 && snap.DirRoot[size_t(e.Dir)] != root)
+                            continue;
+                        if (!hidden.empty() && !shown.Shown(snap.NameBytes(e)))
+                            continue;
+                        const TMatch m{i, 1, e.Modified};
                         if (reader.Bar && !better(m, *reader.Bar))
                             ++reader.Dropped;
                         else
