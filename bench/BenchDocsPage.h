@@ -1,6 +1,7 @@
 #pragma once
 // A Documents page for the page's benches: one per run, 1280 x 900, shown, with its profile
-// loaded from the temporary home; freed at the end of the run.
+// loaded from the temporary home once (its start timer, which would load it again and drop
+// what a bench put into it, is stopped); freed at the end of the run.
 
 #include "documents/page/DocsPage.h"
 
@@ -9,6 +10,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <functional>
@@ -62,6 +64,7 @@ inline TDocsPage& LoadedDocsPage()
     });
     page->resize(1280, 900);
     page->show();
+    page->Ui().StartTimer->stop();
     page->LoadProfile();
     QElapsedTimer wait;
     wait.start();

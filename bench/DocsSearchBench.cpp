@@ -15,6 +15,9 @@
 // keystroke may take are printed at the end, with the cores the run may use (the search
 // reads a long list on that many threads, at most four: pin the run with taskset to give
 // a keystroke its budget) and the machine's load average when the run started and ended.
+// The page's own readings and their timers are stopped, so that nothing but the keystroke
+// runs; a keystroke that did not show the bench's list (its title or row count changed
+// between runs) is counted and printed.
 
 #include "core/Basics.h"
 #include "documents/index/IndexBuilder.h"
@@ -33,6 +36,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QProcess>
+#include <QTimer>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -92,6 +96,8 @@ std::map<int, TSize> gSizes;
 std::map<std::pair<int, std::string>, std::vector<double>> gOurs, gIndex, gGrep;
 std::map<std::pair<int, std::string>, qint32> gRows;
 std::map<std::pair<int, std::string>, QString> gTitles;
+// Keystrokes whose list was not the one of the first run of their query.
+int gOddRuns = 0;
 
 TSize& SizeOf(int files)
 {
@@ -152,6 +158,8 @@ TDocsPage& PageFor(int files)
         }
     }
     page.Reading().StopReading();  // the page reads no folders of its own meanwhile
+    for (QTimer* timer : {page.Ui().ReindexTimer, page.Ui().WatchTimer, page.Ui().ChangeTimer})
+        timer->stop();
     page.SetOwnSnapshot(snap);
     page.Reading().MergeRecent();
     QApplication::processEvents();
@@ -179,16 +187,16 @@ void Keystroke(benchmark::State& state, int files, const TQuery& query)
     page.Ui().SearchBox->setText(QString::fromUtf8(query.Text));
     Search(page);  // the rows' icons and fonts are made once
     const auto key = std::make_pair(files, std::string(query.Name));
+    const qint32 rows = page.ListModel().Count();
+    const QString title = page.ListTitle();
     for (auto _ : state) {
-        if (page.Snapshot() != SizeOf(files).Snap) {  // a reading of the page's own replaced it
-            page.Reading().StopReading();
-            page.SetOwnSnapshot(SizeOf(files).Snap);
-        }
         const double seconds = bench::Timed([&] { Search(page); });
         state.SetIterationTime(seconds);
         gOurs[key].push_back(seconds);
         gRows[key] = page.ListModel().Count();
         gTitles[key] = page.ListTitle();
+        if (gRows[key] != rows || gTitles[key] != title || page.Snapshot() != SizeOf(files).Snap)
+            ++gOddRuns;
     }
 }
 
@@ -275,6 +283,9 @@ void PrintSummary()
                         grep > 0 ? ours / grep : 0.0, gRows[key], qPrintable(gTitles[key]));
         }
     }
+    if (gOddRuns > 0)
+        std::printf("\n%d keystroke(s) did not show the list of their query's first run: figures not valid.\n",
+                    gOddRuns);
     std::printf("\n(a keystroke may take 16 ms: %s)\n", within ? "every query within it" : "NOT every query within it");
 }
 

@@ -313,7 +313,8 @@ bool WideScan()
 // most 32, none empty), in entry order, each with the bits of the words it holds. Where the
 // processor has AVX2, one pass over the entries' part of the pool (where their names
 // follow one another) gives each word found to the entry whose name holds it (they come in
-// pool order, so that costs no search); elsewhere each name is looked at on its own.
+// pool order: the entries up to it are passed eight at a time where they can be, without
+// reading those between); elsewhere each name is looked at on its own.
 void HeldWords(const TDocSnapshot& snap, const std::vector<TScanWord>& words, qint32 from, qint32 to,
                std::vector<THeld>& out)
 {
@@ -329,14 +330,25 @@ void HeldWords(const TDocSnapshot& snap, const std::vector<TScanWord>& words, qi
         quint32 bits = 0;
         ScanWide(snap.LowPool, curStart, size_t(entries[to - 1].LowAt) + entries[to - 1].LowLen, words,
                  [&](size_t at, size_t w) {
-                     while (at >= curEnd) {
+                     if (at >= curEnd) {
                          if (bits)
                              out.push_back({cur, bits});
                          bits = 0;
-                         if (++cur >= to)
-                             return false;
-                         curStart = entries[cur].LowAt;
-                         curEnd = curStart + entries[cur].LowLen;
+                         // On to the entry the place lies in (or the gap before it): eight
+                         // entries at a step while the eighth next starts at or before the
+                         // place (the names between end before it), then one at a time.
+                         qint32 next = cur + 1;
+                         while (next + 8 < to && entries[next + 8].LowAt <= at)
+                             next += 8;
+                         for (;; ++next) {
+                             if (next >= to)
+                                 return false;
+                             curStart = entries[next].LowAt;
+                             curEnd = curStart + entries[next].LowLen;
+                             if (at < curEnd)
+                                 break;
+                         }
+                         cur = next;
                      }
                      if (at >= curStart && at + words[w].Text.size() <= curEnd)
                          bits |= words[w].Bit;
@@ -501,6 +513,8 @@ QList<TDocHit> SearchSnapshot(const TDocSnapshot& snap, const QString& query, qi
     // match: those are the only names looked at. With one group, only its longest word (the
     // rarest, as a rule) is looked for in the pool, and the others in the names that hold it.
     const bool sparse = !withFolder && masks.Excludes == 0 && !masks.Groups.empty();
+    // Only excluded words, looked for in the names alone.
+    const bool onlyExcluded = byMasks && !withFolder && masks.Groups.empty() && masks.Excludes != 0;
     std::vector<TScanWord> scanned, checked;
     for (size_t w = 0; w < masks.Words.size(); ++w)
         scanned.push_back({masks.Words[w], 1u << w});
@@ -638,6 +652,31 @@ QList<TDocHit> SearchSnapshot(const TDocSnapshot& snap, const QString& query, qi
                 }
                 if (folderWords) {
                     readWithFolders(at, end);
+                    continue;
+                }
+                if (onlyExcluded) {
+                    // Every entry whose name holds no excluded word matches, at one level:
+                    // the names that hold one are found first, and the rest are only
+                    // compared with the bar by their times.
+                    held.clear();
+                    HeldWords(snap, scanned, at, end, held);
+                    size_t h = 0;
+                    for (qint32 i = at; i < end; ++i) {
+                        if (h < held.size() && held[h].Index == i) {
+                            ++h;
+                            continue;
+                        }
+                        const TDocEntry& e = snap.Entries[size_t(i)];
+                        if (root >= 0 && snap.DirRoot[size_t(e.Dir)] != root)
+                            continue;
+                        if (!hidden.empty() && !shown.Shown(snap.NameBytes(e)))
+                            continue;
+                        const TMatch m{i, 1, e.Modified};
+                        if (reader.Bar && !better(m, *reader.Bar))
+                            ++reader.Dropped;
+                        else
+                            keepMatch(reader, m);
+                    }
                     continue;
                 }
                 if (!sparse) {

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <optional>
+#include <tuple>
 
 using namespace pelidor;
 
@@ -513,6 +514,68 @@ TEST_F(IndexSearchTest, TheSearchGivesTheHitsOfThePlainMatcherForEveryFormOfQuer
                             ASSERT_EQ(hits[k].Path, paths[ranked[size_t(k)].Index]) << what << " hit " << k;
                     }
                 }
+}
+
+// A list long enough to be read by several threads in runs of entries: words that the pool
+// holds only across two names at the ends of runs, matches one to forty entries apart up to
+// the ends of runs, accented letters (more than one byte) next to a match, queries of one
+// character, and far more matches than the most hits with many equal times.
+TEST_F(IndexSearchTest, RunsOfEntriesReadByThreadsGiveTheHitsOfThePlainMatcher)
+{
+    SnapBuilder b;
+    b.Root(QStringLiteral("R"), QStringLiteral("/r"));
+    const qint32 dir = b.Dir(QStringLiteral("/r"), 0);
+    constexpr int kCount = 4 * 32768 + 5;
+    const auto nearEdge = [](int i) {
+        const int at = i % 16384;
+        return at < 3 || at > 16384 - 12;
+    };
+    const QStringList accented = {QStringLiteral("écontractü"), QStringLiteral("Łódź contract"),
+                                  QStringLiteral("contractß"), QStringLiteral("Ærø-CONTRACT")};
+    int gap = 1;
+    int nextMatch = 0;
+    for (int i = 0; i < kCount; ++i) {
+        QString name;
+        if (i % 16384 == 16383)
+            name = QStringLiteral("edge %1 con").arg(i);  // "contract" across this name and the next
+        else if (i % 16384 == 0 && i > 0)
+            name = QStringLiteral("tract %1.txt").arg(i);
+        else if (i == nextMatch || (nearEdge(i) && i % 2 == 0)) {
+            name = accented[i % accented.size()] + QStringLiteral(" %1.pdf").arg(i);
+            nextMatch = i + gap;
+            gap = gap % 40 + 1;
+        } else if (i % 997 == 0)
+            name = QStringLiteral("q%1.txt").arg(i);
+        else
+            name = QStringLiteral("note %1.txt").arg(i);
+        b.File(dir, name, 46000 + (i % 3));
+    }
+    const IDocSnapshot snap = b.Take();
+    QStringList lowNames;
+    for (qint32 i = 0; i < snap->Count; ++i)
+        lowNames << snap->LowName(i);
+
+    for (const QString& q : {QStringLiteral("contract"), QStringLiteral("CONTRACT pdf"), QStringLiteral("contract | tract"),
+                             QStringLiteral("!contract"), QStringLiteral("con"), QStringLiteral("q"), QStringLiteral("ü"),
+                             QStringLiteral("ß")}) {
+        const TSearchQuery parsed = ParseDocQuery(q);
+        // The plain matcher over every entry, best first: level, newest, list order.
+        std::vector<std::tuple<int, double, qint32>> ranked;
+        for (qint32 i = 0; i < snap->Count; ++i)
+            if (const int level = DocMatchLevel(lowNames[i], QString(), parsed, false); level > 0)
+                ranked.emplace_back(-level, -snap->Entries[size_t(i)].Modified, i);
+        std::sort(ranked.begin(), ranked.end());
+        for (const bool wide : {true, false}) {
+            pelidor::testing::SetWideScan(wide);
+            qint32 total = -1;
+            const QList<TDocHit> hits = SearchSnapshot(*snap, q, -1, 50, {}, false, NewAlive(), total);
+            const std::string what = "\"" + q.toStdString() + "\"" + (wide ? "" : " name by name");
+            EXPECT_EQ(total, qint32(ranked.size())) << what;
+            ASSERT_EQ(hits.size(), qsizetype(std::min<size_t>(50, ranked.size()))) << what;
+            for (qsizetype k = 0; k < hits.size(); ++k)
+                ASSERT_EQ(hits[k].Path, snap->Path(std::get<2>(ranked[size_t(k)]))) << what << " hit " << k;
+        }
+    }
 }
 
 TEST_F(IndexSearchTest, FileChecksTellPresentGoneAndUnreachable)

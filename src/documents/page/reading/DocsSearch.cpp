@@ -34,6 +34,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace pelidor {
 
@@ -418,21 +419,13 @@ void TDocsSearch::RunSearch(const QString& query, qint32 rootIndex, const QStrin
     FSearchToken = NewAlive();
     const IAlivePtr token = FSearchToken;
     const IAlivePtr alive = FPage.FAlive;
-    QList<TDocHit> early;
     QString rootName;
     const bool inRoot = FPage.FOwnSnap && rootIndex >= 0 && rootIndex < FPage.FOwnSnap->Roots.size();
     if (inRoot)
         rootName = FPage.FOwnSnap->Roots[rootIndex].Name;
-    if (rootIndex < 0 && !query.isEmpty()) {
-        early = FPage.TypeChips().FilterHits(JoinHitLists(FPage.Notes().SearchNotes(query), RecentMatches(query)));
-    } else if (inRoot && !query.isEmpty()) {
-        // In one place the descriptions of its own files come first (Recent is not searched).
-        const QString inside = FPage.FOwnSnap->Roots[rootIndex].Path + QLatin1Char('/');
-        for (const TDocHit& hit : FPage.Notes().SearchNotes(query))
-            if (hit.Path.startsWith(inside))
-                early << hit;
-        early = FPage.TypeChips().FilterHits(early);
-    }
+    // The index is searched first: the descriptions and Recent are matched here meanwhile.
+    // The answer comes through the event loop, so they are ready before it.
+    const auto early = std::make_shared<QList<TDocHit>>();
     const qint32 most = std::max(1, FPage.Profile().MaxResults);
     StartSearch(
         token, FPage.FOwnSnap, query, rootIndex, most,
@@ -442,7 +435,7 @@ void TDocsSearch::RunSearch(const QString& query, qint32 rootIndex, const QStrin
             TDocsReading::Step("search answer");
             qint32 split = 0;
             const QList<TDocHit> list = MergeEarlyHits(
-                FPage.Reading().DropGoneHits(early, true), FPage.Reading().DropGoneHits(found, true),
+                FPage.Reading().DropGoneHits(*early, true), FPage.Reading().DropGoneHits(found, true),
                 [this](const QString& path) { return FPage.Reading().Checked().contains(path.toLower()); }, most,
                 split);
             const qint32 coll = FPage.ShownCollIndex();
@@ -458,6 +451,17 @@ void TDocsSearch::RunSearch(const QString& query, qint32 rootIndex, const QStrin
             TDocsReading::Step(nullptr);
         },
         HiddenForSearch(FPage.TypeChips().HiddenTypes()), FPage.Profile().MatchFolders);
+    if (rootIndex < 0 && !query.isEmpty()) {
+        *early = FPage.TypeChips().FilterHits(JoinHitLists(FPage.Notes().SearchNotes(query), RecentMatches(query)));
+    } else if (inRoot && !query.isEmpty()) {
+        // In one place the descriptions of its own files come first (Recent is not searched).
+        const QString inside = FPage.FOwnSnap->Roots[rootIndex].Path + QLatin1Char('/');
+        QList<TDocHit> own;
+        for (const TDocHit& hit : FPage.Notes().SearchNotes(query))
+            if (hit.Path.startsWith(inside))
+                own << hit;
+        *early = FPage.TypeChips().FilterHits(own);
+    }
 }
 
 void TDocsSearch::StopSearch()

@@ -12,8 +12,8 @@
 // queued call that checks its token (a newer one, or the page's end, kills it) and the
 // page's liveness; a list made again for a new list of files is made whole on a worker
 // (TRefPaths stands for RefPath there) and checks besides that the view is as it was. The
-// descriptions' and Recent's matches of a search the user starts are made on the UI thread,
-// the index's hits on a worker. The sort buttons are sized in units, so they follow the zoom with the
+// descriptions' and Recent's matches of a search the user starts are made on the UI thread
+// while the index's hits are made on a worker (the search starts first). The sort buttons are sized in units, so they follow the zoom with the
 // page's other controls.
 
 #include "core/Async.h"
