@@ -14,6 +14,9 @@
 #include "support/TestEnv.h"
 #include "sources/LocalBackend.h"
 #include "support/WindowState.h"
+#include "workbench/SampleWindow.h"
+#include "sources/SyncroCache.h"
+#include "fixtures/SyntheticComputers.h"
 #include "workbench/VisitTestKit.h"
 #include "workbench/Workbench.h"
 
@@ -831,6 +834,53 @@ protected:
     }
     std::unique_ptr<TMainForm> Form;
 };
+
+// The window's new list comes with the Customers page's part made for the page's state of
+// the moment: the page in front shows the part's rows, which are those a fill from scratch
+// gives; a page behind takes them when it comes to the front.
+TEST_F(CustomersWindowTest, TheWindowsNewListBringsTheRowsThePageShows)
+{
+    const auto saveList = [](int customers) {
+        test::TSyntheticOptions options;
+        options.CustomerCount = customers;
+        SaveSyncroCache(test::SyntheticComputerList(60, options));
+    };
+    saveList(8);
+    test::OpenSampleWindow(Form, [](TAppSettings& s) { s.StandaloneData = QStringLiteral("syncro"); });
+    Form->show();
+    Form->ShowPage(piCustomers);
+    TCustomersPage* page = WorkbenchOf(*Form).Customers;
+    ASSERT_NE(page, nullptr);
+    auto* search = page->findChild<QLineEdit*>(QStringLiteral("CustomerSearch"));
+    search->setText(QStringLiteral("kunde"));
+    const auto readAgain = [&](int customers) {
+        saveList(customers);
+        const quint64 serial = ComputerStore().ListSerial();
+        Form->RefreshComputers();
+        EXPECT_TRUE(WaitUntil([&] { return ComputerStore().ListSerial() != serial && BackgroundWorkCount() == 0; }));
+        SettleWindows();
+    };
+    readAgain(9);
+    const auto part = Form->ListPart<TCustomersListPart>(kCustomersListPart);
+    ASSERT_TRUE(part);
+    ASSERT_TRUE(part->HasRows);
+    EXPECT_EQ(part->State.Search, QStringLiteral("kunde"));
+    EXPECT_EQ(page->CustomerRowsShown().constData(), part->Rows.constData());
+    EXPECT_EQ(page->ShownCustomers(), part->ShownCustomers);
+    TCustomersPage fresh(nullptr, {}, {});
+    fresh.findChild<QLineEdit*>(QStringLiteral("CustomerSearch"))->setText(QStringLiteral("kunde"));
+    EXPECT_EQ(page->CustomerRowsShown(), fresh.CustomerRowsShown());
+    EXPECT_EQ(page->CustomerRowsShown().size(), 10);  // "All customers" and the nine
+
+    // Behind another page the list waits; brought to the front, the page shows it at once.
+    Form->ShowPage(piComputers);
+    readAgain(10);
+    EXPECT_EQ(page->CustomerRowsShown().size(), 10);
+    Form->ShowPage(piCustomers);
+    EXPECT_EQ(page->CustomerRowsShown().size(), 11);
+    EXPECT_EQ(page->CustomerRowsShown().constData(),
+              Form->ListPart<TCustomersListPart>(kCustomersListPart)->Rows.constData());
+}
 
 TEST_F(CustomersWindowTest, TheListsErrorGoesOnceTheServerAnswersAgain)
 {
