@@ -8,7 +8,9 @@
 // The rules live in CustomersPageRules.h; this class draws them and runs the clicks. The
 // left column and the life cycle are in CustomersPage.cpp, the item column and the
 // editor in CustomersPageItems.cpp. The selection lives only as long as the page and
-// survives page switches and data refreshes. UI thread only.
+// survives page switches and data refreshes. UI thread only: the customer rows of a new
+// list come made with the list on the preparing thread (CustomersListPart.h), and a page
+// hidden when a new list comes fills its list when it is shown again.
 
 #include "app/EmbeddedPages.h"
 #include "app/menus/PopupMenu.h"
