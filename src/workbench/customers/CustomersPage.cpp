@@ -344,9 +344,8 @@ void TCustomersPage::FillCustomers()
 void TCustomersPage::ShowCustomerRows(QList<TCustRow> rows)
 {
     // A new list with the same customers (the usual new list) leaves the rows as they are;
-    // rows the part made the same share the shown ones' data.
-    const bool same = rows.size() == FCustRows.size() && (rows.constData() == FCustRows.constData() || rows == FCustRows);
-    if (same && FCustList->count() == rows.size())
+    // rows the part made the same share the shown ones' data, so the comparison ends at once.
+    if (rows == FCustRows && FCustList->count() == rows.size())
         return;
     FCustRows = std::move(rows);
 
