@@ -310,18 +310,41 @@ QPoint TCustomersPage::CustomerRowPoint(int row, int x) const
 
 // ---- the customer list -------------------------------------------------------------------------
 
+TCustomersListState TCustomersPage::ListState() const
+{
+    TCustomersListState state;
+    state.Server = FServerCustomers;
+    state.Visits = VisitMarks(AllVisitItems());
+    state.Search = FSearch->text();
+    state.OnlyOpen = FOnlyOpen->isChecked();
+    state.Selected = FCustKey;
+    return state;
+}
+
+TCustomersListAsk TCustomersPage::ListAsk() const
+{
+    return {ListState(), FCustRows};
+}
+
 void TCustomersPage::FillCustomers()
 {
-    const std::shared_ptr<const QList<TCustEntry>> prepared = FListCustomers ? FListCustomers() : nullptr;
-    const QList<TCustEntry> entries =
-        MergeCustomersOf(prepared ? *prepared : ComputerCustomers(ComputerStore().Computers()), FServerCustomers,
-                         AllVisitItems());
-    FShownCust = FilterCustomers(entries, FSearch->text(), FOnlyOpen->isChecked(), FCustKey);
-    qint32 customers = 0;
-    const qint32 open = OpenVisitCounts(customers);
-    QList<TCustRow> rows = CustomerRows(FShownCust, FCustKey, open, customers);
+    FListWaits = false;
+    const TCustomersListState state = ListState();
+    const std::shared_ptr<const TCustomersListPart> part = FListPart ? FListPart() : nullptr;
+    TCustomerRowsMade made;
+    if (part && part->HasRows && part->State == state)
+        made = {part->ShownCustomers, part->Rows};
+    else
+        made = MakeCustomerRows(part ? part->Customers : ComputerCustomers(ComputerStore().Computers()), state);
+    FShownCust = std::move(made.Shown);
     FFilledFrom = ComputerStore().CurrentList();
-    // A new list with the same customers (the usual new list) leaves the rows as they are.
+    ShowCustomerRows(std::move(made.Rows));
+}
+
+void TCustomersPage::ShowCustomerRows(QList<TCustRow> rows)
+{
+    // A new list with the same customers (the usual new list) leaves the rows as they are;
+    // rows the part made the same share the shown ones' data, so the comparison ends at once.
     if (rows == FCustRows && FCustList->count() == rows.size())
         return;
     FCustRows = std::move(rows);
@@ -348,7 +371,19 @@ void TCustomersPage::ComputersChanged()
     // Branch tags read again change no customer, name or count of the list filled from.
     if (ComputerStore().BranchTagsChangedAt() && FFilledFrom == ComputerStore().CurrentList())
         return;
+    // Nothing of the list shows while the page is hidden: it fills the list when shown.
+    if (!isVisible()) {
+        FListWaits = true;
+        return;
+    }
     FillCustomers();
+}
+
+void TCustomersPage::showEvent(QShowEvent* event)
+{
+    if (FListWaits)
+        FillCustomers();
+    TEmbeddedPage::showEvent(event);
 }
 
 void TCustomersPage::VisitItemsChanged()

@@ -8,12 +8,15 @@
 // The rules live in CustomersPageRules.h; this class draws them and runs the clicks. The
 // left column and the life cycle are in CustomersPage.cpp, the item column and the
 // editor in CustomersPageItems.cpp. The selection lives only as long as the page and
-// survives page switches and data refreshes. UI thread only.
+// survives page switches and data refreshes. UI thread only: the customer rows of a new
+// list come made with the list on the preparing thread (CustomersListPart.h), and a page
+// hidden when a new list comes fills its list when it is shown again.
 
 #include "app/EmbeddedPages.h"
 #include "app/menus/PopupMenu.h"
 #include "computers/ComputerStore.h"
 #include "core/Async.h"
+#include "workbench/customers/CustomersListPart.h"
 #include "workbench/customers/CustomersPageRules.h"
 
 #include <QPoint>
@@ -59,11 +62,14 @@ public:
                       const QString& itemId) override;
     // A whole new computer list: the customer list is filled again; not when the store
     // tells of branch tags read again in the list it was filled from (they change no row).
+    // A hidden page fills it when it is shown again.
     void ComputersChanged();
-    // The customers of the shown computer list counted while it was prepared
-    // (ComputerCustomers), or nullptr when there are none for it: the page counts them.
-    using TListCustomers = std::function<std::shared_ptr<const QList<TCustEntry>>()>;
-    void SetListCustomers(TListCustomers source) { FListCustomers = std::move(source); }
+    // The page's part of the shown computer list (CustomersListPart.h), or nullptr when
+    // there is none for it: the page counts the list's customers itself.
+    using TListPartSource = std::function<std::shared_ptr<const TCustomersListPart>()>;
+    void SetListPart(TListPartSource source) { FListPart = std::move(source); }
+    // What the rows of a new list depend on now, with the rows shown (for the part's maker).
+    TCustomersListAsk ListAsk() const;
 
     // Mouse releases of the two lists (a point on the screen); the lists' viewports
     // forward theirs here.
@@ -83,17 +89,21 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     friend class TCustomersPageAccess;  // tests
 
-    TListCustomers FListCustomers;
+    TListPartSource FListPart;
+    bool FListWaits = false;  // a new list came while the page was hidden
 
     // ---- the left column and the cycle (CustomersPage.cpp)
     void BuildCustomerSide(QWidget* side);
     void SelectCustomer(const QString& key, const QString& name);
     void Redraw();
     void FillCustomers();
+    TCustomersListState ListState() const;
+    void ShowCustomerRows(QList<TCustRow> rows);
     void LoadServerCustomers();
     void VisitItemsChanged();
     void QueueFocus(QWidget* box, bool onlyWithoutEditor);

@@ -32,26 +32,11 @@ void SetVisitHooks()
     };
 }
 
-// The customers of a new list, counted while it was prepared.
-struct TCustomersListPart : TListPart {
-    QList<TCustEntry> Customers;
-};
-
-const QString kCustomersPart = QStringLiteral("customers");
-
 }  // namespace
 
 void InstallCustomersPage()
 {
-    MainFormParts().ListParts[kCustomersPart] = [](TPageWindow& form) -> TListPartWork {
-        if (form.IsPopOut())
-            return {};
-        return [](const JsonValue* computers, const TListSortKeys&) -> std::shared_ptr<const TListPart> {
-            auto part = std::make_shared<TCustomersListPart>();
-            part->Customers = ComputerCustomers(computers);
-            return part;
-        };
-    };
+    InstallCustomersListPart(MainFormParts());
     RegisterPageFactory(piCustomers, [](TPageHost& host, QWidget* parent) -> TEmbeddedPage* {
         QPointer<TPageWindow> window(host.Window);
         auto menu = host.Menu;
@@ -67,11 +52,8 @@ void InstallCustomersPage()
                 if (what == 0)
                     page->ComputersChanged();
             });
-            page->SetListCustomers([window]() -> std::shared_ptr<const QList<TCustEntry>> {
-                if (!window)
-                    return nullptr;
-                const auto part = window->ListPartOfAnyBranchTags<TCustomersListPart>(kCustomersPart);
-                return part ? std::shared_ptr<const QList<TCustEntry>>(part, &part->Customers) : nullptr;
+            page->SetListPart([window]() -> std::shared_ptr<const TCustomersListPart> {
+                return window ? window->ListPartOfAnyBranchTags<TCustomersListPart>(kCustomersListPart) : nullptr;
             });
         }
         // Only a main window makes the page.

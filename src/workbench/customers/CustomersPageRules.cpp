@@ -6,6 +6,7 @@
 #include "platform/Text.h"
 
 #include <QHash>
+#include <QSet>
 #include <QLocale>
 #include <algorithm>
 
@@ -68,6 +69,34 @@ QList<TCustEntry> ComputerCustomers(const JsonValue* computers)
 QList<TCustEntry> MergeCustomersOf(const QList<TCustEntry>& ofComputers, const QList<TCustEntry>& server,
                                    const QList<TVisitItem>& items)
 {
+    return MergeCustomerMarks(ofComputers, server, VisitMarks(items));
+}
+
+QList<TVisitMark> VisitMarks(const QList<TVisitItem>& items)
+{
+    QList<TVisitMark> marks;
+    marks.reserve(items.size());
+    for (const TVisitItem& item : items)
+        marks.append({item.CustomerKey, item.CustomerName, item.IsOpen() && !item.IsWaiting()});
+    return marks;
+}
+
+qint32 DueVisitCounts(const QList<TVisitMark>& marks, qint32& customers)
+{
+    qint32 count = 0;
+    QSet<QString> keys;
+    for (const TVisitMark& mark : marks)
+        if (mark.Due) {
+            ++count;
+            keys.insert(mark.Key);
+        }
+    customers = qint32(keys.size());
+    return count;
+}
+
+QList<TCustEntry> MergeCustomerMarks(const QList<TCustEntry>& ofComputers, const QList<TCustEntry>& server,
+                                     const QList<TVisitMark>& marks)
+{
     QList<TCustEntry> entries = ofComputers;
     QHash<QString, qsizetype> index;
     index.reserve(entries.size());
@@ -86,9 +115,9 @@ QList<TCustEntry> MergeCustomersOf(const QList<TCustEntry>& ofComputers, const Q
             index.insert(entry.Key, entries.size());
             entries.append(entry);
         }
-    for (const TVisitItem& item : items) {
-        TCustEntry& entry = entryFor(item.CustomerKey, item.CustomerName);
-        if (item.IsOpen() && !item.IsWaiting())
+    for (const TVisitMark& mark : marks) {
+        TCustEntry& entry = entryFor(mark.Key, mark.Name);
+        if (mark.Due)
             ++entry.Open;
     }
     std::stable_sort(entries.begin(), entries.end(), NameBefore);

@@ -35,6 +35,22 @@ QList<TCustEntry> ComputerCustomers(const JsonValue* computers);
 // MergeCustomers with the computer list's customers counted already (ComputerCustomers).
 QList<TCustEntry> MergeCustomersOf(const QList<TCustEntry>& ofComputers, const QList<TCustEntry>& server,
                                    const QList<TVisitItem>& items);
+
+// What the customer list reads of a Next-visit item: its customer and whether it is open
+// and due (open, not waiting). Due reads today's day, so the marks are made on the UI
+// thread; merging them reads nothing else and runs on any thread.
+struct TVisitMark {
+    QString Key;
+    QString Name;
+    bool Due = false;
+    bool operator==(const TVisitMark&) const = default;
+};
+QList<TVisitMark> VisitMarks(const QList<TVisitItem>& items);
+// MergeCustomersOf over the items' marks.
+QList<TCustEntry> MergeCustomerMarks(const QList<TCustEntry>& ofComputers, const QList<TCustEntry>& server,
+                                     const QList<TVisitMark>& marks);
+// The due items among the marks; customers is the number of different customer keys among them.
+qint32 DueVisitCounts(const QList<TVisitMark>& marks, qint32& customers);
 // The shown customers: with onlyOpen those with an open item and the selected one; with
 // a search (folded, trimmed) those whose folded name holds it.
 QList<TCustEntry> FilterCustomers(const QList<TCustEntry>& entries, const QString& search, bool onlyOpen,

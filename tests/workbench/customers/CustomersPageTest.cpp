@@ -14,6 +14,9 @@
 #include "support/TestEnv.h"
 #include "sources/LocalBackend.h"
 #include "support/WindowState.h"
+#include "workbench/SampleWindow.h"
+#include "sources/SyncroCache.h"
+#include "fixtures/SyntheticComputers.h"
 #include "workbench/VisitTestKit.h"
 #include "workbench/Workbench.h"
 
@@ -351,6 +354,166 @@ TEST_F(CustomersPageTest, ANewListOfTheSameCustomersKeepsTheRowsAndAnotherFillsT
     EXPECT_EQ(list->count(), 3);
 }
 
+}  // namespace
+
+namespace pelidor {
+class TCustomersPageAccess {
+public:
+    static void SetServerCustomers(TCustomersPage& page, const QList<TCustEntry>& server)
+    {
+        page.FServerCustomers = server;
+        page.FillCustomers();
+    }
+    static const QList<TCustEntry>& ServerCustomers(const TCustomersPage& page) { return page.FServerCustomers; }
+};
+}  // namespace pelidor
+
+namespace {
+
+// A new list prepared with the page's part: the rows, their order, the selection, the item
+// column and the editor come out as a page filled from scratch in the same state shows
+// them, whether the page takes the part's rows, keeps its own or (its state changed while
+// the list was on its way) makes them again.
+enum class TRowsFrom { Kept, Part, Page };
+struct TListPartCase {
+    const char* Name;
+    const char* Search;
+    bool OnlyOpen;
+    bool Server;
+    bool Visits;
+    const char* NewList;
+    std::function<void(TCustomersPage&)> OnTheWay;  // while the list is prepared
+    bool Hidden;                                    // the new list comes while the page is hidden
+    TRowsFrom From;
+};
+
+const char* const kBaseList = R"({"id":1,"name":"PC-1","customer":"Acme","customer_id":7},
+    {"id":2,"name":"PC-2","customer":"Acme","customer_id":7},{"id":3,"name":"PC-3","customer":"Bolt"},
+    {"id":4,"name":"PC-4","customer":"Crane"})";
+const char* const kSameCustomers = R"({"id":1,"name":"Desk-1","customer":"Acme","customer_id":7},
+    {"id":2,"name":"Desk-2","customer":"Acme","customer_id":7},{"id":3,"name":"Desk-3","customer":"Bolt"},
+    {"id":4,"name":"Desk-4","customer":"Crane"})";
+const char* const kAdded = R"({"id":1,"name":"PC-1","customer":"Acme","customer_id":7},
+    {"id":3,"name":"PC-3","customer":"Bolt"},{"id":4,"name":"PC-4","customer":"Crane"},
+    {"id":5,"name":"PC-5","customer":"Borders"})";
+const char* const kRemoved = R"({"id":1,"name":"PC-1","customer":"Acme","customer_id":7},
+    {"id":3,"name":"PC-3","customer":"Bolt"})";
+const char* const kRenamed = R"({"id":1,"name":"PC-1","customer":"Acme Group","customer_id":7},
+    {"id":3,"name":"PC-3","customer":"Bolt"},{"id":4,"name":"PC-4","customer":"Crane"})";
+
+QString BoltKey()
+{
+    return MakeCustomerKey(0, QStringLiteral("Bolt"));
+}
+
+TEST_F(CustomersPageTest, ANewListWithThePagesPartShowsWhatAFillFromScratchShows)
+{
+    const QList<TCustEntry> server = {{QStringLiteral("customer:7"), QStringLiteral("Acme Ltd (server)"), 0, 40},
+                                      {QStringLiteral("customer:9"), QStringLiteral("Zeta"), 0, 12}};
+    const auto typeSearch = [](const char* text) {
+        return [text](TCustomersPage& page) {
+            page.findChild<QLineEdit*>(QStringLiteral("CustomerSearch"))->setText(QString::fromUtf8(text));
+        };
+    };
+    const std::vector<TListPartCase> cases = {
+        {"same customers", "", false, false, false, kSameCustomers, {}, false, TRowsFrom::Kept},
+        {"same customers, server and visits, only open", "", true, true, true, kSameCustomers, {}, false,
+         TRowsFrom::Kept},
+        {"a customer added under a search", "bo", false, false, true, kAdded, {}, false, TRowsFrom::Part},
+        {"a customer removed, server customers", "", false, true, false, kRemoved, {}, false, TRowsFrom::Part},
+        {"a customer renamed, visits", "", false, false, true, kRenamed, {}, false, TRowsFrom::Part},
+        {"a search typed on the way", "", false, false, true, kAdded, typeSearch("cr"), false, TRowsFrom::Page},
+        {"the search cleared on the way", "bo", false, true, false, kAdded, typeSearch(""), false, TRowsFrom::Page},
+        {"an item added on the way", "", true, false, true, kRenamed,
+         [](TCustomersPage&) { AddVisitItem(Item(QStringLiteral("e"), QStringLiteral("Crane"), QStringLiteral("Cable"))); },
+         false, TRowsFrom::Page},
+        {"another customer picked on the way", "", false, false, true, kRemoved,
+         [](TCustomersPage& page) { page.ShowCustomer(QString(), QString(), nullptr, QString()); }, false,
+         TRowsFrom::Page},
+        {"the server's customers arrive on the way", "", false, false, false, kAdded,
+         [server](TCustomersPage& page) { TCustomersPageAccess::SetServerCustomers(page, server); }, false,
+         TRowsFrom::Page},
+        {"hidden, then shown", "", false, true, true, kAdded, {}, true, TRowsFrom::Part},
+        {"hidden, a search typed, then shown", "", false, false, true, kRemoved, typeSearch("a"), true,
+         TRowsFrom::Page},
+    };
+    for (const TListPartCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        SetComputers(kBaseList);
+        SetVisitItems(c.Visits ? QList<TVisitItem>{Item(QStringLiteral("a"), QStringLiteral("Bolt"), QStringLiteral("Toner")),
+                                                   Waiting(Item(QStringLiteral("b"), QStringLiteral("Crane"),
+                                                                QStringLiteral("Later")),
+                                                           Day(2026, 4, 1)),
+                                                   Done(Item(QStringLiteral("c"), QStringLiteral("Acme"),
+                                                             QStringLiteral("Old")),
+                                                        Day(2026, 3, 2)),
+                                                   Item(QStringLiteral("d"), QStringLiteral("Dunmore"),
+                                                        QStringLiteral("Keys"))}
+                               : QList<TVisitItem>{});
+        NewPage();
+        if (c.Server)
+            TCustomersPageAccess::SetServerCustomers(*Page, server);
+        Page->ShowCustomer(BoltKey(), QStringLiteral("Bolt"), nullptr, c.Visits ? QStringLiteral("a") : QString());
+        Child<QLineEdit>("CustomerSearch")->setText(QString::fromUtf8(c.Search));
+        Child<QCheckBox>("OnlyOpen")->setChecked(c.OnlyOpen);
+        auto* list = Child<QListWidget>("CustomerList");
+        const QListWidgetItem* firstItem = list->item(0);
+        const QList<TCustRow> before = Page->CustomerRowsShown();
+
+        // The window asks for a list: the maker copies the page's state; the list is prepared.
+        const TCustomersListAsk ask = Page->ListAsk();
+        SetComputers(c.NewList);
+        const std::shared_ptr<const TCustomersListPart> part = MakeCustomersListPart(ComputerStore().Computers(), &ask);
+        Page->SetListPart([part] { return part; });
+        if (c.OnTheWay)
+            c.OnTheWay(*Page);
+        if (c.Hidden) {
+            Page->hide();
+            const QList<TCustRow> shownHidden = Page->CustomerRowsShown();
+            Page->ComputersChanged();
+            EXPECT_EQ(Page->CustomerRowsShown(), shownHidden);  // waits for the page's showing
+            Page->show();
+        } else {
+            Page->ComputersChanged();
+        }
+
+        switch (c.From) {
+        case TRowsFrom::Kept:
+            EXPECT_EQ(part->Rows.constData(), ask.Shown.constData());
+            EXPECT_EQ(Page->CustomerRowsShown(), before);
+            EXPECT_EQ(list->item(0), firstItem);
+            break;
+        case TRowsFrom::Part:
+            EXPECT_NE(Page->CustomerRowsShown(), before);
+            EXPECT_EQ(Page->CustomerRowsShown().constData(), part->Rows.constData());
+            break;
+        case TRowsFrom::Page:
+            EXPECT_NE(Page->CustomerRowsShown().constData(), part->Rows.constData());
+            break;
+        }
+
+        // A page in the same state filled from scratch.
+        TCustomersPage fresh(nullptr, {}, {});
+        TCustomersPageAccess::SetServerCustomers(fresh, TCustomersPageAccess::ServerCustomers(*Page));
+        fresh.findChild<QLineEdit*>(QStringLiteral("CustomerSearch"))->setText(Child<QLineEdit>("CustomerSearch")->text());
+        fresh.findChild<QCheckBox*>(QStringLiteral("OnlyOpen"))->setChecked(Child<QCheckBox>("OnlyOpen")->isChecked());
+        const QString name = Page->CustomerKey().isEmpty() ? QString() : QStringLiteral("Bolt");
+        fresh.ShowCustomer(Page->CustomerKey(), name, nullptr, Page->EditId());
+        EXPECT_EQ(Page->CustomerRowsShown(), fresh.CustomerRowsShown());
+        EXPECT_EQ(Page->ShownCustomers(), fresh.ShownCustomers());
+        EXPECT_EQ(Page->CustomerKey(), fresh.CustomerKey());
+        EXPECT_EQ(Page->EditId(), fresh.EditId());
+        if (!Page->EditId().isEmpty()) {
+            EXPECT_EQ(Child<QLineEdit>("EdTitle")->text(), fresh.findChild<QLineEdit*>(QStringLiteral("EdTitle"))->text());
+        }
+        EXPECT_EQ(Page->ShownItems().size(), fresh.ShownItems().size());
+        ASSERT_EQ(list->count(), Page->CustomerRowsShown().size());
+        for (int i = 0; i < list->count(); ++i)
+            EXPECT_EQ(list->item(i)->text(), Page->CustomerRowsShown()[i].Name);
+        Page.reset();
+    }
+}
+
 TEST_F(CustomersPageTest, RightClickAnswersOnlyOnItemRows)
 {
     SetComputers(R"({"id":1,"name":"PC-1","customer":"Acme"})");
@@ -671,6 +834,53 @@ protected:
     }
     std::unique_ptr<TMainForm> Form;
 };
+
+// The window's new list comes with the Customers page's part made for the page's state of
+// the moment: the page in front shows the part's rows, which are those a fill from scratch
+// gives; a page behind takes them when it comes to the front.
+TEST_F(CustomersWindowTest, TheWindowsNewListBringsTheRowsThePageShows)
+{
+    const auto saveList = [](int customers) {
+        test::TSyntheticOptions options;
+        options.CustomerCount = customers;
+        SaveSyncroCache(test::SyntheticComputerList(60, options));
+    };
+    saveList(8);
+    test::OpenSampleWindow(Form, [](TAppSettings& s) { s.StandaloneData = QStringLiteral("syncro"); });
+    Form->show();
+    Form->ShowPage(piCustomers);
+    TCustomersPage* page = WorkbenchOf(*Form).Customers;
+    ASSERT_NE(page, nullptr);
+    auto* search = page->findChild<QLineEdit*>(QStringLiteral("CustomerSearch"));
+    search->setText(QStringLiteral("kunde"));
+    const auto readAgain = [&](int customers) {
+        saveList(customers);
+        const quint64 serial = ComputerStore().ListSerial();
+        Form->RefreshComputers();
+        EXPECT_TRUE(WaitUntil([&] { return ComputerStore().ListSerial() != serial && BackgroundWorkCount() == 0; }));
+        SettleWindows();
+    };
+    readAgain(9);
+    const auto part = Form->ListPart<TCustomersListPart>(kCustomersListPart);
+    ASSERT_TRUE(part);
+    ASSERT_TRUE(part->HasRows);
+    EXPECT_EQ(part->State.Search, QStringLiteral("kunde"));
+    EXPECT_EQ(page->CustomerRowsShown().constData(), part->Rows.constData());
+    EXPECT_EQ(page->ShownCustomers(), part->ShownCustomers);
+    TCustomersPage fresh(nullptr, {}, {});
+    fresh.findChild<QLineEdit*>(QStringLiteral("CustomerSearch"))->setText(QStringLiteral("kunde"));
+    EXPECT_EQ(page->CustomerRowsShown(), fresh.CustomerRowsShown());
+    EXPECT_EQ(page->CustomerRowsShown().size(), 10);  // "All customers" and the nine
+
+    // Behind another page the list waits; brought to the front, the page shows it at once.
+    Form->ShowPage(piComputers);
+    readAgain(10);
+    EXPECT_EQ(page->CustomerRowsShown().size(), 10);
+    Form->ShowPage(piCustomers);
+    EXPECT_EQ(page->CustomerRowsShown().size(), 11);
+    EXPECT_EQ(page->CustomerRowsShown().constData(),
+              Form->ListPart<TCustomersListPart>(kCustomersListPart)->Rows.constData());
+}
 
 TEST_F(CustomersWindowTest, TheListsErrorGoesOnceTheServerAnswersAgain)
 {
