@@ -25,7 +25,8 @@
 // Medians of five runs are printed at the end with each page's time and its ratio to the
 // swap. Run pinned: taskset -c 6,7 build/bench/NewListBench
 // With PELIDOR_TRACE_PIECES=1 each run also names its longest later piece: the event it began
-// after, and how much of it the UI thread spent working rather than waiting.
+// after, how much of it the UI thread spent working, and how much ready to run but without a
+// processor (the rest it waited: for a lock, or for an event).
 
 #include "../tests/fixtures/SyntheticComputers.h"
 
@@ -49,8 +50,13 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QTimer>
-#include <ctime>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <map>
 #include <thread>
 #include <utility>
@@ -230,14 +236,16 @@ void SetComputersState(TMainForm& form, const std::string& road)
 }
 
 // With PELIDOR_TRACE_PIECES set: every event the UI thread delivers after the hand-over, with
-// the UI thread's own processor time, so that the longest piece is named by the event it
-// began with and told apart from a wait (printed to stderr). The filter allocates nothing:
+// the UI thread's own processor time and its time ready to run without a processor, so that
+// the longest piece is named by the event it began with and told apart from a wait for a lock
+// and from a wait for a processor (printed to stderr). The filter allocates nothing:
 // an allocation of the UI thread is what such a piece may be waiting for.
 class TEventTrail : public QObject {
 public:
     struct TEntry {
         qint64 At = 0;
         qint64 Cpu = 0;  // the UI thread's own time
+        qint64 Queued = 0;  // the UI thread's time ready to run but waiting for a processor
         const char* Class = nullptr;
         const char* Parent = nullptr;  // a timer's parent's class
         int Interval = -1;             // a timer's interval
@@ -246,9 +254,15 @@ public:
     explicit TEventTrail(const QElapsedTimer& clock) : FClock(clock)
     {
         FEntries.resize(100000);
+        FSchedStat = ::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
         qApp->installEventFilter(this);
     }
-    ~TEventTrail() override { qApp->removeEventFilter(this); }
+    ~TEventTrail() override
+    {
+        qApp->removeEventFilter(this);
+        if (FSchedStat >= 0)
+            ::close(FSchedStat);
+    }
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (FCount == FEntries.size())
@@ -257,6 +271,7 @@ public:
         timespec cpu{};
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
         entry.Cpu = qint64(cpu.tv_sec) * 1000000000 + cpu.tv_nsec;
+        entry.Queued = QueuedNs();
         entry.At = FClock.nsecsElapsed();
         entry.Class = watched->metaObject()->className();
         entry.Type = int(event->type());
@@ -278,9 +293,13 @@ public:
             }
             last = FEntries[i].At;
         }
-        const double cpu = at > 0 && at < FCount ? double(FEntries[at].Cpu - FEntries[at - 1].Cpu) / 1e6 : 0.0;
-        std::fprintf(stderr, "%s: longest gap %.3f ms (UI thread busy %.3f ms of it) after event %zu of %zu:\n", road,
-                     double(longest) / 1e6, cpu, at, FCount);
+        const bool within = at > 0 && at < FCount;
+        const double cpu = within ? double(FEntries[at].Cpu - FEntries[at - 1].Cpu) / 1e6 : 0.0;
+        const double queued = within ? double(FEntries[at].Queued - FEntries[at - 1].Queued) / 1e6 : 0.0;
+        std::fprintf(stderr,
+                     "%s: longest gap %.3f ms (UI thread busy %.3f ms of it, ready but without a processor %.3f ms) "
+                     "after event %zu of %zu:\n",
+                     road, double(longest) / 1e6, cpu, queued, at, FCount);
         for (size_t i = at >= 3 ? at - 3 : 0; i <= at && i < FCount; ++i) {
             const TEntry& e = FEntries[i];
             std::fprintf(stderr, "   %8.3f ms  %-24s type %3d", double(e.At - start) / 1e6, e.Class, e.Type);
@@ -291,9 +310,23 @@ public:
     }
 
 private:
+    // The second figure of the thread's scheduler statistics: its time spent ready to run on
+    // a run queue (0 where the kernel does not tell it).
+    qint64 QueuedNs() const
+    {
+        char text[96];
+        const ssize_t read = FSchedStat >= 0 ? ::pread(FSchedStat, text, sizeof(text) - 1, 0) : -1;
+        if (read <= 0)
+            return 0;
+        text[read] = 0;
+        const char* second = std::strchr(text, ' ');
+        return second ? std::strtoll(second + 1, nullptr, 10) : 0;
+    }
+
     const QElapsedTimer& FClock;
     std::vector<TEntry> FEntries;
     size_t FCount = 0;
+    int FSchedStat = -1;
 };
 
 std::map<std::string, std::vector<double>> gTimes;  // "road front group" -> ms per run

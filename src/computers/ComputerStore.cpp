@@ -14,6 +14,8 @@
 #include "sources/ScreenConnectStore.h"
 
 #include <QCoreApplication>
+#include <QPointer>
+#include <QThread>
 #include <QThreadPool>
 #include <QTimer>
 
@@ -22,7 +24,9 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -32,6 +36,11 @@ namespace {
 
 // How long after a new list is shown the free memory is given back once more.
 constexpr int kSettledTrimMs = 3000;
+
+// A list's records are freed this long at a time, with a pause between, during which a
+// thread that waits for the heap gets it.
+constexpr qint64 kFreeSliceNs = 2000000;
+constexpr std::chrono::microseconds kFreePause{500};
 
 // How many records whose branch tags changed the sort keys follow one by one (each costs
 // a pass over the list).
@@ -405,17 +414,15 @@ TPreparedList::~TPreparedList()
         return;
     // While the application object goes (a queued answer dropped with its event queue),
     // the shared pool may be gone already: the list is freed here.
-    QThreadPool* pool = QCoreApplication::closingDown() ? nullptr : QThreadPool::globalInstance();
-    if (!pool)
+    if (QCoreApplication::closingDown())
         return;
     auto data = std::make_shared<std::unique_ptr<JsonValue>>(std::move(Data));
     auto filter = std::make_shared<std::optional<TComputerFilter>>(std::move(Filter));
     auto keys = std::make_shared<std::unique_ptr<TListSortKeys>>(std::move(SortKeys));
-    pool->start([data, filter, keys] {
+    FreeListWhenSettled([data, filter, keys] {
         keys->reset();
         filter->reset();
-        data->reset();
-        ReleaseFreeMemory();
+        FreeListInSlices(std::move(*data));
     });
 }
 
@@ -493,7 +500,7 @@ bool TComputerStore::Adopt(TPreparedList& AList)
         || (machines && !(*machines == snapshot.Machines)) || !(ScreenConnectLinks() == snapshot.Links))
         return false;
 
-    std::shared_ptr<JsonValue> old(FData.release());
+    auto old = std::make_shared<std::unique_ptr<JsonValue>>(std::move(FData));
     std::shared_ptr<TListSortKeys> oldKeys(FSortKeys.release());
     FData = std::move(AList.Data);
     FSortKeys = std::move(AList.SortKeys);
@@ -527,6 +534,16 @@ bool TComputerStore::Adopt(TPreparedList& AList)
     FPreparedAreas = FShownSnapshot->Areas;
     AList.Filter.reset();
     FTagsChangedAt = nullptr;
+    // A large list takes a while to free: the pool does it once the pages have settled on
+    // the new list, and then gives the memory that reading and preparing the lists left free
+    // back to the system. What the pages let go of while they hear of the new list waits
+    // with it.
+    auto oldIndexHeld = std::make_shared<std::vector<std::pair<size_t, int>>>(std::move(oldIndex));
+    FreeListWhenSettled([old = std::move(old), oldKeys = std::move(oldKeys), oldIndexHeld = std::move(oldIndexHeld)]() mutable {
+        *oldIndexHeld = {};
+        oldKeys.reset();
+        FreeListInSlices(std::move(*old));
+    });
     try {
         NotifyListeners(0);
     } catch (...) {
@@ -534,19 +551,11 @@ bool TComputerStore::Adopt(TPreparedList& AList)
         throw;
     }
     FPreparedFilter.reset();
-    // A large list takes a while to free: the pool does it, and then gives the memory
-    // that reading and preparing the lists left free back to the system.
-    QThreadPool::globalInstance()->start([old = std::move(old), oldKeys = std::move(oldKeys),
-                                          oldIndex = std::move(oldIndex)]() mutable {
-        oldIndex = {};
-        oldKeys.reset();
-        old.reset();
-        ReleaseFreeMemory();
-    });
     // The pages let go of what they made of the old list while they show the new one, some
-    // a little later than this: the free memory is given back once more after that.
-    QTimer::singleShot(kSettledTrimMs, QCoreApplication::instance(),
-                       [] { QThreadPool::globalInstance()->start(&ReleaseFreeMemory); });
+    // a little later than this: the free memory is given back once more after that. Giving
+    // it back holds the heap for milliseconds, so it too waits until the UI thread settled
+    // (a timer that fell due while the UI thread was busy fires as its work goes on).
+    QTimer::singleShot(kSettledTrimMs, QCoreApplication::instance(), [] { FreeListWhenSettled([] {}); });
     return true;
 }
 
@@ -931,19 +940,106 @@ TComputerStore& ComputerStore()
     return *Instance();
 }
 
+namespace {
+// The program's settled releases: a child of the application, so that what still waits when
+// it goes is freed with it.
+QPointer<TSettledReleases> gAppReleases;
+
+TSettledReleases& AppReleases()
+{
+    if (!gAppReleases)
+        gAppReleases = new TSettledReleases(QCoreApplication::instance());
+    return *gAppReleases;
+}
+
+bool OnUiThread()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && !QCoreApplication::closingDown() && QThread::currentThread() == app->thread();
+}
+}  // namespace
+
 void FreeOnPool(std::function<void()> release)
 {
-    QThreadPool* pool = QCoreApplication::closingDown() ? nullptr : QThreadPool::globalInstance();
-    if (pool)
-        pool->start(std::move(release));
+    if (OnUiThread() && gAppReleases && gAppReleases->Waiting() > 0)
+        gAppReleases->Add(std::move(release));
+    else if (QCoreApplication::instance() && !QCoreApplication::closingDown())
+        QThreadPool::globalInstance()->start(std::move(release));
     else
         release();
+}
+
+void FreeListWhenSettled(std::function<void()> release)
+{
+    if (OnUiThread())
+        AppReleases().Add(std::move(release));
+    else
+        FreeOnPool(std::move(release));
+}
+
+TSettledReleases::TSettledReleases(QObject* parent) : QObject(parent)
+{
+    FQuiet.setSingleShot(true);
+    FQuiet.setInterval(kQuietMs);
+    connect(&FQuiet, &QTimer::timeout, this, [this] { CheckSettled(); });
+}
+
+TSettledReleases::~TSettledReleases()
+{
+    for (std::function<void()>& release : FWaiting)
+        std::exchange(release, nullptr)();
+}
+
+void TSettledReleases::Add(std::function<void()> release)
+{
+    if (FWaiting.empty())
+        FSinceFirst.start();
+    FWaiting.push_back(std::move(release));
+    FQuiet.start();
+}
+
+void TSettledReleases::CheckSettled()
+{
+    if (FWaiting.empty())
+        return;
+    // Work still on the pool may yet hand a page what it made of the new list.
+    if (QThreadPool::globalInstance()->activeThreadCount() > 0 && FSinceFirst.elapsed() < kLongestWaitMs) {
+        FQuiet.start();
+        return;
+    }
+    QThreadPool::globalInstance()->start([releases = std::exchange(FWaiting, {})]() mutable {
+        for (std::function<void()>& release : releases)
+            std::exchange(release, nullptr)();
+        ReleaseFreeMemory();
+    });
+}
+
+void FreeListInSlices(std::unique_ptr<JsonValue> data)
+{
+    JsonValue* computers = data ? ComputersOf(*data) : nullptr;
+    if (computers && computers->IsArray()) {
+        QElapsedTimer slice;
+        slice.start();
+        for (int i = computers->Count() - 1; i >= 0; --i) {
+            computers->At(i) = JsonValue();
+            if (i % 64 == 0 && slice.nsecsElapsed() > kFreeSliceNs) {
+                std::this_thread::sleep_for(kFreePause);
+                slice.restart();
+            }
+        }
+    }
+    data.reset();
 }
 
 namespace testing {
 void ResetComputerStore()
 {
     Instance() = std::make_unique<TComputerStore>();
+}
+
+TSettledReleases& SettledReleases()
+{
+    return AppReleases();
 }
 }  // namespace testing
 

@@ -44,9 +44,12 @@
 #include "core/Settings.h"
 #include "platform/Json.h"
 
+#include <QElapsedTimer>
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <functional>
 #include <map>
 #include <memory>
@@ -246,13 +249,49 @@ private:
 TComputerStore& ComputerStore();
 
 // Runs release, which lets go of what a list left (its records, or what a page made of
-// them), on the thread pool: a large list takes a while to free. While the application
-// goes, it runs here.
+// them), on the thread pool: a large list takes a while to free. While the pages settle on
+// a list the store made current (its predecessor waits to be freed, TSettledReleases), a
+// release called on the UI thread waits with it, so that the heap is not freed into while
+// the UI thread allocates for the new list; otherwise it goes to the pool at once. While the
+// application goes, it runs here.
 void FreeOnPool(std::function<void()> release);
+
+// Runs release, which lets go of a list the store no longer shows, on the pool once the UI
+// thread has settled on the list that came in (called on the UI thread; else FreeOnPool).
+void FreeListWhenSettled(std::function<void()> release);
+
+// Releases put off until the UI thread has settled: kQuietMs after the last one came with no
+// work left on the thread pool (a page's part of the new list may still be on its way), or
+// kLongestWaitMs after the first, whichever is first. Then one pool task runs them in order
+// and gives the free memory back to the system. UI thread only; releases still waiting when
+// the object goes (with the application) run in place.
+class TSettledReleases final : public QObject {
+public:
+    static constexpr int kQuietMs = 150;
+    static constexpr int kLongestWaitMs = 2000;
+
+    explicit TSettledReleases(QObject* parent = nullptr);
+    ~TSettledReleases() override;
+    void Add(std::function<void()> release);
+    // The releases not yet handed to the pool.
+    size_t Waiting() const { return FWaiting.size(); }
+
+private:
+    void CheckSettled();
+    std::vector<std::function<void()>> FWaiting;
+    QTimer FQuiet;
+    QElapsedTimer FSinceFirst;
+};
+
+// Frees a list's records a slice at a time, pausing between slices so that a thread
+// waiting for the heap (the UI thread) is not kept out for long. Any thread.
+void FreeListInSlices(std::unique_ptr<JsonValue> data);
 
 namespace testing {
 // Replaces the computer store by a fresh one; only tests call this.
 void ResetComputerStore();
+// The program's settled releases (made on first use).
+TSettledReleases& SettledReleases();
 }
 
 }  // namespace pelidor

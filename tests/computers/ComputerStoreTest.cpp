@@ -14,10 +14,16 @@
 #include "sources/ScreenConnectStore.h"
 #include "support/TestEnv.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QSemaphore>
+#include <QThreadPool>
+#include <memory>
 #include <optional>
 
 using namespace pelidor;
@@ -767,4 +773,88 @@ TEST_F(ComputerStoreTest, BranchTagsReadAgainNameTheRecordsWhoseTextChanged)
     ComputerStore().Replace(test::SyntheticComputerList(3));
     EXPECT_FALSE(toldAsTags);
     SetListSortColumns({});
+}
+
+namespace {
+// Runs the event loop until the settled releases were handed to the pool and it is done.
+bool SettleReleases(TSettledReleases& releases, int timeoutMs = 5000)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (releases.Waiting() > 0 && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QThreadPool::globalInstance()->waitForDone();
+    return releases.Waiting() == 0;
+}
+
+// A release that holds a block the test watches.
+std::function<void()> Holding(std::weak_ptr<int>& watched)
+{
+    auto held = std::make_shared<int>(1);
+    watched = held;
+    return [held]() mutable { held.reset(); };
+}
+}  // namespace
+
+// A list the store no longer shows, and what the pages let go of with it, is freed on the
+// pool once the window settled on the new one: every list swapped out meanwhile, a prepared
+// list that was refused, not before. A release with no list waiting goes to the pool at once.
+TEST_F(ComputerStoreTest, ListsSwappedOutAreFreedOnceTheWindowSettles)
+{
+    TSettledReleases& releases = pelidor::testing::SettledReleases();
+    ASSERT_TRUE(SettleReleases(releases));
+    std::weak_ptr<int> alone, withList;
+    FreeOnPool(Holding(alone));
+    EXPECT_EQ(releases.Waiting(), 0u);
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_TRUE(alone.expired());
+
+    TComputerStore& store = ComputerStore();
+    const JsonValue list = pelidor::test::SyntheticComputerList(300);
+    store.Replace(list);
+    TPreparedList first = TComputerStore::PrepareList(list, store.TakeSnapshot());
+    ASSERT_TRUE(store.Adopt(first));
+    EXPECT_EQ(releases.Waiting(), 1u);  // the replaced list
+    FreeOnPool(Holding(withList));      // a page's, while the list settles
+    TPreparedList second = TComputerStore::PrepareList(list, store.TakeSnapshot());
+    ASSERT_TRUE(store.Adopt(second));  // swapped again before the first was freed
+    {
+        TPreparedList stale = TComputerStore::PrepareList(list, store.TakeSnapshot());
+        store.SetFavorite(JInt(store.Computers()->At(0), u"id"), true);
+        EXPECT_FALSE(store.Adopt(stale));
+    }
+    EXPECT_EQ(releases.Waiting(), 4u);
+    EXPECT_FALSE(withList.expired());
+    const QByteArray shown = store.Computers()->ToCompact();
+    ASSERT_TRUE(SettleReleases(releases));
+    EXPECT_TRUE(withList.expired());
+    EXPECT_EQ(store.Computers()->ToCompact(), shown);  // the list shown is whole
+    EXPECT_EQ(store.Computers()->Count(), 300);
+}
+
+// Releases wait while work runs on the pool (a page's part may be on its way to the UI
+// thread), and those still waiting when the object goes with the application run in place.
+TEST(SettledReleasesTest, WaitForThePoolAndRunInPlaceWhenTheyGo)
+{
+    QSemaphore busy;
+    QThreadPool::globalInstance()->start([&busy] { busy.acquire(); });
+    TSettledReleases releases;
+    std::weak_ptr<int> waited;
+    releases.Add(Holding(waited));
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 3 * TSettledReleases::kQuietMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(releases.Waiting(), 1u);
+    EXPECT_FALSE(waited.expired());
+    busy.release();
+    ASSERT_TRUE(SettleReleases(releases));
+    EXPECT_TRUE(waited.expired());
+
+    std::weak_ptr<int> first, second;
+    auto going = std::make_unique<TSettledReleases>();
+    going->Add(Holding(first));
+    going->Add(Holding(second));
+    going.reset();
+    EXPECT_TRUE(first.expired());
+    EXPECT_TRUE(second.expired());
 }
