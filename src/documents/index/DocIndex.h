@@ -7,7 +7,9 @@
 // the file system gives it in a second pool where folding changes it, so that millions
 // of entries stay compact and a search reads one run of bytes, touches no file system
 // and folds nothing. Folders are stored once, each as the rest of its path after its
-// parent, and entries refer to them by number.
+// parent, and entries refer to them by number. What searches read besides (every
+// folder's folded path, the newest time of each block of entries and the runs of entries
+// of one folder) is made once, on the first search that needs it, and kept.
 //
 // A snapshot is built by one thread; once handed out (IDocSnapshot) it is never changed
 // again, any thread may read it and whichever thread drops the last reference frees it.
