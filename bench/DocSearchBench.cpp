@@ -2,9 +2,10 @@
 // word ranked by its match levels, newest first, counted and cut to 100 hits, against
 // `grep -F -i -c` of the same word over a flat file of the same names when grep is
 // installed (process start included, as a user would run it); then a query of two
-// groups, a query with an excluded word, and one word matched against names and folder
-// paths. Each runs 5 times (PELIDOR_BENCH_RUNS changes it); the medians (elapsed, and processor time of all threads) and
-// the ratio to grep are printed at the end. Run it pinned to the cores to compare on,
+// groups, a query with an excluded word, a query of an excluded word alone (nearly every
+// name matches), and one word matched against names and folder paths. Each runs 5 times
+// (PELIDOR_BENCH_RUNS changes it); the medians (elapsed, and processor time of all
+// threads) and the ratio to grep are printed at the end. Run it pinned to the cores to compare on,
 // e.g. `taskset -c 0,1 bench/DocSearchBench`; PELIDOR_DOC_TREE_FILES=1000000 searches a
 // million names.
 
@@ -79,6 +80,9 @@ BENCHMARK(TwoGroups)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations
 void Excluded(benchmark::State& state) { Search(state, "excluded word", QStringLiteral("report !draft"), false); }
 BENCHMARK(Excluded)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(bench::Runs());
 
+void OnlyExcluded(benchmark::State& state) { Search(state, "!word alone", QStringLiteral("!draft"), false); }
+BENCHMARK(OnlyExcluded)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(bench::Runs());
+
 void Folders(benchmark::State& state) { Search(state, "with folders", QStringLiteral("kunde"), true); }
 BENCHMARK(Folders)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(bench::Runs());
 
@@ -118,8 +122,8 @@ void PrintSummary()
 {
     if (gTimes.empty())
         return;
-    std::printf("\nMedians of 5 runs over the names of %s (%d entries), 100 hits:\n", gTreeText.c_str(), gEntries);
-    for (const char* name : {"one word", "two groups", "excluded word", "with folders", "grep"})
+    std::printf("\nMedians of %d runs over the names of %s (%d entries), 100 hits:\n", bench::Runs(), gTreeText.c_str(), gEntries);
+    for (const char* name : {"one word", "two groups", "excluded word", "!word alone", "with folders", "grep"})
         if (!gTimes[name].empty())
             std::printf("  %-14s %8.2f ms  %7d matches  %8.2f ms processor time\n", name, bench::Median(gTimes[name]) * 1000,
                         gTotals[name], bench::Median(gCpu[name]) * 1000);

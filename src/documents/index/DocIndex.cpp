@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <limits>
 
 namespace pelidor {
 
@@ -220,6 +221,29 @@ TFoldedDirs TDocSnapshot::MakeFoldedDirs() const
         const size_t to = d + 1 < DirCount ? FDirAt[size_t(d) + 1] : FDirPool.size();
         AppendFoldedName(std::string_view(FDirPool).substr(from, to - from), path);
         out.Append(path);
+    }
+    return out;
+}
+
+const TEntrySummary& TDocSnapshot::Summary() const
+{
+    return FSummary.Get(Count, [this] { return MakeSummary(); });
+}
+
+TEntrySummary TDocSnapshot::MakeSummary() const
+{
+    TEntrySummary out;
+    constexpr qint32 kBlock = TEntrySummary::kBlock;
+    out.Newest.assign(size_t((Count + kBlock - 1) / kBlock), -std::numeric_limits<double>::infinity());
+    for (qint32 i = 0; i < Count; ++i) {
+        const TDocEntry& e = Entries[size_t(i)];
+        double& newest = out.Newest[size_t(i / kBlock)];
+        if (e.Modified > newest)
+            newest = e.Modified;
+        if (out.RunDir.empty() || out.RunDir.back() != e.Dir) {
+            out.RunStart.push_back(i);
+            out.RunDir.push_back(e.Dir);
+        }
     }
     return out;
 }

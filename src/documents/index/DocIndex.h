@@ -7,7 +7,9 @@
 // the file system gives it in a second pool where folding changes it, so that millions
 // of entries stay compact and a search reads one run of bytes, touches no file system
 // and folds nothing. Folders are stored once, each as the rest of its path after its
-// parent, and entries refer to them by number.
+// parent, and entries refer to them by number. What searches read besides (every
+// folder's folded path, the newest time of each block of entries and the runs of entries
+// of one folder) is made once, on the first search that needs it, and kept.
 //
 // A snapshot is built by one thread; once handed out (IDocSnapshot) it is never changed
 // again, any thread may read it and whichever thread drops the last reference frees it.
@@ -20,6 +22,7 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -85,29 +88,49 @@ private:
     std::vector<size_t> FAt{0};  // where each path starts; the last one ends the pool
 };
 
-// The folders' folded paths of a snapshot, made once on first use. A copy of the snapshot
-// starts without them (it may get further folders).
-class TFoldedDirsCache {
+// A value worked out from a snapshot once, on first use, for the state the snapshot had
+// then (a count of its folders or entries): asked again for another count, it is made
+// again. A copy of the snapshot starts without it (the copy may grow).
+template <class T>
+class TMadeOnce {
 public:
-    TFoldedDirsCache() = default;
-    TFoldedDirsCache(const TFoldedDirsCache&) {}
-    TFoldedDirsCache& operator=(const TFoldedDirsCache&) { return *this; }
-    // The paths made for that many folders; make() gives them when they are not made yet.
+    TMadeOnce() = default;
+    TMadeOnce(const TMadeOnce&) {}
+    TMadeOnce& operator=(const TMadeOnce&) { return *this; }
+    // The value made for that count; make() gives it when it is not made yet.
     template <class Make>
-    const TFoldedDirs& Get(qint32 dirCount, Make&& make)
+    const T& Get(qint32 count, Make&& make)
     {
         std::lock_guard guard(FLock);
-        if (FFor != dirCount) {
-            FPaths = make();
-            FFor = dirCount;
+        if (FFor != count) {
+            FValue = make();
+            FFor = count;
         }
-        return FPaths;
+        return FValue;
     }
 
 private:
     std::mutex FLock;
     qint32 FFor = -1;
-    TFoldedDirs FPaths;
+    T FValue;
+};
+
+// What a search that keeps only its best matches needs to know of the entries without
+// reading them one by one: the newest time in each block of kBlock entries (a block none
+// of whose times can beat the worst match kept is only counted), and the runs of entries
+// of one folder. About 16 KB per 1,000,000 entries for the times, and 8 bytes per run
+// (a run per folder where a folder's files follow one another).
+struct TEntrySummary {
+    static constexpr qint32 kBlock = 512;
+    std::vector<double> Newest;    // per block; times that are not numbers left out
+    std::vector<qint32> RunStart;  // the first entry of each run, ascending (the first 0)
+    std::vector<qint32> RunDir;    // each run's folder
+
+    // The run that holds entry i (0 <= i < the count).
+    size_t RunOf(qint32 i) const
+    {
+        return size_t(std::upper_bound(RunStart.begin(), RunStart.end(), i) - RunStart.begin()) - 1;
+    }
 };
 
 class TDocSnapshot {
@@ -143,6 +166,8 @@ public:
     // Every folder's folded path (as FoldName folds it), in order; made once and kept,
     // since every search with folder names needs them.
     const TFoldedDirs& FoldedDirs() const;
+    // The summary of the entries for searches; made once and kept, as FoldedDirs.
+    const TEntrySummary& Summary() const;
     // The folder with the path, or -1.
     qint32 FindDir(std::string_view path) const;
     // The folder added before d whose path d's path continues (its folded path is the
@@ -169,6 +194,7 @@ public:
 
 private:
     TFoldedDirs MakeFoldedDirs() const;
+    TEntrySummary MakeSummary() const;
     void AddRecord(size_t lowAt, size_t lowLen, size_t nameAt, size_t nameLen, qint32 dir, double modified, qint64 size);
 
     // A folder is kept as the rest of its path after a folder added before it that holds
@@ -180,7 +206,8 @@ private:
     // The last folder added and its path: where the next folder's parent is looked for.
     std::string FLastDirPath;
     qint32 FLastDir = -1;
-    mutable TFoldedDirsCache FFoldedDirs;
+    mutable TMadeOnce<TFoldedDirs> FFoldedDirs;
+    mutable TMadeOnce<TEntrySummary> FSummary;
 };
 
 // Shared, immutable ownership of a finished snapshot.

@@ -554,6 +554,16 @@ QList<TDocHit> SearchSnapshot(const TDocSnapshot& snap, const QString& query, qi
         kept.Dropped += qint32(kept.Out.size() - most);
         kept.Out.resize(most);
     };
+    // No entry from..to-1 at this level, the newest of them at newest, is better than the
+    // reader's bar: each would be counted and dropped.
+    const auto cannotBeat = [](const TReader& kept, int level, qint32 from, double newest) {
+        if (!kept.Bar || kept.Bar->Score < level)
+            return false;
+        return kept.Bar->Score > level || newest < kept.Bar->Modified
+               || (newest == kept.Bar->Modified && from > kept.Bar->Index);
+    };
+    // Made before the threads start, for the forms that pass or count entries by blocks.
+    const TEntrySummary* summary = (byMasks && withFolder) || onlyExcluded ? &snap.Summary() : nullptr;
     // The next entries a thread reads, and whether one was stopped.
     const qint32 threads = SliceCount(snap.Count);
     constexpr qint32 kRun = 2 * kStopEvery;
@@ -583,52 +593,55 @@ QList<TDocHit> SearchSnapshot(const TDocSnapshot& snap, const QString& query, qi
         };
         std::vector<THeld> held;
         std::vector<TPlace> places;
+        // Entries from..to-1 that match at one level unless held (their names were looked at
+        // on their own): where hidden types need no name, a block whose newest time cannot
+        // beat the worst match kept is only counted; the others are compared one by one. h
+        // is the first of held not before from, and ends at the first not before to.
+        const auto readSpan = [&](qint32 from, qint32 to, int level, size_t& h) {
+            constexpr qint32 kBlock = TEntrySummary::kBlock;
+            while (h < held.size() && held[h].Index < from)
+                ++h;
+            for (qint32 s = from; s < to;) {
+                const qint32 t = std::min(to, (s / kBlock + 1) * kBlock);
+                const size_t firstHeld = h;
+                while (h < held.size() && held[h].Index < t)
+                    ++h;
+                if (hidden.empty() && cannotBeat(reader, level, s, summary->Newest[size_t(s / kBlock)])) {
+                    reader.Dropped += (t - s) - qint32(h - firstHeld);
+                    s = t;
+                    continue;
+                }
+                for (size_t k = firstHeld; s < t; ++s) {
+                    if (k < h && held[k].Index == s) {
+                        ++k;
+                        continue;
+                    }
+                    const TDocEntry& e = snap.Entries[size_t(s)];
+                    if (hidden.empty() || shown.Shown(snap.NameBytes(e)))
+                        keepMatch(reader, {s, level, e.Modified});
+                }
+            }
+        };
+        // Calls read(from, to, folder) for each run of entries of one folder in at..end-1.
+        const auto forFolderRuns = [&](qint32 at, qint32 end, auto&& read) {
+            const std::vector<qint32>& starts = summary->RunStart;
+            for (size_t r = summary->RunOf(at); r < starts.size() && starts[r] < end; ++r)
+                read(std::max(at, starts[r]), std::min(end, r + 1 < starts.size() ? starts[r + 1] : end),
+                     summary->RunDir[r]);
+        };
         // With folder words: the names that hold a word are taken first, and then the rest
-        // folder by folder (a run of entries of one folder), where the folder alone gives
-        // them all one level. Where names alone have already filled the best matches, the
-        // rest are counted without being looked at one by one (the matches kept do not
-        // depend on the order they come in).
+        // folder by folder, where the folder alone gives them all one level.
         const auto readWithFolders = [&](qint32 at, qint32 end) {
             held.clear();
             HeldWords(snap, scanned, at, end, held);
             for (const THeld& h : held)
                 take(h.Index, h.Bits);
-            size_t k = 0;
-            for (qint32 from = at; from < end;) {
-                const qint32 dir = snap.Entries[size_t(from)].Dir;
-                qint32 to = from + 1;
-                while (to < end && snap.Entries[size_t(to)].Dir == dir)
-                    ++to;
-                const qint32 firstHeld = qint32(k);
-                while (k < held.size() && held[k].Index < to)
-                    ++k;
+            size_t h = 0;
+            forFolderRuns(at, end, [&](qint32 from, qint32 to, qint32 dir) {
                 const int level = masks.Level(0, folderWords->Bits(dir));
-                if (level == 0 || (root >= 0 && snap.DirRoot[size_t(dir)] != root)) {
-                    from = to;
-                    continue;
-                }
-                if (hidden.empty() && reader.Bar && reader.Bar->Score > level) {
-                    reader.Dropped += (to - from) - (qint32(k) - firstHeld);
-                    from = to;
-                    continue;
-                }
-                size_t h = size_t(firstHeld);
-                for (qint32 i = from; i < to; ++i) {
-                    if (h < k && held[h].Index == i) {
-                        ++h;
-                        continue;
-                    }
-                    const TDocEntry& e = snap.Entries[size_t(i)];
-                    if (!hidden.empty() && !shown.Shown(snap.NameBytes(e)))
-                        continue;
-                    const TMatch m{i, level, e.Modified};
-                    if (reader.Bar && !better(m, *reader.Bar))
-                        ++reader.Dropped;
-                    else
-                        keepMatch(reader, m);
-                }
-                from = to;
-            }
+                if (level > 0 && (root < 0 || snap.DirRoot[size_t(dir)] == root))
+                    readSpan(from, to, level, h);
+            });
         };
         // One run of entries, checking the token every kStopEvery entries; false when stopped.
         const auto readRun = [&](qint32 from, qint32 to) {
@@ -656,27 +669,18 @@ QList<TDocHit> SearchSnapshot(const TDocSnapshot& snap, const QString& query, qi
                 }
                 if (onlyExcluded) {
                     // Every entry whose name holds no excluded word matches, at one level:
-                    // the names that hold one are found first, and the rest are only
-                    // compared with the bar by their times.
+                    // the names that hold one are found first, and the rest are compared
+                    // with the bar by their times, or counted a block at a time.
                     held.clear();
                     HeldWords(snap, scanned, at, end, held);
                     size_t h = 0;
-                    for (qint32 i = at; i < end; ++i) {
-                        if (h < held.size() && held[h].Index == i) {
-                            ++h;
-                            continue;
-                        }
-                        const TDocEntry& e = snap.Entries[size_t(i)];
-                        if (root >= 0 && snap.DirRoot[size_t(e.Dir)] != root)
-                            continue;
-                        if (!hidden.empty() && !shown.Shown(snap.NameBytes(e)))
-                            continue;
-                        const TMatch m{i, 1, e.Modified};
-                        if (reader.Bar && !better(m, *reader.Bar))
-                            ++reader.Dropped;
-                        else
-                            keepMatch(reader, m);
-                    }
+                    if (root < 0)
+                        readSpan(at, end, 1, h);
+                    else
+                        forFolderRuns(at, end, [&](qint32 from, qint32 to, qint32 dir) {
+                            if (snap.DirRoot[size_t(dir)] == root)
+                                readSpan(from, to, 1, h);
+                        });
                     continue;
                 }
                 if (!sparse) {

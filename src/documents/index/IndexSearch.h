@@ -7,7 +7,9 @@
 // only when words may match it and then once per folder, and keeps only an index, a level
 // and a time per match; hits are built for the returned ones alone. A long list is read
 // by as many threads as the process may use (at most four), each taking the next run of
-// entries until none is left.
+// entries until none is left. Where nearly every entry matches (excluded words alone,
+// folder words), a thread that already holds its best matches counts each block of
+// entries whose newest time cannot beat them without reading the entries.
 // Matches rank by level (2: all words of a group in the name; 1: through the folder or
 // path), then newest first.
 //

@@ -578,6 +578,93 @@ TEST_F(IndexSearchTest, RunsOfEntriesReadByThreadsGiveTheHitsOfThePlainMatcher)
     }
 }
 
+// The paths of the plain matcher's hits over every entry, best first (level, newest, list
+// order), cut to max, and the number of all of them.
+std::pair<QStringList, qint32> PlainHits(const TDocSnapshot& snap, const QString& q, qint32 root, qint32 max,
+                                         const std::vector<bool>& hidden, bool withFolder)
+{
+    const TSearchQuery parsed = ParseDocQuery(q);
+    const bool useFolder = withFolder || QueryHasPath(parsed);
+    std::vector<std::tuple<int, double, qint32>> ranked;
+    for (qint32 i = 0; i < snap.Count; ++i) {
+        const TDocEntry& e = snap.Entries[size_t(i)];
+        if ((root >= 0 && snap.DirRoot[size_t(e.Dir)] != root) || !IsTypeShown(snap.Name(i), hidden))
+            continue;
+        if (const int level = DocMatchLevel(snap.LowName(i), useFolder ? FoldText(snap.Dir(e.Dir)) : QString(), parsed, useFolder))
+            ranked.emplace_back(-level, -e.Modified, i);
+    }
+    std::sort(ranked.begin(), ranked.end());
+    QStringList paths;
+    for (size_t k = 0; k < std::min(ranked.size(), size_t(max)); ++k)
+        paths << snap.Path(std::get<2>(ranked[k]));
+    return {paths, qint32(ranked.size())};
+}
+
+// Nearly every entry matches and few are kept, so that whole blocks of entries are only
+// counted once the worst kept match is newer than all of theirs: equal times on both sides
+// of block edges where the cut falls among them, folders whose runs of files cross block
+// edges and come back later, two places, a hidden type, lists shorter than one block, and
+// a list that grows after it was searched.
+TEST_F(IndexSearchTest, BlocksOfEntriesPassedByTheirNewestTimeGiveTheHitsOfThePlainMatcher)
+{
+    const auto build = [](TDocSnapshot& snap, int from, int count) {
+        if (snap.Roots.isEmpty()) {
+            for (const char* path : {"/a", "/b"}) {
+                TFoundRoot r;
+                r.Path = QString::fromLatin1(path);
+                snap.Roots.append(r);
+            }
+            for (const char* path : {"/a", "/a/Kunde Müller", "/a/Other", "/b", "/b/kunde 2"})
+                snap.AddDir(QString::fromLatin1(path), path[1] == 'a' ? 0 : 1);
+        }
+        int dir = 0, left = 0;
+        for (int i = from; i < from + count; ++i) {
+            if (left-- == 0) {
+                dir = (dir + 3) % 5;
+                left = (i * 37) % 700;
+            }
+            // Old times, newer ones every 97 entries, and one time shared by the entries on
+            // both sides of the first block edges.
+            double modified = 40000 + (i * 13) % 50;
+            if (i % 97 == 0)
+                modified = 46100 + (i % 11);
+            if (i % 512 < 6 || i % 512 > 505)
+                modified = 46050;
+            const char* name = i % 9 == 0 ? "draft %1.pdf" : i % 13 == 0 ? "Kunde %1.docx" : "note %1.pdf";
+            snap.AddEntry(QString::fromLatin1(name).arg(i).toStdString(), dir, modified, 1);
+        }
+    };
+    std::vector<bool> noPdf(DocTypeCount, false);
+    noPdf[size_t(DocTypeOf(u"a.pdf"))] = true;
+    const auto expectPlain = [&noPdf](const TDocSnapshot& snap, const std::string& list) {
+        for (const QString& q : {QStringLiteral("!draft"), QStringLiteral("kunde"), QStringLiteral("kunde !draft"),
+                                 QStringLiteral("!muller")})
+            for (const qint32 root : {-1, 1})
+                for (const bool withFolder : {false, true})
+                    for (const std::vector<bool>& hidden : {std::vector<bool>(), noPdf})
+                        for (const qint32 max : {1, 3, 40}) {
+                            const auto [expected, expectedTotal] = PlainHits(snap, q, root, max, hidden, withFolder);
+                            qint32 total = -1;
+                            QStringList got;
+                            for (const TDocHit& hit : SearchSnapshot(snap, q, root, max, hidden, withFolder, NewAlive(), total))
+                                got << hit.Path;
+                            const std::string what = list + " \"" + q.toStdString() + "\" root " + std::to_string(root)
+                                                     + (withFolder ? " with folders" : "")
+                                                     + (hidden.empty() ? "" : " without pdf") + " max " + std::to_string(max);
+                            EXPECT_EQ(total, expectedTotal) << what;
+                            EXPECT_EQ(got, expected) << what;
+                        }
+    };
+    for (const int count : {5000, 300}) {
+        TDocSnapshot snap;
+        build(snap, 0, count);
+        expectPlain(snap, std::to_string(count) + " entries");
+        // Newer entries added after the first searches: their blocks are not passed for the old times.
+        build(snap, count, 1200);
+        expectPlain(snap, std::to_string(count) + " entries and 1200 more");
+    }
+}
+
 TEST_F(IndexSearchTest, FileChecksTellPresentGoneAndUnreachable)
 {
     const QString stick = Env.Path(QStringLiteral("stick"));
