@@ -997,7 +997,7 @@ void TComputersPage::BuildTree()
         }
         // Unfiltered, the tree shows every computer: its kept order says which.
         input.AllShown = !input.Filtered && FViewIndex != cvTable;
-        if (part && !part->Rows)
+        if (part && !part->Rows && FViewIndex != cvTable)
             input.Shown = part->Shown;
         else if (!input.AllShown && !part)
             input.Shown = ShownComputers(FFilter, query, FChips, onlyFav ? &FFavorites : nullptr);
@@ -1007,7 +1007,7 @@ void TComputersPage::BuildTree()
         FTableArea->show();
         if (part)
             FTable->TakeSorted(part->State.Page.SortCol, part->State.Page.SortDesc, part->TableOrder);
-        FTable->Build(input.Shown, input.Filtered, onlyFav, part ? part->TableRows : nullptr);
+        FTable->Build(part ? part->Shown : input.Shown, input.Filtered, onlyFav, part ? part->TableRows : nullptr);
         FCountLabel->setText(FTable->CountLine());
         // The table's room reads no row: a new list leaves it as it was fitted.
         if (!FNewList)

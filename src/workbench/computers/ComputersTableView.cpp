@@ -533,12 +533,13 @@ void TComputersTable::Build(const std::vector<int>& shown, bool filtered, bool o
     const int detailId = detail ? detail->ComputerId() : 0;
     if (FSortCol < 0 || FSortCol >= TableColumnCount)
         FSortCol = 0;
-    if (&shown != &FLastShown)
-        FLastShown = shown;
     FLastFiltered = filtered;
     FLastOnlyFavorites = onlyFavorites;
     const JsonValue* computers = ComputerStore().Computers();
     const TTableOrder* order = OrderFor(computers);
+    // Kept for the build again when the sort made on the pool for this build is back.
+    if (FSorting == std::pair<int, bool>{FSortCol, FSortDesc} && &shown != &FLastShown)
+        FLastShown = shown;
     std::shared_ptr<const std::vector<int>> rows =
         sorted && order && FShownSort == std::pair<int, bool>{FSortCol, FSortDesc} ? std::move(sorted)
         : order ? std::make_shared<const std::vector<int>>(SortedRows(*order, shown, computers ? computers->Count() : 0))

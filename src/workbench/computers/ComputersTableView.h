@@ -222,7 +222,8 @@ private:
     quint64 FOrdersSerial = 0;  // the store's list serial of FOrdersFor
     std::pair<int, bool> FShownSort{-1, false};  // the order the rows are in now
     std::pair<int, bool> FSorting{-1, false};    // the sort made on the pool now
-    // The last build's arguments, for the build again when a sort is back.
+    // The last build's arguments, for the build again when a sort is back (the shown
+    // computers only while that sort is on the pool).
     std::vector<int> FLastShown;
     bool FLastFiltered = false;
     bool FLastOnlyFavorites = false;
