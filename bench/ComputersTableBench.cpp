@@ -86,7 +86,7 @@ void Rebuild(TPage& page, const QString& search, int tag, bool newSort)
     const std::vector<int> shown = ShownComputers(page.Filter, query, {}, nullptr);
     const JsonValue* computers = ComputerStore().Computers();
     std::vector<int> rows = SortedRows(OrderOf(page, tag, newSort), shown, computers->Count());
-    page.Model.SetRows(std::move(rows), tag, false);
+    page.Model.SetRows(std::make_shared<const std::vector<int>>(std::move(rows)), tag, false);
     page.View.doItemsLayout();
     page.View.viewport()->repaint();
 }

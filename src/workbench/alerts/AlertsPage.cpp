@@ -380,8 +380,11 @@ void TAlertsPage::AlertViewClick(int view)
 
 void TAlertsPage::PageShown()
 {
-    if (ComputerStore().HasData())
-        FillAlerts();
+    if (!ComputerStore().HasData())
+        return;
+    FillAlerts();
+    if (FView == 1 && FScStale)
+        FillScGrid();
 }
 
 void TAlertsPage::StoreChanged(int id, bool alertsShown)
@@ -389,8 +392,13 @@ void TAlertsPage::StoreChanged(int id, bool alertsShown)
     if (FForm.IsPopOut())
         return;
     if (id == 0) {
-        FillAlerts();
-        FillScGrid();
+        // Each grid's rows of a new list read only that list: a view not shown now is
+        // filled when it is shown.
+        FScStale = true;
+        if (alertsShown && FView == 0)
+            FillAlerts();
+        else if (alertsShown)
+            FillScGrid();
     } else if (alertsShown) {
         FillAlerts();
     }
@@ -594,6 +602,7 @@ void TAlertsPage::FillScGrid()
     if (!FScGrid)
         return;
     ++FScFills;
+    FScStale = false;
     const TScSource source = ScSource();
     const TAlertsFillState state = FillState();
     const std::shared_ptr<const TAlertsListPart> part = FForm.ListPartOfAnyBranchTags<TAlertsListPart>(kAlertsPart);

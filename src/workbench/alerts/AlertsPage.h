@@ -11,7 +11,8 @@
 // ScreenConnect data from it (ScreenConnectFromSource), else to the local ScreenConnect
 // store. The rules are in AlertsPageBitLocker.h and AlertsPageSources.h; this class
 // draws them and carries out the clicks. One page per window; a pop-out window builds
-// one too but the computer store never refills it.
+// one too but the computer store never refills it. A new list fills only the view shown
+// while the page is in front; a view not shown then is filled when it is shown.
 
 #include "platform/Json.h"
 #include "workbench/alerts/AlertsPageSources.h"
@@ -50,7 +51,8 @@ public:
     // first when it has none).
     void PageShown();
     // The computer store changed: 0 for a whole new list, else one computer's id.
-    // alertsShown: the Alerts page is the window's active page.
+    // alertsShown: the Alerts page is the window's active page. A new list fills the view
+    // shown; a view not shown then is filled when it is shown (PageShown, AlertViewClick).
     void StoreChanged(int id, bool alertsShown);
     // What the fills read besides the list (filters, source, "all").
     TAlertsFillState FillState() const;
@@ -139,6 +141,7 @@ private:
     QList<int> FScIds;
     JsonValue FScBackend;  // the server's machines; null until read
     int FScFills = 0;
+    bool FScStale = false;  // filled for an older list: filled when next shown
     bool FScPulling = false;
 
     friend class TAlertsPageTestAccess;

@@ -38,6 +38,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTabWidget>
@@ -882,6 +883,12 @@ void TComputersPage::FitListRoom()
     FFittingRoom = false;
 }
 
+bool TComputersPage::RowHeightMayChange() const
+{
+    const QString first = FModel->rowCount() > 0 ? RowText(0) : QString();
+    return FRowHeight < 0 || first != FRowHeightText || FList->font() != FRowHeightFont;
+}
+
 int TComputersPage::ListRowHeight()
 {
     // Asking the list's style for a row's size costs more than the rest of a rebuild: the
@@ -925,8 +932,14 @@ void TComputersPage::EnsureFilter()
     // A whole new list brings the filter built with it off the UI thread. The old list's
     // filter holds a search text per computer: the pool lets go of it.
     std::optional<TComputerFilter> prepared = ComputerStore().TakePreparedFilter(computers, FAreas);
-    if (FFilter.Count() > 0)
-        FreeOnPool([old = std::make_shared<TComputerFilter>(std::move(FFilter))]() mutable { old.reset(); });
+    if (FFilter.Count() > 0) {
+        // Handed to the pool once the window has shown the list: meanwhile the pool's thread
+        // frees the old list, and a second task at once would start a thread of its own.
+        auto old = std::make_shared<TComputerFilter>(std::move(FFilter));
+        QMetaObject::invokeMethod(
+            this, [old = std::move(old)]() mutable { FreeOnPool([old = std::move(old)]() mutable { old.reset(); }); },
+            Qt::QueuedConnection);
+    }
     if (prepared) {
         FFilter = std::move(*prepared);
     } else {
@@ -968,7 +981,7 @@ void TComputersPage::BuildTree()
     }
     // The rows made with the list for the state shown now, while the list is as it was shown.
     std::shared_ptr<const TTreeListPart> part;
-    if (input.Computers && (input.Filtered || FViewIndex != cvCustomers))
+    if (input.Computers)
         if (auto made = FForm.ListPart<TTreeListPart>(kTreeListPart); made && made->HasRows && made->State == ListState())
             part = std::move(made);
     if (input.Computers) {
@@ -984,7 +997,7 @@ void TComputersPage::BuildTree()
         }
         // Unfiltered, the tree shows every computer: its kept order says which.
         input.AllShown = !input.Filtered && FViewIndex != cvTable;
-        if (part && !part->Rows)
+        if (part && !part->Rows && FViewIndex != cvTable)
             input.Shown = part->Shown;
         else if (!input.AllShown && !part)
             input.Shown = ShownComputers(FFilter, query, FChips, onlyFav ? &FFavorites : nullptr);
@@ -994,14 +1007,15 @@ void TComputersPage::BuildTree()
         FTableArea->show();
         if (part)
             FTable->TakeSorted(part->State.Page.SortCol, part->State.Page.SortDesc, part->TableOrder);
-        FTable->Build(input.Shown, input.Filtered, onlyFav, part ? &part->TableRows : nullptr);
+        FTable->Build(part ? part->Shown : input.Shown, input.Filtered, onlyFav, part ? part->TableRows : nullptr);
         FCountLabel->setText(FTable->CountLine());
-        FitListRoom();
+        // The table's room reads no row: a new list leaves it as it was fitted.
+        if (!FNewList)
+            FitListRoom();
         return;
     }
     FTableArea->hide();
     FList->show();
-    FitListRoom();
     const TTreeOrder& order = OrderFor(FViewIndex);
     std::shared_ptr<const TTreeRowList> rows;
     if (part && part->Rows) {
@@ -1018,6 +1032,10 @@ void TComputersPage::BuildTree()
     FModel->SetRowCount(FRows->Count());
     FCountLabel->setText(FRows->CountLine);
     FFilling = false;
+    // Of the rows, the room reads only the first one's height: a new list fits it again
+    // only when that may have changed.
+    if (!FNewList || RowHeightMayChange())
+        FitListRoom();
     ShowTreeSelection(detailId, detailShown, scroll);
 }
 
@@ -1067,6 +1085,8 @@ TTreeListAsk TComputersPage::ListAsk() const
     if (const TAppSettings* health = HealthSettings())
         ask.Health = *health;
     ask.Now = CurrentClock()->Now();
+    if (state.View == cvTable)
+        ask.TableRowsShown = FTable->Model()->Rows();
     return ask;
 }
 
@@ -1152,6 +1172,7 @@ void TComputersPage::StoreChanged(int id)
     if (full) {
         QElapsedTimer watch;
         watch.start();
+        const QScopedValueRollback<bool> newList(FNewList, id == 0);
         BuildTree();
         FForm.LogIfSlow(QStringLiteral("Building the computer list"), watch.elapsed());
         return;

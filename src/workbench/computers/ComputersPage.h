@@ -6,10 +6,11 @@
 // it. UI thread; a new list brings the tree's orders sorted with it (TreeListPart.h), and
 // branch tags read again keep them, so showing either only walks the kept orders; an
 // unfiltered tree takes its customer groups from the kept order and walks only the open
-// groups' rows. A new list also brings the rows of a filter, the table and the Branches
-// view (placed in a copy of the branch tree), taken while the page's state and that tree
-// are still those they were made for. The old list's search filter is let go of on the
-// thread pool.
+// groups' rows. A new list also brings the rows the page shows, in every view (the
+// Branches view's placed in a copy of the branch tree), taken while the page's state and
+// that tree are still those they were made for; the room of the list is fitted again only
+// where the first row's height may change. The old list's search filter is let go of on
+// the thread pool once the list is shown.
 
 #include "computers/ComputerFilter.h"
 #include "computers/ComputerStore.h"
@@ -215,6 +216,9 @@ private:
     void FitListRoom();
     // The height of the list's first row, as its style gives it.
     int ListRowHeight();
+    // Whether the first row's text or the list's font differs from those ListRowHeight
+    // last asked the style for.
+    bool RowHeightMayChange() const;
     void EnsureFilter();
     void ShowTreeSelection(int detailId, bool detailShown, int scroll);
     // The kept order of the current list for the view, sorted when missing.
@@ -318,6 +322,7 @@ private:
     std::vector<int> FTagRows;
     int FBuildCount = 0;
     bool FFilling = false;
+    bool FNewList = false;  // the rebuild shows a whole new list in the same state
 };
 
 }  // namespace pelidor

@@ -437,11 +437,23 @@ void TTableOrder::Build(const JsonValue* computers, const TListSortKeys& listKey
 
 void TTableOrder::Take(const JsonValue* computers, int tag, bool descending, std::vector<int> order)
 {
-    Order = std::move(order);
+    Share(computers, tag, descending, std::make_shared<const std::vector<int>>(std::move(order)));
+}
+
+void TTableOrder::Share(const JsonValue* computers, int tag, bool descending,
+                        std::shared_ptr<const std::vector<int>> order)
+{
+    FOrder = std::move(order);
     FBuilt = true;
     FFor = computers;
     FTag = tag;
     FDescending = descending;
+}
+
+const std::vector<int>& TTableOrder::Order() const
+{
+    static const std::vector<int> none;
+    return FOrder ? *FOrder : none;
 }
 
 std::vector<int> SortedRows(const TTableOrder& order, const std::vector<int>& shown, int listCount)
@@ -452,7 +464,7 @@ std::vector<int> SortedRows(const TTableOrder& order, const std::vector<int>& sh
             mask[size_t(index)] = 1;
     std::vector<int> rows;
     rows.reserve(shown.size());
-    for (const int index : order.Order)
+    for (const int index : order.Order())
         if (index >= 0 && index < listCount && mask[size_t(index)])
             rows.push_back(index);
     return rows;

@@ -23,6 +23,7 @@
 #include <QStringList>
 #include <array>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace pelidor {
@@ -115,15 +116,22 @@ public:
                const QDateTime& now);
     // An order sorted elsewhere (SortTableRows).
     void Take(const JsonValue* computers, int tag, bool descending, std::vector<int> order);
-    void Clear() { FBuilt = false; Order.clear(); }
+    // An order sorted elsewhere and kept there too (a list's part): shared, not copied.
+    void Share(const JsonValue* computers, int tag, bool descending, std::shared_ptr<const std::vector<int>> order);
+    void Clear()
+    {
+        FBuilt = false;
+        FOrder.reset();
+    }
     bool IsFor(const JsonValue* computers, int tag, bool descending) const
     {
         return FBuilt && computers == FFor && tag == FTag && descending == FDescending;
     }
-
-    std::vector<int> Order;  // list indexes, sorted
+    // The list indexes, sorted.
+    const std::vector<int>& Order() const;
 
 private:
+    std::shared_ptr<const std::vector<int>> FOrder;
     bool FBuilt = false;
     const JsonValue* FFor = nullptr;
     int FTag = -1;

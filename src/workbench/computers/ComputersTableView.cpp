@@ -85,19 +85,31 @@ void TTableTintDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
 
 // ---- the model --------------------------------------------------------------------------
 
-void TComputersTableModel::SetRows(std::vector<int> rows, int sortCol, bool sortDesc)
+void TComputersTableModel::SetRows(std::shared_ptr<const std::vector<int>> rows, int sortCol, bool sortDesc)
 {
-    beginResetModel();
-    FRows = std::move(rows);
-    FSortCol = sortCol;
-    FSortDesc = sortDesc;
-    endResetModel();
-    Q_EMIT headerDataChanged(Qt::Horizontal, 0, TableColumnCount - 1);
+    if (!rows)
+        rows = std::make_shared<const std::vector<int>>();
+    const bool sameSort = sortCol == FSortCol && sortDesc == FSortDesc;
+    if (rows == FRows || *rows == *FRows) {
+        FRows = std::move(rows);
+        FSortCol = sortCol;
+        FSortDesc = sortDesc;
+        if (!FRows->empty())
+            Q_EMIT dataChanged(index(0, 0), index(int(FRows->size()) - 1, TableColumnCount - 1));
+    } else {
+        beginResetModel();
+        FRows = std::move(rows);
+        FSortCol = sortCol;
+        FSortDesc = sortDesc;
+        endResetModel();
+    }
+    if (!sameSort)
+        Q_EMIT headerDataChanged(Qt::Horizontal, 0, TableColumnCount - 1);
 }
 
 int TComputersTableModel::IndexOfRow(int row) const
 {
-    return row >= 0 && row < int(FRows.size()) ? FRows[size_t(row)] : -1;
+    return row >= 0 && row < int(FRows->size()) ? (*FRows)[size_t(row)] : -1;
 }
 
 const JsonValue* TComputersTableModel::Record(int row) const
@@ -112,7 +124,7 @@ const JsonValue* TComputersTableModel::Record(int row) const
 QString TComputersTableModel::CellText(int row, int tag) const
 {
     if (tag == TableNumberTag)
-        return row >= 0 && row < int(FRows.size()) ? QString::number(row + 1) : QString();
+        return row >= 0 && row < int(FRows->size()) ? QString::number(row + 1) : QString();
     const JsonValue* record = Record(row);
     if (!record)
         return {};
@@ -439,17 +451,16 @@ void TComputersTable::KeepOrdersFor(const JsonValue* computers)
         FOrders.clear();
         FOrdersFor = computers;
         FOrdersSerial = store.ListSerial();
-        FIdOfIndex = store.SortKeys().Ids();
         FShownSort = {-1, false};
         FSorting = {-1, false};
     }
 }
 
-void TComputersTable::TakeSorted(int sortCol, bool sortDesc, const std::vector<int>& order)
+void TComputersTable::TakeSorted(int sortCol, bool sortDesc, std::shared_ptr<const std::vector<int>> order)
 {
     const JsonValue* computers = ComputerStore().Computers();
     KeepOrdersFor(computers);
-    FOrders[{sortCol, sortDesc}].Take(computers, sortCol, sortDesc, order);
+    FOrders[{sortCol, sortDesc}].Share(computers, sortCol, sortDesc, std::move(order));
 }
 
 const TTableOrder* TComputersTable::OrderFor(const JsonValue* computers)
@@ -515,24 +526,25 @@ void TComputersTable::StoreChanged(int id)
 }
 
 void TComputersTable::Build(const std::vector<int>& shown, bool filtered, bool onlyFavorites,
-                            const std::vector<int>* sorted)
+                            std::shared_ptr<const std::vector<int>> sorted)
 {
     FKey->setVisible(FSettings.HealthColors && FFold < 3);
     TDetailPanel* detail = FPage.Detail();
     const int detailId = detail ? detail->ComputerId() : 0;
     if (FSortCol < 0 || FSortCol >= TableColumnCount)
         FSortCol = 0;
-    if (&shown != &FLastShown)
-        FLastShown = shown;
     FLastFiltered = filtered;
     FLastOnlyFavorites = onlyFavorites;
     const JsonValue* computers = ComputerStore().Computers();
     const TTableOrder* order = OrderFor(computers);
-    std::vector<int> rows = sorted && order && FShownSort == std::pair<int, bool>{FSortCol, FSortDesc} ? *sorted
-                            : order ? SortedRows(*order, shown, computers ? computers->Count() : 0)
-                                    : shown;
-    const int shownCount = int(rows.size());
-
+    // Kept for the build again when the sort made on the pool for this build is back.
+    if (FSorting == std::pair<int, bool>{FSortCol, FSortDesc} && &shown != &FLastShown)
+        FLastShown = shown;
+    std::shared_ptr<const std::vector<int>> rows =
+        sorted && order && FShownSort == std::pair<int, bool>{FSortCol, FSortDesc} ? std::move(sorted)
+        : order ? std::make_shared<const std::vector<int>>(SortedRows(*order, shown, computers ? computers->Count() : 0))
+                : std::make_shared<const std::vector<int>>(shown);
+    const int shownCount = int(rows->size());
     const int scroll = FGrid->verticalScrollBar()->value();
     FBuildingTable = true;
     try {
@@ -541,10 +553,17 @@ void TComputersTable::Build(const std::vector<int>& shown, bool filtered, bool o
         FBuildingTable = false;
         throw;
     }
+    // As after a reset of the grid: the detail panel's computer selected and current, or
+    // nothing.
     const int row = RowOfId(detailId);
-    if (row >= 0 && FGrid->currentIndex().row() != row)
-        FGrid->selectionModel()->setCurrentIndex(FModel->index(row, Header()->logicalIndex(0)),
-                                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    QItemSelectionModel* selection = FGrid->selectionModel();
+    if (row < 0) {
+        if (selection->hasSelection() || selection->currentIndex().isValid())
+            selection->clear();
+    } else if (const QModelIndex at = FModel->index(row, Header()->logicalIndex(0));
+               selection->currentIndex() != at || selection->selectedRows().size() != 1 || !selection->isRowSelected(row)) {
+        selection->setCurrentIndex(at, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
     FBuildingTable = false;
     FGrid->verticalScrollBar()->setValue(scroll);
     FCountLine = TreeCountLine(computers != nullptr, computers ? computers->Count() : 0, shownCount, filtered,
@@ -562,8 +581,12 @@ int TComputersTable::RowCount() const
 
 int TComputersTable::RowId(int row) const
 {
+    // The rows are list indexes of the list they were built for: read while it is current.
     const int index = FModel->IndexOfRow(row);
-    return index >= 0 && index < int(FIdOfIndex.size()) ? FIdOfIndex[size_t(index)] : 0;
+    if (index < 0 || ComputerStore().ListSerial() != FOrdersSerial)
+        return 0;
+    const TListSortKeys& keys = ComputerStore().SortKeys();
+    return index < keys.Count() ? keys.Id(index) : 0;
 }
 
 QList<int> TComputersTable::RowIds() const
@@ -576,11 +599,14 @@ QList<int> TComputersTable::RowIds() const
 
 int TComputersTable::RowOfId(int id) const
 {
-    if (id == 0)
+    if (id == 0 || ComputerStore().ListSerial() != FOrdersSerial)
         return -1;
-    for (int row = 0; row < RowCount(); ++row)
-        if (RowId(row) == id)
+    const TListSortKeys& keys = ComputerStore().SortKeys();
+    for (int row = 0; row < RowCount(); ++row) {
+        const int index = FModel->IndexOfRow(row);
+        if (index >= 0 && index < keys.Count() && keys.Id(index) == id)
             return row;
+    }
     return -1;
 }
 

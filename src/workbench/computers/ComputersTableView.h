@@ -7,7 +7,8 @@
 //
 // The page hands each build the shown computers (list indexes); the table keeps the
 // sorted order of the list per sort column, so a keystroke only walks it. A new list may
-// bring its order and the shown rows sorted where it was prepared. A large list is
+// bring its order and the shown rows sorted where it was prepared, shared rather than
+// copied; rows the same as those shown only draw their cells again. A large list is
 // otherwise sorted on the thread pool: until its order is back the table shows the rows in the
 // order shown before (or in list order), then builds again with the new one.
 
@@ -44,7 +45,7 @@ public:
     }
     int rowCount(const QModelIndex& parent = QModelIndex()) const override
     {
-        return parent.isValid() ? 0 : int(FRows.size());
+        return parent.isValid() ? 0 : int(FRows->size());
     }
     int columnCount(const QModelIndex& parent = QModelIndex()) const override
     {
@@ -53,10 +54,14 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
-    // One reset of the grid: the rows and the sort shown in the titles.
-    void SetRows(std::vector<int> rows, int sortCol, bool sortDesc);
+    // The rows and the sort shown in the titles: one reset of the grid, or where the rows
+    // are the same list indexes in the same order (a new list of the same computers), only
+    // their cells drawn again, so the grid keeps its selection and scroll place.
+    void SetRows(std::shared_ptr<const std::vector<int>> rows, int sortCol, bool sortDesc);
     // The list index of a row; -1 outside.
     int IndexOfRow(int row) const;
+    // Every row's list index, in row order.
+    const std::shared_ptr<const std::vector<int>>& Rows() const { return FRows; }
     // The record of a row; null outside or when the list changed under it.
     const JsonValue* Record(int row) const;
     QString CellText(int row, int tag) const;
@@ -65,7 +70,7 @@ public:
 
 private:
     const TAppSettings& FSettings;
-    std::vector<int> FRows;
+    std::shared_ptr<const std::vector<int>> FRows = std::make_shared<const std::vector<int>>();
     int FSortCol = 0;
     bool FSortDesc = false;
 };
@@ -93,9 +98,9 @@ public:
     // keeping the detail panel's computer selected and the scroll place; sorted: the shown
     // computers already in the order of the sort now (the list's part), when given.
     void Build(const std::vector<int>& shown, bool filtered, bool onlyFavorites,
-               const std::vector<int>* sorted = nullptr);
+               std::shared_ptr<const std::vector<int>> sorted = nullptr);
     // Keeps an order of the store's list sorted elsewhere (the list's part) for the sort.
-    void TakeSorted(int sortCol, bool sortDesc, const std::vector<int>& order);
+    void TakeSorted(int sortCol, bool sortDesc, std::shared_ptr<const std::vector<int>> order);
     QString CountLine() const { return FCountLine; }
     // The store changed (0: a whole new list): the kept orders are made again, unless only
     // branch tags were read again (TComputerStore::BranchTagsChangedAt).
@@ -210,15 +215,15 @@ private:
     int FCtxRow = -1;
     int FWidths[TableColumnCount] = {};  // the width of each column in units, also while hidden
     QString FCountLine;
-    // The kept sorted orders of the current list, per sort column and direction, and the
-    // id of each list index.
+    // The kept sorted orders of the current list, per sort column and direction (a row's
+    // id is read from the list's sort keys).
     std::map<std::pair<int, bool>, TTableOrder> FOrders;
     const JsonValue* FOrdersFor = nullptr;
     quint64 FOrdersSerial = 0;  // the store's list serial of FOrdersFor
-    std::vector<int> FIdOfIndex;
     std::pair<int, bool> FShownSort{-1, false};  // the order the rows are in now
     std::pair<int, bool> FSorting{-1, false};    // the sort made on the pool now
-    // The last build's arguments, for the build again when a sort is back.
+    // The last build's arguments, for the build again when a sort is back (the shown
+    // computers only while that sort is on the pool).
     std::vector<int> FLastShown;
     bool FLastFiltered = false;
     bool FLastOnlyFavorites = false;

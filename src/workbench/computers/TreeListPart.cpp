@@ -35,7 +35,7 @@ void MakeRows(TTreeListPart& part, const JsonValue* computers, const TListSortKe
     const bool filtered = state.OnlyFavorites || !query.IsEmpty() || AnyChipActive(state.Chips);
     const bool table = state.View == cvTable;
     const bool branches = state.View == cvBranches && ask.State.Branches;
-    if (!computers || (!filtered && !table && !branches))
+    if (!computers)
         return;
     const int count = computers->Count();
     const bool favoritesRead = state.OnlyFavorites || (table && state.SortCol == 12);
@@ -63,10 +63,15 @@ void MakeRows(TTreeListPart& part, const JsonValue* computers, const TListSortKe
         const TTableSortInput input = TableSortInput(
             computers, keys, tag, state.SortDesc, [&favorites](int index) { return favorites[size_t(index)] != 0; },
             ask.Now);
+        auto sorted = std::make_shared<const std::vector<int>>(SortTableRows(input));
         TTableOrder order;
-        order.Take(computers, tag, state.SortDesc, SortTableRows(input));
-        part.TableRows = SortedRows(order, part.Shown, count);
-        part.TableOrder = std::move(order.Order);
+        order.Share(computers, tag, state.SortDesc, sorted);
+        std::vector<int> rows = SortedRows(order, part.Shown, count);
+        if (ask.TableRowsShown && *ask.TableRowsShown == rows)
+            part.TableRows = ask.TableRowsShown;
+        else
+            part.TableRows = std::make_shared<const std::vector<int>>(std::move(rows));
+        part.TableOrder = std::move(sorted);
     } else if (state.View == cvCustomers || branches) {
         TTreeInput input;
         input.View = state.View;

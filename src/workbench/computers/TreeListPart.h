@@ -1,8 +1,9 @@
 #pragma once
 // The Computers page's part of a new list (TMainFormParts::ListParts): the list's order
-// for each tree view, sorted on the thread that prepares the list, and, where the page
-// shows a filter, the Branches view or the table, the rows it shows, so that showing the
-// list on the UI thread only takes them. The maker runs on the UI thread when the window
+// for each tree view, sorted on the thread that prepares the list, and the rows the page
+// shows in its state (a tree view's rows, or the table's order and rows, shared with the
+// table rather than copied), so that showing the list on the UI thread only takes them.
+// The maker runs on the UI thread when the window
 // asks for a list and copies the page's state of that moment (TTreeListState) into the
 // work, with the branch tree's copy of that moment for the Branches view
 // (TBranchDb::Tree); MakeTreeListPart runs on the preparing thread and only reads the
@@ -49,11 +50,14 @@ struct TTreeListAsk {
     QStringList Favorites;  // the favourite keys, sorted as the store keeps them
     std::optional<TAppSettings> Health;
     QDateTime Now;
+    // The table's rows shown now: rows made the same are handed back as these, so that the
+    // table sees at once that it shows them already.
+    std::shared_ptr<const std::vector<int>> TableRowsShown;
 };
 
 struct TTreeListPart : TListPart {
     std::shared_ptr<const TTreeOrder> Orders[2];  // the Customers view's, the Branches view's
-    // Made for State when it is filtered or shows the table; else only the orders.
+    // Made for State when the maker asked with the page's state; else only the orders.
     bool HasRows = false;
     TTreeListState State;
     std::vector<int> Shown;        // the shown list indexes, list order
@@ -61,9 +65,10 @@ struct TTreeListPart : TListPart {
     // The tree views: their rows, and the tree's state after building them.
     std::shared_ptr<const TTreeRowList> Rows;
     TTreeState TreeAfter;
-    // The table: the list sorted by the state's column, and the shown rows in that order.
-    std::vector<int> TableOrder;
-    std::vector<int> TableRows;
+    // The table: the list sorted by the state's column, and the shown rows in that order
+    // (shared with the table that shows them).
+    std::shared_ptr<const std::vector<int>> TableOrder;
+    std::shared_ptr<const std::vector<int>> TableRows;
 };
 
 // The name the part is kept under.

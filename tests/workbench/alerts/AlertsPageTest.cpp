@@ -92,6 +92,7 @@ protected:
         ShowList(server);
         Page = AlertsPageOf(*Form);
         EXPECT_NE(Page, nullptr);
+        Form->ShowPage(piAlerts);
         return *Page;
     }
     static void ShowList(bool fromSource)
@@ -149,11 +150,15 @@ TEST_F(AlertsPageTest, FillsOnTheFilterTheViewThePageAndTheStore)
     EXPECT_EQ(page.AlertFills(), fills + 1);  // shown with a list
     ComputerStore().ComputerChanged(1);
     EXPECT_EQ(page.AlertFills(), fills + 2);
-    // A whole new list refills both views.
+    // A whole new list refills the view shown; the other one is filled when it is shown.
     const int scFills = page.ScFills();
     ShowList(false);
     EXPECT_EQ(page.AlertFills(), fills + 3);
+    EXPECT_EQ(page.ScFills(), scFills);
+    page.AlertViewClick(1);
     EXPECT_EQ(page.ScFills(), scFills + 1);
+    page.AlertViewClick(0);
+    EXPECT_EQ(page.AlertFills(), fills + 4);
 
     // The view buttons stay pressed and show one view.
     page.ViewButtons()[1]->click();
@@ -180,8 +185,12 @@ TEST_F(AlertsPageTest, ANewListsPreparedRowsAreShownOnlyForTheStateTheyWereMadeF
             out << JInt(record, u"id");
         return out;
     };
-    // The rows and count lines a fill from the list itself gives for the state of now.
+    // The rows and count lines a fill from the list itself gives for the state of now, once
+    // the page and each view were shown.
     const auto expectDirect = [&] {
+        Form->ShowPage(piAlerts);
+        page.AlertViewClick(1);
+        page.AlertViewClick(0);
         const JsonValue* computers = ComputerStore().Computers();
         const QString filter = page.AlertFilter()->text();
         EXPECT_EQ(page.AlertIds(), ids(MissingKeyComputers(computers, filter)));
@@ -196,8 +205,8 @@ TEST_F(AlertsPageTest, ANewListsPreparedRowsAreShownOnlyForTheStateTheyWereMadeF
     };
     ASSERT_EQ(ComputerStore().Computers()->Count(), 400);
     ASSERT_TRUE(Form->ShownListPart(QStringLiteral("alerts")));
-    ASSERT_GE(page.AlertIds().size(), 2);
     expectDirect();
+    ASSERT_GE(page.AlertIds().size(), 2);
     const QList<int> unfiltered = page.AlertIds();
     const QList<int> unfilteredSc = page.ScIds();
 
@@ -223,6 +232,46 @@ TEST_F(AlertsPageTest, ANewListsPreparedRowsAreShownOnlyForTheStateTheyWereMadeF
     // Asked for with that state: the rows made for it.
     readAgain([] {});
     expectDirect();
+}
+
+// A page behind another fills nothing on a new list; brought to the front after two new
+// lists, each view shows the rows and count line of the newest one, as a fill in front
+// would.
+TEST_F(AlertsPageTest, APageBehindFillsTheNewestListWhenItIsShown)
+{
+    TAlertsPage& page = Open();
+    for (const int view : {0, 1}) {
+        SCOPED_TRACE(view);
+        Form->ShowPage(piAlerts);
+        ShowList(false);
+        page.AlertViewClick(view);
+        const QList<int> before = view == 0 ? QList<int>{2, 1} : QList<int>{-5, -6};
+        ASSERT_EQ(view == 0 ? page.AlertIds() : page.ScIds(), before);
+        Form->ShowPage(piComputers);
+        const int fills = page.AlertFills();
+        const int scFills = page.ScFills();
+        ShowList(false);
+        JsonValue list = JsonValue::Object();
+        JsonValue computers = test::AlertsComputers();
+        computers.RemoveAt(5);  // SC-LAPTOP
+        computers.RemoveAt(0);  // pc-02
+        list.Add(QStringLiteral("computers"), std::move(computers));
+        ComputerStore().Replace(std::move(list));
+        EXPECT_EQ(page.AlertFills(), fills);
+        EXPECT_EQ(page.ScFills(), scFills);
+
+        Form->ShowPage(piAlerts);
+        const QList<int> shownIds = view == 0 ? page.AlertIds() : page.ScIds();
+        const QString shownCount = (view == 0 ? page.AlertCount() : page.ScCount())->text();
+        // What a fill in front gives for the same list.
+        page.FillAlerts();
+        page.FillScGrid();
+        const QList<int> after = view == 0 ? QList<int>{1} : QList<int>{-6};
+        EXPECT_EQ(shownIds, after);
+        EXPECT_EQ(view == 0 ? page.AlertIds() : page.ScIds(), shownIds);
+        EXPECT_EQ((view == 0 ? page.AlertCount() : page.ScCount())->text(), shownCount);
+        EXPECT_FALSE(page.RowCells(view, 0).isEmpty());
+    }
 }
 
 TEST_F(AlertsPageTest, GridRowsFollowTheStoreKeepTheSelectionAndNeverOutliveTheirList)

@@ -30,6 +30,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -39,6 +41,7 @@
 #include <QTableView>
 #include <QTabWidget>
 #include <QTimer>
+#include <functional>
 #include <utility>
 
 static void PrintTo(const QString& text, std::ostream* os)
@@ -731,6 +734,82 @@ TEST_F(ComputersPageTest, ANewListShowsTheRowsOfAWholeRebuildInEveryState)
             page.Search()->setText(QString::fromUtf8(state.Search));
         }
     EXPECT_EQ(made, int(3 * states.size()));
+}
+
+// The table through new lists: a list of the same computers keeps the rows, the scroll
+// place and the detail panel's computer selected in its first column, whatever cell was
+// current; a list without that computer selects nothing and empties the panel, as a reset
+// of the grid does.
+TEST_F(ComputersPageTest, TheTableKeepsTheSelectionAndScrollOfAWholeRebuildAcrossNewLists)
+{
+    TComputersPage& page = OpenThroughTheWindowsRoad(Form);
+    Form->ShowPage(piComputers);
+    Form->show();
+    page.Table()->SetSort(5, true);
+    page.Search()->setText(QStringLiteral("!printer"));
+    page.ViewButtonClick(cvTable);
+    QTableView* grid = page.Table()->Grid();
+    QScrollBar* bar = grid->verticalScrollBar();
+    ASSERT_TRUE(WaitUntil([&] { return bar->maximum() > 0; }));
+    const int row = 30;
+    const int selected = page.Table()->RowId(row);
+    ASSERT_NE(selected, 0);
+    grid->setCurrentIndex(page.Table()->Model()->index(row, 3));  // a cell of another column
+    ASSERT_EQ(page.Detail()->ComputerId(), selected);
+    bar->setValue(bar->maximum() / 2);
+    const int place = bar->value();
+    const QList<int> ids = page.Table()->RowIds();
+    const auto showNext = [&](const std::function<void(JsonValue& computers)>& edit) {
+        test::TSyntheticOptions options;
+        options.CustomerCount = 12;
+        JsonValue next = test::SyntheticComputerList(400, options);
+        edit(*JArr(&next, u"computers"));
+        SaveSyncroCache(next);
+        const quint64 serial = ComputerStore().ListSerial();
+        Form->RefreshComputers();
+        ASSERT_TRUE(WaitUntil([serial] { return ComputerStore().ListSerial() != serial && BackgroundWorkCount() == 0; }));
+        QApplication::processEvents();
+    };
+
+    // A member no column reads makes the list another one.
+    showNext([](JsonValue& computers) { computers.At(0).Add(QStringLiteral("x_note"), JsonValue::String("new")); });
+    EXPECT_EQ(page.Table()->RowIds(), ids);
+    EXPECT_EQ(grid->currentIndex(), page.Table()->Model()->index(row, page.Table()->Header()->logicalIndex(0)));
+    ASSERT_EQ(grid->selectionModel()->selectedRows().size(), 1);
+    EXPECT_EQ(grid->selectionModel()->selectedRows()[0].row(), row);
+    EXPECT_EQ(page.Detail()->ComputerId(), selected);
+    EXPECT_EQ(bar->value(), place);
+    ExpectRowsMadeHere(page, Form->Settings());
+
+    // The panel showing a computer the table does not show (opened elsewhere): the same rows
+    // of a new list select nothing.
+    const JsonValue* computers = ComputerStore().Computers();
+    int hidden = 0;
+    for (int index = 0; index < computers->Count() && !hidden; ++index)
+        if (computers->At(index).IsObject() && !ids.contains(JInt(computers->At(index), u"id")))
+            hidden = JInt(computers->At(index), u"id");
+    ASSERT_NE(hidden, 0);
+    page.Detail()->ShowComputer(hidden);
+    showNext([](JsonValue& computers) { computers.At(0).Add(QStringLiteral("x_note"), JsonValue::String("newer")); });
+    EXPECT_EQ(page.Table()->RowIds(), ids);
+    EXPECT_FALSE(grid->currentIndex().isValid());
+    EXPECT_FALSE(grid->selectionModel()->hasSelection());
+    EXPECT_EQ(page.Detail()->ComputerId(), 0);
+    page.Detail()->ShowComputer(selected);
+
+    showNext([selected](JsonValue& computers) {
+        for (int index = 0; index < computers.Count(); ++index)
+            if (JInt(computers.At(index), u"id") == selected) {
+                computers.RemoveAt(index);
+                return;
+            }
+        ADD_FAILURE() << "no computer " << selected;
+    });
+    EXPECT_FALSE(page.Table()->RowIds().contains(selected));
+    EXPECT_FALSE(grid->currentIndex().isValid());
+    EXPECT_FALSE(grid->selectionModel()->hasSelection());
+    EXPECT_EQ(page.Detail()->ComputerId(), 0);
+    ExpectRowsMadeHere(page, Form->Settings());
 }
 
 // Branch tags read again rebuild nothing where no shown row reads them, and a search in the

@@ -68,7 +68,7 @@ QString Iso(qint64 secondsBeforeNow)
 QStringList NamesInOrder(const JsonValue& list, const TTableOrder& order)
 {
     QStringList names;
-    for (const int index : order.Order)
+    for (const int index : order.Order())
         names << JStr(list.At(index), u"name");
     return names;
 }
@@ -182,7 +182,7 @@ TEST(TableOrder, AKeystrokeWalksTheKeptOrderForTheShownComputers)
                                    Record(2, QStringLiteral("a")), Record(3, QStringLiteral("b"))});
     TTableOrder order;
     order.Build(&list, 0, false, {}, kNow);
-    EXPECT_EQ(order.Order, (std::vector<int>{2, 3, 0}));
+    EXPECT_EQ(order.Order(), (std::vector<int>{2, 3, 0}));
     EXPECT_TRUE(order.IsFor(&list, 0, false));
     EXPECT_FALSE(order.IsFor(&list, 0, true));
     EXPECT_EQ(SortedRows(order, {0, 3}, list.Count()), (std::vector<int>{3, 0}));
@@ -266,7 +266,7 @@ TEST_F(TableKeysTest, TheKeysMadeWithTheListSortAsTheCellsRead)
             for (const bool descending : {false, true}) {
                 TTableOrder order;
                 order.Build(list, ComputerStore().SortKeys(), tag, descending, {}, kNow);
-                EXPECT_EQ(order.Order, OrderFromCells(*list, tag, descending)) << when << " " << tag << " " << descending;
+                EXPECT_EQ(order.Order(), OrderFromCells(*list, tag, descending)) << when << " " << tag << " " << descending;
             }
     };
     checkAll("as prepared");
@@ -439,7 +439,7 @@ TEST_F(ComputersTableTest, AnOrderSortedOnThePoolIsThePlainSortAndComesInLater)
                     [](int index) { return ComputerStore().IsFavorite(&ComputerStore().Computers()->At(index)); },
                     CurrentClock()->Now());
         QList<int> ids;
-        for (const int index : order.Order)
+        for (const int index : order.Order())
             ids << ComputerStore().SortKeys().Id(index);
         return ids;
     };
