@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 
 #include <fcntl.h>
@@ -385,7 +386,8 @@ std::unique_ptr<TDocSnapshot> LoadIndexFrom(const QString& path, const QString& 
             const qint32 dir = r.Plain<qint32>();
             const double modified = r.Plain<double>();
             const qint64 size = r.Plain<qint64>();
-            if (dir < 0 || dir >= folders)
+            // A time that is no number would leave the search's order of matches undefined.
+            if (dir < 0 || dir >= folders || !std::isfinite(modified))
                 return nullptr;
             if (!s->AddEntry(name, dir, modified, size))
                 return nullptr;

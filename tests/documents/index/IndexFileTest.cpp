@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cmath>
 #include <csignal>
 #include <cstring>
 
@@ -250,6 +251,8 @@ TEST_F(IndexFileTest, BrokenFilesAreDamaged)
         {"a negative place count", head + TBytes().Plain<qint32>(-1).B},
         {"a folder of place R", head + one + place + one + TBytes().Text("/srv").Plain<qint32>(1).B},
         {"an entry of folder D", head + one + place + one + folder + one + TBytes().Text("a").Plain<qint32>(1).Plain<double>(0).Plain<qint64>(0).B + trailer},
+        {"an entry whose time is no number", head + one + place + one + folder + one + TBytes().Text("a").Plain<qint32>(0).Plain<double>(std::nan("")).Plain<qint64>(0).B + trailer},
+        {"an entry whose time is infinite", head + one + place + one + folder + one + TBytes().Text("a").Plain<qint32>(0).Plain<double>(-HUGE_VAL).Plain<qint64>(0).B + trailer},
         {"6,000,001 entries", head + one + place + one + folder + TBytes().Plain<qint32>(6000001).B},
         {"a wrong trailer", head + one + place + one + folder + one + entry + EncodeIndexText(QStringLiteral("end of file"))},
         {"no trailer text at all", head + one + place + one + folder + one + entry + QByteArray(1, '\x40')},
