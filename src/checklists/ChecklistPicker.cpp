@@ -155,16 +155,19 @@ TComputerPicker::TComputerPicker(QWidget* parent) : QWidget(parent), FAlive(NewA
 {
     // The window that prepared the list keeps its parts: the one that holds the picker, or,
     // for a pop-out, the main window (a part depends on the list alone).
+    // The own window is asked first: listing the top-level windows walks every widget.
     ListPart = [this](TListPartChanges& changes) -> std::shared_ptr<const TPickListPart> {
-        QList<const TPageWindow*> forms;
-        if (const auto* own = dynamic_cast<const TPageWindow*>(window()))
-            forms << own;
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (const auto* form = dynamic_cast<const TPageWindow*>(top); form && !forms.contains(form))
-                forms << form;
-        for (const TPageWindow* form : forms)
-            if (auto part = std::dynamic_pointer_cast<const TPickListPart>(form->ShownListPartSince(kPickerPart, changes)))
+        const auto partOf = [&changes](const TPageWindow* form) {
+            return std::dynamic_pointer_cast<const TPickListPart>(form->ShownListPartSince(kPickerPart, changes));
+        };
+        const auto* own = dynamic_cast<const TPageWindow*>(window());
+        if (own)
+            if (auto part = partOf(own))
                 return part;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (const auto* form = dynamic_cast<const TPageWindow*>(top); form && form != own)
+                if (auto part = partOf(form))
+                    return part;
         changes = {};
         return nullptr;
     };
