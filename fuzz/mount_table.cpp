@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QStringList known = ParseFstab(bytes);
     RequireFolders(mounted);
     RequireFolders(known);
-    const TMountPoints table{mounted, known};
+    const TMountPoints table{mounted, known, {}};
     for (const QString& p : mounted + known) {
         const QString drive = DriveOfPath(p + QStringLiteral("/x"), table);
         fuzz::Require(drive.isEmpty() || mounted.contains(drive) || known.contains(drive), "a mount point of the table", drive);

@@ -263,7 +263,8 @@ bool WaitForBackgroundWork(int milliseconds)
 void SleepUnlessShutdown(int milliseconds)
 {
     const std::shared_ptr<Clock> clock = CurrentClock();
-    if (typeid(*clock) == typeid(Clock)) {
+    const Clock& current = *clock;
+    if (typeid(current) == typeid(Clock)) {
         std::unique_lock lock(gShutdownLock);
         gShutdownWake.wait_for(lock, std::chrono::milliseconds(std::max(milliseconds, 0)),
                                [] { return gShuttingDown.load(); });

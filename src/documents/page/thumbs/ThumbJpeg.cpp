@@ -65,7 +65,6 @@ bool BuildHuffman(const quint8* counts, const quint8* values, int total, THuffma
             if (length <= kFastBits) {
                 const int shift = kFastBits - length;
                 const quint8 symbol = values[index];
-                const int run = symbol >> 4, size = symbol & 15;
                 for (quint32 fill = 0; fill < (1u << shift); ++fill) {
                     const quint32 at = (code << shift) | fill;
                     table.Fast[at] = quint16(length << 8 | symbol);
