@@ -1,7 +1,8 @@
 // Each page's share of the UI thread when the main window shows a new list of 200,000
 // synthetic computers, against the list swap itself. The window has every workbench page
 // (Today, Computers with its tree, table and detail panel, Alerts, Customers) and a closed
-// checklist picker; the page named in the bench's name is in front.
+// checklist picker inside it (as the checklist view holds it); the page named in the
+// bench's name is in front.
 //
 // Roads, each a list the window prepared off the UI thread with the pages' parts:
 //   parts      a list like the one shown but for its text (so that it is shown anew);
@@ -49,6 +50,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTimer>
 #include <fcntl.h>
 #include <unistd.h>
@@ -169,8 +171,9 @@ TWindow& Window()
     if (!ComputerStore().HasData() || ComputerStore().Computers()->Count() != ComputerCount)
         qFatal("The window did not show the stored download.");
     ComputerStore().Subscribe([](int) { Begin("picker"); });
-    window.Picker = new TComputerPicker(nullptr);
-    bench::AtEnd([picker = window.Picker] { delete picker; });
+    // Closed, inside the window, as the checklist view holds it.
+    window.Picker = new TComputerPicker(window.Form);
+    bench::AtEnd([picker = QPointer<TComputerPicker>(window.Picker)] { delete picker.data(); });
     ComputerStore().Subscribe([](int) { End("picker"); });
     ComputerStore().Subscribe([](int) { gLast = gClock.nsecsElapsed(); });
     return window;
