@@ -461,10 +461,11 @@ void TComputerPicker::GatherSlice(quint64 serial)
         FGathered->reserve(count);
     QElapsedTimer clock;
     clock.start();
-    const qint64 slice = gGatherSliceMs.load();
+    // Counted in nanoseconds: a slice of 0 ms is one run of records.
+    const qint64 slice = gGatherSliceMs.load() * 1000000;
     do
         FGatherAt = GatherPickSources(computers, FGatherAt, FGatherAt + kGatherSliceRecords, *FGathered);
-    while (FGatherAt < count && !clock.hasExpired(slice));
+    while (FGatherAt < count && clock.nsecsElapsed() < slice);
     if (FGatherAt < count) {
         QTimer::singleShot(0, this, [this, serial] { GatherSlice(serial); });
         return;
