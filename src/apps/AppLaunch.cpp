@@ -143,9 +143,11 @@ QList<TFoundProgram> FindPrograms(const TAppScanData* scan, const TDocSnapshot* 
     };
     try {
         if (scan) {
-            // A program entry is found as its file, so that it starts by its whole command line.
+            // A program entry is found as its file, so that it starts by its whole command line;
+            // one that runs in a terminal is no app, whichever of its names holds the words.
             for (const TShortcutInfo& s : scan->Shortcuts)
-                if (!s.Terminal && NameHasWords(s.Name, words) || NameHasWords(QFileInfo(s.Target).fileName(), words))
+                if (!s.Terminal &&
+                    (NameHasWords(s.Name, words) || NameHasWords(QFileInfo(s.Target).fileName(), words)))
                     if (!take(s.LinkFile, s.Name, s.Target))
                         return found;
             for (const TUninstallInfo& u : scan->Uninstalls)

@@ -428,8 +428,9 @@ TEST_F(PageFrameTest, WindowsElevenHeadersShowTitleAndWholeDescriptionAndTheMenu
             EXPECT_GT(wrapped, 1);
         if (firstHeights.isEmpty())
             firstHeights = heights;
-        else if (zoom == 100)
+        else if (zoom == 100) {
             EXPECT_EQ(heights, firstHeights);
+        }
     }
     // A page title font half as large again: the title's row and the header grow with it, and
     // the header still holds the wrapped description.

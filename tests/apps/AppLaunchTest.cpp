@@ -146,6 +146,10 @@ TEST_F(AppLaunchTest, SearchTakesScanSourcesThenTheIndexEachOnce)
     scan.Versions.insert(putty, QStringLiteral("0.78-2"));
     scan.Shortcuts.append({QStringLiteral("PuTTY SSH client"), putty, entry});
     scan.Shortcuts.append({QStringLiteral("PuTTY gone"), putty, P("apps/gone.desktop")});
+    // Runs in a terminal: found neither by its name nor by its program's.
+    const QString console = MakeDesktopEntry(P("apps/putty-cli.desktop"),
+                                             "Type=Application\nName=Console\nTerminal=true\nExec=putty\n");
+    scan.Shortcuts.append({QStringLiteral("Console"), putty, console, true});
     const QString pkg = MakeProgram(P("flatpak/org.putty.Tools"));
     scan.Uninstalls.append({QStringLiteral("PuTTY tools"), QString(), pkg, QStringLiteral("org.putty.Tools"), true});
     scan.Uninstalls.append({QStringLiteral("PuTTY docs"), QString(), QString(), QString(), true});

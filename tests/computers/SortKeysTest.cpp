@@ -227,8 +227,9 @@ TEST(ListSortKeysTest, PackedColumnsGiveTheKeysOfAFreshReading)
         };
         TListSortKeys keys;
         keys.Build(&work, columns);
-        if (askedFirst)
+        if (askedFirst) {
             ASSERT_TRUE(keys.TextKeys(1) && keys.Numbers(7));
+        }
         change(4, "hostname", JsonValue::String(QStringLiteral("PC-9")));  // one more text
         change(5, "size", JsonValue::Number(qint64(1500)));                   // a size between two
         change(6, "size", JsonValue::Number(qint64(-7)));                     // before every other

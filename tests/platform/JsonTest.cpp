@@ -120,8 +120,9 @@ TEST(Json, NumberTextsOfEveryFormComeBackAsWritten)
         previous = text;
         bool plain = false;
         const qint64 n = expected.toLongLong(&plain);
-        if (plain && QString::number(n) == expected)
+        if (plain && QString::number(n) == expected) {
             EXPECT_EQ(JsonValue::Number(n), read) << text;
+        }
     }
     EXPECT_NE(JsonValue::Parse(QByteArray("0")), JsonValue::Parse(QByteArray("-0")));
     EXPECT_NE(JsonValue::Parse(QByteArray("1")), JsonValue::Parse(QByteArray("1.0")));

@@ -328,8 +328,9 @@ TEST_F(ProgramEndTest, QuitSignalsEndTheProgramWithAPreviewOpen)
             TMainForm form;
             form.show();
             const QPointer<QWidget> preview = OpenPreviewWindow();
-            if (c.InTray)
+            if (c.InTray) {
                 ASSERT_FALSE(form.close());
+            }
             const auto send = [&c] { ::kill(::getpid(), c.Signal); };
             if (c.When == Starting) {
                 send();

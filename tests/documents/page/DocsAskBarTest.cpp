@@ -165,8 +165,9 @@ TEST(FixedWidthFontTest, FontsOfOneWidthShowOneWidthWhatTheFontDatabaseSays)
     }
     // A font of letters of their own widths is no fixed-width font.
     const QFont proportional = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    if (!QFontDatabase::isFixedPitch(QFontInfo(proportional).family()))
+    if (!QFontDatabase::isFixedPitch(QFontInfo(proportional).family())) {
         EXPECT_FALSE(ShowsOneWidth(proportional));
+    }
 }
 
 }  // namespace

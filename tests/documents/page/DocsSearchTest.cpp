@@ -417,8 +417,9 @@ TEST_F(DocsSearchTest, TheSortButtonsFitBesideTheListButtonsOrTakeARowUnderThem)
         // Beside one another with their whole captions, left of the view button in the
         // title row, or in a row of their own under it.
         for (int i = 1; i < 4; ++i) {
-            if (buttons[i - 1]->y() == buttons[i]->y())
+            if (buttons[i - 1]->y() == buttons[i]->y()) {
                 EXPECT_LE(rightOf(buttons[i - 1]), leftOf(buttons[i])) << width;
+            }
             EXPECT_FALSE(buttons[i]->text().contains(QChar(0x2026))) << width;
         }
         EXPECT_EQ(buttons[0]->text(), QStringLiteral("Best match")) << width;

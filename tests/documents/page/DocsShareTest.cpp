@@ -310,8 +310,9 @@ TEST_F(DocsShareTest, StoppingToShareKeepsWhatAColleagueAddedSinceTheLastLoad)
         EXPECT_TRUE(Said(QStringLiteral("Stopped sharing Projects. It stays in your collections.")))
             << Statuses.join('\n').toStdString();
         EXPECT_FALSE(page.Profile().ShareSync.contains("a1"));
-        if (c.unsent)  // sent on the version it was based on, so that the server merged
+        if (c.unsent) {  // sent on the version it was based on, so that the server merged
             EXPECT_EQ(Shares.PutBases().last(), 5);
+        }
         EXPECT_TRUE(WaitFor([&] { return Store->Text.contains(QStringLiteral("colleague.pdf")); }));
     }
 }

@@ -167,8 +167,9 @@ TEST(DocsSidesRules, TheListsTitleTakesARowOfItsOwnRatherThanBeCut)
         if (c.SortLeast > 0) {
             EXPECT_EQ(place.Sort.OwnRow, c.SortOwnRow) << at;
             // Beside the title, the sort buttons leave it its whole width.
-            if (!place.TitleAbove && !place.Sort.OwnRow)
+            if (!place.TitleAbove && !place.Sort.OwnRow) {
                 EXPECT_GE(c.Beside - place.Sort.PerRow * (place.Sort.Width + 2), c.Title) << at;
+            }
         }
     }
 }

@@ -46,7 +46,7 @@ int PaethOf(int a, int b, int c)
 
 struct TPngMaker {
     int ColourType = 2;
-    QList<QByteArray> Before;  // whole parts placed before the data
+    QList<QByteArray> Before = {};  // whole parts placed before the data
     int PartBytes = 0;         // the compressed data cut into parts of this size (0: one part)
     int Interlace = 0;
     int Depth = 8;
