@@ -46,6 +46,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QListWidget>
 #include <QMouseEvent>
 #include <QSplitter>
 #include <QPushButton>
@@ -633,6 +634,16 @@ TEST_F(WindowFitTest, ZoomedInTheCustomersItemColumnKeepsItsButtonsWholeBesideTh
                         << row->objectName().toStdString() << " in " << look.Theme << (editor ? " with the editor" : "");
                 }
             EXPECT_TRUE(CutTexts(&form).isEmpty()) << CutTexts(&form).join(QStringLiteral(" | ")).toStdString();
+            // The customer list keeps room for names of twenty letters beside the count: the
+            // page scrolls sideways instead of cutting them short.
+            auto* list = customers->findChild<QListWidget*>(QStringLiteral("CustomerList"));
+            ASSERT_NE(list, nullptr);
+            const QFontMetrics bold(RowFont(list->font(), 13, true));
+            for (int i = 0; i < list->count(); ++i) {
+                const QString name = list->item(i)->text().left(20);
+                EXPECT_LE(bold.horizontalAdvance(name), list->viewport()->width() - ToPixels(8 + 8 + 40))
+                    << name.toStdString() << " in " << look.Theme;
+            }
         }
     }
 }

@@ -105,12 +105,12 @@ TCustomersPage::TCustomersPage(QWidget* parent, TStatusProc status, TCustomersMe
 
     auto* left = new QWidget(splitter);
     left->setObjectName(QStringLiteral("CustomerSide"));
-    left->setMinimumWidth(kListLeast);  // a page narrower than both columns want gives the items the room
+    left->setMinimumWidth(kListLeast);
     BuildCustomerSide(left);
     left->installEventFilter(this);  // the check box's caption folds with the column's width
     auto* right = new QWidget(splitter);
     right->setObjectName(QStringLiteral("ItemsSide"));
-    right->setMinimumWidth(180);
+    right->setMinimumWidth(kItemsLeast);
     BuildItemsSide(right);
     splitter->addWidget(left);
     splitter->addWidget(right);
@@ -223,7 +223,7 @@ bool TCustomersPage::eventFilter(QObject* watched, QEvent* event)
         // Never so much that the item column gets less than the 260 its title buttons and
         // add row need, while the list keeps its least width.
         const int most = std::max(ToPixels(kListLeast), std::min(std::max(ToPixels(224), width() / 3),
-                                                          width() - ToPixels(48 + 260) - FSplitter->handleWidth()));
+                                                          width() - ToPixels(48 + kItemsLeast) - FSplitter->handleWidth()));
         const bool cramped = sizes.size() == 2 && sizes[1] < ToPixels(400) && sizes[0] > most;
         if (isVisible() && width() > 0 && (!FSplitPlaced || cramped)) {
             FSplitPlaced = true;

@@ -115,8 +115,12 @@ private:
     // Below this width (units) the item column puts the add row and the editor's day on
     // rows of their own.
     static constexpr int kNarrowColumn = 640;
-    // The customer list's least width (units): its names are cut short with "…" below it.
-    static constexpr int kListLeast = 120;
+    // The customer list's least width (units): a name of about twenty letters shows whole
+    // beside the open-items count; longer ones are cut short with "…". A page narrower than
+    // both columns' least widths scrolls sideways.
+    static constexpr int kListLeast = 200;
+    // The item column's least width (units): its title buttons and the add row.
+    static constexpr int kItemsLeast = 260;
     // The editor's height there (two more rows, a lower notes box) and in a wide column
     // (units): its rows, with no gap above its buttons.
     static int EditorHeight(bool narrow) { return narrow ? 288 : 250; }
