@@ -671,6 +671,21 @@ TEST_F(WindowFitTest, AtTheSmallestSizeTheDetailPanelsTitleButtonsKeepTheirMargi
         EXPECT_TRUE(page.Detail()->rect().contains(QRect(star->mapTo(page.Detail(), QPoint(0, 0)), star->size())))
             << "view " << view;
         EXPECT_LE(shown.right(), scroll->viewport()->width() - 1) << "view " << view;
+        // The computer's name, too long for the room beside the buttons, takes a row of its
+        // own above them and shows whole; the prompt without a computer wraps there.
+        auto* title = page.Detail()->findChild<QLabel*>(QStringLiteral("Title"));
+        ASSERT_NE(title, nullptr);
+        for (int id : {JInt(ComputerStore().Computers()->At(0), u"id"), 0}) {
+            page.Detail()->ShowComputer(id);
+            const auto fits = [title] {
+                return QFontMetrics(title->font()).horizontalAdvance(title->text()) <=
+                       (title->wordWrap() ? 2 : 1) * title->contentsRect().width();
+            };
+            WaitUntil(fits, 2000);
+            EXPECT_TRUE(fits()) << title->text().toStdString() << " in view " << view;
+            EXPECT_GE(star->mapTo(page.Detail(), QPoint(0, 0)).y(), title->mapTo(page.Detail(), QPoint(0, 0)).y() + title->height())
+                << title->text().toStdString();
+        }
     }
 }
 

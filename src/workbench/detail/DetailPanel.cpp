@@ -514,8 +514,13 @@ void TDetailPanel::BuildHead()
     FHead->setObjectName(QStringLiteral("Head"));
     FHeadLayout = new TDockLayout(FHead);
 
+    FTitleAbove = FHeadLayout->Add(new QWidget(FHead), TAlign::Top, 30);
+    FTitleAbove->setObjectName(QStringLiteral("TitleAbove"));
+    FTitleAboveLayout = new TDockLayout(FTitleAbove);
+    FTitleAbove->hide();
     FTitleRow = FHeadLayout->Add(new QWidget(FHead), TAlign::Top, 30);
     auto* titleRow = new TDockLayout(FTitleRow);
+    FTitleRowLayout = titleRow;
     FFavButton = titleRow->Add(
         MakeButton(FTitleRow, kStarOff,
                    QStringLiteral("Adds this computer to your favorites, or takes it off. \"Only favorites\" on the "
@@ -950,6 +955,7 @@ void TDetailPanel::SizeFlows()
         ~TGuard() { Flag = false; }
     } guard{FSizingFlows};
 
+    FitTitle();
     // The flows measure their widgets in pixels; the head keeps units.
     const int actions = UnitsUp(FActionsFlow->Height(0));
     FHeadLayout->SetSize(FActions, actions);
@@ -961,6 +967,8 @@ void TDetailPanel::SizeFlows()
     FHeadLayout->SetSize(FTabRow, tabs);
 
     int head = FHeadLayout->SizeOf(FTitleRow);
+    if (!FTitleAbove->isHidden())
+        head += FHeadLayout->SizeOf(FTitleAbove);
     for (QWidget* row : {FActions, FWarnRow, FTabRow})
         head += FHeadLayout->SizeOf(row) + FHeadLayout->MarginsOf(row).top();
     if (!FSubLine->isHidden())
@@ -995,6 +1003,39 @@ void TDetailPanel::SizeFlows()
         BranchBoxHeight(row, placed, suggest, !FBranchPickList->isHidden(), !FFixBox->isHidden()) + fixExtra + captionExtra);
 
     FitBody();
+}
+
+bool TDetailPanel::FitTitle()
+{
+    int buttons = FFavButton->width() + ToPixels(8);
+    if (!FWindowButton->isHidden())
+        buttons += FWindowButton->width() + ToPixels(8);
+    const QFontMetrics metrics(FTitle->font());
+    const int needed = FTitle->text().isEmpty() ? 0 : metrics.horizontalAdvance(FTitle->text());
+    const bool above = needed > FHead->width() - buttons;
+    // There, a title wider than the panel wraps onto a second line.
+    const bool wrap = above && needed > FHead->width();
+    const int height = wrap ? 30 + UnitsUp(metrics.lineSpacing()) : 30;
+    bool changed = false;
+    if (above != !FTitleAbove->isHidden()) {
+        (above ? FTitleRowLayout : FTitleAboveLayout)->removeWidget(FTitle);
+        (above ? FTitleAboveLayout : FTitleRowLayout)->Add(FTitle, TAlign::Client);
+        FTitleAbove->setVisible(above);
+        changed = true;
+    }
+    if (FTitle->wordWrap() != wrap) {
+        FTitle->setWordWrap(wrap);
+        if (wrap)
+            delete FTitle->findChild<QObject*>(QStringLiteral("ElidePainter"), Qt::FindDirectChildrenOnly);
+        else
+            ElideLabel(FTitle);
+        changed = true;
+    }
+    if (FHeadLayout->SizeOf(FTitleAbove) != height) {
+        FHeadLayout->SetSize(FTitleAbove, height);
+        changed = true;
+    }
+    return changed;
 }
 
 int TDetailPanel::PageHeight(TDetailTab tab) const
@@ -1142,6 +1183,8 @@ void TDetailPanel::Redraw(bool fresh)
         FKeyBox->setEnabled(false);
         FBranchPlaced->clear();
     }
+    if (FitTitle())
+        SizeFlows();
     FitBody();  // the shown rows and boxes may have changed the page's height
     RefreshRemoteButtons();
     RefreshKeyBox();

@@ -93,6 +93,9 @@ private:
 
     // ---- sizing
     void SizeFlows();
+    // A title wider than the room beside its buttons takes a row of its own above them;
+    // true when it moved.
+    bool FitTitle();
     void SizeSecurityText();
     int PageHeight(TDetailTab tab) const;
     void FitBody();
@@ -164,7 +167,10 @@ private:
     detaillayout::TDockLayout* FRoot = nullptr;
     QWidget* FHead = nullptr;
     detaillayout::TDockLayout* FHeadLayout = nullptr;
+    QWidget* FTitleAbove = nullptr;  // the title's own row, shown while it holds the title
+    detaillayout::TDockLayout* FTitleAboveLayout = nullptr;
     QWidget* FTitleRow = nullptr;
+    detaillayout::TDockLayout* FTitleRowLayout = nullptr;
     QLabel* FTitle = nullptr;
     QLabel* FSubLine = nullptr;
     QWidget* FWarnRow = nullptr;

@@ -663,11 +663,14 @@ TEST_F(DetailPanelTest, ItsOwnLayoutsPlaceEverythingWholeAtEveryZoom)
         SetContentZoom(zoom);
         ApplyZoomEverywhere(true);
         Settle();
-        // The button keeps its caption whole and stays inside its row, beside the title.
+        // The button keeps its caption whole and stays inside its row, beside the title or,
+        // where the name needs the room, under it.
         EXPECT_GE(button->width(), ButtonTextWidth(button)) << zoom;
         EXPECT_TRUE(button->parentWidget()->rect().contains(button->geometry())) << zoom;
         EXPECT_EQ(button->height(), ToPixels(30)) << zoom;
-        EXPECT_LE(title->geometry().right(), button->geometry().left()) << zoom;
+        const QRect titleRect(title->mapTo(panel, QPoint(0, 0)), title->size());
+        EXPECT_FALSE(titleRect.intersects(QRect(button->mapTo(panel, QPoint(0, 0)), button->size()))) << zoom;
+        EXPECT_GE(title->contentsRect().width(), title->fontMetrics().horizontalAdvance(title->text())) << zoom;
         // Every tab lies inside the tab row, which lies above the pages.
         for (QPushButton* tab : tabRow->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly))
             EXPECT_TRUE(tabRow->rect().contains(tab->geometry())) << zoom << " " << tab->text().toStdString();
