@@ -84,10 +84,9 @@ public:
     void ReadWatchedFolders();
     void RunRefresh(const QList<TRefreshFolder>& folders, bool gentle, const QString& what);
     void RunPendingFolders();
+    // The set of the list's folders it asks is made on the worker of a new list (a list of
+    // a million files has tens of thousands); asked before that set came, it is made here.
     bool IsIndexedDir(const QString& folder);
-    // Makes the set of the list's folders that IsIndexedDir asks on a worker (a list of a
-    // million files has tens of thousands).
-    void PrepareDirSet();
     void ForgetCheckedUnder(const QString& folder);
     static QString WatchedFoldersPath();
 

@@ -186,26 +186,6 @@ bool TDocsReading::IsIndexedDir(const QString& folder)
     return FDirSet.contains(DirKey(folder));
 }
 
-void TDocsReading::PrepareDirSet()
-{
-    const IDocSnapshot snapshot = FPage.FOwnSnap;
-    if (!snapshot || FDirSetFor.lock() == snapshot)
-        return;
-    const IAlivePtr token = Renew(FDirSetToken);
-    RunOnThread(QStringLiteral("Documents"), [this, token, snap = snapshot]() mutable {
-        const std::weak_ptr<const TDocSnapshot> of = snap;
-        QSet<QString> made = DirKeySet(*snap);
-        snap.reset();  // let go here, before the work counts as done
-        DeliverToUi(token, [this, of, made = std::move(made)] {
-            if (!FPage.FOwnSnap || of.lock() != FPage.FOwnSnap)
-                return;
-            // The set of the list before may hold a great many folders: it goes on the pool.
-            FreeOnPool([old = std::exchange(FDirSet, made)] {});
-            FDirSetFor = of;
-        });
-    });
-}
-
 void TDocsReading::ForgetCheckedUnder(const QString& folder)
 {
     const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
