@@ -148,6 +148,16 @@ protected:
         EXPECT_TRUE(WaitFor([&] { return page.ProfileLoaded(); }));
         return page;
     }
+    // The two folders read, with a/Plan.docx the one favourite, its row shown.
+    TDocsPage& ReadWithFavorite()
+    {
+        TwoFolders();
+        TDocsPage& page = Read();
+        page.Profile().Favorites = {test::DocRef(QStringLiteral("A"), QStringLiteral("Plan.docx"))};
+        page.FillFavorites();
+        EXPECT_TRUE(test::WaitForBackgroundQuiet());
+        return page;
+    }
     // Waits until no reading, refresh or other job of the page runs.
     bool Idle(TDocsPage& page)
     {
@@ -487,6 +497,14 @@ TEST_F(DocsReadingTest, FoldersWaitingBehindADroppedRefreshAreReadWhenItEnds)
 
 // ---- a new list of files ------------------------------------------------------------------------
 
+// The file's last write time set to ten in the morning of the day.
+bool SetFileDay(const QString& path, QDate day)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadWrite) &&
+           file.setFileTime(QDateTime(day, QTime(10, 0)), QFileDevice::FileModificationTime);
+}
+
 // Each row of a list as one line.
 QStringList RowTexts(const TDocRowModel& model)
 {
@@ -721,19 +739,12 @@ TEST_F(DocsReadingTest, AViewChangedWhileTheNewListIsShownAgainIsShownAsItIsNow)
 
 TEST_F(DocsReadingTest, ANewListsInfoLineAndFavouritesTimesComeWithItsAnswer)
 {
-    TwoFolders();
-    TDocsPage& page = Read();
-    page.Profile().Favorites = {test::DocRef(QStringLiteral("A"), QStringLiteral("Plan.docx"))};
-    page.FillFavorites();
-    ASSERT_TRUE(test::WaitForBackgroundQuiet());
+    TDocsPage& page = ReadWithFavorite();
     const QStringList favorites = RowTexts(page.FavoritesModel());
     const quint64 favoriteFills = page.FavoritesModel().Fills();
 
     // The favourite's file gets a new date and its folder a new file; the new list says so.
-    QFile plan(Env.Path(QStringLiteral("a/Plan.docx")));
-    ASSERT_TRUE(plan.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(plan.setFileTime(QDateTime(QDate(2009, 7, 6), QTime(10, 0)), QFileDevice::FileModificationTime));
-    plan.close();
+    ASSERT_TRUE(SetFileDay(Env.Path(QStringLiteral("a/Plan.docx")), QDate(2009, 7, 6)));
     File(QStringLiteral("a/More.pdf"));
     page.Reading().StartIndexing(false);
     ASSERT_TRUE(Idle(page));
@@ -752,11 +763,7 @@ TEST_F(DocsReadingTest, ANewListsInfoLineAndFavouritesTimesComeWithItsAnswer)
 
 TEST_F(DocsReadingTest, NewListsThatComeBeforeTheFirstIsPreparedAreComparedWithTheListBefore)
 {
-    TwoFolders();
-    TDocsPage& page = Read();
-    page.Profile().Favorites = {test::DocRef(QStringLiteral("A"), QStringLiteral("Plan.docx"))};
-    page.FillFavorites();
-    ASSERT_TRUE(test::WaitForBackgroundQuiet());
+    TDocsPage& page = ReadWithFavorite();
     const QStringList favorites = RowTexts(page.FavoritesModel());
     const QStringList places = RowTexts(page.PlacesModel());
     ASSERT_FALSE(favorites[0].contains(QStringLiteral("Not found on this computer")));
