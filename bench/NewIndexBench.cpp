@@ -12,8 +12,9 @@
 //   reading      as a reading's end does (TDocsReading::ApplyIndex);
 //   watcher      as the watcher's refresh does (TDocsReading::TakeRefreshed).
 // The page marks each step of the hand-over on the UI thread (TDocsReading::StepSeam), and
-// so do the answers of a search or listing it starts: each step's time is told, and, as the
-// anchor, the swap itself (the snapshot pointer taken over). The longest piece of work on
+// so do the later turns it posts (the preparation, the new list's answer) and the answers
+// of a search or listing it starts: each step's time is told, and, as the anchor, the swap
+// itself (the snapshot pointer taken over). The longest piece of work on
 // the UI thread from the hand-over until the page settled is told too (a tick probe,
 // BenchProbe.h), with the UI thread's own CPU time in the piece that used the most of it
 // ("later piece, CPU": what the thread did, without its waits for a core), as is the whole

@@ -825,6 +825,13 @@ void TDocsPage::FillListRows(const QString& title, TListRows rows, const QString
 
 void TDocsPage::FillPlaces()
 {
+    qint32 selected = -1;
+    QList<TDocRow> rows = BuildPlaceRows(PlacesInput(), selected);
+    PutPlaceRows(std::move(rows), selected, true);
+}
+
+TPlacesInput TDocsPage::PlacesInput()
+{
     TPlacesInput in;
     in.Roots = FProfile->Roots;
     in.Snapshot = FOwnSnap.get();
@@ -833,16 +840,23 @@ void TDocsPage::FillPlaces()
     in.CatalogText = [this](const QString& id) { return FReadingPart->CatalogText(id); };
     in.ShownPlace = ShownPlaceIndex();
     in.CollectionShown = ShownCollIndex() >= 0;
-    qint32 selected = -1;
-    const QList<TDocRow> rows = BuildPlaceRows(in, selected);
-    if (ShowChangedRows(FUi.Places, *FUi.PlacesModel, rows, dvDetails, 48) || SelectedPlaceRow() != selected)
+    return in;
+}
+
+void TDocsPage::PutPlaceRows(QList<TDocRow> rows, qint32 selected, bool collections)
+{
+    bool changed = ShowChangedRows(FUi.Places, *FUi.PlacesModel, std::move(rows), dvDetails, 48);
+    if (changed || SelectedPlaceRow() != selected) {
         FUi.Places->clearSelection();
+        changed = true;
+    }
     if (selected >= 0 && SelectedPlaceRow() != selected) {
         const QModelIndex index = FUi.PlacesModel->index(selected);
         FUi.Places->setCurrentIndex(index);
         FUi.Places->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect);
     }
-    FCollList->FillCollections();
+    if (collections || changed)
+        FCollList->FillCollections();
 }
 
 void TDocsPage::FillFavorites()
@@ -863,22 +877,22 @@ void TDocsPage::FillFavorites()
     StartFavoriteStats(rows);
 }
 
-void TDocsPage::RestatFavorites()
-{
-    StartFavoriteStats(FUi.FavModel->Rows());
-}
-
 void TDocsPage::StartFavoriteStats(const QList<TDocRow>& rows)
 {
     QList<qint32> tags;
     QStringList paths;
+    StatPathsOf(rows, tags, paths);
+    StartRowStats(true, tags, paths);
+}
+
+void TDocsPage::StatPathsOf(const QList<TDocRow>& rows, QList<qint32>& tags, QStringList& paths)
+{
     for (const TDocRow& row : rows) {
         if (row.Tag >= 0 && !row.Path.isEmpty()) {
             tags << row.Tag;
             paths << row.Path;
         }
     }
-    StartRowStats(true, tags, paths);
 }
 
 void TDocsPage::StepSelection(int delta)
@@ -1078,27 +1092,39 @@ QString TDocsPage::StatText(const QString& path) const
     return HitRightText(found->When, found->Size);
 }
 
-void TDocsPage::StartRowStats(bool favorites, const QList<qint32>& tags, const QStringList& paths)
+IAlivePtr TDocsPage::RenewRowStats(bool favorites)
 {
     IAlivePtr& slot = favorites ? FFavStatToken : FStatToken;
-    if (slot) {
+    if (slot)
         slot->Kill();
-        slot.reset();
-    }
-    if (paths.isEmpty())
-        return;
     slot = NewAlive();
-    const IAlivePtr token = slot;
+    return slot;
+}
+
+void TDocsPage::StartRowStats(bool favorites, const QList<qint32>& tags, const QStringList& paths)
+{
+    const IAlivePtr token = RenewRowStats(favorites);
+    if (paths.isEmpty()) {
+        (favorites ? FFavStatToken : FStatToken).reset();
+        return;
+    }
     StartFileStats(token, paths,
                    [this, favorites, token, tags, paths](const std::vector<double>& dates,
                                                          const std::vector<qint64>& sizes) {
-                       if (!FAlive->IsAlive() || token != (favorites ? FFavStatToken : FStatToken))
-                           return;
-                       FStats.reserve(FStats.size() + paths.size());  // grown once, not per doubling
-                       for (size_t k = 0; k < dates.size() && k < sizes.size() && k < size_t(paths.size()); ++k)
-                           FStats.insert(paths[qint32(k)], TFileStat{dates[k], sizes[k]});
-                       (favorites ? *FUi.FavModel : *FUi.ListModel).SetTagStats(tags, dates, sizes);
+                       TakeRowStats(favorites, token, tags, paths, dates, sizes);
                    });
+}
+
+void TDocsPage::TakeRowStats(bool favorites, const IAlivePtr& token, const QList<qint32>& tags,
+                             const QStringList& paths, const std::vector<double>& dates,
+                             const std::vector<qint64>& sizes)
+{
+    if (!FAlive->IsAlive() || !token->IsAlive() || token != (favorites ? FFavStatToken : FStatToken))
+        return;
+    FStats.reserve(FStats.size() + paths.size());  // grown once, not per doubling
+    for (size_t k = 0; k < dates.size() && k < sizes.size() && k < size_t(paths.size()); ++k)
+        FStats.insert(paths[qint32(k)], TFileStat{dates[k], sizes[k]});
+    (favorites ? *FUi.FavModel : *FUi.ListModel).SetTagStats(tags, dates, sizes);
 }
 
 QPixmap TDocsPage::RowIcon(const TDocRow& row, int size)
@@ -1155,14 +1181,19 @@ void TDocsPage::OwnIconRead(const QString& key, const QPixmap& icon)
 
 void TDocsPage::SetOwnSnapshot(IDocSnapshot snapshot)
 {
-    if (FFollower)
-        return;
-    IDocSnapshot old = std::exchange(FOwnSnap, std::move(snapshot));
+    IDocSnapshot old = ExchangeOwnSnapshot(std::move(snapshot));
     TDocsReading::Step("free the old snapshot");
     // A list of a million files takes milliseconds to free: where the page held it last,
     // it goes on the pool.
     if (old && old.use_count() == 1)
         FreeOnPool([old = std::move(old)]() mutable { old.reset(); });
+}
+
+IDocSnapshot TDocsPage::ExchangeOwnSnapshot(IDocSnapshot snapshot)
+{
+    if (FFollower)
+        return snapshot;
+    return std::exchange(FOwnSnap, std::move(snapshot));
 }
 
 IDocSnapshot TDocsPage::Snapshot() const

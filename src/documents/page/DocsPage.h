@@ -61,6 +61,10 @@ public:
     void SettingsHomeChanged();
     // Ignored on a follower: it reads its leader's.
     void SetOwnSnapshot(IDocSnapshot snapshot);
+    // The page's snapshot swapped for the new one; gives the one it held, which the caller
+    // lets go of (off the UI thread where it may be the last holder of a large list). A
+    // follower takes none and gives the new one back.
+    IDocSnapshot ExchangeOwnSnapshot(IDocSnapshot snapshot);
 
     // ---- the profile ---------------------------------------------------------------------
     void LoadProfile();
@@ -93,9 +97,13 @@ public:
     // The kind of list FillList fills ("Folder" while a folder is listed, else "Results").
     QString FillKind() const;
     void FillPlaces();
+    // What the places' rows are made from now (the page's list of files, the reading, the
+    // shown place and collection).
+    TPlacesInput PlacesInput();
+    // The places' rows made from PlacesInput put in where they differ, with their pick; the
+    // collections' rows are filled again with them, or always (collections).
+    void PutPlaceRows(QList<TDocRow> rows, qint32 selected, bool collections);
     void FillFavorites();
-    // The favourites' rows stay; their files' times and sizes are read again.
-    void RestatFavorites();
     void StepSelection(int delta);
     // Selects the main list's row, scrolls it into view and previews it.
     void MoveSelectionTo(qint32 row);
@@ -294,7 +302,15 @@ private:
     void TileSaveTimerFired();
     void ShowViewMenu(bool favorites, QPushButton* at);
     void StartRowStats(bool favorites, const QList<qint32>& tags, const QStringList& paths);
+    // The token of the favourites' (or the main list's) reading of times and sizes that
+    // starts now; the one before is killed.
+    IAlivePtr RenewRowStats(bool favorites);
+    // Times and sizes read for the rows' tags and paths put in, while token is still the one.
+    void TakeRowStats(bool favorites, const IAlivePtr& token, const QList<qint32>& tags, const QStringList& paths,
+                      const std::vector<double>& dates, const std::vector<qint64>& sizes);
     void StartFavoriteStats(const QList<TDocRow>& rows);
+    // The rows' tags and paths whose files have times and sizes to read.
+    static void StatPathsOf(const QList<TDocRow>& rows, QList<qint32>& tags, QStringList& paths);
     // A file's own icon, read off the UI thread, has come: kept for its key and drawn.
     void OwnIconRead(const QString& key, const QPixmap& icon);
     void Later(std::function<void()> action);

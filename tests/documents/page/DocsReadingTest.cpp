@@ -148,6 +148,16 @@ protected:
         EXPECT_TRUE(WaitFor([&] { return page.ProfileLoaded(); }));
         return page;
     }
+    // The two folders read, with a/Plan.docx the one favourite, its row shown.
+    TDocsPage& ReadWithFavorite()
+    {
+        TwoFolders();
+        TDocsPage& page = Read();
+        page.Profile().Favorites = {test::DocRef(QStringLiteral("A"), QStringLiteral("Plan.docx"))};
+        page.FillFavorites();
+        EXPECT_TRUE(test::WaitForBackgroundQuiet());
+        return page;
+    }
     // Waits until no reading, refresh or other job of the page runs.
     bool Idle(TDocsPage& page)
     {
@@ -487,6 +497,14 @@ TEST_F(DocsReadingTest, FoldersWaitingBehindADroppedRefreshAreReadWhenItEnds)
 
 // ---- a new list of files ------------------------------------------------------------------------
 
+// The file's last write time set to ten in the morning of the day.
+bool SetFileDay(const QString& path, QDate day)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadWrite) &&
+           file.setFileTime(QDateTime(day, QTime(10, 0)), QFileDevice::FileModificationTime);
+}
+
 // Each row of a list as one line.
 QStringList RowTexts(const TDocRowModel& model)
 {
@@ -717,6 +735,102 @@ TEST_F(DocsReadingTest, AViewChangedWhileTheNewListIsShownAgainIsShownAsItIsNow)
         ASSERT_TRUE(test::WaitForBackgroundQuiet());
         EXPECT_EQ(RowTexts(page.ListModel()), shown);
     }
+}
+
+TEST_F(DocsReadingTest, ANewListsInfoLineAndFavouritesTimesComeWithItsAnswer)
+{
+    TDocsPage& page = ReadWithFavorite();
+    const QStringList favorites = RowTexts(page.FavoritesModel());
+    const quint64 favoriteFills = page.FavoritesModel().Fills();
+
+    // The favourite's file gets a new date and its folder a new file; the new list says so.
+    ASSERT_TRUE(SetFileDay(Env.Path(QStringLiteral("a/Plan.docx")), QDate(2009, 7, 6)));
+    File(QStringLiteral("a/More.pdf"));
+    page.Reading().StartIndexing(false);
+    ASSERT_TRUE(Idle(page));
+    EXPECT_TRUE(page.Reading().InfoText().startsWith(QStringLiteral("4 files in 2 folders, read at ")))
+        << page.Reading().InfoText().toStdString();
+    EXPECT_TRUE(Scans.last().Files.contains(QStringLiteral(", 4 files"))) << Scans.last().Files.toStdString();
+    EXPECT_FALSE(Scans.last().Busy);
+    // The row's date changed in place; a fill from scratch shows the same.
+    const QStringList after = RowTexts(page.FavoritesModel());
+    EXPECT_NE(after, favorites);
+    EXPECT_EQ(page.FavoritesModel().Fills(), favoriteFills);
+    page.FillFavorites();
+    ASSERT_TRUE(test::WaitForBackgroundQuiet());
+    EXPECT_EQ(RowTexts(page.FavoritesModel()), after);
+}
+
+TEST_F(DocsReadingTest, NewListsThatComeBeforeTheFirstIsPreparedAreComparedWithTheListBefore)
+{
+    TDocsPage& page = ReadWithFavorite();
+    const QStringList favorites = RowTexts(page.FavoritesModel());
+    const QStringList places = RowTexts(page.PlacesModel());
+    ASSERT_FALSE(favorites[0].contains(QStringLiteral("Not found on this computer")));
+
+    // The first new list no longer finds the folder A, the second is like the first: the
+    // page's rows were made from the list before them, so they are made again.
+    std::weak_ptr<const TDocSnapshot> passed[2] = {page.Snapshot(), {}};
+    auto without = std::make_unique<TDocSnapshot>(*page.Snapshot());
+    without->Roots[0].Path.clear();
+    IDocSnapshot first = MakeSnapshotRef(std::move(without));
+    passed[1] = first;
+    page.Reading().ApplyIndex(std::move(first));
+    page.Reading().ApplyIndex(MakeSnapshotRef(std::make_unique<TDocSnapshot>(*page.Snapshot())));
+    ASSERT_TRUE(test::WaitForBackgroundQuiet());
+    const QStringList after = RowTexts(page.FavoritesModel());
+    ASSERT_EQ(after.size(), 1);
+    EXPECT_TRUE(after[0].contains(QStringLiteral("Not found on this computer"))) << after[0].toStdString();
+    EXPECT_NE(RowTexts(page.PlacesModel()), places);
+    for (const auto& list : passed)
+        EXPECT_TRUE(list.expired());  // let go of off the UI thread
+}
+
+TEST_F(DocsReadingTest, AViewChangedWhileTheNewListsAnswerIsMadeStaysAndTheRestIsPutIn)
+{
+    TwoFolders();
+    TDocsPage& page = Read();
+    Type(page, QStringLiteral("pdf"));
+    page.Search().ShowCurrent();
+    ASSERT_TRUE(test::WaitForBackgroundQuiet());
+    // The new list's search waits on the worker until the view has changed.
+    std::mutex lock;
+    std::condition_variable go;
+    bool held = false, release = false;
+    pelidor::testing::SetSearchProbe([&](const QString& query) {
+        if (query != QLatin1String("pdf"))
+            return;
+        std::unique_lock guard(lock);
+        held = true;
+        go.wait(guard, [&] { return release; });
+    });
+    auto stopped = std::make_unique<TDocSnapshot>(*page.Snapshot());
+    stopped->Truncated = true;  // the info line says so
+    page.Reading().ApplyIndex(MakeSnapshotRef(std::move(stopped)));
+    const bool waits = WaitFor([&] {
+        std::lock_guard guard(lock);
+        return held;
+    });
+    Type(page, QStringLiteral("notes"));
+    page.Search().ShowCurrent();
+    const bool shown = WaitFor([&] { return page.ListTitle().startsWith(QStringLiteral("Matches for \"notes\"")); });
+    {
+        std::lock_guard guard(lock);
+        release = true;
+    }
+    go.notify_all();
+    ASSERT_TRUE(test::WaitForBackgroundQuiet());
+    pelidor::testing::SetSearchProbe(nullptr);
+    ASSERT_TRUE(waits);
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(page.ListTitle().startsWith(QStringLiteral("Matches for \"notes\""))) << page.ListTitle().toStdString();
+    const QStringList rows = RowTexts(page.ListModel());
+    page.Search().ShowCurrent();
+    ASSERT_TRUE(test::WaitForBackgroundQuiet());
+    EXPECT_EQ(RowTexts(page.ListModel()), rows);
+    EXPECT_TRUE(page.Reading().InfoText().endsWith(
+        QStringLiteral("Stopped at the limit of files; pick fewer folders or file types.")))
+        << page.Reading().InfoText().toStdString();
 }
 
 // ---- watched folders and the watcher ---------------------------------------------------------------

@@ -173,24 +173,30 @@ void TDocsCollShow::BuildOnWorker(const IAlivePtr& token, std::function<void(TCo
         });
 }
 
-void TDocsCollShow::ShowAgainForNewList(const IAlivePtr& token, const TListAt& at, bool samePlaces)
+std::function<TListAgain::TPut()> TDocsCollShow::AgainForNewList(const IAlivePtr& token, const TListAt& at)
 {
-    BuildOnWorker(
-        token,
-        [this, token, at, samePlaces](TCollShowRows& built) {
+    return [this, token, at, in = WorkerInput(FPage.ShownCollIndex())]() -> TListAgain::TPut {
+        auto built = std::make_shared<TCollShowRows>();
+        try {
+            if (token->IsAlive())
+                *built = BuildCollectionRows(in);
+        } catch (const std::exception& e) {
+            WriteLog(QStringLiteral("Documents: the rows of a collection could not be made: ") + ExceptionMessage(e));
+            return {};
+        }
+        return [this, token, at, built](bool samePlaces) {
             if (!token->IsAlive() || !FPage.Search().TakesAnswer(at))
                 return;
             TDocsReading::Step("collection answer");
             const TListRows& shown = FPage.FUi.ListModel->List();
-            const bool same = samePlaces && built.Shown == FPage.FShown && built.Sheet == FPage.FCollSheet &&
-                              built.Cell == FPage.FCollCell && built.Rows == shown.Extras && shown.Hits.isEmpty() &&
-                              qsizetype(shown.Order.size()) == built.Rows.size();
+            const bool same = samePlaces && built->Shown == FPage.FShown && built->Sheet == FPage.FCollSheet &&
+                              built->Cell == FPage.FCollCell && built->Rows == shown.Extras && shown.Hits.isEmpty() &&
+                              qsizetype(shown.Order.size()) == built->Rows.size();
             if (!same)
-                ShowBuiltRows(std::move(built), FPage.PickToKeep(), FPage.Moving().TakeKeptRow(),
+                ShowBuiltRows(std::move(*built), FPage.PickToKeep(), FPage.Moving().TakeKeptRow(),
                               FPage.ShownCollIndex());
-            TDocsReading::Step(nullptr);
-        },
-        [token] { return token->IsAlive(); });
+        };
+    };
 }
 
 bool TDocsCollShow::IsFolderDocRef(const TDocRef& ref)
@@ -290,6 +296,12 @@ bool TDocsCollShow::CollectionShown()
 {
     const qint32 shown = FPage.ShownCollIndex();
     return shown >= 0 && shown < FPage.Profile().Collections.size() && FPage.FUi.SearchBox->text().trimmed().isEmpty();
+}
+
+bool TDocsCollShow::ListShows(qint32 coll) const
+{
+    return FPage.FListKind == QLatin1String("Collection") &&
+           FPage.ListTitle() == CollectionTitle(FPage.Profile(), coll, FPage.Sharing().ShareLine(coll));
 }
 
 bool TDocsCollShow::IsFolderItem(qint32 row) const

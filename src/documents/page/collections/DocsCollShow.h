@@ -39,12 +39,15 @@ public:
     TDocsCollShow& operator=(const TDocsCollShow&) = delete;
 
     void ShowCollectionItems();
-    // The shown collection's rows made again on a worker for a new list of files (token: the
-    // list's job, which a search, listing or ShowCurrent kills); put in where the page still
+    // The shown collection's rows made again for a new list of files (token: the list's job,
+    // which a search, listing or ShowCurrent kills): the input is taken now, the answer runs
+    // on a worker and gives what puts the rows in on the UI thread, where the page still
     // shows the list as at, not at all where they come out as shown (samePlaces: the places
     // were found alike).
-    void ShowAgainForNewList(const IAlivePtr& token, const TListAt& at, bool samePlaces);
+    std::function<TListAgain::TPut()> AgainForNewList(const IAlivePtr& token, const TListAt& at);
     bool CollectionShown();
+    // The main list shows the collection (its kind and title), not yet another view.
+    bool ListShows(qint32 coll) const;
     bool IsFolderItem(qint32 row) const;
     bool IsFolderItem(const QString& path) const;
     void OpenFolder(const QString& path);

@@ -234,14 +234,19 @@ void TDocsNotes::WriteNotesToFiles(const QStringList& paths, const QStringList& 
 
 void TDocsNotes::CheckNoteFiles()
 {
+    if (std::function<void()> work = TakeNoteCheck())
+        RunOnThread(QStringLiteral("Documents"), std::move(work));
+}
+
+std::function<void()> TDocsNotes::TakeNoteCheck()
+{
     if (FNoteCheck || !FPage.ProfileLoaded() || FPage.Profile().Notes.isEmpty())
-        return;
+        return {};
     FNoteCheck = true;
     const IAlivePtr alive = FPage.FAlive;
     // The described files' paths are made on the worker too: a thousand descriptions take a
     // while to join with their folders.
-    RunOnThread(QStringLiteral("Documents"), [this, alive, notes = FPage.Profile().Notes,
-                                              paths = FPage.Search().RefPathsNow()] {
+    return [this, alive, notes = FPage.Profile().Notes, paths = FPage.Search().RefPathsNow()] {
         QList<TNoteCheckItem> items;
         QSet<QString> described;
         for (const TDocNote& note : notes) {
@@ -260,7 +265,7 @@ void TDocsNotes::CheckNoteFiles()
         }
         // Always answered, so that the next check can run.
         DeliverToUi(alive, [this, result] { FollowRenamedNotes(result); });
-    });
+    };
 }
 
 void TDocsNotes::FollowRenamedNotes(const TNoteCheckResult& result)

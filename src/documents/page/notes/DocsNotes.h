@@ -16,6 +16,7 @@
 
 #include <QPoint>
 #include <QPointer>
+#include <functional>
 #include <memory>
 
 class QCheckBox;
@@ -55,6 +56,9 @@ public:
     void WriteNotesToFiles(const QStringList& paths, const QStringList& texts, const QStringList& oldTexts);
     // Checks the described files in the background and follows edited and renamed ones.
     void CheckNoteFiles();
+    // The work of that check for a worker the caller runs (empty when no check is due); the
+    // check counts as running from now until its answer comes back.
+    std::function<void()> TakeNoteCheck();
     bool NoteCheckRunning() const { return FNoteCheck; }
     // The Settings box "Also write my document descriptions into the files themselves":
     // built into the section's right column, filled with it, and its change.

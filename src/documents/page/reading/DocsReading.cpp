@@ -171,66 +171,6 @@ void TDocsReading::ReadingEnded(IDocSnapshot snapshot)
     EndReadingStatus();
 }
 
-void TDocsReading::ApplyIndex(IDocSnapshot snapshot)
-{
-    const bool quiet = FPatrol;
-    const bool samePlaces = FPage.FOwnSnap && snapshot && SamePlaces(FPage.FOwnSnap->Roots, snapshot->Roots);
-    Step("swap");
-    FPage.SetOwnSnapshot(snapshot);
-    Step("reading ended");
-    FIndexing = false;
-    FPatrol = false;
-    FChecked.clear();
-    ReportScanDone();
-    if (snapshot) {
-        // The file is written off the UI thread (the next reading's progress reads it).
-        const QString folders = QString::number(snapshot->DirCount);
-        RunOnThread(QStringLiteral("Documents"), [folders] {
-            WriteComputerValue(kSection, QStringLiteral("LastFolderCount"), folders);
-        });
-    }
-    FLastIndexAt = DaysFromDateTime(CurrentClock()->Now());
-    Step("UpdateWatcher");
-    UpdateWatcher();
-    Step("ShowIndexInfo");
-    ShowIndexInfo();
-    Step("FillPlaces");
-    FPage.FillPlaces();
-    Step("FillFavorites");
-    FillFavoritesFor(samePlaces);
-    Step("FillSettingsRootRows");
-    FPage.SettingsSection().FillSettingsRootRows();
-    Step("MergeRecent");
-    const QList<TDocHit> recent = FRecent;
-    MergeRecent();
-    Step("ShowCurrent");
-    // Recent shown as it was stays: the list would be filled with the same rows.
-    if (!quiet && samePlaces && FRecent == recent && FPage.Search().ShowsRecent())
-        CheckRecent();
-    else if (!quiet)
-        FPage.Search().ShowAgainForNewList(samePlaces);
-    Step("pending folders and notes");
-    if (!FAgainAfterReading.isEmpty()) {
-        FPendingFolders += FAgainAfterReading;
-        FAgainAfterReading.clear();
-        RunPendingFolders();
-    }
-    FPage.Notes().CheckNoteFiles();
-    Step("PrepareDirSet");
-    PrepareDirSet();
-    Step(nullptr);
-}
-
-void TDocsReading::FillFavoritesFor(bool samePlaces)
-{
-    // With the places found alike the favourites' rows come out the same: only their files'
-    // times are read again.
-    if (samePlaces)
-        FPage.RestatFavorites();
-    else
-        FPage.FillFavorites();
-}
-
 std::function<void(const char* step)>& TDocsReading::StepSeam()
 {
     static std::function<void(const char*)> seam;
@@ -297,10 +237,22 @@ void TDocsReading::StartRecent()
 
 void TDocsReading::MergeRecent()
 {
-    TRecentFrom from{FPage.Profile().Recent, FWinRecent, FGoneRecent, FPage.Profile().ExtList(),
-                     FPage.Search().RefPathsNow()};
+    ++FRecentMerges;
+    TRecentFrom from = RecentFromNow();
     if (FRecentFrom && *FRecentFrom == from)
         return;  // a new list that found the places alike: the merge comes out the same
+    FRecent = MergedRecent(from);
+    FRecentFrom = std::move(from);
+}
+
+TDocsReading::TRecentFrom TDocsReading::RecentFromNow() const
+{
+    return TRecentFrom{FPage.Profile().Recent, FWinRecent, FGoneRecent, FPage.Profile().ExtList(),
+                       FPage.Search().RefPathsNow()};
+}
+
+QList<TDocHit> TDocsReading::MergedRecent(const TRecentFrom& from)
+{
     QList<TDocHit> own;
     for (const TDocRef& ref : from.Own) {
         TDocHit hit;
@@ -311,8 +263,7 @@ void TDocsReading::MergeRecent()
         hit.Modified = ref.At;
         own << hit;
     }
-    FRecent = MergeRecentLists(own, FWinRecent, FGoneRecent, from.Exts);
-    FRecentFrom = std::move(from);
+    return MergeRecentLists(own, from.Desktop, from.Gone, from.Exts);
 }
 
 void TDocsReading::CheckRecent()

@@ -9,13 +9,17 @@
 //
 // Readings, checks and refreshes run on workers with copies; their answers come back to the
 // UI thread through queued calls that check a token of this part (killed by StopReading,
-// which the page's end calls) or the page's liveness. A new list costs the UI thread little
-// more than the swap: the list it replaces is freed on the pool, the watcher's folders, the
-// set of indexed folders and copies with changed places are made on workers, and what comes
-// out the same from the new list (the favourites' rows, Recent, its merge) is not made or
-// filled again; the main list is made again on a worker (TDocsSearch::ShowAgainForNewList). The watcher runs its own thread and
-// is only asked for its pending changes on the change timer's tick. The part draws nothing
-// of its own: it fills the page's info line and lists.
+// which the page's end calls) or the page's liveness. A new list (a reading's end or a
+// refresh, DocsNewList.cpp) costs the UI thread the swap of the page's snapshot and one
+// queued call: that call, a later turn of the UI thread, takes copies of what the page
+// shows and starts one worker, which compares the places, makes the info line, the
+// watcher's folders, the favourites' times, the places' rows, Recent merged and the main
+// list's rows (TDocsSearch::PrepareAgainForNewList) with the new list, lets go of the lists
+// and checks it replaced, and hands all of it back in one step, where the UI thread puts in
+// only what changed; the set of indexed folders and the check of described files follow
+// on the same worker. The watcher runs its own thread and is only asked for its pending
+// changes on the change timer's tick. The part draws nothing of its own: it fills the
+// page's info line and lists.
 
 #include "documents/index/DocWatcher.h"
 #include "documents/index/IndexJobs.h"
@@ -80,10 +84,9 @@ public:
     void ReadWatchedFolders();
     void RunRefresh(const QList<TRefreshFolder>& folders, bool gentle, const QString& what);
     void RunPendingFolders();
+    // The set of the list's folders it asks is made on the worker of a new list (a list of
+    // a million files has tens of thousands); asked before that set came, it is made here.
     bool IsIndexedDir(const QString& folder);
-    // Makes the set of the list's folders that IsIndexedDir asks on a worker (a list of a
-    // million files has tens of thousands).
-    void PrepareDirSet();
     void ForgetCheckedUnder(const QString& folder);
     static QString WatchedFoldersPath();
 
@@ -134,7 +137,21 @@ private:
     void EndReadingStatus();
     void ReportScanProgress(qint32 done, qint32 toDo);
     void ReportScanDone();
-    void FillFavoritesFor(bool samePlaces);
+    // ---- a new list taken (DocsNewList.cpp) ----
+    struct THandOver;    // what the hand-overs since the last preparation leave it
+    struct TNewListJob;  // the copies the preparation gives the worker
+    struct TNewListMade; // what the worker hands back
+    // The page's snapshot swapped for the new one; the rest is posted (reading: a reading
+    // ended; show: the main list is made again; log: a line for the log, made on the worker).
+    void HandOver(IDocSnapshot snapshot, bool reading, bool show, const QString& log);
+    void PrepareNewList();
+    static void MakeNewList(TNewListJob& job, TNewListMade& made);
+    void TakeNewList(TNewListMade& made);
+    void TakeDirSet(const std::weak_ptr<const TDocSnapshot>& of, QSet<QString>& made);
+    // The watcher made or given the profile's types; false on a follower or without a list.
+    bool SetUpWatcher();
+    static QList<TWatchFolder> WatchListFor(const QList<TFoundRoot>& roots, const QStringList& watched);
+    void TakeWatchList(const QList<TWatchFolder>& list);
     // Kills the token's work and gives the token of the next.
     static IAlivePtr Renew(IAlivePtr& token);
     TIndexState IndexState() const;
@@ -164,6 +181,10 @@ private:
         bool operator==(const TRecentFrom&) const = default;
     };
     std::optional<TRecentFrom> FRecentFrom;
+    quint64 FRecentMerges = 0;  // MergeRecent's calls: a merge made on a worker is taken only with none since
+    TRecentFrom RecentFromNow() const;
+    static QList<TDocHit> MergedRecent(const TRecentFrom& from);
+    std::shared_ptr<THandOver> FHandOver;  // hand-overs whose preparation is posted
     QList<TDocHit> FWinRecent;
     QSet<QString> FGoneRecent;
     quint64 FRecentCheckTick = 0;

@@ -58,6 +58,7 @@ struct TIndexState {
     qint64 Files = 0;             // so far in the running reading
     qint64 Folders = 0;
     const TDocSnapshot* Snapshot = nullptr;
+    bool operator==(const TIndexState&) const = default;
 };
 // The status when the reading of a place just added has ended: how many of its files
 // were read, or that it was not found (found is its entry in the new list, or null).

@@ -1,6 +1,6 @@
-// The main list shown again for a new list of files: what the shown view lists is made on a
+// The main list made again for a new list of files: what the shown view lists is made on a
 // worker with the new list and the view as it was, and the UI thread puts in only what
-// changed (see TDocsSearch::ShowAgainForNewList).
+// changed (see TDocsSearch::PrepareAgainForNewList).
 
 #include "documents/page/reading/DocsSearch.h"
 
@@ -114,7 +114,7 @@ bool TDocsSearch::TakesAnswer(const TListAt& at)
     return false;
 }
 
-void TDocsSearch::ShowAgainForNewList(bool samePlaces)
+TListAgain TDocsSearch::PrepareAgainForNewList()
 {
     const QString text = FPage.FUi.SearchBox->text().trimmed();
     const qint32 place = FPage.ShownPlaceIndex();
@@ -123,31 +123,35 @@ void TDocsSearch::ShowAgainForNewList(bool samePlaces)
     if (!FPage.FOwnSnap || FPage.ChecklistShown() || place >= profile.Roots.size() ||
         coll >= profile.Collections.size() || (FPage.FTrashShown && text.isEmpty()) || FPage.CollShow().Building()) {
         ShowCurrent();
-        return;
+        return {};
     }
     const QString typed = FPage.TypedPath(text);
     if (coll >= 0 && text.isEmpty()) {
+        if (!FPage.CollShow().ListShows(coll)) {  // picked since and not yet shown: shown from scratch
+            ShowCurrent();
+            return {};
+        }
         StopSearch();
         FSearchToken = NewAlive();
-        FPage.CollShow().ShowAgainForNewList(FSearchToken, ListAtNow(), samePlaces);
-    } else if (!typed.isEmpty()) {
-        AgainFolder(samePlaces, typed);
-    } else if (place < 0 && text.size() >= 2) {
-        AgainSearch(samePlaces, text, -1);
-    } else if (place < 0 && text.isEmpty()) {
-        AgainRecent(samePlaces);
-    } else if (place >= 0) {
+        auto make = FPage.CollShow().AgainForNewList(FSearchToken, ListAtNow());
+        return {[make = std::move(make)](const QList<TDocHit>&) { return make(); }};
+    }
+    if (!typed.isEmpty())
+        return AgainFolder(typed);
+    if (place < 0 && text.size() >= 2)
+        return AgainSearch(text, -1);
+    if (place < 0 && text.isEmpty())
+        return AgainRecent();
+    if (place >= 0) {
         const qint32 found = FoundRootIndex(profile.Roots[place].Id);
         if (found >= 0 && !FPage.FOwnSnap->Roots[found].Path.isEmpty())
-            AgainSearch(samePlaces, text, found);
-        else
-            ShowCurrent();
-    } else {
-        ShowCurrent();  // one letter: Recent's and the descriptions' matches, made at once
+            return AgainSearch(text, found);
     }
+    ShowCurrent();  // one letter: Recent's and the descriptions' matches, made at once
+    return {};
 }
 
-void TDocsSearch::AgainSearch(bool samePlaces, const QString& query, qint32 rootIndex)
+TListAgain TDocsSearch::AgainSearch(const QString& query, qint32 rootIndex)
 {
     StopSearch();
     FSearchToken = NewAlive();
@@ -155,40 +159,40 @@ void TDocsSearch::AgainSearch(bool samePlaces, const QString& query, qint32 root
     const IAlivePtr alive = FPage.FAlive;
     const TListAt at = ListAtNow();
     const TDocProfile& profile = FPage.Profile();
-    TSearchAgain job;
-    job.Snap = FPage.FOwnSnap;
-    job.Query = query;
-    job.Root = rootIndex;
+    auto job = std::make_shared<TSearchAgain>();
+    job->Snap = FPage.FOwnSnap;
+    job->Query = query;
+    job->Root = rootIndex;
     if (rootIndex >= 0) {
-        job.RootName = FPage.FOwnSnap->Roots[rootIndex].Name;
-        job.Inside = FPage.FOwnSnap->Roots[rootIndex].Path + QLatin1Char('/');
+        job->RootName = FPage.FOwnSnap->Roots[rootIndex].Name;
+        job->Inside = FPage.FOwnSnap->Roots[rootIndex].Path + QLatin1Char('/');
     }
     const qint32 coll = FPage.ShownCollIndex();
     if (coll >= 0)
-        job.CollName = profile.Collections[coll].Name;
-    job.Most = std::max(1, profile.MaxResults);
-    job.Hidden = FPage.TypeChips().HiddenTypes();
-    job.Folders = profile.MatchFolders;
+        job->CollName = profile.Collections[coll].Name;
+    job->Most = std::max(1, profile.MaxResults);
+    job->Hidden = FPage.TypeChips().HiddenTypes();
+    job->Folders = profile.MatchFolders;
     if (!query.isEmpty() && (!profile.Notes.isEmpty() || !profile.ForeignNotes.isEmpty())) {
-        job.Notes = FPage.Notes().NoteIndex();
-        job.Paths = RefPathsNow();
+        job->Notes = FPage.Notes().NoteIndex();
+        job->Paths = RefPathsNow();
     }
-    if (rootIndex < 0)
-        job.Recent = FPage.Reading().RecentHits();
-    job.Checked = FPage.Reading().Checked();
-    job.SortBy = profile.SortBy;
-    job.SortDesc = profile.SortDesc;
-    job.In = FPage.ListInput(false, QStringLiteral("Nothing matches. Try fewer or shorter words."));
-    RunOnThread(QStringLiteral("Documents"), [this, token, alive, at, samePlaces, job = std::move(job)]() mutable {
+    job->Checked = FPage.Reading().Checked();
+    job->SortBy = profile.SortBy;
+    job->SortDesc = profile.SortDesc;
+    job->In = FPage.ListInput(false, QStringLiteral("Nothing matches. Try fewer or shorter words."));
+    return {[this, token, alive, at, job](const QList<TDocHit>& recent) -> TListAgain::TPut {
+        if (job->Root < 0)
+            job->Recent = recent;
         TSearchShown shown;
         try {
-            shown = SearchAgain(job, token);
+            shown = SearchAgain(*job, token);
         } catch (const EAbort&) {
-            return;
+            return {};
         }
-        job = TSearchAgain();  // the list of files is let go of here
-        DeliverToUi(token, [this, token, alive, at, samePlaces, shown = std::move(shown)]() mutable {
-            if (!alive->IsAlive() || token != FSearchToken || !TakesAnswer(at))
+        *job = TSearchAgain();  // the list of files is let go of here
+        return [this, token, alive, at, shown = std::move(shown)](bool samePlaces) mutable {
+            if (!alive->IsAlive() || !token->IsAlive() || token != FSearchToken || !TakesAnswer(at))
                 return;
             TDocsReading::Step("search answer");
             if (!samePlaces || !FPage.KeepListRows(shown.Title, shown.Rows)) {
@@ -198,23 +202,23 @@ void TDocsSearch::AgainSearch(bool samePlaces, const QString& query, qint32 root
             }
             FPage.Reading().CheckShownHits(shown.Title, shown.Hits, shown.Split > 0,
                                            QStringLiteral("Nothing matches. Try fewer or shorter words."), token);
-            TDocsReading::Step(nullptr);
-        });
-    });
+        };
+    }};
 }
 
-void TDocsSearch::AgainRecent(bool samePlaces)
+TListAgain TDocsSearch::AgainRecent()
 {
     StopSearch();
     FSearchToken = NewAlive();
     const IAlivePtr token = FSearchToken;
     const IAlivePtr alive = FPage.FAlive;
     const TListAt at = ListAtNow();
-    TListInput in = FPage.ListInput(true, QStringLiteral("No recent documents yet."));
-    in.Hits = FPage.TypeChips().FilterHits(FPage.Reading().RecentHits());
-    RunOnThread(QStringLiteral("Documents"), [this, token, alive, at, samePlaces, in = std::move(in)] {
-        DeliverToUi(token, [this, token, alive, at, samePlaces, rows = BuildListRows(in)]() mutable {
-            if (!alive->IsAlive() || token != FSearchToken || !TakesAnswer(at))
+    auto in = std::make_shared<TListInput>(FPage.ListInput(true, QStringLiteral("No recent documents yet.")));
+    const std::vector<bool> hidden = FPage.TypeChips().HiddenTypes();
+    return {[this, token, alive, at, in, hidden](const QList<TDocHit>& recent) -> TListAgain::TPut {
+        in->Hits = HitsOfShownTypes(recent, hidden);
+        return [this, token, alive, at, rows = BuildListRows(*in)](bool samePlaces) mutable {
+            if (!alive->IsAlive() || !token->IsAlive() || token != FSearchToken || !TakesAnswer(at))
                 return;
             TDocsReading::Step("Recent answer");
             const QString title = QStringLiteral("Recent (the times are when you opened the files)");
@@ -224,12 +228,11 @@ void TDocsSearch::AgainRecent(bool samePlaces)
                 FPage.FillListRows(title, std::move(rows));
             }
             FPage.Reading().CheckRecent();
-            TDocsReading::Step(nullptr);
-        });
-    });
+        };
+    }};
 }
 
-void TDocsSearch::AgainFolder(bool samePlaces, const QString& path)
+TListAgain TDocsSearch::AgainFolder(const QString& path)
 {
     StopSearch();
     FSearchToken = NewAlive();
@@ -240,30 +243,28 @@ void TDocsSearch::AgainFolder(bool samePlaces, const QString& path)
                                                                                       : std::vector<bool>();
     const bool treeShows = FPage.FTreeShown && FPage.FUi.Tree->isVisible() && FPage.Browsing().TreeHasSelection();
     const auto profile = std::make_shared<const TDocProfile>(FPage.Profile());
-    TListInput in = FPage.ListInput(false, QString());
-    RunOnThread(QStringLiteral("Documents"), [this, token, alive, at, samePlaces, path, hidden, treeShows, profile,
-                                              in = std::move(in)]() mutable {
+    auto in = std::make_shared<TListInput>(FPage.ListInput(false, QString()));
+    return {[this, token, alive, at, path, hidden, treeShows, profile, in](const QList<TDocHit>&) -> TListAgain::TPut {
         const TFolderListing listing = ListTypedPath(path, hidden);
         TListRows rows;
         if (listing.Kind == TListingKind::Folder) {
-            in.Hits = FolderFiles(listing, *profile);
-            in.EmptyText = FolderEmptyText(listing);
+            in->Hits = FolderFiles(listing, *profile);
+            in->EmptyText = FolderEmptyText(listing);
             if (!treeShows) {
-                in.Folders = listing.Folders;
-                in.UpFolder = listing.Parent;
+                in->Folders = listing.Folders;
+                in->UpFolder = listing.Parent;
             }
-            rows = BuildListRows(in);
+            rows = BuildListRows(*in);
         }
-        DeliverToUi(token, [this, token, alive, at, samePlaces, path, listing, rows = std::move(rows)]() mutable {
-            if (!alive->IsAlive() || token != FSearchToken || !TakesAnswer(at))
+        return [this, token, alive, at, path, listing, rows = std::move(rows)](bool samePlaces) mutable {
+            if (!alive->IsAlive() || !token->IsAlive() || token != FSearchToken || !TakesAnswer(at))
                 return;
             TDocsReading::Step("folder listing answer");
             const bool folder = listing.Kind == TListingKind::Folder;
             if (!folder || !samePlaces || !FPage.KeepListRows(FolderTitleOf(listing, rows), rows))
                 TakeListing(path, listing, folder ? &rows : nullptr);
-            TDocsReading::Step(nullptr);
-        });
-    });
+        };
+    }};
 }
 
 }  // namespace pelidor

@@ -26,6 +26,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class QWidget;
@@ -59,6 +60,15 @@ struct TListAt {
     QString View;
     quint64 Fills = 0;
     std::weak_ptr<const TDocSnapshot> Snapshot;  // not held: an old list is freed
+};
+
+// The main list made again for a new list of files, in two halves: Make runs on a worker
+// (given the Recent list as the same worker merged it) and answers Put, empty where the
+// work was stopped; Put runs on the UI thread and puts the rows in (samePlaces: the new
+// list found the places as the old one did). An empty Make: nothing to make.
+struct TListAgain {
+    using TPut = std::function<void(bool samePlaces)>;
+    std::function<TPut(const QList<TDocHit>& recent)> Make;
 };
 
 // A folder's listing as the list shows it: its files in the profile's order, the first
@@ -97,15 +107,16 @@ public:
     void RunSearch(const QString& query, qint32 rootIndex, const QString& title);
 
     // ---- a new list of files ----
-    // The main list shown again for the page's new list of files: what it shows (Recent's
+    // The main list made again for the page's new list of files: what it shows (Recent's
     // rows, a search's hits, a collection's rows, a folder's listing) is made on a worker
-    // with the new list and the view as it is now, and the UI thread puts in only what
-    // changed: nothing but the title where the rows come out as shown (samePlaces: the new
-    // list found the places as the old one did), else one fill. The answer is dropped when
-    // the list was filled since or a search or listing replaced it; where only the view
-    // changed meanwhile, it is shown as ShowCurrent shows it. Other views (a checklist, the
-    // Deleted list, one typed letter) are shown by ShowCurrent at once.
-    void ShowAgainForNewList(bool samePlaces);
+    // with the new list and the view as it is now (the preparation, on the UI thread, takes
+    // the copies), and the UI thread puts in only what changed: nothing but the title where
+    // the rows come out as shown (samePlaces: the new list found the places as the old one
+    // did), else one fill. The answer is dropped when the list was filled since or a search
+    // or listing replaced it; where only the view changed meanwhile, it is shown as
+    // ShowCurrent shows it. Other views (a checklist, the Deleted list, one typed letter)
+    // are shown by ShowCurrent at once, and the answer is empty.
+    TListAgain PrepareAgainForNewList();
     TListAt ListAtNow() const;
     // True when an answer made for the list as at may be put in; false when it is dropped
     // (and the view shown as ShowCurrent shows it where only the view changed).
@@ -126,9 +137,9 @@ public:
 private:
     // A typed path's listing put into the list (rows: built for it already, else built here).
     void TakeListing(const QString& path, const TFolderListing& listing, TListRows* rows = nullptr);
-    void AgainSearch(bool samePlaces, const QString& query, qint32 rootIndex);
-    void AgainRecent(bool samePlaces);
-    void AgainFolder(bool samePlaces, const QString& path);
+    TListAgain AgainSearch(const QString& query, qint32 rootIndex);
+    TListAgain AgainRecent();
+    TListAgain AgainFolder(const QString& path);
     QString ViewKey() const;
 
     TDocsPage& FPage;

@@ -133,8 +133,20 @@ void TDocsReading::RememberWatched(const QString& folder)
 
 void TDocsReading::UpdateWatcher()
 {
-    if (FPage.IsFollower() || !FPage.FOwnSnap)
+    if (!SetUpWatcher())
         return;
+    // The volumes and folders are looked at on a worker; the newest list is the one taken.
+    const IAlivePtr token = Renew(FWatchListToken);
+    RunOnThread(QStringLiteral("Documents"),
+                [this, token, roots = FPage.FOwnSnap->Roots, watched = FPage.FWatched] {
+                    DeliverToUi(token, [this, list = WatchListFor(roots, watched)] { TakeWatchList(list); });
+                });
+}
+
+bool TDocsReading::SetUpWatcher()
+{
+    if (FPage.IsFollower() || !FPage.FOwnSnap)
+        return false;
     const QStringList exts = FPage.Profile().ExtList();
     const QString joined = exts.join(QLatin1Char(' '));
     if (!FWatcher)
@@ -142,22 +154,25 @@ void TDocsReading::UpdateWatcher()
     else if (joined != FWatchExts)
         FWatcher->SetExts(exts);
     FWatchExts = joined;
-    // The volumes and folders are looked at on a worker; the newest list is the one taken.
-    const IAlivePtr token = Renew(FWatchListToken);
-    RunOnThread(QStringLiteral("Documents"),
-                [this, token, roots = FPage.FOwnSnap->Roots, watched = FPage.FWatched] {
-                    TWatchInput in;
-                    in.Roots = roots;
-                    in.Watched = watched;
-                    const TLocalDrives drives;
-                    in.IsLocal = [&drives](const QString& path) { return drives.IsLocal(path); };
-                    in.Exists = [](const QString& path) { return IsFolderPath(path); };
-                    DeliverToUi(token, [this, list = WatchFolderList(in)] {
-                        FWatchList = list;
-                        if (FWatcher)
-                            FWatcher->SetFolders(FWatchList);
-                    });
-                });
+    return true;
+}
+
+QList<TWatchFolder> TDocsReading::WatchListFor(const QList<TFoundRoot>& roots, const QStringList& watched)
+{
+    TWatchInput in;
+    in.Roots = roots;
+    in.Watched = watched;
+    const TLocalDrives drives;
+    in.IsLocal = [&drives](const QString& path) { return drives.IsLocal(path); };
+    in.Exists = [](const QString& path) { return IsFolderPath(path); };
+    return WatchFolderList(in);
+}
+
+void TDocsReading::TakeWatchList(const QList<TWatchFolder>& list)
+{
+    FWatchList = list;
+    if (FWatcher)
+        FWatcher->SetFolders(FWatchList);
 }
 
 bool TDocsReading::IsIndexedDir(const QString& folder)
@@ -169,26 +184,6 @@ bool TDocsReading::IsIndexedDir(const QString& folder)
         FDirSetFor = FPage.FOwnSnap;
     }
     return FDirSet.contains(DirKey(folder));
-}
-
-void TDocsReading::PrepareDirSet()
-{
-    const IDocSnapshot snapshot = FPage.FOwnSnap;
-    if (!snapshot || FDirSetFor.lock() == snapshot)
-        return;
-    const IAlivePtr token = Renew(FDirSetToken);
-    RunOnThread(QStringLiteral("Documents"), [this, token, snap = snapshot]() mutable {
-        const std::weak_ptr<const TDocSnapshot> of = snap;
-        QSet<QString> made = DirKeySet(*snap);
-        snap.reset();  // let go here, before the work counts as done
-        DeliverToUi(token, [this, of, made = std::move(made)] {
-            if (!FPage.FOwnSnap || of.lock() != FPage.FOwnSnap)
-                return;
-            // The set of the list before may hold a great many folders: it goes on the pool.
-            FreeOnPool([old = std::exchange(FDirSet, made)] {});
-            FDirSetFor = of;
-        });
-    });
 }
 
 void TDocsReading::ForgetCheckedUnder(const QString& folder)
@@ -260,34 +255,6 @@ void TDocsReading::RunRefresh(const QList<TRefreshFolder>& folders, bool gentle,
             RunPendingFolders();
         },
         gentle);
-}
-
-void TDocsReading::TakeRefreshed(IDocSnapshot snapshot, qint32 changes, const QString& what)
-{
-    const bool samePlaces = FPage.FOwnSnap && snapshot && SamePlaces(FPage.FOwnSnap->Roots, snapshot->Roots);
-    Step("swap");
-    FPage.SetOwnSnapshot(std::move(snapshot));
-    Step("refresh ended");
-    FChecked.clear();
-    WriteLog(QStringLiteral("Documents: %1: %2 file(s) new, gone or changed.").arg(what).arg(changes));
-    Step("UpdateWatcher");
-    UpdateWatcher();
-    Step("ShowIndexInfo");
-    ShowIndexInfo();  // its count of files follows the list's
-    if (!FIndexing)
-        ReportScanDone();
-    Step("FillPlaces");
-    FPage.FillPlaces();
-    Step("FillFavorites");
-    FillFavoritesFor(samePlaces);
-    Step("ShowCurrent");
-    if (FShowAfterRefresh) {
-        FShowAfterRefresh = false;
-        FPage.Search().ShowAgainForNewList(samePlaces);
-    }
-    Step("PrepareDirSet");
-    PrepareDirSet();
-    Step(nullptr);
 }
 
 void TDocsReading::RunPendingFolders()
