@@ -28,27 +28,25 @@
 #include <QScrollArea>
 #include <QTabWidget>
 #include <QUuid>
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
-#include <thread>
 
 namespace pelidor {
 class TMainFormTestAccess {
 public:
     static TListSnapshot Snapshot(TMainForm& form) { return form.ListSnapshot(); }
-    // The list prepared as the window prepares one, with the pages' parts, on a thread of its
-    // own; its parts' works are asked for here, as when the window asks for a list.
+    // The list prepared as the window prepares one, with the pages' parts, whose makers are
+    // asked here as when the window asks for a list.
     static std::shared_ptr<TListAnswer> Prepare(TMainForm& form, JsonValue list)
     {
         auto answer = std::make_shared<TListAnswer>();
         answer->Text = QUuid::createUuid().toString();
-        std::thread worker([&answer, &list, snapshot = form.ListSnapshot(), works = form.ListPartWorks()]() mutable {
-            answer->List = TComputerStore::PrepareList(std::move(list), std::move(snapshot));
-            for (const auto& [name, work] : works)
-                if (auto part = work(ComputersOf(*answer->List->Data), *answer->List->SortKeys))
-                    answer->Parts.insert(name, std::move(part));
-        });
-        worker.join();
+        const TListPartWorks works = form.ListPartWorks();
+        answer->List = TComputerStore::PrepareList(std::move(list), form.ListSnapshot());
+        const JsonValue* computers = ComputersOf(*answer->List->Data);
+        for (const auto& [name, work] : works)
+            answer->Parts.insert(name, work(computers, *answer->List->SortKeys));
         return answer;
     }
     static void HandOver(TMainForm& form, const std::shared_ptr<TListAnswer>& answer)
@@ -750,28 +748,17 @@ public:
             &BuildComputerList);
     }
     ~TSummaryBackend() { Release(); }
-    void Answer(int customers, bool fail = false)
+    // What the reads answer from now on; the next one, with holdNext, waits until Release
+    // (with its answer read already).
+    void Answer(int customers, bool fail = false, bool holdNext = false)
     {
         std::lock_guard guard(FLock);
         FCustomers = customers;
         FFail = fail;
+        FHoldNext = holdNext;
     }
-    int Reads()
-    {
-        std::lock_guard guard(FLock);
-        return FReads;
-    }
-    // The next read waits, with what it answers read already, until Release.
-    void HoldNext()
-    {
-        std::lock_guard guard(FLock);
-        FHoldNext = true;
-    }
-    bool Holding()
-    {
-        std::lock_guard guard(FLock);
-        return FHeld;
-    }
+    int Reads() const { return FReads; }
+    bool Holding() const { return FHeld; }
     void Release()
     {
         {
@@ -786,9 +773,9 @@ private:
     std::condition_variable FChanged;
     int FCustomers = 0;
     bool FFail = false;
-    int FReads = 0;
     bool FHoldNext = false;
-    bool FHeld = false;
+    std::atomic<int> FReads = 0;
+    std::atomic<bool> FHeld = false;
 };
 
 class TodayNewListTest : public TodayPageTest {
@@ -919,8 +906,7 @@ TEST_F(TodayNewListTest, AnOlderSummaryAnsweringLastIsLeftOut)
 {
     ClockScope clock(std::make_shared<ManualClock>(QDateTime(QDate(2026, 3, 20), QTime(12, 0), Qt::UTC)));
     TTodayPage& page = Page(*Form);
-    Backend->Answer(2);
-    Backend->HoldNext();
+    Backend->Answer(2, false, true);
     const auto answer = TMainFormTestAccess::Prepare(*Form, test::SyntheticComputerList(200));
     ASSERT_TRUE(WaitUntil([&] { return Backend->Holding(); }));
     Backend->Answer(3);
