@@ -58,11 +58,6 @@ void InstallWorkbench()
         TPageWindow& form = *host.Window;
         TTodayPage* today = TTodayPage::Build(form);
         WorkbenchOf(form).Today = today;
-        // A whole new list refreshes the Today page of the main window while it is in front.
-        QObject::connect(form.Events(), &TWindowEvents::StoreChanged, today, [&form](int what) {
-            if (what == 0 && !form.IsPopOut() && form.Tabs() && form.Tabs()->currentIndex() == piToday)
-                form.RefreshToday();
-        });
         return nullptr;
     });
     InstallTodayListPart(parts);

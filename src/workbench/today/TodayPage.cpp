@@ -12,6 +12,7 @@
 #include "look/Zoom.h"
 #include "platform/Clock.h"
 #include "platform/DateTime.h"
+#include "platform/Errors.h"
 #include "platform/Text.h"
 #include "workbench/ComputerCounts.h"
 #include "workbench/computers/ComputersPage.h"
@@ -775,6 +776,7 @@ TTodayPage* TTodayPage::Build(TPageWindow& form)
     QWidget* body = form.AddPageBody(tab);
     auto* page = new TTodayPage(form, body);
     body->layout()->addWidget(page);
+    QObject::connect(form.Events(), &TWindowEvents::StoreChanged, page, [page](int what) { page->StoreChanged(what); });
     return page;
 }
 
@@ -865,18 +867,6 @@ void TTodayPage::BuildParts()
     layout->addWidget(FNeedsList, 1);
 }
 
-void TTodayPage::Refresh()
-{
-    if (!FForm.Settings().HasComputerData())
-        return;
-    QPointer<TTodayPage> self(this);
-    FForm.RunApi([](TPelidorApi& api) -> std::optional<JsonValue> { return api.GetSummary(); },
-                 [self](JsonValue* summary) {
-                     if (self)
-                         self->ShowSummary(summary);
-                 });
-}
-
 namespace {
 
 // The counts and Needs facts of a new list, read with the health settings of the moment.
@@ -885,11 +875,127 @@ struct TTodayListPart : TListPart {
     TTodayListCounts Counts;
     TTodayNeedFacts Needs;
     TTodayNeedsShown Shown;  // the list as shown when the part was made
+    int SummaryAsked = 0;    // the summary read the part started (the page's number); 0: none
 };
 
 const QString kTodayPart = QStringLiteral("today");
 
 }  // namespace
+
+bool TTodayPage::InFront() const
+{
+    return !FForm.IsPopOut() && FForm.Tabs() && FForm.Tabs()->currentIndex() == piToday;
+}
+
+void TTodayPage::Refresh()
+{
+    if (!FForm.Settings().HasComputerData())
+        return;
+    // Brought to the front after a new list came: that list's counts and rows at once, where
+    // its part fits the health settings (else the answer below reads the list once).
+    const auto part = FForm.ListPartOfAnyBranchTags<TTodayListPart>(kTodayPart);
+    if (FHasSummary && FCardsList != ComputerStore().ListSerial() && part
+        && SameHealthSettings(part->Settings, FForm.Settings()))
+        ShowKeptSummary();
+    QPointer<TTodayPage> self(this);
+    const int asked = ++FSummaryAsked;
+    FForm.RunApi([](TPelidorApi& api) -> std::optional<JsonValue> { return api.GetSummary(); },
+                 [self, asked](JsonValue* summary) {
+                     if (self)
+                         self->SummaryAnswered(asked, summary, QString());
+                 });
+}
+
+TTodaySummaryRead TTodayPage::SummaryReadWithList()
+{
+    const TAppSettings& settings = FForm.Settings();
+    if (!InFront() || !settings.HasComputerData())
+        return {};
+    const int asked = ++FSummaryAsked;
+    return {asked, [base = settings.BackendUrl, token = settings.ApiToken, alive = FForm.Alive(),
+                    page = QPointer<TTodayPage>(this), asked] {
+                RunOnThread(QStringLiteral("Reading the Today summary"), [=] {
+                    auto summary = std::make_shared<JsonValue>();
+                    QString error;
+                    try {
+                        if (ShuttingDown())
+                            throw EAbort();
+                        TPelidorApi api(base, token);
+                        *summary = api.GetSummary();
+                    } catch (const EAbort&) {
+                        return;
+                    } catch (const std::exception& e) {
+                        error = ExceptionMessage(e);
+                        if (error.isEmpty())
+                            error = ExceptionClassName(e);
+                    }
+                    DeliverToUi(alive, [page, asked, summary, error] {
+                        if (page)
+                            page->SummaryAnswered(asked, summary.get(), error);
+                    });
+                });
+            }};
+}
+
+void TTodayPage::SummaryAnswered(int asked, const JsonValue* summary, const QString& error)
+{
+    FSummaryAnswered = std::max(FSummaryAnswered, asked);
+    if (!error.isEmpty()) {
+        FForm.ShowStatus(error, true);
+        return;
+    }
+    if (asked < FSummaryShown)
+        return;  // a newer read answered first
+    FSummaryShown = asked;
+    if (!InFront()) {
+        // Kept for the showing, which shows it with the list of then.
+        FSummary = summary ? *summary : JsonValue();
+        FHasSummary = true;
+        FCardsList = 0;
+        return;
+    }
+    ShowSummary(summary);
+}
+
+void TTodayPage::StoreChanged(int what)
+{
+    // Nothing the page shows reads the branch tags; a computer that changed alone shows with
+    // the next list or refresh.
+    if (what != 0 || !InFront() || ComputerStore().BranchTagsChangedAt())
+        return;
+    const auto part = FForm.ListPartOfAnyBranchTags<TTodayListPart>(kTodayPart);
+    if (part && part->SummaryAsked > 0) {
+        // The read started with the list shows it when it answers; one that answered before
+        // the list was swapped in leaves it to the kept summary.
+        if (FSummaryAnswered >= part->SummaryAsked && FHasSummary)
+            AfterSwap(TAfterSwap::Show);
+        return;
+    }
+    AfterSwap(TAfterSwap::Read);
+}
+
+void TTodayPage::AfterSwap(TAfterSwap what)
+{
+    // The store's listeners hear the swap first; one call does the newest thing asked.
+    const bool queued = FAfterSwap != TAfterSwap::None;
+    FAfterSwap = std::max(FAfterSwap, what);
+    if (queued)
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            const TAfterSwap todo = std::exchange(FAfterSwap, TAfterSwap::None);
+            try {
+                if (todo == TAfterSwap::Read)
+                    Refresh();
+                else if (todo == TAfterSwap::Show)
+                    ShowKeptSummary();
+            } catch (const std::exception& e) {
+                FForm.ReportError(QStringLiteral("Showing the new list on the Today page"), e);
+            }
+        },
+        Qt::QueuedConnection);
+}
 
 QList<TFilterKind> TodayChipKinds()
 {
@@ -912,8 +1018,9 @@ void InstallTodayListPart(TMainFormParts& parts)
     parts.ListParts[kTodayPart] = [](TPageWindow& form) -> TListPartWork {
         if (form.IsPopOut())
             return {};
-        return [settings = form.Settings()](const JsonValue* computers,
-                                            const TListSortKeys& keys) -> std::shared_ptr<const TListPart> {
+        TTodayPage* page = WorkbenchOf(form).Today;
+        return [settings = form.Settings(), read = page ? page->SummaryReadWithList() : TTodaySummaryRead()](
+                   const JsonValue* computers, const TListSortKeys& keys) -> std::shared_ptr<const TListPart> {
             if (!computers || !computers->IsArray())
                 return nullptr;
             auto part = std::make_shared<TTodayListPart>();
@@ -923,6 +1030,11 @@ void InstallTodayListPart(TMainFormParts& parts)
             part->Counts = TodayListCounts(computers, settings, keysFit ? &part->Needs : nullptr);
             if (keysFit)
                 part->Shown = TodayNeedsShown(part->Needs, settings, CurrentClock()->Now());
+            // Started once the part is made, so that its answer most often finds the list shown.
+            if (read.Start) {
+                part->SummaryAsked = read.Asked;
+                read.Start();
+            }
             return part;
         };
     };
@@ -930,9 +1042,19 @@ void InstallTodayListPart(TMainFormParts& parts)
 
 void TTodayPage::ShowSummary(const JsonValue* summary)
 {
+    if (summary != &FSummary)
+        FSummary = summary ? *summary : JsonValue();
+    FHasSummary = true;
+    ShowKeptSummary();
+}
+
+void TTodayPage::ShowKeptSummary()
+{
     TComputerStore& store = ComputerStore();
     const TAppSettings& settings = FForm.Settings();
     const auto part = FForm.ListPartOfAnyBranchTags<TTodayListPart>(kTodayPart);
+    const JsonValue* summary = &FSummary;
+    FCardsList = store.ListSerial();
     const TTodayCards cards = part && SameHealthSettings(part->Settings, settings)
                                   ? TodayCardsOf(summary, store.HasData(), &part->Counts, settings)
                                   : TodayCards(summary, store.HasData(), store.Computers(), settings);

@@ -10,11 +10,17 @@
 // Threads: the page lives on the UI thread. With every list the window prepares, its part
 // (InstallTodayListPart) is made on the preparing thread: the card counts, the Needs facts
 // and the Needs list as it would be shown then, so that showing a new list only takes them.
-// The page reads the shown list itself when no part fits it (a computer changed alone, other
+// A list asked for while the page is in front of the main window also reads the summary: the
+// part starts the read once it is made, on a thread of its own, and the answer comes back to
+// the page. So a new list starts nothing on the UI thread while it is swapped in; the page
+// shows it after the swap (at once, or with that answer). A page behind another does nothing
+// with a new list until it is shown, and keeps an answer that comes meanwhile for then. The
+// page reads the shown list itself when no part fits it (a computer changed alone, other
 // health settings) and makes the Needs list again once time has changed a finding.
 
 #include "app/MainFormParts.h"
 #include "computers/HealthFindings.h"
+#include "core/Async.h"
 #include "look/Palette.h"
 #include "platform/Json.h"
 #include "workbench/TodayGo.h"
@@ -23,6 +29,7 @@
 #include <QList>
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -194,15 +201,31 @@ QList<TFilterKind> TodayChipKinds();
 // (TMainFormParts::ListChipKinds).
 void InstallTodayListPart(TMainFormParts& parts);
 
+// A summary read asked for with a list (its number with the page, 0: none) and what starts it
+// from the thread that makes the list's part.
+struct TTodaySummaryRead {
+    int Asked = 0;
+    std::function<void()> Start;
+};
+
 class TTodayPage : public QWidget {
 public:
     // Adds the page's tab and body to the window and builds the page.
     static TTodayPage* Build(TPageWindow& form);
     // Reads the summary again and rebuilds the cards and the list (the window's
-    // RefreshToday).
+    // RefreshToday). Brought to the front after a new list came, the page first shows that
+    // list's counts and Needs list with the summary it holds.
     void Refresh();
-    // The answer of a summary read: the cards, their area's height and the list.
+    // The answer of a summary read: the cards, their area's height and the list. The page
+    // keeps the answer for the lists that follow.
     void ShowSummary(const JsonValue* summary);
+    // The window's store notice. A new list shown while the page is in front takes the
+    // summary read with it (or reads one, when none was), after the swap; a list whose
+    // branch tags alone were read again changes nothing here.
+    void StoreChanged(int what);
+    // A list is asked for (UI thread): the summary read that its part starts once made, while
+    // the page is in front of the main window and there is computer data; else none.
+    TTodaySummaryRead SummaryReadWithList();
     // Replaces the cards (kept as they are when nothing changed).
     void SetCards(const QList<TTodayCard>& cards);
     void AddTodayCard(const TTodayCard& card);
@@ -223,17 +246,35 @@ public:
     const QList<TNeedRow>& NeedRows() const { return FRows; }
 
 private:
+    enum class TAfterSwap { None, Show, Read };
+
     TTodayPage(TPageWindow& form, QWidget* parent);
     void BuildParts();
     void SyncNowClick();
     void ZoomChanged();
     void ShowComputersFor(TTodayGo go, int id, const QString& what);
+    bool InFront() const;
+    // The cards and the list of the list shown now, with the summary kept.
+    void ShowKeptSummary();
+    // The answer (or the error) of the summary read of that number.
+    void SummaryAnswered(int asked, const JsonValue* summary, const QString& error);
+    // Once the store's notice is over: shows the kept summary, or reads the summary.
+    void AfterSwap(TAfterSwap what);
 
     TPageWindow& FForm;
     TTodayCardArea* FCards = nullptr;
     QListWidget* FNeedsList = nullptr;
     QLabel* FNeedsCount = nullptr;
     QList<TNeedRow> FRows;  // the shown rows, by row index
+    // The summary shown last and the number of its read; every read gets the next number
+    // when it is asked for, and an answer older than the one shown is left out.
+    JsonValue FSummary;
+    bool FHasSummary = false;
+    int FSummaryAsked = 0;
+    int FSummaryShown = 0;
+    int FSummaryAnswered = 0;  // the newest read that answered, also with an error
+    quint64 FCardsList = 0;    // the store's list number when the cards were made; 0: before the kept summary
+    TAfterSwap FAfterSwap = TAfterSwap::None;
 };
 
 }  // namespace pelidor

@@ -1,13 +1,17 @@
 #include "workbench/today/TodayPage.h"
 
 #include "app/MainForm.h"
+#include "app/MainFormState.h"
 #include "computers/ComputerStore.h"
+#include "core/Api.h"
 #include "computers/SortKeys.h"
 #include "core/Async.h"
 #include "core/Basics.h"
 #include "core/ServerState.h"
 #include "core/Settings.h"
+#include "fixtures/SyntheticComputers.h"
 #include "look/Zoom.h"
+#include "sources/ComputerRecord.h"
 #include "sources/LocalBackend.h"
 #include "sources/MainHooks.h"
 #include "support/TestEnv.h"
@@ -23,11 +27,32 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QTabWidget>
+#include <QUuid>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 namespace pelidor {
 class TMainFormTestAccess {
 public:
     static TListSnapshot Snapshot(TMainForm& form) { return form.ListSnapshot(); }
+    // The list prepared as the window prepares one, with the pages' parts, whose makers are
+    // asked here as when the window asks for a list.
+    static std::shared_ptr<TListAnswer> Prepare(TMainForm& form, JsonValue list)
+    {
+        auto answer = std::make_shared<TListAnswer>();
+        answer->Text = QUuid::createUuid().toString();
+        const TListPartWorks works = form.ListPartWorks();
+        answer->List = TComputerStore::PrepareList(std::move(list), form.ListSnapshot());
+        const JsonValue* computers = ComputersOf(*answer->List->Data);
+        for (const auto& [name, work] : works)
+            answer->Parts.insert(name, work(computers, *answer->List->SortKeys));
+        return answer;
+    }
+    static void HandOver(TMainForm& form, const std::shared_ptr<TListAnswer>& answer)
+    {
+        form.HandOverList(++form.FState->FListAsked, answer, false);
+    }
 };
 }  // namespace pelidor
 
@@ -694,6 +719,203 @@ TEST_F(TodayPageTest, EveryListBringsTheValuesOfTheChipsThatCardsAndRowsSet)
     EXPECT_EQ(kinds.count(TFilterKind::fkStatus), 1);
     // Kinds that no card, row or active chip sets are left to the chip that asks for them.
     EXPECT_FALSE(kinds.contains(TFilterKind::fkCpu));
+}
+
+// ---- a new list while the page is in front or behind ------------------------------------
+
+// The summary the local back end answers: its "customers" tell the reads apart. Every read
+// is counted; one may be held until released, and reads may fail.
+class TSummaryBackend {
+public:
+    TSummaryBackend()
+    {
+        SetLocalBackend(
+            [this](const QString& path, const QString& body, bool syncro) -> QByteArray {
+                if (path != u"/api/v1/summary")
+                    return AnswerLocallyUtf8(path, body, syncro);
+                std::unique_lock guard(FLock);
+                ++FReads;
+                JsonValue summary = Summary();
+                summary.Set(QStringLiteral("customers"), JsonValue::Number(qint64(FCustomers)));
+                if (std::exchange(FHoldNext, false)) {
+                    FHeld = true;
+                    FChanged.wait_for(guard, std::chrono::seconds(10), [this] { return !FHeld; });
+                }
+                if (FFail)
+                    throw EPelidorApi(QStringLiteral("The summary could not be read."));
+                return summary.ToCompact();
+            },
+            &BuildComputerList);
+    }
+    ~TSummaryBackend() { Release(); }
+    // What the reads answer from now on; the next one, with holdNext, waits until Release
+    // (with its answer read already).
+    void Answer(int customers, bool fail = false, bool holdNext = false)
+    {
+        std::lock_guard guard(FLock);
+        FCustomers = customers;
+        FFail = fail;
+        FHoldNext = holdNext;
+    }
+    int Reads() const { return FReads; }
+    bool Holding() const { return FHeld; }
+    void Release()
+    {
+        {
+            std::lock_guard guard(FLock);
+            FHeld = false;
+        }
+        FChanged.notify_all();
+    }
+
+private:
+    std::mutex FLock;
+    std::condition_variable FChanged;
+    int FCustomers = 0;
+    bool FFail = false;
+    bool FHoldNext = false;
+    std::atomic<int> FReads = 0;
+    std::atomic<bool> FHeld = false;
+};
+
+class TodayNewListTest : public TodayPageTest {
+protected:
+    void SetUp() override
+    {
+        TodayPageTest::SetUp();
+        Backend = std::make_unique<TSummaryBackend>();
+        Backend->Answer(1);
+        Form = std::make_unique<TMainForm>();
+        ASSERT_TRUE(WaitUntil([] { return ComputerStore().HasData(); }));
+        Form->ShowPage(piToday);
+        Settle();
+    }
+    void TearDown() override
+    {
+        Backend->Release();
+        Form.reset();
+        TodayPageTest::TearDown();
+        InstallLocalBackend();
+    }
+    // The cards, rows and count line of the page filled from scratch on the UI thread: the
+    // shown list read whole, with the summary whose customers are given.
+    void ExpectRebuilt(int customers)
+    {
+        TTodayPage& page = Page(*Form);
+        JsonValue summary = Summary();
+        summary.Set(QStringLiteral("customers"), JsonValue::Number(qint64(customers)));
+        const TAppSettings& settings = Form->Settings();
+        const JsonValue* computers = ComputerStore().Computers();
+        EXPECT_EQ(page.Cards(), TodayCards(&summary, ComputerStore().HasData(), computers, settings).Cards);
+        const QList<TNeed> needs = TodayNeeds(computers, settings);
+        EXPECT_EQ(page.NeedRows(), NeedsRows(needs, settings));
+        EXPECT_EQ(page.NeedsCount()->text(), NeedsCountText(true, int(needs.size())));
+        EXPECT_EQ(page.NeedsList()->count(), page.NeedRows().size());
+    }
+    std::unique_ptr<TSummaryBackend> Backend;
+    std::unique_ptr<TMainForm> Form;
+};
+
+// A new list shows on the page as a fill from scratch gives it, whatever happened while it
+// was on its way: the page brought to the front or sent behind, the summary's answer before
+// or after the swap, other health limits, a summary that could not be read. While the page
+// stays in front, the summary is read once, with the list, and nothing on the UI thread.
+TEST_F(TodayNewListTest, ANewListShowsAsAFillFromScratchWhateverHappenedOnItsWay)
+{
+    ClockScope clock(std::make_shared<ManualClock>(QDateTime(QDate(2026, 3, 20), QTime(12, 0), Qt::UTC)));
+    TTodayPage& page = Page(*Form);
+    struct TCase {
+        const char* Name;
+        bool FrontAsked;   // the page in front when the list is asked for
+        bool FrontSwap;    // ... when it is swapped in (else it is shown afterwards)
+        bool AnswerFirst;  // the summary read with the list answers before the swap
+        bool OtherLimits;  // the disk limit changes while the list is on its way
+        bool Fails;        // the summary cannot be read
+        int Reads;         // summary reads until the page shows the list (-1: not counted)
+    };
+    const TCase cases[] = {
+        {"in front, answer after the swap", true, true, false, false, false, 1},
+        {"in front, answer before the swap", true, true, true, false, false, 1},
+        {"sent behind on its way, shown later", true, false, false, false, false, -1},
+        {"brought to the front on its way", false, true, false, false, false, -1},
+        {"other limits on its way", true, true, false, true, false, -1},
+        {"other limits, answer first", true, true, true, true, false, -1},
+        {"the summary cannot be read", true, true, true, false, true, 1},
+        {"behind throughout, shown later", false, false, false, false, false, 1},
+    };
+    int customers = 1;
+    int size = 300;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Form->ShowPage(c.FrontAsked ? piToday : piComputers);
+        Settle();
+        const int shownCustomers = customers;
+        Backend->Answer(++customers, c.Fails);
+        const int reads = Backend->Reads();
+        const QString status = Form->StatusText();
+        const auto answer = TMainFormTestAccess::Prepare(*Form, test::SyntheticComputerList(size += 40));
+        if (c.OtherLimits)
+            Form->Settings().HealthDiskGB += 5;
+        if (c.AnswerFirst) {
+            ASSERT_TRUE(WaitUntil([&] { return Backend->Reads() > reads && BackgroundWorkCount() == 0; }));
+            QApplication::processEvents();  // the answer, shown with the list before
+            if (!c.Fails) {
+                ASSERT_EQ(CardOf(page.Cards(), "Customers")->Value, QString::number(customers));
+            }
+        }
+        if (c.FrontSwap != c.FrontAsked)
+            Form->ShowPage(c.FrontSwap ? piToday : piComputers);
+        const QList<TTodayCard> before = page.Cards();
+        TMainFormTestAccess::HandOver(*Form, answer);
+        Settle();
+        if (!c.FrontSwap) {
+            EXPECT_EQ(page.Cards(), before);  // a page behind waits to be shown
+            Form->ShowPage(piToday);
+            // The newest list's counts at once, before the summary read on showing answers.
+            EXPECT_EQ(CardOf(page.Cards(), "Computers")->Value, QString::number(ComputerStore().Computers()->Count()));
+            Settle();
+        }
+        if (c.Reads >= 0) {
+            EXPECT_EQ(Backend->Reads() - reads, c.Reads);
+        }
+        if (c.Fails) {
+            // The list's counts show with the summary read before, the error in the status row.
+            EXPECT_EQ(Form->StatusText(), QLatin1String("The summary could not be read."));
+            EXPECT_NE(status, Form->StatusText());
+            ExpectRebuilt(shownCustomers);
+            Backend->Answer(customers = shownCustomers);
+        } else {
+            ExpectRebuilt(customers);
+        }
+        ASSERT_GT(page.NeedRows().size(), 0);
+    }
+    // Every computer's branch tags read again (the list shown was read while the page was
+    // behind): nothing here reads them, nothing is read.
+    const int reads = Backend->Reads();
+    const QList<TTodayCard> cards = page.Cards();
+    ComputerStore().BranchesChanged();
+    Settle();
+    EXPECT_EQ(Backend->Reads(), reads);
+    EXPECT_EQ(page.Cards(), cards);
+    ExpectRebuilt(customers);
+}
+
+// A read asked for later answers first: the summary read with the list, answering after it,
+// does not take its place.
+TEST_F(TodayNewListTest, AnOlderSummaryAnsweringLastIsLeftOut)
+{
+    ClockScope clock(std::make_shared<ManualClock>(QDateTime(QDate(2026, 3, 20), QTime(12, 0), Qt::UTC)));
+    TTodayPage& page = Page(*Form);
+    Backend->Answer(2, false, true);
+    const auto answer = TMainFormTestAccess::Prepare(*Form, test::SyntheticComputerList(200));
+    ASSERT_TRUE(WaitUntil([&] { return Backend->Holding(); }));
+    Backend->Answer(3);
+    page.Refresh();
+    ASSERT_TRUE(WaitUntil([&] { return !page.Cards().isEmpty() && page.Cards()[3].Value == u"3"; }));
+    TMainFormTestAccess::HandOver(*Form, answer);
+    Backend->Release();
+    Settle();
+    ExpectRebuilt(3);
 }
 
 TEST_F(TodayPageTest, CardAreaFitsItsWidthAndAListIsReadWhenNoneIsLoaded)
