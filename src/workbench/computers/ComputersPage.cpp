@@ -950,6 +950,7 @@ void TComputersPage::EnsureFilter()
     } else {
         FFilter = TComputerFilter();
         FFilter.Build(computers, FAreas);
+        ++FFiltersBuiltHere;
     }
     FFilterFor = shown;
     FFilterDirty = false;
@@ -1179,6 +1180,9 @@ void TComputersPage::StoreChanged(int id)
     // of them is seen meanwhile.
     const bool behind = !FForm.IsPopOut() && FForm.Tabs() && FForm.Tabs()->currentIndex() != piComputers;
     if (behind && (full || FBuildWaiting)) {
+        // The search filter made with a new list is the store's only while it tells of it.
+        if (id == 0 && !tagsChanged && ComputerStore().HasData())
+            EnsureFilter();
         FBuildWaiting = true;
         return;
     }

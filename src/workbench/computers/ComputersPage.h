@@ -84,6 +84,8 @@ public:
     void PageShown();
     // A build was left while the page was behind another page.
     bool BuildWaiting() const { return FBuildWaiting; }
+    // How many search filters the UI thread built (not made with their list).
+    int FiltersBuiltHere() const { return FFiltersBuiltHere; }
     int RowIndexOfId(int id) const;
     QString ComputerRowText(const JsonValue& record);
     void TreeChange();
@@ -329,6 +331,7 @@ private:
     bool FFilling = false;
     bool FNewList = false;  // the rebuild shows a whole new list in the same state
     bool FBuildWaiting = false;  // the list changed while the page was behind another page
+    int FFiltersBuiltHere = 0;
 };
 
 }  // namespace pelidor

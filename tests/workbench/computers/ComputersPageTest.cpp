@@ -588,8 +588,8 @@ TEST_F(ComputersPageTest, BranchTagsReadAgainKeepTheOrdersAndShowWhatAWholeRebui
 }
 
 // Behind another page the page builds nothing on new lists, on computers that change or on
-// branch tags read again; brought to the front it shows at once, in each view, the rows of
-// a whole rebuild of the newest list.
+// branch tags read again, but takes the search filter made with each list; brought to the
+// front it shows at once, in each view, the rows of a whole rebuild of the newest list.
 TEST_F(ComputersPageTest, BehindAnotherPageTheRowsWaitForThePageToBeShown)
 {
     TComputersPage& page = OpenThroughTheWindowsRoad(Form);
@@ -598,6 +598,7 @@ TEST_F(ComputersPageTest, BehindAnotherPageTheRowsWaitForThePageToBeShown)
         page.ViewButtonClick(view);
         Form->ShowPage(piAlerts);
         const int builds = page.BuildCount();
+        const int filters = page.FiltersBuiltHere();
         for (const int count : {380, 390}) {
             SaveSyncroCache(test::SyntheticComputerList(count, [] {
                 test::TSyntheticOptions options;
@@ -619,6 +620,7 @@ TEST_F(ComputersPageTest, BehindAnotherPageTheRowsWaitForThePageToBeShown)
         Form->ShowPage(piComputers);
         EXPECT_EQ(page.BuildCount(), builds + 1);
         EXPECT_FALSE(page.BuildWaiting());
+        EXPECT_EQ(page.FiltersBuiltHere(), filters) << "the filter made with the list was taken";
         ExpectRowsMadeHere(page, Form->Settings());
         Form->ShowPage(piAlerts);
         Form->ShowPage(piComputers);
