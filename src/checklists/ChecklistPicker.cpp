@@ -397,10 +397,10 @@ void TComputerPicker::ListChanged(int what)
         FChanged.insert(what);
     } else if (serial == FSourcesSerial || serial == FPreparingSerial) {
         return;  // the same list with its branch tags read again: the picker reads none
+    } else if (!isVisible()) {
+        return;  // a closed picker takes the list's part when it opens (Sources)
     } else if (!TakeListPart()) {  // while the store tells of the list, its part is the window's
-        // An open picker fills once its own thread has prepared the list.
-        if (isVisible())
-            StartPreparing();
+        StartPreparing();  // it fills once its own thread has prepared the list
         return;
     }
     if (isVisible())

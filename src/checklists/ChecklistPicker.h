@@ -11,8 +11,10 @@
 //
 // The computers' search texts are prepared once per change of the computer list, never on
 // the UI thread: once a picker has been opened in this run, a list the window prepares
-// brings them as its part (InstallPickerListPart), which the UI thread only swaps in when
-// the store tells of the new list (a pop-out's picker takes the main window's). Until that
+// brings them as its part (InstallPickerListPart), which the UI thread only swaps in: an
+// open picker when the store tells of the new list, a closed one when it next opens (while
+// closed it does nothing with a new list; the window keeps the part while the list is
+// shown, and a pop-out's picker takes the main window's). Until that
 // first opening no list brings the part: a run that never picks computers keeps none. A
 // list that came without it (one prepared before the first opening, or one the store was
 // given whole, as a change of mode empties it) has only its records' facts read on the UI

@@ -195,6 +195,28 @@ TEST_F(ChecklistPickerPartsTest, ChangesInPlaceKeepThePartAndTheChangedComputers
     EXPECT_EQ(ComputerNames(later.Rows()), (QStringList{"Server01", "Kiosk", "Lobby"}));
 }
 
+// A closed picker takes nothing while lists come and computers change: when it opens again
+// it shows the newest list with its changes, from that list's part, and prepares nothing.
+TEST_F(ChecklistPickerPartsTest, AClosedPickerOpensOnTheNewestListAndItsChanges)
+{
+    OpenAPickerOnce();
+    ShowList(*Form);
+    TComputerPicker& picker = OpenPicker();
+    EXPECT_EQ(ComputerNames(picker.Rows()), (QStringList{"Reception", "Server01", "Kiosk"}));
+    picker.hide();
+    ShowList(*Form, R"([{"id":3,"name":"Till","customer":"Beta"},{"id":5,"name":"Annex","customer":"Acme"}])");
+    ShowList(*Form, R"([{"id":3,"name":"Till","customer":"Beta"},{"id":6,"name":"Yard","customer":"Acme"}])");
+    JsonValue* till = ComputerStore().Find(3);
+    ASSERT_NE(till, nullptr);
+    till->Set(QStringLiteral("customer"), JsonValue::String(QStringLiteral("Acme")));
+    ComputerStore().ComputerChanged(3);
+    EXPECT_EQ(ComputerNames(picker.Rows()), (QStringList{"Reception", "Server01", "Kiosk"})) << "closed: as it was";
+
+    picker.Open(QStringLiteral("Onboarding"), {});
+    EXPECT_FALSE(picker.Preparing());
+    EXPECT_EQ(ComputerNames(picker.Rows()), (QStringList{"Till", "Yard"})) << "Till moved to Acme";
+}
+
 // A list read by a pop-out (its Reload) brings the main window's parts, which the main
 // window keeps; the pop-out's pages and pickers find them there too.
 TEST_F(ChecklistPickerPartsTest, AListReadByAPopOutKeepsThePartsOfTheMainWindow)

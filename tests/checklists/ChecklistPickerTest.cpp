@@ -371,16 +371,23 @@ TEST_F(ChecklistPickerTest, ALongListIsReadInSlicesAndWhatChangesMeanwhileShowsA
     pelidor::testing::SetPickGatherSlice(6);
 }
 
-// A list the window prepared brings the picker's part: the store's notice swaps it in and
-// nothing is prepared again; a computer that changed alone then takes its sorted place.
-TEST_F(ChecklistPickerTest, TheWindowsPartIsSwappedInAndAChangedComputerTakesItsPlace)
+// A list the window prepared brings the picker's part. A closed picker does nothing with the
+// store's notice of a new list, not even look for the part; it takes the part when it opens,
+// and nothing is prepared again. A computer that changed alone then takes its sorted place.
+TEST_F(ChecklistPickerTest, TheWindowsPartIsTakenAtTheOpeningAndAChangedComputerTakesItsPlace)
 {
     const JsonValue list = SmallList();
     std::shared_ptr<const TListPart> part = MakePickerListPart(JArr(list, u"computers"));
-    Picker->ListPart = [&part](TListPartChanges&) { return std::dynamic_pointer_cast<const TPickListPart>(part); };
+    int asked = 0;
+    Picker->ListPart = [&part, &asked](TListPartChanges&) {
+        ++asked;
+        return std::dynamic_pointer_cast<const TPickListPart>(part);
+    };
     ComputerStore().Replace(list);  // the part was made from this list
-    part.reset();                   // the picker keeps what it took while the store told of the list
+    ComputerStore().Replace(list);  // and again: a closed picker still only hears of it
+    EXPECT_EQ(asked, 0);
     Picker->Open(QStringLiteral("Onboarding"), {});
+    EXPECT_EQ(asked, 1);
     EXPECT_FALSE(Picker->Preparing());
     EXPECT_EQ(ComputerNames(Picker->Rows()), (QStringList{"Till", "Reception", "Server01", "Laptop7", "Kiosk"}));
 

@@ -439,6 +439,7 @@ TTextGridModel::TRowMaker StoreRows(QList<const JsonValue*> records,
 // What the two fills read besides the list.
 struct TAlertsFillState {
     QString AlertFilter;
+    QString BackendUrl;  // the settings' (the BitLocker count line names it)
     QString ScSourceKey = ScSourceAt(0).Key;  // as a page has it when it is built
     QString ScFilter;
     bool ScAll = false;
@@ -446,23 +447,29 @@ struct TAlertsFillState {
 
 namespace {
 
-// The BitLocker grid's records for a filter, with the numbers of its count line.
+// The BitLocker grid's records for a filter, with its count line.
 struct TAlertRows {
     QList<const JsonValue*> Records;
     QList<int> Ids;
-    int Missing = 0;  // all computers without a key
-    int Unknown = 0;  // the computers not checked yet; only without a filter
+    QString CountLine;
 };
 
-TAlertRows AlertRowsOf(const JsonValue* computers, const QString& filter)
+// backend: the settings' BackendUrl, which the note on computers not checked yet names.
+TAlertRows AlertRowsOf(const JsonValue* computers, bool hasData, const QString& filter, const QString& backend)
 {
     TAlertRows rows;
     rows.Records = MissingKeyComputers(computers, filter);
     rows.Ids = RecordIds(rows.Records);
     const bool filtered = !TrimText(filter).isEmpty();
-    rows.Missing = filtered ? MissingKeyCount(computers) : int(rows.Records.size());
-    rows.Unknown = filtered ? 0 : UnknownKeyCount(computers);
+    const int missing = filtered ? MissingKeyCount(computers) : int(rows.Records.size());
+    const QString note = filtered ? QString() : UncheckedKeyNote(UnknownKeyCount(computers), backend);
+    rows.CountLine = AlertsCountLine(hasData, filter, int(rows.Records.size()), missing, note);
     return rows;
+}
+
+TAlertRows AlertRowsOf(TComputerStore& store, const QString& filter, const QString& backend)
+{
+    return AlertRowsOf(store.Computers(), store.HasData(), filter, backend);
 }
 
 // The Missing-from grid's records and the list's counts for its source.
@@ -496,6 +503,7 @@ TAlertsFillState TAlertsPage::FillState() const
 {
     TAlertsFillState state;
     state.AlertFilter = FAlertFilter ? FAlertFilter->text() : QString();
+    state.BackendUrl = FForm.Settings().BackendUrl;
     state.ScSourceKey = ScSource().Key;
     state.ScFilter = FScFilter ? FScFilter->text() : QString();
     state.ScAll = FScAll && FScAll->isChecked();
@@ -511,12 +519,19 @@ TListPartWork AlertsPartWork(TPageWindow& form)
     if (form.IsPopOut())
         return {};
     TAlertsPage* page = AlertsPageOf(form);
-    const TAlertsFillState state = page ? page->FillState() : TAlertsFillState();
-    return [state](const JsonValue* computers, const TListSortKeys&) -> std::shared_ptr<const TListPart> {
+    TAlertsFillState state = page ? page->FillState() : TAlertsFillState();
+    state.BackendUrl = form.Settings().BackendUrl;
+    // The rows the grids show now: rows made the same are handed back as these.
+    const QList<int> alertsShown = page ? page->AlertIds() : QList<int>();
+    const QList<int> scShown = page ? page->ScIds() : QList<int>();
+    return [state, alertsShown, scShown](const JsonValue* computers,
+                                         const TListSortKeys&) -> std::shared_ptr<const TListPart> {
         auto part = std::make_shared<TAlertsListPart>();
         part->State = state;
-        part->Alerts = AlertRowsOf(computers, state.AlertFilter);
+        part->Alerts = AlertRowsOf(computers, true, state.AlertFilter, state.BackendUrl);
+        part->Alerts.Ids = SameKeys(part->Alerts.Ids, alertsShown);
         part->Sc = ScRowsOf(computers, state.ScSourceKey, state.ScFilter, state.ScAll);
+        part->Sc.Ids = SameKeys(part->Sc.Ids, scShown);
         return part;
     };
 }
@@ -530,18 +545,16 @@ void TAlertsPage::FillAlerts()
     if (!FAlertGrid)
         return;
     ++FAlertFills;
-    TComputerStore& store = ComputerStore();
     const QString filter = FAlertFilter->text();
+    const QString backend = FForm.Settings().BackendUrl;
     const std::shared_ptr<const TAlertsListPart> part = FForm.ListPartOfAnyBranchTags<TAlertsListPart>(kAlertsPart);
-    const TAlertRows rows =
-        part && part->State.AlertFilter == filter ? part->Alerts : AlertRowsOf(store.Computers(), filter);
+    const TAlertRows rows = part && part->State.AlertFilter == filter && part->State.BackendUrl == backend
+                                ? part->Alerts
+                                : AlertRowsOf(ComputerStore(), filter, backend);
     FAlertIds = rows.Ids;
     FAlertModel->SetRows(FAlertIds,
                          StoreRows(rows.Records, [](const JsonValue* record) { return AlertRowCells(record); }));
-    const bool filtered = !TrimText(filter).isEmpty();
-    const QString note = filtered ? QString() : UncheckedKeyNote(rows.Unknown, FForm.Settings().BackendUrl);
-    SetTextIfChanged(FAlertCount,
-                     AlertsCountLine(store.HasData(), filter, int(rows.Records.size()), rows.Missing, note));
+    SetTextIfChanged(FAlertCount, rows.CountLine);
 }
 
 void TAlertsPage::OpenAlertRow(int row)

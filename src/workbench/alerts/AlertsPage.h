@@ -12,7 +12,9 @@
 // store. The rules are in AlertsPageBitLocker.h and AlertsPageSources.h; this class
 // draws them and carries out the clicks. One page per window; a pop-out window builds
 // one too but the computer store never refills it. A new list fills only the view shown
-// while the page is in front; a view not shown then is filled when it is shown.
+// while the page is in front; a view not shown then is filled when it is shown. The rows
+// of a new list are made while the window prepares it, for the page's state then (the
+// list's part); the UI thread only takes them while that state is still the page's.
 
 #include "platform/Json.h"
 #include "workbench/alerts/AlertsPageSources.h"

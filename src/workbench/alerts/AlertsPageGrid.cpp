@@ -13,18 +13,26 @@ TTextGridModel::TTextGridModel(const QList<TGridColumn>& columns, QObject* paren
 {
 }
 
+namespace {
+
+// The rows whose cells are kept; past it the cells made are dropped and made again.
+constexpr qsizetype kMadeRowsKept = 256;
+
+}  // namespace
+
 void TTextGridModel::SetRows(QList<int> keys, TRowMaker make)
 {
+    // The cells made before are of older records: they are made again when next asked for
+    // (and freed then, a row at a time).
     FMake = std::move(make);
+    ++FGeneration;
     if (keys == FKeys) {
-        FMade.fill(QStringList());
         if (!FKeys.isEmpty())
             Q_EMIT dataChanged(index(0, 0), index(int(FKeys.size()) - 1, int(FColumns.size()) - 1));
         return;
     }
     beginResetModel();
     FKeys = std::move(keys);
-    FMade = QList<QStringList>(FKeys.size());
     endResetModel();
 }
 
@@ -32,10 +40,25 @@ QStringList TTextGridModel::Row(int row) const
 {
     if (row < 0 || row >= FKeys.size())
         return {};
-    QStringList& made = FMade[row];
-    if (made.isEmpty() && FMake)
-        made = FMake(row);
-    return made;
+    auto made = FMade.find(row);
+    if (made != FMade.end() && made->Generation == FGeneration)
+        return made->Cells;
+    QStringList cells = FMake ? FMake(row) : QStringList();
+    if (cells.isEmpty())
+        return cells;
+    if (made != FMade.end()) {
+        *made = {FGeneration, cells};
+    } else {
+        if (FMade.size() >= kMadeRowsKept)
+            FMade.clear();
+        FMade.insert(row, {FGeneration, cells});
+    }
+    return cells;
+}
+
+QList<int> SameKeys(const QList<int>& made, const QList<int>& shown)
+{
+    return made == shown ? shown : made;
 }
 
 int TTextGridModel::rowCount(const QModelIndex& parent) const

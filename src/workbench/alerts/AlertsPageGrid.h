@@ -4,6 +4,7 @@
 // that wraps onto further lines where the page is too narrow for it.
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QLayout>
 #include <QList>
 #include <QString>
@@ -21,7 +22,11 @@ struct TGridColumn {
 
 // The grid's rows are made when they are first asked for (shown, copied), so that a
 // list of 20,000 rows fills in the time of finding them. A row is named by a key (the
-// computer's id); the maker turns a row number into its cells.
+// computer's id); the maker turns a row number into its cells. The cells made are kept
+// for a few hundred rows at most (the rows on screen) and made again after new rows, so
+// that new rows cost the grid nothing that grows with the list: keys that share the very
+// data of the keys shown (rows made off the UI thread hand them back so, SameKeys) are
+// the same rows at once.
 class TTextGridModel : public QAbstractTableModel {
 public:
     using TRowMaker = std::function<QStringList(int row)>;
@@ -30,6 +35,7 @@ public:
     // Replaces every row: one reset when the keys differ; the same keys keep the view's
     // scroll and selection and only make the cells again.
     void SetRows(QList<int> keys, TRowMaker make);
+    const QList<int>& Keys() const { return FKeys; }
     // The cells of a row; empty outside the rows.
     QStringList Row(int row) const;
 
@@ -42,8 +48,17 @@ private:
     QList<TGridColumn> FColumns;
     QList<int> FKeys;
     TRowMaker FMake;
-    mutable QList<QStringList> FMade;  // a null list: not made yet
+    // The cells made, by row; those of an older generation are made again when asked for.
+    struct TMadeRow {
+        quint64 Generation = 0;
+        QStringList Cells;
+    };
+    mutable QHash<int, TMadeRow> FMade;
+    quint64 FGeneration = 0;
 };
+
+// Any thread: made, or shown where it holds the same keys (sharing its data).
+QList<int> SameKeys(const QList<int>& made, const QList<int>& shown);
 
 // A read-only grid with whole-row selection that stays visible, fixed column order and
 // the columns' widths at the zoom now shown.

@@ -40,6 +40,7 @@
 #include <QScrollArea>
 #include <QScopedValueRollback>
 #include <QScrollBar>
+#include <QTabWidget>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTimer>
@@ -166,6 +167,10 @@ TComputersPage* TComputersPage::Build(TPageWindow& form)
     // that the toolbar's second row and the pickers fold to the width they are given.
     SetSizeUnits(page, ListLeastWidth + 12 + 260, 0, QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     page->BuildParts();
+    QObject::connect(form.Events(), &TWindowEvents::PageShown, page, [page](int shown) {
+        if (shown == piComputers)
+            page->PageShown();
+    });
     return page;
 }
 
@@ -945,6 +950,7 @@ void TComputersPage::EnsureFilter()
     } else {
         FFilter = TComputerFilter();
         FFilter.Build(computers, FAreas);
+        ++FFiltersBuiltHere;
     }
     FFilterFor = shown;
     FFilterDirty = false;
@@ -953,6 +959,7 @@ void TComputersPage::EnsureFilter()
 void TComputersPage::BuildTree()
 {
     ++FBuildCount;
+    FBuildWaiting = false;
     if (FShortcutCheck && ComputerStore().HasData())
         ReportShortcutGaps();
     UpdateComputersHeader();
@@ -1169,6 +1176,16 @@ void TComputersPage::StoreChanged(int id)
         return;
     const bool full = id == 0 || FOnlyFav->isChecked() || !TrimText(FSearch->text()).isEmpty() ||
                       FViewIndex != cvCustomers || AnyChipActive(FChips);
+    // Behind another page of the main window the rows wait for the page to be shown: nothing
+    // of them is seen meanwhile.
+    const bool behind = !FForm.IsPopOut() && FForm.Tabs() && FForm.Tabs()->currentIndex() != piComputers;
+    if (behind && (full || FBuildWaiting)) {
+        // The search filter made with a new list is the store's only while it tells of it.
+        if (id == 0 && !tagsChanged && ComputerStore().HasData())
+            EnsureFilter();
+        FBuildWaiting = true;
+        return;
+    }
     if (full) {
         QElapsedTimer watch;
         watch.start();
@@ -1178,6 +1195,12 @@ void TComputersPage::StoreChanged(int id)
         return;
     }
     FModel->RowChanged(RowIndexOfId(id));
+}
+
+void TComputersPage::PageShown()
+{
+    if (FBuildWaiting && FList)
+        BuildTree();
 }
 
 void TComputersPage::KeepListStateInStep(int id, bool tagsOnly)

@@ -10,7 +10,8 @@
 // Branches view's placed in a copy of the branch tree), taken while the page's state and
 // that tree are still those they were made for; the room of the list is fitted again only
 // where the first row's height may change. The old list's search filter is let go of on
-// the thread pool once the list is shown.
+// the thread pool once the list is shown. Behind another page of the main window the page
+// builds nothing on a change of the list: it notes it and builds when it is shown again.
 
 #include "computers/ComputerFilter.h"
 #include "computers/ComputerStore.h"
@@ -79,6 +80,12 @@ public:
     // the one computer that changed.
     void StoreChanged(int id);
     void BuildTree();
+    // The page came to the front: a build left while it was behind runs now.
+    void PageShown();
+    // A build was left while the page was behind another page.
+    bool BuildWaiting() const { return FBuildWaiting; }
+    // How many search filters the UI thread built (not made with their list).
+    int FiltersBuiltHere() const { return FFiltersBuiltHere; }
     int RowIndexOfId(int id) const;
     QString ComputerRowText(const JsonValue& record);
     void TreeChange();
@@ -323,6 +330,8 @@ private:
     int FBuildCount = 0;
     bool FFilling = false;
     bool FNewList = false;  // the rebuild shows a whole new list in the same state
+    bool FBuildWaiting = false;  // the list changed while the page was behind another page
+    int FFiltersBuiltHere = 0;
 };
 
 }  // namespace pelidor

@@ -27,6 +27,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTableView>
@@ -102,6 +103,29 @@ protected:
         ComputerStore().Replace(std::move(list));
         pelidor::SetScreenConnectFromSource(fromSource);
     }
+    // The sample window with a synthetic list of 400 computers read through the window's
+    // road, so that each list comes with the page's part.
+    TAlertsPage& OpenSynthetic()
+    {
+        SaveSyncroCache(test::SyntheticComputerList(400));
+        OpenSample([](TAppSettings& s) { s.StandaloneData = QStringLiteral("syncro"); });
+        EXPECT_TRUE(WaitUntil([] { return BackgroundWorkCount() == 0; }));
+        QApplication::processEvents();
+        Page = AlertsPageOf(*Form);
+        return *Page;
+    }
+    // The list read again (a favourite changed makes it show anew) with what happens meanwhile.
+    void ReadListAgain(const std::function<void()>& meanwhile = {})
+    {
+        const int favourite = JInt(ComputerStore().Computers()->At(0), u"id");
+        ComputerStore().SetFavorite(favourite, !ComputerStore().IsFavorite(favourite));
+        const quint64 serial = ComputerStore().ListSerial();
+        Form->RefreshComputers();
+        if (meanwhile)
+            meanwhile();
+        ASSERT_TRUE(WaitUntil([serial] { return ComputerStore().ListSerial() != serial && BackgroundWorkCount() == 0; }));
+        ASSERT_TRUE(Form->ShownListPart(QStringLiteral("alerts")));
+    }
     QString Status() const { return Form->StatusText(); }
     QString Log() const { return QString::fromUtf8(test::ReadFileBytes(MainLogFilePath())); }
     void SelectSc(const QString& name)
@@ -174,11 +198,7 @@ TEST_F(AlertsPageTest, FillsOnTheFilterTheViewThePageAndTheStore)
 // they changed while it was read, the page reads the list itself.
 TEST_F(AlertsPageTest, ANewListsPreparedRowsAreShownOnlyForTheStateTheyWereMadeFor)
 {
-    SaveSyncroCache(test::SyntheticComputerList(400));
-    OpenSample([](TAppSettings& s) { s.StandaloneData = QStringLiteral("syncro"); });
-    ASSERT_TRUE(WaitUntil([] { return BackgroundWorkCount() == 0; }));
-    QApplication::processEvents();
-    TAlertsPage& page = *AlertsPageOf(*Form);
+    TAlertsPage& page = OpenSynthetic();
     const auto ids = [](const QList<const JsonValue*>& records) {
         QList<int> out;
         for (const JsonValue* record : records)
@@ -210,18 +230,9 @@ TEST_F(AlertsPageTest, ANewListsPreparedRowsAreShownOnlyForTheStateTheyWereMadeF
     const QList<int> unfiltered = page.AlertIds();
     const QList<int> unfilteredSc = page.ScIds();
 
-    const int favourite = JInt(ComputerStore().Computers()->At(0), u"id");
-    const auto readAgain = [&](const std::function<void()>& meanwhile) {
-        ComputerStore().SetFavorite(favourite, !ComputerStore().IsFavorite(favourite));  // shown anew
-        const quint64 serial = ComputerStore().ListSerial();
-        Form->RefreshComputers();
-        meanwhile();
-        ASSERT_TRUE(WaitUntil([serial] { return ComputerStore().ListSerial() != serial && BackgroundWorkCount() == 0; }));
-        ASSERT_TRUE(Form->ShownListPart(QStringLiteral("alerts")));
-    };
     // Changed while the list is read: the rows follow the state of now.
     const QString customer = page.RowCells(0, 0).value(0);
-    readAgain([&] {
+    ReadListAgain([&] {
         page.AlertFilter()->setText(customer);
         page.ScSourceBox()->setCurrentIndex(1);
         page.ScAll()->setChecked(true);
@@ -230,8 +241,96 @@ TEST_F(AlertsPageTest, ANewListsPreparedRowsAreShownOnlyForTheStateTheyWereMadeF
     EXPECT_NE(page.ScIds(), unfilteredSc);
     expectDirect();
     // Asked for with that state: the rows made for it.
-    readAgain([] {});
+    ReadListAgain();
     expectDirect();
+    // The backend named otherwise while the list is read: the count line's note follows it.
+    ReadListAgain([&page] { page.AlertFilter()->clear(); });
+    QString line = page.AlertCount()->text();
+    for (const char* backend : {"demo", "syncro"}) {
+        ReadListAgain([this, backend] { Form->Settings().BackendUrl = QString::fromLatin1(backend); });
+        expectDirect();
+        EXPECT_NE(page.AlertCount()->text(), std::exchange(line, page.AlertCount()->text())) << backend;
+    }
+}
+
+// A new list's prepared rows leave each grid as a fill from the list itself does: the same
+// rows are told as changed cells, so the selection and the scroll stay and the cells are
+// the new records'; other rows reset the grid once. Also when the page's state changed
+// while the list was read (the page then reads the list itself).
+TEST_F(AlertsPageTest, PreparedRowsLeaveTheGridAsAFillFromTheListDoes)
+{
+    TAlertsPage& page = OpenSynthetic();
+    Form->ShowPage(piAlerts);
+    page.ScAll()->setChecked(true);  // every device: enough rows to scroll
+    struct TCase {
+        const char* Name;
+        int View;
+        int Count;                        // computers in the new list (as before: the same rows)
+        std::function<void()> Meanwhile;  // while the list is read
+    };
+    const std::vector<TCase> cases = {
+        {"the same rows", 0, 400, {}},
+        {"the same rows of the other view", 1, 400, {}},
+        {"fewer computers", 0, 390, {}},
+        {"more computers", 1, 400, {}},
+        {"a source picked meanwhile", 1, 400, [&page] { page.ScSourceBox()->setCurrentIndex(1); }},
+        {"a filter typed meanwhile, fewer computers", 0, 380, [&page] { page.AlertFilter()->setText("Kunde 1"); }},
+        {"the filter cleared meanwhile", 0, 380, [&page] { page.AlertFilter()->clear(); }},
+    };
+    int count = 400;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const bool sameCount = std::exchange(count, c.Count) == c.Count;
+        page.AlertViewClick(c.View);
+        QTableView* grid = c.View == 0 ? page.AlertGrid() : page.ScGrid();
+        const auto ids = [&page, &c] { return c.View == 0 ? page.AlertIds() : page.ScIds(); };
+        int resets = 0, changes = 0, scroll = 0;
+        QList<int> before;
+        QObject::connect(grid->model(), &QAbstractItemModel::modelReset, grid, [&resets] { ++resets; });
+        QObject::connect(grid->model(), &QAbstractItemModel::dataChanged, grid, [&changes] { ++changes; });
+        // The new list: the computer of the first row renamed (its place stays), so many
+        // computers that the list ends earlier or later.
+        JsonValue list = test::SyntheticComputerList(c.Count);
+        const int first = ids().value(0);
+        JsonValue* computers = list.Find(QStringLiteral("computers"));
+        for (int i = 0; i < computers->Count(); ++i)
+            if (JInt(computers->At(i), u"id") == first)
+                computers->At(i).Set(QStringLiteral("name"), JsonValue::String(JStr(computers->At(i), u"name") + " X"));
+        SaveSyncroCache(list);
+        ReadListAgain([&] {
+            if (c.Meanwhile)
+                c.Meanwhile();
+            ASSERT_GE(grid->model()->rowCount(), 3);
+            grid->selectRow(2);
+            grid->verticalScrollBar()->setValue(grid->verticalScrollBar()->maximum() / 2);
+            scroll = grid->verticalScrollBar()->value();
+            before = ids();
+            resets = changes = 0;
+        });
+        const bool same = ids() == before;
+        EXPECT_EQ(same, sameCount);
+        EXPECT_EQ(resets, same ? 0 : 1);
+        EXPECT_EQ(changes, same ? 1 : 0);
+        if (same) {
+            ASSERT_EQ(grid->selectionModel()->selectedRows().size(), 1);
+            EXPECT_EQ(grid->selectionModel()->selectedRows()[0].row(), 2);
+            EXPECT_EQ(grid->verticalScrollBar()->value(), scroll);
+        } else {
+            EXPECT_TRUE(grid->selectionModel()->selectedRows().isEmpty());
+        }
+        const JsonValue* record = ComputerStore().Find(ids().value(0));
+        ASSERT_NE(record, nullptr);
+        const QStringList cells = page.RowCells(c.View, 0);
+        EXPECT_EQ(cells, c.View == 0 ? AlertRowCells(record) : ScRowCells(record, page.ScSource()));
+        // A fill from the list itself: the same rows and cells, told as changed cells.
+        if (c.View == 0)
+            page.FillAlerts();
+        else
+            page.FillScGrid();
+        EXPECT_EQ(resets, same ? 0 : 1);
+        EXPECT_EQ(page.RowCells(c.View, 0), cells);
+        QObject::disconnect(grid->model(), nullptr, grid, nullptr);
+    }
 }
 
 // A page behind another fills nothing on a new list; brought to the front after two new

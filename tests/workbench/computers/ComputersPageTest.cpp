@@ -72,11 +72,12 @@ protected:
         pelidor::testing::SetErrorBoxHook({});
     }
     static void Reset() { pelidor::test::ResetWindowState(); }
-    // A main window on the sample data, its list loaded.
+    // A main window on the sample data, its list loaded, the Computers page in front.
     TComputersPage& Open(const std::function<void(TAppSettings&)>& change = {})
     {
         TComputersPage* page = pelidor::test::OpenSampleWindow(Form, change);
         EXPECT_NE(page, nullptr);
+        Form->ShowPage(piComputers);
         return *page;
     }
     static void Type(QWidget* target, const QString& text)
@@ -464,6 +465,7 @@ TComputersPage& OpenThroughTheWindowsRoad(std::unique_ptr<TMainForm>& form)
     TComputersPage* page = test::OpenSampleWindow(
         form, [](TAppSettings& s) { s.StandaloneData = QStringLiteral("syncro"); });
     EXPECT_TRUE(WaitUntil([] { return BackgroundWorkCount() == 0; }));
+    form->ShowPage(piComputers);
     QApplication::processEvents();
     EXPECT_EQ(ComputerStore().Computers()->Count(), 400);
     return *page;
@@ -583,6 +585,47 @@ TEST_F(ComputersPageTest, BranchTagsReadAgainKeepTheOrdersAndShowWhatAWholeRebui
     ExpectRowsMadeHere(page, Form->Settings());
     page.ViewButtonClick(cvCustomers);
     ExpectRowsMadeHere(page, Form->Settings());
+}
+
+// Behind another page the page builds nothing on new lists, on computers that change or on
+// branch tags read again, but takes the search filter made with each list; brought to the
+// front it shows at once, in each view, the rows of a whole rebuild of the newest list.
+TEST_F(ComputersPageTest, BehindAnotherPageTheRowsWaitForThePageToBeShown)
+{
+    TComputersPage& page = OpenThroughTheWindowsRoad(Form);
+    for (const int view : {cvCustomers, cvBranches, cvTable}) {
+        SCOPED_TRACE(view);
+        page.ViewButtonClick(view);
+        Form->ShowPage(piAlerts);
+        const int builds = page.BuildCount();
+        const int filters = page.FiltersBuiltHere();
+        for (const int count : {380, 390}) {
+            SaveSyncroCache(test::SyntheticComputerList(count, [] {
+                test::TSyntheticOptions options;
+                options.CustomerCount = 12;
+                return options;
+            }()));
+            const quint64 serial = ComputerStore().ListSerial();
+            Form->RefreshComputers();
+            ASSERT_TRUE(WaitUntil([serial] { return ComputerStore().ListSerial() != serial && BackgroundWorkCount() == 0; }));
+        }
+        JsonValue& moved = ComputerStore().Computers()->At(7);
+        ReplaceMember(moved, QStringLiteral("customer"), JsonValue::String(QStringLiteral("AAA First customer")));
+        ComputerStore().ComputerChanged(JInt(moved, u"id"));
+        BranchDb().SetTags(AssetKeyOf(ComputerStore().Computers()->At(9)), QStringLiteral("Kunder > Lager"));
+        ComputerStore().BranchesChanged();
+        EXPECT_EQ(page.BuildCount(), builds);
+        EXPECT_TRUE(page.BuildWaiting());
+
+        Form->ShowPage(piComputers);
+        EXPECT_EQ(page.BuildCount(), builds + 1);
+        EXPECT_FALSE(page.BuildWaiting());
+        EXPECT_EQ(page.FiltersBuiltHere(), filters) << "the filter made with the list was taken";
+        ExpectRowsMadeHere(page, Form->Settings());
+        Form->ShowPage(piAlerts);
+        Form->ShowPage(piComputers);
+        EXPECT_EQ(page.BuildCount(), builds + 1) << "nothing waited";
+    }
 }
 
 // A new list shown with its parts gives the rows a whole rebuild gives in both tree views:
