@@ -398,7 +398,10 @@ void TComputerPicker::ListChanged(int what)
     } else if (serial == FSourcesSerial || serial == FPreparingSerial) {
         return;  // the same list with its branch tags read again: the picker reads none
     } else if (!isVisible()) {
-        return;  // a closed picker takes the list's part when it opens (Sources)
+        // A closed picker takes the list's part when it opens (Sources). The search texts of
+        // the list before go now: the part the window keeps is then the only one held.
+        TakeSources(TPickSources());
+        return;
     } else if (!TakeListPart()) {  // while the store tells of the list, its part is the window's
         StartPreparing();  // it fills once its own thread has prepared the list
         return;

@@ -90,6 +90,8 @@ public:
     std::function<std::shared_ptr<const TPickListPart>(TListPartChanges& changes)> ListPart;
     // A preparation on the picker's own thread is under way.
     bool Preparing() const { return FPreparingSerial != 0; }
+    // The computers whose search texts the picker holds (none while closed after a new list).
+    int SourcesCount() const { return FSources.Count(); }
 
     const QList<checklist::TPickRow>& Rows() const;
     const checklist::TPickedList& Picked() const { return FPicked; }

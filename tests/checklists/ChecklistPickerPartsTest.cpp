@@ -211,10 +211,12 @@ TEST_F(ChecklistPickerPartsTest, AClosedPickerOpensOnTheNewestListAndItsChanges)
     till->Set(QStringLiteral("customer"), JsonValue::String(QStringLiteral("Acme")));
     ComputerStore().ComputerChanged(3);
     EXPECT_EQ(ComputerNames(picker.Rows()), (QStringList{"Reception", "Server01", "Kiosk"})) << "closed: as it was";
+    EXPECT_EQ(picker.SourcesCount(), 0) << "the search texts of a list no longer shown are let go";
 
     picker.Open(QStringLiteral("Onboarding"), {});
     EXPECT_FALSE(picker.Preparing());
     EXPECT_EQ(ComputerNames(picker.Rows()), (QStringList{"Till", "Yard"})) << "Till moved to Acme";
+    EXPECT_EQ(picker.SourcesCount(), 2);
 }
 
 // A list read by a pop-out (its Reload) brings the main window's parts, which the main
