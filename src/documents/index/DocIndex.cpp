@@ -235,8 +235,11 @@ TEntrySummary TDocSnapshot::MakeSummary() const
     TEntrySummary out;
     constexpr qint32 kBlock = TEntrySummary::kBlock;
     out.Newest.assign(size_t((Count + kBlock - 1) / kBlock), -std::numeric_limits<double>::infinity());
+    out.LowAt.resize(size_t(Count) + 1);
     for (qint32 i = 0; i < Count; ++i) {
         const TDocEntry& e = Entries[size_t(i)];
+        out.LowAt[size_t(i)] = e.LowAt;
+        out.NamesFollow = out.NamesFollow && (i == 0 || out.LowAt[size_t(i) - 1] + Entries[size_t(i) - 1].LowLen == e.LowAt);
         double& newest = out.Newest[size_t(i / kBlock)];
         if (e.Modified > newest)
             newest = e.Modified;
@@ -245,6 +248,7 @@ TEntrySummary TDocSnapshot::MakeSummary() const
             out.RunDir.push_back(e.Dir);
         }
     }
+    out.LowAt[size_t(Count)] = Count > 0 ? Entries[size_t(Count) - 1].LowAt + Entries[size_t(Count) - 1].LowLen : 0;
     return out;
 }
 

@@ -115,13 +115,19 @@ private:
     T FValue;
 };
 
-// What a search that keeps only its best matches needs to know of the entries without
-// reading them one by one: the newest time in each block of kBlock entries (a block none
-// of whose times can beat the worst match kept is only counted), and the runs of entries
-// of one folder. About 16 KB per 1,000,000 entries for the times, and 8 bytes per run
-// (a run per folder where a folder's files follow one another).
+// What a search needs to know of the entries without reading them one by one: where each
+// entry's folded name starts in the pool (so that a word found in the pool is given to its
+// entry without reading the entries), the newest time in each block of kBlock entries (a
+// block none of whose times can beat the worst match kept is only counted), and the runs of
+// entries of one folder. 4 MB per 1,000,000 entries for the starts, about 16 KB for the
+// times, and 8 bytes per run (a run per folder where a folder's files follow one another).
 struct TEntrySummary {
-    static constexpr qint32 kBlock = 512;
+    static constexpr qint32 kBlock = 64;
+    // Per entry TDocEntry::LowAt (ascending), and one more: where the last name ends.
+    std::vector<quint32> LowAt;
+    // Every name ends where the next one starts (so LowAt[i + 1] ends name i): true for the
+    // pools the index builds; false where bytes of no name lie between two.
+    bool NamesFollow = true;
     std::vector<double> Newest;    // per block; times that are not numbers left out
     std::vector<qint32> RunStart;  // the first entry of each run, ascending (the first 0)
     std::vector<qint32> RunDir;    // each run's folder

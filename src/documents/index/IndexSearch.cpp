@@ -309,53 +309,76 @@ bool WideScan()
 #endif
 }
 
-// Appends the entries from..to-1 (to > from) whose folded names hold one of the words (at
-// most 32, none empty), in entry order, each with the bits of the words it holds. Where the
-// processor has AVX2, one pass over the entries' part of the pool (where their names
-// follow one another) gives each word found to the entry whose name holds it (they come in
-// pool order: the entries up to it are passed eight at a time where they can be, without
-// reading those between); elsewhere each name is looked at on its own.
-void HeldWords(const TDocSnapshot& snap, const std::vector<TScanWord>& words, qint32 from, qint32 to,
-               std::vector<THeld>& out)
+#if defined(__x86_64__)
+// The last entry from from on whose folded name starts at or before at in the pool,
+// given where each name starts (count + 1 values, ascending) and that entry from's does.
+// The next eight starts are compared at once; a place further on is found by steps that
+// double and then by halving, so that a place a few names on reads one run of starts,
+// and one far on reads few more.
+__attribute__((target("avx2"))) qint32 EntryAt(const quint32* starts, qint32 count, qint32 from, size_t at)
+{
+    if (from + 8 <= count) {
+        // Unsigned order through signed compares: both sides with the top bit flipped.
+        const __m256i flip = _mm256_set1_epi32(INT32_MIN);
+        const __m256i next = _mm256_xor_si256(Load32(reinterpret_cast<const char*>(starts + from + 1)), flip);
+        const __m256i place = _mm256_xor_si256(_mm256_set1_epi32(qint32(quint32(at))), flip);
+        const unsigned after = unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(next, place))));
+        if (after)
+            return from + qint32(__builtin_ctz(after));
+        from += 8;
+    }
+    qint32 low = from;  // starts at or before at
+    qint32 step = 1;
+    qint32 high = from + 1;
+    while (high < count && starts[high] <= at) {
+        low = high;
+        high += step;
+        step *= 2;
+    }
+    high = std::min(high, count);  // the entries from high on start after at
+    return qint32(std::upper_bound(starts + low + 1, starts + high, at) - starts) - 1;
+}
+#endif
+
+// Calls held(i, bits, name) for the entries i from..to-1 (to > from) whose folded names
+// hold one of the words (at most 32, none empty), in entry order, with the bits of the
+// words it holds and its folded name, while the name's bytes are still at hand. Where the processor has AVX2, one pass
+// over the entries' part of the pool (where their names follow one another) gives each
+// word found to the entry whose name holds it, found in the column of the names' starts;
+// elsewhere each name is looked at on its own.
+template <class Held>
+void HeldWords(const TDocSnapshot& snap, const std::vector<TScanWord>& words, qint32 from, qint32 to, Held&& held)
 {
     if (words.empty() || from >= to)
         return;
     const TDocEntry* entries = snap.Entries.data();
 #if defined(__x86_64__)
     if (WideScan()) {
+        const TEntrySummary& summary = snap.Summary();
+        const quint32* starts = summary.LowAt.data();
+        // Where name i ends, read from the entry only where bytes of no name may follow it.
+        const auto endOf = [&summary, starts, entries](qint32 i) {
+            return summary.NamesFollow ? size_t(starts[i + 1]) : size_t(starts[i]) + entries[i].LowLen;
+        };
         // The entry the places found so far lie in, and the bits of the words its name holds.
         qint32 cur = from;
-        size_t curStart = entries[from].LowAt;
-        size_t curEnd = curStart + entries[from].LowLen;
+        size_t curEnd = endOf(from);
         quint32 bits = 0;
-        ScanWide(snap.LowPool, curStart, size_t(entries[to - 1].LowAt) + entries[to - 1].LowLen, words,
-                 [&](size_t at, size_t w) {
-                     if (at >= curEnd) {
-                         if (bits)
-                             out.push_back({cur, bits});
-                         bits = 0;
-                         // On to the entry the place lies in (or the gap before it): eight
-                         // entries at a step while the eighth next starts at or before the
-                         // place (the names between end before it), then one at a time.
-                         qint32 next = cur + 1;
-                         while (next + 8 < to && entries[next + 8].LowAt <= at)
-                             next += 8;
-                         for (;; ++next) {
-                             if (next >= to)
-                                 return false;
-                             curStart = entries[next].LowAt;
-                             curEnd = curStart + entries[next].LowLen;
-                             if (at < curEnd)
-                                 break;
-                         }
-                         cur = next;
-                     }
-                     if (at >= curStart && at + words[w].Text.size() <= curEnd)
-                         bits |= words[w].Bit;
-                     return true;
-                 });
-        if (bits && cur < to)
-            out.push_back({cur, bits});
+        const char* pool = snap.LowPool.data();
+        ScanWide(snap.LowPool, starts[from], endOf(to - 1), words, [&](size_t at, size_t w) {
+            if (at >= curEnd) {
+                if (bits)
+                    held(cur, bits, std::string_view(pool + starts[cur], curEnd - starts[cur]));
+                bits = 0;
+                cur = EntryAt(starts, snap.Count, cur, at);
+                curEnd = endOf(cur);
+            }
+            if (at + words[w].Text.size() <= curEnd)
+                bits |= words[w].Bit;
+            return true;
+        });
+        if (bits)
+            held(cur, bits, std::string_view(pool + starts[cur], curEnd - starts[cur]));
         return;
     }
 #endif
@@ -366,7 +389,7 @@ void HeldWords(const TDocSnapshot& snap, const std::vector<TScanWord>& words, qi
             if (name.find(w.Text) != std::string_view::npos)
                 bits |= w.Bit;
         if (bits)
-            out.push_back({i, bits});
+            held(i, bits, name);
     }
 }
 
@@ -563,7 +586,7 @@ QList<TDocHit> SearchSnapshot(const TDocSnapshot& snap, const QString& query, qi
                || (newest == kept.Bar->Modified && from > kept.Bar->Index);
     };
     // Made before the threads start, for the forms that pass or count entries by blocks.
-    const TEntrySummary* summary = (byMasks && withFolder) || onlyExcluded ? &snap.Summary() : nullptr;
+    const TEntrySummary* summary = byMasks ? &snap.Summary() : nullptr;
     // The next entries a thread reads, and whether one was stopped.
     const qint32 threads = SliceCount(snap.Count);
     constexpr qint32 kRun = 2 * kStopEvery;
@@ -631,9 +654,14 @@ QList<TDocHit> SearchSnapshot(const TDocSnapshot& snap, const QString& query, qi
         };
         // With folder words: the names that hold a word are taken first, and then the rest
         // folder by folder, where the folder alone gives them all one level.
+        // Keeps an entry that HeldWords gives; its record is fetched while the scan goes on.
+        const auto hold = [&](qint32 i, quint32 bits, std::string_view = {}) {
+            __builtin_prefetch(&snap.Entries[size_t(i)]);
+            held.push_back({i, bits});
+        };
         const auto readWithFolders = [&](qint32 at, qint32 end) {
             held.clear();
-            HeldWords(snap, scanned, at, end, held);
+            HeldWords(snap, scanned, at, end, hold);
             for (const THeld& h : held)
                 take(h.Index, h.Bits);
             size_t h = 0;
@@ -672,7 +700,7 @@ QList<TDocHit> SearchSnapshot(const TDocSnapshot& snap, const QString& query, qi
                     // the names that hold one are found first, and the rest are compared
                     // with the bar by their times, or counted a block at a time.
                     held.clear();
-                    HeldWords(snap, scanned, at, end, held);
+                    HeldWords(snap, scanned, at, end, [&held](qint32 i, quint32 bits, std::string_view) { held.push_back({i, bits}); });
                     size_t h = 0;
                     if (root < 0)
                         readSpan(at, end, 1, h);
@@ -698,21 +726,29 @@ QList<TDocHit> SearchSnapshot(const TDocSnapshot& snap, const QString& query, qi
                     }
                     continue;
                 }
+                // The names that hold the scanned word are checked for the others while their
+                // bytes are at hand; a match that cannot beat the worst one kept by the newest
+                // time of its block is counted without reading its entry.
                 held.clear();
-                HeldWords(snap, scanned, at, end, held);
-                for (const THeld& h : held) {
-                    quint32 name = h.Bits;
-                    const std::string_view low = snap.LowBytes(snap.Entries[size_t(h.Index)]);
+                HeldWords(snap, scanned, at, end, [&](qint32 i, quint32 bits, std::string_view low) {
                     for (const TScanWord& w : checked) {
-                        if (low.find(w.Text) == std::string_view::npos) {
-                            name = 0;
-                            break;
-                        }
-                        name |= w.Bit;
+                        if (low.find(w.Text) == std::string_view::npos)
+                            return;
+                        bits |= w.Bit;
                     }
-                    if (name)
-                        take(h.Index, name);
-                }
+                    if (root < 0 && hidden.empty()) {
+                        const int level = masks.Level(bits, bits);
+                        if (level == 0)
+                            return;
+                        if (cannotBeat(reader, level, i, summary->Newest[size_t(i / TEntrySummary::kBlock)])) {
+                            ++reader.Dropped;
+                            return;
+                        }
+                    }
+                    hold(i, bits);
+                });
+                for (const THeld& h : held)
+                    take(h.Index, h.Bits);
             }
             return true;
         };
