@@ -219,11 +219,13 @@ __attribute__((target("avx2"))) inline __m256i Load32(const char* p)
 // that have AVX2: 64 bytes at a time, the first two and the last byte of every word are
 // compared at 64 places at once, and a whole word only where those agree. The last bytes
 // of the pool, where that would read past it, are looked at place by place.
-template <class Found>
-__attribute__((target("avx2"))) void ScanWide(const TBytePool& low, size_t from, size_t end,
-                                              const std::vector<TScanWord>& words, Found&& found)
+// kWords: the number of words where it is known when compiling (the loops over them are
+// then laid out word by word), else 0.
+template <size_t kWords, class Found>
+__attribute__((target("avx2"))) void ScanWideOf(const TBytePool& low, size_t from, size_t end,
+                                                const std::vector<TScanWord>& words, Found&& found)
 {
-    constexpr size_t kMostWords = 32;
+    constexpr size_t kMostWords = kWords ? kWords : 32;
     struct TKey {
         __m256i First, Second, Last, Whole;
         unsigned WholeBits;  // the bytes of Whole that hold the word (words up to 32 bytes)
@@ -231,7 +233,7 @@ __attribute__((target("avx2"))) void ScanWide(const TBytePool& low, size_t from,
         bool Two;  // the word has a second byte
     };
     TKey keys[kMostWords];
-    const size_t n = std::min(words.size(), kMostWords);
+    const size_t n = kWords ? kWords : std::min(words.size(), kMostWords);
     size_t longest = 0;
     for (size_t w = 0; w < n; ++w) {
         const std::string& text = words[w].Text;
@@ -292,6 +294,17 @@ __attribute__((target("avx2"))) void ScanWide(const TBytePool& low, size_t from,
             if (i + keys[w].Size <= end && std::memcmp(pool + i, words[w].Text.data(), keys[w].Size) == 0
                 && !found(i, w))
                 return;
+}
+
+template <class Found>
+void ScanWide(const TBytePool& low, size_t from, size_t end, const std::vector<TScanWord>& words, Found&& found)
+{
+    if (words.size() == 1)
+        ScanWideOf<1>(low, from, end, words, found);
+    else if (words.size() == 2)
+        ScanWideOf<2>(low, from, end, words, found);
+    else
+        ScanWideOf<0>(low, from, end, words, found);
 }
 
 const bool kHaveAvx2 = __builtin_cpu_supports("avx2");
