@@ -583,7 +583,7 @@ QList<TDocHit> SearchSnapshot(const TDocSnapshot& snap, const QString& query, qi
             return;
         }
         kept.Out.push_back(m);
-        if (kept.Out.size() < 8 * most)
+        if (kept.Out.size() < 2 * most)
             return;
         std::nth_element(kept.Out.begin(), kept.Out.begin() + qsizetype(most), kept.Out.end(), better);
         kept.Bar = kept.Out[most];
