@@ -119,10 +119,10 @@ private:
 // entry's folded name starts in the pool (so that a word found in the pool is given to its
 // entry without reading the entries), the newest time in each block of kBlock entries (a
 // block none of whose times can beat the worst match kept is only counted), and the runs of
-// entries of one folder. 4 MB per 1,000,000 entries for the starts, about 16 KB for the
-// times, and 8 bytes per run (a run per folder where a folder's files follow one another).
+// entries of one folder. 4 MB per 1,000,000 entries for the starts, 500 KB for the times,
+// and 8 bytes per run (a run per folder where a folder's files follow one another).
 struct TEntrySummary {
-    static constexpr qint32 kBlock = 64;
+    static constexpr qint32 kBlock = 16;
     // Per entry TDocEntry::LowAt (ascending), and one more: where the last name ends.
     std::vector<quint32> LowAt;
     // Every name ends where the next one starts (so LowAt[i + 1] ends name i): true for the

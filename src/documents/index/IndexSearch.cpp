@@ -667,15 +667,34 @@ QList<TDocHit> SearchSnapshot(const TDocSnapshot& snap, const QString& query, qi
         // With folder words: the names that hold a word are taken first, and then the rest
         // folder by folder, where the folder alone gives them all one level.
         // Keeps an entry that HeldWords gives; its record is fetched while the scan goes on.
-        const auto hold = [&](qint32 i, quint32 bits, std::string_view = {}) {
+        const auto hold = [&](qint32 i, quint32 bits) {
             __builtin_prefetch(&snap.Entries[size_t(i)]);
             held.push_back({i, bits});
         };
+        // A match at this level that cannot beat the worst one kept by the newest time of its
+        // block, where neither places nor hidden types can leave it out: counted without
+        // reading its entry.
+        const auto countedByBlock = [&](qint32 i, int level) {
+            if (root >= 0 || !hidden.empty()
+                || !cannotBeat(reader, level, i, summary->Newest[size_t(i / TEntrySummary::kBlock)]))
+                return false;
+            ++reader.Dropped;
+            return true;
+        };
         const auto readWithFolders = [&](qint32 at, qint32 end) {
             held.clear();
-            HeldWords(snap, scanned, at, end, hold);
+            // A name that holds every word of a group matches at the top level whatever its
+            // folder holds, unless an excluded word may be in the folder. One counted already
+            // stays in the list without bits, so that its folder's run passes it too.
+            HeldWords(snap, scanned, at, end, [&](qint32 i, quint32 bits, std::string_view) {
+                if (masks.Excludes == 0 && masks.Level(bits, bits) == 2 && countedByBlock(i, 2))
+                    held.push_back({i, 0});
+                else
+                    hold(i, bits);
+            });
             for (const THeld& h : held)
-                take(h.Index, h.Bits);
+                if (h.Bits)
+                    take(h.Index, h.Bits);
             size_t h = 0;
             forFolderRuns(at, end, [&](qint32 from, qint32 to, qint32 dir) {
                 const int level = masks.Level(0, folderWords->Bits(dir, chain));
@@ -739,8 +758,7 @@ QList<TDocHit> SearchSnapshot(const TDocSnapshot& snap, const QString& query, qi
                     continue;
                 }
                 // The names that hold the scanned word are checked for the others while their
-                // bytes are at hand; a match that cannot beat the worst one kept by the newest
-                // time of its block is counted without reading its entry.
+                // bytes are at hand.
                 held.clear();
                 HeldWords(snap, scanned, at, end, [&](qint32 i, quint32 bits, std::string_view low) {
                     for (const TScanWord& w : checked) {
@@ -748,16 +766,9 @@ QList<TDocHit> SearchSnapshot(const TDocSnapshot& snap, const QString& query, qi
                             return;
                         bits |= w.Bit;
                     }
-                    if (root < 0 && hidden.empty()) {
-                        const int level = masks.Level(bits, bits);
-                        if (level == 0)
-                            return;
-                        if (cannotBeat(reader, level, i, summary->Newest[size_t(i / TEntrySummary::kBlock)])) {
-                            ++reader.Dropped;
-                            return;
-                        }
-                    }
-                    hold(i, bits);
+                    const int level = masks.Level(bits, bits);
+                    if (level > 0 && !countedByBlock(i, level))
+                        hold(i, bits);
                 });
                 for (const THeld& h : held)
                     take(h.Index, h.Bits);

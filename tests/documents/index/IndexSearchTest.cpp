@@ -671,8 +671,10 @@ TEST_F(IndexSearchTest, BlocksOfEntriesPassedByTheirNewestTimeGiveTheHitsOfThePl
     // entries after the first run's matches were kept (with shown and hidden types among them).
     TDocSnapshot longer;
     build(longer, 0, 40000);
-    expectPlain(longer, "40000 entries", {QStringLiteral("note"), QStringLiteral("draft | note 2"), QStringLiteral("1")},
-                {false});
+    expectPlain(longer, "40000 entries",
+                {QStringLiteral("note"), QStringLiteral("draft | note 2"), QStringLiteral("1"), QStringLiteral("kunde"),
+                 QStringLiteral("kunde !note")},
+                {false, true});
 }
 
 // Names whose bytes do not follow one another in the pool (a listing taken over with bytes
