@@ -236,19 +236,25 @@ TEntrySummary TDocSnapshot::MakeSummary() const
     constexpr qint32 kBlock = TEntrySummary::kBlock;
     out.Newest.assign(size_t((Count + kBlock - 1) / kBlock), -std::numeric_limits<double>::infinity());
     out.LowAt.resize(size_t(Count) + 1);
+    quint32* starts = out.LowAt.data();
+    double* newest = out.Newest.data();
+    // Where the name before ends, and whether every name so far starts there.
+    quint32 end = Count > 0 ? Entries[0].LowAt : 0;
+    bool follow = true;
     for (qint32 i = 0; i < Count; ++i) {
         const TDocEntry& e = Entries[size_t(i)];
-        out.LowAt[size_t(i)] = e.LowAt;
-        out.NamesFollow = out.NamesFollow && (i == 0 || out.LowAt[size_t(i) - 1] + Entries[size_t(i) - 1].LowLen == e.LowAt);
-        double& newest = out.Newest[size_t(i / kBlock)];
-        if (e.Modified > newest)
-            newest = e.Modified;
+        starts[i] = e.LowAt;
+        follow = follow && e.LowAt == end;
+        end = e.LowAt + e.LowLen;
+        if (e.Modified > newest[i / kBlock])
+            newest[i / kBlock] = e.Modified;
         if (out.RunDir.empty() || out.RunDir.back() != e.Dir) {
             out.RunStart.push_back(i);
             out.RunDir.push_back(e.Dir);
         }
     }
-    out.LowAt[size_t(Count)] = Count > 0 ? Entries[size_t(Count) - 1].LowAt + Entries[size_t(Count) - 1].LowLen : 0;
+    starts[Count] = end;
+    out.NamesFollow = follow;
     return out;
 }
 
@@ -422,6 +428,8 @@ qint64 TDocSnapshot::MemoryBytes() const
 
 IDocSnapshot MakeSnapshotRef(std::unique_ptr<TDocSnapshot> snapshot)
 {
+    if (snapshot)
+        snapshot->Summary();
     return IDocSnapshot(snapshot.release());
 }
 
