@@ -428,7 +428,8 @@ qint64 TDocSnapshot::MemoryBytes() const
 
 IDocSnapshot MakeSnapshotRef(std::unique_ptr<TDocSnapshot> snapshot)
 {
-    if (snapshot)
+    // Not for a snapshot whose count runs ahead of its entries (made up by hand).
+    if (snapshot && snapshot->Entries.size() == size_t(snapshot->Count))
         snapshot->Summary();
     return IDocSnapshot(snapshot.release());
 }

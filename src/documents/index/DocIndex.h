@@ -9,8 +9,9 @@
 // and folds nothing. Folders are stored once, each as the rest of its path after its
 // parent, and entries refer to them by number. What searches read besides (every
 // folder's folded path, and the summary: where each name starts, the newest time of each
-// block of entries and the runs of entries of one folder) is made once and kept: the summary when the snapshot is handed out,
-// the folded paths on the first search that needs them.
+// block of entries and the runs of entries of one folder) is made once and kept: the
+// summary when the snapshot is handed out, the folded paths on the first search that
+// needs them.
 //
 // A snapshot is built by one thread; once handed out (IDocSnapshot) it is never changed
 // again, any thread may read it and whichever thread drops the last reference frees it.

@@ -355,10 +355,11 @@ __attribute__((target("avx2"))) qint32 EntryAt(const quint32* starts, qint32 cou
 
 // Calls held(i, bits, name) for the entries i from..to-1 (to > from) whose folded names
 // hold one of the words (at most 32, none empty), in entry order, with the bits of the
-// words it holds and its folded name, while the name's bytes are still at hand. Where the processor has AVX2, one pass
-// over the entries' part of the pool (where their names follow one another) gives each
-// word found to the entry whose name holds it, found in the column of the names' starts;
-// elsewhere each name is looked at on its own.
+// words it holds and its folded name, while the name's bytes are still at hand. Where the
+// processor has AVX2, one pass over the entries' part of the pool (where their names
+// follow one another) gives each word found to the entry whose name holds it, found in
+// the column of the names' starts without reading the entries; elsewhere each name is
+// looked at on its own.
 template <class Held>
 void HeldWords(const TDocSnapshot& snap, const std::vector<TScanWord>& words, qint32 from, qint32 to, Held&& held)
 {
@@ -664,8 +665,6 @@ QList<TDocHit> SearchSnapshot(const TDocSnapshot& snap, const QString& query, qi
                 read(std::max(at, starts[r]), std::min(end, r + 1 < starts.size() ? starts[r + 1] : end),
                      summary->RunDir[r]);
         };
-        // With folder words: the names that hold a word are taken first, and then the rest
-        // folder by folder, where the folder alone gives them all one level.
         // Keeps an entry that HeldWords gives; its record is fetched while the scan goes on.
         const auto hold = [&](qint32 i, quint32 bits) {
             __builtin_prefetch(&snap.Entries[size_t(i)]);
@@ -681,6 +680,8 @@ QList<TDocHit> SearchSnapshot(const TDocSnapshot& snap, const QString& query, qi
             ++reader.Dropped;
             return true;
         };
+        // With folder words: the names that hold a word are taken first, and then the rest
+        // folder by folder, where the folder alone gives them all one level.
         const auto readWithFolders = [&](qint32 at, qint32 end) {
             held.clear();
             // A name that holds every word of a group matches at the top level whatever its
@@ -731,7 +732,8 @@ QList<TDocHit> SearchSnapshot(const TDocSnapshot& snap, const QString& query, qi
                     // the names that hold one are found first, and the rest are compared
                     // with the bar by their times, or counted a block at a time.
                     held.clear();
-                    HeldWords(snap, scanned, at, end, [&held](qint32 i, quint32 bits, std::string_view) { held.push_back({i, bits}); });
+                    HeldWords(snap, scanned, at, end,
+                              [&held](qint32 i, quint32 bits, std::string_view) { held.push_back({i, bits}); });
                     size_t h = 0;
                     if (root < 0)
                         readSpan(at, end, 1, h);
