@@ -436,46 +436,32 @@ void WordPlaces(const TDocSnapshot& snap, const std::vector<TScanWord>& words, q
     }
 }
 
-// The bits of the words each folder's folded path holds, worked out on first use by
-// whichever reader thread meets the folder first (two that meet it at once work out the
-// same bits). A folder's path continues its parent's after a "/": it holds the words its
-// parent's holds, and the others only in its own part, since a word without a path mark
-// never spans the "/".
+// The bits of the words each folder's folded path holds, worked out for every folder
+// before the reader threads start, in folder order (so that the paths are read as one run
+// of memory rather than one jump per folder met). A folder's path continues its parent's
+// (a folder added before it) after a "/": it holds the words its parent's holds, and the
+// others only in its own part, since a word without a path mark never spans the "/".
 class TFolderWords {
 public:
-    TFolderWords(const TDocSnapshot& snap, const std::vector<std::string>& words)
-        : FSnap(snap), FPaths(snap.FoldedDirs()), FWords(words), FBits(size_t(snap.DirCount))
+    TFolderWords(const TDocSnapshot& snap, const std::vector<std::string>& words) : FBits(size_t(snap.DirCount))
     {
+        const TFoldedDirs& paths = snap.FoldedDirs();
+        for (qint32 d = 0; d < snap.DirCount; ++d) {
+            const qint32 parent = snap.DirParent(d);
+            const size_t own = parent >= 0 ? paths[size_t(parent)].size() : 0;
+            quint32 bits = parent >= 0 ? FBits[size_t(parent)] : 0;
+            const std::string_view path = paths[size_t(d)];
+            for (size_t w = 0; w < words.size(); ++w)
+                if (!(bits & (1u << w)) && path.find(words[w], own) != std::string_view::npos)
+                    bits |= 1u << w;
+            FBits[size_t(d)] = bits;
+        }
     }
 
-    // chain: the calling thread's own room for the folders above d.
-    quint32 Bits(qint32 d, std::vector<qint32>& chain)
-    {
-        if (const quint64 known = FBits[size_t(d)].load(std::memory_order_acquire))
-            return quint32(known);
-        chain.clear();
-        for (qint32 at = d; at >= 0 && !FBits[size_t(at)].load(std::memory_order_acquire); at = FSnap.DirParent(at))
-            chain.push_back(at);
-        for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-            const qint32 parent = FSnap.DirParent(*it);
-            const size_t own = parent >= 0 ? FPaths[size_t(parent)].size() : 0;
-            quint32 bits = parent >= 0 ? quint32(FBits[size_t(parent)].load(std::memory_order_acquire)) : 0;
-            const std::string_view path = FPaths[size_t(*it)];
-            for (size_t w = 0; w < FWords.size(); ++w)
-                if (!(bits & (1u << w)) && path.find(FWords[w], own) != std::string_view::npos)
-                    bits |= 1u << w;
-            FBits[size_t(*it)].store(kKnown | bits, std::memory_order_release);
-        }
-        return quint32(FBits[size_t(d)].load(std::memory_order_acquire));
-    }
+    quint32 Bits(qint32 d) const { return FBits[size_t(d)]; }
 
 private:
-    static constexpr quint64 kKnown = quint64(1) << 32;
-
-    const TDocSnapshot& FSnap;
-    const TFoldedDirs& FPaths;
-    const std::vector<std::string>& FWords;
-    std::vector<std::atomic<quint64>> FBits;  // kKnown and the bits, 0 while not known
+    std::vector<quint32> FBits;
 };
 
 // Whether entries of each extension are shown, worked out once per extension.
@@ -599,7 +585,7 @@ QList<TDocHit> SearchSnapshot(const TDocSnapshot& snap, const QString& query, qi
     // Made before the threads start, for the forms that pass or count entries by blocks.
     const TEntrySummary* summary = byMasks ? &snap.Summary() : nullptr;
     // Shared by the reader threads, as each folder is met by most of them.
-    std::optional<TFolderWords> folderWords;
+    std::optional<const TFolderWords> folderWords;
     if (withFolder && byMasks)
         folderWords.emplace(snap, masks.Words);
     // The next entries a thread reads, and whether one was stopped.
@@ -610,11 +596,10 @@ QList<TDocHit> SearchSnapshot(const TDocSnapshot& snap, const QString& query, qi
     const auto read = [&](TReader& reader) {
         TMatcher matcher(q);
         TShownCache shown(hidden);
-        std::vector<qint32> chain;
         const TFoldedDirs* folded = withFolder && !byMasks ? &snap.FoldedDirs() : nullptr;
         const auto take = [&](qint32 i, quint32 name) {
             const TDocEntry& e = snap.Entries[size_t(i)];
-            const int level = masks.Level(name, folderWords ? name | folderWords->Bits(e.Dir, chain) : name);
+            const int level = masks.Level(name, folderWords ? name | folderWords->Bits(e.Dir) : name);
             if (level == 0)
                 return;
             if (root >= 0 && snap.DirRoot[size_t(e.Dir)] != root)
@@ -698,7 +683,7 @@ QList<TDocHit> SearchSnapshot(const TDocSnapshot& snap, const QString& query, qi
                     take(h.Index, h.Bits);
             size_t h = 0;
             forFolderRuns(at, end, [&](qint32 from, qint32 to, qint32 dir) {
-                const int level = masks.Level(0, folderWords->Bits(dir, chain));
+                const int level = masks.Level(0, folderWords->Bits(dir));
                 if (level > 0 && (root < 0 || snap.DirRoot[size_t(dir)] == root))
                     readSpan(from, to, level, h);
             });
