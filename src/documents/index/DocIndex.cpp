@@ -235,16 +235,26 @@ TEntrySummary TDocSnapshot::MakeSummary() const
     TEntrySummary out;
     constexpr qint32 kBlock = TEntrySummary::kBlock;
     out.Newest.assign(size_t((Count + kBlock - 1) / kBlock), -std::numeric_limits<double>::infinity());
+    out.LowAt.resize(size_t(Count) + 1);
+    quint32* starts = out.LowAt.data();
+    double* newest = out.Newest.data();
+    // Where the name before ends, and whether every name so far starts there.
+    quint32 end = Count > 0 ? Entries[0].LowAt : 0;
+    bool follow = true;
     for (qint32 i = 0; i < Count; ++i) {
         const TDocEntry& e = Entries[size_t(i)];
-        double& newest = out.Newest[size_t(i / kBlock)];
-        if (e.Modified > newest)
-            newest = e.Modified;
+        starts[i] = e.LowAt;
+        follow = follow && e.LowAt == end;
+        end = e.LowAt + e.LowLen;
+        if (e.Modified > newest[i / kBlock])
+            newest[i / kBlock] = e.Modified;
         if (out.RunDir.empty() || out.RunDir.back() != e.Dir) {
             out.RunStart.push_back(i);
             out.RunDir.push_back(e.Dir);
         }
     }
+    starts[Count] = end;
+    out.NamesFollow = follow;
     return out;
 }
 
@@ -418,6 +428,9 @@ qint64 TDocSnapshot::MemoryBytes() const
 
 IDocSnapshot MakeSnapshotRef(std::unique_ptr<TDocSnapshot> snapshot)
 {
+    // Not for a snapshot whose count runs ahead of its entries (made up by hand).
+    if (snapshot && snapshot->Entries.size() == size_t(snapshot->Count))
+        snapshot->Summary();
     return IDocSnapshot(snapshot.release());
 }
 

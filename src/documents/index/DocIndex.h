@@ -8,8 +8,10 @@
 // of entries stay compact and a search reads one run of bytes, touches no file system
 // and folds nothing. Folders are stored once, each as the rest of its path after its
 // parent, and entries refer to them by number. What searches read besides (every
-// folder's folded path, the newest time of each block of entries and the runs of entries
-// of one folder) is made once, on the first search that needs it, and kept.
+// folder's folded path, and the summary: where each name starts, the newest time of each
+// block of entries and the runs of entries of one folder) is made once and kept: the
+// summary when the snapshot is handed out, the folded paths on the first search that
+// needs them.
 //
 // A snapshot is built by one thread; once handed out (IDocSnapshot) it is never changed
 // again, any thread may read it and whichever thread drops the last reference frees it.
@@ -115,13 +117,19 @@ private:
     T FValue;
 };
 
-// What a search that keeps only its best matches needs to know of the entries without
-// reading them one by one: the newest time in each block of kBlock entries (a block none
-// of whose times can beat the worst match kept is only counted), and the runs of entries
-// of one folder. About 16 KB per 1,000,000 entries for the times, and 8 bytes per run
-// (a run per folder where a folder's files follow one another).
+// What a search needs to know of the entries without reading them one by one: where each
+// entry's folded name starts in the pool (so that a word found in the pool is given to its
+// entry without reading the entries), the newest time in each block of kBlock entries (a
+// block none of whose times can beat the worst match kept is only counted), and the runs of
+// entries of one folder. 4 MB per 1,000,000 entries for the starts, 500 KB for the times,
+// and 8 bytes per run (a run per folder where a folder's files follow one another).
 struct TEntrySummary {
-    static constexpr qint32 kBlock = 512;
+    static constexpr qint32 kBlock = 16;
+    // Per entry TDocEntry::LowAt (ascending), and one more: where the last name ends.
+    TGrowArray<quint32> LowAt;
+    // Every name ends where the next one starts (so LowAt[i + 1] ends name i): true for the
+    // pools the index builds; false where bytes of no name lie between two.
+    bool NamesFollow = true;
     std::vector<double> Newest;    // per block; times that are not numbers left out
     std::vector<qint32> RunStart;  // the first entry of each run, ascending (the first 0)
     std::vector<qint32> RunDir;    // each run's folder
@@ -212,7 +220,9 @@ private:
 
 // Shared, immutable ownership of a finished snapshot.
 using IDocSnapshot = std::shared_ptr<const TDocSnapshot>;
-// Takes over the snapshot (nullptr gives an empty reference).
+// Takes over the snapshot (nullptr gives an empty reference) and makes its summary, which
+// every search reads, so that the first search does not wait for it; called by the thread
+// that made the snapshot.
 IDocSnapshot MakeSnapshotRef(std::unique_ptr<TDocSnapshot> snapshot);
 
 // The folded form of a file name (FoldText of its UTF-8 parts; bytes that are not UTF-8

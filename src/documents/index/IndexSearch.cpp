@@ -219,11 +219,13 @@ __attribute__((target("avx2"))) inline __m256i Load32(const char* p)
 // that have AVX2: 64 bytes at a time, the first two and the last byte of every word are
 // compared at 64 places at once, and a whole word only where those agree. The last bytes
 // of the pool, where that would read past it, are looked at place by place.
-template <class Found>
-__attribute__((target("avx2"))) void ScanWide(const TBytePool& low, size_t from, size_t end,
-                                              const std::vector<TScanWord>& words, Found&& found)
+// kWords: the number of words where it is known when compiling (the loops over them are
+// then laid out word by word), else 0.
+template <size_t kWords, class Found>
+__attribute__((target("avx2"))) void ScanWideOf(const TBytePool& low, size_t from, size_t end,
+                                                const std::vector<TScanWord>& words, Found&& found)
 {
-    constexpr size_t kMostWords = 32;
+    constexpr size_t kMostWords = kWords ? kWords : 32;
     struct TKey {
         __m256i First, Second, Last, Whole;
         unsigned WholeBits;  // the bytes of Whole that hold the word (words up to 32 bytes)
@@ -231,7 +233,7 @@ __attribute__((target("avx2"))) void ScanWide(const TBytePool& low, size_t from,
         bool Two;  // the word has a second byte
     };
     TKey keys[kMostWords];
-    const size_t n = std::min(words.size(), kMostWords);
+    const size_t n = kWords ? kWords : std::min(words.size(), kMostWords);
     size_t longest = 0;
     for (size_t w = 0; w < n; ++w) {
         const std::string& text = words[w].Text;
@@ -294,6 +296,17 @@ __attribute__((target("avx2"))) void ScanWide(const TBytePool& low, size_t from,
                 return;
 }
 
+template <class Found>
+void ScanWide(const TBytePool& low, size_t from, size_t end, const std::vector<TScanWord>& words, Found&& found)
+{
+    if (words.size() == 1)
+        ScanWideOf<1>(low, from, end, words, found);
+    else if (words.size() == 2)
+        ScanWideOf<2>(low, from, end, words, found);
+    else
+        ScanWideOf<0>(low, from, end, words, found);
+}
+
 const bool kHaveAvx2 = __builtin_cpu_supports("avx2");
 #endif
 
@@ -309,53 +322,77 @@ bool WideScan()
 #endif
 }
 
-// Appends the entries from..to-1 (to > from) whose folded names hold one of the words (at
-// most 32, none empty), in entry order, each with the bits of the words it holds. Where the
+#if defined(__x86_64__)
+// The last entry from from on whose folded name starts at or before at in the pool,
+// given where each name starts (count + 1 values, ascending) and that entry from's does.
+// The next eight starts are compared at once; a place further on is found by steps that
+// double and then by halving, so that a place a few names on reads one run of starts,
+// and one far on reads few more.
+__attribute__((target("avx2"))) qint32 EntryAt(const quint32* starts, qint32 count, qint32 from, size_t at)
+{
+    if (from + 8 <= count) {
+        // Unsigned order through signed compares: both sides with the top bit flipped.
+        const __m256i flip = _mm256_set1_epi32(INT32_MIN);
+        const __m256i next = _mm256_xor_si256(Load32(reinterpret_cast<const char*>(starts + from + 1)), flip);
+        const __m256i place = _mm256_xor_si256(_mm256_set1_epi32(qint32(quint32(at))), flip);
+        const unsigned after = unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(next, place))));
+        if (after)
+            return from + qint32(__builtin_ctz(after));
+        from += 8;
+    }
+    qint32 low = from;  // starts at or before at
+    qint32 step = 1;
+    qint32 high = from + 1;
+    while (high < count && starts[high] <= at) {
+        low = high;
+        high += step;
+        step *= 2;
+    }
+    high = std::min(high, count);  // the entries from high on start after at
+    return qint32(std::upper_bound(starts + low + 1, starts + high, at) - starts) - 1;
+}
+#endif
+
+// Calls held(i, bits, name) for the entries i from..to-1 (to > from) whose folded names
+// hold one of the words (at most 32, none empty), in entry order, with the bits of the
+// words it holds and its folded name, while the name's bytes are still at hand. Where the
 // processor has AVX2, one pass over the entries' part of the pool (where their names
-// follow one another) gives each word found to the entry whose name holds it (they come in
-// pool order: the entries up to it are passed eight at a time where they can be, without
-// reading those between); elsewhere each name is looked at on its own.
-void HeldWords(const TDocSnapshot& snap, const std::vector<TScanWord>& words, qint32 from, qint32 to,
-               std::vector<THeld>& out)
+// follow one another) gives each word found to the entry whose name holds it, found in
+// the column of the names' starts without reading the entries; elsewhere each name is
+// looked at on its own.
+template <class Held>
+void HeldWords(const TDocSnapshot& snap, const std::vector<TScanWord>& words, qint32 from, qint32 to, Held&& held)
 {
     if (words.empty() || from >= to)
         return;
     const TDocEntry* entries = snap.Entries.data();
 #if defined(__x86_64__)
     if (WideScan()) {
+        const TEntrySummary& summary = snap.Summary();
+        const quint32* starts = summary.LowAt.data();
+        // Where name i ends, read from the entry only where bytes of no name may follow it.
+        const auto endOf = [&summary, starts, entries](qint32 i) {
+            return summary.NamesFollow ? size_t(starts[i + 1]) : size_t(starts[i]) + entries[i].LowLen;
+        };
         // The entry the places found so far lie in, and the bits of the words its name holds.
         qint32 cur = from;
-        size_t curStart = entries[from].LowAt;
-        size_t curEnd = curStart + entries[from].LowLen;
+        size_t curEnd = endOf(from);
         quint32 bits = 0;
-        ScanWide(snap.LowPool, curStart, size_t(entries[to - 1].LowAt) + entries[to - 1].LowLen, words,
-                 [&](size_t at, size_t w) {
-                     if (at >= curEnd) {
-                         if (bits)
-                             out.push_back({cur, bits});
-                         bits = 0;
-                         // On to the entry the place lies in (or the gap before it): eight
-                         // entries at a step while the eighth next starts at or before the
-                         // place (the names between end before it), then one at a time.
-                         qint32 next = cur + 1;
-                         while (next + 8 < to && entries[next + 8].LowAt <= at)
-                             next += 8;
-                         for (;; ++next) {
-                             if (next >= to)
-                                 return false;
-                             curStart = entries[next].LowAt;
-                             curEnd = curStart + entries[next].LowLen;
-                             if (at < curEnd)
-                                 break;
-                         }
-                         cur = next;
-                     }
-                     if (at >= curStart && at + words[w].Text.size() <= curEnd)
-                         bits |= words[w].Bit;
-                     return true;
-                 });
-        if (bits && cur < to)
-            out.push_back({cur, bits});
+        const char* pool = snap.LowPool.data();
+        ScanWide(snap.LowPool, starts[from], endOf(to - 1), words, [&](size_t at, size_t w) {
+            if (at >= curEnd) {
+                if (bits)
+                    held(cur, bits, std::string_view(pool + starts[cur], curEnd - starts[cur]));
+                bits = 0;
+                cur = EntryAt(starts, snap.Count, cur, at);
+                curEnd = endOf(cur);
+            }
+            if (at + words[w].Text.size() <= curEnd)
+                bits |= words[w].Bit;
+            return true;
+        });
+        if (bits)
+            held(cur, bits, std::string_view(pool + starts[cur], curEnd - starts[cur]));
         return;
     }
 #endif
@@ -366,7 +403,7 @@ void HeldWords(const TDocSnapshot& snap, const std::vector<TScanWord>& words, qi
             if (name.find(w.Text) != std::string_view::npos)
                 bits |= w.Bit;
         if (bits)
-            out.push_back({i, bits});
+            held(i, bits, name);
     }
 }
 
@@ -399,49 +436,32 @@ void WordPlaces(const TDocSnapshot& snap, const std::vector<TScanWord>& words, q
     }
 }
 
-// The bits of the words each folder's folded path holds, worked out on first use. A
-// folder's path continues its parent's after a "/": it holds the words its parent's holds,
-// and the others only in its own part, since a word without a path mark never spans the
-// "/".
+// The bits of the words each folder's folded path holds, worked out for every folder
+// before the reader threads start, in folder order (so that the paths are read as one run
+// of memory rather than one jump per folder met). A folder's path continues its parent's
+// (a folder added before it) after a "/": it holds the words its parent's holds, and the
+// others only in its own part, since a word without a path mark never spans the "/".
 class TFolderWords {
 public:
-    TFolderWords(const TDocSnapshot& snap, const std::vector<std::string>& words)
-        : FSnap(snap), FPaths(snap.FoldedDirs()), FWords(words), FBits(size_t(snap.DirCount)),
-          FKnown(size_t(snap.DirCount))
+    TFolderWords(const TDocSnapshot& snap, const std::vector<std::string>& words) : FBits(size_t(snap.DirCount))
     {
+        const TFoldedDirs& paths = snap.FoldedDirs();
+        for (qint32 d = 0; d < snap.DirCount; ++d) {
+            const qint32 parent = snap.DirParent(d);
+            const size_t own = parent >= 0 ? paths[size_t(parent)].size() : 0;
+            quint32 bits = parent >= 0 ? FBits[size_t(parent)] : 0;
+            const std::string_view path = paths[size_t(d)];
+            for (size_t w = 0; w < words.size(); ++w)
+                if (!(bits & (1u << w)) && path.find(words[w], own) != std::string_view::npos)
+                    bits |= 1u << w;
+            FBits[size_t(d)] = bits;
+        }
     }
 
-    quint32 Bits(qint32 d)
-    {
-        if (FKnown[size_t(d)])
-            return FBits[size_t(d)];
-        FChain.clear();
-        for (qint32 at = d; at >= 0 && !FKnown[size_t(at)]; at = FSnap.DirParent(at))
-            FChain.push_back(at);
-        for (auto it = FChain.rbegin(); it != FChain.rend(); ++it) {
-            const qint32 parent = FSnap.DirParent(*it);
-            const size_t own = parent >= 0 ? FPaths[size_t(parent)].size() : 0;
-            quint32 bits = parent >= 0 ? FBits[size_t(parent)] : 0;
-            const std::string_view path = FPaths[size_t(*it)];
-            for (size_t w = 0; w < FWords.size(); ++w) {
-                const std::string& word = FWords[w];
-                if (!(bits & (1u << w))
-                    && path.find(word, own) != std::string_view::npos)
-                    bits |= 1u << w;
-            }
-            FBits[size_t(*it)] = bits;
-            FKnown[size_t(*it)] = 1;
-        }
-        return FBits[size_t(d)];
-    }
+    quint32 Bits(qint32 d) const { return FBits[size_t(d)]; }
 
 private:
-    const TDocSnapshot& FSnap;
-    const TFoldedDirs& FPaths;
-    const std::vector<std::string>& FWords;
     std::vector<quint32> FBits;
-    std::vector<char> FKnown;
-    std::vector<qint32> FChain;
 };
 
 // Whether entries of each extension are shown, worked out once per extension.
@@ -547,7 +567,7 @@ QList<TDocHit> SearchSnapshot(const TDocSnapshot& snap, const QString& query, qi
             return;
         }
         kept.Out.push_back(m);
-        if (kept.Out.size() < 8 * most)
+        if (kept.Out.size() < 2 * most)
             return;
         std::nth_element(kept.Out.begin(), kept.Out.begin() + qsizetype(most), kept.Out.end(), better);
         kept.Bar = kept.Out[most];
@@ -563,7 +583,11 @@ QList<TDocHit> SearchSnapshot(const TDocSnapshot& snap, const QString& query, qi
                || (newest == kept.Bar->Modified && from > kept.Bar->Index);
     };
     // Made before the threads start, for the forms that pass or count entries by blocks.
-    const TEntrySummary* summary = (byMasks && withFolder) || onlyExcluded ? &snap.Summary() : nullptr;
+    const TEntrySummary* summary = byMasks ? &snap.Summary() : nullptr;
+    // Shared by the reader threads, as each folder is met by most of them.
+    std::optional<const TFolderWords> folderWords;
+    if (withFolder && byMasks)
+        folderWords.emplace(snap, masks.Words);
     // The next entries a thread reads, and whether one was stopped.
     const qint32 threads = SliceCount(snap.Count);
     constexpr qint32 kRun = 2 * kStopEvery;
@@ -572,9 +596,6 @@ QList<TDocHit> SearchSnapshot(const TDocSnapshot& snap, const QString& query, qi
     const auto read = [&](TReader& reader) {
         TMatcher matcher(q);
         TShownCache shown(hidden);
-        std::optional<TFolderWords> folderWords;
-        if (withFolder && byMasks)
-            folderWords.emplace(snap, masks.Words);
         const TFoldedDirs* folded = withFolder && !byMasks ? &snap.FoldedDirs() : nullptr;
         const auto take = [&](qint32 i, quint32 name) {
             const TDocEntry& e = snap.Entries[size_t(i)];
@@ -629,13 +650,37 @@ QList<TDocHit> SearchSnapshot(const TDocSnapshot& snap, const QString& query, qi
                 read(std::max(at, starts[r]), std::min(end, r + 1 < starts.size() ? starts[r + 1] : end),
                      summary->RunDir[r]);
         };
+        // Keeps an entry that HeldWords gives; its record is fetched while the scan goes on.
+        const auto hold = [&](qint32 i, quint32 bits) {
+            __builtin_prefetch(&snap.Entries[size_t(i)]);
+            held.push_back({i, bits});
+        };
+        // A match at this level that cannot beat the worst one kept by the newest time of its
+        // block, where neither places nor hidden types can leave it out: counted without
+        // reading its entry.
+        const auto countedByBlock = [&](qint32 i, int level) {
+            if (root >= 0 || !hidden.empty()
+                || !cannotBeat(reader, level, i, summary->Newest[size_t(i / TEntrySummary::kBlock)]))
+                return false;
+            ++reader.Dropped;
+            return true;
+        };
         // With folder words: the names that hold a word are taken first, and then the rest
         // folder by folder, where the folder alone gives them all one level.
         const auto readWithFolders = [&](qint32 at, qint32 end) {
             held.clear();
-            HeldWords(snap, scanned, at, end, held);
+            // A name that holds every word of a group matches at the top level whatever its
+            // folder holds, unless an excluded word may be in the folder. One counted already
+            // stays in the list without bits, so that its folder's run passes it too.
+            HeldWords(snap, scanned, at, end, [&](qint32 i, quint32 bits, std::string_view) {
+                if (masks.Excludes == 0 && masks.Level(bits, bits) == 2 && countedByBlock(i, 2))
+                    held.push_back({i, 0});
+                else
+                    hold(i, bits);
+            });
             for (const THeld& h : held)
-                take(h.Index, h.Bits);
+                if (h.Bits)
+                    take(h.Index, h.Bits);
             size_t h = 0;
             forFolderRuns(at, end, [&](qint32 from, qint32 to, qint32 dir) {
                 const int level = masks.Level(0, folderWords->Bits(dir));
@@ -672,7 +717,8 @@ QList<TDocHit> SearchSnapshot(const TDocSnapshot& snap, const QString& query, qi
                     // the names that hold one are found first, and the rest are compared
                     // with the bar by their times, or counted a block at a time.
                     held.clear();
-                    HeldWords(snap, scanned, at, end, held);
+                    HeldWords(snap, scanned, at, end,
+                              [&held](qint32 i, quint32 bits, std::string_view) { held.push_back({i, bits}); });
                     size_t h = 0;
                     if (root < 0)
                         readSpan(at, end, 1, h);
@@ -698,21 +744,21 @@ QList<TDocHit> SearchSnapshot(const TDocSnapshot& snap, const QString& query, qi
                     }
                     continue;
                 }
+                // The names that hold the scanned word are checked for the others while their
+                // bytes are at hand.
                 held.clear();
-                HeldWords(snap, scanned, at, end, held);
-                for (const THeld& h : held) {
-                    quint32 name = h.Bits;
-                    const std::string_view low = snap.LowBytes(snap.Entries[size_t(h.Index)]);
+                HeldWords(snap, scanned, at, end, [&](qint32 i, quint32 bits, std::string_view low) {
                     for (const TScanWord& w : checked) {
-                        if (low.find(w.Text) == std::string_view::npos) {
-                            name = 0;
-                            break;
-                        }
-                        name |= w.Bit;
+                        if (low.find(w.Text) == std::string_view::npos)
+                            return;
+                        bits |= w.Bit;
                     }
-                    if (name)
-                        take(h.Index, name);
-                }
+                    const int level = masks.Level(bits, bits);
+                    if (level > 0 && !countedByBlock(i, level))
+                        hold(i, bits);
+                });
+                for (const THeld& h : held)
+                    take(h.Index, h.Bits);
             }
             return true;
         };

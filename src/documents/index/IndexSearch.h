@@ -7,9 +7,11 @@
 // only when words may match it and then once per folder, and keeps only an index, a level
 // and a time per match; hits are built for the returned ones alone. A long list is read
 // by as many threads as the process may use (at most four), each taking the next run of
-// entries until none is left. Where nearly every entry matches (excluded words alone,
-// folder words), a thread that already holds its best matches counts each block of
-// entries whose newest time cannot beat them without reading the entries.
+// entries until none is left. A word found in the pool goes to its entry through the
+// snapshot's column of where each name starts, without reading the entries between. A
+// thread that already holds its best matches counts the matches whose block of entries
+// has no time that can beat them (a whole block where nearly every entry matches) without
+// reading their entries.
 // Matches rank by level (2: all words of a group in the name; 1: through the folder or
 // path), then newest first.
 //

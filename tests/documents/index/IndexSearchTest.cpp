@@ -600,7 +600,8 @@ std::pair<QStringList, qint32> PlainHits(const TDocSnapshot& snap, const QString
     return {paths, qint32(ranked.size())};
 }
 
-// Nearly every entry matches and few are kept, so that whole blocks of entries are only
+// Nearly every entry matches and few are kept, so that whole blocks of entries (and the
+// matches of names that hold the words, one by one) are only
 // counted once the worst kept match is newer than all of theirs: equal times on both sides
 // of block edges where the cut falls among them, folders whose runs of files cross block
 // edges and come back later, two places, a hidden type, lists shorter than one block, and
@@ -628,7 +629,7 @@ TEST_F(IndexSearchTest, BlocksOfEntriesPassedByTheirNewestTimeGiveTheHitsOfThePl
             double modified = 40000 + (i * 13) % 50;
             if (i % 97 == 0)
                 modified = 46100 + (i % 11);
-            if (i % 512 < 6 || i % 512 > 505)
+            if (i % TEntrySummary::kBlock < 3 || i % TEntrySummary::kBlock > TEntrySummary::kBlock - 4)
                 modified = 46050;
             const char* name = i % 9 == 0 ? "draft %1.pdf" : i % 13 == 0 ? "Kunde %1.docx" : "note %1.pdf";
             snap.AddEntry(QString::fromLatin1(name).arg(i).toStdString(), dir, modified, 1);
@@ -636,11 +637,14 @@ TEST_F(IndexSearchTest, BlocksOfEntriesPassedByTheirNewestTimeGiveTheHitsOfThePl
     };
     std::vector<bool> noPdf(DocTypeCount, false);
     noPdf[size_t(DocTypeOf(u"a.pdf"))] = true;
-    const auto expectPlain = [&noPdf](const TDocSnapshot& snap, const std::string& list) {
-        for (const QString& q : {QStringLiteral("!draft"), QStringLiteral("kunde"), QStringLiteral("kunde !draft"),
-                                 QStringLiteral("!muller")})
+    const QStringList allForms = {QStringLiteral("!draft"), QStringLiteral("kunde"), QStringLiteral("kunde !draft"),
+                                  QStringLiteral("!muller"), QStringLiteral("note"), QStringLiteral("pdf 1"),
+                                  QStringLiteral("draft | note 2"), QStringLiteral("1")};
+    const auto expectPlain = [&noPdf](const TDocSnapshot& snap, const std::string& list, const QStringList& queries,
+                                      const std::vector<bool>& folderModes) {
+        for (const QString& q : queries)
             for (const qint32 root : {-1, 1})
-                for (const bool withFolder : {false, true})
+                for (const bool withFolder : folderModes)
                     for (const std::vector<bool>& hidden : {std::vector<bool>(), noPdf})
                         for (const qint32 max : {1, 3, 40}) {
                             const auto [expected, expectedTotal] = PlainHits(snap, q, root, max, hidden, withFolder);
@@ -658,11 +662,63 @@ TEST_F(IndexSearchTest, BlocksOfEntriesPassedByTheirNewestTimeGiveTheHitsOfThePl
     for (const int count : {5000, 300}) {
         TDocSnapshot snap;
         build(snap, 0, count);
-        expectPlain(snap, std::to_string(count) + " entries");
+        expectPlain(snap, std::to_string(count) + " entries", allForms, {false, true});
         // Newer entries added after the first searches: their blocks are not passed for the old times.
         build(snap, count, 1200);
-        expectPlain(snap, std::to_string(count) + " entries and 1200 more");
+        expectPlain(snap, std::to_string(count) + " entries and 1200 more", allForms, {false, true});
     }
+    // Long enough that the names holding the words are looked for in a second run of
+    // entries after the first run's matches were kept (with shown and hidden types among them).
+    TDocSnapshot longer;
+    build(longer, 0, 40000);
+    expectPlain(longer, "40000 entries",
+                {QStringLiteral("note"), QStringLiteral("draft | note 2"), QStringLiteral("1"), QStringLiteral("kunde"),
+                 QStringLiteral("kunde !note")},
+                {false, true});
+}
+
+// Names whose bytes do not follow one another in the pool (a listing taken over with bytes
+// of no name between its names): a word that starts in those bytes, or ends in them, is in
+// no name, and each found word still goes to the entry whose name holds it.
+TEST_F(IndexSearchTest, BytesOfNoNameBetweenNamesAreInNoName)
+{
+    TDocSnapshot snap;
+    TFoundRoot r;
+    r.Path = QStringLiteral("/r");
+    snap.Roots.append(r);
+    const qint32 dir = snap.AddDir(QStringLiteral("/r"), 0);
+    std::string low;
+    std::vector<TDocEntry> entries;
+    std::vector<std::string> names;
+    for (int i = 0; i < 3000; ++i) {
+        const std::string name = (i % 5 == 0 ? "contract " : i % 7 == 0 ? "tract " : "note ") + std::to_string(i)
+                                 + (i % 3 == 0 ? ".pdf" : ".txt");
+        low += i % 4 == 0 ? "con" : "xx";  // bytes of no name before each name
+        TDocEntry e;
+        e.LowAt = quint32(low.size());
+        e.LowLen = quint16(name.size());
+        e.Modified = 46000 + (i * 37) % 101;
+        low += name;
+        entries.push_back(e);
+        names.push_back(name);
+    }
+    low += "contract";  // after the last name
+    ASSERT_EQ(snap.AddEntries(entries, low, {}, dir, qint32(entries.size())), qint32(entries.size()));
+    ASSERT_FALSE(snap.Summary().NamesFollow);
+    for (const QString& q : {QStringLiteral("contract"), QStringLiteral("tract"), QStringLiteral("contract pdf"),
+                             QStringLiteral("tract | note 1"), QStringLiteral("!tract"), QStringLiteral("xx"),
+                             QStringLiteral("txtcon")})
+        for (const bool wide : {true, false}) {
+            pelidor::testing::SetWideScan(wide);
+            const auto [expected, expectedTotal] = PlainHits(snap, q, -1, 40, {}, false);
+            qint32 total = -1;
+            QStringList got;
+            for (const TDocHit& hit : SearchSnapshot(snap, q, -1, 40, {}, false, NewAlive(), total))
+                got << hit.Path;
+            const std::string what = "\"" + q.toStdString() + "\"" + (wide ? "" : " name by name");
+            EXPECT_EQ(total, expectedTotal) << what;
+            EXPECT_EQ(got, expected) << what;
+        }
 }
 
 TEST_F(IndexSearchTest, FileChecksTellPresentGoneAndUnreachable)
