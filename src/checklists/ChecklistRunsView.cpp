@@ -70,6 +70,7 @@ QPushButton* RowButton(QWidget* parent, const QString& caption, const QString& h
 void TChecklistView::StoreCompRun(const TCompRun& run)
 {
     if (ServerActive()) {
+        ++FCompChanges;
         if (FCompFor.compare(FId, Qt::CaseInsensitive) != 0) {
             FCompFor = FId;
             FCompRuns.clear();
@@ -98,6 +99,7 @@ void TChecklistView::StoreCompRun(const TCompRun& run)
 void TChecklistView::RemoveCompRun(const QString& id)
 {
     if (ServerActive()) {
+        ++FCompChanges;
         FCompRuns.removeIf([&](const TCompRun& run) { return SameRunId(run.Id, id); });
         return;
     }
@@ -119,7 +121,9 @@ void TChecklistView::LoadCompRuns(bool quiet)
         return;
     const QString asked = FId;
     FCompLoading = true;
-    StartLoadChecklistCompRuns(FAlive, asked, [this, asked, quiet](const QList<TCompRun>& runs, const QString& error) {
+    const quint64 changes = FCompChanges;
+    StartLoadChecklistCompRuns(FAlive, asked, [this, asked, quiet, changes](const QList<TCompRun>& runs,
+                                                                             const QString& error) {
         FCompLoading = false;
         const bool stillShown = asked.compare(FId, Qt::CaseInsensitive) == 0;
         if (!error.isEmpty()) {
@@ -132,6 +136,12 @@ void TChecklistView::LoadCompRuns(bool quiet)
         FCompError.clear();
         if (!stillShown)
             return;
+        // A run was completed, started or taken away here while the runs were read: the
+        // answer may hold it as it was before, so they are read again.
+        if (changes != FCompChanges) {
+            LoadCompRuns(quiet);
+            return;
+        }
         FCompRuns = runs;
         FCompFor = asked;
         if (!quiet) {

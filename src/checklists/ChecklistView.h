@@ -302,6 +302,7 @@ private:
     QList<TCompRun> FCompRuns;
     QString FCompFor;
     bool FCompLoading = false;
+    quint64 FCompChanges = 0;  // runs completed, started or taken away here (server)
     QString FCompError;
     QWidget* FRunsRow = nullptr;
     QTimer* FPollTimer = nullptr;

@@ -477,6 +477,38 @@ TEST_F(ChecklistRunServerTest, AnAnswerForAChecklistNoLongerShownIsNotApplied)
     EXPECT_EQ(RowCaptions(), QStringList{"Start for computers..."});
 }
 
+// A poll that was asked before a run was taken away answers with the run still open: it is
+// not brought back; the runs are read again instead.
+TEST_F(ChecklistRunServerTest, AReadingBegunBeforeARunWasTakenAwayDoesNotBringItBack)
+{
+    ShowRun();
+    FixtureAnswer before = FixtureAnswer::Json(200, RunsAnswer(false));
+    before.DelayMs = 400;
+    Server.On("GET", "/api/v1/checklists/a/computer-runs", before);
+    const int asked = Count("GET", "/api/v1/checklists/a/computer-runs");
+    View->LoadCompRuns(true);
+    ASSERT_TRUE(WaitUntil([&] { return Count("GET", "/api/v1/checklists/a/computer-runs") == asked + 1; }));
+    // The server now holds r1 alone.
+    Server.On("GET", "/api/v1/checklists/a/computer-runs",
+              FixtureAnswer::Json(200, R"({"runs":[{"id":"r1","checklist_id":"a","computer_name":"Reception",)"
+                                       R"("instance_key":"id:1","status":"open"}]})"));
+    Server.On("DELETE", "/api/v1/checklist-runs/r2", FixtureAnswer::Json(200, "{}"));
+    View->SelectRun(QStringLiteral("r2"));
+    View->CancelRun();
+    Choose(MenuCaptions[0]);
+    ASSERT_TRUE(WaitUntil([&] {
+        QCoreApplication::processEvents();
+        return Statuses.contains("Took the run for Till away.");
+    }));
+    ASSERT_TRUE(WaitUntil([&] {
+        QCoreApplication::processEvents();
+        return Count("GET", "/api/v1/checklists/a/computer-runs") == asked + 2 && BackgroundWorkCount() == 0;
+    }));
+    Settle();
+    ASSERT_EQ(View->ShownCompRuns().size(), 1);
+    EXPECT_EQ(View->ShownCompRuns()[0].Id, "r1");
+}
+
 TEST_F(ChecklistRunServerTest, CompletingTakingAwayAndStartingGoToTheServer)
 {
     ShowRun();
