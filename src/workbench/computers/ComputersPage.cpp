@@ -40,7 +40,6 @@
 #include <QScrollArea>
 #include <QScopedValueRollback>
 #include <QScrollBar>
-#include <QTabWidget>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTimer>
