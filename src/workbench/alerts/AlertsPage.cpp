@@ -392,6 +392,10 @@ void TAlertsPage::StoreChanged(int id, bool alertsShown)
     if (FForm.IsPopOut())
         return;
     if (id == 0) {
+        // Branch tags read again: neither grid shows or filters by them, so nothing is
+        // filled or drawn again.
+        if (ComputerStore().BranchTagsChangedAt())
+            return;
         // Each grid's rows of a new list read only that list: a view not shown now is
         // filled when it is shown.
         FScStale = true;

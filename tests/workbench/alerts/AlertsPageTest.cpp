@@ -6,6 +6,8 @@
 
 #include "app/ErrorReports.h"
 #include "app/settings/SettingsPage.h"
+#include "computers/AssetKey.h"
+#include "computers/BranchDb.h"
 #include "workbench/alerts/AlertsPageBitLocker.h"
 #include "fixtures/FixtureServer.h"
 #include "sources/ScreenConnectLive.h"
@@ -183,6 +185,12 @@ TEST_F(AlertsPageTest, FillsOnTheFilterTheViewThePageAndTheStore)
     EXPECT_EQ(page.ScFills(), scFills + 1);
     page.AlertViewClick(0);
     EXPECT_EQ(page.AlertFills(), fills + 4);
+    // Branch tags read again: no grid shows them, so neither is filled again.
+    BranchDb().SetTags(AssetKeyOf(*ComputerStore().Find(1)), QStringLiteral("Kunder > Lager"));
+    ComputerStore().BranchesChanged();
+    EXPECT_EQ(page.AlertFills(), fills + 4);
+    EXPECT_EQ(page.ScFills(), scFills + 1);
+    EXPECT_EQ(page.AlertIds(), (QList<int>{1}));
 
     // The view buttons stay pressed and show one view.
     page.ViewButtons()[1]->click();
