@@ -1013,8 +1013,9 @@ bool TDetailPanel::FitTitle()
     const QFontMetrics metrics(FTitle->font());
     const int needed = FTitle->text().isEmpty() ? 0 : metrics.horizontalAdvance(FTitle->text());
     const bool above = needed > FHead->width() - buttons;
-    // There, a title wider than the panel wraps onto a second line.
-    const bool wrap = above && needed > FHead->width();
+    // There, a title of words wider than the panel wraps onto a second line; one long word
+    // ends in "…".
+    const bool wrap = above && needed > FHead->width() && FTitle->text().contains(QLatin1Char(' '));
     const int height = wrap ? 30 + UnitsUp(metrics.lineSpacing()) : 30;
     bool changed = false;
     if (above != !FTitleAbove->isHidden()) {

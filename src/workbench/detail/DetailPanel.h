@@ -94,7 +94,7 @@ private:
     // ---- sizing
     void SizeFlows();
     // A title wider than the room beside its buttons takes a row of its own above them;
-    // true when it moved.
+    // true when its place or height changed.
     bool FitTitle();
     void SizeSecurityText();
     int PageHeight(TDetailTab tab) const;
