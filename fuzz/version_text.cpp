@@ -8,6 +8,7 @@
 #include "app/Startup.h"
 #include "app/update/VersionText.h"
 #include "fuzz/FuzzSupport.h"
+#include "platform/Text.h"
 
 using namespace pelidor;
 
@@ -37,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                       "a plain version has no empty part", a);
     }
     if (IsNewerVersion(a)) {
-        fuzz::Require(IsPlainVersion(a.trimmed()), "only a plain version is newer", a);
+        fuzz::Require(IsPlainVersion(TrimText(a)), "only a plain version is newer", a);
         fuzz::Require(CompareVersions(a, QString::fromLatin1(ProgramVersion)) > 0,
                       "a newer version compares above this program", a);
     }

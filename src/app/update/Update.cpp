@@ -13,6 +13,7 @@
 #include "core/Remote.h"
 #include "platform/Clock.h"
 #include "platform/Env.h"
+#include "platform/Text.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -329,7 +330,7 @@ void UpdateNowClick(TMainForm& form)
     if (state.Busy || !IsNewerVersion(state.Version))
         return;
     state.Busy = true;
-    const QString version = state.Version.trimmed(), sha = state.Sha;
+    const QString version = TrimText(state.Version), sha = state.Sha;
     const qint64 size = state.Size;
     const QString target = UpdateFilePath(version);
     form.LogLine(QStringLiteral("Update now pressed: downloading ") + version + QStringLiteral("."));

@@ -45,7 +45,9 @@ bool IsPlainVersion(const QString& text)
 
 bool IsNewerVersion(const QString& text)
 {
-    const QString version = text.trimmed();
+    // Trimmed as the comparison trims each part, so a text that counts as newer also
+    // compares above this program as it stands.
+    const QString version = TrimText(text);
     return IsPlainVersion(version) && CompareVersions(version, QString::fromLatin1(ProgramVersion)) > 0;
 }
 

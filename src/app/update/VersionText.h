@@ -12,7 +12,8 @@ namespace pelidor {
 int CompareVersions(const QString& a, const QString& b);
 // Digits and dots, one to four parts, at most 40 characters.
 bool IsPlainVersion(const QString& text);
-// The trimmed text is plain and newer than this program.
+// The text without leading and trailing spaces and control characters is plain and
+// newer than this program.
 bool IsNewerVersion(const QString& text);
 
 }  // namespace pelidor

@@ -1,6 +1,7 @@
 #include "UpdateFixture.h"
 #include "app/update/VersionFetch.h"
 
+#include "app/Startup.h"
 #include "app/menus/QuickBar.h"
 #include "app/settings/SettingsPage.h"
 #include "core/ServerState.h"
@@ -75,11 +76,16 @@ TEST(UpdateVersions, OnlyPlainNewerVersionsCountAndNameAFile)
         {"0.1.256", true},     {" 0.2 ", true},     {"1", true},          {"0.1.255", false},
         {"0.1.254", false},    {"", false},         {"0.1.256-R", false}, {"1.0/../x", false},
         {"../x", false},       {"1.2.3.4.5", false}, {"1..2", false},     {"2.0 beta", false},
+        {"\t0.2\r\n", true},   {"\xc2\xa0" "0.2", false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(IsNewerVersion(QString::fromLatin1(c.Text)), c.Newer) << c.Text;
-        if (!c.Newer && !QString::fromLatin1(c.Text).trimmed().startsWith(QLatin1String("0.1.25"))) {
-            EXPECT_TRUE(UpdateFilePath(QString::fromLatin1(c.Text)).isEmpty()) << c.Text;
+        const QString text = QString::fromUtf8(c.Text);
+        EXPECT_EQ(IsNewerVersion(text), c.Newer) << c.Text;
+        if (c.Newer) {
+            EXPECT_GT(CompareVersions(text, QString::fromLatin1(ProgramVersion)), 0) << c.Text;
+        }
+        if (!c.Newer && !text.trimmed().startsWith(QLatin1String("0.1.25"))) {
+            EXPECT_TRUE(UpdateFilePath(text).isEmpty()) << c.Text;
         }
     }
     const QString longest = QStringLiteral("1.") + QString(38, u'0'), tooLong = longest + u'0';
