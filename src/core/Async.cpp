@@ -82,6 +82,24 @@ void RunOnThread(const QString& logPrefix, std::function<void()> work)
     }).detach();
 }
 
+std::optional<JsonValue> RunCatching(const TBackgroundWork& work, QString& error)
+{
+    try {
+        if (ShuttingDown())
+            throw EAbort();
+        return work();
+    } catch (const EAbort&) {
+        error = QStringLiteral("Stopped.");
+    } catch (const std::exception& e) {
+        error = ExceptionMessage(e);
+        if (error.isEmpty())
+            error = ExceptionClassName(e);
+    } catch (...) {
+        error = QStringLiteral("The work failed with an unknown error.");
+    }
+    return std::nullopt;
+}
+
 void RunInBackground(IAlivePtr alive, TBackgroundWork work, TApiDone done, TStatusProc status)
 {
     if (status)
@@ -90,20 +108,7 @@ void RunInBackground(IAlivePtr alive, TBackgroundWork work, TApiDone done, TStat
                                           status = std::move(status)]() mutable {
         auto outcome = std::make_shared<Outcome>();
         BeginBackgroundWork();
-        try {
-            if (ShuttingDown())
-                throw EAbort();
-            outcome->Result = work();
-        } catch (const EAbort&) {
-            outcome->Error = QStringLiteral("Stopped.");
-        } catch (const std::exception& e) {
-            outcome->Error = ExceptionMessage(e);
-            if (outcome->Error.isEmpty())
-                outcome->Error = ExceptionClassName(e);
-        } catch (...) {
-            outcome->Error = QStringLiteral("The work failed with an unknown error.");
-        }
-        outcome->Result = outcome->Error.isEmpty() ? std::move(outcome->Result) : std::nullopt;
+        outcome->Result = RunCatching(work, outcome->Error);
         EndBackgroundWork();
         if (ShuttingDown())
             return;

@@ -56,6 +56,9 @@ void DeliverToUi(IAlivePtr alive, std::function<void()> call);
 // message. The work hands its answer back with DeliverToUi.
 void RunOnThread(const QString& logPrefix, std::function<void()> work);
 
+// Runs the work on the calling thread: its answer, or none and the error's text in error
+// ("Stopped." when the program is shutting down or the work was stopped).
+std::optional<JsonValue> RunCatching(const TBackgroundWork& work, QString& error);
 // Call on the UI thread. alive and status may be empty; done must be given.
 void RunInBackground(IAlivePtr alive, TBackgroundWork work, TApiDone done, TStatusProc status);
 // As RunInBackground with a server client made on the worker from the settings' back end

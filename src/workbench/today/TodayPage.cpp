@@ -915,20 +915,14 @@ TTodaySummaryRead TTodayPage::SummaryReadWithList()
     return {asked, [base = settings.BackendUrl, token = settings.ApiToken, alive = FForm.Alive(),
                     page = QPointer<TTodayPage>(this), asked] {
                 RunOnThread(QStringLiteral("Reading the Today summary"), [=] {
-                    auto summary = std::make_shared<JsonValue>();
-                    QString error;
-                    try {
-                        if (ShuttingDown())
-                            throw EAbort();
+                    const auto read = [&]() -> std::optional<JsonValue> {
                         TPelidorApi api(base, token);
-                        *summary = api.GetSummary();
-                    } catch (const EAbort&) {
+                        return api.GetSummary();
+                    };
+                    QString error;
+                    auto summary = std::make_shared<JsonValue>(RunCatching(read, error).value_or(JsonValue()));
+                    if (ShuttingDown())
                         return;
-                    } catch (const std::exception& e) {
-                        error = ExceptionMessage(e);
-                        if (error.isEmpty())
-                            error = ExceptionClassName(e);
-                    }
                     DeliverToUi(alive, [page, asked, summary, error] {
                         if (page)
                             page->SummaryAnswered(asked, summary.get(), error);
