@@ -153,7 +153,8 @@ private:
     void ReportScanDone();
     // ---- a new list taken (DocsNewList.cpp) ----
     // What the hand-overs since the last preparation leave it. The part keeps one and reuses
-    // it (its lists keep their room), so a hand-over makes nothing on the heap.
+    // it: its lists are emptied, not given away, so a hand-over makes nothing on the heap
+    // once they have had room for a list or two.
     struct THandOver {
         bool Due = false;                            // handed over, not yet prepared
         IDocSnapshot Before;                         // the list the page had before the first of them
