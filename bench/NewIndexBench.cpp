@@ -8,22 +8,25 @@
 //   collection   the collection picked;
 //   tree folder  a folder of the tree listed (its path in the search box).
 // Roads, each handing over a copy of the index made on a thread of its own (the copying is
-// not timed; what the copy holds comes from a worker's heap, as a reading's list does):
+// not timed; what the copy holds comes from a worker's heap, as a reading's list does) and
+// delivered as a job's thread delivers it: the list, then the preparation the page gives the
+// job, posted one after the other from a thread of its own:
 //   reading      as a reading's end does (TDocsReading::ApplyIndex);
 //   watcher      as the watcher's refresh does (TDocsReading::TakeRefreshed).
-// The page marks each step of the hand-over on the UI thread (TDocsReading::StepSeam), and
-// so do the later turns it posts (the preparation, the new list's answer) and the answers
-// of a search or listing it starts: each step's time is told, and, as the anchor, the swap
-// itself (the snapshot pointer taken over). The longest piece of work on
-// the UI thread from the hand-over until the page settled is told too (a tick probe,
+// In the delivered turn the hand-over call is timed as a whole, and so is, as the anchor,
+// the swap alone (the page taking the new snapshot's pointer, TDocsPage::ExchangeOwnSnapshot,
+// then undone): each between two reads of the clock, each after a read of a buffer larger
+// than the caches (so both start cold, as after other work; the reads of the clock, some
+// 30 ns each, are in both). The later turns the hand-over leads to mark their steps
+// (TDocsReading::StepSeam: the preparation, the new list's answer, the answers of a search
+// or listing it starts), and each step's time is told. The longest piece of work on the UI
+// thread after the hand-over until the page settled is told too (a tick probe,
 // BenchProbe.h), with the UI thread's own CPU time in the piece that used the most of it
-// ("later piece, CPU": what the thread did, without its waits for a core), as is the whole
-// hand-over call, in time and in the UI thread's own CPU time
-// (the first counts the time the thread waits for the two cores that workers share with
-// it; the second does not). Medians of five runs (PELIDOR_BENCH_RUNS)
-// are printed at the end with each step's ratio to the swap.
+// ("later piece, CPU": what the thread did, without its waits for a core). Medians of five
+// runs (PELIDOR_BENCH_RUNS) are printed at the end with each one's ratio to the swap.
 // Run pinned: taskset -c 2,3 build/bench/NewIndexBench
 
+#include "core/Async.h"
 #include "core/Basics.h"
 #include "documents/index/DocIndex.h"
 #include "documents/page/DocsPage.h"
@@ -43,8 +46,10 @@
 #include <QTimer>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <map>
 #include <thread>
+#include <vector>
 
 using namespace pelidor;
 
@@ -152,6 +157,16 @@ qint64 ThreadCpuNs()
     return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
+// Reads a buffer larger than the caches: what the UI thread touches next comes from memory.
+void EvictCaches()
+{
+    static const std::vector<unsigned char> buffer(size_t(64) << 20, 1);
+    unsigned sum = 0;
+    for (size_t i = 0; i < buffer.size(); i += 64)
+        sum += buffer[i];
+    benchmark::DoNotOptimize(sum);
+}
+
 QElapsedTimer gClock;
 std::vector<std::pair<std::string, qint64>> gMarks;  // step ("" ends one), when (ns)
 
@@ -163,6 +178,8 @@ void Run(benchmark::State& state, const std::string& road, const std::string& vi
     TDocsPage& page = Page();
     ShowView(page, view);
     const QString title = page.ListTitle();
+    const bool reading = road == "reading";
+    const std::function<void()> preparation = page.Reading().PreparationTurn();
     for (auto _ : state) {
         const IDocSnapshot fresh = NewIndex();
         gMarks.clear();
@@ -175,20 +192,35 @@ void Run(benchmark::State& state, const std::string& road, const std::string& vi
             cpuLongest = std::max(cpuLongest, double(now - cpuTick) / 1e6);
             cpuTick = now;
         });
-        const qint64 start = gClock.nsecsElapsed();
-        const qint64 cpuStart = ThreadCpuNs();
-        if (road == "reading")
-            page.Reading().ApplyIndex(fresh);
-        else
-            page.Reading().TakeRefreshed(fresh, 12, QStringLiteral("bench"));
-        const qint64 cpu = ThreadCpuNs() - cpuStart;
-        const qint64 whole = gClock.nsecsElapsed() - start;
-        probe.Last = probe.Watch.nsecsElapsed();  // the pieces after the hand-over
-        probe.Longest = 0;
-        cpuTick = ThreadCpuNs();
-        cpuLongest = 0;
-        bench::RunUntilSettled([] { return true; }, 500);
-        if (page.Snapshot() != fresh || page.Profile().Roots.size() != 1)
+        qint64 swap = 0, whole = 0;
+        bool handed = false;
+        const auto handOver = [&] {
+            IDocSnapshot list = fresh;
+            EvictCaches();
+            qint64 start = gClock.nsecsElapsed();
+            IDocSnapshot held = page.ExchangeOwnSnapshot(std::move(list));
+            swap = gClock.nsecsElapsed() - start;
+            list = page.ExchangeOwnSnapshot(std::move(held));
+            EvictCaches();
+            start = gClock.nsecsElapsed();
+            if (reading)
+                page.Reading().ApplyIndex(std::move(list), TDocsReading::TPreparation::PostedByDeliverer);
+            else
+                page.Reading().TakeRefreshed(std::move(list), 12, QStringLiteral("bench"),
+                                             TDocsReading::TPreparation::PostedByDeliverer);
+            whole = gClock.nsecsElapsed() - start;
+            handed = true;
+            probe.Last = probe.Watch.nsecsElapsed();  // the pieces after the hand-over
+            probe.Longest = 0;
+            cpuTick = ThreadCpuNs();
+            cpuLongest = 0;
+        };
+        std::thread([&handOver, &preparation] {
+            DeliverToUi(nullptr, handOver);
+            DeliverToUi(nullptr, preparation);
+        }).join();
+        bench::RunUntilSettled([&handed] { return handed; }, 500);
+        if (!handed || page.Snapshot() != fresh || page.Profile().Roots.size() != 1)
             state.SkipWithError("The new index was not taken, or the page's profile was read again.");
         const std::string key = road + " " + view + " ";
         std::map<std::string, qint64> spent;
@@ -197,8 +229,8 @@ void Run(benchmark::State& state, const std::string& road, const std::string& vi
                 spent[gMarks[k].first] += gMarks[k + 1].second - gMarks[k].second;
         for (const auto& [step, ns] : spent)
             gTimes[key + step].push_back(double(ns) / 1e6);
+        gTimes[key + "swap"].push_back(double(swap) / 1e6);
         gTimes[key + "(whole hand-over call)"].push_back(double(whole) / 1e6);
-        gTimes[key + "(hand-over call, CPU)"].push_back(double(cpu) / 1e6);
         gTimes[key + "(later piece)"].push_back(probe.Longest);
         gTimes[key + "(later piece, CPU)"].push_back(cpuLongest);
         gTitles[road + " " + view] = page.ListTitle() == title ? title : title + QStringLiteral(" -> ") + page.ListTitle();
@@ -232,7 +264,7 @@ void PrintView(const std::string& road, const std::string& view)
     for (auto it = gTimes.lower_bound(key); it != gTimes.end() && it->first.rfind(key, 0) == 0; ++it) {
         const double ours = bench::Median(it->second);
         if (it != swapAt)
-            std::printf("  %-8s %-12s %-28s %10.3f %10.4f %9.0f\n", road.c_str(), view.c_str(),
+            std::printf("  %-8s %-12s %-28s %10.4f %10.4f %9.1f\n", road.c_str(), view.c_str(),
                         it->first.substr(key.size()).c_str(), ours, swap, swap > 0 ? ours / swap : 0.0);
     }
     std::printf("  %-8s %-12s list: %s\n", road.c_str(), view.c_str(), qPrintable(gTitles[road + " " + view]));
@@ -249,8 +281,9 @@ struct TSummary {
         for (const char* road : kRoads)
             for (const char* view : kViews)
                 PrintView(road, view);
-        std::printf("  (anchor: the swap, the page taking the new snapshot's pointer; \"later piece\": the longest\n"
-                    "   piece of work on the UI thread after the hand-over until the page settled)\n");
+        std::printf("  (anchor: the swap, the page taking the new snapshot's pointer, timed as the hand-over call is;\n"
+                    "   \"later piece\": the longest piece of work on the UI thread after the hand-over until the page\n"
+                    "   settled)\n");
     }
 } gSummary;
 

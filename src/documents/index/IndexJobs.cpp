@@ -302,12 +302,13 @@ IDocSnapshot TIndexJob::Run(bool& deliver)
 }  // namespace
 
 void StartIndex(IAlivePtr token, const QList<TDocRoot>& roots, const QStringList& exts, TIndexProgress progress,
-                TIndexDone done, bool gentle, IDocSnapshot base, const QStringList& force, const QStringList& only)
+                TIndexDone done, bool gentle, IDocSnapshot base, const QStringList& force, const QStringList& only,
+                TThenCall then)
 {
     auto job = std::make_shared<TIndexJob>(
         TIndexJob{token, roots, exts, std::move(progress), std::move(done), gentle, std::move(base), force, only});
     BeginBackgroundWork();
-    std::thread([job]() {
+    std::thread([job, then = std::move(then)]() {
         LowerPriority(job->Gentle);
         IDocSnapshot result;
         bool deliver = true;
@@ -319,8 +320,11 @@ void StartIndex(IAlivePtr token, const QList<TDocRoot>& roots, const QStringList
             WriteLog(QStringLiteral("Documents: indexing failed: ") + ErrorText(e));
         }
         job->Base.reset();
-        if (deliver)
+        if (deliver) {
             DeliverToUi(job->Token, [done = job->Done, result]() { done(result); });
+            if (then)
+                DeliverToUi(nullptr, then);
+        }
         EndBackgroundWork();
     }).detach();
 }
@@ -528,11 +532,12 @@ IDocSnapshot TRefreshJob::Run(qint32& changes)
 }  // namespace
 
 void StartRefreshFolders(IAlivePtr token, IDocSnapshot base, const QList<TRefreshFolder>& folders,
-                         const QList<TDocRoot>& roots, const QStringList& exts, TRefreshDone done, bool gentle)
+                         const QList<TDocRoot>& roots, const QStringList& exts, TRefreshDone done, bool gentle,
+                         TThenCall then)
 {
     auto job = std::make_shared<TRefreshJob>(TRefreshJob{token, std::move(base), folders, roots, exts, gentle});
     BeginBackgroundWork();
-    std::thread([job, done = std::move(done)]() {
+    std::thread([job, done = std::move(done), then = std::move(then)]() {
         LowerPriority(job->Gentle);
         IDocSnapshot result;
         qint32 changes = 0;
@@ -547,6 +552,8 @@ void StartRefreshFolders(IAlivePtr token, IDocSnapshot base, const QList<TRefres
         }
         job->Base.reset();
         DeliverToUi(job->Token, [done, result, changes]() { done(result, changes); });
+        if (then)
+            DeliverToUi(nullptr, then);
         EndBackgroundWork();
     }).detach();
 }

@@ -6,7 +6,10 @@
 // Every job returns at once and works on a thread of its own. It takes copies of what
 // it is given and holds the base snapshot until it ends. At its end it queues one call
 // to the UI thread; that call runs the done callback only while the caller's token
-// lives and the program is not shutting down, otherwise the result is dropped. Errors
+// lives and the program is not shutting down, otherwise the result is dropped. A then
+// call, when given, is queued right after it from the same thread, so it runs after the
+// done callback in a turn of its own; it runs whatever the token says (the result may have
+// been taken before the token was killed) and checks for itself what it needs. Errors
 // are logged and become an empty result; none reaches the UI thread.
 
 #include "core/Async.h"
@@ -23,6 +26,7 @@ namespace pelidor {
 
 using TIndexDone = std::function<void(IDocSnapshot snapshot)>;
 using TRefreshDone = std::function<void(IDocSnapshot snapshot, qint32 changes)>;
+using TThenCall = std::function<void()>;
 
 struct TRefreshFolder {
     QString Path;
@@ -35,11 +39,13 @@ void StartLoadIndexCache(IAlivePtr token, const QList<TDocRoot>& roots, const QS
 // force: ids of optical places to read again; only: when not empty, the places to read
 // (the others keep their saved files).
 void StartIndex(IAlivePtr token, const QList<TDocRoot>& roots, const QStringList& exts, TIndexProgress progress,
-                TIndexDone done, bool gentle, IDocSnapshot base, const QStringList& force, const QStringList& only);
+                TIndexDone done, bool gentle, IDocSnapshot base, const QStringList& force, const QStringList& only,
+                TThenCall then = {});
 // Delivers in every case: the merged snapshot (none when nothing changed) and the
 // number of changes.
 void StartRefreshFolders(IAlivePtr token, IDocSnapshot base, const QList<TRefreshFolder>& folders,
-                         const QList<TDocRoot>& roots, const QStringList& exts, TRefreshDone done, bool gentle);
+                         const QList<TDocRoot>& roots, const QStringList& exts, TRefreshDone done, bool gentle,
+                         TThenCall then = {});
 
 // ---- the rules of the jobs --------------------------------------------------
 

@@ -1,6 +1,7 @@
 #include "documents/page/DocsPage.h"
 #include "documents/page/DocsPageInstall.h"
 
+#include "core/Async.h"
 #include "core/Basics.h"
 #include "core/ComputerSettings.h"
 #include "core/DocPlaces.h"
@@ -8,6 +9,8 @@
 #include "documents/index/IndexBuilder.h"
 #include "documents/page/DocsCollAddSupport.h"
 #include "documents/page/DocsPageSupport.h"
+#include "platform/Clock.h"
+#include "platform/DateTime.h"
 #include "support/TestEnv.h"
 #include "documents/page/DocsFollowing.h"
 #include "documents/page/reading/DocsReading.h"
@@ -26,7 +29,12 @@
 #include <QScrollArea>
 #include <QSignalBlocker>
 #include <condition_variable>
+#include <functional>
+#include <map>
 #include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
 
 using namespace pelidor;
 using pelidor::test::FakeStore;
@@ -784,6 +792,117 @@ TEST_F(DocsReadingTest, NewListsThatComeBeforeTheFirstIsPreparedAreComparedWithT
     EXPECT_NE(RowTexts(page.PlacesModel()), places);
     for (const auto& list : passed)
         EXPECT_TRUE(list.expired());  // let go of off the UI thread
+}
+
+// Counts the steps of taking a new list that the page marks, while it lives.
+struct TStepCount {
+    std::map<std::string, int> Seen;
+    TStepCount()
+    {
+        TDocsReading::StepSeam() = [this](const char* step) {
+            if (step)
+                ++Seen[step];
+        };
+    }
+    ~TStepCount() { TDocsReading::StepSeam() = nullptr; }
+    int operator[](const char* step) const
+    {
+        const auto at = Seen.find(step);
+        return at == Seen.end() ? 0 : at->second;
+    }
+};
+
+// Posts the calls to the UI thread from a thread of its own, one after the other, as a job's
+// thread delivers its list and then the preparation the page gave it.
+void PostFromThread(const std::vector<std::function<void()>>& calls)
+{
+    std::thread([&calls] {
+        for (const std::function<void()>& call : calls)
+            DeliverToUi(nullptr, call);
+    }).join();
+}
+
+constexpr auto kDelivered = TDocsReading::TPreparation::PostedByDeliverer;
+
+TEST_F(DocsReadingTest, ListsDeliveredBeforeTheirPreparationRunsArePreparedOnceAgainstTheListBefore)
+{
+    TDocsPage& page = ReadWithFavorite();
+    const QStringList places = RowTexts(page.PlacesModel());
+    ASSERT_FALSE(RowTexts(page.FavoritesModel())[0].contains(QStringLiteral("Not found on this computer")));
+
+    // A reading's list that no longer finds the folder A, then a refresh's like it, each
+    // followed by the preparation its thread posts; both come before either preparation.
+    std::weak_ptr<const TDocSnapshot> passed[2] = {page.Snapshot(), {}};
+    auto without = std::make_unique<TDocSnapshot>(*page.Snapshot());
+    without->Roots[0].Path.clear();
+    IDocSnapshot read = MakeSnapshotRef(std::move(without));
+    IDocSnapshot refreshed = MakeSnapshotRef(std::make_unique<TDocSnapshot>(*read));
+    passed[1] = read;
+    const TDocSnapshot* last = refreshed.get();
+    const TStepCount steps;
+    const std::function<void()> prepare = page.Reading().PreparationTurn();
+    PostFromThread({[&] { page.Reading().ApplyIndex(std::move(read), kDelivered); },
+                    [&] { page.Reading().TakeRefreshed(std::move(refreshed), 1, QStringLiteral("test"), kDelivered); },
+                    prepare, prepare});
+    ASSERT_TRUE(test::WaitForBackgroundQuiet());
+
+    EXPECT_EQ(steps["prepare"], 1);
+    EXPECT_EQ(steps["new list answer"], 1);
+    EXPECT_EQ(page.Snapshot().get(), last);
+    // The rows were made from the list before the first: the places and favourites say
+    // that A is gone.
+    const QStringList favorites = RowTexts(page.FavoritesModel());
+    ASSERT_EQ(favorites.size(), 1);
+    EXPECT_TRUE(favorites[0].contains(QStringLiteral("Not found on this computer"))) << favorites[0].toStdString();
+    EXPECT_NE(RowTexts(page.PlacesModel()), places);
+    for (const auto& list : passed)
+        EXPECT_TRUE(list.expired());
+    EXPECT_TRUE(LogText().contains(QStringLiteral("Documents: test: 1 file(s) new, gone or changed.")));
+}
+
+TEST_F(DocsReadingTest, AListDeliveredWhileThePageClosesIsNotPrepared)
+{
+    for (const bool taken : {false, true}) {
+        SCOPED_TRACE(taken ? "closed after the list was taken, before its preparation" : "closed before the list came");
+        TwoFolders();
+        TDocsPage& page = Read();
+        IDocSnapshot fresh = MakeSnapshotRef(std::make_unique<TDocSnapshot>(*page.Snapshot()));
+        const std::weak_ptr<const TDocSnapshot> lists[2] = {page.Snapshot(), fresh};
+        const TStepCount steps;
+        if (!taken) {
+            // A real reading: its thread has posted its list and the preparation when it ends.
+            fresh.reset();
+            page.Reading().StartIndexing(false);
+            ASSERT_TRUE(WaitForBackgroundWork(10000));
+            Page.reset();
+        } else {
+            PostFromThread({[&] { page.Reading().ApplyIndex(std::move(fresh), kDelivered); },
+                            [&] { Page.reset(); }, page.Reading().PreparationTurn()});
+        }
+        ASSERT_TRUE(test::WaitForBackgroundQuiet());
+        EXPECT_FALSE(Page);
+        EXPECT_EQ(steps["prepare"], 0);
+        for (const auto& list : lists)
+            EXPECT_TRUE(list.expired());
+    }
+}
+
+TEST_F(DocsReadingTest, ShowingThePagePatrolsTenMinutesAfterTheLastReadingsListWasMade)
+{
+    TwoFolders();
+    TDocsPage& page = Read();
+    WriteComputerValue(QStringLiteral("Documents"), QStringLiteral("PatrolAll"), QStringLiteral("1"));
+    const double minute = 1.0 / 1440;
+    for (const auto& [ago, patrols] : {std::pair{9.5, false}, std::pair{10.5, true}}) {
+        SCOPED_TRACE(ago);
+        auto list = std::make_unique<TDocSnapshot>(*page.Snapshot());
+        list->BuiltAt = DaysFromDateTime(CurrentClock()->Now()) - ago * minute;
+        page.Reading().ApplyIndex(MakeSnapshotRef(std::move(list)));
+        ASSERT_TRUE(test::WaitForBackgroundQuiet());
+        page.Reading().PatrolOnShow();
+        EXPECT_EQ(page.Reading().Indexing(), patrols);
+        ASSERT_TRUE(Idle(page));
+    }
 }
 
 TEST_F(DocsReadingTest, AViewChangedWhileTheNewListsAnswerIsMadeStaysAndTheRestIsPutIn)

@@ -1,7 +1,8 @@
-// A new list of files taken as the page's: the hand-over swaps the page's snapshot and posts
-// the rest; the preparation takes copies of what the page shows and starts one worker, which
-// makes everything that follows from the new list and hands it back in one step; the UI
-// thread then puts in only what changed.
+// A new list of files taken as the page's: the hand-over swaps the page's snapshot and notes
+// what came, and the thread that delivered the list posts the preparation (a hand-over called
+// on the UI thread posts it itself); the preparation takes copies of what the page shows and
+// starts one worker, which makes everything that follows from the new list and hands it back
+// in one step; the UI thread then puts in only what changed.
 
 #include "documents/page/reading/DocsReading.h"
 
@@ -14,7 +15,6 @@
 #include "documents/page/notes/DocsNotes.h"
 #include "documents/page/reading/DocsSearch.h"
 #include "documents/page/settings/DocsSettingsSection.h"
-#include "platform/Clock.h"
 #include "platform/DateTime.h"
 #include "platform/FileNames.h"
 
@@ -26,16 +26,24 @@ namespace pelidor {
 
 using namespace docs;
 
-struct TDocsReading::THandOver {
-    IDocSnapshot Before;                         // the list the page had before the first of them
-    std::vector<IDocSnapshot> Passed;            // lists taken and replaced before the preparation
-    std::vector<QHash<QString, double>> Checks;  // the checks of shown files dropped with them
-    bool Reading = false;                        // a reading ended
-    bool Show = false;                           // the main list is made again
-    bool Refreshed = false;                      // a refresh ended
-    quint64 Fills = 0;                           // the main list's fill when the last that shows it came
-    QStringList Logs;
-};
+void TDocsReading::THandOver::MoveTo(THandOver& to)
+{
+    // The lists are emptied, not given away: their room serves the next hand-overs.
+    const auto moveAll = [](auto& from, auto& into) {
+        into.assign(std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
+        from.clear();
+    };
+    to.Due = std::exchange(Due, false);
+    to.Before = std::move(Before);
+    Before.reset();
+    moveAll(Passed, to.Passed);
+    moveAll(Checks, to.Checks);
+    to.Reading = std::exchange(Reading, false);
+    to.Show = std::exchange(Show, false);
+    to.Refreshed = std::exchange(Refreshed, false);
+    to.Fills = std::exchange(Fills, 0);
+    moveAll(Refreshes, to.Refreshes);
+}
 
 struct TDocsReading::TNewListJob {
     THandOver From;
@@ -112,58 +120,66 @@ void ReadFileStat(const QString& path, double& when, qint64& size)
 
 // ---- the hand-over ------------------------------------------------------------------------------
 
-void TDocsReading::ApplyIndex(IDocSnapshot snapshot)
+void TDocsReading::ApplyIndex(IDocSnapshot snapshot, TPreparation preparation)
 {
     const bool quiet = FPatrol;
     FIndexing = false;
     FPatrol = false;
-    FLastIndexAt = DaysFromDateTime(CurrentClock()->Now());
-    HandOver(std::move(snapshot), true, !quiet, QString());
+    // The reading's time is its list's, taken at its end (as the saved list's is at start).
+    if (snapshot)
+        FLastIndexAt = snapshot->BuiltAt;
+    HandOver(std::move(snapshot), true, !quiet, preparation);
 }
 
-void TDocsReading::TakeRefreshed(IDocSnapshot snapshot, qint32 changes, const QString& what)
+void TDocsReading::TakeRefreshed(IDocSnapshot snapshot, qint32 changes, const QString& what,
+                                 TPreparation preparation)
 {
     const bool show = std::exchange(FShowAfterRefresh, false);
-    HandOver(std::move(snapshot), false, show,
-             QStringLiteral("Documents: %1: %2 file(s) new, gone or changed.").arg(what).arg(changes));
+    HandOver(std::move(snapshot), false, show, preparation);
+    FHandOver.Refreshes.emplace_back(what, changes);  // the log's line is made on the worker
 }
 
-void TDocsReading::HandOver(IDocSnapshot snapshot, bool reading, bool show, const QString& log)
+std::function<void()> TDocsReading::PreparationTurn()
 {
-    Step("swap");
+    return [this, alive = FPage.FAlive] {
+        if (alive->IsAlive())
+            PrepareNewList();
+    };
+}
+
+void TDocsReading::HandOver(IDocSnapshot snapshot, bool reading, bool show, TPreparation preparation)
+{
     IDocSnapshot before = FPage.ExchangeOwnSnapshot(std::move(snapshot));
-    Step("post");
-    if (!FHandOver) {
-        FHandOver = std::make_shared<THandOver>();
-        FHandOver->Before = std::move(before);
-        DeliverToUi(FPage.FAlive, [this] { PrepareNewList(); });
+    THandOver& handOver = FHandOver;
+    if (!handOver.Due) {
+        handOver.Due = true;
+        handOver.Before = std::move(before);
+        if (preparation == TPreparation::PostHere)
+            DeliverToUi(FPage.FAlive, [this] { PrepareNewList(); });
     } else {
         // Another new list came before the preparation: the places are compared with the
         // list the page had before the first.
-        FHandOver->Passed.push_back(std::move(before));
+        handOver.Passed.push_back(std::move(before));
     }
-    FHandOver->Checks.push_back(std::exchange(FChecked, {}));
-    FHandOver->Reading = FHandOver->Reading || reading;
-    FHandOver->Refreshed = FHandOver->Refreshed || !reading;
+    if (!FChecked.isEmpty())
+        handOver.Checks.push_back(std::exchange(FChecked, {}));
+    handOver.Reading = handOver.Reading || reading;
+    handOver.Refreshed = handOver.Refreshed || !reading;
     if (show) {
-        FHandOver->Show = true;
-        FHandOver->Fills = FPage.FUi.ListModel->Fills();
+        handOver.Show = true;
+        handOver.Fills = FPage.FUi.ListModel->Fills();
     }
-    if (!log.isEmpty())
-        FHandOver->Logs << log;
-    Step(nullptr);
 }
 
 // ---- the preparation ----------------------------------------------------------------------------
 
 void TDocsReading::PrepareNewList()
 {
-    const std::shared_ptr<THandOver> handOver = std::exchange(FHandOver, nullptr);
-    if (!handOver)
-        return;
+    if (!FHandOver.Due)
+        return;  // prepared with an earlier list, or by an earlier turn
     Step("prepare");
     auto job = std::make_shared<TNewListJob>();
-    job->From = std::move(*handOver);
+    FHandOver.MoveTo(job->From);
     job->Snap = FPage.FOwnSnap;
     job->State = IndexState();
     job->OldDirSet = std::exchange(FDirSet, {});  // made again for the new list below
@@ -245,8 +261,8 @@ void TDocsReading::MakeNewList(TNewListJob& job, TNewListMade& made)
     from.Passed.clear();
     from.Checks.clear();
     job.OldDirSet = QSet<QString>();
-    for (const QString& line : std::as_const(from.Logs))
-        WriteLog(line);
+    for (const auto& [what, changes] : std::as_const(from.Refreshes))
+        WriteLog(QStringLiteral("Documents: %1: %2 file(s) new, gone or changed.").arg(what).arg(changes));
     if (from.Reading && job.Snap)  // the next reading's progress reads it
         WriteComputerValue(kSection, QStringLiteral("LastFolderCount"), QString::number(job.Snap->DirCount));
 

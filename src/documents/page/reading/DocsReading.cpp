@@ -121,7 +121,7 @@ void TDocsReading::StartIndexing(bool quiet, const QStringList& force, const QSt
             if (token == FIndexToken && FPage.FAlive->IsAlive())
                 ReadingEnded(std::move(snapshot));
         },
-        FPatrol, FPage.FOwnSnap, force, only);
+        FPatrol, FPage.FOwnSnap, force, only, PreparationTurn());
     FPage.SettingsSection().SetReadRowMode(FPatrol, FIndexOnly, FIndexExpect);
     FPage.SettingsSection().ShowReadProgress(0, 0, QString());
 }
@@ -160,7 +160,7 @@ void TDocsReading::EndReadingStatus()
 void TDocsReading::ReadingEnded(IDocSnapshot snapshot)
 {
     if (snapshot) {
-        ApplyIndex(std::move(snapshot));
+        ApplyIndex(std::move(snapshot), TPreparation::PostedByDeliverer);
     } else {
         FIndexing = false;
         FPatrol = false;

@@ -10,8 +10,10 @@
 // Readings, checks and refreshes run on workers with copies; their answers come back to the
 // UI thread through queued calls that check a token of this part (killed by StopReading,
 // which the page's end calls) or the page's liveness. A new list (a reading's end or a
-// refresh, DocsNewList.cpp) costs the UI thread the swap of the page's snapshot and one
-// queued call: that call, a later turn of the UI thread, takes copies of what the page
+// refresh, DocsNewList.cpp) costs the UI thread the swap of the page's snapshot and a note of
+// what came in a record the part keeps; the thread that delivered the list posts the
+// preparation right after it (a list handed over by a call on the UI thread has it posted
+// here). The preparation, a later turn of the UI thread, takes copies of what the page
 // shows and starts one worker, which compares the places, makes the info line, the
 // watcher's folders, the favourites' times, the places' rows, Recent merged and the main
 // list's rows (TDocsSearch::PrepareAgainForNewList) with the new list, lets go of the lists
@@ -36,6 +38,8 @@
 #include <functional>
 #include <optional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace pelidor {
 
@@ -51,10 +55,20 @@ public:
     // Shows the status that a place's files are being read; when the reading ends and the
     // window's status line still shows it, it says how many files were read.
     void AnnounceReading(const QString& rootId, const QString& status);
-    void ApplyIndex(IDocSnapshot snapshot);
+    // Who posts the preparation of a new list: the thread that delivered it, right after
+    // the delivery (events from one thread arrive in order, so it follows the hand-over, and
+    // the lists handed over before it runs are prepared together), or the hand-over itself.
+    enum class TPreparation { PostHere, PostedByDeliverer };
+    // A reading's list taken as the page's: the snapshot is swapped at once; what follows
+    // from it is prepared in a later turn.
+    void ApplyIndex(IDocSnapshot snapshot, TPreparation preparation = TPreparation::PostHere);
     // A refresh's list of the changed folders (changes: files new, gone or changed) taken as
-    // the page's.
-    void TakeRefreshed(IDocSnapshot snapshot, qint32 changes, const QString& what);
+    // the page's, as ApplyIndex does.
+    void TakeRefreshed(IDocSnapshot snapshot, qint32 changes, const QString& what,
+                       TPreparation preparation = TPreparation::PostHere);
+    // The turn a delivering thread posts after its list (it does nothing once the page has
+    // gone, or when the lists handed over were prepared already). Made on the UI thread.
+    std::function<void()> PreparationTurn();
     QString IndexSummary(bool reading) const;
     void ShowIndexInfo();
     // Kills every running reading, check and refresh, and the watcher (the page's end).
@@ -138,12 +152,27 @@ private:
     void ReportScanProgress(qint32 done, qint32 toDo);
     void ReportScanDone();
     // ---- a new list taken (DocsNewList.cpp) ----
-    struct THandOver;    // what the hand-overs since the last preparation leave it
+    // What the hand-overs since the last preparation leave it. The part keeps one and reuses
+    // it: its lists are emptied, not given away, so a hand-over makes nothing on the heap
+    // once they have had room for a list or two.
+    struct THandOver {
+        bool Due = false;                            // handed over, not yet prepared
+        IDocSnapshot Before;                         // the list the page had before the first of them
+        std::vector<IDocSnapshot> Passed;            // lists taken and replaced before the preparation
+        std::vector<QHash<QString, double>> Checks;  // the checks of shown files dropped with them
+        bool Reading = false;                        // a reading ended
+        bool Show = false;                           // the main list is made again
+        bool Refreshed = false;                      // a refresh ended
+        quint64 Fills = 0;                           // the main list's fill when the last that shows it came
+        std::vector<std::pair<QString, qint32>> Refreshes;  // each refresh's name and changes, for the log
+        // Moves all of it to the preparation's copy and starts again.
+        void MoveTo(THandOver& to);
+    };
     struct TNewListJob;  // the copies the preparation gives the worker
     struct TNewListMade; // what the worker hands back
-    // The page's snapshot swapped for the new one; the rest is posted (reading: a reading
-    // ended; show: the main list is made again; log: a line for the log, made on the worker).
-    void HandOver(IDocSnapshot snapshot, bool reading, bool show, const QString& log);
+    // The page's snapshot swapped for the new one and noted for the preparation (reading: a
+    // reading ended; show: the main list is made again).
+    void HandOver(IDocSnapshot snapshot, bool reading, bool show, TPreparation preparation);
     void PrepareNewList();
     static void MakeNewList(TNewListJob& job, TNewListMade& made);
     void TakeNewList(TNewListMade& made);
@@ -184,7 +213,7 @@ private:
     quint64 FRecentMerges = 0;  // MergeRecent's calls: a merge made on a worker is taken only with none since
     TRecentFrom RecentFromNow() const;
     static QList<TDocHit> MergedRecent(const TRecentFrom& from);
-    std::shared_ptr<THandOver> FHandOver;  // hand-overs whose preparation is posted
+    THandOver FHandOver;  // hand-overs whose preparation is posted
     QList<TDocHit> FWinRecent;
     QSet<QString> FGoneRecent;
     quint64 FRecentCheckTick = 0;

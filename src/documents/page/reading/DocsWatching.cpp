@@ -249,12 +249,12 @@ void TDocsReading::RunRefresh(const QList<TRefreshFolder>& folders, bool gentle,
             if (token != FWatchToken)
                 return;
             if (snapshot && FPage.FOwnSnap == base)
-                TakeRefreshed(std::move(snapshot), changes, what);
+                TakeRefreshed(std::move(snapshot), changes, what, TPreparation::PostedByDeliverer);
             // Folders that came while this refresh ran are read now, also when its own
             // result was not taken: no other refresh may come to read them.
             RunPendingFolders();
         },
-        gentle);
+        gentle, PreparationTurn());
 }
 
 void TDocsReading::RunPendingFolders()
