@@ -325,16 +325,17 @@ bool WideScan()
 #if defined(__x86_64__)
 // The last entry from from on whose folded name starts at or before at in the pool,
 // given where each name starts (count + 1 values, ascending) and that entry from's does.
-// The next eight starts are compared at once; a place further on is found by steps that
-// double and then by halving, so that a place a few names on reads one run of starts,
-// and one far on reads few more.
+// The next 32 starts are compared eight at a time (a word found a few names on, as where
+// a word is in every tenth name, costs a compare or two and no branch that guesses
+// wrong); a place further on is found by steps that double and then by halving, so that
+// one far on reads few more.
 __attribute__((target("avx2"))) qint32 EntryAt(const quint32* starts, qint32 count, qint32 from, size_t at)
 {
-    if (from + 8 <= count) {
-        // Unsigned order through signed compares: both sides with the top bit flipped.
-        const __m256i flip = _mm256_set1_epi32(INT32_MIN);
+    // Unsigned order through signed compares: both sides with the top bit flipped.
+    const __m256i flip = _mm256_set1_epi32(INT32_MIN);
+    const __m256i place = _mm256_xor_si256(_mm256_set1_epi32(qint32(quint32(at))), flip);
+    for (int k = 0; k < 4 && from + 8 <= count; ++k) {
         const __m256i next = _mm256_xor_si256(Load32(reinterpret_cast<const char*>(starts + from + 1)), flip);
-        const __m256i place = _mm256_xor_si256(_mm256_set1_epi32(qint32(quint32(at))), flip);
         const unsigned after = unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(next, place))));
         if (after)
             return from + qint32(__builtin_ctz(after));
@@ -554,8 +555,9 @@ QList<TDocHit> SearchSnapshot(const TDocSnapshot& snap, const QString& query, qi
     const size_t most = size_t(std::max(max, 1));
     // What one thread keeps. Where nearly every entry matches, it keeps only its best
     // matches as it goes, counting the rest; a match no better than the best one dropped is
-    // not kept at all.
-    struct TReader {
+    // not kept at all. Each on cache lines of its own: a thread counts into it at every
+    // match, which would otherwise take the line from the thread beside it each time.
+    struct alignas(64) TReader {
         std::vector<TMatch> Out;
         qint32 Dropped = 0;
         std::optional<TMatch> Bar;
