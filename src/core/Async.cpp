@@ -9,7 +9,11 @@
 
 #include <QCoreApplication>
 #include <QThreadPool>
+#include <system_error>
 #include <thread>
+
+#include <pthread.h>
+#include <sched.h>
 
 namespace pelidor {
 
@@ -66,10 +70,68 @@ void DeliverToUi(IAlivePtr alive, std::function<void()> call)
         Qt::QueuedConnection);
 }
 
-void RunOnThread(const QString& logPrefix, std::function<void()> work)
+namespace {
+
+// What a TOtherCoreThread runs, and the cores it may use once started.
+struct TThreadStart {
+    std::function<void()> Body;
+    cpu_set_t Cores;
+    bool Widen = false;  // it was started on fewer cores than Cores
+};
+
+void* RunThreadStart(void* arg)
+{
+    const std::unique_ptr<TThreadStart> start(static_cast<TThreadStart*>(arg));
+    if (start->Widen)
+        ::pthread_setaffinity_np(::pthread_self(), sizeof start->Cores, &start->Cores);
+    start->Body();
+    return nullptr;
+}
+
+}  // namespace
+
+TOtherCoreThread::TOtherCoreThread(std::function<void()> body)
+{
+    static_assert(sizeof(FThread) >= sizeof(pthread_t));
+    auto start = std::make_unique<TThreadStart>();
+    start->Body = std::move(body);
+    pthread_attr_t attr;
+    ::pthread_attr_init(&attr);
+    CPU_ZERO(&start->Cores);
+    const int here = ::sched_getcpu();
+    if (here >= 0 && here < CPU_SETSIZE && ::sched_getaffinity(0, sizeof start->Cores, &start->Cores) == 0
+        && CPU_ISSET(here, &start->Cores) && CPU_COUNT(&start->Cores) > 1) {
+        cpu_set_t others = start->Cores;
+        CPU_CLR(here, &others);
+        start->Widen = ::pthread_attr_setaffinity_np(&attr, sizeof others, &others) == 0;
+    }
+    pthread_t thread;
+    const int failed = ::pthread_create(&thread, &attr, RunThreadStart, start.get());
+    ::pthread_attr_destroy(&attr);
+    if (failed)
+        throw std::system_error(failed, std::generic_category(), "A thread could not be started");
+    start.release();
+    FThread = static_cast<unsigned long>(thread);
+    FJoinable = true;
+}
+
+TOtherCoreThread::~TOtherCoreThread()
+{
+    if (FJoinable)
+        ::pthread_join(static_cast<pthread_t>(FThread), nullptr);
+}
+
+void TOtherCoreThread::Detach()
+{
+    if (FJoinable)
+        ::pthread_detach(static_cast<pthread_t>(FThread));
+    FJoinable = false;
+}
+
+void RunOnThread(const QString& logPrefix, std::function<void()> work, bool otherCore)
 {
     BeginBackgroundWork();
-    std::thread([logPrefix, work = std::move(work)]() {
+    auto run = [logPrefix, work = std::move(work)]() {
         try {
             work();
         } catch (const std::exception& e) {
@@ -79,7 +141,11 @@ void RunOnThread(const QString& logPrefix, std::function<void()> work)
             WriteLog(logPrefix + QStringLiteral(": unknown error: an unexpected error occurred."));
         }
         EndBackgroundWork();
-    }).detach();
+    };
+    if (otherCore)
+        TOtherCoreThread(std::move(run)).Detach();
+    else
+        std::thread(std::move(run)).detach();
 }
 
 void RunInBackground(IAlivePtr alive, TBackgroundWork work, TApiDone done, TStatusProc status)

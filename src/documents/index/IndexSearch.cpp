@@ -776,11 +776,12 @@ QList<TDocHit> SearchSnapshot(const TDocSnapshot& snap, const QString& query, qi
     // Long lists are read by a few threads, each taking the next run of entries until none
     // is left, so that a thread that starts late on a busy machine reads less instead of
     // holding up the answer; the calling thread is one of them.
+    // Each starts on another core than the thread that starts it, which reads at once.
     std::vector<TReader> readers(static_cast<size_t>(threads));
     {
-        std::vector<std::jthread> others;
+        std::vector<std::unique_ptr<TOtherCoreThread>> others;
         for (qint32 k = 1; k < threads; ++k)
-            others.emplace_back([&read, &readers, k] { read(readers[size_t(k)]); });
+            others.push_back(std::make_unique<TOtherCoreThread>([&read, &readers, k] { read(readers[size_t(k)]); }));
         read(readers[0]);
     }
     for (const TReader& reader : readers)
@@ -810,7 +811,8 @@ void StartSearch(IAlivePtr token, IDocSnapshot snap, const QString& query, qint3
                  const std::vector<bool>& hidden, bool folders)
 {
     // Counted as background work, as every other job of the index, so that waiting for the
-    // page's jobs includes the search.
+    // page's jobs includes the search. It starts on another core than the caller's, which
+    // matches the descriptions and Recent meanwhile.
     RunOnThread(QStringLiteral("Documents"), [token, snap = std::move(snap), query, root, max, done = std::move(done),
                                               hidden, folders]() mutable {
         QList<TDocHit> hits;
@@ -827,7 +829,7 @@ void StartSearch(IAlivePtr token, IDocSnapshot snap, const QString& query, qint3
         }
         snap.reset();
         DeliverToUi(token, [done, hits, total]() { done(hits, total); });
-    });
+    }, true);
 }
 
 void StartCheckFiles(IAlivePtr token, const QStringList& paths, TFilesChecked done)
