@@ -14,6 +14,8 @@
 
 #include <pthread.h>
 #include <sched.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace pelidor {
 
@@ -79,6 +81,55 @@ struct TThreadStart {
     bool Widen = false;  // it was started on fewer cores than Cores
 };
 
+// The scheduler's attributes of a thread (struct sched_attr of the kernel).
+struct TSchedAttr {
+    quint32 Size = sizeof(TSchedAttr);
+    quint32 Policy = 0;
+    quint64 Flags = 0;
+    qint32 Nice = 0;
+    quint32 Priority = 0;
+    quint64 Runtime = 0;  // for threads of the normal policy: the slice, in nanoseconds (0: the default)
+    quint64 Deadline = 0;
+    quint64 Period = 0;
+    quint32 UtilMin = 0;
+    quint32 UtilMax = 0;
+};
+
+// The shortest slice the scheduler grants: a thread made or woken then takes its core
+// from a task that holds it at once, instead of when that task's slice ends (on a busy
+// machine, a few milliseconds).
+constexpr quint64 kShortSlice = 100000;
+
+// While it lives, the calling thread runs with the short slice, and so does every thread
+// it starts meanwhile (they keep it); then it goes back to the default slice. Nothing
+// where the thread has another policy or a slice of its own, or the system has no slices.
+class TShortSliceScope {
+public:
+    TShortSliceScope()
+    {
+        TSchedAttr attr;
+        if (::syscall(SYS_sched_getattr, 0, &attr, sizeof attr, 0) != 0 || attr.Policy != SCHED_OTHER
+            || attr.Runtime == kShortSlice)
+            return;
+        attr.Size = sizeof attr;
+        attr.Flags = 0;
+        attr.Runtime = kShortSlice;
+        FSet = ::syscall(SYS_sched_setattr, 0, &attr, 0) == 0;
+        FAttr = attr;
+    }
+    ~TShortSliceScope()
+    {
+        if (!FSet)
+            return;
+        FAttr.Runtime = 0;
+        ::syscall(SYS_sched_setattr, 0, &FAttr, 0);
+    }
+
+private:
+    TSchedAttr FAttr;
+    bool FSet = false;
+};
+
 void* RunThreadStart(void* arg)
 {
     const std::unique_ptr<TThreadStart> start(static_cast<TThreadStart*>(arg));
@@ -106,7 +157,11 @@ TOtherCoreThread::TOtherCoreThread(std::function<void()> body)
         start->Widen = ::pthread_attr_setaffinity_np(&attr, sizeof others, &others) == 0;
     }
     pthread_t thread;
-    const int failed = ::pthread_create(&thread, &attr, RunThreadStart, start.get());
+    int failed;
+    {
+        const TShortSliceScope shortSlice;
+        failed = ::pthread_create(&thread, &attr, RunThreadStart, start.get());
+    }
     ::pthread_attr_destroy(&attr);
     if (failed)
         throw std::system_error(failed, std::generic_category(), "A thread could not be started");

@@ -62,15 +62,18 @@ void RunOnThread(const QString& logPrefix, std::function<void()> work, bool othe
 // A thread that starts on another core than the calling thread's, where the process may
 // use another, and may then run on any of them. A new thread otherwise waits behind the
 // thread that made it while that one keeps its core, until the scheduler moves it: on a
-// busy machine a few milliseconds. The body must not throw. Joined when destroyed, unless
-// detached.
+// busy machine a few milliseconds. It runs with the shortest slice the scheduler grants,
+// so that it takes a core from a task of a busy machine at once rather than at the end of
+// that task's slice (the threads it starts keep that slice). The body must not throw.
+// Joined when destroyed, unless detached.
 class TOtherCoreThread {
 public:
     explicit TOtherCoreThread(std::function<void()> body);
+    // Lets it run on alone: it is not joined then.
+    void Detach();
     ~TOtherCoreThread();
     TOtherCoreThread(const TOtherCoreThread&) = delete;
     TOtherCoreThread& operator=(const TOtherCoreThread&) = delete;
-    void Detach();
 
 private:
     unsigned long FThread = 0;  // pthread_t

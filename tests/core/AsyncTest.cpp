@@ -16,6 +16,8 @@
 #include <thread>
 
 #include <sched.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 using namespace pelidor;
 using namespace pelidor::test;
@@ -218,24 +220,45 @@ TEST_F(Async, ThreadWorkIsCountedAndAnswersOnlyWhileTheAskerLives)
     }
 }
 
+// The slice of the calling thread in nanoseconds as the scheduler reports it, or -1.
+qint64 OwnSlice()
+{
+    struct {
+        quint32 Size, Policy;
+        quint64 Flags;
+        qint32 Nice;
+        quint32 Priority;
+        quint64 Runtime, Deadline, Period;
+        quint32 UtilMin, UtilMax;
+    } attr{};
+    return ::syscall(SYS_sched_getattr, 0, &attr, sizeof attr, 0) == 0 ? qint64(attr.Runtime) : -1;
+}
+
 // A thread started on another core may then use every core its starter may (it is not left
-// on the fewer it started on), and is joined when destroyed unless detached.
+// on the fewer it started on) and runs with the shortest slice while its starter keeps its
+// own, and is joined when destroyed unless detached.
 TEST_F(Async, AThreadStartedOnAnotherCoreMayUseTheStartersCoresAndIsJoined)
 {
     cpu_set_t starter;
     ASSERT_EQ(::sched_getaffinity(0, sizeof starter, &starter), 0);
+    const qint64 starterSlice = OwnSlice();
     cpu_set_t seen;
     CPU_ZERO(&seen);
+    qint64 slice = -1;
     std::atomic<bool> ran{false};
     {
         TOtherCoreThread thread([&] {
             ::sched_getaffinity(0, sizeof seen, &seen);
+            slice = OwnSlice();
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
             ran = true;
         });
     }
     EXPECT_TRUE(ran.load());  // joined
     EXPECT_TRUE(CPU_EQUAL(&seen, &starter)) << CPU_COUNT(&seen) << " of " << CPU_COUNT(&starter) << " cores";
+    EXPECT_EQ(OwnSlice(), starterSlice);
+    if (starterSlice > 0)  // a system with slices
+        EXPECT_EQ(slice, 100000);
 
     std::binary_semaphore done(0);
     TOtherCoreThread(([&done] { done.release(); })).Detach();

@@ -600,6 +600,23 @@ std::pair<QStringList, qint32> PlainHits(const TDocSnapshot& snap, const QString
     return {paths, qint32(ranked.size())};
 }
 
+// The search's hits and total for the query over every place, by the wide scan and name by
+// name, against the plain matcher's.
+void ExpectPlainHitsBothScans(const TDocSnapshot& snap, const QString& q, qint32 max, const std::string& label)
+{
+    for (const bool wide : {true, false}) {
+        pelidor::testing::SetWideScan(wide);
+        const auto [expected, expectedTotal] = PlainHits(snap, q, -1, max, {}, false);
+        qint32 total = -1;
+        QStringList got;
+        for (const TDocHit& hit : SearchSnapshot(snap, q, -1, max, {}, false, NewAlive(), total))
+            got << hit.Path;
+        const std::string what = label + "\"" + q.toStdString() + "\"" + (wide ? "" : " name by name");
+        EXPECT_EQ(total, expectedTotal) << what;
+        EXPECT_EQ(got, expected) << what;
+    }
+}
+
 // Nearly every entry matches and few are kept, so that whole blocks of entries (and the
 // matches of names that hold the words, one by one) are only
 // counted once the worst kept match is newer than all of theirs: equal times on both sides
@@ -697,17 +714,7 @@ TEST_F(IndexSearchTest, MatchesAnyNumberOfNamesApartGoToTheirOwnNames)
             snap.AddEntry(name, dir, 46000 + (i * 37) % 101, 1);
         }
         for (const QString& q : {QStringLiteral("contract"), QStringLiteral("contract | tract"), QStringLiteral("pdf contract")})
-            for (const bool wide : {true, false}) {
-                pelidor::testing::SetWideScan(wide);
-                const auto [expected, expectedTotal] = PlainHits(snap, q, -1, 30, {}, false);
-                qint32 total = -1;
-                QStringList got;
-                for (const TDocHit& hit : SearchSnapshot(snap, q, -1, 30, {}, false, NewAlive(), total))
-                    got << hit.Path;
-                const std::string what = "gap " + std::to_string(gap) + " \"" + q.toStdString() + "\"" + (wide ? "" : " name by name");
-                EXPECT_EQ(total, expectedTotal) << what;
-                EXPECT_EQ(got, expected) << what;
-            }
+            ExpectPlainHitsBothScans(snap, q, 30, "gap " + std::to_string(gap) + " ");
     }
 }
 
@@ -742,17 +749,7 @@ TEST_F(IndexSearchTest, BytesOfNoNameBetweenNamesAreInNoName)
     for (const QString& q : {QStringLiteral("contract"), QStringLiteral("tract"), QStringLiteral("contract pdf"),
                              QStringLiteral("tract | note 1"), QStringLiteral("!tract"), QStringLiteral("xx"),
                              QStringLiteral("txtcon")})
-        for (const bool wide : {true, false}) {
-            pelidor::testing::SetWideScan(wide);
-            const auto [expected, expectedTotal] = PlainHits(snap, q, -1, 40, {}, false);
-            qint32 total = -1;
-            QStringList got;
-            for (const TDocHit& hit : SearchSnapshot(snap, q, -1, 40, {}, false, NewAlive(), total))
-                got << hit.Path;
-            const std::string what = "\"" + q.toStdString() + "\"" + (wide ? "" : " name by name");
-            EXPECT_EQ(total, expectedTotal) << what;
-            EXPECT_EQ(got, expected) << what;
-        }
+        ExpectPlainHitsBothScans(snap, q, 40, "");
 }
 
 TEST_F(IndexSearchTest, FileChecksTellPresentGoneAndUnreachable)
