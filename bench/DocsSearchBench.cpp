@@ -171,12 +171,13 @@ TDocsPage& PageFor(int files)
 
 // Where a keystroke's time goes, in seconds from the timer's firing: the timer's own work
 // on the UI thread (the search started, descriptions and Recent matched), the search begun
-// on its thread, the answer taken on the UI thread, the list filled, and the paint done.
+// and ended on its thread, the answer taken on the UI thread, the list filled, and the
+// paint done.
 struct TSteps {
-    double Fired = 0, Begun = 0, Answer = 0, Filled = 0, Painted = 0;
+    double Fired = 0, Begun = 0, Ended = 0, Answer = 0, Filled = 0, Painted = 0;
 };
 std::map<std::pair<int, std::string>, std::vector<TSteps>> gSteps;
-std::atomic<qint64> gBegunAt{0};  // steady clock, ns: when the search began on its thread
+std::atomic<qint64> gBegunAt{0}, gEndedAt{0};  // steady clock, ns: the search on its thread
 
 qint64 NowNs()
 {
@@ -199,7 +200,9 @@ TSteps Search(TDocsPage& page)
             steps.Answer = since(NowNs());
     };
     gBegunAt = 0;
+    gEndedAt = 0;
     testing::SetSearchProbe([](const QString&) { gBegunAt = NowNs(); });
+    testing::SetSearchEndProbe([] { gEndedAt = NowNs(); });
     page.Search().SearchTimerFired();
     steps.Fired = since(NowNs());
     while (!filled)
@@ -208,7 +211,9 @@ TSteps Search(TDocsPage& page)
     page.Ui().List->viewport()->repaint();
     steps.Painted = since(NowNs());
     steps.Begun = gBegunAt ? since(gBegunAt) : 0;
+    steps.Ended = gEndedAt ? since(gEndedAt) : 0;
     testing::SetSearchProbe(nullptr);
+    testing::SetSearchEndProbe(nullptr);
     TDocsReading::StepSeam() = nullptr;
     return steps;
 }
@@ -319,7 +324,8 @@ void PrintSummary()
         }
     }
     std::printf("\nWhere a keystroke's time goes (medians, ms from the timer's firing): the timer's own work done,\n"
-                "the search begun on its thread, its answer taken on the UI thread, the list filled, painted.\n");
+                "the search begun and ended on its thread, its answer taken on the UI thread, the list filled,\n"
+                "painted.\n");
     for (const auto& [key, runs] : gSteps) {
         const auto median = [&runs](double TSteps::*field) {
             std::vector<double> v;
@@ -327,9 +333,9 @@ void PrintSummary()
                 v.push_back(s.*field * 1000);
             return bench::Median(v);
         };
-        std::printf("  %8d %-12s fired %5.2f  begun %5.2f  answer %5.2f  filled %5.2f  painted %5.2f\n", key.first,
-                    key.second.c_str(), median(&TSteps::Fired), median(&TSteps::Begun), median(&TSteps::Answer),
-                    median(&TSteps::Filled), median(&TSteps::Painted));
+        std::printf("  %8d %-12s fired %5.2f  begun %5.2f  ended %5.2f  answer %5.2f  filled %5.2f  painted %5.2f\n",
+                    key.first, key.second.c_str(), median(&TSteps::Fired), median(&TSteps::Begun),
+                    median(&TSteps::Ended), median(&TSteps::Answer), median(&TSteps::Filled), median(&TSteps::Painted));
     }
     if (gOddRuns > 0)
         std::printf("\n%d keystroke(s) did not show the list of their query's first run: figures not valid.\n",

@@ -32,6 +32,7 @@ namespace {
 
 std::mutex gProbeLock;
 std::function<void(const QString&)> gProbe;
+std::function<void()> gEndProbe;
 
 constexpr qint32 kStopEvery = 16384;
 
@@ -828,6 +829,11 @@ void StartSearch(IAlivePtr token, IDocSnapshot snap, const QString& query, qint3
             WriteLog(QStringLiteral("Documents: searching failed: ") + ExceptionMessage(e));
         }
         snap.reset();
+        {
+            std::lock_guard guard(gProbeLock);
+            if (gEndProbe)
+                gEndProbe();
+        }
         DeliverToUi(token, [done, hits, total]() { done(hits, total); });
     }, true);
 }
@@ -894,6 +900,12 @@ void SetSearchProbe(std::function<void(const QString& query)> probe)
 {
     std::lock_guard guard(gProbeLock);
     gProbe = std::move(probe);
+}
+
+void SetSearchEndProbe(std::function<void()> probe)
+{
+    std::lock_guard guard(gProbeLock);
+    gEndProbe = std::move(probe);
 }
 
 void SetWideScan(bool on)

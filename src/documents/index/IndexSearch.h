@@ -68,6 +68,9 @@ namespace testing {
 // Called with the query at the start of every search (nullptr: none); an exception it
 // raises fails the search. Only tests set it.
 void SetSearchProbe(std::function<void(const QString& query)> probe);
+// Called on the search's thread when a search's answer is ready to go to the UI thread
+// (nullptr: none); a bench times the answer's way back with it.
+void SetSearchEndProbe(std::function<void()> probe);
 // Off: names are looked at one by one, the way processors without AVX2 do it; on by default.
 void SetWideScan(bool on);
 }
