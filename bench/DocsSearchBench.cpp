@@ -17,7 +17,8 @@
 // a keystroke its budget) and the machine's load average when the run started and ended.
 // The page's own readings and their timers are stopped, so that nothing but the keystroke
 // runs; a keystroke that did not show the bench's list (its title or row count changed
-// between runs) is counted and printed.
+// between runs) is counted and printed. Where each keystroke's time went (its steps, as
+// medians) is printed after the table.
 
 #include "core/Basics.h"
 #include "documents/index/IndexBuilder.h"
@@ -37,9 +38,11 @@
 #include <QListView>
 #include <QProcess>
 #include <QTimer>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <map>
+#include <string_view>
 
 using namespace pelidor;
 
@@ -166,18 +169,53 @@ TDocsPage& PageFor(int files)
     return page;
 }
 
+// Where a keystroke's time goes, in seconds from the timer's firing: the timer's own work
+// on the UI thread (the search started, descriptions and Recent matched), the search begun
+// and ended on its thread, the answer taken on the UI thread, the list filled, and the
+// paint done.
+struct TSteps {
+    double Fired = 0, Begun = 0, Ended = 0, Answer = 0, Filled = 0, Painted = 0;
+};
+std::map<std::pair<int, std::string>, std::vector<TSteps>> gSteps;
+std::atomic<qint64> gBegunAt{0}, gEndedAt{0};  // steady clock, ns: the search on its thread
+
+qint64 NowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 // The timer fires; the answer comes back through the event loop, which sleeps meanwhile as
 // it does in the program, and fills the list; the filled list is painted.
-void Search(TDocsPage& page)
+TSteps Search(TDocsPage& page)
 {
+    TSteps steps;
+    const qint64 start = NowNs();
+    const auto since = [start](qint64 at) { return double(at - start) / 1e9; };
     bool filled = false;
-    const QMetaObject::Connection fill =
-        QObject::connect(&page.ListModel(), &QAbstractItemModel::modelReset, [&filled] { filled = true; });
+    const QMetaObject::Connection fill = QObject::connect(&page.ListModel(), &QAbstractItemModel::modelReset,
+                                                          [&] { filled = true; steps.Filled = since(NowNs()); });
+    TDocsReading::StepSeam() = [&](const char* step) {
+        if (step && std::string_view(step) == "search answer")
+            steps.Answer = since(NowNs());
+    };
+    gBegunAt = 0;
+    gEndedAt = 0;
+    testing::SetSearchProbe([](const QString&) { gBegunAt = NowNs(); });
+    testing::SetSearchEndProbe([] { gEndedAt = NowNs(); });
     page.Search().SearchTimerFired();
+    steps.Fired = since(NowNs());
     while (!filled)
         QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     QObject::disconnect(fill);
     page.Ui().List->viewport()->repaint();
+    steps.Painted = since(NowNs());
+    steps.Begun = gBegunAt ? since(gBegunAt) : 0;
+    steps.Ended = gEndedAt ? since(gEndedAt) : 0;
+    testing::SetSearchProbe(nullptr);
+    testing::SetSearchEndProbe(nullptr);
+    TDocsReading::StepSeam() = nullptr;
+    return steps;
 }
 
 void Keystroke(benchmark::State& state, int files, const TQuery& query)
@@ -190,8 +228,10 @@ void Keystroke(benchmark::State& state, int files, const TQuery& query)
     const qint32 rows = page.ListModel().Count();
     const QString title = page.ListTitle();
     for (auto _ : state) {
-        const double seconds = bench::Timed([&] { Search(page); });
+        TSteps steps;
+        const double seconds = bench::Timed([&] { steps = Search(page); });
         state.SetIterationTime(seconds);
+        gSteps[key].push_back(steps);
         gOurs[key].push_back(seconds);
         gRows[key] = page.ListModel().Count();
         gTitles[key] = page.ListTitle();
@@ -282,6 +322,20 @@ void PrintSummary()
             std::printf("  %-12s %7.2f ms %7.2f ms %7.2f ms %9.2f %6d  %s\n", query.Name, ours, index, grep,
                         grep > 0 ? ours / grep : 0.0, gRows[key], qPrintable(gTitles[key]));
         }
+    }
+    std::printf("\nWhere a keystroke's time goes (medians, ms from the timer's firing): the timer's own work done,\n"
+                "the search begun and ended on its thread, its answer taken on the UI thread, the list filled,\n"
+                "painted.\n");
+    for (const auto& [key, runs] : gSteps) {
+        const auto median = [&runs](double TSteps::*field) {
+            std::vector<double> v;
+            for (const TSteps& s : runs)
+                v.push_back(s.*field * 1000);
+            return bench::Median(v);
+        };
+        std::printf("  %8d %-12s fired %5.2f  begun %5.2f  ended %5.2f  answer %5.2f  filled %5.2f  painted %5.2f\n",
+                    key.first, key.second.c_str(), median(&TSteps::Fired), median(&TSteps::Begun),
+                    median(&TSteps::Ended), median(&TSteps::Answer), median(&TSteps::Filled), median(&TSteps::Painted));
     }
     if (gOddRuns > 0)
         std::printf("\n%d keystroke(s) did not show the list of their query's first run: figures not valid.\n",

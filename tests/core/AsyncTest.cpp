@@ -11,7 +11,13 @@
 #include <QThread>
 #include <QThreadPool>
 #include <atomic>
+#include <chrono>
 #include <semaphore>
+#include <thread>
+
+#include <sched.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 using namespace pelidor;
 using namespace pelidor::test;
@@ -183,32 +189,80 @@ TEST_F(Async, RunApiKeepsTheBackEndOfItsStart)
               std::make_pair(QStringLiteral("Pelidorion is not connected to a server. Open Settings, Where Pelidorion works."), true));
 }
 
-// Work on a thread of its own: counted from the call on, its answer taken on the UI thread
-// only while the asker lives, and an escaping exception logged under the caller's prefix.
+// Work on a thread of its own (started anywhere, or on another core than the caller's):
+// counted from the call on, its answer taken on the UI thread only while the asker lives,
+// and an escaping exception logged under the caller's prefix.
 TEST_F(Async, ThreadWorkIsCountedAndAnswersOnlyWhileTheAskerLives)
 {
-    std::binary_semaphore release(0);
-    IAlivePtr alive = NewAlive();
-    IAlivePtr gone = NewAlive();
-    std::atomic<bool> workOnUiThread{true};
-    bool answered = false;
-    bool answeredOnUiThread = false;
-    RunOnThread(QStringLiteral("Tests"), [&, alive, gone] {
-        release.acquire();
-        workOnUiThread = QThread::currentThread() == QCoreApplication::instance()->thread();
-        DeliverToUi(gone, [] { FAIL() << "an answer reached an asker that has gone"; });
-        DeliverToUi(alive, [&] {
-            answered = true;
-            answeredOnUiThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+    for (const bool otherCore : {false, true}) {
+        std::binary_semaphore release(0);
+        IAlivePtr alive = NewAlive();
+        IAlivePtr gone = NewAlive();
+        std::atomic<bool> workOnUiThread{true};
+        bool answered = false;
+        bool answeredOnUiThread = false;
+        RunOnThread(QStringLiteral("Tests"), [&, alive, gone] {
+            release.acquire();
+            workOnUiThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+            DeliverToUi(gone, [] { FAIL() << "an answer reached an asker that has gone"; });
+            DeliverToUi(alive, [&] {
+                answered = true;
+                answeredOnUiThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+            });
+        }, otherCore);
+        EXPECT_EQ(BackgroundWorkCount(), 1);
+        gone->Kill();
+        release.release();
+        ASSERT_TRUE(WaitUntil([&] { return answered; })) << otherCore;
+        EXPECT_FALSE(workOnUiThread.load());
+        EXPECT_TRUE(answeredOnUiThread);
+        ASSERT_TRUE(WaitUntil([] { return BackgroundWorkCount() == 0; }));
+    }
+}
+
+// The slice of the calling thread in nanoseconds as the scheduler reports it, or -1.
+qint64 OwnSlice()
+{
+    struct {
+        quint32 Size, Policy;
+        quint64 Flags;
+        qint32 Nice;
+        quint32 Priority;
+        quint64 Runtime, Deadline, Period;
+        quint32 UtilMin, UtilMax;
+    } attr{};
+    return ::syscall(SYS_sched_getattr, 0, &attr, sizeof attr, 0) == 0 ? qint64(attr.Runtime) : -1;
+}
+
+// A thread started on another core may then use every core its starter may (it is not left
+// on the fewer it started on) and runs with the shortest slice while its starter keeps its
+// own, and is joined when destroyed unless detached.
+TEST_F(Async, AThreadStartedOnAnotherCoreMayUseTheStartersCoresAndIsJoined)
+{
+    cpu_set_t starter;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof starter, &starter), 0);
+    const qint64 starterSlice = OwnSlice();
+    cpu_set_t seen;
+    CPU_ZERO(&seen);
+    qint64 slice = -1;
+    std::atomic<bool> ran{false};
+    {
+        TOtherCoreThread thread([&] {
+            ::sched_getaffinity(0, sizeof seen, &seen);
+            slice = OwnSlice();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            ran = true;
         });
-    });
-    EXPECT_EQ(BackgroundWorkCount(), 1);
-    gone->Kill();
-    release.release();
-    ASSERT_TRUE(WaitUntil([&] { return answered; }));
-    EXPECT_FALSE(workOnUiThread.load());
-    EXPECT_TRUE(answeredOnUiThread);
-    ASSERT_TRUE(WaitUntil([] { return BackgroundWorkCount() == 0; }));
+    }
+    EXPECT_TRUE(ran.load());  // joined
+    EXPECT_TRUE(CPU_EQUAL(&seen, &starter)) << CPU_COUNT(&seen) << " of " << CPU_COUNT(&starter) << " cores";
+    EXPECT_EQ(OwnSlice(), starterSlice);
+    if (starterSlice > 0)  // a system with slices
+        EXPECT_EQ(slice, 100000);
+
+    std::binary_semaphore done(0);
+    TOtherCoreThread(([&done] { done.release(); })).Detach();
+    EXPECT_TRUE(done.try_acquire_for(std::chrono::seconds(5)));
 }
 
 TEST_F(Async, AnExceptionOfThreadWorkIsLoggedUnderItsPrefix)

@@ -32,6 +32,7 @@ namespace {
 
 std::mutex gProbeLock;
 std::function<void(const QString&)> gProbe;
+std::function<void()> gEndProbe;
 
 constexpr qint32 kStopEvery = 16384;
 
@@ -325,16 +326,17 @@ bool WideScan()
 #if defined(__x86_64__)
 // The last entry from from on whose folded name starts at or before at in the pool,
 // given where each name starts (count + 1 values, ascending) and that entry from's does.
-// The next eight starts are compared at once; a place further on is found by steps that
-// double and then by halving, so that a place a few names on reads one run of starts,
-// and one far on reads few more.
+// The next 32 starts are compared eight at a time (a word found a few names on, as where
+// a word is in every tenth name, costs a compare or two and no branch that guesses
+// wrong); a place further on is found by steps that double and then by halving, so that
+// one far on reads few more.
 __attribute__((target("avx2"))) qint32 EntryAt(const quint32* starts, qint32 count, qint32 from, size_t at)
 {
-    if (from + 8 <= count) {
-        // Unsigned order through signed compares: both sides with the top bit flipped.
-        const __m256i flip = _mm256_set1_epi32(INT32_MIN);
+    // Unsigned order through signed compares: both sides with the top bit flipped.
+    const __m256i flip = _mm256_set1_epi32(INT32_MIN);
+    const __m256i place = _mm256_xor_si256(_mm256_set1_epi32(qint32(quint32(at))), flip);
+    for (int k = 0; k < 4 && from + 8 <= count; ++k) {
         const __m256i next = _mm256_xor_si256(Load32(reinterpret_cast<const char*>(starts + from + 1)), flip);
-        const __m256i place = _mm256_xor_si256(_mm256_set1_epi32(qint32(quint32(at))), flip);
         const unsigned after = unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(next, place))));
         if (after)
             return from + qint32(__builtin_ctz(after));
@@ -554,8 +556,9 @@ QList<TDocHit> SearchSnapshot(const TDocSnapshot& snap, const QString& query, qi
     const size_t most = size_t(std::max(max, 1));
     // What one thread keeps. Where nearly every entry matches, it keeps only its best
     // matches as it goes, counting the rest; a match no better than the best one dropped is
-    // not kept at all.
-    struct TReader {
+    // not kept at all. Each on cache lines of its own: a thread counts into it at every
+    // match, which would otherwise take the line from the thread beside it each time.
+    struct alignas(64) TReader {
         std::vector<TMatch> Out;
         qint32 Dropped = 0;
         std::optional<TMatch> Bar;
@@ -774,11 +777,12 @@ QList<TDocHit> SearchSnapshot(const TDocSnapshot& snap, const QString& query, qi
     // Long lists are read by a few threads, each taking the next run of entries until none
     // is left, so that a thread that starts late on a busy machine reads less instead of
     // holding up the answer; the calling thread is one of them.
+    // Each starts on another core than the thread that starts it, which reads at once.
     std::vector<TReader> readers(static_cast<size_t>(threads));
     {
-        std::vector<std::jthread> others;
+        std::vector<std::unique_ptr<TOtherCoreThread>> others;
         for (qint32 k = 1; k < threads; ++k)
-            others.emplace_back([&read, &readers, k] { read(readers[size_t(k)]); });
+            others.push_back(std::make_unique<TOtherCoreThread>([&read, &readers, k] { read(readers[size_t(k)]); }));
         read(readers[0]);
     }
     for (const TReader& reader : readers)
@@ -808,7 +812,8 @@ void StartSearch(IAlivePtr token, IDocSnapshot snap, const QString& query, qint3
                  const std::vector<bool>& hidden, bool folders)
 {
     // Counted as background work, as every other job of the index, so that waiting for the
-    // page's jobs includes the search.
+    // page's jobs includes the search. It starts on another core than the caller's, which
+    // matches the descriptions and Recent meanwhile.
     RunOnThread(QStringLiteral("Documents"), [token, snap = std::move(snap), query, root, max, done = std::move(done),
                                               hidden, folders]() mutable {
         QList<TDocHit> hits;
@@ -824,8 +829,13 @@ void StartSearch(IAlivePtr token, IDocSnapshot snap, const QString& query, qint3
             WriteLog(QStringLiteral("Documents: searching failed: ") + ExceptionMessage(e));
         }
         snap.reset();
+        {
+            std::lock_guard guard(gProbeLock);
+            if (gEndProbe)
+                gEndProbe();
+        }
         DeliverToUi(token, [done, hits, total]() { done(hits, total); });
-    });
+    }, true);
 }
 
 void StartCheckFiles(IAlivePtr token, const QStringList& paths, TFilesChecked done)
@@ -890,6 +900,12 @@ void SetSearchProbe(std::function<void(const QString& query)> probe)
 {
     std::lock_guard guard(gProbeLock);
     gProbe = std::move(probe);
+}
+
+void SetSearchEndProbe(std::function<void()> probe)
+{
+    std::lock_guard guard(gProbeLock);
+    gEndProbe = std::move(probe);
 }
 
 void SetWideScan(bool on)

@@ -7,7 +7,7 @@
 // only when words may match it and then once per folder, and keeps only an index, a level
 // and a time per match; hits are built for the returned ones alone. A long list is read
 // by as many threads as the process may use (at most four), each taking the next run of
-// entries until none is left. A word found in the pool goes to its entry through the
+// entries until none is left; each starts on another core than the thread that starts it. A word found in the pool goes to its entry through the
 // snapshot's column of where each name starts, without reading the entries between. A
 // thread that already holds its best matches counts the matches whose block of entries
 // has no time that can beat them (a whole block where nearly every entry matches) without
@@ -19,7 +19,9 @@
 // list of paths on a missing drive does not wait once per path.
 //
 // Each job returns at once, runs on a thread of its own and delivers one result to the
-// UI thread while the caller's token lives and the program is not shutting down.
+// UI thread while the caller's token lives and the program is not shutting down. The
+// search's thread starts on another core than the caller's, so that it does not wait for
+// what the caller does meanwhile.
 
 #include "core/Async.h"
 #include "documents/index/DocIndex.h"
@@ -66,6 +68,9 @@ namespace testing {
 // Called with the query at the start of every search (nullptr: none); an exception it
 // raises fails the search. Only tests set it.
 void SetSearchProbe(std::function<void(const QString& query)> probe);
+// Called on the search's thread when a search's answer is ready to go to the UI thread
+// (nullptr: none); a bench times the answer's way back with it.
+void SetSearchEndProbe(std::function<void()> probe);
 // Off: names are looked at one by one, the way processors without AVX2 do it; on by default.
 void SetWideScan(bool on);
 }

@@ -600,6 +600,23 @@ std::pair<QStringList, qint32> PlainHits(const TDocSnapshot& snap, const QString
     return {paths, qint32(ranked.size())};
 }
 
+// The search's hits and total for the query over every place, by the wide scan and name by
+// name, against the plain matcher's.
+void ExpectPlainHitsBothScans(const TDocSnapshot& snap, const QString& q, qint32 max, const std::string& label)
+{
+    for (const bool wide : {true, false}) {
+        pelidor::testing::SetWideScan(wide);
+        const auto [expected, expectedTotal] = PlainHits(snap, q, -1, max, {}, false);
+        qint32 total = -1;
+        QStringList got;
+        for (const TDocHit& hit : SearchSnapshot(snap, q, -1, max, {}, false, NewAlive(), total))
+            got << hit.Path;
+        const std::string what = label + "\"" + q.toStdString() + "\"" + (wide ? "" : " name by name");
+        EXPECT_EQ(total, expectedTotal) << what;
+        EXPECT_EQ(got, expected) << what;
+    }
+}
+
 // Nearly every entry matches and few are kept, so that whole blocks of entries (and the
 // matches of names that hold the words, one by one) are only
 // counted once the worst kept match is newer than all of theirs: equal times on both sides
@@ -677,6 +694,30 @@ TEST_F(IndexSearchTest, BlocksOfEntriesPassedByTheirNewestTimeGiveTheHitsOfThePl
                 {false, true});
 }
 
+// A word found in one name in every few, for each gap around the steps in which the next
+// names are looked at (eight at a time, up to 32, then steps that double): the names that
+// hold it one gap apart, with runs of other names of each length between, and the last
+// name of the list among them.
+TEST_F(IndexSearchTest, MatchesAnyNumberOfNamesApartGoToTheirOwnNames)
+{
+    for (const int gap : {1, 2, 7, 8, 9, 15, 16, 17, 24, 31, 32, 33, 34, 40, 41, 64, 65, 200, 1000}) {
+        TDocSnapshot snap;
+        TFoundRoot r;
+        r.Path = QStringLiteral("/r");
+        snap.Roots.append(r);
+        const qint32 dir = snap.AddDir(QStringLiteral("/r"), 0);
+        const int count = 3 * gap + 2000 / gap * gap + 1;  // the last name holds the word
+        for (int i = 0; i < count; ++i) {
+            const std::string name = (count - 1 - i) % gap == 0 ? "Contract " + std::to_string(i) + ".pdf"
+                                     : i % 5 == 0                ? "tract " + std::to_string(i) + ".txt"
+                                                                 : "note " + std::to_string(i) + ".txt";
+            snap.AddEntry(name, dir, 46000 + (i * 37) % 101, 1);
+        }
+        for (const QString& q : {QStringLiteral("contract"), QStringLiteral("contract | tract"), QStringLiteral("pdf contract")})
+            ExpectPlainHitsBothScans(snap, q, 30, "gap " + std::to_string(gap) + " ");
+    }
+}
+
 // Names whose bytes do not follow one another in the pool (a listing taken over with bytes
 // of no name between its names): a word that starts in those bytes, or ends in them, is in
 // no name, and each found word still goes to the entry whose name holds it.
@@ -708,17 +749,7 @@ TEST_F(IndexSearchTest, BytesOfNoNameBetweenNamesAreInNoName)
     for (const QString& q : {QStringLiteral("contract"), QStringLiteral("tract"), QStringLiteral("contract pdf"),
                              QStringLiteral("tract | note 1"), QStringLiteral("!tract"), QStringLiteral("xx"),
                              QStringLiteral("txtcon")})
-        for (const bool wide : {true, false}) {
-            pelidor::testing::SetWideScan(wide);
-            const auto [expected, expectedTotal] = PlainHits(snap, q, -1, 40, {}, false);
-            qint32 total = -1;
-            QStringList got;
-            for (const TDocHit& hit : SearchSnapshot(snap, q, -1, 40, {}, false, NewAlive(), total))
-                got << hit.Path;
-            const std::string what = "\"" + q.toStdString() + "\"" + (wide ? "" : " name by name");
-            EXPECT_EQ(total, expectedTotal) << what;
-            EXPECT_EQ(got, expected) << what;
-        }
+        ExpectPlainHitsBothScans(snap, q, 40, "");
 }
 
 TEST_F(IndexSearchTest, FileChecksTellPresentGoneAndUnreachable)
