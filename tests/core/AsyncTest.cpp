@@ -220,18 +220,38 @@ TEST_F(Async, ThreadWorkIsCountedAndAnswersOnlyWhileTheAskerLives)
     }
 }
 
+// A thread's scheduler attributes as the kernel reads and writes them.
+struct TSchedAttrs {
+    quint32 Size, Policy;
+    quint64 Flags;
+    qint32 Nice;
+    quint32 Priority;
+    quint64 Runtime, Deadline, Period;
+    quint32 UtilMin, UtilMax;
+};
+
 // The slice of the calling thread in nanoseconds as the scheduler reports it, or -1.
 qint64 OwnSlice()
 {
-    struct {
-        quint32 Size, Policy;
-        quint64 Flags;
-        qint32 Nice;
-        quint32 Priority;
-        quint64 Runtime, Deadline, Period;
-        quint32 UtilMin, UtilMax;
-    } attr{};
+    TSchedAttrs attr{};
     return ::syscall(SYS_sched_getattr, 0, &attr, sizeof attr, 0) == 0 ? qint64(attr.Runtime) : -1;
+}
+
+// Whether a thread of this process may ask for a slice of its own (a container's rules
+// may forbid it; the threads then run with the default slice).
+bool SlicesMayBeSet()
+{
+    bool may = false;
+    std::thread([&may] {
+        TSchedAttrs attr{};
+        if (::syscall(SYS_sched_getattr, 0, &attr, sizeof attr, 0) != 0)
+            return;
+        attr.Size = sizeof attr;
+        attr.Flags = 0;
+        attr.Runtime = 100000;
+        may = ::syscall(SYS_sched_setattr, 0, &attr, 0) == 0;
+    }).join();
+    return may;
 }
 
 // A thread started on another core may then use every core its starter may (it is not left
@@ -257,8 +277,9 @@ TEST_F(Async, AThreadStartedOnAnotherCoreMayUseTheStartersCoresAndIsJoined)
     EXPECT_TRUE(ran.load());  // joined
     EXPECT_TRUE(CPU_EQUAL(&seen, &starter)) << CPU_COUNT(&seen) << " of " << CPU_COUNT(&starter) << " cores";
     EXPECT_EQ(OwnSlice(), starterSlice);
-    if (starterSlice > 0)  // a system with slices
+    if (starterSlice > 0 && SlicesMayBeSet()) {  // a system with slices that lets a thread ask for one
         EXPECT_EQ(slice, 100000);
+    }
 
     std::binary_semaphore done(0);
     TOtherCoreThread(([&done] { done.release(); })).Detach();
