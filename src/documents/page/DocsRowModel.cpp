@@ -270,15 +270,48 @@ QFont SizedFont(const QFont& base, double points, bool bold, const QString& fami
     return font;
 }
 
-void DrawText(QPainter* p, const QRectF& r, const QString& text, const QFont& font, const QColor& color,
-              int align = Qt::AlignLeft | Qt::AlignVCenter)
+}  // namespace
+
+// The texts as drawn (elided to their width) so far, by font, width and text: a row drawn
+// again (hovered, scrolled back to, the same list shown again) is not measured again. It
+// starts again empty when it holds kMost texts.
+struct TDocRowDelegate::TElidedTexts {
+    struct TKey {
+        QFont Font;
+        double Width = 0;
+        QString Text;
+        bool operator==(const TKey&) const = default;
+        friend size_t qHash(const TKey& key, size_t seed = 0)
+        {
+            return qHashMulti(seed, key.Font, key.Width, key.Text);
+        }
+    };
+    static constexpr qsizetype kMost = 4096;
+    QHash<TKey, QString> Texts;
+
+    QString Elided(const QString& text, const QFont& font, double width)
+    {
+        TKey key{font, width, text};
+        if (const auto known = Texts.constFind(key); known != Texts.constEnd())
+            return *known;
+        if (Texts.size() >= kMost)
+            Texts.clear();
+        QString shown = QFontMetricsF(font).elidedText(text, Qt::ElideRight, width);
+        Texts.insert(std::move(key), shown);
+        return shown;
+    }
+};
+
+namespace {
+
+void DrawText(TDocRowDelegate::TElidedTexts& elided, QPainter* p, const QRectF& r, const QString& text,
+              const QFont& font, const QColor& color, int align = Qt::AlignLeft | Qt::AlignVCenter)
 {
     if (r.width() <= 0 || text.isEmpty())
         return;
     p->setFont(font);
     p->setPen(color);
-    const QString shown = QFontMetricsF(font).elidedText(text, Qt::ElideRight, r.width());
-    p->drawText(r, align | Qt::TextSingleLine, shown);
+    p->drawText(r, align | Qt::TextSingleLine, elided.Elided(text, font, r.width()));
 }
 
 }  // namespace
@@ -367,9 +400,11 @@ TKindBadge KindBadge(const QString& ext, TBadgePlace place)
 }
 
 TDocRowDelegate::TDocRowDelegate(TDocRowModel* model, TIconSource icons, QObject* parent)
-    : QStyledItemDelegate(parent), FModel(model), FIcons(std::move(icons))
+    : QStyledItemDelegate(parent), FModel(model), FIcons(std::move(icons)), FElided(std::make_unique<TElidedTexts>())
 {
 }
+
+TDocRowDelegate::~TDocRowDelegate() = default;
 
 QSize TDocRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
@@ -427,7 +462,7 @@ void TDocRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, con
     const QString detailFamily = UiFontFamily(upRowDetails);
     if (row.Style == TRowStyle::Heading) {
         const TRowParts parts = RowLayout(row, FModel->View(), rect, FModel->Tile(), scale);
-        DrawText(p, parts.value(QStringLiteral("title")), row.Title,
+        DrawText(*FElided, p, parts.value(QStringLiteral("title")), row.Title,
                  SizedFont(base, 13 * scale.Headings, true, UiFontFamily(upListHeadings)), text,
                  Qt::AlignLeft | Qt::AlignTop);
         p->restore();
@@ -439,7 +474,7 @@ void TDocRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, con
     const QString iconFamily = FindIconFont();
     auto drawBadge = [&](const QRectF& area, const TKindBadge& badge, int align) {
         QFont font = SizedFont(base, badge.Size, badge.Bold, badge.Glyph ? iconFamily : QString());
-        DrawText(p, area, badge.Text, font, badge.TextColor, align);
+        DrawText(*FElided, p, area, badge.Text, font, badge.TextColor, align);
     };
     if (IsTileView(view)) {
         const TRowParts parts = RowLayout(row, FModel->View(), rect, FModel->Tile(), scale);
@@ -484,7 +519,7 @@ void TDocRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, con
             QPainterPath path;
             path.addRoundedRect(tile, 3, 3);
             p->fillPath(path, QColor::fromRgba(row.Coll.Fill));
-            DrawText(p, tile, row.Coll.Initials, SizedFont(base, 8, true), QColor::fromRgba(row.Coll.Ink),
+            DrawText(*FElided, p, tile, row.Coll.Initials, SizedFont(base, 8, true), QColor::fromRgba(row.Coll.Ink),
                      Qt::AlignCenter);
             if (parts.contains(QStringLiteral("fold"))) {
                 // The icon font's chevrons where it has both, else the plain triangles.
@@ -492,12 +527,12 @@ void TDocRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, con
                     !iconFamily.isEmpty() && !IconFontText(0xE76C).isEmpty() && !IconFontText(0xE70D).isEmpty();
                 const QString mark = glyph ? IconFontText(row.Coll.Fold ? 0xE76C : 0xE70D)
                                            : (row.Coll.Fold ? QStringLiteral("\u25B8") : QStringLiteral("\u25BE"));
-                DrawText(p, parts.value(QStringLiteral("fold")), mark,
+                DrawText(*FElided, p, parts.value(QStringLiteral("fold")), mark,
                          SizedFont(base, (glyph ? 9 : 12), false, glyph ? iconFamily : QString()), muted,
                          Qt::AlignCenter);
             }
             if (parts.contains(QStringLiteral("share")))
-                DrawText(p, parts.value(QStringLiteral("share")), row.Coll.Share,
+                DrawText(*FElided, p, parts.value(QStringLiteral("share")), row.Coll.Share,
                          SizedFont(base, row.Coll.ShareSize, false, row.Coll.ShareFont),
                          QColor::fromRgba(row.Coll.ShareColor), Qt::AlignRight | Qt::AlignVCenter);
         } else if (parts.contains(QStringLiteral("tile"))) {
@@ -508,7 +543,7 @@ void TDocRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, con
                 p->drawPixmap(at, icon, icon.rect());
                 p->setOpacity(1.0);
                 if (parts.contains(QStringLiteral("openwith")))
-                    DrawText(p, parts.value(QStringLiteral("openwith")), QStringLiteral("\u25BE"),
+                    DrawText(*FElided, p, parts.value(QStringLiteral("openwith")), QStringLiteral("\u25BE"),
                              SizedFont(base, 9, false), muted, Qt::AlignHCenter | Qt::AlignBottom);
             } else {
                 QPainterPath path;
@@ -518,42 +553,43 @@ void TDocRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, con
                 p->fillPath(path, badge.Color);
                 drawBadge(badgeRect, badge, Qt::AlignCenter);
                 if (!IsKindMarker(row.Ext) && RowHasOpenWithMark(row, view, rect.height()))
-                    DrawText(p, QRectF(badgeRect.left(), badgeRect.bottom() - 11, badgeRect.width(), 10),
+                    DrawText(*FElided, p, QRectF(badgeRect.left(), badgeRect.bottom() - 11, badgeRect.width(), 10),
                              QStringLiteral("\u25BE"), SizedFont(base, 8, true), Qt::white, Qt::AlignCenter);
             }
         }
         const bool item = row.Style == TRowStyle::Item;
         const QFont titleFont = SizedFont(base, (item ? 13 : 12) * scale.Main, item && !row.Dimmed, family);
-        DrawText(p, parts.value(QStringLiteral("title")), row.Title, titleFont, titleColor);
+        DrawText(*FElided, p, parts.value(QStringLiteral("title")), row.Title, titleFont, titleColor);
         const QFont lineFont = SizedFont(base, 11 * scale.Details, false, detailFamily);
         if (parts.contains(QStringLiteral("detail")))
-            DrawText(p, parts.value(QStringLiteral("detail")), RowDetail(row), lineFont, muted);
+            DrawText(*FElided, p, parts.value(QStringLiteral("detail")), RowDetail(row), lineFont, muted);
         if (parts.contains(QStringLiteral("note"))) {
             QFont noteFont = SizedFont(base, 11 * scale.Details, false, detailFamily);
             noteFont.setItalic(true);
-            DrawText(p, parts.value(QStringLiteral("note")), row.Note, noteFont, ToQColor(ThemeAccentColor()),
+            DrawText(*FElided, p, parts.value(QStringLiteral("note")), row.Note, noteFont, ToQColor(ThemeAccentColor()),
                      Qt::AlignLeft | Qt::AlignTop);
         }
         if (parts.contains(QStringLiteral("right")))
-            DrawText(p, parts.value(QStringLiteral("right")), RowRight(row), lineFont, muted,
+            DrawText(*FElided, p, parts.value(QStringLiteral("right")), RowRight(row), lineFont, muted,
                      Qt::AlignRight | Qt::AlignVCenter);
         if (parts.contains(QStringLiteral("star")) && (row.StarOn || marks))
-            DrawText(p, parts.value(QStringLiteral("star")),
+            DrawText(*FElided, p, parts.value(QStringLiteral("star")),
                      row.StarOn ? QStringLiteral("\u2605") : QStringLiteral("\u2606"), SizedFont(base, 12, false),
                      row.StarOn ? ToQColor(ThemeWarnColor()) : muted, Qt::AlignCenter);
         if (parts.contains(QStringLiteral("more")) && marks)
-            DrawText(p, parts.value(QStringLiteral("more")), QStringLiteral("..."), SizedFont(base, 12, true), muted,
-                     Qt::AlignCenter);
+            DrawText(*FElided, p, parts.value(QStringLiteral("more")), QStringLiteral("..."), SizedFont(base, 12, true),
+                     muted, Qt::AlignCenter);
         p->restore();
         return;
     }
     const TRowParts parts = RowLayout(row, FModel->View(), rect, FModel->Tile(), scale);
     if (parts.contains(QStringLiteral("star")) && (row.StarOn || marks))
-        DrawText(p, parts.value(QStringLiteral("star")), row.StarOn ? QStringLiteral("\u2605") : QStringLiteral("\u2606"),
+        DrawText(*FElided, p, parts.value(QStringLiteral("star")),
+                 row.StarOn ? QStringLiteral("\u2605") : QStringLiteral("\u2606"),
                  SizedFont(base, 12, false), row.StarOn ? ToQColor(ThemeWarnColor()) : muted, Qt::AlignCenter);
     if (parts.contains(QStringLiteral("more")) && marks)
-        DrawText(p, parts.value(QStringLiteral("more")), QStringLiteral("..."), SizedFont(base, 12, true), muted,
-                 Qt::AlignCenter);
+        DrawText(*FElided, p, parts.value(QStringLiteral("more")), QStringLiteral("..."), SizedFont(base, 12, true),
+                 muted, Qt::AlignCenter);
     p->restore();
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // The rows of one list of the Documents page as a list model, and the delegate that
 // draws them in the four views. The rows are data (DocsPageRules.h); no row owns a
-// widget, so a list of 200,000 rows costs one view and one delegate.
+// widget, so a list of 200,000 rows costs one view and one delegate. Both live on the UI
+// thread; the delegate keeps the texts it cut to their widths, so that a row drawn again is
+// not measured again.
 
 #include "documents/page/DocsPageRules.h"
 #include "look/InterfaceFonts.h"
@@ -13,6 +15,7 @@
 #include <QPixmap>
 #include <QStyledItemDelegate>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QListView;
@@ -116,6 +119,7 @@ class TDocRowDelegate final : public QStyledItemDelegate {
 public:
     using TIconSource = std::function<QPixmap(const TDocRow& row, int size)>;
     TDocRowDelegate(TDocRowModel* model, TIconSource icons, QObject* parent = nullptr);
+    ~TDocRowDelegate() override;
     // A tile's own picture (a thumbnail or a large icon), drawn at the tile size in place of
     // the icon; null when it has none (yet).
     using TThumbSource = std::function<QPixmap(const TDocRow& row)>;
@@ -128,6 +132,12 @@ private:
     TDocRowModel* FModel;
     TIconSource FIcons;
     TThumbSource FThumbs;
+
+public:
+    struct TElidedTexts;
+
+private:
+    std::unique_ptr<TElidedTexts> FElided;  // the texts drawn so far, elided to their widths
 };
 
 // Lays the view out for the model's view: columns of tiles, or one column of rows (also

@@ -431,3 +431,46 @@ TEST_F(DocsSearchTest, TheSortButtonsFitBesideTheListButtonsOrTakeARowUnderThem)
                 << width;
     }
 }
+
+// References joined off the UI thread give the paths QDir gives, for odd folder and file
+// paths too; a folder not given, or given without a path, gives none.
+TEST(DocsRefPathsTest, ReferencesJoinAsQDirJoinsThem)
+{
+    struct TCase {
+        const char* Base;
+        const char* Rel;
+    };
+    const TCase cases[] = {
+        {"/srv/office", "Kunden/Offer.pdf"}, {"/srv/office/", "a.pdf"},      {"/", "etc/a.pdf"},
+        {"/srv//office", "a b/c.pdf"},       {"/srv/office", "../up.pdf"},   {"/srv/office", "/abs/a.pdf"},
+        {"/srv/office", "c:/x.pdf"},         {"/srv/office", ":/res/a.pdf"}, {"relative", "a.pdf"},
+        {"/srv/office", "./a.pdf"},
+    };
+    for (const TCase& c : cases) {
+        TRefPaths paths;
+        paths.AddRoot(QStringLiteral("{R1}"), QString::fromUtf8(c.Base));
+        TDocRef ref;
+        ref.RootId = QStringLiteral("{r1}");
+        ref.RelPath = QString::fromUtf8(c.Rel);
+        EXPECT_EQ(paths.Path(ref), QDir(QString::fromUtf8(c.Base)).filePath(ref.RelPath)) << c.Base << " " << c.Rel;
+    }
+    TRefPaths paths;
+    paths.AddRoot(QStringLiteral("{R1}"), QStringLiteral("/srv/office"));
+    paths.AddRoot(QStringLiteral("{R2}"), QString());
+    paths.AddRoot(QStringLiteral("{r1}"), QStringLiteral("/elsewhere"));  // the first one stays
+    TDocRef ref;
+    ref.RootId = QStringLiteral("{R1}");
+    EXPECT_EQ(paths.Path(ref), QStringLiteral("/srv/office"));  // the folder itself
+    ref.RelPath = QStringLiteral("a.pdf");
+    EXPECT_EQ(paths.Path(ref), QStringLiteral("/srv/office/a.pdf"));
+    ref.RootId = QStringLiteral("{R2}");
+    EXPECT_TRUE(paths.Path(ref).isEmpty());
+    ref.RootId = QStringLiteral("{R9}");
+    EXPECT_TRUE(paths.Path(ref).isEmpty());
+    ref.RootId.clear();
+    ref.RelPath = QStringLiteral("/plain/a.pdf");
+    EXPECT_EQ(paths.Path(ref), QStringLiteral("/plain/a.pdf"));
+    ref.RootId = QStringLiteral("{R1}");
+    ref.WebId = QStringLiteral("w1");
+    EXPECT_EQ(paths.Path(ref), NonFileRefKey(ref));
+}

@@ -87,15 +87,25 @@ void NoteKeyRule(const TNoteIndex& index, const QString& path, QString& rootId, 
     }
 }
 
-QList<TNoteIndex::TEntry> MatchingNotes(const TNoteIndex& index, const QString& text, bool matchFolders)
+std::vector<qint32> MatchingNoteEntries(const TNoteIndex& index, const QString& text, bool matchFolders)
 {
-    QList<TNoteIndex::TEntry> found;
+    std::vector<qint32> found;
     const TSearchQuery query = ParseDocQuery(text);
     if (query.IsEmpty())
         return found;
-    for (const TNoteIndex::TEntry& entry : index.Search)
+    for (qint32 i = 0; i < index.Search.size(); ++i) {
+        const TNoteIndex::TEntry& entry = index.Search[i];
         if (DocMatchLevel(entry.Name, entry.Folder, query, matchFolders) > 0)
-            found << entry;
+            found.push_back(i);
+    }
+    return found;
+}
+
+QList<TNoteIndex::TEntry> MatchingNotes(const TNoteIndex& index, const QString& text, bool matchFolders)
+{
+    QList<TNoteIndex::TEntry> found;
+    for (const qint32 i : MatchingNoteEntries(index, text, matchFolders))
+        found << index.Search[i];
     return found;
 }
 

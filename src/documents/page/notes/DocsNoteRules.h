@@ -17,6 +17,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <vector>
 
 namespace pelidor {
 
@@ -48,6 +49,8 @@ void NoteKeyRule(const TNoteIndex& index, const QString& path, QString& rootId, 
 
 // The search's matching descriptions, each with its reference (in AllNotes order).
 QList<TNoteIndex::TEntry> MatchingNotes(const TNoteIndex& index, const QString& text, bool matchFolders);
+// The same as indexes into index.Search, without copies of the entries.
+std::vector<qint32> MatchingNoteEntries(const TNoteIndex& index, const QString& text, bool matchFolders);
 
 // ---- the line under a row ---------------------------------------------------------------------
 

@@ -136,7 +136,8 @@ QString TDocsNotes::NoteHintOf(const TDocRow& row) const
 QList<TDocHit> NoteSearchHits(const TNoteIndex& index, const QString& text, bool matchFolders, const TRefPaths& paths)
 {
     QList<TDocHit> hits;
-    for (const TNoteIndex::TEntry& entry : MatchingNotes(index, text, matchFolders)) {
+    for (const qint32 i : MatchingNoteEntries(index, text, matchFolders)) {
+        const TNoteIndex::TEntry& entry = index.Search[i];
         const QString path = paths.Path(entry.Ref);
         if (path.isEmpty())
             continue;  // its folder is not known here

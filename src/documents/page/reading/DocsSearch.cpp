@@ -136,12 +136,28 @@ QString TDocsSearch::RefPath(const TDocRef& ref) const
 void TRefPaths::AddRoot(const QString& rootId, const QString& path)
 {
     const QString key = AsciiLower(rootId);
-    if (!FRoots.contains(key))
-        FRoots.insert(key, path);
+    if (FRoots.contains(key))
+        return;
+    FRoots.insert(key, path);
+    if (path.isEmpty())
+        return;
+    QString base = QDir(path).path();
+    if (!base.endsWith(u'/'))
+        base += u'/';
+    FBases.insert(key, base);
 }
 
 QString TRefPaths::Path(const TDocRef& ref) const
 {
+    // A plain relative path is joined as QDir::filePath joins it, without a QDir per path
+    // (many descriptions are joined on each keystroke); any other goes the whole way.
+    const QString& rel = ref.RelPath;
+    if (!ref.RootId.isEmpty() && !rel.isEmpty() && !rel.startsWith(u'/') && !rel.contains(u':') &&
+        NonFileRefKey(ref).isEmpty()) {
+        const auto base = FBases.constFind(AsciiLower(ref.RootId));
+        if (base != FBases.constEnd())
+            return *base + rel;
+    }
     return JoinRefPath(ref, [this](const QString& rootId) { return FRoots.value(AsciiLower(rootId)); });
 }
 

@@ -47,10 +47,11 @@ public:
     void AddRoot(const QString& rootId, const QString& path);
     // The same path as TDocsSearch::RefPath gave when this was made.
     QString Path(const TDocRef& ref) const;
-    bool operator==(const TRefPaths&) const = default;
+    bool operator==(const TRefPaths& other) const { return FRoots == other.FRoots; }
 
 private:
     QHash<QString, QString> FRoots;  // lower-case folder id -> its path here
+    QHash<QString, QString> FBases;  // the same, for the paths that are not empty, as QDir has them, with a '/'
 };
 
 // The main list as a preparation for a new list of files found it: the view (what is typed,
