@@ -227,9 +227,11 @@ private:
     // last asked the style for.
     bool RowHeightMayChange() const;
     void EnsureFilter();
-    void ShowTreeSelection(int detailId, bool detailShown, int scroll);
-    // The kept order of the current list for the view, sorted when missing.
-    const TTreeOrder& OrderFor(int view);
+    // kept: the rows were kept through the build rather than reset.
+    void ShowTreeSelection(int detailId, bool detailShown, int scroll, bool kept = false);
+    // The kept order of the current list for the view: taken from the list's part (the one
+    // given, else the one the window keeps) or sorted when missing.
+    const TTreeOrder& OrderFor(int view, const TTreeListPart* part = nullptr);
     QString RowText(int row) const;
     // Keeps the sorted orders and the favourites in step with a store change; tagsOnly:
     // only branch tags were read again (TComputerStore::BranchTagsChangedAt).
