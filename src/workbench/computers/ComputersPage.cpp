@@ -911,6 +911,11 @@ void TComputersPage::UpdateComputersHeader()
 {
     if (!FComputersHeader)
         return;
+    // The chips of the last call (a copy shares them until they change): the same header.
+    if (FHeaderChipsKept && FHeaderChips == FChips)
+        return;
+    FHeaderChips = FChips;
+    FHeaderChipsKept = true;
     const QString summary = ChipsSummary(FChips);
     const QString text = summary.isEmpty() ? QStringLiteral("Computers") : QStringLiteral("Computers - ") + summary;
     if (FComputersHeader->text() != text)
@@ -949,6 +954,18 @@ void TComputersPage::EnsureFilter()
     FFilterFor = shown;
     FFilterDirty = false;
 }
+
+namespace {
+// Shows one of the list and the table and hides the other, touching neither when already so
+// (showing a widget that shows costs a walk over its children).
+void ShowListOrTable(QWidget* shown, QWidget* hidden)
+{
+    if (!hidden->isHidden())
+        hidden->hide();
+    if (shown->isHidden())
+        shown->show();
+}
+}  // namespace
 
 void TComputersPage::BuildTree()
 {
@@ -1007,8 +1024,7 @@ void TComputersPage::BuildTree()
             input.Shown = ShownComputers(FFilter, query, FChips, onlyFav ? &FFavorites : nullptr);
     }
     if (FViewIndex == cvTable) {
-        FList->hide();
-        FTableArea->show();
+        ShowListOrTable(FTableArea, FList);
         if (part)
             FTable->TakeSorted(part->State.Page.SortCol, part->State.Page.SortDesc, part->TableOrder);
         FTable->Build(part ? part->Shown : input.Shown, input.Filtered, onlyFav, part ? part->TableRows : nullptr);
@@ -1018,8 +1034,7 @@ void TComputersPage::BuildTree()
             FitListRoom();
         return;
     }
-    FTableArea->hide();
-    FList->show();
+    ShowListOrTable(FList, FTableArea);
     const TTreeOrder& order = OrderFor(FViewIndex, made.get());
     std::shared_ptr<const TTreeRowList> rows;
     if (part && part->Rows) {
@@ -1032,15 +1047,16 @@ void TComputersPage::BuildTree()
 
     const int scroll = FList->verticalScrollBar()->value();
     // The rows shown already, made again with a new list: each row stays where it is and
-    // only the records behind them are new, unless the first row's text (which sizes every
-    // row) may have changed. A group row's text is the rows' own.
+    // only the records behind them are new, so the list only draws them again (no reset),
+    // unless the first row's text (which sizes every row) may have changed. A group row's
+    // text is the rows' own.
     const bool sameRows = rows == FRows;
     const bool sameFirstText = sameRows && (FRows->Count() == 0 || FRows->Rows[0].IsGroup);
     const bool keepRows = sameRows && (sameFirstText || !RowHeightMayChange());
     FFilling = true;
     FRows = std::move(rows);
     if (keepRows)
-        FModel->RowsChanged();
+        FList->viewport()->update();
     else
         FModel->SetRowCount(FRows->Count());
     FCountLabel->setText(FRows->CountLine);

@@ -11,7 +11,9 @@
 // alone, so a page may take them while the list is shown and only branch tags were read
 // again since (TPageWindow::ListPartOfAnyBranchTags); the rows hold only while the list
 // is as shown (TPageWindow::ListPart) and the page's state, branch tree included, is still
-// the copy's.
+// the copy's. Rows made the same as those the page shows are handed back as the page's own
+// (TTreeListAsk::TreeRowsShown, TableRowsShown), so that the page sees at once that it shows
+// them already.
 
 #include "app/PageWindow.h"
 #include "computers/BranchDb.h"

@@ -29,12 +29,6 @@ public:
         FCount = count;
         endResetModel();
     }
-    // The same rows over new records: every row's text may have changed, none moved.
-    void RowsChanged()
-    {
-        if (FCount > 0)
-            Q_EMIT dataChanged(index(0), index(FCount - 1), {Qt::DisplayRole});
-    }
     // The text of one row changed.
     void RowChanged(int row)
     {

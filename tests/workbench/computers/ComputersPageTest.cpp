@@ -34,9 +34,11 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QImage>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTabWidget>
@@ -855,8 +857,8 @@ TEST_F(ComputersPageTest, TheTableKeepsTheSelectionAndScrollOfAWholeRebuildAcros
     ExpectRowsMadeHere(page, Form->Settings());
 }
 
-// A new list that gives the rows the tree shows keeps them in place (no reset of the view,
-// one notice that the rows' texts may be new): in both tree views, filtered or not, the
+// A new list that gives the rows the tree shows keeps them in place (no reset of the view;
+// the rows on screen are drawn again): in both tree views, filtered or not, the
 // texts, count line, scroll place and selection are a whole rebuild's, also where the
 // current row had been moved onto a group, or the detail panel shows a computer not shown.
 // A list that moves a row is shown anew.
@@ -870,9 +872,8 @@ TEST_F(ComputersPageTest, TheTreeKeepsRowsANewListGivesAgainAsAWholeRebuildShows
     for (int index = 0; index < ComputerStore().Computers()->Count(); index += 4)
         BranchDb().SetTags(AssetKeyOf(ComputerStore().Computers()->At(index)), QStringLiteral("Lagerhall"));
     ComputerStore().BranchesChanged();
-    int resets = 0, changes = 0;
+    int resets = 0;
     QObject::connect(page.Model(), &QAbstractItemModel::modelReset, page.Model(), [&resets] { ++resets; });
-    QObject::connect(page.Model(), &QAbstractItemModel::dataChanged, page.Model(), [&changes] { ++changes; });
     int round = 0;
     QSet<int> gone;  // the computers each list leaves out
     const auto showNext = [&](const std::function<void(JsonValue& computers)>& edit) {
@@ -887,10 +888,14 @@ TEST_F(ComputersPageTest, TheTreeKeepsRowsANewListGivesAgainAsAWholeRebuildShows
         edit(computers);
         SaveSyncroCache(next);
         const quint64 serial = ComputerStore().ListSerial();
-        resets = changes = 0;
+        resets = 0;
         Form->RefreshComputers();
         ASSERT_TRUE(WaitUntil([serial] { return ComputerStore().ListSerial() != serial && BackgroundWorkCount() == 0; }));
         QApplication::processEvents();
+    };
+    const auto WindowImage = [this] {
+        QApplication::processEvents();
+        return Form->screen()->grabWindow(Form->winId()).toImage();
     };
     const auto expectSelected = [&](int id) {
         QItemSelectionModel* selection = page.List()->selectionModel();
@@ -927,11 +932,12 @@ TEST_F(ComputersPageTest, TheTreeKeepsRowsANewListGivesAgainAsAWholeRebuildShows
         page.BuildTree();
         QScrollBar* bar = page.List()->verticalScrollBar();
         ASSERT_TRUE(WaitUntil([&] { return bar->maximum() > 0; }));
-        bar->setValue(bar->maximum() / 2);
+        page.List()->scrollTo(page.Model()->index(page.RowIndexOfId(selected)));
         const int place = bar->value();
+        ASSERT_GT(place, 0);
 
         // A member no row reads, and the shown computer's name in small letters (it keeps its
-        // place: the orders fold the case).
+        // place: the orders fold the case): what the window shows is what the list draws anew.
         const QString text = page.Model()->Texts().value(page.RowIndexOfId(selected));
         showNext([selected](JsonValue& computers) {
             for (int index = 0; index < computers.Count(); ++index)
@@ -940,7 +946,9 @@ TEST_F(ComputersPageTest, TheTreeKeepsRowsANewListGivesAgainAsAWholeRebuildShows
                                   JsonValue::String(JStr(computers.At(index), u"name").toLower()));
         });
         EXPECT_EQ(resets, 0);
-        EXPECT_EQ(changes, 1);
+        const QImage shown = WindowImage();
+        page.List()->viewport()->repaint();
+        EXPECT_TRUE(WindowImage() == shown) << "the rows are drawn again";
         EXPECT_EQ(page.RowIds(), ids);
         EXPECT_NE(page.Model()->Texts().value(page.RowIndexOfId(selected)), text);
         ExpectRowsMadeHere(page, Form->Settings());
