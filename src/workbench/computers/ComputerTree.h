@@ -109,6 +109,7 @@ struct TTreeRow {
     int Id = 0;
     int Depth = 0;
     bool IsGroup = false;
+    bool operator==(const TTreeRow&) const = default;
 };
 
 struct TTreeGroupRow {
@@ -117,6 +118,7 @@ struct TTreeGroupRow {
     int Count = 0;
     bool Open = false;
     bool Selected = false;
+    bool operator==(const TTreeGroupRow&) const = default;
 };
 
 struct TTreeRowList {
@@ -136,6 +138,9 @@ struct TTreeRowList {
     int RowOfId(int id) const;
     // Whether the computer with the id is shown; order: the one the rows were built over.
     bool IsShown(const TTreeOrder& order, int id) const;
+    // The same rows, groups and count line: a view showing one shows the other, each row
+    // at the same list index (the records behind the rows may differ).
+    bool operator==(const TTreeRowList&) const = default;
 };
 
 // The rows over a kept order (built for input.View); input.Computers must be the list the

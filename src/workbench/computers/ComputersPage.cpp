@@ -911,6 +911,11 @@ void TComputersPage::UpdateComputersHeader()
 {
     if (!FComputersHeader)
         return;
+    // The chips of the last call (a copy shares them until they change): the same header.
+    if (FHeaderChipsKept && FHeaderChips == FChips)
+        return;
+    FHeaderChips = FChips;
+    FHeaderChipsKept = true;
     const QString summary = ChipsSummary(FChips);
     const QString text = summary.isEmpty() ? QStringLiteral("Computers") : QStringLiteral("Computers - ") + summary;
     if (FComputersHeader->text() != text)
@@ -934,16 +939,11 @@ void TComputersPage::EnsureFilter()
     }
     FTagRows.clear();
     // A whole new list brings the filter built with it off the UI thread. The old list's
-    // filter holds a search text per computer: the pool lets go of it.
+    // filter holds a search text per computer: the pool lets go of it with the old list,
+    // once the UI thread has settled on the new one.
     std::optional<TComputerFilter> prepared = ComputerStore().TakePreparedFilter(computers, FAreas);
-    if (FFilter.Count() > 0) {
-        // Handed to the pool once the window has shown the list: meanwhile the pool's thread
-        // frees the old list, and a second task at once would start a thread of its own.
-        auto old = std::make_shared<TComputerFilter>(std::move(FFilter));
-        QMetaObject::invokeMethod(
-            this, [old = std::move(old)]() mutable { FreeOnPool([old = std::move(old)]() mutable { old.reset(); }); },
-            Qt::QueuedConnection);
-    }
+    if (FFilter.Count() > 0)
+        FreeListWhenSettled([old = std::make_shared<TComputerFilter>(std::move(FFilter))]() mutable { old.reset(); });
     if (prepared) {
         FFilter = std::move(*prepared);
     } else {
@@ -954,6 +954,18 @@ void TComputersPage::EnsureFilter()
     FFilterFor = shown;
     FFilterDirty = false;
 }
+
+namespace {
+// Shows one of the list and the table and hides the other, touching neither when already so
+// (showing a widget that shows costs a walk over its children).
+void ShowListOrTable(QWidget* shown, QWidget* hidden)
+{
+    if (!hidden->isHidden())
+        hidden->hide();
+    if (shown->isHidden())
+        shown->show();
+}
+}  // namespace
 
 void TComputersPage::BuildTree()
 {
@@ -985,11 +997,14 @@ void TComputersPage::BuildTree()
         }
         input.Placed = &FPlaced;
     }
-    // The rows made with the list for the state shown now, while the list is as it was shown.
-    std::shared_ptr<const TTreeListPart> part;
-    if (input.Computers)
-        if (auto made = FForm.ListPart<TTreeListPart>(kTreeListPart); made && made->HasRows && made->State == ListState())
-            part = std::move(made);
+    // The rows made with the list for the state shown now, while the list is as it was shown;
+    // the orders made with it whatever the state.
+    std::shared_ptr<const TTreeListPart> made, part;
+    if (input.Computers) {
+        made = FForm.ListPart<TTreeListPart>(kTreeListPart);
+        if (made && made->HasRows && made->State == ListState())
+            part = made;
+    }
     if (input.Computers) {
         EnsureFilter();
         if (onlyFav && part) {
@@ -1009,8 +1024,7 @@ void TComputersPage::BuildTree()
             input.Shown = ShownComputers(FFilter, query, FChips, onlyFav ? &FFavorites : nullptr);
     }
     if (FViewIndex == cvTable) {
-        FList->hide();
-        FTableArea->show();
+        ShowListOrTable(FTableArea, FList);
         if (part)
             FTable->TakeSorted(part->State.Page.SortCol, part->State.Page.SortDesc, part->TableOrder);
         FTable->Build(part ? part->Shown : input.Shown, input.Filtered, onlyFav, part ? part->TableRows : nullptr);
@@ -1020,9 +1034,8 @@ void TComputersPage::BuildTree()
             FitListRoom();
         return;
     }
-    FTableArea->hide();
-    FList->show();
-    const TTreeOrder& order = OrderFor(FViewIndex);
+    ShowListOrTable(FList, FTableArea);
+    const TTreeOrder& order = OrderFor(FViewIndex, made.get());
     std::shared_ptr<const TTreeRowList> rows;
     if (part && part->Rows) {
         rows = part->Rows;
@@ -1033,19 +1046,29 @@ void TComputersPage::BuildTree()
     const bool detailShown = rows->IsShown(order, detailId);
 
     const int scroll = FList->verticalScrollBar()->value();
+    // The rows shown already, made again with a new list: each row stays where it is and
+    // only the records behind them are new, so the list only draws them again (no reset),
+    // unless the first row's text (which sizes every row) may have changed. A group row's
+    // text is the rows' own.
+    const bool sameRows = rows == FRows;
+    const bool sameFirstText = sameRows && (FRows->Count() == 0 || FRows->Rows[0].IsGroup);
+    const bool keepRows = sameRows && (sameFirstText || !RowHeightMayChange());
     FFilling = true;
     FRows = std::move(rows);
-    FModel->SetRowCount(FRows->Count());
+    if (keepRows)
+        FList->viewport()->update();
+    else
+        FModel->SetRowCount(FRows->Count());
     FCountLabel->setText(FRows->CountLine);
     FFilling = false;
     // Of the rows, the room reads only the first one's height: a new list fits it again
     // only when that may have changed.
-    if (!FNewList || RowHeightMayChange())
+    if (!FNewList || (sameFirstText ? FRowHeight < 0 || FList->font() != FRowHeightFont : RowHeightMayChange()))
         FitListRoom();
-    ShowTreeSelection(detailId, detailShown, scroll);
+    ShowTreeSelection(detailId, detailShown, scroll, keepRows);
 }
 
-const TTreeOrder& TComputersPage::OrderFor(int view)
+const TTreeOrder& TComputersPage::OrderFor(int view, const TTreeListPart* part)
 {
     const JsonValue* computers = ComputerStore().Computers();
     if (ComputerStore().CurrentList() != FOrdersFor) {
@@ -1055,9 +1078,15 @@ const TTreeOrder& TComputersPage::OrderFor(int view)
     }
     std::shared_ptr<const TTreeOrder>& order = FOrders[view == cvBranches ? 1 : 0];
     // The order sorted while the list was prepared, unless a computer changed since.
-    if (!order)
-        if (const auto part = FForm.ListPartOfAnyBranchTags<TTreeListPart>(kTreeListPart))
+    if (!order) {
+        std::shared_ptr<const TTreeListPart> since;
+        if (!part) {
+            since = FForm.ListPartOfAnyBranchTags<TTreeListPart>(kTreeListPart);
+            part = since.get();
+        }
+        if (part)
             order = part->Orders[view == cvBranches ? 1 : 0];
+    }
     if (!order) {
         auto sorted = std::make_shared<TTreeOrder>();
         sorted->Build(computers, ComputerStore().SortKeys(), view);
@@ -1081,6 +1110,8 @@ TTreeListAsk TComputersPage::ListAsk() const
     TTreeListAsk ask;
     ask.State = ListState();
     const TComputersState& state = ask.State.Page;
+    if (state.View != cvTable)
+        ask.TreeRowsShown = FRows;
     const bool filtered =
         state.OnlyFavorites || !ParseSearchQuery(state.Search, true).IsEmpty() || AnyChipActive(state.Chips);
     if (!filtered && state.View != cvTable)
@@ -1119,12 +1150,18 @@ QStringList TComputersPage::RowKeys() const
     return keys;
 }
 
-void TComputersPage::ShowTreeSelection(int detailId, bool detailShown, int scroll)
+void TComputersPage::ShowTreeSelection(int detailId, bool detailShown, int scroll, bool kept)
 {
     FFilling = true;
     const int row = RowIndexOfId(detailId);
-    if (row >= 0)
-        FList->selectionModel()->setCurrentIndex(FModel->index(row), QItemSelectionModel::ClearAndSelect);
+    QItemSelectionModel* selection = FList->selectionModel();
+    // Rows kept through the build keep their selection: it becomes what a reset leaves, the
+    // detail panel's computer selected and current, or nothing.
+    if (row >= 0 && (!kept || selection->currentIndex().row() != row || !selection->isSelected(FModel->index(row))
+                     || selection->selectedIndexes().size() != 1))
+        selection->setCurrentIndex(FModel->index(row), QItemSelectionModel::ClearAndSelect);
+    else if (row < 0 && kept && (selection->hasSelection() || selection->currentIndex().isValid()))
+        selection->clear();
     FList->verticalScrollBar()->setValue(scroll);
     FFilling = false;
     // The panel follows the store itself: it is told only when its computer is no longer shown.

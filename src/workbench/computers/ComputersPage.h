@@ -8,9 +8,11 @@
 // unfiltered tree takes its customer groups from the kept order and walks only the open
 // groups' rows. A new list also brings the rows the page shows, in every view (the
 // Branches view's placed in a copy of the branch tree), taken while the page's state and
-// that tree are still those they were made for; the room of the list is fitted again only
-// where the first row's height may change. The old list's search filter is let go of on
-// the thread pool once the list is shown. Behind another page of the main window the page
+// that tree are still those they were made for; rows made the same as those shown (compared
+// where they are made) stay in the view, which only draws them again; the room of the list
+// is fitted again only where the first row's height may change. The old list's search filter
+// is let go of on the thread pool with the old list, once the UI thread has settled on the
+// new one. Behind another page of the main window the page
 // builds nothing on a change of the list: it notes it and builds when it is shown again.
 
 #include "computers/ComputerFilter.h"
@@ -227,9 +229,11 @@ private:
     // last asked the style for.
     bool RowHeightMayChange() const;
     void EnsureFilter();
-    void ShowTreeSelection(int detailId, bool detailShown, int scroll);
-    // The kept order of the current list for the view, sorted when missing.
-    const TTreeOrder& OrderFor(int view);
+    // kept: the rows were kept through the build rather than reset.
+    void ShowTreeSelection(int detailId, bool detailShown, int scroll, bool kept = false);
+    // The kept order of the current list for the view: taken from the list's part (the one
+    // given, else the one the window keeps) or sorted when missing.
+    const TTreeOrder& OrderFor(int view, const TTreeListPart* part = nullptr);
     QString RowText(int row) const;
     // Keeps the sorted orders and the favourites in step with a store change; tagsOnly:
     // only branch tags were read again (TComputerStore::BranchTagsChangedAt).
@@ -278,6 +282,8 @@ private:
     TBranchBar* FBranchBar = nullptr;
 
     QList<TFilterChip> FChips;
+    QList<TFilterChip> FHeaderChips;  // the chips the header was last written for
+    bool FHeaderChipsKept = false;
     TSearchAreas FAreas = AllSearchAreas;
     // Search areas, the pick panel and the chip rows.
     void WireFilters();

@@ -85,26 +85,22 @@ void TTableTintDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
 
 // ---- the model --------------------------------------------------------------------------
 
-void TComputersTableModel::SetRows(std::shared_ptr<const std::vector<int>> rows, int sortCol, bool sortDesc)
+bool TComputersTableModel::SetRows(std::shared_ptr<const std::vector<int>> rows, int sortCol, bool sortDesc)
 {
     if (!rows)
         rows = std::make_shared<const std::vector<int>>();
     const bool sameSort = sortCol == FSortCol && sortDesc == FSortDesc;
-    if (rows == FRows || *rows == *FRows) {
-        FRows = std::move(rows);
-        FSortCol = sortCol;
-        FSortDesc = sortDesc;
-        if (!FRows->empty())
-            Q_EMIT dataChanged(index(0, 0), index(int(FRows->size()) - 1, TableColumnCount - 1));
-    } else {
+    const bool reset = rows != FRows && *rows != *FRows;
+    if (reset)
         beginResetModel();
-        FRows = std::move(rows);
-        FSortCol = sortCol;
-        FSortDesc = sortDesc;
+    FRows = std::move(rows);
+    FSortCol = sortCol;
+    FSortDesc = sortDesc;
+    if (reset)
         endResetModel();
-    }
     if (!sameSort)
         Q_EMIT headerDataChanged(Qt::Horizontal, 0, TableColumnCount - 1);
+    return reset;
 }
 
 int TComputersTableModel::IndexOfRow(int row) const
@@ -548,7 +544,8 @@ void TComputersTable::Build(const std::vector<int>& shown, bool filtered, bool o
     const int scroll = FGrid->verticalScrollBar()->value();
     FBuildingTable = true;
     try {
-        FModel->SetRows(std::move(rows), FSortCol, FSortDesc);
+        if (!FModel->SetRows(std::move(rows), FSortCol, FSortDesc))
+            FGrid->viewport()->update();
     } catch (...) {
         FBuildingTable = false;
         throw;
@@ -566,8 +563,13 @@ void TComputersTable::Build(const std::vector<int>& shown, bool filtered, bool o
     }
     FBuildingTable = false;
     FGrid->verticalScrollBar()->setValue(scroll);
-    FCountLine = TreeCountLine(computers != nullptr, computers ? computers->Count() : 0, shownCount, filtered,
-                               onlyFavorites);
+    // The count line is written again only when what it tells changed.
+    const std::tuple<bool, int, int, bool, bool> counted{computers != nullptr, computers ? computers->Count() : 0,
+                                                        shownCount, filtered, onlyFavorites};
+    if (FCountLineFor != counted) {
+        FCountLine = TreeCountLine(computers != nullptr, std::get<1>(counted), shownCount, filtered, onlyFavorites);
+        FCountLineFor = counted;
+    }
     // The panel follows the store itself: it is told only when its computer is no longer shown.
     const int show = row >= 0 ? detailId : 0;
     if (detail && detail->ComputerId() != show)

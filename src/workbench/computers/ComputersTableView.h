@@ -20,6 +20,8 @@
 #include <QStyledItemDelegate>
 #include <QWidget>
 #include <map>
+#include <optional>
+#include <tuple>
 #include <utility>
 
 class QHeaderView;
@@ -54,10 +56,11 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
-    // The rows and the sort shown in the titles: one reset of the grid, or where the rows
-    // are the same list indexes in the same order (a new list of the same computers), only
-    // their cells drawn again, so the grid keeps its selection and scroll place.
-    void SetRows(std::shared_ptr<const std::vector<int>> rows, int sortCol, bool sortDesc);
+    // The rows and the sort shown in the titles: one reset of the grid; false where the rows
+    // are the same list indexes in the same order (a new list of the same computers): the
+    // grid keeps its selection and scroll place, and the caller has it draw its cells again
+    // (a change notice makes the grid measure every changed cell first).
+    bool SetRows(std::shared_ptr<const std::vector<int>> rows, int sortCol, bool sortDesc);
     // The list index of a row; -1 outside.
     int IndexOfRow(int row) const;
     // Every row's list index, in row order.
@@ -215,6 +218,7 @@ private:
     int FCtxRow = -1;
     int FWidths[TableColumnCount] = {};  // the width of each column in units, also while hidden
     QString FCountLine;
+    std::optional<std::tuple<bool, int, int, bool, bool>> FCountLineFor;  // what FCountLine tells
     // The kept sorted orders of the current list, per sort column and direction (a row's
     // id is read from the list's sort keys).
     std::map<std::pair<int, bool>, TTableOrder> FOrders;

@@ -83,8 +83,11 @@ void MakeRows(TTreeListPart& part, const JsonValue* computers, const TListSortKe
         input.HideEmptyBranches = ask.State.HideEmptyBranches;
         input.Branches = ask.State.Branches;
         part.TreeAfter = ask.State.Tree;
-        part.Rows = std::make_shared<const TTreeRowList>(
-            BuildTreeRowList(part.TreeAfter, *part.Orders[state.View == cvBranches ? 1 : 0], input));
+        TTreeRowList rows = BuildTreeRowList(part.TreeAfter, *part.Orders[state.View == cvBranches ? 1 : 0], input);
+        if (ask.TreeRowsShown && *ask.TreeRowsShown == rows)
+            part.Rows = ask.TreeRowsShown;
+        else
+            part.Rows = std::make_shared<const TTreeRowList>(std::move(rows));
     }
 }
 

@@ -11,7 +11,9 @@
 // alone, so a page may take them while the list is shown and only branch tags were read
 // again since (TPageWindow::ListPartOfAnyBranchTags); the rows hold only while the list
 // is as shown (TPageWindow::ListPart) and the page's state, branch tree included, is still
-// the copy's.
+// the copy's. Rows made the same as those the page shows are handed back as the page's own
+// (TTreeListAsk::TreeRowsShown, TableRowsShown), so that the page sees at once that it shows
+// them already.
 
 #include "app/PageWindow.h"
 #include "computers/BranchDb.h"
@@ -53,6 +55,8 @@ struct TTreeListAsk {
     // The table's rows shown now: rows made the same are handed back as these, so that the
     // table sees at once that it shows them already.
     std::shared_ptr<const std::vector<int>> TableRowsShown;
+    // The same for the tree views' rows shown now.
+    std::shared_ptr<const TTreeRowList> TreeRowsShown;
 };
 
 struct TTreeListPart : TListPart {
@@ -62,7 +66,8 @@ struct TTreeListPart : TListPart {
     TTreeListState State;
     std::vector<int> Shown;        // the shown list indexes, list order
     std::vector<char> Favorites;   // per list index, while "Only favorites" is ticked
-    // The tree views: their rows, and the tree's state after building them.
+    // The tree views: their rows (the ask's TreeRowsShown when made the same), and the
+    // tree's state after building them.
     std::shared_ptr<const TTreeRowList> Rows;
     TTreeState TreeAfter;
     // The table: the list sorted by the state's column, and the shown rows in that order

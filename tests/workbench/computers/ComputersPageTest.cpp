@@ -34,9 +34,11 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QImage>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTabWidget>
@@ -853,6 +855,141 @@ TEST_F(ComputersPageTest, TheTableKeepsTheSelectionAndScrollOfAWholeRebuildAcros
     EXPECT_FALSE(grid->selectionModel()->hasSelection());
     EXPECT_EQ(page.Detail()->ComputerId(), 0);
     ExpectRowsMadeHere(page, Form->Settings());
+}
+
+// A new list that gives the rows the tree shows keeps them in place (no reset of the view;
+// the rows on screen are drawn again): in both tree views, filtered or not, the
+// texts, count line, scroll place and selection are a whole rebuild's, also where the
+// current row had been moved onto a group, or the detail panel shows a computer not shown.
+// A list that moves a row is shown anew.
+TEST_F(ComputersPageTest, TheTreeKeepsRowsANewListGivesAgainAsAWholeRebuildShowsThem)
+{
+    TComputersPage& page = OpenThroughTheWindowsRoad(Form);
+    Form->ShowPage(piComputers);
+    Form->resize(1100, 420);
+    Form->show();
+    BranchDb().AddBranch(0, QStringLiteral("Lagerhall"));
+    for (int index = 0; index < ComputerStore().Computers()->Count(); index += 4)
+        BranchDb().SetTags(AssetKeyOf(ComputerStore().Computers()->At(index)), QStringLiteral("Lagerhall"));
+    ComputerStore().BranchesChanged();
+    int resets = 0;
+    QObject::connect(page.Model(), &QAbstractItemModel::modelReset, page.Model(), [&resets] { ++resets; });
+    int round = 0;
+    QSet<int> gone;  // the computers each list leaves out
+    const auto showNext = [&](const std::function<void(JsonValue& computers)>& edit) {
+        test::TSyntheticOptions options;
+        options.CustomerCount = 12;
+        JsonValue next = test::SyntheticComputerList(400, options);
+        JsonValue& computers = *JArr(&next, u"computers");
+        for (int index = computers.Count() - 1; index >= 0; --index)
+            if (gone.contains(JInt(computers.At(index), u"id")))
+                computers.RemoveAt(index);
+        computers.At(0).Add(QStringLiteral("x_note"), JsonValue::String(QString::number(++round)));
+        edit(computers);
+        SaveSyncroCache(next);
+        const quint64 serial = ComputerStore().ListSerial();
+        resets = 0;
+        Form->RefreshComputers();
+        ASSERT_TRUE(WaitUntil([serial] { return ComputerStore().ListSerial() != serial && BackgroundWorkCount() == 0; }));
+        QApplication::processEvents();
+    };
+    const auto WindowImage = [this] {
+        QApplication::processEvents();
+        return Form->screen()->grabWindow(Form->winId()).toImage();
+    };
+    const auto expectSelected = [&](int id) {
+        QItemSelectionModel* selection = page.List()->selectionModel();
+        const int row = page.RowIndexOfId(id);
+        if (row < 0) {
+            EXPECT_FALSE(selection->currentIndex().isValid());
+            EXPECT_FALSE(selection->hasSelection());
+            return;
+        }
+        EXPECT_EQ(selection->currentIndex().row(), row);
+        ASSERT_EQ(selection->selectedIndexes().size(), 1);
+        EXPECT_EQ(selection->selectedIndexes()[0].row(), row);
+    };
+    struct TState {
+        int View;
+        const char* Search;
+        bool OpenAll;  // every customer group opened by hand
+    };
+    for (const TState& state : {TState{cvCustomers, "", true}, TState{cvCustomers, "laptop", false},
+                                TState{cvBranches, "", false}}) {
+        SCOPED_TRACE(::testing::Message() << "view " << state.View << ", search " << state.Search);
+        page.Search()->setText(QString::fromUtf8(state.Search));
+        page.ViewButtonClick(state.View);
+        for (int row = 0; state.OpenAll && row < page.Model()->rowCount(); ++row)
+            if (page.RowKeys().value(row).startsWith(u"c:") && !page.Model()->Texts()[row].startsWith(u"\u25BE"))
+                page.TreeItemClick(row);
+        const QList<int> ids = page.RowIds();
+        int selected = 0;
+        for (int row = int(ids.size()) - 1; row >= 0 && !selected; --row)
+            selected = ids[row];
+        ASSERT_NE(selected, 0);
+        page.Detail()->ShowComputer(selected);
+        ASSERT_TRUE(WaitUntil([&page] { return !page.SearchTimer()->isActive(); }));
+        page.BuildTree();
+        QScrollBar* bar = page.List()->verticalScrollBar();
+        ASSERT_TRUE(WaitUntil([&] { return bar->maximum() > 0; }));
+        page.List()->scrollTo(page.Model()->index(page.RowIndexOfId(selected)));
+        const int place = bar->value();
+        ASSERT_GT(place, 0);
+
+        // A member no row reads, and the shown computer's name in small letters (it keeps its
+        // place: the orders fold the case): what the window shows is what the list draws anew.
+        const QString text = page.Model()->Texts().value(page.RowIndexOfId(selected));
+        showNext([selected](JsonValue& computers) {
+            for (int index = 0; index < computers.Count(); ++index)
+                if (JInt(computers.At(index), u"id") == selected)
+                    ReplaceMember(computers.At(index), QStringLiteral("name"),
+                                  JsonValue::String(JStr(computers.At(index), u"name").toLower()));
+        });
+        EXPECT_EQ(resets, 0);
+        const QImage shown = WindowImage();
+        page.List()->viewport()->repaint();
+        EXPECT_TRUE(WindowImage() == shown) << "the rows are drawn again";
+        EXPECT_EQ(page.RowIds(), ids);
+        EXPECT_NE(page.Model()->Texts().value(page.RowIndexOfId(selected)), text);
+        ExpectRowsMadeHere(page, Form->Settings());
+        EXPECT_EQ(bar->value(), place);
+        expectSelected(selected);
+        EXPECT_EQ(page.Detail()->ComputerId(), selected);
+
+        // The current row moved onto a group: the same rows select the panel's computer again.
+        const int group = int(page.RowIds().indexOf(0));
+        ASSERT_GE(group, 0);
+        page.List()->setCurrentIndex(page.Model()->index(group));
+        ASSERT_EQ(page.Detail()->ComputerId(), selected);
+        showNext([](JsonValue&) {});
+        EXPECT_EQ(resets, 0);
+        expectSelected(selected);
+
+        // The panel showing a computer the tree does not show (where one is hidden): nothing
+        // selected.
+        int hidden = 0;
+        for (int index = 0; index < ComputerStore().Computers()->Count() && !hidden; ++index)
+            if (page.RowIndexOfId(JInt(ComputerStore().Computers()->At(index), u"id")) < 0)
+                hidden = JInt(ComputerStore().Computers()->At(index), u"id");
+        if (hidden) {
+            page.List()->setCurrentIndex(page.Model()->index(group));
+            page.Detail()->ShowComputer(hidden);
+            showNext([](JsonValue&) {});
+            EXPECT_EQ(resets, 0);
+            expectSelected(0);
+            ExpectRowsMadeHere(page, Form->Settings());
+        }
+
+        // The computer gone: the rows are made anew.
+        page.Detail()->ShowComputer(selected);
+        page.BuildTree();
+        gone.insert(selected);
+        showNext([](JsonValue&) {});
+        EXPECT_EQ(resets, 1);
+        EXPECT_FALSE(page.RowIds().contains(selected));
+        ExpectRowsMadeHere(page, Form->Settings());
+        expectSelected(0);
+    }
 }
 
 // Branch tags read again rebuild nothing where no shown row reads them, and a search in the
