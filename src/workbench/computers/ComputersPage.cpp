@@ -1056,7 +1056,7 @@ void TComputersPage::BuildTree()
     FFilling = true;
     FRows = std::move(rows);
     if (keepRows)
-        FList->viewport()->update();
+        FModel->RowsRedrawn(FList);
     else
         FModel->SetRowCount(FRows->Count());
     FCountLabel->setText(FRows->CountLine);

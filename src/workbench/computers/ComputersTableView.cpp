@@ -15,6 +15,7 @@
 #include "workbench/detail/DetailPanel.h"
 #include "workbench/detail/DeviceReload.h"
 
+#include <QAccessible>
 #include <QEvent>
 #include <algorithm>
 #include <cmath>
@@ -544,8 +545,13 @@ void TComputersTable::Build(const std::vector<int>& shown, bool filtered, bool o
     const int scroll = FGrid->verticalScrollBar()->value();
     FBuildingTable = true;
     try {
-        if (!FModel->SetRows(std::move(rows), FSortCol, FSortDesc))
-            FGrid->viewport()->update();
+        if (!FModel->SetRows(std::move(rows), FSortCol, FSortDesc)) {
+            // The rows stay: told as changed only where an assistive technology listens.
+            if (QAccessible::isActive())
+                FModel->RowsChanged();
+            else
+                FGrid->viewport()->update();
+        }
     } catch (...) {
         FBuildingTable = false;
         throw;

@@ -61,6 +61,12 @@ public:
     // grid keeps its selection and scroll place, and the caller has it draw its cells again
     // (a change notice makes the grid measure every changed cell first).
     bool SetRows(std::shared_ptr<const std::vector<int>> rows, int sortCol, bool sortDesc);
+    // One change notice over every cell (for an assistive technology, which reads it).
+    void RowsChanged()
+    {
+        if (!FRows->empty())
+            Q_EMIT dataChanged(index(0, 0), index(int(FRows->size()) - 1, TableColumnCount - 1));
+    }
     // The list index of a row; -1 outside.
     int IndexOfRow(int row) const;
     // Every row's list index, in row order.

@@ -3,7 +3,9 @@
 // row's text is made when the view asks for it, so a rebuild costs the same whether
 // the view shows forty rows of two hundred thousand or of forty.
 
+#include <QAbstractItemView>
 #include <QAbstractListModel>
+#include <QAccessible>
 #include <QStringList>
 #include <functional>
 
@@ -28,6 +30,18 @@ public:
         beginResetModel();
         FCount = count;
         endResetModel();
+    }
+    // The rows stay, their texts may have changed: the views are told so only where an
+    // assistive technology listens (a notice over every row costs more than the swap of a
+    // new list); else the view given draws them again.
+    void RowsRedrawn(QAbstractItemView* view)
+    {
+        if (QAccessible::isActive()) {
+            if (FCount > 0)
+                Q_EMIT dataChanged(index(0), index(FCount - 1), {Qt::DisplayRole});
+        } else {
+            view->viewport()->update();
+        }
     }
     // The text of one row changed.
     void RowChanged(int row)
