@@ -514,6 +514,11 @@ void TBranchBar::Guarded(const QString& what, const std::function<void()>& actio
 void TBranchBar::ShowBranchSelection()
 {
     TBranchDb& db = BranchDb();
+    // The text reads only the tree's names and the selection: the same copy of the tree
+    // (held here, so no other takes its place) with the same selection shows the same text.
+    std::shared_ptr<const TBranchTree> tree = db.Tree();
+    if (tree && tree == FShownTree && SelectedId() == FShownSelected)
+        return;
     if (SelectedId() != 0 && !db.Find(SelectedId()))
         SetSelectedId(0);
     const QString text = BranchSelectionText(db, SelectedId());
@@ -521,6 +526,8 @@ void TBranchBar::ShowBranchSelection()
         FPathLabel->setText(text);
         LayOutBranchBar();
     }
+    FShownTree = std::move(tree);
+    FShownSelected = SelectedId();
 }
 
 // ---- variables and the tick box ----------------------------------------------------------------

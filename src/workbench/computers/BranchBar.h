@@ -22,6 +22,7 @@
 #include <array>
 #include <exception>
 #include <functional>
+#include <memory>
 
 class QCheckBox;
 class QLabel;
@@ -33,6 +34,7 @@ namespace pelidor {
 
 class TAppSettings;
 class TBranchDb;
+class TBranchTree;
 struct TTreeState;
 
 // ---- planning ------------------------------------------------------------------------
@@ -153,6 +155,9 @@ private:
     QWidget* FMainRowWidget = nullptr;
     QLineEdit* FNameEdit = nullptr;
     QLabel* FPathLabel = nullptr;
+    // The tree and the selection the path label was last written for.
+    std::shared_ptr<const TBranchTree> FShownTree;
+    int FShownSelected = 0;
     QPushButton* FVarsButton = nullptr;
     QCheckBox* FHideEmptyBox = nullptr;
     QWidget* FVarRow = nullptr;
