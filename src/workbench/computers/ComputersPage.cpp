@@ -978,7 +978,7 @@ void TComputersPage::BuildTree()
     FBranchBar->ShowBranchSelection();
     TComputerStore& store = ComputerStore();
     const int detailId = FDetail ? FDetail->ComputerId() : 0;
-    const TSearchQuery query = ParseSearchQuery(FSearch->text(), true);
+    const TSearchQuery query = QueryOf(FSearch->text());
     const bool onlyFav = FOnlyFav->isChecked();
     const bool chipActive = AnyChipActive(FChips);
 
@@ -1113,7 +1113,7 @@ TTreeListAsk TComputersPage::ListAsk() const
     if (state.View != cvTable)
         ask.TreeRowsShown = FRows;
     const bool filtered =
-        state.OnlyFavorites || !ParseSearchQuery(state.Search, true).IsEmpty() || AnyChipActive(state.Chips);
+        state.OnlyFavorites || !QueryOf(state.Search).IsEmpty() || AnyChipActive(state.Chips);
     if (!filtered && state.View != cvTable)
         return ask;
     // A favourite changed before the list is shown makes the window prepare it again.
@@ -1125,6 +1125,16 @@ TTreeListAsk TComputersPage::ListAsk() const
     if (state.View == cvTable)
         ask.TableRowsShown = FTable->Model()->Rows();
     return ask;
+}
+
+const TSearchQuery& TComputersPage::QueryOf(const QString& text) const
+{
+    if (!FQueryKept || text != FQueryText) {
+        FQuery = ParseSearchQuery(text, true);
+        FQueryText = text;
+        FQueryKept = true;
+    }
+    return FQuery;
 }
 
 QString TComputersPage::RowText(int row) const
@@ -1193,7 +1203,7 @@ void TComputersPage::StoreChanged(int id)
     // search in the branch tags shows them.
     const bool tagsUnread = tagsChanged && shown == FFilterFor && !FFilterDirty && FViewIndex != cvBranches
                             && (tagsChanged->empty() || !FAreas.Contains(TSearchArea::saBranchTags)
-                                || ParseSearchQuery(FSearch->text(), true).IsEmpty());
+                                || QueryOf(FSearch->text()).IsEmpty());
     if (tagsChanged && shown == FFilterFor && !FFilterDirty) {
         FTagRows.insert(FTagRows.end(), tagsChanged->begin(), tagsChanged->end());
         if (FTagRows.size() > size_t(FFilter.Count())) {

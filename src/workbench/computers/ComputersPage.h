@@ -102,6 +102,9 @@ public:
     // The state the rows depend on, and what a list asked for now takes along with it.
     TTreeListState ListState() const;
     TTreeListAsk ListAsk() const;
+    // A search text parsed as the list reads it; the last one parsed is kept with its text,
+    // so that a list shown under the same search does not parse it again.
+    const TSearchQuery& QueryOf(const QString& text) const;
 
     // Opens this page for a Today card or row: search and chips cleared, the target's
     // chip set, the computer shown in the detail panel when id is not 0.
@@ -326,6 +329,10 @@ private:
     int FLastClickId = 0;
     qint64 FLastClickAt = 0;
 
+    // The search text QueryOf last parsed, and its query.
+    mutable QString FQueryText;
+    mutable TSearchQuery FQuery;
+    mutable bool FQueryKept = false;
     // The kept filter of the current list.
     TComputerFilter FFilter;
     TListId FFilterFor;
