@@ -220,6 +220,16 @@ void TComputersPage::BuildParts()
     FSearchTimer->setInterval(200);
     FSearchTimer->setSingleShot(false);
     connect(FSearchTimer, &QTimer::timeout, this, [this] { SearchTimerTick(); });
+    // A timer of no interval asks for the later turn without posting to the event loop.
+    FRedrawTimer = new QTimer(this);
+    FRedrawTimer->setInterval(0);
+    FRedrawTimer->setSingleShot(true);
+    connect(FRedrawTimer, &QTimer::timeout, this, [this] {
+        if (std::exchange(FRedrawList, false))
+            FModel->RowsRedrawn(FList);
+        if (std::exchange(FRedrawTable, false))
+            FTable->RowsRedrawn();
+    });
 
     // The list with the detail panel at the right behind the splitter.
     FSplitter = new QSplitter(Qt::Horizontal, this);
@@ -1056,7 +1066,7 @@ void TComputersPage::BuildTree()
     FFilling = true;
     FRows = std::move(rows);
     if (keepRows)
-        FModel->RowsRedrawn(FList);
+        RedrawKeptRows(false);
     else
         FModel->SetRowCount(FRows->Count());
     FCountLabel->setText(FRows->CountLine);
@@ -1066,6 +1076,22 @@ void TComputersPage::BuildTree()
     if (!FNewList || (sameFirstText ? FRowHeight < 0 || FList->font() != FRowHeightFont : RowHeightMayChange()))
         FitListRoom();
     ShowTreeSelection(detailId, detailShown, scroll, keepRows);
+}
+
+void TComputersPage::RedrawKeptRows(bool table)
+{
+    // No count, selection or scroll reads the drawing: a new list leaves it to the turn after
+    // the store's notice.
+    if (!FNewList) {
+        if (table)
+            FTable->RowsRedrawn();
+        else
+            FModel->RowsRedrawn(FList);
+        return;
+    }
+    (table ? FRedrawTable : FRedrawList) = true;
+    if (!FRedrawTimer->isActive())
+        FRedrawTimer->start();
 }
 
 const TTreeOrder& TComputersPage::OrderFor(int view, const TTreeListPart* part)

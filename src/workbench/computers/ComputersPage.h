@@ -82,6 +82,10 @@ public:
     // the one computer that changed.
     void StoreChanged(int id);
     void BuildTree();
+    // The rows kept through a build (of the tree, or of the table) are drawn again: at
+    // once, or, while a new list is shown, after the store's notice in one later turn of
+    // the page's own, with those of any other list shown before it.
+    void RedrawKeptRows(bool table);
     // The page came to the front: a build left while it was behind runs now.
     void PageShown();
     // A build was left while the page was behind another page.
@@ -343,6 +347,10 @@ private:
     int FBuildCount = 0;
     bool FFilling = false;
     bool FNewList = false;  // the rebuild shows a whole new list in the same state
+    // The kept rows to draw again in the turn after the store's notice.
+    QTimer* FRedrawTimer = nullptr;
+    bool FRedrawList = false;
+    bool FRedrawTable = false;
     bool FBuildWaiting = false;  // the list changed while the page was behind another page
     int FFiltersBuiltHere = 0;
 };

@@ -545,13 +545,8 @@ void TComputersTable::Build(const std::vector<int>& shown, bool filtered, bool o
     const int scroll = FGrid->verticalScrollBar()->value();
     FBuildingTable = true;
     try {
-        if (!FModel->SetRows(std::move(rows), FSortCol, FSortDesc)) {
-            // The rows stay: told as changed only where an assistive technology listens.
-            if (QAccessible::isActive())
-                FModel->RowsChanged();
-            else
-                FGrid->viewport()->update();
-        }
+        if (!FModel->SetRows(std::move(rows), FSortCol, FSortDesc))
+            FPage.RedrawKeptRows(true);
     } catch (...) {
         FBuildingTable = false;
         throw;
@@ -661,6 +656,14 @@ QString TComputersTable::TableCellHint(const QPoint& windowPoint) const
     if (index.isValid())
         FModel->CellTint(index.row(), index.column(), &finding);
     return finding;
+}
+
+void TComputersTable::RowsRedrawn()
+{
+    if (QAccessible::isActive())
+        FModel->RowsChanged();
+    else
+        FGrid->viewport()->update();
 }
 
 void TComputersTable::SetHoverRow(int row)

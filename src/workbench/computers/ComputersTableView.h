@@ -111,6 +111,9 @@ public:
     // Keeps an order of the store's list sorted elsewhere (the list's part) for the sort.
     void TakeSorted(int sortCol, bool sortDesc, std::shared_ptr<const std::vector<int>> order);
     QString CountLine() const { return FCountLine; }
+    // The rows stay, their texts may have changed: told as changed only where an assistive
+    // technology listens, else the grid draws them again.
+    void RowsRedrawn();
     // The store changed (0: a whole new list): the kept orders are made again, unless only
     // branch tags were read again (TComputerStore::BranchTagsChangedAt).
     void StoreChanged(int id);
