@@ -721,10 +721,10 @@ TEST_F(ComputersPageTest, ANewListShowsTheRowsOfAWholeRebuildInEveryState)
         {cvTable, "printer", {online}, false, 12, false},
         {cvTable, "", {windows}, true, 2, true},
     };
-    enum TMeanwhile { mwNothing, mwSearch, mwBranch };
+    enum TMeanwhile { mwNothing, mwSearch, mwOtherSearch, mwBranch };
     int made = 0;
     for (size_t at = 0; at < states.size(); ++at)
-        for (const TMeanwhile meanwhile : {mwNothing, mwSearch, mwBranch}) {
+        for (const TMeanwhile meanwhile : {mwNothing, mwSearch, mwOtherSearch, mwBranch}) {
             const TState& state = states[at];
             SCOPED_TRACE(::testing::Message() << "state " << at << ", changed meanwhile: " << int(meanwhile));
             // A status chip names the first computer's status of now.
@@ -755,6 +755,12 @@ TEST_F(ComputersPageTest, ANewListShowsTheRowsOfAWholeRebuildInEveryState)
             Form->RefreshComputers();
             if (meanwhile == mwSearch) {  // the same search, written otherwise
                 page.Search()->setText(page.Search()->text() + QStringLiteral(" "));
+            } else if (meanwhile == mwOtherSearch) {  // another search, which still shows the computer
+                const JsonValue* shown = ComputerStore().Computers();
+                for (int index = 0; index < shown->Count(); ++index)
+                    if (JInt(shown->At(index), u"id") == *computer)
+                        page.Search()->setText(page.Search()->text() + QStringLiteral(" ")
+                                               + JStr(shown->At(index), u"hostname"));
             } else if (meanwhile == mwBranch) {  // the branch that "Nyhall" names comes or goes
                 if (meanwhileBranch)
                     BranchDb().DeleteBranch(std::exchange(meanwhileBranch, 0));
@@ -770,6 +776,8 @@ TEST_F(ComputersPageTest, ANewListShowsTheRowsOfAWholeRebuildInEveryState)
             EXPECT_EQ(part->HasRows && part->State == page.ListState(), stillHolds);
             made += part->HasRows;
             ExpectRowsMadeHere(page, Form->Settings());
+            if (meanwhile == mwOtherSearch)  // the search typed meanwhile shows other rows
+                EXPECT_NE(page.ViewIndex() == cvTable ? page.Table()->RowIds() : page.RowIds(), ids);
             EXPECT_EQ(page.Detail()->ComputerId(), *computer);
             if (page.ViewIndex() == cvTable) {
                 EXPECT_EQ(page.Table()->RowId(page.Table()->Grid()->currentIndex().row()), *computer);
@@ -778,7 +786,7 @@ TEST_F(ComputersPageTest, ANewListShowsTheRowsOfAWholeRebuildInEveryState)
             }
             page.Search()->setText(QString::fromUtf8(state.Search));
         }
-    EXPECT_EQ(made, int(3 * states.size()));
+    EXPECT_EQ(made, int(4 * states.size()));
 }
 
 // The table through new lists: a list of the same computers keeps the rows, the scroll
