@@ -9,7 +9,8 @@
 // groups' rows. A new list also brings the rows the page shows, in every view (the
 // Branches view's placed in a copy of the branch tree), taken while the page's state and
 // that tree are still those they were made for; rows made the same as those shown (compared
-// where they are made) stay in the view, which only draws them again; the room of the list
+// where they are made) stay in the view, which only draws them again, in one turn of the
+// page's own after the store's notice (one for any lists shown before it); the room of the list
 // is fitted again only where the first row's height may change. The old list's search filter
 // is let go of on the thread pool with the old list, once the UI thread has settled on the
 // new one. Behind another page of the main window the page

@@ -8,7 +8,8 @@
 // The page hands each build the shown computers (list indexes); the table keeps the
 // sorted order of the list per sort column, so a keystroke only walks it. A new list may
 // bring its order and the shown rows sorted where it was prepared, shared rather than
-// copied; rows the same as those shown only draw their cells again. A large list is
+// copied; rows the same as those shown only draw their cells again (the page says when:
+// a new list's in its turn after the store's notice). A large list is
 // otherwise sorted on the thread pool: until its order is back the table shows the rows in the
 // order shown before (or in list order), then builds again with the new one.
 
