@@ -776,8 +776,9 @@ TEST_F(ComputersPageTest, ANewListShowsTheRowsOfAWholeRebuildInEveryState)
             EXPECT_EQ(part->HasRows && part->State == page.ListState(), stillHolds);
             made += part->HasRows;
             ExpectRowsMadeHere(page, Form->Settings());
-            if (meanwhile == mwOtherSearch)  // the search typed meanwhile shows other rows
+            if (meanwhile == mwOtherSearch) {  // the search typed meanwhile shows other rows
                 EXPECT_NE(page.ViewIndex() == cvTable ? page.Table()->RowIds() : page.RowIds(), ids);
+            }
             EXPECT_EQ(page.Detail()->ComputerId(), *computer);
             if (page.ViewIndex() == cvTable) {
                 EXPECT_EQ(page.Table()->RowId(page.Table()->Grid()->currentIndex().row()), *computer);
