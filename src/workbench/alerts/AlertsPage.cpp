@@ -557,7 +557,8 @@ void TAlertsPage::FillAlerts()
                                 : AlertRowsOf(ComputerStore(), filter, backend);
     FAlertIds = rows.Ids;
     FAlertModel->SetRows(FAlertIds,
-                         StoreRows(rows.Records, [](const JsonValue* record) { return AlertRowCells(record); }));
+                         StoreRows(rows.Records, [](const JsonValue* record) { return AlertRowCells(record); }),
+                         FAlertGrid);
     SetTextIfChanged(FAlertCount, rows.CountLine);
 }
 
@@ -628,8 +629,9 @@ void TAlertsPage::FillScGrid()
     const TScRows rows =
         prepared ? part->Sc : ScRowsOf(ComputerStore().Computers(), source.Key, state.ScFilter, state.ScAll);
     FScIds = rows.Ids;
-    FScModel->SetRows(FScIds, StoreRows(rows.Records,
-                                        [source](const JsonValue* record) { return ScRowCells(record, source); }));
+    FScModel->SetRows(FScIds,
+                      StoreRows(rows.Records, [source](const JsonValue* record) { return ScRowCells(record, source); }),
+                      FScGrid);
     const QString stamp = ScreenConnectFromSource() ? QString() : FormatIsoStamp(ScreenConnectImportedAt());
     SetTextIfChanged(FScCount,
                      ScCountLine(rows.Counts, source, state.ScFilter, int(rows.Records.size()), stamp));

@@ -2,6 +2,7 @@
 
 #include "look/Zoom.h"
 
+#include <QAccessible>
 #include <QHeaderView>
 #include <QTableView>
 #include <QWidget>
@@ -20,14 +21,16 @@ constexpr qsizetype kMadeRowsKept = 256;
 
 }  // namespace
 
-void TTextGridModel::SetRows(QList<int> keys, TRowMaker make)
+void TTextGridModel::SetRows(QList<int> keys, TRowMaker make, QAbstractItemView* shownIn)
 {
     // The cells made before are of older records: they are made again when next asked for
     // (and freed then, a row at a time).
     FMake = std::move(make);
     ++FGeneration;
     if (keys == FKeys) {
-        if (!FKeys.isEmpty())
+        if (shownIn && !QAccessible::isActive())
+            shownIn->viewport()->update();
+        else if (!FKeys.isEmpty())
             Q_EMIT dataChanged(index(0, 0), index(int(FKeys.size()) - 1, int(FColumns.size()) - 1));
         return;
     }

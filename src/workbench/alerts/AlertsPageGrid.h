@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <functional>
 
+class QAbstractItemView;
 class QTableView;
 
 namespace pelidor {
@@ -33,8 +34,11 @@ public:
 
     TTextGridModel(const QList<TGridColumn>& columns, QObject* parent);
     // Replaces every row: one reset when the keys differ; the same keys keep the view's
-    // scroll and selection and only make the cells again.
-    void SetRows(QList<int> keys, TRowMaker make);
+    // scroll and selection and only make the cells again. The view that shows the grid, where
+    // given, then only draws them again unless an assistive technology listens (a change
+    // notice over every cell costs more than the swap of a new list); without it, or where
+    // one listens, the views are told that every cell changed.
+    void SetRows(QList<int> keys, TRowMaker make, QAbstractItemView* shownIn = nullptr);
     const QList<int>& Keys() const { return FKeys; }
     // The cells of a row; empty outside the rows.
     QStringList Row(int row) const;

@@ -9,6 +9,7 @@
 #include "computers/AssetKey.h"
 #include "computers/BranchDb.h"
 #include "workbench/alerts/AlertsPageBitLocker.h"
+#include "workbench/alerts/AlertsPageGrid.h"
 #include "fixtures/FixtureServer.h"
 #include "sources/ScreenConnectLive.h"
 #include "sources/ScreenConnectRows.h"
@@ -21,6 +22,7 @@
 #include "workbench/SampleWindow.h"
 #include "workbench/TextWindow.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -318,7 +320,9 @@ TEST_F(AlertsPageTest, PreparedRowsLeaveTheGridAsAFillFromTheListDoes)
         const bool same = ids() == before;
         EXPECT_EQ(same, sameCount);
         EXPECT_EQ(resets, same ? 0 : 1);
-        EXPECT_EQ(changes, same ? 1 : 0);
+        // Kept rows are told as changed cells only where an assistive technology listens; else
+        // they are only drawn again (below, for the grid alone).
+        EXPECT_EQ(changes, same && QAccessible::isActive() ? 1 : 0);
         if (same) {
             ASSERT_EQ(grid->selectionModel()->selectedRows().size(), 1);
             EXPECT_EQ(grid->selectionModel()->selectedRows()[0].row(), 2);
@@ -339,6 +343,61 @@ TEST_F(AlertsPageTest, PreparedRowsLeaveTheGridAsAFillFromTheListDoes)
         EXPECT_EQ(page.RowCells(c.View, 0), cells);
         QObject::disconnect(grid->model(), nullptr, grid, nullptr);
     }
+}
+
+// Counts the paintings of a widget.
+class TPaintCounter : public QObject {
+public:
+    explicit TPaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int Paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++Paints;
+        return false;
+    }
+};
+
+// The same keys with new cells: the grid that shows them draws them again (its scroll and
+// selection kept), and no change notice goes out where nothing listens for one; without the
+// grid named, its views are told that every cell changed. New keys are one reset.
+TEST(TextGridTest, KeptRowsAreDrawnAgainWithTheirNewCells)
+{
+    QWidget window;
+    window.resize(400, 300);
+    TTextGridModel model({{QStringLiteral("Name"), 120}}, &window);
+    QTableView* grid = NewTextGrid(&window, &model, QStringLiteral("Grid"));
+    grid->resize(400, 300);
+    window.show();
+    const auto maker = [](const QString& suffix) {
+        return [suffix](int row) { return QStringList{QStringLiteral("Row %1 ").arg(row) + suffix}; };
+    };
+    const QList<int> keys = {7, 8, 9};
+    model.SetRows(keys, maker(QStringLiteral("a")), grid);
+    ASSERT_TRUE(WaitUntil([grid] { return grid->isVisible(); }));
+    QApplication::processEvents();
+    grid->selectRow(1);
+    TPaintCounter counter(grid->viewport());
+    int resets = 0, changes = 0;
+    QObject::connect(&model, &QAbstractItemModel::modelReset, [&resets] { ++resets; });
+    QObject::connect(&model, &QAbstractItemModel::dataChanged, [&changes] { ++changes; });
+    QApplication::processEvents();
+    counter.Paints = 0;
+
+    model.SetRows(keys, maker(QStringLiteral("b")), grid);
+    EXPECT_EQ(changes, QAccessible::isActive() ? 1 : 0);
+    EXPECT_TRUE(WaitUntil([&counter] { return counter.Paints > 0; }));
+    EXPECT_EQ(model.data(model.index(2, 0), Qt::DisplayRole).toString(), QStringLiteral("Row 2 b"));
+    ASSERT_EQ(grid->selectionModel()->selectedRows().size(), 1);
+    EXPECT_EQ(grid->selectionModel()->selectedRows()[0].row(), 1);
+
+    changes = 0;
+    model.SetRows(keys, maker(QStringLiteral("c")));
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(resets, 0);
+    model.SetRows({7, 9}, maker(QStringLiteral("d")), grid);
+    EXPECT_EQ(resets, 1);
+    EXPECT_EQ(model.rowCount(), 2);
 }
 
 // A page behind another fills nothing on a new list; brought to the front after two new
