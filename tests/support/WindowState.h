@@ -3,8 +3,11 @@
 // workbench's page factories, the process-wide flags, the computer store, the server state, the Next-visit list and
 // the log path.
 
+#include <QEvent>
+#include <QObject>
+#include <QWidget>
+
 class QPoint;
-class QWidget;
 
 namespace pelidor::test {
 
@@ -18,5 +21,18 @@ void ClickMiddle(QWidget* widget);
 // application's filters, and on to its parents until one takes them. So whatever lies
 // over a control, and the window's own handling of its top, take part as for a user.
 void ClickThrough(QWidget* window, const QPoint& at);
+
+// Counts the paintings of a widget.
+class TPaintCounter : public QObject {
+public:
+    explicit TPaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int Paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++Paints;
+        return false;
+    }
+};
 
 }  // namespace pelidor::test

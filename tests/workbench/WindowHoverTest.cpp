@@ -65,19 +65,6 @@ protected:
     }
 };
 
-// Counts the paintings of a widget.
-class PaintCounter : public QObject {
-public:
-    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
-    int Paints = 0;
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++Paints;
-        return false;
-    }
-};
-
 TEST_F(WindowHoverTest, TheWindowsHelperLightsTheNeedsRowsAndShowsMenuHints)
 {
     std::unique_ptr<TMainForm> window;
@@ -171,7 +158,7 @@ TEST_F(WindowHoverTest, ATableRowLightsUnderThePointerAndGoesBackWithOneRepaint)
     QTableView* grid = table->Grid();
     ASSERT_TRUE(grid->isVisible());
     ASSERT_GT(table->RowCount(), 2);
-    PaintCounter counter(grid->viewport());
+    test::TPaintCounter counter(grid->viewport());
 
     const QRect second = grid->visualRect(grid->model()->index(1, 0));
     PointAt(form, grid->viewport()->mapTo(&form, second.center()));

@@ -19,6 +19,7 @@
 #include "fixtures/SyntheticComputers.h"
 #include "workbench/ComputerCounts.h"
 #include "sources/SyncroCache.h"
+#include "support/WindowState.h"
 #include "workbench/SampleWindow.h"
 #include "workbench/TextWindow.h"
 
@@ -345,19 +346,6 @@ TEST_F(AlertsPageTest, PreparedRowsLeaveTheGridAsAFillFromTheListDoes)
     }
 }
 
-// Counts the paintings of a widget.
-class TPaintCounter : public QObject {
-public:
-    explicit TPaintCounter(QWidget* widget) { widget->installEventFilter(this); }
-    int Paints = 0;
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++Paints;
-        return false;
-    }
-};
-
 // The same keys with new cells: the grid that shows them draws them again (its scroll and
 // selection kept), and no change notice goes out where nothing listens for one; without the
 // grid named, its views are told that every cell changed. New keys are one reset.
@@ -377,7 +365,7 @@ TEST(TextGridTest, KeptRowsAreDrawnAgainWithTheirNewCells)
     ASSERT_TRUE(WaitUntil([grid] { return grid->isVisible(); }));
     QApplication::processEvents();
     grid->selectRow(1);
-    TPaintCounter counter(grid->viewport());
+    test::TPaintCounter counter(grid->viewport());
     int resets = 0, changes = 0;
     QObject::connect(&model, &QAbstractItemModel::modelReset, [&resets] { ++resets; });
     QObject::connect(&model, &QAbstractItemModel::dataChanged, [&changes] { ++changes; });
